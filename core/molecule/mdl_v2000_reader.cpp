@@ -10,6 +10,7 @@ namespace quorvane {
 namespace {
 
 constexpr std::size_t kAtomLineLength = 39;
+constexpr int kLargestCount = 999;
 
 void read_atom_line(const std::string& line, Molecule& molecule, V2000Properties& properties) {
     throw_unless<MdlReaderError>(
@@ -69,6 +70,8 @@ bool input_ended(const std::istream& in) { return in.eof() || in.fail(); }
 
 void MdlReader::read_v2000_ctab(std::istream& in, Molecule& molecule, int atom_count,
                                 int bond_count) {
+    check_range<MdlReaderError>(atom_count, 0, kLargestCount, "Atom count");
+    check_range<MdlReaderError>(bond_count, 0, kLargestCount, "Bond count");
     start_molecule(molecule);
     V2000Properties properties(molecule);
     for (int i = 0; i < atom_count; ++i) {

@@ -1,6 +1,7 @@
 // The V3000 connection table. Each record is read into fresh values, so a
 // record never inherits anything from the one before it.
 
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -152,6 +153,8 @@ void MdlReader::read_v3000_ctab(std::istream& in, Molecule& molecule) {
     const char* cursor = current_line().c_str() + counts_start.size();
     const int atom_count = parse_int(cursor);
     const int bond_count = parse_int(cursor);
+    check_range<MdlReaderError>(atom_count, 0, std::numeric_limits<int>::max(), "Atom count");
+    check_range<MdlReaderError>(bond_count, 0, std::numeric_limits<int>::max(), "Bond count");
 
     start_molecule(molecule);
     expect_v30_line(in, std::string(mdl::kBeginAtom), "ATOM block start");
