@@ -54,7 +54,9 @@ def molecules():
         AllChem.Compute2DCoords(mol)
         mol.SetProp("_Name", name)
         yield name, mol
-    yield "peg_repeating_unit", Chem.MolFromMolBlock(POLYMER)
+    polymer = Chem.MolFromMolBlock(POLYMER)
+    polymer.SetProp("_Name", "peg_repeating_unit")
+    yield "peg_repeating_unit", polymer
 
 
 def main():

@@ -26,8 +26,13 @@ struct RdkitFile {
 
 // What the structures are, independent of any reader: the SMILES each file was made from.
 const std::vector<RdkitFile> kFiles = {
-    {"alanine_13c_zwitterion", {6, 6, 7, 6, 8, 8}, 5, {{3, 1}, {6, -1}}, {{1, 13}},
-     {{1, kStereoDown}}, 1},
+    {"alanine_13c_zwitterion",
+     {6, 6, 7, 6, 8, 8},
+     5,
+     {{3, 1}, {6, -1}},
+     {{1, 13}},
+     {{1, kStereoDown}},
+     1},
     {"phenylalanine", {7, 6, 6, 6, 6, 6, 6, 6, 6, 6, 8, 8}, 12, {}, {}, {{1, kStereoUp}}, 4},
     {"sodium_sulfate", {8, 16, 8, 8, 8, 11, 11}, 4, {{1, -1}, {5, -1}, {6, 1}, {7, 1}}, {}, {}, 2},
     {"deuterated_pyridinium", {1, 6, 6, 6, 7, 6, 6}, 7, {{5, 1}}, {{1, 2}}, {}, 3},

@@ -17,7 +17,7 @@ namespace quorvane {
 class Molecule;
 
 class MdlReader : public StreamReader<MdlReaderError> {
-public:
+  public:
     // The process-wide reader; one read at a time.
     static MdlReader& instance();
 
@@ -34,7 +34,7 @@ public:
     const std::string& header_name() const { return header_name_; }
     const std::string& header_comment() const { return header_comment_; }
 
-private:
+  private:
     MdlReader();
 
     void read_header(std::istream& in, Molecule& molecule);

@@ -108,8 +108,9 @@ std::vector<ReaderErrorCase> atom_and_bond_cases() {
         {"bond order 0", ethanol_replacing(9, bond_line(2, 3, 0)),
          at(9, "Invalid bond (Bond cardinality out of range (0). Must be 1..3.).")},
         {"either-stereo bond", ethanol_replacing(8, bond_line(1, 2, 1, 4)),
-         at(8, "Invalid bond (Bond stereo flag out of range. Only 0 (NONE), 1 (UP) or 6 (DOWN) "
-               "is supported.).")},
+         at(8,
+            "Invalid bond (Bond stereo flag out of range. Only 0 (NONE), 1 (UP) or 6 (DOWN) "
+            "is supported.).")},
         {"bond to atom 4 of 3", ethanol_replacing(9, bond_line(2, 4, 1)),
          at(9, "Invalid bond (Atom number out of range (4). Must be 1..3.).")},
         {"bond to atom 0", ethanol_replacing(8, bond_line(0, 2, 1)),
@@ -126,8 +127,9 @@ std::vector<ReaderErrorCase> property_cases() {
         {"end line with a trailing blank", ethanol_with({"M  END "}),
          at(10, "Unsupported property tag or invalid line 'M  END '.")},
         {"no end line, last line without line end",
-         kHeader + lines({counts_line(3, 2), atom_line(0, 0, "C"), atom_line(1.5, 0, "C"),
-                          atom_line(3, 0, "O"), bond_line(1, 2, 1), bond_line(2, 3, 1)}) +
+         kHeader +
+             lines({counts_line(3, 2), atom_line(0, 0, "C"), atom_line(1.5, 0, "C"),
+                    atom_line(3, 0, "O"), bond_line(1, 2, 1), bond_line(2, 3, 1)}) +
              "M  CHG  1   1   1",
          at(10, "Missing 'M  END' at end - instead found 'M  CHG  1   1   1'.")},
         {"no end line, last line with line end",
@@ -136,9 +138,10 @@ std::vector<ReaderErrorCase> property_cases() {
                           "M  CHG  1   1   1"}),
          at(11, "Unsupported property tag or invalid line ''.")},
         {"mass difference without M  ISO", ethanol_replacing(7, atom_line(3, 0, "O", '0', '1')),
-         at(10, "CTAB contains mass-diff annotations, but there are no 'M  ISO' property lines. "
-                "Vantrel does not support isotopes annotated only in the atom block (very old "
-                "V2000 format).")},
+         at(10,
+            "CTAB contains mass-diff annotations, but there are no 'M  ISO' property lines. "
+            "Vantrel does not support isotopes annotated only in the atom block (very old "
+            "V2000 format).")},
         {"charge item count 9",
          ethanol_with({"M  CHG  9   1   1   1   1   1   1   1   1   1   1   1   1   1   1   1   1"
                        "   1   1"}),
@@ -175,7 +178,8 @@ std::vector<ReaderErrorCase> property_cases() {
 
 std::vector<ReaderErrorCase> sgroup_cases() {
     return {
-        {"S-group index 0", ethanol_with({"M  STY  1   0 SUP"}), at(10, "Sgroup number must be > 0.")},
+        {"S-group index 0", ethanol_with({"M  STY  1   0 SUP"}),
+         at(10, "Sgroup number must be > 0.")},
         {"S-group defined twice", ethanol_with({"M  STY  1   1 SUP", "M  STY  1   1 DAT"}),
          at(11, "Sgroup 1 is defined more than once.")},
         {"S-group label for an unknown index",
@@ -200,8 +204,9 @@ std::vector<ReaderErrorCase> sgroup_cases() {
                     "Bond C@1-C@2 is not a cross-bond. It does not have atoms in abbreviation 1 "
                     "'<Abb>'.")},
         {"subscript on data", with_sgroups({"M  SMT   2 n"}),
-         at(11, "Sgroup subscript text is only applicable to multiple groups ('MUL' Sgroups) or "
-                "abbreviations ('SUP' Sgroups).")},
+         at(11,
+            "Sgroup subscript text is only applicable to multiple groups ('MUL' Sgroups) or "
+            "abbreviations ('SUP' Sgroups).")},
         {"class on data", with_sgroups({"M  SCL   2 LGRP"}),
          at(11, "Sgroup abbreviation class is only applicable to abbreviations ('SUP' Sgroups).")},
         {"bond vector on data", with_sgroups({"M  SBV   2   1    1.0000    0.0000"}),
@@ -221,8 +226,9 @@ std::vector<ReaderErrorCase> sgroup_cases() {
         {"one-character attachment identifier", with_sgroups({"M  SAP   1  1   1   2 B"}),
          at(11, "Sgroup APO identifier must be 2 characters or empty ('B').")},
         {"field name on an abbreviation", with_sgroups({"M  SDT   1 REPEATS"}),
-         at(11, "Sgroup field descriptions are not applicable to abbreviations ('SUP' "
-                "Sgroups).")},
+         at(11,
+            "Sgroup field descriptions are not applicable to abbreviations ('SUP' "
+            "Sgroups).")},
         {"data on an abbreviation", with_sgroups({"M  SED   3 5"}),
          at(11, "Sgroup data text is not applicable to abbreviations ('SUP' Sgroups).")},
         {"hierarchy count 9", with_sgroups({"M  SPL  9"}),
@@ -243,8 +249,8 @@ std::vector<ReaderErrorCase> sgroup_cases() {
          ethanol_with({"M  STY  3   1 SRU   2 SRU   3 DAT", "M  SPL  2   3   1   3   2"}),
          at(11, "Sgroup 3 is named in more than one hierarchy link.")},
         {"repeating unit linked twice, on two lines",
-         ethanol_with({"M  STY  3   1 SRU   2 DAT   3 DAT", "M  SPL  1   2   1",
-                       "M  SPL  1   3   1"}),
+         ethanol_with(
+             {"M  STY  3   1 SRU   2 DAT   3 DAT", "M  SPL  1   2   1", "M  SPL  1   3   1"}),
          at(12, "Sgroup 1 is named in more than one hierarchy link.")},
         {"repeat data under another field name",
          ethanol_with({"M  STY  2   1 SRU   2 DAT", "M  SAL   1  1   2", "M  SBL   1  2   1   2",
@@ -271,13 +277,15 @@ std::vector<ReaderErrorCase> v3000_cases() {
         {"no ATOM block start", v3000_replacing(7, "-"),
          at(7, "Expected V3000 ATOM block start, but got 'M  V30 1 C 0 0 0 0'.")},
         {"atoms out of sequence", v3000_replacing(8, "M  V30 2 C 0 0 0 0"),
-         at(8, "Invalid atom (Refusing to read V3000 molfile requiring a correspondance matrix "
-               "for atom numbers - this is not supported yet).")},
+         at(8,
+            "Invalid atom (Refusing to read V3000 molfile requiring a correspondance matrix "
+            "for atom numbers - this is not supported yet).")},
         {"atom line without its prefix", v3000_replacing(9, "M  V31 2 O 1.1 0 0 0"),
          at(9, "Invalid atom (Invalid V3000 line - must start with 'M  V30 '.).")},
         {"atom line without coordinates", v3000_replacing(9, "M  V30 2 O"),
-         at(9, "Invalid atom (A V3000 atom line must hold an index, a symbol, x, y, z and an "
-               "atom-map number.).")},
+         at(9,
+            "Invalid atom (A V3000 atom line must hold an index, a symbol, x, y, z and an "
+            "atom-map number.).")},
         {"atom x not a number", v3000_replacing(9, "M  V30 2 O 1,1 0 0 0"),
          at(9, "Invalid atom (str2double(\"1,1\")).")},
         {"charge with a fraction", v3000_replacing(9, "M  V30 2 O 1.1 0 0 0 CHG=1.5"),
@@ -289,8 +297,9 @@ std::vector<ReaderErrorCase> v3000_cases() {
         {"mass beyond int", v3000_replacing(9, "M  V30 2 O 1.1 0 0 0 MASS=99999999999"),
          at(9, "Invalid atom (Invalid integer. Value out of int range.).")},
         {"continued atom line", v3000_replacing(8, "M  V30 1 C 0 0 0 0 -\nM  V30 CHG=1"),
-         at(9, "Invalid atom (A V3000 atom line must hold an index, a symbol, x, y, z and an "
-               "atom-map number.).")},
+         at(9,
+            "Invalid atom (A V3000 atom line must hold an index, a symbol, x, y, z and an "
+            "atom-map number.).")},
         {"more atoms than counted", v3000_replacing(6, "M  V30 COUNTS 1 1 0 0 0"),
          at(9, "Expected V3000 ATOM block end, but got 'M  V30 2 O 1.1 0 0 0'.")},
         {"no BOND block start", v3000_replacing(11, "-"),
@@ -298,12 +307,12 @@ std::vector<ReaderErrorCase> v3000_cases() {
         {"no BOND block without bonds",
          kHeader + lines({"  0  0  0     0  0            999 V3000", "M  V30 BEGIN CTAB",
                           "M  V30 COUNTS 2 0 0 0 0", "M  V30 BEGIN ATOM", "M  V30 1 C 0 0 0 0",
-                          "M  V30 2 O 1.1 0 0 0", "M  V30 END ATOM", "M  V30 END CTAB",
-                          "M  END"}),
+                          "M  V30 2 O 1.1 0 0 0", "M  V30 END ATOM", "M  V30 END CTAB", "M  END"}),
          at(11, "Expected V3000 BOND block start, but got 'M  V30 END CTAB'.")},
         {"bonds out of sequence", v3000_replacing(12, "M  V30 2 3 1 2"),
-         at(12, "Invalid bond (Refusing to read V3000 molfile requiring a correspondance matrix "
-                "for bond numbers - this is not supported yet).")},
+         at(12,
+            "Invalid bond (Refusing to read V3000 molfile requiring a correspondance matrix "
+            "for bond numbers - this is not supported yet).")},
         {"either-stereo bond", v3000_replacing(12, "M  V30 1 1 1 2 CFG=2"),
          at(12, "Invalid bond (Unsupported V3000 stereo code (2).).")},
         {"aromatic bond", v3000_replacing(12, "M  V30 1 4 1 2"),
@@ -311,8 +320,9 @@ std::vector<ReaderErrorCase> v3000_cases() {
         {"bond to atom 3 of 2", v3000_replacing(12, "M  V30 1 1 1 3"),
          at(12, "Invalid bond (Atom number out of range (3). Must be 1..2.).")},
         {"bond line without atoms", v3000_replacing(12, "M  V30 1 1"),
-         at(12, "Invalid bond (A V3000 bond line must hold an index, an order and two atom "
-                "numbers.).")},
+         at(12,
+            "Invalid bond (A V3000 bond line must hold an index, an order and two atom "
+            "numbers.).")},
         {"no BOND block end", v3000_replacing(13, "-"),
          at(13, "Expected V3000 BOND block end, but got 'M  V30 END CTAB'.")},
         {"no CTAB end", v3000_replacing(14, "-"),
@@ -331,15 +341,25 @@ void expect_messages(const std::vector<ReaderErrorCase>& cases) {
     }
 }
 
-TEST(MdlReaderErrors, HeaderBlock) { expect_messages(header_cases()); }
+TEST(MdlReaderErrors, HeaderBlock) {
+    expect_messages(header_cases());
+}
 
-TEST(MdlReaderErrors, AtomAndBondBlocks) { expect_messages(atom_and_bond_cases()); }
+TEST(MdlReaderErrors, AtomAndBondBlocks) {
+    expect_messages(atom_and_bond_cases());
+}
 
-TEST(MdlReaderErrors, PropertyLines) { expect_messages(property_cases()); }
+TEST(MdlReaderErrors, PropertyLines) {
+    expect_messages(property_cases());
+}
 
-TEST(MdlReaderErrors, SgroupLines) { expect_messages(sgroup_cases()); }
+TEST(MdlReaderErrors, SgroupLines) {
+    expect_messages(sgroup_cases());
+}
 
-TEST(MdlReaderErrors, V3000Table) { expect_messages(v3000_cases()); }
+TEST(MdlReaderErrors, V3000Table) {
+    expect_messages(v3000_cases());
+}
 
 TEST(MdlReaderErrors, FailedStreamIsRefusedWithoutLineNumber) {
     std::istringstream in(ethanol_with({}));

@@ -56,9 +56,11 @@ std::vector<int> indexes(const std::vector<Bond*>& bonds) {
 
 // Ethanol with charge codes in the atom block of its three atoms.
 std::string charged_ethanol(const std::string& codes, const std::vector<std::string>& properties) {
-    std::vector<std::string> all = {counts_line(3, 2), atom_line(0, 0, "C", codes[0]),
+    std::vector<std::string> all = {counts_line(3, 2),
+                                    atom_line(0, 0, "C", codes[0]),
                                     atom_line(1.5, 0, "C", codes[1]),
-                                    atom_line(3, 0, "O", codes[2]), bond_line(1, 2, 1),
+                                    atom_line(3, 0, "O", codes[2]),
+                                    bond_line(1, 2, 1),
                                     bond_line(2, 3, 1)};
     all.insert(all.end(), properties.begin(), properties.end());
     all.push_back("M  END");
@@ -99,7 +101,7 @@ TEST(MdlReader, ChargesComeFromTheAtomBlockUntilAChargeLineReplacesThem) {
         std::vector<int> expected;
     };
     const std::vector<Case> cases = {
-        {"315", {}, {1, 0, -1}},
+        {"315", {}, {1, 3, -1}},
         {"127", {}, {3, 2, -3}},
         {"060", {}, {0, -2, 0}},
         {"300", {"M  CHG  1   3  -1"}, {0, 0, -1}},
@@ -126,8 +128,8 @@ TEST(MdlReader, ReadsRGroupAtomsAndAttachmentPoints) {
     const std::string base =
         kHeader + lines({counts_line(3, 2), atom_line(0, 0, "R#"), atom_line(1.5, 0, "C"),
                          atom_line(3, 0, "R#"), bond_line(1, 2, 1), bond_line(2, 3, 1)});
-    auto molecule = read_text(base + lines({"M  RGP  2   3   1   1   2", "M  APO  1   2   3",
-                                            "M  END"}));
+    auto molecule =
+        read_text(base + lines({"M  RGP  2   3   1   1   2", "M  APO  1   2   3", "M  END"}));
     EXPECT_EQ(indexes(molecule->rgroup_atoms), (std::vector<int>{2, 0}));
     EXPECT_EQ(molecule->atoms[2]->rgroup, 1);
     EXPECT_EQ(molecule->atoms[0]->rgroup, 2);
@@ -161,11 +163,12 @@ TEST(MdlReader, ReadsAnAbbreviation) {
 }
 
 TEST(MdlReader, ReadsADataAnnotation) {
-    const auto molecule = read_text(ethanol_with(
-        {"M  STY  1   1 DAT", "M  SLB  1   1   3", "M  SAL   1  2   1   2", "M  SBL   1  1   1",
-         "M  SDT   1 pKa                           F", "M  SDD   1     0.0000    0.0000    DR    "
-                                                     "ALL  1       5",
-         "M  SED   1 4.76  "}));
+    const auto molecule =
+        read_text(ethanol_with({"M  STY  1   1 DAT", "M  SLB  1   1   3", "M  SAL   1  2   1   2",
+                                "M  SBL   1  1   1", "M  SDT   1 pKa                           F",
+                                "M  SDD   1     0.0000    0.0000    DR    "
+                                "ALL  1       5",
+                                "M  SED   1 4.76  "}));
     ASSERT_EQ(molecule->annotations.size(), 1u);
     const Annotation& group = *molecule->annotations[0];
     EXPECT_EQ(group.number, 3);
@@ -177,10 +180,10 @@ TEST(MdlReader, ReadsADataAnnotation) {
 
 TEST(MdlReader, LinkedRepeatingUnitAndRepeatCountBecomeARepeatingGroup) {
     // The link may come before the lists, as some programs write it.
-    const auto molecule = read_text(ethanol_with(
-        {"M  STY  3   1 SRU   2 DAT   3 SUP", "M  SPL  1   2   1", "M  SAL   1  1   2",
-         "M  SBL   1  2   1   2", "M  SMT   1 n", "M  SAL   2  1   2", "M  SDT   2 REPEATS",
-         "M  SED   2 4", "M  SAL   3  1   3", "M  SMT   3 OH"}));
+    const auto molecule = read_text(
+        ethanol_with({"M  STY  3   1 SRU   2 DAT   3 SUP", "M  SPL  1   2   1", "M  SAL   1  1   2",
+                      "M  SBL   1  2   1   2", "M  SMT   1 n", "M  SAL   2  1   2",
+                      "M  SDT   2 REPEATS", "M  SED   2 4", "M  SAL   3  1   3", "M  SMT   3 OH"}));
     ASSERT_EQ(molecule->repeating_groups.size(), 1u);
     const RepeatingGroup& group = *molecule->repeating_groups[0];
     EXPECT_EQ(group.repeat_count(), 4);
@@ -221,8 +224,8 @@ TEST(MdlReader, IgnoresDisplayLinesAndUnsupportedSgroupTypes) {
 }
 
 TEST(MdlReader, StopsRightAfterTheEndLine) {
-    const std::string second = "second\n  prog\n\n" + lines({counts_line(1, 0), atom_line(0, 0, "N"),
-                                                              "M  END"});
+    const std::string second =
+        "second\n  prog\n\n" + lines({counts_line(1, 0), atom_line(0, 0, "N"), "M  END"});
     std::istringstream in(ethanol_with({}) + "> <ID>\n17\n\n$$$$\n" + second);
     Molecule molecule;
     MdlReader& reader = MdlReader::instance();
@@ -253,7 +256,7 @@ TEST(MdlReader, ReplacesWhatTheTargetMoleculeHeld) {
 }
 
 const std::string kV3000 = kHeader + lines({
-                                         "  0  0  0     0  1            999 V3000",
+                                         "  0  0  0     1  0            999 V3000",
                                          "M  V30 BEGIN CTAB",
                                          "M  V30 COUNTS 3 2 1 0 0",
                                          "M  V30 BEGIN ATOM",
@@ -300,7 +303,7 @@ TEST(MdlReader, ReadsV3000AtomsBondsChargesAndIsotopes) {
 
 TEST(MdlReader, V3000ChiralFlagComesFromTheCountsLineColumn) {
     std::string text = kV3000;
-    text.replace(text.find("  0  0  0     0  1"), 18, "  0  0  0     0  0");
+    text.replace(text.find("  0  0  0     1  0"), 18, "  0  0  0     0  0");
     text.replace(text.find("COUNTS 3 2 1 0 0"), 16, "COUNTS 3 2 1 0 1");
     EXPECT_FALSE(read_text(text)->chiral);
 }

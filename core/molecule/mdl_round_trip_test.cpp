@@ -184,7 +184,9 @@ std::unique_ptr<Molecule> every_v2000_feature() {
     return molecule;
 }
 
-TEST(MdlRoundTrip, V2000WithEveryFeature) { expect_round_trip(*every_v2000_feature(), "V2000"); }
+TEST(MdlRoundTrip, V2000WithEveryFeature) {
+    expect_round_trip(*every_v2000_feature(), "V2000");
+}
 
 TEST(MdlRoundTrip, V2000AttachmentPointTwoAloneAndNoChiralFlag) {
     Molecule molecule("second point");
@@ -201,8 +203,11 @@ std::unique_ptr<Molecule> charged_v3000(bool chiral) {
     auto molecule = std::make_unique<Molecule>("v3000");
     molecule->set_comment("highlighted");
     molecule->chiral = chiral;
-    add_atoms(*molecule, {{"N", -0.1234, 0.5}, {"C", 1.2990, 0.75}, {"O", 2.5981, -12.25},
-                          {"O", 3.5, 100.5}, {"H", 0.0001, -0.0001}});
+    add_atoms(*molecule, {{"N", -0.1234, 0.5},
+                          {"C", 1.2990, 0.75},
+                          {"O", 2.5981, -12.25},
+                          {"O", 3.5, 100.5},
+                          {"H", 0.0001, -0.0001}});
     Molecule& m = *molecule;
     m.atoms[0]->charge = 1;
     m.atoms[2]->charge = -15;

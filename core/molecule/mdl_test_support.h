@@ -25,9 +25,8 @@ inline std::string counts_line(int atoms, int bonds, char chiral = '0',
 inline std::string atom_line(double x, double y, const std::string& symbol, char charge = '0',
                              char mass = '0') {
     char text[128];
-    std::snprintf(text, sizeof text,
-                  "%10.4f%10.4f%10.4f %-3s %c  %c  0  0  0  0  0  0  0  0  0  0", x, y, 0.0,
-                  symbol.c_str(), mass, charge);
+    std::snprintf(text, sizeof text, "%10.4f%10.4f%10.4f %-3s %c  %c  0  0  0  0  0  0  0  0  0  0",
+                  x, y, 0.0, symbol.c_str(), mass, charge);
     return text;
 }
 
@@ -51,29 +50,30 @@ inline const std::string kHeader = "name\n  prog\ncomment\n";
 // Ethanol's heavy atoms C1-C2-O3, atoms on lines 5-7, bonds on 8-9, the given
 // property lines from line 10, then "M  END".
 inline std::string ethanol_with(const std::vector<std::string>& properties) {
-    std::vector<std::string> all = {counts_line(3, 2), atom_line(0, 0, "C"),
+    std::vector<std::string> all = {counts_line(3, 2),      atom_line(0, 0, "C"),
                                     atom_line(1.5, 0, "C"), atom_line(3, 0, "O"),
-                                    bond_line(1, 2, 1), bond_line(2, 3, 1)};
+                                    bond_line(1, 2, 1),     bond_line(2, 3, 1)};
     all.insert(all.end(), properties.begin(), properties.end());
     all.push_back("M  END");
     return kHeader + lines(all);
 }
 
 // V3000 carbon monoxide: BEGIN CTAB on line 5, atoms on 8-9, the bond on 12, END CTAB on 14.
-inline const std::string kV3000CarbonMonoxide = kHeader + lines({
-    "  0  0  0     0  0            999 V3000",
-    "M  V30 BEGIN CTAB",
-    "M  V30 COUNTS 2 1 0 0 0",
-    "M  V30 BEGIN ATOM",
-    "M  V30 1 C 0 0 0 0",
-    "M  V30 2 O 1.1 0 0 0",
-    "M  V30 END ATOM",
-    "M  V30 BEGIN BOND",
-    "M  V30 1 3 1 2",
-    "M  V30 END BOND",
-    "M  V30 END CTAB",
-    "M  END",
-});
+inline const std::string kV3000CarbonMonoxide =
+    kHeader + lines({
+                  "  0  0  0     0  0            999 V3000",
+                  "M  V30 BEGIN CTAB",
+                  "M  V30 COUNTS 2 1 0 0 0",
+                  "M  V30 BEGIN ATOM",
+                  "M  V30 1 C 0 0 0 0",
+                  "M  V30 2 O 1.1 0 0 0",
+                  "M  V30 END ATOM",
+                  "M  V30 BEGIN BOND",
+                  "M  V30 1 3 1 2",
+                  "M  V30 END BOND",
+                  "M  V30 END CTAB",
+                  "M  END",
+              });
 
 inline std::unique_ptr<Molecule> read_text(const std::string& text) {
     auto molecule = std::make_unique<Molecule>();

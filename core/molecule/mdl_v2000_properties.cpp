@@ -28,7 +28,9 @@ int item_count(const std::string& line, int most, const std::string& subject) {
     return count;
 }
 
-std::size_t item_start(int k) { return 11 + 8 * static_cast<std::size_t>(k); }
+std::size_t item_start(int k) {
+    return 11 + 8 * static_cast<std::size_t>(k);
+}
 
 int first_number(const std::string& line, int k) {
     return column_int(line, item_start(k), item_start(k) + 2);
@@ -56,9 +58,13 @@ int list_number(const std::string& line, int k) {
 }
 
 // S-group texts: the text from column 12 to the end of the line.
-std::string sgroup_text(const std::string& line) { return column_rest(line, 12); }
+std::string sgroup_text(const std::string& line) {
+    return column_rest(line, 12);
+}
 
-bool has_tag(const std::string& line, std::string_view tag) { return line.starts_with(tag); }
+bool has_tag(const std::string& line, std::string_view tag) {
+    return line.starts_with(tag);
+}
 
 }  // namespace
 
@@ -101,8 +107,7 @@ bool V2000Properties::apply(const std::string& line) {
 }
 
 Atom* V2000Properties::atom(int number, const std::string& subject) const {
-    check_range<MdlReaderError>(number, 1, static_cast<long long>(molecule_.atoms.size()),
-                                subject);
+    check_range<MdlReaderError>(number, 1, static_cast<long long>(molecule_.atoms.size()), subject);
     return molecule_.atoms[static_cast<std::size_t>(number - 1)];
 }
 
@@ -113,8 +118,7 @@ Bond* V2000Properties::bond(int number) const {
 }
 
 V2000Properties::SgroupEntry& V2000Properties::entry(int index) {
-    check_range<MdlReaderError>(index, 1, static_cast<long long>(sgroups_.size()),
-                                "Sgroup number");
+    check_range<MdlReaderError>(index, 1, static_cast<long long>(sgroups_.size()), "Sgroup number");
     return sgroups_[static_cast<std::size_t>(index - 1)];
 }
 
@@ -212,14 +216,13 @@ void V2000Properties::read_sgroup_types(const std::string& line) {
         const bool known =
             type == mdl::kSuperatom || type == mdl::kRepeatingUnit || type == mdl::kData;
         // A second definition would leave the first S-group behind unfilled.
-        throw_unless<MdlReaderError>(!known || sgroup.empty(),
-                                     "Sgroup " + std::to_string(index) +
-                                         " is defined more than once.");
+        throw_unless<MdlReaderError>(!known || sgroup.empty(), "Sgroup " + std::to_string(index) +
+                                                                   " is defined more than once.");
         if (type == mdl::kSuperatom) {
             sgroup.abbreviation = molecule_.add_abbreviation(kAbbreviationPlaceholder, "");
         } else if (type == mdl::kRepeatingUnit) {
-            sgroup.abbreviation = molecule_.add_abbreviation(
-                kAbbreviationPlaceholder, std::string(mdl::kRepeatingUnitClass));
+            sgroup.abbreviation = molecule_.add_abbreviation(kAbbreviationPlaceholder,
+                                                             std::string(mdl::kRepeatingUnitClass));
         } else if (type == mdl::kData) {
             sgroup.annotation = molecule_.add_annotation(kAnnotationPlaceholder, "");
         }
@@ -253,8 +256,8 @@ void V2000Properties::read_sgroup_atoms(const std::string& line) {
     for (int k = 0; k < count; ++k) {
         atoms.push_back(atom(list_number(line, k), "Atom number"));
     }
-    auto& target = sgroup.abbreviation != nullptr ? sgroup.abbreviation->atoms
-                                                  : sgroup.annotation->atoms;
+    auto& target =
+        sgroup.abbreviation != nullptr ? sgroup.abbreviation->atoms : sgroup.annotation->atoms;
     target.insert(target.end(), atoms.begin(), atoms.end());
 }
 
@@ -384,14 +387,13 @@ void V2000Properties::read_hierarchy(const std::string& line) {
                                      "Sgroup hierarchy child link is not an annotation.");
         throw_unless<MdlReaderError>(parent.abbreviation != nullptr,
                                      "Sgroup hierarchy parent link is not an abbreviation.");
-        throw_unless<MdlReaderError>(
-            parent.abbreviation->group_class == mdl::kRepeatingUnitClass,
-            "Sgroup hierarchy parent link is not an SRU abbreviation.");
+        throw_unless<MdlReaderError>(parent.abbreviation->group_class == mdl::kRepeatingUnitClass,
+                                     "Sgroup hierarchy parent link is not an SRU abbreviation.");
         // Each link consumes both S-groups, so neither may take part in another.
         for (auto [index, sgroup] : {std::pair{child_index, &child}, {parent_index, &parent}}) {
-            throw_unless<MdlReaderError>(!sgroup->linked,
-                                         "Sgroup " + std::to_string(index) +
-                                             " is named in more than one hierarchy link.");
+            throw_unless<MdlReaderError>(
+                !sgroup->linked,
+                "Sgroup " + std::to_string(index) + " is named in more than one hierarchy link.");
             sgroup->linked = true;
         }
         hierarchy_.emplace_back(parent.abbreviation, child.annotation);

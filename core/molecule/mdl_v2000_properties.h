@@ -16,7 +16,7 @@ class Bond;
 class Molecule;
 
 class V2000Properties {
-public:
+  public:
     explicit V2000Properties(Molecule& molecule) : molecule_(molecule) {}
 
     // Atom-block values that the first "M  CHG" or "M  ISO" line replaces.
@@ -35,7 +35,7 @@ public:
     // "M  ISO" line gave values for.
     void check_block_masses() const;
 
-private:
+  private:
     // One S-group index of the file. SUP and SRU fill the abbreviation, DAT
     // the annotation; other types leave both empty and their lines are ignored.
     struct SgroupEntry {

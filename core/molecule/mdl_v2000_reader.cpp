@@ -13,9 +13,8 @@ constexpr std::size_t kAtomLineLength = 39;
 constexpr int kLargestCount = 999;
 
 void read_atom_line(const std::string& line, Molecule& molecule, V2000Properties& properties) {
-    throw_unless<MdlReaderError>(
-        line.size() >= kAtomLineLength,
-        "Atom lines are expected to be at least 39 characters long each.");
+    throw_unless<MdlReaderError>(line.size() >= kAtomLineLength,
+                                 "Atom lines are expected to be at least 39 characters long each.");
     const double x = mdl::column_double(line, 1, 10);
     const double y = mdl::column_double(line, 11, 20);
     Atom* atom = molecule.add_atom(mdl::trim_right(mdl::column_field(line, 32, 34)), x, y);
@@ -64,7 +63,9 @@ void read_bond_line(const std::string& line, Molecule& molecule) {
     molecule.add_bond(atom1, atom2, order, v2000_stereo(stereo_code));
 }
 
-bool input_ended(const std::istream& in) { return in.eof() || in.fail(); }
+bool input_ended(const std::istream& in) {
+    return in.eof() || in.fail();
+}
 
 }  // namespace
 

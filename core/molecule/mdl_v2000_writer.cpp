@@ -25,8 +25,12 @@ constexpr std::size_t kLongestData = 69;
 // Fields the reader takes from three columns.
 constexpr int kLargestFieldNumber = 999;
 
-std::string atom_number(const Atom* atom) { return right(atom->index + 1LL, 4); }
-std::string bond_number(const Bond* bond) { return right(bond->index + 1LL, 4); }
+std::string atom_number(const Atom* atom) {
+    return right(atom->index + 1LL, 4);
+}
+std::string bond_number(const Bond* bond) {
+    return right(bond->index + 1LL, 4);
+}
 
 // The charge code of the atom block; "M  CHG" lines carry every charge anyway.
 char charge_code(int charge) {
@@ -67,8 +71,7 @@ std::string counts_line(const Molecule& molecule) {
 
 void check_atom_values(const Atom* atom, const std::string& symbol) {
     throw_unless<MdlWriterError>(symbol.size() <= kLongestSymbol,
-                                 "Atom symbol '" + symbol +
-                                     "' is too long for a V2000 atom line.");
+                                 "Atom symbol '" + symbol + "' is too long for a V2000 atom line.");
     check_range<MdlWriterError>(atom->charge, mdl::kLowestCharge, mdl::kHighestCharge,
                                 "Atom charge");
     if (atom->isotope != 0) {
@@ -131,7 +134,9 @@ struct SgroupIndexes {
           first_repeating_unit(first_annotation + static_cast<int>(molecule.annotations.size())),
           count(first_repeating_unit - 1 + 2 * static_cast<int>(molecule.repeating_groups.size())) {
     }
-    int repeating_unit(std::size_t r) const { return first_repeating_unit + 2 * static_cast<int>(r); }
+    int repeating_unit(std::size_t r) const {
+        return first_repeating_unit + 2 * static_cast<int>(r);
+    }
 
     int first_annotation;
     int first_repeating_unit;
@@ -223,8 +228,7 @@ void write_abbreviation(const Abbreviation& abbreviation, int index, std::ostrea
     }
     write_item_lines(out, sgroup_prefix(mdl::kSap, index), kApoPerLine, kApoWidth, attachments);
     if (!abbreviation.group_class.empty()) {
-        write_text_line(out, mdl::kScl, index, abbreviation.group_class,
-                        "The abbreviation class");
+        write_text_line(out, mdl::kScl, index, abbreviation.group_class, "The abbreviation class");
     }
 }
 
@@ -255,8 +259,7 @@ Point2 midpoint(const Bond* bond) {
     return {(bond->atom1->x + bond->atom2->x) / 2, (bond->atom1->y + bond->atom2->y) / 2};
 }
 
-void write_bracket_line(std::ostream& out, int index, double x1, double y1, double x2,
-                        double y2) {
+void write_bracket_line(std::ostream& out, int index, double x1, double y1, double x2, double y2) {
     const char* subject = "Repeating group bracket coordinate";
     out << sgroup_prefix(mdl::kSdi, index) << "  4" << mdl::coordinate_field(x1, subject)
         << mdl::coordinate_field(y1, subject) << mdl::coordinate_field(x2, subject)

@@ -14,7 +14,9 @@
 namespace quorvane {
 namespace {
 
-std::string v30(std::string_view content) { return std::string(mdl::kV30) + std::string(content); }
+std::string v30(std::string_view content) {
+    return std::string(mdl::kV30) + std::string(content);
+}
 
 std::vector<std::string> split_at_blanks(std::string_view text) {
     std::vector<std::string> tokens;

@@ -10,7 +10,9 @@ namespace {
 
 using mdl::kV30;
 
-std::string chiral_flag(const Molecule& molecule) { return molecule.chiral ? "1" : "0"; }
+std::string chiral_flag(const Molecule& molecule) {
+    return molecule.chiral ? "1" : "0";
+}
 
 int stereo_code(int stereo) {
     switch (stereo) {

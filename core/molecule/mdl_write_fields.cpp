@@ -36,9 +36,13 @@ std::string right(std::string_view text, std::size_t width) {
     return field;
 }
 
-std::string right(long long value, std::size_t width) { return right(std::to_string(value), width); }
+std::string right(long long value, std::size_t width) {
+    return right(std::to_string(value), width);
+}
 
-std::string fixed4(double value) { return to_chars_text(value, std::chars_format::fixed, 4); }
+std::string fixed4(double value) {
+    return to_chars_text(value, std::chars_format::fixed, 4);
+}
 
 std::string coordinate_field(double value, std::string_view subject) {
     check_finite(value, subject);
@@ -54,7 +58,9 @@ std::string short_decimal(double value, std::string_view subject) {
     return to_chars_text(value, std::chars_format::general, 6);
 }
 
-double round_hundredths(double value) { return std::round(value * 100.0) / 100.0; }
+double round_hundredths(double value) {
+    return std::round(value * 100.0) / 100.0;
+}
 
 void check_single_line(std::string_view text, std::string_view subject) {
     throw_unless<MdlWriterError>(

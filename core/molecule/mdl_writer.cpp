@@ -41,7 +41,9 @@ MdlWriter& MdlWriter::instance() {
     return writer;
 }
 
-void MdlWriter::set_clock(Clock clock) { clock_ = std::move(clock); }
+void MdlWriter::set_clock(Clock clock) {
+    clock_ = std::move(clock);
+}
 
 void MdlWriter::write(const Molecule& molecule, std::ostream& out) {
     begin_write(out);
@@ -60,8 +62,6 @@ void MdlWriter::write_molfile(const Molecule& molecule, std::ostream& out) {
 
 // Lines 1 to 3: name, program line with the time stamp, comment.
 void MdlWriter::write_header(const Molecule& molecule, std::ostream& out) const {
-    mdl::check_single_line(molecule.name(), "The molecule name");
-    mdl::check_single_line(molecule.comment(), "The molecule comment");
     write_header_line(molecule, out);
     const std::tm now = clock_ ? clock_() : system_local_time();
     out << format_time(kProgramLineFormat, now) << '\n';

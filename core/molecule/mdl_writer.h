@@ -19,7 +19,7 @@ class Molecule;
 class RepeatingGroup;
 
 class MdlWriter : public StreamWriter<MdlWriterError> {
-public:
+  public:
     // Gives the local time of the header's time stamp.
     using Clock = std::function<std::tm()>;
 
@@ -38,7 +38,7 @@ public:
     // Replaces the clock; an empty one restores the system's local time.
     void set_clock(Clock clock);
 
-private:
+  private:
     MdlWriter();
 
     void write_v2000(const Molecule& molecule, std::ostream& out) const;

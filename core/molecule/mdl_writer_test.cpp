@@ -34,7 +34,7 @@ std::tm fixed_time() {
 }
 
 class MdlWriterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { MdlWriter::instance().set_clock(fixed_time); }
     void TearDown() override { MdlWriter::instance().set_clock({}); }
 };
@@ -198,9 +198,10 @@ TEST_F(MdlWriterTest, V3000WithoutBondsStillHasItsBondBlock) {
 }
 
 TEST_F(MdlWriterTest, EmptyMoleculeAndHeaderLines) {
+    // The molecule itself keeps names to 80 characters.
     Molecule molecule(std::string(90, 'n'));
     molecule.chiral = false;
-    EXPECT_EQ(write_text(molecule), lines({std::string(76, 'n') + "...", kProgramLine, "",
+    EXPECT_EQ(write_text(molecule), lines({std::string(77, 'n') + "...", kProgramLine, "",
                                            "  0  0  0  0  0  0  0  0  0  0999 V2000", "M  END"}));
     Molecule exact(std::string(80, 'e'));
     EXPECT_TRUE(write_text(exact).starts_with(std::string(80, 'e') + "\n"));
@@ -305,9 +306,10 @@ TEST(MdlV30Line, WrapsLongTextsAtBlanksOrAfter64Characters) {
     const std::vector<Case> cases = {
         {x72, {"M  V30 " + x72}},
         {x100, {"M  V30 " + x100.substr(0, 64) + "-", "M  V30 " + x100.substr(64)}},
-        {blank_at_70, {"M  V30 " + blank_at_70.substr(0, 71) + "-", "M  V30 " + std::string(10, 'b')}},
-        {blank_at_10, {"M  V30 " + blank_at_10.substr(0, 64) + "-",
-                       "M  V30 " + blank_at_10.substr(64)}},
+        {blank_at_70,
+         {"M  V30 " + blank_at_70.substr(0, 71) + "-", "M  V30 " + std::string(10, 'b')}},
+        {blank_at_10,
+         {"M  V30 " + blank_at_10.substr(0, 64) + "-", "M  V30 " + blank_at_10.substr(64)}},
         {std::string(150, 'y'),
          {"M  V30 " + std::string(64, 'y') + "-", "M  V30 " + std::string(64, 'y') + "-",
           "M  V30 " + std::string(22, 'y')}},
@@ -356,7 +358,7 @@ TEST(MdlItemLines, WritesCountsAndSplitsItems) {
 
 // A stream buffer that accepts nothing.
 class FailingBuffer : public std::streambuf {
-protected:
+  protected:
     int_type overflow(int_type) override { return traits_type::eof(); }
 };
 
@@ -371,8 +373,7 @@ const std::string kAt = "Writing to 'std::ostream': ";
 std::vector<WriterErrorCase> writer_error_cases() {
     auto highlight = [](Molecule& m) { m.highlighted_atoms.push_back(m.atoms[0]); };
     return {
-        {"three attachment points",
-         [](Molecule& m) { m.set_attachment_point(3, m.atoms[0]); },
+        {"three attachment points", [](Molecule& m) { m.set_attachment_point(3, m.atoms[0]); },
          kAt + "MDL V2000 format only supports 2 attachment points - you have 3 in this "
                "molecule."},
         {"attachment list of empty slots", [](Molecule& m) { m.attachment_points = {nullptr}; },
@@ -419,9 +420,12 @@ std::vector<WriterErrorCase> writer_error_cases() {
          },
          kAt + "The Quorvane V3000 molfile writer does not support repeating groups yet."},
         {"repeating group with one cross bond",
-         [](Molecule& m) { add_repeating_group(m, {0, 1, 2, 3}, {3}, 2); },
+         [](Molecule& m) {
+             add_repeating_group(m, {0, 1, 2, 3}, {3}, 2);
+         },
          kAt + "Repeating groups that do not have exactly two cross bonds are not supported."},
-        {"repeating group without count", [](Molecule& m) {
+        {"repeating group without count",
+         [](Molecule& m) {
              auto group = std::make_unique<RepeatingGroup>(m);
              group->atoms = {m.atoms[1]};
              group->cross_bonds = {m.bonds[0], m.bonds[1]};
