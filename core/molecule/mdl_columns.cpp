@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "core/molecule/errors.h"
+#include "core/molecule/molecule.h"
 #include "core/molecule/text_utils.h"
 
 namespace quorvane::mdl {
@@ -34,6 +36,16 @@ int column_int(const std::string& line, std::size_t first, std::size_t last) {
 
 double column_double(const std::string& line, std::size_t first, std::size_t last) {
     return str2double(column_field(line, first, last));
+}
+
+Atom* numbered_atom(const Molecule& molecule, int number, const std::string& subject) {
+    check_range<MdlReaderError>(number, 1, static_cast<long long>(molecule.atoms.size()), subject);
+    return molecule.atoms[static_cast<std::size_t>(number - 1)];
+}
+
+Bond* numbered_bond(const Molecule& molecule, int number, const std::string& subject) {
+    check_range<MdlReaderError>(number, 1, static_cast<long long>(molecule.bonds.size()), subject);
+    return molecule.bonds[static_cast<std::size_t>(number - 1)];
 }
 
 std::string trim_right(const std::string& text) {

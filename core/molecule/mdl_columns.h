@@ -1,9 +1,15 @@
 #pragma once
-// Fixed-column fields of V2000 molfile lines. Columns count from 1, as the
-// published format counts them.
+// Fixed-column fields of V2000 molfile lines and the atoms and bonds that lines
+// name by number. Columns count from 1, as the published format counts them.
 
 #include <cstddef>
 #include <string>
+
+namespace quorvane {
+class Atom;
+class Bond;
+class Molecule;
+}  // namespace quorvane
 
 namespace quorvane::mdl {
 
@@ -17,6 +23,11 @@ std::string column_rest(const std::string& line, std::size_t first);
 // Numbers in columns first..last; BadConversion when the field holds anything else.
 int column_int(const std::string& line, std::size_t first, std::size_t last);
 double column_double(const std::string& line, std::size_t first, std::size_t last);
+
+// The atom or bond a line names by its 1-based number; MdlReaderError with the
+// subject and the valid range for any other number.
+Atom* numbered_atom(const Molecule& molecule, int number, const std::string& subject);
+Bond* numbered_bond(const Molecule& molecule, int number, const std::string& subject);
 
 // The text without trailing blanks.
 std::string trim_right(const std::string& text);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/molecule/formula.h"
 #include "core/molecule/mdl_test_support.h"
 #include "core/molecule/molecule.h"
 
@@ -22,9 +23,12 @@ struct RdkitFile {
     std::map<int, int> isotopes;  // atom number -> mass number
     std::map<int, int> stereo;    // bond number -> stereo code
     int double_bonds;
+    std::string formula;  // as RDKit computes it, with the charge apart
+    int charge;
 };
 
 // What the structures are, independent of any reader: the SMILES each file was made from.
+// The formula of sodium sulfate is left out: the valence models define no Na+.
 const std::vector<RdkitFile> kFiles = {
     {"alanine_13c_zwitterion",
      {6, 6, 7, 6, 8, 8},
@@ -32,11 +36,29 @@ const std::vector<RdkitFile> kFiles = {
      {{3, 1}, {6, -1}},
      {{1, 13}},
      {{1, kStereoDown}},
-     1},
-    {"phenylalanine", {7, 6, 6, 6, 6, 6, 6, 6, 6, 6, 8, 8}, 12, {}, {}, {{1, kStereoUp}}, 4},
-    {"sodium_sulfate", {8, 16, 8, 8, 8, 11, 11}, 4, {{1, -1}, {5, -1}, {6, 1}, {7, 1}}, {}, {}, 2},
-    {"deuterated_pyridinium", {1, 6, 6, 6, 7, 6, 6}, 7, {{5, 1}}, {{1, 2}}, {}, 3},
-    {"peg_repeating_unit", {6, 6, 6, 8, 6}, 4, {}, {}, {}, 0},
+     1,
+     "C3H7NO2",
+     0},
+    {"phenylalanine",
+     {7, 6, 6, 6, 6, 6, 6, 6, 6, 6, 8, 8},
+     12,
+     {},
+     {},
+     {{1, kStereoUp}},
+     4,
+     "C9H11NO2",
+     0},
+    {"sodium_sulfate",
+     {8, 16, 8, 8, 8, 11, 11},
+     4,
+     {{1, -1}, {5, -1}, {6, 1}, {7, 1}},
+     {},
+     {},
+     2,
+     "",
+     0},
+    {"deuterated_pyridinium", {1, 6, 6, 6, 7, 6, 6}, 7, {{5, 1}}, {{1, 2}}, {}, 3, "C5H6N", 1},
+    {"peg_repeating_unit", {6, 6, 6, 8, 6}, 4, {}, {}, {}, 0, "C4H10O", 0},
 };
 
 std::unique_ptr<Molecule> read_file(const std::string& name) {
@@ -69,6 +91,14 @@ void expect_structure(const Molecule& molecule, const RdkitFile& file) {
     EXPECT_EQ(double_bonds, file.double_bonds);
 }
 
+// Implicit hydrogens follow from elements, charges and bond orders, so the formula
+// checks all of them together. Isotopes count as their element, as RDKit counts them.
+void expect_formula(const Molecule& molecule, const std::string& formula, int charge) {
+    Formula expected(formula);
+    expected.charge = charge;
+    EXPECT_EQ(Formula(molecule).text(true), expected.text(true));
+}
+
 TEST(MdlRdkitFiles, V2000AndV3000GiveTheSameStructure) {
     for (const RdkitFile& file : kFiles) {
         SCOPED_TRACE(file.name);
@@ -80,6 +110,13 @@ TEST(MdlRdkitFiles, V2000AndV3000GiveTheSameStructure) {
             EXPECT_NEAR(v2000->atoms[i]->x, v3000->atoms[i]->x, 5e-5);
             EXPECT_NEAR(v2000->atoms[i]->y, v3000->atoms[i]->y, 5e-5);
         }
+        if (file.formula.empty()) {
+            continue;
+        }
+        expect_formula(*v3000, file.formula, file.charge);
+        if (v2000->repeating_groups.empty()) {
+            expect_formula(*v2000, file.formula, file.charge);
+        }
     }
 }
 
@@ -88,6 +125,8 @@ TEST(MdlRdkitFiles, PolymerRepeatingUnitWithItsRepeatCount) {
     ASSERT_EQ(molecule->repeating_groups.size(), 1u);
     const RepeatingGroup& group = *molecule->repeating_groups[0];
     EXPECT_EQ(group.repeat_count(), 12);
+    // CH3-(CH2-CH2-O)12-CH3, where RDKit counts the unit once.
+    expect_formula(*molecule, "C26H54O12", 0);
     ASSERT_EQ(group.atoms.size(), 3u);
     EXPECT_EQ(group.atoms[0]->index, 1);
     EXPECT_EQ(group.atoms[2]->index, 3);

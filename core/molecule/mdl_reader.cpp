@@ -25,10 +25,10 @@ void MdlReader::read(std::istream& in, Molecule& molecule) {
 }
 
 void MdlReader::read_molfile(std::istream& in, Molecule& molecule) {
-    run_guarded([&] { read_header(in, molecule); });
+    run_guarded([&] { parse_molfile(in, molecule); });
 }
 
-void MdlReader::read_header(std::istream& in, Molecule& molecule) {
+void MdlReader::parse_molfile(std::istream& in, Molecule& molecule) {
     next_line(in);
     header_name_ = current_line();
     next_line(in);  // program line: who wrote the file and when

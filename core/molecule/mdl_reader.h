@@ -15,6 +15,7 @@
 namespace quorvane {
 
 class Molecule;
+class V2000Properties;
 
 class MdlReader : public StreamReader<MdlReaderError> {
   public:
@@ -37,11 +38,12 @@ class MdlReader : public StreamReader<MdlReaderError> {
   private:
     MdlReader();
 
-    void read_header(std::istream& in, Molecule& molecule);
+    // Header block, then the connection table of the version it names.
+    void parse_molfile(std::istream& in, Molecule& molecule);
     void start_molecule(Molecule& molecule) const;
 
     void read_v2000_ctab(std::istream& in, Molecule& molecule, int atom_count, int bond_count);
-    void read_v2000_properties(std::istream& in, class V2000Properties& properties);
+    void read_v2000_properties(std::istream& in, V2000Properties& properties);
 
     void read_v3000_ctab(std::istream& in, Molecule& molecule);
     void expect_v30_line(std::istream& in, const std::string& content, const std::string& what);

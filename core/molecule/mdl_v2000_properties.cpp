@@ -107,14 +107,11 @@ bool V2000Properties::apply(const std::string& line) {
 }
 
 Atom* V2000Properties::atom(int number, const std::string& subject) const {
-    check_range<MdlReaderError>(number, 1, static_cast<long long>(molecule_.atoms.size()), subject);
-    return molecule_.atoms[static_cast<std::size_t>(number - 1)];
+    return mdl::numbered_atom(molecule_, number, subject);
 }
 
 Bond* V2000Properties::bond(int number) const {
-    check_range<MdlReaderError>(number, 1, static_cast<long long>(molecule_.bonds.size()),
-                                "Bond number");
-    return molecule_.bonds[static_cast<std::size_t>(number - 1)];
+    return mdl::numbered_bond(molecule_, number, "Bond number");
 }
 
 V2000Properties::SgroupEntry& V2000Properties::entry(int index) {

@@ -46,20 +46,14 @@ int v2000_stereo(int code) {
     }
 }
 
-Atom* bond_end(const Molecule& molecule, int number) {
-    check_range<MdlReaderError>(number, 1, static_cast<long long>(molecule.atoms.size()),
-                                "Atom number");
-    return molecule.atoms[static_cast<std::size_t>(number - 1)];
-}
-
 void read_bond_line(const std::string& line, Molecule& molecule) {
     const int first = mdl::column_int(line, 1, 3);
     const int second = mdl::column_int(line, 4, 6);
     const int order = mdl::column_int(line, 7, 9);
     const int stereo_code = mdl::column_int(line, 10, 12);
     check_range<MdlReaderError>(order, 1, 3, "Bond cardinality");
-    Atom* atom1 = bond_end(molecule, first);
-    Atom* atom2 = bond_end(molecule, second);
+    Atom* atom1 = mdl::numbered_atom(molecule, first, "Atom number");
+    Atom* atom2 = mdl::numbered_atom(molecule, second, "Atom number");
     molecule.add_bond(atom1, atom2, order, v2000_stereo(stereo_code));
 }
 

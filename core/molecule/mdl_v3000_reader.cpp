@@ -122,16 +122,10 @@ V3000Bond parse_bond_record(const std::string& line, int number) {
     return bond;
 }
 
-Atom* bond_end(const Molecule& molecule, int number) {
-    check_range<MdlReaderError>(number, 1, static_cast<long long>(molecule.atoms.size()),
-                                "Atom number");
-    return molecule.atoms[static_cast<std::size_t>(number - 1)];
-}
-
 void add_bond(const V3000Bond& bond, Molecule& molecule) {
     check_range<MdlReaderError>(bond.order, 1, 3, "Bond cardinality");
-    Atom* atom1 = bond_end(molecule, bond.atom1);
-    Atom* atom2 = bond_end(molecule, bond.atom2);
+    Atom* atom1 = mdl::numbered_atom(molecule, bond.atom1, "Atom number");
+    Atom* atom2 = mdl::numbered_atom(molecule, bond.atom2, "Atom number");
     molecule.add_bond(atom1, atom2, bond.order, bond.stereo);
 }
 
