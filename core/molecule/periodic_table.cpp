@@ -1,5 +1,7 @@
 #include "core/molecule/periodic_table.h"
 
+#include "core/molecule/text_utils.h"
+
 #include <algorithm>
 #include <charconv>
 #include <locale>
@@ -184,31 +186,15 @@ std::string quoted(std::string_view text) {
     return "'" + std::string(text) + "'";
 }
 
-// Whole text must be one decimal integer; leading white space is allowed.
-int parse_charge(std::string_view text) {
-    std::istringstream stream{std::string(text)};
-    stream.imbue(std::locale::classic());
-    int value = 0;
-    stream >> value;
-    if (stream.fail() || stream.get() != std::char_traits<char>::eof()) {
-        throw BadConversion("str2int(\"" + std::string(text) + "\")");
-    }
-    return value;
-}
-
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 std::vector<std::string_view> split_at_white_space(std::string_view text) {
     std::vector<std::string_view> fields;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        while (pos < text.size() && is_space(text[pos])) {
+        while (pos < text.size() && is_c_space(text[pos])) {
             ++pos;
         }
         std::size_t end = pos;
-        while (end < text.size() && !is_space(text[end])) {
+        while (end < text.size() && !is_c_space(text[end])) {
             ++end;
         }
         if (end > pos) {
@@ -354,7 +340,7 @@ void ElementRecord::set_valence_model(std::string_view specification) {
         }
         int charge = 0;
         try {
-            charge = parse_charge(entry.substr(0, colon));
+            charge = str2int(std::string(entry.substr(0, colon)));
         } catch (const BadConversion& error) {
             throw PeriodicTableError("Valence entry " + quoted(entry) + ": " +
                                      describe_exception(error));
