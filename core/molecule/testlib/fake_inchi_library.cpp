@@ -18,14 +18,13 @@ int free_calls = 0;
 
 extern "C" {
 
-__attribute__((visibility("default"))) void fake_inchi_script(int get_inchi_code, const char* text,
-                                                              int key_result) {
+void fake_inchi_script(int get_inchi_code, const char* text, int key_result) {
     inchi_code = get_inchi_code;
     inchi_text = text;
     key_code = key_result;
 }
 
-__attribute__((visibility("default"))) int fake_inchi_free_calls() {
+int fake_inchi_free_calls() {
     return free_calls;
 }
 
