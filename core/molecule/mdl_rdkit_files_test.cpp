@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/molecule/formula.h"
+#include "core/molecule/inchi.h"
 #include "core/molecule/mdl_test_support.h"
 #include "core/molecule/molecule.h"
 
@@ -137,6 +138,21 @@ TEST(MdlRdkitFiles, PolymerRepeatingUnitWithItsRepeatCount) {
     EXPECT_TRUE(molecule->annotations.empty());
     // V3000 S-groups are passed over.
     EXPECT_TRUE(read_file("peg_repeating_unit_v3000")->repeating_groups.empty());
+}
+
+// Reader and InChI together: wedges and charges as another program drew them must give
+// the published structure keys.
+TEST(MdlRdkitFiles, StructureKeysMatchPublishedKeys) {
+    const std::vector<std::pair<std::string, std::string>> published = {
+        {"phenylalanine", "COLNVLDHVKWLRT-QMMMGPOBSA-N"},  // L-phenylalanine
+        {"sodium_sulfate", "PMZURENOXWZQFD-UHFFFAOYSA-L"},
+    };
+    for (const auto& [name, key] : published) {
+        for (const std::string version : {"_v2000", "_v3000"}) {
+            SCOPED_TRACE(name + version);
+            EXPECT_EQ(inchi_key(*read_file(name + version)), key);
+        }
+    }
 }
 
 }  // namespace
