@@ -9,13 +9,14 @@
 #include "core/molecule/errors.h"
 #include "core/molecule/molecule.h"
 #include "core/molecule/molecule_test_support.h"
+#include "core/molecule/test_drawing.h"
 
 namespace quorvane {
 namespace {
 
-using testing::add_group;
-using testing::make_molecule;
+using testing::add_repeating_group;
 using testing::message_of;
+using testing::molecule_of;
 
 const std::string kV2 = ":QVN_MOL_RNDR_INFO_V2";
 const std::string kV3 = ":QVN_MOL_RNDR_INFO_V3";
@@ -28,7 +29,7 @@ std::string render(const Molecule& molecule, int hydrogen_label_mode = 0) {
 
 // Ethanol drawn as C(0,0) - C(1,0.5) - O(2,0): the box is x -0.7..2.7, y -0.7..1.2.
 std::unique_ptr<Molecule> ethanol() {
-    return make_molecule({{"C", 0, 0}, {"C", 1, 0.5}, {"O", 2, 0}}, {{0, 1}, {1, 2}});
+    return molecule_of({{"C", 0, 0}, {"C", 1, 0.5}, {"O", 2, 0}}, {{0, 1, 1}, {1, 2, 1}});
 }
 
 const std::string kEthanolFrame =
@@ -71,18 +72,18 @@ TEST(MoleculeRenderInfo, RepeatingGroupGetsV3HeaderAndBracket) {
     // C0-C1-C2-C3 with an oxygen on C1; the unit is C1, C2 and the oxygen. The cross
     // bonds' midpoints are (0.5,0) and (2.5,0); the oxygen lies 1 off that line, so
     // the bracket is (1 + 0.35) * 2 wide.
-    auto molecule = make_molecule({{"C", 0, 0}, {"C", 1, 0}, {"C", 2, 0}, {"C", 3, 0}, {"O", 1, 1}},
-                                  {{0, 1}, {1, 2}, {2, 3}, {1, 4}});
-    add_group(*molecule, {1, 2, 4}, {0, 2}, 3);
+    auto molecule = molecule_of({{"C", 0, 0}, {"C", 1, 0}, {"C", 2, 0}, {"C", 3, 0}, {"O", 1, 1}},
+                                {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {1, 4, 1}});
+    add_repeating_group(*molecule, {1, 2, 4}, {0, 2}, 3);
     EXPECT_EQ(render(*molecule),
               ":QVN_MOL_RNDR_INFO_V3:BB100,440,240:BD70,170,170,170,1.:BD170,170,270,170,1."
               ":BD270,170,370,170,1.:BD170,170,170,70,1.:AT170,70,O:BR120,170,320,170,270,b,3:ED");
 }
 
 TEST(MoleculeRenderInfo, RepeatingGroupWithoutTwoCrossBondsFailsAndKeepsTheWriter) {
-    auto molecule = make_molecule({{"C", 0, 0}, {"C", 1, 0}, {"C", 2, 0}, {"C", 1, 1}},
-                                  {{1, 0}, {1, 2}, {1, 3}});
-    add_group(*molecule, {1}, {0, 1, 2}, 2);
+    auto molecule = molecule_of({{"C", 0, 0}, {"C", 1, 0}, {"C", 2, 0}, {"C", 1, 1}},
+                                {{1, 0, 1}, {1, 2, 1}, {1, 3, 1}});
+    add_repeating_group(*molecule, {1}, {0, 1, 2}, 2);
 
     MoleculeRenderInfoWriter writer;
     writer.render_info(Molecule("empty"));
@@ -119,9 +120,7 @@ TEST(MoleculeRenderInfo, AtomRecordsOfSingleAtoms) {
         {"O", -2, 0, 0, ":AT70,70,O,-2"},
     };
     for (const Case& c : cases) {
-        auto molecule = make_molecule({{c.symbol, 0, 0}});
-        molecule->atoms[0]->charge = c.charge;
-        molecule->atoms[0]->isotope = c.isotope;
+        auto molecule = molecule_of({{c.symbol, 0, 0, c.charge, c.isotope}}, {});
         EXPECT_EQ(render(*molecule, c.mode), kV2 + ":BB100,140,140" + c.record + ":ED")
             << c.symbol << " charge " << c.charge << " isotope " << c.isotope << " mode " << c.mode;
     }
@@ -141,7 +140,7 @@ TEST(MoleculeRenderInfo, ResidueAtomsShowChainNumberAndSelenocysteine) {
         {"S", 0, ":AT70,70,Cys:AT170,70,S,H1r"},
     };
     for (const Case& c : cases) {
-        auto molecule = make_molecule({{"Cys", 0, 0}, {c.neighbour, 1, 0}}, {{0, 1}});
+        auto molecule = molecule_of({{"Cys", 0, 0}, {c.neighbour, 1, 0}}, {{0, 1, 1}});
         molecule->atoms[0]->chain_number = c.chain_number;
         molecule->atoms[1]->chain_number = 5;  // no residue atom: never written
         EXPECT_EQ(render(*molecule, 1),
@@ -151,16 +150,16 @@ TEST(MoleculeRenderInfo, ResidueAtomsShowChainNumberAndSelenocysteine) {
 }
 
 TEST(MoleculeRenderInfo, RAtomsAreLabelledByGroupNumberOrAsUnnumbered) {
-    auto molecule = make_molecule({{"R#", 0, 0}, {"R#", 1, 0}});
+    auto molecule = molecule_of({{"R#", 0, 0}, {"R#", 1, 0}}, {});
     molecule->add_rgroup_atom(2, molecule->atoms[1], false);
     EXPECT_EQ(render(*molecule, 3), kV2 + ":BB100,240,140:AT70,70,R#:AT170,70,R2:ED");
 }
 
 TEST(MoleculeRenderInfo, HydrogenCountsAreAskedOnlyWhenShown) {
     // A carbon with five bonds has no valid hydrogen count.
-    auto molecule = make_molecule(
+    auto molecule = molecule_of(
         {{"C", 0, 0}, {"Cl", 1, 0}, {"Cl", -1, 0}, {"Cl", 0, 1}, {"Cl", 0, -1}, {"Cl", 1, 1}},
-        {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}});
+        {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}, {0, 5, 1}});
     EXPECT_NO_THROW(render(*molecule, 1));
     EXPECT_EQ(message_of<ValenceError>([&] { render(*molecule, 3); }),
               "Valence exceeded on C@1, charged 0, 5 valences used, (-1 free valences).");
@@ -189,7 +188,7 @@ TEST(MoleculeRenderInfo, BondKindLetters) {
         std::string name;
         int order;
         int stereo;
-        std::vector<testing::AtomSpec> neighbours;  // bonded to atoms 0, 1, ... in turn
+        std::vector<testing::AtomRow> neighbours;  // bonded to atoms 0, 1, ... in turn
         int neighbour_order;
         char kind;
     };
@@ -209,22 +208,22 @@ TEST(MoleculeRenderInfo, BondKindLetters) {
         {"heteroatoms unweighted", 2, 0, {{"N", -0.5, -0.5}, {"O", 1.5, 0.55}}, 1, 'l'},
     };
     for (const Case& c : cases) {
-        std::vector<testing::AtomSpec> atoms = {{"C", 0, 0}, {"C", 1, 0}};
-        std::vector<testing::BondSpec> bonds = {{0, 1, c.order, c.stereo}};
+        std::vector<testing::AtomRow> atoms = {{"C", 0, 0}, {"C", 1, 0}};
+        std::vector<testing::BondRow> bonds = {{0, 1, c.order, c.stereo}};
         for (std::size_t i = 0; i < c.neighbours.size(); ++i) {
             atoms.push_back(c.neighbours[i]);
             bonds.push_back({static_cast<int>(i % 2), static_cast<int>(i + 2), c.neighbour_order});
         }
-        EXPECT_EQ(first_bond_kind(render(*make_molecule(atoms, bonds))), c.kind) << c.name;
+        EXPECT_EQ(first_bond_kind(render(*molecule_of(atoms, bonds))), c.kind) << c.name;
     }
 }
 
 TEST(MoleculeRenderInfo, DoubleBondSideFollowsTheBondDirection) {
     // Neighbours above the bond are on its left going 0 -> 1, on its right going 1 -> 0.
-    const std::vector<testing::AtomSpec> atoms = {
+    const std::vector<testing::AtomRow> atoms = {
         {"C", 0, 0}, {"C", 1, 0}, {"C", -0.5, 0.5}, {"C", 1.5, 0.5}};
-    EXPECT_EQ(first_bond_kind(render(*make_molecule(atoms, {{0, 1, 2}, {0, 2}, {1, 3}}))), 'l');
-    EXPECT_EQ(first_bond_kind(render(*make_molecule(atoms, {{1, 0, 2}, {0, 2}, {1, 3}}))), 'r');
+    EXPECT_EQ(first_bond_kind(render(*molecule_of(atoms, {{0, 1, 2}, {0, 2, 1}, {1, 3, 1}}))), 'l');
+    EXPECT_EQ(first_bond_kind(render(*molecule_of(atoms, {{1, 0, 2}, {0, 2, 1}, {1, 3, 1}}))), 'r');
 }
 
 // ---------------------------------------------------------------- attachment points
@@ -244,7 +243,7 @@ TEST(MoleculeRenderInfo, AttachmentStubsPointLeftFromEvenSlotsAndRightFromOdd) {
         {{{3, 0}}, kV2 + ":BB100,310,140:BD140,70,240,70,1.:BD140,70,70,70,a3:ED"},
     };
     for (const Case& c : cases) {
-        auto molecule = make_molecule({{"C", 0, 0}, {"C", 1, 0}}, {{0, 1}});
+        auto molecule = molecule_of({{"C", 0, 0}, {"C", 1, 0}}, {{0, 1, 1}});
         for (auto [number, atom] : c.points) {
             molecule->set_attachment_point(number, molecule->atoms[atom]);
         }
@@ -255,11 +254,12 @@ TEST(MoleculeRenderInfo, AttachmentStubsPointLeftFromEvenSlotsAndRightFromOdd) {
 // ---------------------------------------------------------------- coordinates
 
 TEST(MoleculeRenderInfo, HalvesRoundAwayFromZeroAndFarPointsSaturate) {
-    auto molecule = make_molecule({{"N", 0.125, -0.125},
-                                   {"N", -0.125, 0.125},
-                                   {"N", 0.375, -0.625},
-                                   {"N", -0.375, 0.625},
-                                   {"N", 1e12, -1e12}});
+    auto molecule = molecule_of({{"N", 0.125, -0.125},
+                                 {"N", -0.125, 0.125},
+                                 {"N", 0.375, -0.625},
+                                 {"N", -0.375, 0.625},
+                                 {"N", 1e12, -1e12}},
+                                {});
     MoleculeRenderInfoWriter writer;
     const Bounds box{0, 1, -1, 0};
     EXPECT_EQ(writer.render_info_in_bounds(*molecule, box),
@@ -272,7 +272,7 @@ TEST(MoleculeRenderInfo, HalvesRoundAwayFromZeroAndFarPointsSaturate) {
 
 TEST(MoleculeRenderInfo, EmptyBoxDoesNotOverflow) {
     MoleculeRenderInfoWriter writer;
-    EXPECT_EQ(writer.render_info_in_bounds(*make_molecule({{"O", 0, 0}}), Bounds{}),
+    EXPECT_EQ(writer.render_info_in_bounds(*molecule_of({{"O", 0, 0}}, {}), Bounds{}),
               kV2 + ":BB100,-2147483648,-2147483648:AT-2147483648,-2147483648,O:ED");
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -93,47 +92,7 @@ inline std::vector<int> numbers_of(const std::vector<Atom*>& atoms) {
     return numbers;
 }
 
-struct AtomSpec {
-    std::string symbol;
-    double x = 0;
-    double y = 0;
-};
-
-struct BondSpec {
-    int atom1;
-    int atom2;
-    int order = 1;
-    int stereo = 0;
-};
-
-// Atoms and bonds in table order, so indices equal table positions.
-inline std::unique_ptr<Molecule> make_molecule(const std::vector<AtomSpec>& atoms,
-                                               const std::vector<BondSpec>& bonds = {}) {
-    auto molecule = std::make_unique<Molecule>("test");
-    for (const AtomSpec& atom : atoms) {
-        molecule->add_atom(atom.symbol, atom.x, atom.y);
-    }
-    for (const BondSpec& bond : bonds) {
-        molecule->add_bond(molecule->atoms.at(bond.atom1), molecule->atoms.at(bond.atom2),
-                           bond.order, bond.stereo);
-    }
-    return molecule;
-}
-
-// Adds a repeating group of the given atoms and cross bonds (by index).
-inline RepeatingGroup* add_group(Molecule& molecule, const std::vector<int>& atoms,
-                                 const std::vector<int>& cross_bonds, int repeat_count) {
-    auto group = std::make_unique<RepeatingGroup>(molecule);
-    for (int index : atoms) {
-        group->atoms.push_back(molecule.atoms.at(index));
-    }
-    for (int index : cross_bonds) {
-        group->cross_bonds.push_back(molecule.bonds.at(index));
-    }
-    group->set_repeat_count(repeat_count);
-    return molecule.add_repeating_group(std::move(group));
-}
-
+// The message of the E that the call throws.
 template <class E, class F>
 std::string message_of(F&& call) {
     try {

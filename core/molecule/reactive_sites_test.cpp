@@ -11,38 +11,49 @@
 #include "core/molecule/errors.h"
 #include "core/molecule/molecule.h"
 #include "core/molecule/molecule_test_support.h"
+#include "core/molecule/test_drawing.h"
 
 namespace quorvane {
 namespace {
 
-using testing::make_molecule;
 using testing::message_of;
 using MoleculePtr = std::unique_ptr<Molecule>;
+
+// Atoms of the symbols (all drawn at the origin) and the bonds.
+MoleculePtr drawn(const std::vector<std::string>& symbols,
+                  const std::vector<testing::BondRow>& bonds) {
+    std::vector<testing::AtomRow> atoms;
+    for (const std::string& symbol : symbols) {
+        atoms.push_back({symbol, 0, 0});
+    }
+    return testing::molecule_of(atoms, bonds);
+}
 
 // Heavy-atom structures; hydrogens are implicit unless a case says otherwise.
 
 // N0 CA1 C2 O3 OXT4 CB5 SG6
 MoleculePtr cysteine() {
-    return make_molecule({{"N"}, {"C"}, {"C"}, {"O"}, {"O"}, {"C"}, {"S"}},
-                         {{0, 1}, {1, 2}, {2, 3, 2}, {2, 4}, {1, 5}, {5, 6}});
+    return drawn({"N", "C", "C", "O", "O", "C", "S"},
+                 {{0, 1, 1}, {1, 2, 1}, {2, 3, 2}, {2, 4, 1}, {1, 5, 1}, {5, 6, 1}});
 }
 
 // N0 CA1 C2 O3 OXT4 CB5 CG6 SD7 CE8
 MoleculePtr methionine() {
-    return make_molecule({{"N"}, {"C"}, {"C"}, {"O"}, {"O"}, {"C"}, {"C"}, {"S"}, {"C"}},
-                         {{0, 1}, {1, 2}, {2, 3, 2}, {2, 4}, {1, 5}, {5, 6}, {6, 7}, {7, 8}});
+    return drawn(
+        {"N", "C", "C", "O", "O", "C", "C", "S", "C"},
+        {{0, 1, 1}, {1, 2, 1}, {2, 3, 2}, {2, 4, 1}, {1, 5, 1}, {5, 6, 1}, {6, 7, 1}, {7, 8, 1}});
 }
 
 // Residue form without the C-terminal hydroxyl: N0 CA1 C2 O3 CB4 OG5
 MoleculePtr serine() {
-    return make_molecule({{"N"}, {"C"}, {"C"}, {"O"}, {"C"}, {"O"}},
-                         {{0, 1}, {1, 2}, {2, 3, 2}, {1, 4}, {4, 5}});
+    return drawn({"N", "C", "C", "O", "C", "O"},
+                 {{0, 1, 1}, {1, 2, 1}, {2, 3, 2}, {1, 4, 1}, {4, 5, 1}});
 }
 
 // Residue form: N0 CA1 C2 O3 CB4 CG5 OD1-6 OD2-7
 MoleculePtr aspartic_acid_residue() {
-    return make_molecule({{"N"}, {"C"}, {"C"}, {"O"}, {"C"}, {"C"}, {"O"}, {"O"}},
-                         {{0, 1}, {1, 2}, {2, 3, 2}, {1, 4}, {4, 5}, {5, 6, 2}, {5, 7}});
+    return drawn({"N", "C", "C", "O", "C", "C", "O", "O"},
+                 {{0, 1, 1}, {1, 2, 1}, {2, 3, 2}, {1, 4, 1}, {4, 5, 1}, {5, 6, 2}, {5, 7, 1}});
 }
 
 // Free acid: the residue form plus OXT8 on C2.
@@ -54,31 +65,31 @@ MoleculePtr aspartic_acid() {
 
 // Residue form: N0 CA1 C2 O3 CB4 CG5 CD6 CE7 NZ8
 MoleculePtr lysine() {
-    return make_molecule({{"N"}, {"C"}, {"C"}, {"O"}, {"C"}, {"C"}, {"C"}, {"C"}, {"N"}},
-                         {{0, 1}, {1, 2}, {2, 3, 2}, {1, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}});
+    return drawn(
+        {"N", "C", "C", "O", "C", "C", "C", "C", "N"},
+        {{0, 1, 1}, {1, 2, 1}, {2, 3, 2}, {1, 4, 1}, {4, 5, 1}, {5, 6, 1}, {6, 7, 1}, {7, 8, 1}});
 }
 
 // A chain of the symbols joined by single bonds.
 MoleculePtr chain(const std::vector<std::string>& symbols) {
-    std::vector<testing::AtomSpec> atoms;
-    std::vector<testing::BondSpec> bonds;
+    std::vector<testing::AtomRow> atoms;
+    std::vector<testing::BondRow> bonds;
     for (std::size_t i = 0; i < symbols.size(); ++i) {
-        atoms.push_back({symbols[i]});
+        atoms.push_back({symbols[i], 0, 0});
         if (i > 0) {
-            bonds.push_back({static_cast<int>(i - 1), static_cast<int>(i)});
+            bonds.push_back({static_cast<int>(i - 1), static_cast<int>(i), 1});
         }
     }
-    return make_molecule(atoms, bonds);
+    return testing::molecule_of(atoms, bonds);
 }
 
 MoleculePtr acetate_drawn_charged() {
-    MoleculePtr molecule = make_molecule({{"C"}, {"C"}, {"O"}, {"O"}}, {{0, 1}, {1, 2, 2}, {1, 3}});
-    molecule->atoms[3]->charge = -1;
-    return molecule;
+    return testing::molecule_of({{"C", 0, 0}, {"C", 0, 0}, {"O", 0, 0}, {"O", 0, 0, -1}},
+                                {{0, 1, 1}, {1, 2, 2}, {1, 3, 1}});
 }
 
 MoleculePtr methyl_acetate() {
-    return make_molecule({{"C"}, {"C"}, {"O"}, {"O"}, {"C"}}, {{0, 1}, {1, 2, 2}, {1, 3}, {3, 4}});
+    return drawn({"C", "C", "O", "O", "C"}, {{0, 1, 1}, {1, 2, 2}, {1, 3, 1}, {3, 4, 1}});
 }
 
 int last(const MoleculePtr& molecule) {
@@ -209,12 +220,12 @@ TEST(FindAcidSite, FindsTheOneCarboxylCarbonOtherThanTheExcluded) {
         {"ester", methyl_acetate, acid_site_excluding(kNone), kNone},
         {"two single-bonded oxygens",
          [] {
-             return make_molecule({{"C"}, {"C"}, {"O"}, {"O"}}, {{0, 1}, {1, 2}, {1, 3}});
+             return drawn({"C", "C", "O", "O"}, {{0, 1, 1}, {1, 2, 1}, {1, 3, 1}});
          },
          acid_site_excluding(kNone), kNone},
         {"formic acid has too few bonds",
          [] {
-             return make_molecule({{"C"}, {"O"}, {"O"}}, {{0, 1, 2}, {0, 2}});
+             return drawn({"C", "O", "O"}, {{0, 1, 2}, {0, 2, 1}});
          },
          acid_site_excluding(kNone), kNone},
     });
