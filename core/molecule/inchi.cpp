@@ -19,6 +19,8 @@
 namespace quorvane {
 namespace {
 
+const std::string kRepeatCountMissing =
+    "A repeating group without a repeat count has no structure key.";
 const std::string kRepeatingGroupsRefused =
     "Repeating groups are not supported by inchi_string() - use inchi_key() directly instead.";
 
@@ -135,6 +137,8 @@ std::string composite_key(const Molecule& molecule) {
     std::vector<bool> bond_mask(molecule.bonds.size());
     std::vector<RepeatingUnit> units;
     for (const RepeatingGroup* group : molecule.repeating_groups) {
+        // An unset count would otherwise end up in the key as "*-1".
+        throw_unless<InChIGeneratorError>(group->repeat_count() > 0, kRepeatCountMissing);
         std::vector<Bond*> unit_bonds;
         validate_repeating_groups(*group, atom_mask, bond_mask, unit_bonds);
         units.push_back({unit_inchi(*group, unit_bonds), group->repeat_count()});

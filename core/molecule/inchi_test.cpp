@@ -468,6 +468,18 @@ TEST(CompositeInChIKeyTest, EqualUnitsAreOrderedByCount) {
     EXPECT_EQ(key.substr(27), "<(" + unit_key + ")*2(" + unit_key + ")*3>");
 }
 
+TEST(CompositeInChIKeyTest, GroupWithoutRepeatCountIsRefused) {
+    auto polymer = molecule_of({{"C", 0, 0}, {"C", 1, 0}, {"C", 2, 0}}, {{0, 1, 1}, {1, 2, 1}});
+    auto group = std::make_unique<RepeatingGroup>(*polymer);
+    group->atoms.push_back(polymer->atoms.at(1));
+    group->cross_bonds.push_back(polymer->bonds.at(0));
+    group->cross_bonds.push_back(polymer->bonds.at(1));
+    polymer->add_repeating_group(std::move(group));
+    EXPECT_EQ(message_of([&] { inchi_key(*polymer); }),
+              "class quorvane::InChIGeneratorError: A repeating group without a repeat count has "
+              "no structure key.");
+}
+
 TEST(CompositeInChIKeyTest, UnitKeyDoesNotDependOnCrossBondOrder) {
     // CH3-[CH2-CH2-O]n-CH3, the group's cross bonds listed either way round.
     const std::vector<AtomRow> atoms = {
