@@ -1,5 +1,7 @@
 #include "core/molecule/repeating_group_check.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "core/molecule/atom.h"
@@ -48,8 +50,20 @@ void claim_atoms(const RepeatingGroup& group, std::vector<bool>& atom_mask) {
     }
 }
 
-bool is_claimed(const std::vector<bool>& atom_mask, const Atom* atom) {
-    return atom_mask.at(static_cast<std::size_t>(atom->index));
+bool is_cross_bond_of(const RepeatingGroup& group, const Bond* bond) {
+    return std::find(group.cross_bonds.begin(), group.cross_bonds.end(), bond) !=
+           group.cross_bonds.end();
+}
+
+// Membership of this group alone: the atom mask also holds the atoms of earlier
+// groups, and a bond into one of them leaves this group even when it is a cross
+// bond of the other.
+std::vector<bool> members_of(const RepeatingGroup& group, std::size_t atom_count) {
+    std::vector<bool> members(atom_count);
+    for (const Atom* atom : group.atoms) {
+        members.at(static_cast<std::size_t>(atom->index)) = true;
+    }
+    return members;
 }
 
 }  // namespace
@@ -62,18 +76,23 @@ void validate_repeating_groups(const RepeatingGroup& group, std::vector<bool>& a
         kCrossBondCount + std::to_string(group.cross_bonds.size()) + kCrossBondCountEnd);
     claim_cross_bonds(group, bond_mask);
     claim_atoms(group, atom_mask);
+    const std::vector<bool> members = members_of(group, atom_mask.size());
     for (Atom* atom : group.atoms) {
         if (group_atoms != nullptr) {
             group_atoms->push_back(atom);
         }
         for (Bond* bond : atom->bonds) {
-            auto claimed = bond_mask.at(static_cast<std::size_t>(bond->index));
-            if (claimed) {
+            if (is_cross_bond_of(group, bond)) {
                 continue;
             }
+            const Atom* other = bond->other_atom(atom);
             throw_unless<MoleculeMapperError>(
-                is_claimed(atom_mask, bond->atom1) && is_claimed(atom_mask, bond->atom2),
+                members.at(static_cast<std::size_t>(other->index)),
                 kExitingBond + bond->display_name() + kExitingBondEnd);
+            auto claimed = bond_mask.at(static_cast<std::size_t>(bond->index));
+            if (claimed) {
+                continue;  // taken from its other end already
+            }
             internal_bonds.push_back(bond);
             if (group_bonds != nullptr) {
                 group_bonds->push_back(bond);

@@ -93,6 +93,16 @@ TEST(RepeatingGroupCheckTest, RefusedGroups) {
              return m;
          },
          "Bond C@3-O@6 exits repeating group, but is not registered as a cross bond."},
+        // C2-C3 is a cross bond of the first group only, but leaves the second one too.
+        {"other group's cross bond into the group",
+         [] {
+             auto m = chain(1, 0);
+             m->add_bond(m->atoms[2], m->atoms[5], 1, 0);
+             add_repeating_group(*m, {1}, {0, 1}, 2);
+             add_repeating_group(*m, {2, 3}, {3, 4}, 2);
+             return m;
+         },
+         "Bond C@2-C@3 exits repeating group, but is not registered as a cross bond."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
