@@ -92,4 +92,15 @@ inline std::vector<int> numbers_of(const std::vector<Atom*>& atoms) {
     return numbers;
 }
 
+// The message of the E that the call throws.
+template <class E, class F>
+std::string message_of(F&& call) {
+    try {
+        call();
+    } catch (const E& error) {
+        return error.what();
+    }
+    return "(no exception)";
+}
+
 }  // namespace quorvane::testing

@@ -1,0 +1,35 @@
+#pragma once
+// Fixed-column fields of V2000 molfile lines and the atoms and bonds that lines
+// name by number. Columns count from 1, as the published format counts them.
+
+#include <cstddef>
+#include <string>
+
+namespace quorvane {
+class Atom;
+class Bond;
+class Molecule;
+}  // namespace quorvane
+
+namespace quorvane::mdl {
+
+// The text in columns first..last, shorter where the line ends earlier.
+// std::out_of_range when the line ends before column first - 1.
+std::string column_field(const std::string& line, std::size_t first, std::size_t last);
+
+// The text from column first to the end of the line, without trailing blanks.
+std::string column_rest(const std::string& line, std::size_t first);
+
+// Numbers in columns first..last; BadConversion when the field holds anything else.
+int column_int(const std::string& line, std::size_t first, std::size_t last);
+double column_double(const std::string& line, std::size_t first, std::size_t last);
+
+// The atom or bond a line names by its 1-based number; MdlReaderError with the
+// subject and the valid range for any other number.
+Atom* numbered_atom(const Molecule& molecule, int number, const std::string& subject);
+Bond* numbered_bond(const Molecule& molecule, int number, const std::string& subject);
+
+// The text without trailing blanks.
+std::string trim_right(const std::string& text);
+
+}  // namespace quorvane::mdl

@@ -1,0 +1,34 @@
+#pragma once
+// Number and text fields of molfile lines as the writer formats them. All
+// formatting is locale-independent, whatever the output stream is imbued with.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quorvane::mdl {
+
+// Right-aligned in `width` columns, padded with blanks on the left, never cut.
+std::string right(std::string_view text, std::size_t width);
+std::string right(long long value, std::size_t width);
+
+// Exactly four digits after the point.
+std::string fixed4(double value);
+
+// fixed4 right-aligned in the 10 columns of a V2000 coordinate field.
+// MdlWriterError naming `subject` when the value is not finite or needs more
+// than 10 columns, since a wider field would shift every column after it.
+std::string coordinate_field(double value, std::string_view subject);
+
+// At most six significant digits without trailing zeros, as a stream writes a
+// double by default. MdlWriterError naming `subject` when not finite.
+std::string short_decimal(double value, std::string_view subject);
+
+// Rounded to hundredths, halves away from zero.
+double round_hundredths(double value);
+
+// MdlWriterError when the text holds a line break: it would end its line early
+// and turn the rest into lines of its own.
+void check_single_line(std::string_view text, std::string_view subject);
+
+}  // namespace quorvane::mdl
