@@ -7,6 +7,8 @@
 #include "core/molecule/periodic_table.h"
 #include "core/protein/errors.h"
 #include "core/protein/modification_checks.h"
+#include "core/protein/residue_definitions.h"
+#include "core/protein/residue_structures.h"
 
 namespace quorvane {
 namespace {
@@ -78,6 +80,16 @@ TEST(ModificationStructureCheckTest, AttachmentPointsAndRGroupAtomsSuitTheKindOf
         } catch (const StructureCheckError& error) {
             EXPECT_EQ(error.what(), c.message);
         }
+    }
+}
+
+TEST(ModificationStructureCheckTest, EveryResidueStructureIsAResidueStructure) {
+    for (int n = 1; n <= kResidueCount; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_NO_THROW(validate_modification_structure(residue_structure(n, false), true));
+        EXPECT_NO_THROW(validate_modification_structure(residue_structure(n, true), true));
+        EXPECT_THROW(validate_modification_structure(residue_structure(n, false), false),
+                     StructureCheckError);
     }
 }
 
