@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "core/molecule/element_numbers.h"
 #include "core/molecule/errors.h"
 #include "core/molecule/formula.h"
 #include "core/molecule/formula_count_checks.h"
@@ -15,7 +16,6 @@ namespace {
 const std::string kDifferentTable = "Molecule ptable is different from Formula's ptable.";
 const std::string kRepeatCountSubject = "Repeat count of repeating group";
 
-constexpr int kHydrogen = 1;
 // Repeat counts beyond this come from damaged or hostile input, not from chemistry.
 constexpr int kMaxRepeatCount = 10000;
 

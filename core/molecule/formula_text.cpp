@@ -6,15 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "core/molecule/element_numbers.h"
 #include "core/molecule/formula.h"
 #include "core/molecule/periodic_table.h"
 #include "core/molecule/text_utils.h"
 
 namespace quorvane {
 namespace {
-
-constexpr int kHydrogen = 1;
-constexpr int kCarbon = 6;
 
 std::vector<int> build_element_order() {
     const PeriodicTable& table = default_periodic_table();

@@ -7,6 +7,7 @@
 
 #include "core/molecule/atom.h"
 #include "core/molecule/bond.h"
+#include "core/molecule/element_numbers.h"
 #include "core/molecule/errors.h"
 #include "core/molecule/inchi_binding.h"
 #include "core/molecule/molecule.h"
@@ -29,7 +30,6 @@ const std::string kTooManyAposEnd = " APOs.";
 
 constexpr int kMaxRGroupNumber = 1;
 constexpr int kMaxAttachmentPointNumber = 4;
-constexpr int kCarbon = 6;
 constexpr int kPlaceholderElement = 153;  // "X", handed over as xenon of mass 145
 
 // The library reads an isotope as an absolute mass number only while it lies

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/molecule/element_numbers.h"
 #include "core/molecule/errors.h"
 #include "core/molecule/molecule.h"
 
@@ -11,14 +12,8 @@ namespace {
 
 const std::string kShortMaxLength = "Proxy atom chain max. length must be >= 2";
 
-constexpr int kFirstResidueAtom = 171;
-constexpr int kLastResidueAtom = 193;
-constexpr int kCysteineAtom = 175;
-constexpr int kSulfur = 16;
-constexpr int kSelenium = 34;
-
 bool is_residue_atom(const Atom* atom) {
-    return atom->element >= kFirstResidueAtom && atom->element <= kLastResidueAtom;
+    return is_residue_pseudo_atom(atom->element);
 }
 
 // The sulfur or selenium the builder hangs on a cysteine (or selenocysteine)
@@ -117,7 +112,7 @@ void apply_residue_proxy_atom(Molecule& molecule, int proxy_element) {
         if (!is_residue_atom(atom)) {
             continue;
         }
-        if (atom->element == kCysteineAtom) {
+        if (atom->element == kCysteinePseudoAtom) {
             if (Atom* chalcogen = lone_chalcogen(atom)) {
                 doomed.push_back(chalcogen);
             }
