@@ -194,6 +194,14 @@ TEST(QvnMolReaderTest, RefusesBadInputWithAClearMessage) {
         {"atom block of 6 bytes, W 4",
          kV1W4 + "01 00 00 00 00 00 00 00 " + kCarbon + "6E 06 00 00 00 00 00 00 1A",
          kRecordSizeMismatch},
+        {"odd header block for a group that has one, W 2",
+         kV2W2 + "01 00 00 00 " + kCarbon + "4E 08 00 00 00 00 01 00 00 00 " +
+             "4E 09 00 00 00 00 01 00 00 00 00 1A",
+         "Duplicate repeating group data, or repeating group header is preceded by atom list "
+         "(repeating group index 0)."},
+        {"odd atom block for group -1, W 4",
+         kV1W4 + "01 00 00 00 00 00 00 00 " + kCarbon + "6E 06 FF FF FF FF 00 00 1A",
+         "class std::out_of_range: Repeating group index -1 is negative."},
         {"group 2 alone", kChain + "4E 08 02 00 00 00 03 00 00 00 1A",
          "Repeating group index 2 is out of range for the size of the input."},
         {"group 1 alone, room for another",
