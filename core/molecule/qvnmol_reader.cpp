@@ -141,13 +141,13 @@ class QvnMolReader {
         input_.set_end_message(kEndInAtomsAndBonds);
         const std::uint32_t atom_count = input_.unsigned_int(width_);
         const std::uint32_t bond_count = input_.unsigned_int(width_);
+        molecule_.clear();
         const std::uint64_t bond_record_size = 2 * static_cast<std::uint64_t>(width_) + 1;
         const std::uint64_t needed =
             atom_count * std::uint64_t{kAtomRecordSize} + bond_count * bond_record_size;
         const auto remaining = input_.remaining();
         throw_unless<QvnMolReaderError>(!remaining || needed <= *remaining, kEndInAtomsAndBonds);
 
-        molecule_.clear();
         for (std::uint32_t i = 0; i < atom_count; ++i) {
             read_atom();
         }

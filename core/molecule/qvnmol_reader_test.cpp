@@ -237,6 +237,12 @@ TEST(QvnMolReaderTest, HeaderFailureLeavesTheMoleculeLaterFailureKeepsWhatWasRea
     ASSERT_EQ(molecule.atoms.size(), 1u);
     EXPECT_EQ(molecule.atoms[0]->element, 8);
 
+    // Once the counts are read the old contents are gone, whatever follows.
+    std::istringstream no_atoms(from_hex(kV1 + "02 00 00 00"));
+    EXPECT_EQ(outcome(no_atoms, molecule), kEndInAtomsAndBonds);
+    EXPECT_TRUE(molecule.atoms.empty());
+
+    molecule.add_element_atom(8, 1, 1);
     std::istringstream no_end(from_hex(kChain + "43 02 01 01"));
     EXPECT_EQ(outcome(no_end, molecule), kEndInStream);
     ASSERT_EQ(molecule.atoms.size(), 3u);
