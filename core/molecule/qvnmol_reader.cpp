@@ -53,8 +53,9 @@ class QvnMolInput {
     void read(std::uint8_t* data, std::size_t count) {
         in_.read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(count));
         consumed(static_cast<std::uint64_t>(in_.gcount()));
-        throw_unless<QvnMolReaderError>(static_cast<std::size_t>(in_.gcount()) == count,
-                                        end_message_);
+        if (static_cast<std::size_t>(in_.gcount()) != count) {
+            throw QvnMolReaderError(end_message_);
+        }
     }
 
     std::uint8_t byte() {
