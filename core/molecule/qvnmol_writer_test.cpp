@@ -105,8 +105,8 @@ TEST(QvnMolWriterTest, IndexWidthFollowsTheLargerCount) {
         }
         const std::string bytes = written(molecule);
         const std::string header = c.header;
-        EXPECT_EQ(to_hex(bytes).substr(0, header.size()), header) << c.atoms << "/" << c.bonds;
         const std::size_t width = static_cast<std::size_t>(bytes[4] & 0xF);
+        EXPECT_EQ(to_hex(bytes.substr(0, 5 + 2 * width)), header) << c.atoms << "/" << c.bonds;
         EXPECT_EQ(bytes.size(), 5 + 2 * width + 8 * c.atoms + (2 * width + 1) * c.bonds + 1);
     }
 }
