@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "core/molecule/periodic_table.h"
 #include "core/protein/residue_structures.h"
@@ -58,18 +59,21 @@ const std::array<int, kResidueCount>& residue_pseudo_elements() {
 
 void Formula::expand_residue_atoms() {
     const ResidueFormulaTables& tables = residue_formula_tables();
+    // Expanded into a copy so that a count that overflows leaves this formula as it was.
+    Formula expanded = *this;
     for (std::size_t i = 0; i < tables.formulas.size(); ++i) {
         const int element = tables.pseudo_elements[i];
-        const int count = element == 0 ? 0 : count_of_element(element, true);
+        const int count = element == 0 ? 0 : expanded.count_of_element(element, true);
         if (count == 0) {
             continue;
         }
-        add_times(tables.formulas[i], count);
-        counts[static_cast<std::size_t>(element - 1)] = 0;
+        expanded.add_times(tables.formulas[i], count);
+        expanded.counts[static_cast<std::size_t>(element - 1)] = 0;
         // Isotope-labelled pseudo-atoms were expanded with the rest; leaving their entries
         // would count them twice.
-        isotope_counts.erase(element);
+        expanded.isotope_counts.erase(element);
     }
+    *this = std::move(expanded);
 }
 
 }  // namespace quorvane

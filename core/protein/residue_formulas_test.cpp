@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/molecule/errors.h"
 #include "core/molecule/formula.h"
 #include "core/molecule/periodic_table.h"
 #include "core/protein/residue_structures.h"
@@ -108,6 +109,14 @@ TEST(ResidueFormulasTest, ExpandingReplacesResiduePseudoAtomsByResidueFormulas) 
     Formula labelled("[13Ala] Gly");
     labelled.expand_residue_atoms();
     EXPECT_NEAR(labelled.average_mass(), 71.07790 + 57.05132, 1e-5);
+}
+
+TEST(ResidueFormulasTest, ExpansionThatOverflowsLeavesTheFormulaAsItWas) {
+    // Alanine expands first; the hydrogens of a billion glycines do not fit an int.
+    Formula formula("Ala Gly1000000000");
+    const std::string before = formula.text();
+    EXPECT_THROW(formula.expand_residue_atoms(), FormulaError);
+    EXPECT_EQ(formula.text(), before);
 }
 
 }  // namespace
