@@ -112,7 +112,6 @@ class Molecule {
     std::int32_t next_sgroup_number() const;
     void drop_bonds_of(Atom* atom);
     void drop_atom_references(const Atom* atom);
-    void drop_empty_groups(const std::vector<RepeatingGroup*>& holding_atom);
     void renumber_atoms(std::size_t from);
     void renumber_bonds(std::size_t from);
     template <class Transform>
