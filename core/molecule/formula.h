@@ -67,6 +67,10 @@ class Formula {
     // Mass number 0 is the plain count.
     int isotope_count(int element, int mass_number) const;
 
+    // Replaces every residue pseudo-element count by that many in-chain residue formulas.
+    // Lives with the residue table in the protein library (core/protein/residue_formulas.cpp).
+    void expand_residue_atoms();
+
   private:
     void add_scaled(const Formula& other, int factor);
 };
