@@ -9,11 +9,10 @@
 namespace quorvane {
 
 // Declares a component error class: a std::runtime_error carrying only its message.
-#define QUORVANE_ERROR_CLASS(Name)                                     \
-    class Name : public std::runtime_error {                           \
-    public:                                                            \
-        explicit Name(const std::string& message)                      \
-            : std::runtime_error(message) {}                           \
+#define QUORVANE_ERROR_CLASS(Name)                                                 \
+    class Name : public std::runtime_error {                                       \
+      public:                                                                      \
+        explicit Name(const std::string& message) : std::runtime_error(message) {} \
     }
 
 QUORVANE_ERROR_CLASS(MoleculeError);

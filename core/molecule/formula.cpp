@@ -1,6 +1,7 @@
 #include "core/molecule/formula.h"
 
 #include <cctype>
+#include <string_view>
 #include <utility>
 
 #include "core/molecule/errors.h"
@@ -21,6 +22,26 @@ const std::string kInvalidSymbolSuffix = "' is not a valid atomic symbol.";
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
+}
+
+// The mass number at the start of an element text such as "13C"; a run of digits too long
+// for an int is as unusable as 0.
+int isotope_number(const char*& cursor, const char* end) {
+    const char* digits_end = cursor;
+    while (digits_end != end && is_digit(*digits_end)) {
+        ++digits_end;
+    }
+    const std::string digits(cursor, digits_end);
+    int mass_number = 0;
+    try {
+        mass_number = parse_int(cursor, end);
+    } catch (const BadConversion&) {
+        throw FormulaError(kIsotopeNumberPrefix + digits + kIsotopeNumberSuffix);
+    }
+    if (mass_number <= 0) {
+        throw FormulaError(kIsotopeNumberPrefix + to_string(mass_number) + kIsotopeNumberSuffix);
+    }
+    return mass_number;
 }
 
 }  // namespace
@@ -135,16 +156,13 @@ int Formula::element_count(const std::string& element) const {
     if (element == "+") {
         return charge;
     }
-    const char* cursor = element.c_str();
+    const char* cursor = element.data();
+    const char* const end = element.data() + element.size();
     int mass_number = 0;
-    if (is_digit(*cursor)) {
-        mass_number = parse_int(cursor);
-        if (mass_number <= 0) {
-            throw FormulaError(kIsotopeNumberPrefix + to_string(mass_number) +
-                               kIsotopeNumberSuffix);
-        }
+    if (cursor != end && is_digit(*cursor)) {
+        mass_number = isotope_number(cursor, end);
     }
-    const int number = periodic_table->atomic_number(cursor);
+    const int number = periodic_table->atomic_number(std::string_view(cursor, end - cursor));
     if (number == 0) {
         throw FormulaError("'" + element + kInvalidSymbolSuffix);
     }

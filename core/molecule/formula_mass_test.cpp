@@ -20,12 +20,21 @@ constexpr double kC13 = 13.00335483507;
 constexpr double kN14 = 14.00307400443;
 constexpr double kO16 = 15.99491461957;
 constexpr double kP31 = 30.97376199842;
+constexpr double kN15 = 15.00010889888;
+constexpr double kO18 = 17.99915961286;
+constexpr double kNa23 = 22.9897692820;
+constexpr double kS34 = 33.967867004;
+constexpr double kCl35 = 34.968852682;
+constexpr double kCl37 = 36.965902602;
+constexpr double kBr81 = 80.9162897;
 // Standard atomic weights (IUPAC 2007, as tabulated by NIST at the time).
 constexpr double kH = 1.00794;
 constexpr double kC = 12.0107;
 constexpr double kN = 14.0067;
 constexpr double kO = 15.9994;
 constexpr double kP = 30.973762;
+constexpr double kNa = 22.98976928;
+constexpr double kCl = 35.453;
 // Electron mass in unified atomic mass units (CODATA 2018).
 constexpr double kElectron = 0.000548579909065;
 
@@ -53,6 +62,14 @@ TEST(FormulaMass, SmallMoleculesAgainstHandSums) {
         {"CH3[2H]", kC12 + 3 * kH1 + kH2, kC + 3 * kH + kH2},
         // a difference formula: glycine less water
         {"-H2O+C2H5NO2", 2 * kC12 + 3 * kH1 + kN14 + kO16, 2 * kC + 3 * kH + kN + kO},
+        // labelled ions: 15N-ammonium 19.030860, 34S-sulfate dianion 97.948623
+        {"[15N]H4{+}", kN15 + 4 * kH1 - kElectron, kN15 + 4 * kH - kElectron},
+        {"[34S]O4{-2}", kS34 + 4 * kO16 + 2 * kElectron, kS34 + 4 * kO + 2 * kElectron},
+        {"C2[2H]5[18O]{-}", 2 * kC12 + 5 * kH2 + kO18 + kElectron,
+         2 * kC + 5 * kH2 + kO18 + kElectron},
+        // heavy halogens beside natural ones: 81Br-bromobenzene 157.955415
+        {"C6H5[81Br]", 6 * kC12 + 5 * kH1 + kBr81, 6 * kC + 5 * kH + kBr81},
+        {"AUX:Na[37Cl]Cl+", kNa23 + kCl37 + kCl35 - kElectron, kNa + kCl37 + kCl - kElectron},
         {"", 0, 0},
     };
     for (const MassCase& c : cases) {

@@ -125,7 +125,7 @@ class FormulaTextParser {
             } else if (is_letter(c)) {
                 add_count(read_symbol(), 0);
             } else {
-                throw FormulaError(kInvalidCharacterPrefix + c + kQuoteEnd);
+                throw FormulaError(kInvalidCharacterPrefix + char_for_message(c) + kQuoteEnd);
             }
         }
     }
@@ -208,7 +208,7 @@ class FormulaTextParser {
         position_ += digits;
         const std::string symbol = at_end() || !is_letter(text_[position_]) ? "" : read_symbol();
         if (at_end() || text_[position_] != ']') {
-            const std::string found = at_end() ? "" : std::string(1, text_[position_]);
+            const std::string found = at_end() ? "" : char_for_message(text_[position_]);
             throw FormulaError(kIsotopeTerminationPrefix + mass_text + symbol +
                                kIsotopeTerminationMiddle + found + kIsotopeTerminationSuffix);
         }

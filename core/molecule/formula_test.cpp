@@ -132,6 +132,7 @@ TEST(FormulaCounting, ElementCountByText) {
     };
     const std::vector<ErrorCase> errors = {
         {"0C", "Isotope number must be a positive integer (not 0)."},
+        {"99999999999C", "Isotope number must be a positive integer (not 99999999999)."},
         {"Xy", "'Xy' is not a valid atomic symbol."},
         {"13Xy", "'13Xy' is not a valid atomic symbol."},
         {"c", "'c' is not a valid atomic symbol."},
@@ -145,6 +146,8 @@ TEST(FormulaCounting, ElementCountByText) {
             EXPECT_EQ(e.what(), c.message);
         }
     }
+    // The whole text is the symbol, not just the part before a NUL.
+    EXPECT_THROW(formula.element_count(std::string("C\0", 2)), FormulaError);
 }
 
 TEST(FormulaCounting, CountsByElementNumber) {

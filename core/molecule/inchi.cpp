@@ -197,8 +197,9 @@ std::string fragment_inchi_string_with_rgroup(const std::vector<Atom*>& atoms,
                                               const std::vector<Bond*>& bonds,
                                               const Atom* rgroup_atom) {
     Markers markers;
-    // Like the first R-group atom of a molecule: an R atom keeps its own number.
-    markers.rgroups.emplace_back(rgroup_atom, rgroup_atom->is_r_atom() ? rgroup_atom->rgroup : 1);
+    // The marker stands for R-group 1 whatever number the atom carries, as in a
+    // fragment copied out with append_fragment.
+    markers.rgroups.emplace_back(rgroup_atom, 1);
     return fragment_inchi(atoms, bonds, markers);
 }
 

@@ -397,6 +397,15 @@ TEST(FragmentInChITest, RGroupAtomBecomesTheRGroupMarker) {
         {{"C", 0, 0}, {"C", 0.866, 0.5}, {"Rn", 1.732, 0, 0, 199}, {"I", 1.732, 0, 0, 142}},
         {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}});
     EXPECT_EQ(fragment_inchi_string_with_rgroup(atoms, bonds, atoms[2]), inchi_string(*drawn));
+
+    // The given atom stands for R-group 1 whatever number it carries itself.
+    auto r2 =
+        molecule_of({{"C", 0, 0}, {"C", 0.866, 0.5}, {"R2", 1.732, 0}}, {{0, 1, 1}, {1, 2, 1}});
+    r2->add_rgroup_atom(2, r2->atoms[2], false);
+    std::vector<Atom*> r2_atoms(r2->atoms.begin(), r2->atoms.end());
+    std::vector<Bond*> r2_bonds(r2->bonds.begin(), r2->bonds.end());
+    EXPECT_EQ(fragment_inchi_string_with_rgroup(r2_atoms, r2_bonds, r2_atoms[2]),
+              inchi_string(*drawn));
 }
 
 TEST(FragmentInChITest, Failures) {
@@ -411,6 +420,10 @@ TEST(FragmentInChITest, Failures) {
               prefix + "create_inchi_apo_atom: from_atom_idx out of range (-1). Must be 0..3.");
     EXPECT_EQ(message_of([&] {
                   fragment_inchi_string_with_rgroup({a[0], a[1]}, bonds, a[2]);
+              }),
+              prefix + "create_inchi_rgroup_atom: from_atom_idx out of range (-1). Must be 0..2.");
+    EXPECT_EQ(message_of([&] {
+                  fragment_inchi_string_with_rgroup({a[0], a[1]}, bonds, nullptr);
               }),
               prefix + "create_inchi_rgroup_atom: from_atom_idx out of range (-1). Must be 0..2.");
     EXPECT_EQ(fragment_inchi_string({}, {}, {}), "InChI=1S//");

@@ -1,5 +1,6 @@
 // V2000 output: counts line, atom and bond blocks, property and S-group lines.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -203,10 +204,44 @@ void write_bond_list(std::ostream& out, int index, const std::vector<Bond*>& bon
 void write_text_line(std::ostream& out, std::string_view tag, int index, const std::string& text,
                      std::string_view subject) {
     mdl::check_single_line(text, subject);
+    mdl::check_no_trailing_blank(text, subject);
     out << sgroup_prefix(tag, index) << ' ' << text << '\n';
 }
 
+// The reader adds each listed cross bond to the group's atoms, which requires
+// exactly one of its ends among them.
+void check_cross_bonds(const std::vector<Atom*>& atoms, const std::vector<Bond*>& cross_bonds,
+                       int index) {
+    auto inside = [&](const Atom* atom) {
+        return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
+    };
+    for (const Bond* bond : cross_bonds) {
+        throw_unless<MdlWriterError>(
+            inside(bond->atom1) != inside(bond->atom2),
+            "Bond " + std::to_string(bond->index + 1) + " is listed as a cross bond of S-group " +
+                std::to_string(index) + " but does not have exactly one atom in it.");
+    }
+}
+
+// The attachment list labels atoms: the reader gives its label to every cross
+// bond that leaves the atom, so those bonds must agree.
+void check_attachment_labels(const Abbreviation& abbreviation, int index) {
+    const auto& vectors = abbreviation.cross_bond_vectors;
+    for (std::size_t i = 0; i < vectors.size(); ++i) {
+        for (std::size_t j = i + 1; j < vectors.size(); ++j) {
+            throw_unless<MdlWriterError>(
+                vectors[i].atom != vectors[j].atom || vectors[i].label == vectors[j].label,
+                "Cross bonds leaving atom " + std::to_string(vectors[i].atom->index + 1) +
+                    " of S-group " + std::to_string(index) +
+                    " carry different attachment labels ('" + vectors[i].label + "' and '" +
+                    vectors[j].label + "'); a molfile holds one label per atom.");
+        }
+    }
+}
+
 void write_abbreviation(const Abbreviation& abbreviation, int index, std::ostream& out) {
+    check_cross_bonds(abbreviation.atoms, abbreviation.cross_bonds, index);
+    check_attachment_labels(abbreviation, index);
     write_atom_list(out, index, abbreviation.atoms);
     write_bond_list(out, index, abbreviation.cross_bonds);
     write_text_line(out, mdl::kSmt, index, abbreviation.label, "The abbreviation label");
@@ -340,6 +375,7 @@ void MdlWriter::write_repeating_group(const RepeatingGroup& group, int unit,
         throw_write_error(
             "Repeating groups that do not have exactly two cross bonds are not supported.");
     }
+    check_cross_bonds(group.atoms, group.cross_bonds, unit);
     throw_unless<MdlWriterError>(group.repeat_count() > 0,
                                  "Repeat count of a repeating group must be > 0.");
     // Brackets across the two cross bonds, a third of their distance long.

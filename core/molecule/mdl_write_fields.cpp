@@ -68,4 +68,10 @@ void check_single_line(std::string_view text, std::string_view subject) {
         std::string(subject) + " holds a line break, which a molfile line cannot carry.");
 }
 
+void check_no_trailing_blank(std::string_view text, std::string_view subject) {
+    throw_unless<MdlWriterError>(!text.ends_with(' '),
+                                 std::string(subject) + " '" + std::string(text) +
+                                     "' ends in a blank, which a molfile line does not keep.");
+}
+
 }  // namespace quorvane::mdl

@@ -31,4 +31,8 @@ double round_hundredths(double value);
 // and turn the rest into lines of its own.
 void check_single_line(std::string_view text, std::string_view subject);
 
+// MdlWriterError when the text ends in a blank: readers drop blanks at the end
+// of a line, so the text would come back shorter.
+void check_no_trailing_blank(std::string_view text, std::string_view subject);
+
 }  // namespace quorvane::mdl

@@ -448,6 +448,42 @@ std::vector<WriterErrorCase> writer_error_cases() {
              group->cross_bond_vectors[0].label = "A";
          },
          kAt + "Cross-bond vector label 'A' must be 2 characters or empty."},
+        {"cross bond of an abbreviation that no longer crosses",
+         [](Molecule& m) {
+             Abbreviation* group = m.add_abbreviation("OH", "");
+             group->atoms.push_back(m.atoms[4]);
+             group->add_cross_bond(m.bonds[3], "");
+             group->atoms.push_back(m.atoms[3]);
+         },
+         kAt + "Bond 4 is listed as a cross bond of S-group 1 but does not have exactly one "
+               "atom in it."},
+        {"repeating group cross bond inside the group",
+         [](Molecule& m) {
+             add_repeating_group(m, {1, 2}, {0, 1}, 2);
+         },
+         kAt + "Bond 2 is listed as a cross bond of S-group 1 but does not have exactly one "
+               "atom in it."},
+        // The attachment list names atoms, so one atom carries one label.
+        {"two labels on the cross bonds of one atom",
+         [](Molecule& m) {
+             Abbreviation* group = m.add_abbreviation("CH", "");
+             group->atoms.push_back(m.atoms[1]);
+             group->add_cross_bond(m.bonds[0], "Al");
+             group->add_cross_bond(m.bonds[1], "");
+         },
+         kAt + "Cross bonds leaving atom 2 of S-group 1 carry different attachment labels ('Al' "
+               "and ''); a molfile holds one label per atom."},
+        // Readers drop blanks at the end of a line.
+        {"label ending in a blank", [](Molecule& m) { m.add_abbreviation("OH ", ""); },
+         kAt + "The abbreviation label 'OH ' ends in a blank, which a molfile line does not "
+               "keep."},
+        {"class of blanks", [](Molecule& m) { m.add_abbreviation("OH", "  "); },
+         kAt + "The abbreviation class '  ' ends in a blank, which a molfile line does not keep."},
+        {"field name ending in a blank", [](Molecule& m) { m.add_annotation("4.5", "pKa "); },
+         kAt + "The annotation field name 'pKa ' ends in a blank, which a molfile line does not "
+               "keep."},
+        {"data ending in a blank", [](Molecule& m) { m.add_annotation("4.5 ", "pKa"); },
+         kAt + "The annotation data '4.5 ' ends in a blank, which a molfile line does not keep."},
         {"label with a line break",
          [](Molecule& m) { m.add_abbreviation("O\nM  CHG  1   1   1", ""); },
          kAt + "The abbreviation label holds a line break, which a molfile line cannot carry."},

@@ -53,8 +53,9 @@ class QvnMolInput {
     void read(std::uint8_t* data, std::size_t count) {
         in_.read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(count));
         consumed(static_cast<std::uint64_t>(in_.gcount()));
-        throw_unless<QvnMolReaderError>(static_cast<std::size_t>(in_.gcount()) == count,
-                                        end_message_);
+        if (static_cast<std::size_t>(in_.gcount()) != count) {
+            throw QvnMolReaderError(end_message_);
+        }
     }
 
     std::uint8_t byte() {
@@ -141,13 +142,13 @@ class QvnMolReader {
         input_.set_end_message(kEndInAtomsAndBonds);
         const std::uint32_t atom_count = input_.unsigned_int(width_);
         const std::uint32_t bond_count = input_.unsigned_int(width_);
+        molecule_.clear();
         const std::uint64_t bond_record_size = 2 * static_cast<std::uint64_t>(width_) + 1;
         const std::uint64_t needed =
             atom_count * std::uint64_t{kAtomRecordSize} + bond_count * bond_record_size;
         const auto remaining = input_.remaining();
         throw_unless<QvnMolReaderError>(!remaining || needed <= *remaining, kEndInAtomsAndBonds);
 
-        molecule_.clear();
         for (std::uint32_t i = 0; i < atom_count; ++i) {
             read_atom();
         }
@@ -232,29 +233,36 @@ class QvnMolReader {
         }
     }
 
-    // The number of indexes after the fixed part. A block shorter than its
-    // fixed part is refused: reading on would take the next block's bytes.
-    std::size_t read_group_block_index_count(std::size_t fixed_size) {
+    // A block shorter than its fixed part is refused: reading on would take
+    // the next block's bytes.
+    std::size_t read_group_block_length(std::size_t fixed_size) {
         input_.set_end_message(kEndInDataBlock);
         const std::size_t length = input_.byte();
+        throw_unless<QvnMolReaderError>(length >= fixed_size, kRecordSizeMismatch);
+        return length;
+    }
+
+    // The number of indexes after the fixed part, checked once that part is read.
+    std::size_t group_block_index_count(std::size_t length, std::size_t fixed_size) const {
         const auto width = static_cast<std::size_t>(width_);
-        throw_unless<QvnMolReaderError>(length >= fixed_size && length % width == 0,
-                                        kRecordSizeMismatch);
+        throw_unless<QvnMolReaderError>(length % width == 0, kRecordSizeMismatch);
         return (length - fixed_size) / width;
     }
 
     void read_group_header_block() {
-        const std::size_t cross_bond_count = read_group_block_index_count(kGroupHeaderFixedSize);
+        const std::size_t length = read_group_block_length(kGroupHeaderFixedSize);
         RepeatingGroup& group = fetch_group(input_.int32(), true);
         group.set_repeat_count(input_.int32());
+        const std::size_t cross_bond_count = group_block_index_count(length, kGroupHeaderFixedSize);
         for (std::size_t i = 0; i < cross_bond_count; ++i) {
             group.cross_bonds.push_back(molecule_.bonds.at(input_.unsigned_int(width_)));
         }
     }
 
     void read_group_atoms_block() {
-        const std::size_t atom_count = read_group_block_index_count(kGroupAtomsFixedSize);
+        const std::size_t length = read_group_block_length(kGroupAtomsFixedSize);
         RepeatingGroup& group = fetch_group(input_.int32(), false);
+        const std::size_t atom_count = group_block_index_count(length, kGroupAtomsFixedSize);
         for (std::size_t i = 0; i < atom_count; ++i) {
             group.atoms.push_back(molecule_.atoms.at(input_.unsigned_int(width_)));
         }

@@ -194,6 +194,14 @@ TEST(QvnMolReaderTest, RefusesBadInputWithAClearMessage) {
         {"atom block of 6 bytes, W 4",
          kV1W4 + "01 00 00 00 00 00 00 00 " + kCarbon + "6E 06 00 00 00 00 00 00 1A",
          kRecordSizeMismatch},
+        {"odd header block for a group that has one, W 2",
+         kV2W2 + "01 00 00 00 " + kCarbon + "4E 08 00 00 00 00 01 00 00 00 " +
+             "4E 09 00 00 00 00 01 00 00 00 00 1A",
+         "Duplicate repeating group data, or repeating group header is preceded by atom list "
+         "(repeating group index 0)."},
+        {"odd atom block for group -1, W 4",
+         kV1W4 + "01 00 00 00 00 00 00 00 " + kCarbon + "6E 06 FF FF FF FF 00 00 1A",
+         "class std::out_of_range: Repeating group index -1 is negative."},
         {"group 2 alone", kChain + "4E 08 02 00 00 00 03 00 00 00 1A",
          "Repeating group index 2 is out of range for the size of the input."},
         {"group 1 alone, room for another",
@@ -229,6 +237,12 @@ TEST(QvnMolReaderTest, HeaderFailureLeavesTheMoleculeLaterFailureKeepsWhatWasRea
     ASSERT_EQ(molecule.atoms.size(), 1u);
     EXPECT_EQ(molecule.atoms[0]->element, 8);
 
+    // Once the counts are read the old contents are gone, whatever follows.
+    std::istringstream no_atoms(from_hex(kV1 + "02 00 00 00"));
+    EXPECT_EQ(outcome(no_atoms, molecule), kEndInAtomsAndBonds);
+    EXPECT_TRUE(molecule.atoms.empty());
+
+    molecule.add_element_atom(8, 1, 1);
     std::istringstream no_end(from_hex(kChain + "43 02 01 01"));
     EXPECT_EQ(outcome(no_end, molecule), kEndInStream);
     ASSERT_EQ(molecule.atoms.size(), 3u);

@@ -17,6 +17,7 @@ namespace {
 using qvnmol_test::build_rich_molecule;
 using qvnmol_test::read_bytes;
 using qvnmol_test::summary;
+using qvnmol_test::to_hex;
 using qvnmol_test::written;
 
 struct RoundTripCase {
@@ -52,55 +53,51 @@ bool owns(const OwnedList<T>& list, const T* item) {
            static_cast<std::size_t>(item->index) < list.size() && list[item->index] == item;
 }
 
-// What any molecule the reader makes must satisfy.
-void expect_consistent(const Molecule& m, const std::string& context) {
+// What any molecule the reader makes must satisfy; `bytes` are what it was read from.
+void expect_consistent(const Molecule& m, const std::string& bytes) {
     for (std::size_t i = 0; i < m.atoms.size(); ++i) {
         ASSERT_TRUE(m.atoms[i]->index == static_cast<int>(i) && m.atoms[i]->molecule == &m)
-            << context;
+            << to_hex(bytes);
     }
     for (std::size_t i = 0; i < m.bonds.size(); ++i) {
         const Bond* bond = m.bonds[i];
         ASSERT_TRUE(bond->index == static_cast<int>(i) && owns(m.atoms, bond->atom1) &&
                     owns(m.atoms, bond->atom2))
-            << context;
+            << to_hex(bytes);
     }
     for (const Atom* atom : m.rgroup_atoms) {
-        ASSERT_TRUE(owns(m.atoms, atom) && atom->element == 0) << context;
+        ASSERT_TRUE(owns(m.atoms, atom) && atom->element == 0) << to_hex(bytes);
     }
     for (const Atom* atom : m.attachment_points) {
-        ASSERT_TRUE(atom == nullptr || owns(m.atoms, atom)) << context;
+        ASSERT_TRUE(atom == nullptr || owns(m.atoms, atom)) << to_hex(bytes);
     }
     for (const RepeatingGroup* group : m.repeating_groups) {
-        ASSERT_TRUE(group->molecule == &m && group->repeat_count() > 0) << context;
+        ASSERT_TRUE(group->molecule == &m && group->repeat_count() > 0) << to_hex(bytes);
         for (const Atom* atom : group->atoms) {
-            ASSERT_TRUE(owns(m.atoms, atom)) << context;
+            ASSERT_TRUE(owns(m.atoms, atom)) << to_hex(bytes);
         }
         for (const Bond* bond : group->cross_bonds) {
-            ASSERT_TRUE(owns(m.bonds, bond)) << context;
+            ASSERT_TRUE(owns(m.bonds, bond)) << to_hex(bytes);
         }
     }
 }
 
 // Reads hostile bytes: only a QvnMolReaderError may come out, and a molecule
 // that does come out is sound and writes and reads back unchanged.
-bool survives(const std::string& bytes, const std::string& context) {
+bool survives(const std::string& bytes) {
     Molecule molecule;
     try {
         read_bytes(bytes, molecule);
     } catch (const QvnMolReaderError&) {
         return false;
     }
-    expect_consistent(molecule, context);
+    expect_consistent(molecule, bytes);
     const std::string again = written(molecule);
     Molecule back;
     read_bytes(again, back);
-    EXPECT_EQ(summary(back), summary(molecule)) << context;
-    EXPECT_EQ(written(back), again) << context;
+    EXPECT_EQ(summary(back), summary(molecule)) << to_hex(bytes);
+    EXPECT_EQ(written(back), again) << to_hex(bytes);
     return true;
-}
-
-std::string hex_context(const std::string& bytes) {
-    return qvnmol_test::to_hex(bytes);
 }
 
 TEST(QvnMolRoundTripTest, SurvivesMutationsOfAValidBlob) {
@@ -135,7 +132,7 @@ TEST(QvnMolRoundTripTest, SurvivesMutationsOfAValidBlob) {
                     break;
             }
         }
-        (survives(bytes, hex_context(bytes)) ? read : refused)++;
+        (survives(bytes) ? read : refused)++;
     }
     // Both paths must really be taken for the loop to prove anything.
     EXPECT_GT(read, 100);
@@ -161,7 +158,7 @@ TEST(QvnMolRoundTripTest, SurvivesRandomBytes) {
         for (std::size_t i = 0; i < length; ++i) {
             bytes += static_cast<char>(random());
         }
-        survives(bytes, hex_context(bytes));
+        survives(bytes);
     }
 }
 

@@ -27,10 +27,11 @@ inline std::string from_hex(const std::string& text) {
 
 inline std::string to_hex(const std::string& bytes) {
     std::string text;
-    char buffer[4];
+    char buffer[5];
+    text.reserve(3 * bytes.size());
     for (unsigned char byte : bytes) {
-        std::snprintf(buffer, sizeof buffer, "%02X", byte);
-        text += (text.empty() ? "" : " ") + std::string(buffer);
+        std::snprintf(buffer, sizeof buffer, text.empty() ? "%02X" : " %02X", byte);
+        text += buffer;
     }
     return text;
 }

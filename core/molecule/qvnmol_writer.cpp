@@ -17,11 +17,18 @@ namespace {
 
 using namespace qvnmol;
 
-const char* const kCoordinateOutOfRange =
+// Strings built once: the checks run for every atom and bond.
+const std::string kCoordinateOutOfRange =
     "Atom coordinate is out of range [-13400.0000;+13400.0000].";
-const char* const kUnableToWrite = "Unable to write to stream.";
-const char* const kRepeatCountUnset = "Repeat count of a repeating group must be > 0.";
-const char* const kNotPartOfMolecule = "Internal bug: A list of the molecule refers to a foreign ";
+const std::string kUnableToWrite = "Unable to write to stream.";
+const std::string kRepeatCountUnset = "Repeat count of a repeating group must be > 0.";
+const std::string kNotPartOfMolecule = "Internal bug: A list of the molecule refers to a foreign ";
+const std::string kElementSubject = "Element number";
+const std::string kBondOrderSubject = "Bond order";
+const std::string kBondStereoSubject = "Bond stereo code";
+const std::string kChargeSubject = "Charge";
+const std::string kRgroupSubject = "R-group number/label";
+const std::string kAttachmentPointSubject = "Attachment point number";
 
 // The record of 'R', 'A', 'C' and 'I' blocks.
 struct ValueRecord {
@@ -62,7 +69,9 @@ std::uint32_t index_in(const OwnedList<T>& list, const T* item, const char* what
     const bool own = item && item->index >= 0 &&
                      static_cast<std::size_t>(item->index) < list.size() &&
                      list[static_cast<std::size_t>(item->index)] == item;
-    throw_unless<QvnMolWriterError>(own, kNotPartOfMolecule + std::string(what) + ".");
+    if (!own) {
+        throw QvnMolWriterError(kNotPartOfMolecule + what + ".");
+    }
     return static_cast<std::uint32_t>(item->index);
 }
 
@@ -93,7 +102,7 @@ void write_atoms(const Molecule& molecule, QvnMolOutput& out) {
         AtomRecord record;
         record.x = fixed_point_coordinate(atom->x);
         record.y = fixed_point_coordinate(atom->y);
-        check_range<QvnMolWriterError>(atom->element, 0, UINT8_MAX, "Element number");
+        check_range<QvnMolWriterError>(atom->element, 0, UINT8_MAX, kElementSubject);
         record.element = static_cast<std::uint8_t>(atom->element);
         const AtomRecordBytes bytes = encode_atom_record(record);
         out.bytes(bytes.data(), bytes.size());
@@ -102,15 +111,15 @@ void write_atoms(const Molecule& molecule, QvnMolOutput& out) {
 
 void write_bonds(const Molecule& molecule, QvnMolOutput& out) {
     for (const Bond* bond : molecule.bonds) {
-        check_range<QvnMolWriterError>(bond->order, 0, kMaxBondOrder, "Bond order");
-        check_range<QvnMolWriterError>(bond->stereo, kMinStereo, kMaxStereo, "Bond stereo code");
+        check_range<QvnMolWriterError>(bond->order, 0, kMaxBondOrder, kBondOrderSubject);
+        check_range<QvnMolWriterError>(bond->stereo, kMinStereo, kMaxStereo, kBondStereoSubject);
         out.index(index_in(molecule.atoms, bond->atom1, "bond atom"));
         out.index(index_in(molecule.atoms, bond->atom2, "bond atom"));
         out.byte(encode_bond_byte(bond->order, bond->stereo));
     }
 }
 
-std::uint8_t signed_byte(std::int32_t value, const char* subject) {
+std::uint8_t signed_byte(std::int32_t value, const std::string& subject) {
     check_range<QvnMolWriterError>(value, INT8_MIN, INT8_MAX, subject);
     return static_cast<std::uint8_t>(value);
 }
@@ -120,7 +129,7 @@ std::vector<ValueRecord> rgroup_records(const Molecule& molecule) {
     for (const Atom* atom : molecule.rgroup_atoms) {
         const std::uint32_t index = index_in(molecule.atoms, atom, "R-group atom");
         // The reader registers R atoms with the model's own checks.
-        check_range<QvnMolWriterError>(atom->rgroup, 1, 16, "R-group number/label");
+        check_range<QvnMolWriterError>(atom->rgroup, 1, 16, kRgroupSubject);
         throw_unless<QvnMolWriterError>(atom->is_r_atom(),
                                         atom->display_name() + " is not an R-group atom.");
         records.push_back({index, static_cast<std::uint8_t>(atom->rgroup)});
@@ -139,7 +148,7 @@ std::vector<ValueRecord> attachment_records(const Molecule& molecule) {
             continue;
         }
         const auto number = static_cast<long long>(slot + 1);
-        check_range<QvnMolWriterError>(number, 1, INT8_MAX, "Attachment point number");
+        check_range<QvnMolWriterError>(number, 1, INT8_MAX, kAttachmentPointSubject);
         records.push_back({index_in(molecule.atoms, atom, "attachment-point atom"),
                            static_cast<std::uint8_t>(number)});
     }
@@ -150,8 +159,8 @@ std::vector<ValueRecord> charge_records(const Molecule& molecule) {
     std::vector<ValueRecord> records;
     for (const Atom* atom : molecule.atoms) {
         if (atom->charge != 0) {
-            records.push_back(
-                {static_cast<std::uint32_t>(atom->index), signed_byte(atom->charge, "Charge")});
+            records.push_back({static_cast<std::uint32_t>(atom->index),
+                               signed_byte(atom->charge, kChargeSubject)});
         }
     }
     return records;

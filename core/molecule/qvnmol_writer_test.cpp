@@ -83,8 +83,8 @@ TEST(QvnMolWriterTest, WritesARepeatingGroupAsHeaderAndAtomBlocks) {
 }
 
 struct WidthCase {
-    int atoms;
-    int bonds;
+    std::size_t atoms;
+    std::size_t bonds;
     const char* header;  // magic, format byte and counts
 };
 
@@ -95,18 +95,22 @@ TEST(QvnMolWriterTest, IndexWidthFollowsTheLargerCount) {
         {2, 65535, "51 56 4E 4D 12 02 00 FF FF"},
         {2, 65536, "51 56 4E 4D 14 02 00 00 00 00 00 01 00"},
     };
+    // Grown from case to case where the counts allow, so the 65535 bonds are made once.
+    Molecule molecule;
     for (const WidthCase& c : cases) {
-        Molecule molecule;
-        for (int i = 0; i < c.atoms; ++i) {
+        if (molecule.atoms.size() > c.atoms || molecule.bonds.size() > c.bonds) {
+            molecule.clear();
+        }
+        while (molecule.atoms.size() < c.atoms) {
             molecule.add_element_atom(6, 0, 0);
         }
-        for (int i = 0; i < c.bonds; ++i) {
+        while (molecule.bonds.size() < c.bonds) {
             molecule.add_bond(molecule.atoms[0], molecule.atoms[1], 1, 0);
         }
         const std::string bytes = written(molecule);
         const std::string header = c.header;
-        EXPECT_EQ(to_hex(bytes).substr(0, header.size()), header) << c.atoms << "/" << c.bonds;
         const std::size_t width = static_cast<std::size_t>(bytes[4] & 0xF);
+        EXPECT_EQ(to_hex(bytes.substr(0, 5 + 2 * width)), header) << c.atoms << "/" << c.bonds;
         EXPECT_EQ(bytes.size(), 5 + 2 * width + 8 * c.atoms + (2 * width + 1) * c.bonds + 1);
     }
 }
@@ -125,10 +129,10 @@ TEST(QvnMolWriterTest, CutsLongListsIntoBlocksOfWholeRecords) {
         {"127 charges, W 1", 200, 0, 127, 0, "C254"},
         {"128 charges, W 1", 200, 0, 128, 0, "C254 C2"},
         {"86 charges, W 2", 256, 0, 86, 0, "C255 C3"},
-        {"52 charges, W 4", 52, 65536, 52, 0, "C255 C5"},
         {"group of 255, W 1", 255, 0, 0, 255, "N8 n255 n8"},
         {"group of 300, W 2", 300, 0, 0, 300, "N8 n254 n254 n104"},
-        {"group of 63, W 4", 63, 65536, 0, 63, "N8 n252 n8"},
+        // Both lists in one molecule: 65536 bonds are slow to make.
+        {"52 charges and a group of 63, W 4", 63, 65536, 52, 63, "C255 C5 N8 n252 n8"},
     };
     for (const SplitCase& c : cases) {
         Molecule molecule;
