@@ -55,6 +55,28 @@ std::string clean_header_text(const std::string& text) {
     return clean;
 }
 
+// The groups whose atom list holds the atom.
+template <class Group>
+std::vector<Group*> groups_listing(const OwnedList<Group>& groups, const Atom* atom) {
+    std::vector<Group*> holding;
+    for (Group* group : groups) {
+        if (std::find(group->atoms.begin(), group->atoms.end(), atom) != group->atoms.end()) {
+            holding.push_back(group);
+        }
+    }
+    return holding;
+}
+
+// Frees those of the groups that are left without atoms.
+template <class Group>
+void drop_emptied(OwnedList<Group>& groups, const std::vector<Group*>& candidates) {
+    for (Group* group : candidates) {
+        if (group->atoms.empty()) {
+            erase_item(groups, group);
+        }
+    }
+}
+
 }  // namespace
 
 Molecule::Molecule(const std::string& name) : Molecule(name, default_periodic_table()) {}
@@ -190,40 +212,24 @@ void Molecule::drop_atom_references(const Atom* atom) {
     }
 }
 
-// Groups that stand for no atoms any more are meaningless; repeating groups are
-// dropped only when this removal emptied them, so unfilled groups stay.
-void Molecule::drop_empty_groups(const std::vector<RepeatingGroup*>& holding_atom) {
-    for (std::size_t i = abbreviations.size(); i-- > 0;) {
-        if (abbreviations[i]->atoms.empty()) {
-            abbreviations.destroy(i);
-        }
-    }
-    for (std::size_t i = annotations.size(); i-- > 0;) {
-        if (annotations[i]->atoms.empty()) {
-            annotations.destroy(i);
-        }
-    }
-    for (RepeatingGroup* group : holding_atom) {
-        if (group->atoms.empty()) {
-            erase_item(repeating_groups, group);
-        }
-    }
-}
-
 void Molecule::remove_atom(Atom* atom) {
     check_own_atom(atom);
     drop_bonds_of(atom);
+    // Noted before the atom leaves them: only the groups this removal empties go,
+    // so that data about the whole molecule, which lists no atoms, stays.
+    std::vector<Abbreviation*> abbreviations_holding = groups_listing(abbreviations, atom);
+    std::vector<Annotation*> annotations_holding = groups_listing(annotations, atom);
+    std::vector<RepeatingGroup*> repeating_groups_holding = groups_listing(repeating_groups, atom);
     drop_atom_references(atom);
-    std::vector<RepeatingGroup*> holding_atom;
-    for (RepeatingGroup* group : repeating_groups) {
-        if (std::erase(group->atoms, atom) > 0) {
-            holding_atom.push_back(group);
-        }
+    for (RepeatingGroup* group : repeating_groups_holding) {
+        erase_every(group->atoms, atom);
     }
     auto position = static_cast<std::size_t>(atom->index);
     atoms.destroy(position);
     renumber_atoms(position);
-    drop_empty_groups(holding_atom);
+    drop_emptied(abbreviations, abbreviations_holding);
+    drop_emptied(annotations, annotations_holding);
+    drop_emptied(repeating_groups, repeating_groups_holding);
 }
 
 void Molecule::set_attachment_point(int n, Atom* atom) {

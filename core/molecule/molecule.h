@@ -64,7 +64,7 @@ class Molecule {
     // Both atoms must be distinct atoms of this molecule.
     Bond* add_bond(Atom* atom1, Atom* atom2, std::int32_t order, std::int32_t stereo = 0);
     // Removes the atom and its bonds from the molecule and from every list and
-    // group; S-groups and repeating groups left without atoms are removed too.
+    // group; S-groups and repeating groups it leaves without atoms are removed too.
     void remove_atom(Atom* atom);
 
     // Makes the atom attachment point n (1-based), growing the list with empty
@@ -112,7 +112,6 @@ class Molecule {
     std::int32_t next_sgroup_number() const;
     void drop_bonds_of(Atom* atom);
     void drop_atom_references(const Atom* atom);
-    void drop_empty_groups(const std::vector<RepeatingGroup*>& holding_atom);
     void renumber_atoms(std::size_t from);
     void renumber_bonds(std::size_t from);
     template <class Transform>

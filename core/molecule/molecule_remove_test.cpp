@@ -99,6 +99,15 @@ TEST_F(RemoveAtomTest, NewSGroupNumbersStayUniqueAfterRemoval) {
     EXPECT_EQ(m.add_annotation("z", "Z")->number, 5);
 }
 
+TEST_F(RemoveAtomTest, OnlyGroupsTheRemovalEmptiedGo) {
+    // Data about the whole molecule lists no atoms and must survive any removal.
+    Annotation* whole = m.add_annotation("pH 7", "NOTE");
+    m.remove_atom(c2);
+    EXPECT_EQ(m.annotations.items(), (std::vector<Annotation*>{note, tail, whole}));
+    m.remove_atom(c1);
+    EXPECT_EQ(m.annotations.items(), (std::vector<Annotation*>{note, whole}));
+}
+
 TEST_F(RemoveAtomTest, RepeatingGroupEmptiedByRemovalIsDropped) {
     m.remove_atom(c2);
     m.remove_atom(o);

@@ -92,6 +92,30 @@ TEST(ProxyAtomChains, LongChainsKeepTheirEnds) {
     }
 }
 
+TEST(ProxyAtomChains, ChainRunsFromTheEndReachedAcrossTheFirstBond) {
+    // N-X1-X2-X3-X4-X5-O, where X3 comes first in the atom list and its first bond
+    // leads to X4: the chain runs X5..X1, so with at most 3 atoms X5, X4 and X1 stay.
+    Molecule m;
+    Atom* n = m.add_atom("N", 0, 0);
+    Atom* x3 = m.add_element_atom(kProxy, 3, 0);
+    Atom* x1 = m.add_element_atom(kProxy, 1, 0);
+    Atom* x2 = m.add_element_atom(kProxy, 2, 0);
+    Atom* x4 = m.add_element_atom(kProxy, 4, 0);
+    Atom* x5 = m.add_element_atom(kProxy, 5, 0);
+    Atom* o = m.add_atom("O", 99, 0);
+    m.add_bond(x3, x4, 1);
+    m.add_bond(x4, x5, 1);
+    m.add_bond(x5, o, 1);
+    m.add_bond(n, x1, 1);
+    m.add_bond(x1, x2, 1);
+    m.add_bond(x2, x3, 1);
+
+    shorten_proxy_atom_chains(m, kProxy, 3);
+    expect_consistent(m);
+    EXPECT_EQ(m.atoms.items(), (std::vector<Atom*>{n, x1, x4, x5, o}));
+    EXPECT_EQ(path_from_start(m), (std::vector<double>{0, 1, 4, 5, 99}));
+}
+
 TEST(ProxyAtomChains, BranchesEndChainsAndRingsStaySimple) {
     // A ring of six proxy atoms: three stay as a ring, two as a single bond.
     for (int max_length : {3, 2}) {
