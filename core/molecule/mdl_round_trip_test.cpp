@@ -8,12 +8,14 @@
 
 #include "core/molecule/mdl_test_support.h"
 #include "core/molecule/molecule.h"
+#include "core/molecule/test_drawing.h"
 
 namespace quorvane {
 namespace {
 
 using mdl_test::read_text;
 using mdl_test::write_text;
+using testing::add_repeating_group;
 
 template <class T>
 std::vector<int> indexes(const std::vector<T*>& items) {
@@ -115,19 +117,6 @@ void add_bonds(Molecule& molecule, const std::vector<std::tuple<int, int, int, i
     for (const auto& [atom1, atom2, order, stereo] : bonds) {
         molecule.add_bond(molecule.atoms[atom1], molecule.atoms[atom2], order, stereo);
     }
-}
-
-void add_repeating_group(Molecule& molecule, const std::vector<int>& atoms,
-                         const std::vector<int>& bonds, int count) {
-    auto group = std::make_unique<RepeatingGroup>(molecule);
-    for (int atom : atoms) {
-        group->atoms.push_back(molecule.atoms[atom]);
-    }
-    for (int bond : bonds) {
-        group->cross_bonds.push_back(molecule.bonds[bond]);
-    }
-    group->set_repeat_count(count);
-    molecule.add_repeating_group(std::move(group));
 }
 
 // Charges inside and beyond the atom-block codes, isotopes, wedges and hashes, a

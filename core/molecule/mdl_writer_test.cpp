@@ -14,6 +14,7 @@
 
 #include "core/molecule/mdl_test_support.h"
 #include "core/molecule/molecule.h"
+#include "core/molecule/test_drawing.h"
 
 namespace quorvane {
 namespace {
@@ -21,6 +22,7 @@ namespace {
 using mdl_test::lines;
 using mdl_test::write_error;
 using mdl_test::write_text;
+using testing::add_repeating_group;
 
 // 5 March 2024, 14:07 local time.
 std::tm fixed_time() {
@@ -61,19 +63,6 @@ void add_chain(Molecule& molecule) {
     for (int i = 0; i < 4; ++i) {
         molecule.add_bond(molecule.atoms[i], molecule.atoms[i + 1], 1);
     }
-}
-
-void add_repeating_group(Molecule& molecule, std::vector<int> atoms, std::vector<int> bonds,
-                         int count) {
-    auto group = std::make_unique<RepeatingGroup>(molecule);
-    for (int atom : atoms) {
-        group->atoms.push_back(molecule.atoms[atom]);
-    }
-    for (int bond : bonds) {
-        group->cross_bonds.push_back(molecule.bonds[bond]);
-    }
-    group->set_repeat_count(count);
-    molecule.add_repeating_group(std::move(group));
 }
 
 TEST_F(MdlWriterTest, WritesV2000AtomsBondsAndPropertyLines) {
