@@ -46,6 +46,8 @@ MOLECULES = [
     ("l_proline", "OC(=O)[C@@H]1CCCN1", 1, False),
     ("l_tryptophan", "N[C@@H](Cc1c[nH]c2ccccc12)C(=O)O", 1, False),
     ("l_histidine", "N[C@@H](Cc1c[nH]cn1)C(=O)O", 1, False),
+    ("l_selenocysteine", "N[C@@H](C[SeH])C(=O)O", 1, False),
+    ("l_alanine_explicit_h", "[H]N([H])[C@@]([H])(C([H])([H])[H])C(=O)O[H]", 1, True),
     ("l_argininium", "N[C@@H](CCCNC(N)=[NH2+])C(=O)O", 1, False),
     ("l_cystine", "N[C@@H](CSSC[C@H](N)C(=O)O)C(=O)O", 1, True),
     ("glutathione", "N[C@@H](CCC(=O)N[C@@H](CS)C(=O)NCC(=O)O)C(=O)O", 1, False),
@@ -73,10 +75,13 @@ MOLECULES = [
     ("maleic_acid", "OC(=O)/C=C\\C(=O)O", 0, True),
     ("e_stilbene", "c1ccc(cc1)/C=C/c1ccccc1", 0, False),
     ("oleic_acid", "CCCCCCCC/C=C\\CCCCCCCC(=O)O", 0, False),
+    # Ring stereo.
+    ("trans_1_2_dimethylcyclohexane_s_s", "C[C@H]1CCCC[C@@H]1C", 1, False),
+    ("cis_1_2_dimethylcyclohexane", "C[C@H]1CCCC[C@H]1C", 1, False),
     # Charged species.
     ("acetate", "CC(=O)[O-]", 0, False),
     ("tetramethylammonium", "C[N+](C)(C)C", 0, False),
-    ("ammonium", "[NH4+]", 0, False),
+    ("ammonium", "[NH4+]", 0, True),
     ("l_carnitine", "C[N+](C)(C)C[C@@H](O)CC(=O)[O-]", 1, True),
     ("guanidinium", "NC(N)=[NH2+]", 0, False),
     ("nitrobenzene", "[O-][N+](=O)c1ccccc1", 0, False),
@@ -87,6 +92,14 @@ MOLECULES = [
     ("cyclopentadienide", "[CH-]1C=CC=C1", 0, False),
     ("tropylium", "[CH+]1C=CC=CC=C1", 0, False),
     ("sodium_acetate", "CC(=O)[O-].[Na+]", 0, False),
+    ("hydronium", "[OH3+]", 0, False),
+    ("benzenediazonium", "N#[N+]c1ccccc1", 0, False),
+    ("methyl_azide", "CN=[N+]=[N-]", 0, False),
+    ("carbon_monoxide", "[C-]#[O+]", 0, False),
+    ("sulfate", "[O-]S(=O)(=O)[O-]", 0, False),
+    ("nitrate", "[O-][N+](=O)[O-]", 0, False),
+    ("tetrafluoroborate", "F[B-](F)(F)F", 0, False),
+    ("perchlorate", "[O-]Cl(=O)(=O)=O", 0, False),
     # Isotopes.
     ("acetic_acid_13c2", "[13CH3][13C](=O)O", 0, True),
     ("chloroform_d", "[2H]C(Cl)(Cl)Cl", 0, False),
@@ -94,6 +107,8 @@ MOLECULES = [
     ("glycine_15n", "[15NH2]CC(=O)O", 0, False),
     ("acetic_acid_18o", "CC(=O)[18OH]", 0, False),
     ("l_alanine_13c_2h", "[2H][C@@](N)([13CH3])C(=O)O", 1, False),
+    ("tritiated_water", "[3H]O[3H]", 0, False),
+    ("iodophenol_125i", "[125I]c1ccc(O)cc1", 0, False),
     # Aromatic heterocycles.
     ("pyridine", "c1ccncc1", 0, False),
     ("imidazole", "c1c[nH]cn1", 0, False),
@@ -105,6 +120,7 @@ MOLECULES = [
     ("dimethyl_disulfide", "CSSC", 0, False),
     ("sulfanilamide", "Nc1ccc(cc1)S(N)(=O)=O", 0, True),
     ("dmso", "CS(C)=O", 0, False),
+    ("r_methyl_phenyl_sulfoxide", "C[S@@](=O)c1ccccc1", 1, False),
     ("methyl_hydrogen_sulfate", "COS(=O)(=O)O", 0, False),
     ("sulfur_hexafluoride", "FS(F)(F)(F)(F)F", 0, False),
     ("phosphoric_acid", "OP(=O)(O)O", 0, False),
@@ -116,6 +132,11 @@ MOLECULES = [
     ("halothane", "FC(F)(F)C(Cl)Br", 0, False),
     ("iodobenzene", "Ic1ccccc1", 0, False),
     ("iodobenzene_diacetate", "CC(=O)OI(OC(C)=O)c1ccccc1", 0, False),
+    # Boron, silicon and metals.
+    ("phenylboronic_acid", "OB(O)c1ccccc1", 0, False),
+    ("triphenylphosphine_oxide", "O=P(c1ccccc1)(c1ccccc1)c1ccccc1", 0, False),
+    ("cisplatin", "N[Pt](N)(Cl)Cl", 0, False),
+    ("sodium_metal", "[Na]", 0, False),
     # Macrocycles.
     ("crown_18_6", "C1COCCOCCOCCOCCOCCO1", 0, False),
     ("porphine", "c1cc2cc3ccc(cc4ccc(cc5ccc(cc1n2)[nH]5)n4)[nH]3", 0, True),
@@ -162,7 +183,12 @@ class InChILibrary:
 
 
 def molecule(name, smiles, chiral):
-    mol = Chem.MolFromSequence(GLUCAGON) if smiles is None else Chem.MolFromSmiles(smiles)
+    if smiles is None:
+        mol = Chem.MolFromSequence(GLUCAGON)
+    else:
+        params = Chem.SmilesParserParams()
+        params.removeHs = "[H]" not in smiles  # keeps hydrogens drawn on purpose
+        mol = Chem.MolFromSmiles(smiles, params)
     AllChem.Compute2DCoords(mol)
     mol.SetProp("_Name", name)
     mol.SetIntProp("_MolFileChiralFlag", chiral)
