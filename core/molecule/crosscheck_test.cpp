@@ -146,20 +146,13 @@ const std::map<std::string, std::string> kFormulaRefused = {
     {"perchlorate_v2000.mol", "RDKit draws Cl+3 with four O-; Cl has no charged model"},
 };
 
-// The reader does not read the atom-line valence field: RDKit writes 15 (no bonds, no
-// hydrogens) for a lone metal atom, so the InChI library's own parser sees bare Na while
-// we add the implicit hydrogen of the default valence. Our InChI and formula instead:
-struct ValenceFieldIgnored {
-    std::string inchi;
-    std::string formula;
-};
-const std::map<std::string, ValenceFieldIgnored> kValenceFieldIgnored = {
-    {"sodium_metal_v2000.mol", {"InChI=1S/Na.H", "H Na"}},
-};
-
-// V3000 files that the reader refuses, with the message. RDKit leaves out the bond block
-// of a molecule without bonds; our reader requires it.
+// Files that the reader refuses, with the message. RDKit leaves out the V3000 bond block
+// of a molecule without bonds; our reader requires it. RDKit states valence 0 for a lone
+// metal atom; the model would give it the hydrogen of its default valence instead.
 const std::map<std::string, std::string> kReaderRefuses = {
+    {"sodium_metal_v2000.mol",
+     "Reading from 'std::istream', line 6: Atom Na@1 states valence 0 where its bonds and "
+     "implicit hydrogens give 1. Explicit valences are not supported."},
     {"ammonium_v3000.mol",
      "Reading from 'std::istream', line 10: Expected V3000 BOND block start, but got "
      "'M  V30 END CTAB'."},
@@ -191,12 +184,6 @@ TEST_P(Crosscheck, InChIMatchesTheLibrarysOwnMolfileParser) {
     if (molecule == nullptr) {
         return;
     }
-    if (const auto ignored = kValenceFieldIgnored.find(ref.file);
-        ignored != kValenceFieldIgnored.end()) {
-        EXPECT_EQ(inchi_string(*molecule), ignored->second.inchi);
-        EXPECT_NE(inchi_string(*molecule), ref.inchi);
-        return;
-    }
     EXPECT_EQ(inchi_string(*molecule), ref.inchi);
     EXPECT_EQ(inchi_key(*molecule), ref.inchi_key);
 }
@@ -212,11 +199,6 @@ TEST_P(Crosscheck, FormulaAndMassesMatchRdkit) {
         return;
     }
     const Formula formula(*molecule);
-    if (const auto ignored = kValenceFieldIgnored.find(ref.file);
-        ignored != kValenceFieldIgnored.end()) {
-        EXPECT_EQ(formula.text(), ignored->second.formula);
-        return;
-    }
     const ElementCounts expected = parse_rdkit_formula(ref.rdkit_formula);
     EXPECT_EQ(expected.charge, ref.charge) << ref.rdkit_formula;
     EXPECT_EQ(describe(counts_of(formula)), describe(expected)) << ref.rdkit_formula;
@@ -263,7 +245,6 @@ TEST(CrosscheckTable, CoversEveryMolfile) {
         }
     };
     expect_listed(kFormulaRefused);
-    expect_listed(kValenceFieldIgnored);
     expect_listed(kReaderRefuses);
 }
 

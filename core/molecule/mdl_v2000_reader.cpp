@@ -1,9 +1,12 @@
 // The V2000 connection table: atom block, bond block and property block.
 
+#include <vector>
+
 #include "core/molecule/mdl_columns.h"
 #include "core/molecule/mdl_keywords.h"
 #include "core/molecule/mdl_reader.h"
 #include "core/molecule/mdl_v2000_properties.h"
+#include "core/molecule/mdl_valence.h"
 #include "core/molecule/molecule.h"
 
 namespace quorvane {
@@ -12,7 +15,8 @@ namespace {
 constexpr std::size_t kAtomLineLength = 39;
 constexpr int kLargestCount = 999;
 
-void read_atom_line(const std::string& line, Molecule& molecule, V2000Properties& properties) {
+void read_atom_line(const std::string& line, Molecule& molecule, V2000Properties& properties,
+                    std::vector<mdl::StatedValence>& stated_valences) {
     throw_unless<MdlReaderError>(line.size() >= kAtomLineLength,
                                  "Atom lines are expected to be at least 39 characters long each.");
     const double x = mdl::column_double(line, 1, 10);
@@ -29,6 +33,9 @@ void read_atom_line(const std::string& line, Molecule& molecule, V2000Properties
     // Only the presence of a mass difference matters: "M  ISO" lines must give the value.
     if (line[35] != '0') {
         properties.note_block_mass(atom);
+    }
+    if (const auto valence = mdl::v2000_stated_valence(line)) {
+        stated_valences.push_back({atom, *valence});
     }
 }
 
@@ -69,10 +76,11 @@ void MdlReader::read_v2000_ctab(std::istream& in, Molecule& molecule, int atom_c
     check_range<MdlReaderError>(bond_count, 0, kLargestCount, "Bond count");
     start_molecule(molecule);
     V2000Properties properties(molecule);
+    std::vector<mdl::StatedValence> stated_valences;
     for (int i = 0; i < atom_count; ++i) {
         read_record("atom", [&] {
             next_line(in);
-            read_atom_line(current_line(), molecule, properties);
+            read_atom_line(current_line(), molecule, properties, stated_valences);
         });
     }
     for (int i = 0; i < bond_count; ++i) {
@@ -87,6 +95,8 @@ void MdlReader::read_v2000_ctab(std::istream& in, Molecule& molecule, int atom_c
     properties.make_repeating_groups();
     expect_end_line();
     properties.check_block_masses();
+    // Charges may come from property lines, so valences are compared last.
+    mdl::check_stated_valences(stated_valences);
 }
 
 void MdlReader::read_v2000_properties(std::istream& in, V2000Properties& properties) {

@@ -2,12 +2,14 @@
 // record never inherits anything from the one before it.
 
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "core/molecule/mdl_columns.h"
 #include "core/molecule/mdl_keywords.h"
 #include "core/molecule/mdl_reader.h"
+#include "core/molecule/mdl_valence.h"
 #include "core/molecule/molecule.h"
 #include "core/molecule/text_utils.h"
 
@@ -59,6 +61,7 @@ struct V3000Atom {
     double y = 0;
     int charge = 0;
     int isotope = 0;
+    std::optional<int> valence;
 };
 
 // index type x y z aamap [KEY=value ...]
@@ -79,6 +82,8 @@ V3000Atom parse_atom_record(const std::string& line, int number) {
                                         "Atom charge");
         } else if (fields[i].starts_with(mdl::kMassField)) {
             atom.isotope = keyword_value(fields[i], mdl::kMassField);
+        } else if (fields[i].starts_with(mdl::kValField)) {
+            atom.valence = mdl::v3000_stated_valence(keyword_value(fields[i], mdl::kValField));
         }
     }
     return atom;
@@ -153,6 +158,7 @@ void MdlReader::read_v3000_ctab(std::istream& in, Molecule& molecule) {
     check_range<MdlReaderError>(bond_count, 0, std::numeric_limits<int>::max(), "Bond count");
 
     start_molecule(molecule);
+    std::vector<mdl::StatedValence> stated_valences;
     expect_v30_line(in, std::string(mdl::kBeginAtom), "ATOM block start");
     for (int i = 1; i <= atom_count; ++i) {
         read_record("atom", [&] {
@@ -161,6 +167,9 @@ void MdlReader::read_v3000_ctab(std::istream& in, Molecule& molecule) {
             Atom* atom = molecule.add_atom(record.symbol, record.x, record.y);
             atom->charge = record.charge;
             atom->isotope = record.isotope;
+            if (record.valence) {
+                stated_valences.push_back({atom, *record.valence});
+            }
         });
     }
     expect_v30_line(in, std::string(mdl::kEndAtom), "ATOM block end");
@@ -182,6 +191,7 @@ void MdlReader::read_v3000_ctab(std::istream& in, Molecule& molecule) {
         "Expected V3000 CTAB block end, but got '" + current_line() + "'.");
     next_line(in);
     expect_end_line();
+    mdl::check_stated_valences(stated_valences);
 }
 
 // S-groups, collections and 3D objects are passed over unread.
