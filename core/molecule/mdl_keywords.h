@@ -58,6 +58,7 @@ inline constexpr std::string_view kCfg = "CFG=";
 inline constexpr std::string_view kChgField = "CHG=";
 inline constexpr std::string_view kMassField = "MASS=";
 inline constexpr std::string_view kValField = "VAL=";
+inline constexpr std::string_view kRadField = "RAD=";
 inline constexpr std::string_view kRgroupsField = "RGROUPS=";
 inline constexpr std::string_view kBeginCollection = "BEGIN COLLECTION";
 inline constexpr std::string_view kHilite = "MDLV30/HILITE";

@@ -82,6 +82,10 @@ V3000Atom parse_atom_record(const std::string& line, int number) {
                                         "Atom charge");
         } else if (fields[i].starts_with(mdl::kMassField)) {
             atom.isotope = keyword_value(fields[i], mdl::kMassField);
+        } else if (fields[i].starts_with(mdl::kRadField)) {
+            // As in V2000, a radical would silently gain hydrogens.
+            throw_unless<MdlReaderError>(keyword_value(fields[i], mdl::kRadField) == 0,
+                                         "Radicals are not supported yet.");
         } else if (fields[i].starts_with(mdl::kValField)) {
             atom.valence = mdl::v3000_stated_valence(keyword_value(fields[i], mdl::kValField));
         }

@@ -1,5 +1,5 @@
-// Valences stated in molfiles: read when they agree with the model, refused when the
-// model would make another molecule of the atom.
+// Valences and radicals stated in molfiles: read when they agree with the model, refused
+// when the model would make another molecule of the atom.
 
 #include "core/molecule/mdl_valence.h"
 
@@ -92,6 +92,9 @@ TEST(MdlStatedValence, AgreeingValencesReadAndDifferingOnesAreRefused) {
          "implicit hydrogens give 1" +
              kNotSupported},
         {"V3000 methane stating valence 4", v3000_atom("1 C 0 0 0 0 VAL=4"), ""},
+        {"V3000 radical, refused as in V2000", v3000_atom("1 C 0 0 0 0 RAD=2"),
+         "Reading from 'std::istream', line 8: Invalid atom (Radicals are not supported yet.)."},
+        {"V3000 atom stating no radical", v3000_atom("1 C 0 0 0 0 RAD=0"), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
