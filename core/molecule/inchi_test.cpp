@@ -328,10 +328,8 @@ using testing::AtomRow;
 using testing::BondRow;
 using testing::molecule_of;
 
-const std::vector<AtomRow> kCyclohexaneAtoms = {
-    {"C", 1.5, 0},  {"C", 0.75, -1.299}, {"C", -0.75, -1.299},
-    {"C", -1.5, 0}, {"C", -0.75, 1.299}, {"C", 0.75, 1.299},
-};
+// The same six-carbon ring as benzene, all bonds single.
+const std::vector<AtomRow>& kCyclohexaneAtoms = kBenzeneAtoms;
 const std::vector<BondRow> kCyclohexaneBonds = {
     {0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 0, 1},
 };
