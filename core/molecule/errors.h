@@ -1,26 +1,13 @@
 #pragma once
-// Error classes of the molecule toolkit and the checks every component uses
-// to build its messages.
+// Error classes of the molecule toolkit.
 
-#include <exception>
-#include <stdexcept>
-#include <string>
+#include "core/base/errors.h"
 
 namespace quorvane {
-
-// Declares a component error class: a std::runtime_error carrying only its message.
-#define QUORVANE_ERROR_CLASS(Name)                                                 \
-    class Name : public std::runtime_error {                                       \
-      public:                                                                      \
-        explicit Name(const std::string& message) : std::runtime_error(message) {} \
-    }
 
 QUORVANE_ERROR_CLASS(MoleculeError);
 QUORVANE_ERROR_CLASS(ValenceError);
 QUORVANE_ERROR_CLASS(PeriodicTableError);
-QUORVANE_ERROR_CLASS(Base64DecoderError);
-QUORVANE_ERROR_CLASS(BadConversion);
-QUORVANE_ERROR_CLASS(KeyValueReaderError);
 QUORVANE_ERROR_CLASS(FormulaError);
 QUORVANE_ERROR_CLASS(MdlReaderError);
 QUORVANE_ERROR_CLASS(MdlWriterError);
@@ -29,29 +16,5 @@ QUORVANE_ERROR_CLASS(QvnMolWriterError);
 QUORVANE_ERROR_CLASS(InChIGeneratorError);
 QUORVANE_ERROR_CLASS(MoleculeRendererError);
 QUORVANE_ERROR_CLASS(MoleculeMapperError);
-
-// Throws E unless lower <= value <= upper, naming the subject and the bounds.
-template <class E>
-void check_range(long long value, long long lower, long long upper, const std::string& subject) {
-    if (value < lower || value > upper) {
-        throw E(subject + " out of range (" + std::to_string(value) + "). " + "Must be " +
-                std::to_string(lower) + ".." + std::to_string(upper) + ".");
-    }
-}
-
-template <class E>
-void throw_unless(bool condition, const std::string& message) {
-    if (!condition) {
-        throw E(message);
-    }
-}
-
-// "class " followed by the namespace-qualified name of the exception's dynamic
-// type, as in "class quorvane::BadConversion" or "class std::out_of_range".
-std::string exception_type_text(const std::exception& error);
-
-// The type text, ": " and the message: how a foreign error is wrapped into ours
-// and how the exported interface reports a failure.
-std::string describe_exception(const std::exception& error);
 
 }  // namespace quorvane

@@ -1,7 +1,7 @@
 #pragma once
 // Error classes of the protein model.
 
-#include "core/molecule/errors.h"
+#include "core/base/errors.h"
 
 namespace quorvane {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/molecule/text_utils.h"
+#include "core/base/text_utils.h"
 #include "core/protein/errors.h"
 #include "core/protein/modification_checks.h"
 #include "core/protein/residue_table.h"

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "core/molecule/molecule.h"
+#include "core/molecule/model/molecule.h"
 #include "core/protein/errors.h"
 #include "core/protein/modification_checks.h"
 

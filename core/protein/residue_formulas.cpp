@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "core/molecule/periodic_table.h"
+#include "core/molecule/elements/periodic_table.h"
 #include "core/protein/residue_structures.h"
 #include "core/protein/residue_table.h"
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "core/molecule/formula.h"
+#include "core/molecule/formula/formula.h"
 #include "core/protein/residue_definitions.h"
 
 namespace quorvane {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/errors.h"
-#include "core/molecule/formula.h"
-#include "core/molecule/periodic_table.h"
+#include "core/molecule/formula/formula.h"
 #include "core/protein/residue_structures.h"
 
 namespace quorvane {

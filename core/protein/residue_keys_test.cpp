@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "core/molecule/bounds.h"
-#include "core/molecule/inchi.h"
-#include "core/molecule/molecule.h"
-#include "core/molecule/periodic_table.h"
+#include "core/molecule/elements/periodic_table.h"
+#include "core/molecule/inchi/inchi.h"
+#include "core/molecule/model/bounds.h"
+#include "core/molecule/model/molecule.h"
 #include "core/protein/residue_definitions.h"
 #include "core/protein/residue_structures.h"
 

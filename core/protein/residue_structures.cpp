@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/molecule/mdl_reader.h"
-#include "core/molecule/molecule.h"
-#include "core/molecule/periodic_table.h"
+#include "core/molecule/elements/periodic_table.h"
+#include "core/molecule/mdl/mdl_reader.h"
+#include "core/molecule/model/molecule.h"
 #include "core/protein/residue_definitions.h"
 #include "core/protein/residue_molfiles.h"
 

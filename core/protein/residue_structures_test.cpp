@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "core/molecule/molecule.h"
-#include "core/molecule/periodic_table.h"
+#include "core/molecule/elements/periodic_table.h"
+#include "core/molecule/model/molecule.h"
 #include "core/protein/errors.h"
 #include "core/protein/residue_definitions.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "core/molecule/text_utils.h"
+#include "core/base/text_utils.h"
 #include "core/protein/errors.h"
 
 namespace quorvane {

@@ -1,0 +1,46 @@
+#pragma once
+// The error-class convention, the errors of the ground utilities and the checks every
+// component uses to build its messages.
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace quorvane {
+
+// Declares a component error class: a std::runtime_error carrying only its message.
+#define QUORVANE_ERROR_CLASS(Name)                                                 \
+    class Name : public std::runtime_error {                                       \
+      public:                                                                      \
+        explicit Name(const std::string& message) : std::runtime_error(message) {} \
+    }
+
+QUORVANE_ERROR_CLASS(Base64DecoderError);
+QUORVANE_ERROR_CLASS(BadConversion);
+QUORVANE_ERROR_CLASS(KeyValueReaderError);
+
+// Throws E unless lower <= value <= upper, naming the subject and the bounds.
+template <class E>
+void check_range(long long value, long long lower, long long upper, const std::string& subject) {
+    if (value < lower || value > upper) {
+        throw E(subject + " out of range (" + std::to_string(value) + "). " + "Must be " +
+                std::to_string(lower) + ".." + std::to_string(upper) + ".");
+    }
+}
+
+template <class E>
+void throw_unless(bool condition, const std::string& message) {
+    if (!condition) {
+        throw E(message);
+    }
+}
+
+// "class " followed by the namespace-qualified name of the exception's dynamic
+// type, as in "class quorvane::BadConversion" or "class std::out_of_range".
+std::string exception_type_text(const std::exception& error);
+
+// The type text, ": " and the message: how a foreign error is wrapped into ours
+// and how the exported interface reports a failure.
+std::string describe_exception(const std::exception& error);
+
+}  // namespace quorvane

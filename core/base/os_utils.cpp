@@ -1,0 +1,145 @@
+#include "core/base/os_utils.h"
+
+#include <sys/stat.h>
+
+#include <locale.h>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "core/base/text_utils.h"
+
+namespace quorvane {
+namespace {
+
+// Room for the result, one guard character and the terminating NUL.
+constexpr std::size_t kTimeBufferSize = 200;
+constexpr std::size_t kMaxFileNameUtf16Units = 1039;
+constexpr std::size_t kErrorTextBufferSize = 1024;
+
+// What the first byte of a UTF-8 sequence tells: the sequence length, the code point bits it
+// carries and the smallest code point a sequence of that length may encode.
+struct LeadByte {
+    std::size_t length;
+    char32_t bits;
+    char32_t minimum;
+};
+
+std::optional<LeadByte> decode_lead(unsigned char lead) {
+    if (lead < 0x80) {
+        return LeadByte{1, lead, 0};
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        return LeadByte{2, lead & 0x1Fu, 0x80};
+    }
+    if ((lead & 0xF0) == 0xE0) {
+        return LeadByte{3, lead & 0x0Fu, 0x800};
+    }
+    if ((lead & 0xF8) == 0xF0) {
+        return LeadByte{4, lead & 0x07u, 0x10000};
+    }
+    return std::nullopt;
+}
+
+// Number of UTF-16 units the text needs, or nothing when it is not strictly valid UTF-8
+// (overlong forms, surrogates and code points above U+10FFFF are refused).
+std::optional<std::size_t> utf16_length(std::string_view text) {
+    std::size_t units = 0;
+    while (!text.empty()) {
+        const auto lead = decode_lead(static_cast<unsigned char>(text.front()));
+        if (!lead || text.size() < lead->length) {
+            return std::nullopt;
+        }
+        char32_t code = lead->bits;
+        for (std::size_t k = 1; k < lead->length; ++k) {
+            const auto next = static_cast<unsigned char>(text[k]);
+            if ((next & 0xC0) != 0x80) {
+                return std::nullopt;
+            }
+            code = code << 6 | (next & 0x3F);
+        }
+        if (code < lead->minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return std::nullopt;
+        }
+        units += code >= 0x10000 ? 2 : 1;
+        text.remove_prefix(lead->length);
+    }
+    return units;
+}
+
+// The system text for an errno code in the locale given (or the current one), or nothing
+// when the system does not know the code.
+std::optional<std::string> system_error_text(int code, locale_t locale) {
+    if (strerrorname_np(code) == nullptr) {
+        return std::nullopt;
+    }
+    if (locale != nullptr) {
+        return std::string(strerror_l(code, locale));
+    }
+    char buffer[kErrorTextBufferSize] = {};
+    // glibc's strerror_r may return a static text instead of filling the buffer.
+    const char* text = strerror_r(code, buffer, sizeof buffer);
+    return std::string(text);
+}
+
+// Messages in the language of no particular user.
+locale_t neutral_locale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    return locale;
+}
+
+}  // namespace
+
+std::string format_time(const std::string& format, const std::tm& time) {
+    // A guard character makes an empty result tell apart from a failure, which strftime
+    // reports with the same length 0.
+    const std::string guarded = format + ' ';
+    char buffer[kTimeBufferSize];
+    const std::size_t length = std::strftime(buffer, sizeof buffer, guarded.c_str(), &time);
+    if (length == 0) {
+        throw std::runtime_error("strftime() failed. Format string was probably too long ('" +
+                                 format + "'). Max length is " + to_string(kTimeBufferSize) + ".");
+    }
+    return std::string(buffer, length - 1);
+}
+
+bool file_exists(const std::string& utf8_name) {
+    const auto units = utf16_length(utf8_name);
+    if (!units || *units > kMaxFileNameUtf16Units) {
+        const int code = units ? ENAMETOOLONG : EILSEQ;
+        throw std::runtime_error("Failed to translate UTF-8 filename '" + utf8_name +
+                                 "' to UTF-16, error code " + to_string(code) + ".");
+    }
+    // No file name holds a NUL; stat would see only the part before it.
+    if (utf8_name.find('\0') != std::string::npos) {
+        return false;
+    }
+    struct stat status {};
+    return stat(utf8_name.c_str(), &status) == 0;
+}
+
+std::string os_error_message(int code) {
+    const auto text = system_error_text(code, nullptr);
+    if (!text) {
+        return "Unknown OS error (" + to_string(code) + ").";
+    }
+    if (!utf16_length(*text)) {
+        throw std::runtime_error("Unable to convert wide string to UTF8 string (" +
+                                 to_string(EILSEQ) + ").");
+    }
+    return *text + "\n";
+}
+
+std::string last_os_error_text() {
+    const int code = errno;
+    const auto text = system_error_text(code, neutral_locale());
+    errno = code;
+    if (!text) {
+        throw std::runtime_error("Unable to retrieve OS error message");
+    }
+    return *text + "\n";
+}
+
+}  // namespace quorvane

@@ -1,0 +1,133 @@
+#include "core/base/os_utils.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quorvane {
+namespace {
+
+std::tm sample_time() {
+    std::tm time{};
+    time.tm_year = 2024 - 1900;
+    time.tm_mon = 2;
+    time.tm_mday = 5;
+    time.tm_hour = 7;
+    time.tm_min = 8;
+    return time;
+}
+
+std::string too_long_message(const std::string& format) {
+    return "strftime() failed. Format string was probably too long ('" + format +
+           "'). Max length is 200.";
+}
+
+TEST(OsUtilsTest, FormatTime) {
+    EXPECT_EQ(format_time("%m%d%y%H%M", sample_time()), "0305240708");
+    EXPECT_EQ(format_time("", sample_time()), "");
+    EXPECT_EQ(format_time(std::string(198, 'x'), sample_time()), std::string(198, 'x'));
+    for (const std::string& format : {std::string(199, 'x'), std::string(191, 'x') + "%Y%m%d"}) {
+        try {
+            format_time(format, sample_time());
+            ADD_FAILURE() << "accepted " << format.size() << " characters";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), too_long_message(format));
+        }
+    }
+}
+
+class FileExistsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("file_exists_test_" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string create_file(const std::string& name) {
+        const std::string path = (folder_ / name).string();
+        std::ofstream(path) << "x";
+        return path;
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(FileExistsTest, SeesFilesAndFolders) {
+    EXPECT_TRUE(file_exists(create_file("plain.mol")));
+    EXPECT_TRUE(file_exists(create_file("N-Acetyl \xc3\xa9\xf0\x9f\x98\x80.mol")));
+    EXPECT_TRUE(file_exists(folder_.string()));
+    EXPECT_FALSE(file_exists((folder_ / "missing.mol").string()));
+    EXPECT_FALSE(file_exists(""));
+}
+
+TEST_F(FileExistsTest, NameWithNulIsNeverAFile) {
+    const std::string path = create_file("x");
+    EXPECT_FALSE(file_exists(path + std::string(1, '\0') + "y"));
+}
+
+std::string translate_message(const std::string& name, int code) {
+    return "Failed to translate UTF-8 filename '" + name + "' to UTF-16, error code " +
+           std::to_string(code) + ".";
+}
+
+TEST(FileExistsNameTest, RefusesInvalidUtf8AndOverlongNames) {
+    const std::string smiley = "\xf0\x9f\x98\x80";  // two UTF-16 units
+    std::string smileys;
+    for (int i = 0; i < 519; ++i) {
+        smileys += smiley;
+    }
+    EXPECT_NO_THROW(file_exists(std::string(1039, 'a')));
+    EXPECT_NO_THROW(file_exists(smileys + "a"));
+
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"\xff.mol", EILSEQ},
+        {"a\xc3", EILSEQ},             // cut short
+        {"\xc0\xaf", EILSEQ},          // overlong '/'
+        {"\xed\xa0\x80", EILSEQ},      // surrogate
+        {"\xf4\x90\x80\x80", EILSEQ},  // above U+10FFFF
+        {"\xc3\x28", EILSEQ},          // bad continuation
+        {std::string(1040, 'a'), ENAMETOOLONG},
+        {smileys + smiley, ENAMETOOLONG},
+    };
+    for (const auto& [name, code] : cases) {
+        try {
+            file_exists(name);
+            ADD_FAILURE() << "accepted a name of " << name.size() << " bytes";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), translate_message(name, code));
+        }
+    }
+}
+
+TEST(OsErrorTextTest, OsErrorMessage) {
+    EXPECT_EQ(os_error_message(ENOENT), "No such file or directory\n");
+    EXPECT_EQ(os_error_message(99999), "Unknown OS error (99999).");
+    EXPECT_EQ(os_error_message(-1), "Unknown OS error (-1).");
+}
+
+TEST(OsErrorTextTest, LastOsErrorTextReadsAndKeepsErrno) {
+    errno = EACCES;
+    const std::string text = last_os_error_text();
+    const int errno_after = errno;
+    EXPECT_EQ(text, "Permission denied\n");
+    EXPECT_EQ(errno_after, EACCES);
+
+    errno = 99999;
+    try {
+        last_os_error_text();
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Unable to retrieve OS error message");
+    }
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,143 @@
+#include "core/base/text_utils.h"
+
+#include <cstring>
+#include <limits>
+#include <locale>
+#include <sstream>
+
+#include "core/base/errors.h"
+
+namespace quorvane {
+namespace {
+
+const std::string kInvalidInteger = "Invalid integer. Non-digit or end-of-string reached.";
+const std::string kIntegerOutOfRange = "Invalid integer. Value out of int range.";
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+[[noreturn]] void throw_conversion_error(const char* function, const std::string& text) {
+    throw BadConversion(std::string(function) + "(\"" + text + "\")");
+}
+
+// Stream extraction in the classic locale; the number must use up the whole text.
+// Extraction fails on overflow, so out-of-range values are refused as well.
+template <class T>
+T convert_whole(const char* function, const std::string& text) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    T value{};
+    in >> value;
+    if (in.fail() || in.get() != std::istringstream::traits_type::eof()) {
+        throw_conversion_error(function, text);
+    }
+    return value;
+}
+
+}  // namespace
+
+int parse_int(const char*& cursor, const char* end) {
+    const char* p = cursor;
+    while (p != end && is_c_space(*p)) {
+        ++p;
+    }
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    if (p == end || !is_digit(*p)) {
+        throw BadConversion(kInvalidInteger);
+    }
+    // The magnitude of INT_MIN is one more than INT_MAX.
+    const long long limit = negative ? -static_cast<long long>(std::numeric_limits<int>::min())
+                                     : std::numeric_limits<int>::max();
+    long long magnitude = 0;
+    for (; p != end && is_digit(*p); ++p) {
+        magnitude = magnitude * 10 + (*p - '0');
+        if (magnitude > limit) {
+            throw BadConversion(kIntegerOutOfRange);
+        }
+    }
+    cursor = p;
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+int parse_int(const char*& cursor) {
+    return parse_int(cursor, cursor + std::strlen(cursor));
+}
+
+bool is_c_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string char_for_message(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+        return std::string(1, c);
+    }
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 0xF];
+}
+
+std::string trim(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::string to_upper(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return result;
+}
+
+std::string dash_prefix(std::string_view text) {
+    const auto dash = text.find('-');
+    return dash == std::string_view::npos ? std::string() : std::string(text.substr(0, dash + 1));
+}
+
+void write_wrapped(std::string_view text, std::ostream& out, std::string_view prefix,
+                   std::size_t width) {
+    while (!text.empty()) {
+        // Written so that a width of SIZE_MAX cannot wrap to a zero-length piece.
+        const std::size_t piece = text.size() <= width ? text.size() : width + 1;
+        out << prefix << text.substr(0, piece) << '\n';
+        text.remove_prefix(piece);
+    }
+}
+
+std::istream& getline_strip_cr(std::istream& in, std::string& line) {
+    // std::getline leaves the line as it was when the stream is already at its end.
+    line.clear();
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    if (!line.empty() && line.front() == '\r') {
+        line.erase(0, 1);
+    }
+    return in;
+}
+
+double str2double(const std::string& text) {
+    return convert_whole<double>("str2double", text);
+}
+
+int str2int(const std::string& text) {
+    return convert_whole<int>("str2int", text);
+}
+
+int substr2int(const std::string& text, std::size_t position, std::size_t length) {
+    return str2int(text.substr(position, length));
+}
+
+}  // namespace quorvane

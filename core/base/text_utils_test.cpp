@@ -1,0 +1,203 @@
+#include "core/base/text_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/base/errors.h"
+
+namespace quorvane {
+namespace {
+
+struct TextCase {
+    std::string input;
+    std::string expected;
+};
+
+TEST(TextUtilsTest, TrimRemovesBlanksOnly) {
+    const std::vector<TextCase> cases = {
+        {"  a b  ", "a b"}, {"\tx ", "\tx"}, {"x\r\n", "x\r\n"}, {"   ", ""}, {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trim(c.input), c.expected) << '"' << c.input << '"';
+    }
+}
+
+TEST(TextUtilsTest, ToUpperMapsAsciiLettersOnly) {
+    EXPECT_EQ(to_upper("n-Acetyl-z09_\xe9\xc3\xa9"), "N-ACETYL-Z09_\xe9\xc3\xa9");
+}
+
+TEST(TextUtilsTest, CharForMessageEscapesNonPrintableBytes) {
+    EXPECT_EQ(char_for_message('='), "=");
+    EXPECT_EQ(char_for_message(' '), " ");
+    EXPECT_EQ(char_for_message('~'), "~");
+    EXPECT_EQ(char_for_message('\0'), "\\x00");
+    EXPECT_EQ(char_for_message('\x7f'), "\\x7F");
+    EXPECT_EQ(char_for_message('\xe9'), "\\xE9");
+}
+
+TEST(TextUtilsTest, DashPrefix) {
+    const std::vector<TextCase> cases = {
+        {"N-acetyl", "N-"}, {"Acetyl", ""}, {"-", "-"}, {"a-b-c", "a-"}, {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dash_prefix(c.input), c.expected) << c.input;
+    }
+}
+
+TEST(TextUtilsTest, ToStringIsSignedDecimal) {
+    EXPECT_EQ(to_string(-4), "-4");
+    EXPECT_EQ(to_string(INT_MIN), "-2147483648");
+    EXPECT_EQ(to_string(std::size_t{4000000000}), "4000000000");
+}
+
+TEST(TextUtilsTest, WriteWrappedCutsPiecesOfWidthPlusOne) {
+    std::ostringstream out;
+    write_wrapped(std::string(160, 'x'), out, "\\ ", 78);
+    EXPECT_EQ(out.str(),
+              "\\ " + std::string(79, 'x') + "\n\\ " + std::string(79, 'x') + "\n\\ xx\n");
+
+    std::ostringstream exact;
+    write_wrapped("abcdef", exact, "CC   ", 2);
+    EXPECT_EQ(exact.str(), "CC   abc\nCC   def\n");
+
+    std::ostringstream empty;
+    write_wrapped("", empty, "CC   ", 75);
+    EXPECT_EQ(empty.str(), "");
+
+    std::ostringstream unlimited;
+    write_wrapped("abc", unlimited, "", SIZE_MAX);
+    EXPECT_EQ(unlimited.str(), "abc\n");
+}
+
+TEST(TextUtilsTest, GetlineStripsOneCarriageReturnAtEachEnd) {
+    std::istringstream in("a\r\n\rb\n\r\rc\r\r\n\r\nlast");
+    const std::vector<std::string> expected = {"a", "b", "\rc\r", "", "last"};
+    std::string line;
+    for (const auto& want : expected) {
+        ASSERT_TRUE(getline_strip_cr(in, line));
+        EXPECT_EQ(line, want);
+    }
+    EXPECT_FALSE(getline_strip_cr(in, line));
+    EXPECT_EQ(line, "");
+}
+
+TEST(TextUtilsTest, Str2IntTakesOnlyAWholeNumber) {
+    const std::vector<std::pair<std::string, int>> good = {
+        {"42", 42},
+        {" 42", 42},
+        {"\t+7", 7},
+        {"-0", 0},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+    };
+    for (const auto& [text, value] : good) {
+        EXPECT_EQ(str2int(text), value) << text;
+    }
+    const std::vector<std::string> bad = {
+        "42 ",
+        "42a",
+        "",
+        " ",
+        "4 2",
+        "0x10",
+        "1.5",
+        "+",
+        "2147483648",
+        "-2147483649",
+        "99999999999999999999",
+    };
+    for (const auto& text : bad) {
+        try {
+            str2int(text);
+            ADD_FAILURE() << "accepted \"" << text << '"';
+        } catch (const BadConversion& e) {
+            EXPECT_EQ(std::string(e.what()), "str2int(\"" + text + "\")");
+        }
+    }
+}
+
+TEST(TextUtilsTest, Str2DoubleTakesOnlyAWholeNumber) {
+    EXPECT_EQ(str2double("1e3"), 1000.0);
+    EXPECT_EQ(str2double(" -2.5"), -2.5);
+    EXPECT_EQ(str2double(".5"), 0.5);
+    for (const std::string text : {"1.5x", "1.5 ", "", "1e400", "-1e400", "nan", "1,5"}) {
+        try {
+            str2double(text);
+            ADD_FAILURE() << "accepted \"" << text << '"';
+        } catch (const BadConversion& e) {
+            EXPECT_EQ(std::string(e.what()), "str2double(\"" + text + "\")");
+        }
+    }
+}
+
+TEST(TextUtilsTest, Substr2Int) {
+    EXPECT_EQ(substr2int("  1  -23 ", 3, 5), -23);
+    EXPECT_EQ(substr2int("abc12", 3, 10), 12);
+    EXPECT_THROW(substr2int("  1  -23 ", 0, 4), BadConversion);
+    EXPECT_THROW(substr2int("abc", 4, 1), std::out_of_range);
+}
+
+TEST(TextUtilsTest, ParseIntReadsAndAdvances) {
+    struct Case {
+        std::string text;
+        int value;
+        std::size_t consumed;
+    };
+    const std::vector<Case> cases = {
+        {"  -17abc", -17, 5},        {"+3", 3, 2},
+        {"\t\n9 8", 9, 3},           {"007,", 7, 3},
+        {"2147483647", INT_MAX, 10}, {"-2147483648", INT_MIN, 11},
+    };
+    for (const auto& c : cases) {
+        const char* cursor = c.text.c_str();
+        EXPECT_EQ(parse_int(cursor), c.value) << c.text;
+        EXPECT_EQ(cursor - c.text.c_str(), static_cast<std::ptrdiff_t>(c.consumed)) << c.text;
+
+        const char* bounded = c.text.c_str();
+        EXPECT_EQ(parse_int(bounded, c.text.c_str() + c.text.size()), c.value) << c.text;
+        EXPECT_EQ(bounded, cursor) << c.text;
+    }
+}
+
+TEST(TextUtilsTest, ParseIntBoundedFormStopsAtEnd) {
+    const std::string text = "12345 6";
+    const char* cursor = text.c_str();
+    EXPECT_EQ(parse_int(cursor, text.c_str() + 3), 123);
+    EXPECT_EQ(cursor, text.c_str() + 3);
+    EXPECT_EQ(parse_int(cursor, text.c_str() + text.size()), 45);
+    EXPECT_EQ(parse_int(cursor, text.c_str() + text.size()), 6);
+    EXPECT_THROW(parse_int(cursor, text.c_str() + text.size()), BadConversion);
+}
+
+TEST(TextUtilsTest, ParseIntRefusalsLeaveTheCursor) {
+    const std::string invalid = "Invalid integer. Non-digit or end-of-string reached.";
+    const std::vector<TextCase> cases = {
+        {"abc", invalid},
+        {"", invalid},
+        {"   ", invalid},
+        {"-", invalid},
+        {"+x", invalid},
+        {"- 5", invalid},
+        {"2147483648", "Invalid integer. Value out of int range."},
+        {"-2147483649", "Invalid integer. Value out of int range."},
+        {"99999999999999999999999", "Invalid integer. Value out of int range."},
+    };
+    for (const auto& c : cases) {
+        const char* cursor = c.input.c_str();
+        try {
+            parse_int(cursor);
+            ADD_FAILURE() << "accepted \"" << c.input << '"';
+        } catch (const BadConversion& e) {
+            EXPECT_EQ(std::string(e.what()), c.expected) << c.input;
+        }
+        EXPECT_EQ(cursor, c.input.c_str()) << c.input;
+    }
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,230 @@
+#include "core/molecule/inchi/inchi_input.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/molecule/model/atom.h"
+#include "core/molecule/model/bond.h"
+#include "core/molecule/elements/element_numbers.h"
+#include "core/molecule/errors.h"
+#include "core/molecule/inchi/inchi_binding.h"
+#include "core/molecule/model/molecule.h"
+#include "core/molecule/elements/periodic_table.h"
+
+namespace quorvane {
+namespace {
+
+const std::string kOptionsChiral = "-WarnOnEmptyStructure -ChiralFlagON -LargeMolecules";
+const std::string kOptionsNotChiral = "-WarnOnEmptyStructure -ChiralFlagOFF -LargeMolecules";
+
+const std::string kTooManyBonds = "Atom ";
+const std::string kTooManyBondsEnd = " has too many alpha bonds for the InChI algorithm.";
+const std::string kRGroupTooHigh =
+    "R-group number too high. This InChI generator can only handle a maximum of ";
+const std::string kRGroupTooHighEnd = " R-group numbers.";
+const std::string kTooManyApos =
+    "Too many attachment points (APOs). This InChI generator can only handle a maximum of ";
+const std::string kTooManyAposEnd = " APOs.";
+
+constexpr int kMaxRGroupNumber = 1;
+constexpr int kMaxAttachmentPointNumber = 4;
+constexpr int kPlaceholderElement = 153;  // "X", handed over as xenon of mass 145
+
+// The library reads an isotope as an absolute mass number only while it lies
+// within this distance of the element's nominal mass; beyond it the mass
+// silently wraps around into another isotope.
+constexpr int kMaxIsotopeShift = ISOTOPIC_SHIFT_MAX;
+
+// Every input atom asks the library to add its implicit hydrogens.
+constexpr S_CHAR kLibraryAddsHydrogens = -1;
+
+// Library codes of a single bond's 2D stereo, seen from the atom being listed.
+constexpr int kStereoCentreHereUp = INCHI_BOND_STEREO_SINGLE_1UP;
+constexpr int kStereoCentreThereUp = INCHI_BOND_STEREO_SINGLE_2UP;
+constexpr int kStereoCentreHereDown = INCHI_BOND_STEREO_SINGLE_1DOWN;
+constexpr int kStereoCentreThereDown = INCHI_BOND_STEREO_SINGLE_2DOWN;
+
+struct MarkerAtom {
+    const char* element;
+    int mass;
+};
+
+struct AttachmentMarkers {
+    MarkerAtom first;   // bonded to the atom
+    MarkerAtom second;  // bonded to the first marker
+};
+
+const MarkerAtom kRGroupAtomMarker = {"Rn", 199};
+const MarkerAtom kRGroupSecondMarker = {"I", 142};
+const MarkerAtom kPlaceholderAtom = {"Xe", 145};
+
+// By attachment-point number - 1.
+const AttachmentMarkers kAttachmentMarkers[kMaxAttachmentPointNumber] = {
+    {{"F", 16}, {"I", 109}},
+    {{"Cl", 29}, {"Br", 94}},
+    {{"F", 30}, {"Br", 68}},
+    {{"Cl", 50}, {"Rn", 213}},
+};
+
+template <class Field>
+void check_fits(long long value, const std::string& subject) {
+    check_range<InChIGeneratorError>(value, std::numeric_limits<Field>::min(),
+                                     std::numeric_limits<Field>::max(), subject);
+}
+
+void set_element_name(inchi_Atom& entry, const std::string& symbol) {
+    if (symbol.size() >= sizeof entry.elname) {
+        throw InChIGeneratorError("Element symbol '" + symbol + "' is too long for InChI.");
+    }
+    std::memset(entry.elname, 0, sizeof entry.elname);
+    std::memcpy(entry.elname, symbol.data(), symbol.size());
+}
+
+// The isotope as the library takes it; 0 for the natural mix.
+AT_NUM checked_isotope(const Atom& atom, int element) {
+    if (atom.isotope == 0) {
+        return 0;
+    }
+    const double average_mass = atom.molecule->periodic_table->element(element).average_mass;
+    const int nominal = static_cast<int>(std::lround(average_mass));
+    const int lowest = std::max(1, nominal - kMaxIsotopeShift);
+    const int highest =
+        average_mass > 0 ? nominal + kMaxIsotopeShift : ISOTOPIC_SHIFT_FLAG - kMaxIsotopeShift - 1;
+    check_range<InChIGeneratorError>(atom.isotope, lowest, highest,
+                                     "Isotope of atom " + atom.display_name());
+    return static_cast<AT_NUM>(atom.isotope);
+}
+
+int stereo_code(const Bond& bond, const Atom& atom) {
+    const bool centre_here = bond.atom1 == &atom;
+    if (bond.stereo == kStereoNone) {
+        return INCHI_BOND_STEREO_NONE;
+    }
+    if (bond.stereo == kStereoUp) {
+        return centre_here ? kStereoCentreHereUp : kStereoCentreThereUp;
+    }
+    return centre_here ? kStereoCentreHereDown : kStereoCentreThereDown;
+}
+
+}  // namespace
+
+InChIInput::InChIInput(std::size_t atom_count, bool chiral)
+    : options_(chiral ? kOptionsChiral : kOptionsNotChiral) {
+    check_range<InChIGeneratorError>(static_cast<long long>(atom_count), 0,
+                                     std::numeric_limits<AT_NUM>::max(), "InChI atom count");
+    atoms_.resize(atom_count);  // value-initialised: no neighbours, no charge
+    sources_.resize(atom_count, nullptr);
+}
+
+void InChIInput::set_atom(int entry, const Atom& atom) {
+    inchi_Atom& record = atoms_.at(static_cast<std::size_t>(entry));
+    sources_[static_cast<std::size_t>(entry)] = &atom;
+    record.x = atom.x;
+    record.y = atom.y;
+    record.z = 0;
+    if (atom.element == kPlaceholderElement) {
+        set_element_name(record, kPlaceholderAtom.element);
+        record.isotopic_mass = static_cast<AT_NUM>(kPlaceholderAtom.mass);
+    } else if (atom.is_r_atom()) {
+        // Stays carbon unless an R-group marker replaces it.
+        set_element_name(record, "C");
+        record.isotopic_mass = checked_isotope(atom, kCarbon);
+    } else {
+        set_element_name(record, atom.symbol());
+        record.isotopic_mass = checked_isotope(atom, atom.element);
+    }
+    record.num_iso_H[0] = kLibraryAddsHydrogens;
+    record.radical = INCHI_RADICAL_NONE;
+    check_fits<S_CHAR>(atom.charge, "Charge of atom " + atom.display_name());
+    record.charge = static_cast<S_CHAR>(atom.charge);
+}
+
+void InChIInput::add_bond_at(int entry, const Atom& atom, const Bond& bond, int neighbour) {
+    check_fits<S_CHAR>(bond.order, "Bond order of " + bond.display_name());
+    add_neighbour(entry, neighbour, bond.order, stereo_code(bond, atom));
+}
+
+void InChIInput::add_rgroup_marker(int from, int marker, int number) {
+    if (number > kMaxRGroupNumber) {
+        throw InChIGeneratorError(kRGroupTooHigh + std::to_string(kMaxRGroupNumber) +
+                                  kRGroupTooHighEnd);
+    }
+    check_range<InChIGeneratorError>(from, 0, atom_count() - 1,
+                                     "create_inchi_rgroup_atom: from_atom_idx");
+    check_range<InChIGeneratorError>(marker, 0, atom_count() - 1,
+                                     "create_inchi_rgroup_atom: rgroup_atom_idx");
+    inchi_Atom& rgroup_atom = atoms_[static_cast<std::size_t>(from)];
+    set_element_name(rgroup_atom, kRGroupAtomMarker.element);
+    rgroup_atom.isotopic_mass = static_cast<AT_NUM>(kRGroupAtomMarker.mass);
+    set_marker(marker, kRGroupSecondMarker.element, kRGroupSecondMarker.mass, rgroup_atom.x,
+               rgroup_atom.y);
+    add_single_bond(from, marker);
+}
+
+void InChIInput::add_attachment_markers(int from, int marker, int number, double dx) {
+    if (number > kMaxAttachmentPointNumber) {
+        throw InChIGeneratorError(kTooManyApos + std::to_string(kMaxAttachmentPointNumber) +
+                                  kTooManyAposEnd);
+    }
+    check_range<InChIGeneratorError>(from, 0, atom_count() - 1,
+                                     "create_inchi_apo_atom: from_atom_idx");
+    for (const int entry : {marker, marker + 1}) {
+        check_range<InChIGeneratorError>(entry, 0, atom_count() - 1,
+                                         "create_inchi_apo_atom: apo_atom_idx");
+    }
+    const AttachmentMarkers& markers = kAttachmentMarkers[number - 1];
+    const double x = atoms_[static_cast<std::size_t>(from)].x;
+    const double y = atoms_[static_cast<std::size_t>(from)].y;
+    set_marker(marker, markers.first.element, markers.first.mass, x + dx, y);
+    set_marker(marker + 1, markers.second.element, markers.second.mass, x + 2 * dx, y);
+    add_single_bond(from, marker);
+    add_single_bond(marker, marker + 1);
+}
+
+std::string InChIInput::inchi_text() {
+    inchi_Input input{};
+    input.atom = atoms_.empty() ? nullptr : atoms_.data();
+    input.stereo0D = nullptr;
+    input.num_stereo0D = 0;
+    input.szOptions = options_.data();
+    input.num_atoms = static_cast<AT_NUM>(atoms_.size());
+    return inchi_library().inchi_text(input);
+}
+
+void InChIInput::set_marker(int entry, const char* element, int mass, double x, double y) {
+    inchi_Atom& record = atoms_[static_cast<std::size_t>(entry)];
+    record = inchi_Atom{};
+    sources_[static_cast<std::size_t>(entry)] = nullptr;
+    record.x = x;
+    record.y = y;
+    set_element_name(record, element);
+    record.isotopic_mass = static_cast<AT_NUM>(mass);
+    record.num_iso_H[0] = kLibraryAddsHydrogens;
+}
+
+void InChIInput::add_single_bond(int from, int to) {
+    check_range<InChIGeneratorError>(from, 0, atom_count() - 1,
+                                     "add_inchi_single_bond: from_atom_idx");
+    check_range<InChIGeneratorError>(to, 0, atom_count() - 1,
+                                     "add_inchi_single_bond: apo_atom_idx");
+    add_neighbour(from, to, INCHI_BOND_TYPE_SINGLE, INCHI_BOND_STEREO_NONE);
+    add_neighbour(to, from, INCHI_BOND_TYPE_SINGLE, INCHI_BOND_STEREO_NONE);
+}
+
+void InChIInput::add_neighbour(int entry, int neighbour, int order, int stereo) {
+    inchi_Atom& record = atoms_.at(static_cast<std::size_t>(entry));
+    if (record.num_bonds >= MAXVAL) {
+        const Atom* source = sources_[static_cast<std::size_t>(entry)];
+        throw InChIGeneratorError(kTooManyBonds +
+                                  (source != nullptr ? source->display_name() : "marker") +
+                                  kTooManyBondsEnd);
+    }
+    record.neighbor[record.num_bonds] = static_cast<AT_NUM>(neighbour);
+    record.bond_type[record.num_bonds] = static_cast<S_CHAR>(order);
+    record.bond_stereo[record.num_bonds] = static_cast<S_CHAR>(stereo);
+    ++record.num_bonds;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,417 @@
+#include "core/molecule/mdl/mdl_v2000_properties.h"
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "core/molecule/errors.h"
+#include "core/molecule/mdl/mdl_columns.h"
+#include "core/molecule/mdl/mdl_keywords.h"
+#include "core/molecule/model/molecule.h"
+
+namespace quorvane {
+namespace {
+
+using mdl::column_double;
+using mdl::column_field;
+using mdl::column_int;
+using mdl::column_rest;
+
+const std::string kAbbreviationPlaceholder = "<Abb>";
+const std::string kAnnotationPlaceholder = "<Ann>";
+
+// Counted lines: a count in columns 7-9, then items of 8 columns, each holding
+// two 3-column fields.
+int item_count(const std::string& line, int most, const std::string& subject) {
+    const int count = column_int(line, 7, 9);
+    check_range<MdlReaderError>(count, 1, most, subject);
+    return count;
+}
+
+std::size_t item_start(int k) {
+    return 11 + 8 * static_cast<std::size_t>(k);
+}
+
+int first_number(const std::string& line, int k) {
+    return column_int(line, item_start(k), item_start(k) + 2);
+}
+
+std::string second_field(const std::string& line, int k) {
+    return column_field(line, item_start(k) + 4, item_start(k) + 6);
+}
+
+int second_number(const std::string& line, int k) {
+    return column_int(line, item_start(k) + 4, item_start(k) + 6);
+}
+
+// S-group lists: the S-group index in columns 8-10, a count in 11-13, then
+// numbers of 4 columns from column 14 on.
+int list_count(const std::string& line, const std::string& subject) {
+    const int count = column_int(line, 11, 13);
+    check_range<MdlReaderError>(count, 1, 15, subject);
+    return count;
+}
+
+int list_number(const std::string& line, int k) {
+    const std::size_t start = 15 + 4 * static_cast<std::size_t>(k);
+    return column_int(line, start, start + 2);
+}
+
+// S-group texts: the text from column 12 to the end of the line.
+std::string sgroup_text(const std::string& line) {
+    return column_rest(line, 12);
+}
+
+bool has_tag(const std::string& line, std::string_view tag) {
+    return line.starts_with(tag);
+}
+
+}  // namespace
+
+bool V2000Properties::apply(const std::string& line) {
+    using Handler = void (V2000Properties::*)(const std::string&);
+    struct Tag {
+        std::string_view tag;
+        Handler handler;
+    };
+    static constexpr Tag kTags[] = {
+        {mdl::kChg, &V2000Properties::read_charges},
+        {mdl::kIso, &V2000Properties::read_isotopes},
+        {mdl::kRgp, &V2000Properties::read_rgroups},
+        {mdl::kApo, &V2000Properties::read_attachment_points},
+        {mdl::kSty, &V2000Properties::read_sgroup_types},
+        {mdl::kSlb, &V2000Properties::read_sgroup_labels},
+        {mdl::kSal, &V2000Properties::read_sgroup_atoms},
+        {mdl::kSbl, &V2000Properties::read_sgroup_bonds},
+        {mdl::kSmt, &V2000Properties::read_subscript},
+        {mdl::kScl, &V2000Properties::read_group_class},
+        {mdl::kSbv, &V2000Properties::read_bond_vector},
+        {mdl::kSap, &V2000Properties::read_sgroup_attachments},
+        {mdl::kSdt, &V2000Properties::read_field_name},
+        {mdl::kSed, &V2000Properties::read_data_text},
+        {mdl::kSpl, &V2000Properties::read_hierarchy},
+    };
+    for (const Tag& tag : kTags) {
+        if (has_tag(line, tag.tag)) {
+            (this->*tag.handler)(line);
+            return true;
+        }
+    }
+    // Display and layout details that follow from the structure.
+    for (std::string_view ignored : {mdl::kSds, mdl::kSdd, mdl::kSdi, mdl::kSpa, mdl::kScn}) {
+        if (has_tag(line, ignored)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Atom* V2000Properties::atom(int number, const std::string& subject) const {
+    return mdl::numbered_atom(molecule_, number, subject);
+}
+
+Bond* V2000Properties::bond(int number) const {
+    return mdl::numbered_bond(molecule_, number, "Bond number");
+}
+
+V2000Properties::SgroupEntry& V2000Properties::entry(int index) {
+    check_range<MdlReaderError>(index, 1, static_cast<long long>(sgroups_.size()), "Sgroup number");
+    return sgroups_[static_cast<std::size_t>(index - 1)];
+}
+
+V2000Properties::SgroupEntry& V2000Properties::entry_at(const std::string& line) {
+    return entry(column_int(line, 8, 10));
+}
+
+void V2000Properties::read_charges(const std::string& line) {
+    const int count = item_count(line, 8, "Charge line item count");
+    std::vector<std::pair<Atom*, int>> charges;
+    for (int k = 0; k < count; ++k) {
+        Atom* charged = atom(first_number(line, k), "Charge line; atom number");
+        const int charge = second_number(line, k);
+        check_range<MdlReaderError>(charge, mdl::kLowestCharge, mdl::kHighestCharge,
+                                    "Charge line: charge value");
+        charges.emplace_back(charged, charge);
+    }
+    // The property lines hold every charge once they are present.
+    if (!charges_seen_) {
+        for (Atom* charged : block_charged_) {
+            charged->charge = 0;
+        }
+        block_charged_.clear();
+        charges_seen_ = true;
+    }
+    for (auto [charged, charge] : charges) {
+        charged->charge = charge;
+    }
+}
+
+void V2000Properties::read_isotopes(const std::string& line) {
+    const int count = item_count(line, 8, "ISOtope line; item count");
+    std::vector<std::pair<Atom*, int>> isotopes;
+    for (int k = 0; k < count; ++k) {
+        Atom* labelled = atom(first_number(line, k), "ISOtope line; atom number");
+        isotopes.emplace_back(labelled, second_number(line, k));
+    }
+    if (!isotopes_seen_) {
+        for (Atom* labelled : block_mass_) {
+            labelled->isotope = 0;
+        }
+        block_mass_.clear();
+        isotopes_seen_ = true;
+    }
+    for (auto [labelled, mass_number] : isotopes) {
+        labelled->isotope = mass_number;
+    }
+}
+
+void V2000Properties::read_rgroups(const std::string& line) {
+    const int count = item_count(line, 8, "RGP line item count");
+    std::vector<std::pair<Atom*, int>> rgroups;
+    for (int k = 0; k < count; ++k) {
+        Atom* ratom = atom(first_number(line, k), "Atom number");
+        const int label = second_number(line, k);
+        check_range<MdlReaderError>(label, 1, 32, "R-group label");
+        rgroups.emplace_back(ratom, label);
+    }
+    for (auto [ratom, label] : rgroups) {
+        molecule_.add_rgroup_atom(label, ratom, false);
+    }
+}
+
+void V2000Properties::read_attachment_points(const std::string& line) {
+    const int count = item_count(line, 2, "APO count");
+    std::vector<std::pair<Atom*, int>> points;
+    for (int k = 0; k < count; ++k) {
+        Atom* point = atom(first_number(line, k), "APO atom number");
+        const int value = second_number(line, k);
+        check_range<MdlReaderError>(value, 1, 3, "APO number");
+        points.emplace_back(point, value);
+    }
+    // Value 3 marks an atom that is both attachment points.
+    for (auto [point, value] : points) {
+        if (value & 1) {
+            molecule_.set_attachment_point(1, point);
+        }
+        if (value & 2) {
+            molecule_.set_attachment_point(2, point);
+        }
+    }
+}
+
+void V2000Properties::read_sgroup_types(const std::string& line) {
+    const int count = item_count(line, 8, "Sgroup types, line item count");
+    for (int k = 0; k < count; ++k) {
+        const int index = first_number(line, k);
+        throw_unless<MdlReaderError>(index > 0, "Sgroup number must be > 0.");
+        const std::string type = second_field(line, k);
+        // The index has at most three digits, so the table stays small.
+        if (sgroups_.size() < static_cast<std::size_t>(index)) {
+            sgroups_.resize(static_cast<std::size_t>(index));
+        }
+        SgroupEntry& sgroup = sgroups_[static_cast<std::size_t>(index - 1)];
+        const bool known =
+            type == mdl::kSuperatom || type == mdl::kRepeatingUnit || type == mdl::kData;
+        // A second definition would leave the first S-group behind unfilled.
+        throw_unless<MdlReaderError>(!known || sgroup.empty(), "Sgroup " + std::to_string(index) +
+                                                                   " is defined more than once.");
+        if (type == mdl::kSuperatom) {
+            sgroup.abbreviation = molecule_.add_abbreviation(kAbbreviationPlaceholder, "");
+        } else if (type == mdl::kRepeatingUnit) {
+            sgroup.abbreviation = molecule_.add_abbreviation(kAbbreviationPlaceholder,
+                                                             std::string(mdl::kRepeatingUnitClass));
+        } else if (type == mdl::kData) {
+            sgroup.annotation = molecule_.add_annotation(kAnnotationPlaceholder, "");
+        }
+    }
+}
+
+void V2000Properties::read_sgroup_labels(const std::string& line) {
+    const int count = item_count(line, 8, "Sgroup label list, line item count");
+    for (int k = 0; k < count; ++k) {
+        SgroupEntry& sgroup = entry(first_number(line, k));
+        const int label = second_number(line, k);
+        if (sgroup.empty()) {
+            continue;
+        }
+        throw_unless<MdlReaderError>(label > 0, "Sgroup label must be > 0.");
+        if (sgroup.abbreviation != nullptr) {
+            sgroup.abbreviation->number = label;
+        } else {
+            sgroup.annotation->number = label;
+        }
+    }
+}
+
+void V2000Properties::read_sgroup_atoms(const std::string& line) {
+    SgroupEntry& sgroup = entry_at(line);
+    if (sgroup.empty()) {
+        return;
+    }
+    const int count = list_count(line, "Sgroup atom list, line item count");
+    std::vector<Atom*> atoms;
+    for (int k = 0; k < count; ++k) {
+        atoms.push_back(atom(list_number(line, k), "Atom number"));
+    }
+    auto& target =
+        sgroup.abbreviation != nullptr ? sgroup.abbreviation->atoms : sgroup.annotation->atoms;
+    target.insert(target.end(), atoms.begin(), atoms.end());
+}
+
+void V2000Properties::read_sgroup_bonds(const std::string& line) {
+    SgroupEntry& sgroup = entry_at(line);
+    if (sgroup.empty()) {
+        return;
+    }
+    const int count = list_count(line, "Sgroup bond list, line item count");
+    std::vector<Bond*> bonds;
+    for (int k = 0; k < count; ++k) {
+        bonds.push_back(bond(list_number(line, k)));
+    }
+    for (Bond* listed : bonds) {
+        if (sgroup.abbreviation != nullptr) {
+            sgroup.abbreviation->add_cross_bond(listed, "");
+        } else {
+            sgroup.annotation->bonds.push_back(listed);
+        }
+    }
+}
+
+void V2000Properties::read_subscript(const std::string& line) {
+    SgroupEntry& sgroup = entry_at(line);
+    if (sgroup.empty()) {
+        return;
+    }
+    throw_unless<MdlReaderError>(sgroup.abbreviation != nullptr,
+                                 "Sgroup subscript text is only applicable to multiple groups "
+                                 "('MUL' Sgroups) or abbreviations ('SUP' Sgroups).");
+    sgroup.abbreviation->label = sgroup_text(line);
+}
+
+void V2000Properties::read_group_class(const std::string& line) {
+    SgroupEntry& sgroup = entry_at(line);
+    if (sgroup.empty()) {
+        return;
+    }
+    throw_unless<MdlReaderError>(
+        sgroup.abbreviation != nullptr,
+        "Sgroup abbreviation class is only applicable to abbreviations ('SUP' Sgroups).");
+    sgroup.abbreviation->group_class = sgroup_text(line);
+}
+
+void V2000Properties::read_bond_vector(const std::string& line) {
+    SgroupEntry& sgroup = entry_at(line);
+    if (sgroup.empty()) {
+        return;
+    }
+    throw_unless<MdlReaderError>(
+        sgroup.abbreviation != nullptr,
+        "Sgroup bond vector is only applicable to abbreviations ('SUP' Sgroups).");
+    bond(column_int(line, 12, 14));
+    // Checked only: the vectors follow from the coordinates.
+    column_double(line, 15, 24);
+    column_double(line, 25, 34);
+}
+
+void V2000Properties::read_sgroup_attachments(const std::string& line) {
+    SgroupEntry& sgroup = entry_at(line);
+    if (sgroup.empty()) {
+        return;
+    }
+    const int count = column_int(line, 11, 13);
+    check_range<MdlReaderError>(count, 1, 6, "Sgroup APO list, line item count");
+    std::vector<std::pair<Atom*, std::string>> attachments;
+    for (int k = 0; k < count; ++k) {
+        const std::size_t start = 15 + 11 * static_cast<std::size_t>(k);
+        Atom* inside = atom(column_int(line, start, start + 2), "APO atom number");
+        throw_unless<MdlReaderError>(
+            sgroup.abbreviation != nullptr,
+            "Sgroup APO lists are only applicable to abbreviations ('SUP' Sgroups).");
+        // The leaving atom and the identifier are optional at the end of the line.
+        if (line.size() > start + 2) {
+            atom(column_int(line, start + 4, start + 6), "Leaving group atom number");
+        }
+        std::string identifier;
+        if (line.size() > start + 6) {
+            identifier = column_field(line, start + 8, start + 9);
+        }
+        throw_unless<MdlReaderError>(
+            identifier.empty() || identifier.size() == 2,
+            "Sgroup APO identifier must be 2 characters or empty ('" + identifier + "').");
+        attachments.emplace_back(inside, identifier);
+    }
+    for (const auto& [inside, identifier] : attachments) {
+        for (CrossBondVector& vector : sgroup.abbreviation->cross_bond_vectors) {
+            if (vector.atom == inside) {
+                vector.label = identifier;
+            }
+        }
+    }
+}
+
+void V2000Properties::read_field_name(const std::string& line) {
+    SgroupEntry& sgroup = entry_at(line);
+    if (sgroup.empty()) {
+        return;
+    }
+    throw_unless<MdlReaderError>(
+        sgroup.annotation != nullptr,
+        "Sgroup field descriptions are not applicable to abbreviations ('SUP' Sgroups).");
+    sgroup.annotation->field_name = mdl::trim_right(column_field(line, 12, 41));
+}
+
+void V2000Properties::read_data_text(const std::string& line) {
+    SgroupEntry& sgroup = entry_at(line);
+    if (sgroup.empty()) {
+        return;
+    }
+    throw_unless<MdlReaderError>(
+        sgroup.annotation != nullptr,
+        "Sgroup data text is not applicable to abbreviations ('SUP' Sgroups).");
+    sgroup.annotation->data = sgroup_text(line);
+}
+
+void V2000Properties::read_hierarchy(const std::string& line) {
+    const int count = item_count(line, 8, "Sgroup hierarchy list, line item count");
+    for (int k = 0; k < count; ++k) {
+        const int child_index = first_number(line, k);
+        const int parent_index = second_number(line, k);
+        SgroupEntry& child = entry(child_index);
+        SgroupEntry& parent = entry(parent_index);
+        throw_unless<MdlReaderError>(!child.empty(), "Sgroup hierarchy child number invalid.");
+        throw_unless<MdlReaderError>(!parent.empty(), "Sgroup hierarchy parent number invalid.");
+        throw_unless<MdlReaderError>(child.annotation != nullptr,
+                                     "Sgroup hierarchy child link is not an annotation.");
+        throw_unless<MdlReaderError>(parent.abbreviation != nullptr,
+                                     "Sgroup hierarchy parent link is not an abbreviation.");
+        throw_unless<MdlReaderError>(parent.abbreviation->group_class == mdl::kRepeatingUnitClass,
+                                     "Sgroup hierarchy parent link is not an SRU abbreviation.");
+        // Each link consumes both S-groups, so neither may take part in another.
+        for (auto [index, sgroup] : {std::pair{child_index, &child}, {parent_index, &parent}}) {
+            throw_unless<MdlReaderError>(
+                !sgroup->linked,
+                "Sgroup " + std::to_string(index) + " is named in more than one hierarchy link.");
+            sgroup->linked = true;
+        }
+        hierarchy_.emplace_back(parent.abbreviation, child.annotation);
+    }
+}
+
+void V2000Properties::make_repeating_groups() {
+    for (auto [abbreviation, annotation] : hierarchy_) {
+        molecule_.add_repeating_group(std::make_unique<RepeatingGroup>(*abbreviation, *annotation));
+        erase_item(molecule_.annotations, annotation);
+        erase_item(molecule_.abbreviations, abbreviation);
+    }
+    hierarchy_.clear();
+}
+
+void V2000Properties::check_block_masses() const {
+    throw_unless<MdlReaderError>(
+        block_mass_.empty(),
+        "CTAB contains mass-diff annotations, but there are no '" + std::string(mdl::kIso) +
+            "' property lines. Vantrel does not support isotopes annotated only in the atom "
+            "block (very old V2000 format).");
+}
+
+}  // namespace quorvane
