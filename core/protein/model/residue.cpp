@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <utility>
 
 #include "core/protein/model/protein.h"
@@ -9,7 +10,8 @@ Residue::Residue(Chain* chain, int index, int residue_number)
     : chain_(chain), index_(index), residue_number_(residue_number) {}
 
 char Residue::letter() const {
-    return residue_letter(residue_number_).front();
+    check_residue_number(residue_number_);
+    return residue_alphabet[static_cast<std::size_t>(residue_number_ - 1)];
 }
 
 void Residue::set_modification(ResidueModificationPtr modification) {
