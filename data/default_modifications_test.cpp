@@ -22,11 +22,11 @@
 #include "core/molecule/mdl/mdl_reader.h"
 #include "core/molecule/model/bounds.h"
 #include "core/molecule/model/molecule.h"
-#include "core/protein/modification_checks.h"
-#include "core/protein/residue_definitions.h"
-#include "core/protein/residue_key_map.h"
-#include "core/protein/residue_structures.h"
-#include "core/protein/residue_table.h"
+#include "core/protein/checks/modification_checks.h"
+#include "core/protein/residues/residue_definitions.h"
+#include "core/protein/residues/residue_key_map.h"
+#include "core/protein/residues/residue_structures.h"
+#include "core/protein/residues/residue_table.h"
 
 namespace quorvane {
 namespace {

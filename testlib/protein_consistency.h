@@ -8,7 +8,7 @@
 
 #include "core/protein/model/protein.h"
 #include "core/protein/registry/modification.h"
-#include "core/protein/residue_definitions.h"
+#include "core/protein/residues/residue_definitions.h"
 
 namespace quorvane::test {
 

@@ -9,7 +9,7 @@
 #include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/model/bounds.h"
 #include "core/molecule/model/molecule.h"
-#include "core/protein/residue_structures.h"
+#include "core/protein/residues/residue_structures.h"
 
 namespace quorvane::test {
 

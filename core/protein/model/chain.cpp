@@ -7,8 +7,8 @@
 #include "core/protein/errors.h"
 #include "core/protein/model/protein.h"
 #include "core/protein/registry/modification.h"
-#include "core/protein/residue_definitions.h"
-#include "core/protein/residue_table.h"
+#include "core/protein/residues/residue_definitions.h"
+#include "core/protein/residues/residue_table.h"
 
 namespace quorvane {
 namespace {

@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "core/protein/model/protein.h"
-#include "core/protein/residue_definitions.h"
+#include "core/protein/residues/residue_definitions.h"
 
 namespace quorvane {
 

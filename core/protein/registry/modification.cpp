@@ -9,8 +9,8 @@
 #include "core/molecule/model/bounds.h"
 #include "core/molecule/model/molecule.h"
 #include "core/protein/registry/modification_translator.h"
-#include "core/protein/residue_definitions.h"
-#include "core/protein/residue_structures.h"
+#include "core/protein/residues/residue_definitions.h"
+#include "core/protein/residues/residue_structures.h"
 
 namespace quorvane {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/molecule/model/molecule.h"
 #include "core/protein/errors.h"
 #include "core/protein/registry/modification_translator.h"
-#include "core/protein/residue_definitions.h"
+#include "core/protein/residues/residue_definitions.h"
 #include "testlib/expect_error.h"
 #include "testlib/test_modifications.h"
 

@@ -11,8 +11,8 @@
 #include "core/molecule/mdl/mdl_reader.h"
 #include "core/molecule/model/molecule.h"
 #include "core/protein/errors.h"
-#include "core/protein/residue_definitions.h"
-#include "core/protein/residue_table.h"
+#include "core/protein/residues/residue_definitions.h"
+#include "core/protein/residues/residue_table.h"
 
 namespace quorvane {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/molecule/model/molecule.h"
 #include "core/protein/errors.h"
-#include "core/protein/modification_checks.h"
+#include "core/protein/checks/modification_checks.h"
 
 namespace quorvane {
 namespace {

@@ -8,8 +8,8 @@
 #include "core/molecule/inchi/inchi.h"
 #include "core/molecule/model/bounds.h"
 #include "core/molecule/model/molecule.h"
-#include "core/protein/residue_definitions.h"
-#include "core/protein/residue_structures.h"
+#include "core/protein/residues/residue_definitions.h"
+#include "core/protein/residues/residue_structures.h"
 
 namespace quorvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/protein/residue_formulas.h"
+#include "core/protein/residues/residue_formulas.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/errors.h"
 #include "core/molecule/formula/formula.h"
-#include "core/protein/residue_structures.h"
+#include "core/protein/residues/residue_structures.h"
 
 namespace quorvane {
 namespace {

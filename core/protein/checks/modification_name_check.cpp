@@ -5,8 +5,8 @@
 
 #include "core/base/text_utils.h"
 #include "core/protein/errors.h"
-#include "core/protein/modification_checks.h"
-#include "core/protein/residue_table.h"
+#include "core/protein/checks/modification_checks.h"
+#include "core/protein/residues/residue_table.h"
 
 namespace quorvane {
 namespace {

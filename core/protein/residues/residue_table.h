@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/protein/residue_definitions.h"
+#include "core/protein/residues/residue_definitions.h"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "core/protein/residue_structures.h"
+#include "core/protein/residues/residue_structures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/model/molecule.h"
 #include "core/protein/errors.h"
-#include "core/protein/residue_definitions.h"
+#include "core/protein/residues/residue_definitions.h"
 
 namespace quorvane {
 namespace {

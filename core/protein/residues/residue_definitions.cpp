@@ -1,4 +1,4 @@
-#include "core/protein/residue_definitions.h"
+#include "core/protein/residues/residue_definitions.h"
 
 #include <cstddef>
 

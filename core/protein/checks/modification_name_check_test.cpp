@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/protein/modification_checks.h"
+#include "core/protein/checks/modification_checks.h"
 
 namespace quorvane {
 namespace {

@@ -1,12 +1,12 @@
-#include "core/protein/residue_formulas.h"
+#include "core/protein/residues/residue_formulas.h"
 
 #include <cstddef>
 #include <string>
 #include <utility>
 
 #include "core/molecule/elements/periodic_table.h"
-#include "core/protein/residue_structures.h"
-#include "core/protein/residue_table.h"
+#include "core/protein/residues/residue_structures.h"
+#include "core/protein/residues/residue_table.h"
 
 namespace quorvane {
 namespace {

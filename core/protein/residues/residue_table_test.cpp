@@ -1,4 +1,4 @@
-#include "core/protein/residue_table.h"
+#include "core/protein/residues/residue_table.h"
 
 #include <gtest/gtest.h>
 

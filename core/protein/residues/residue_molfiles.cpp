@@ -1,4 +1,4 @@
-#include "core/protein/residue_molfiles.h"
+#include "core/protein/residues/residue_molfiles.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/protein/residue_definitions.h"
+#include "core/protein/residues/residue_definitions.h"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "core/protein/residue_structures.h"
+#include "core/protein/residues/residue_structures.h"
 
 #include <cstddef>
 #include <sstream>
@@ -9,8 +9,8 @@
 #include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/mdl/mdl_reader.h"
 #include "core/molecule/model/molecule.h"
-#include "core/protein/residue_definitions.h"
-#include "core/protein/residue_molfiles.h"
+#include "core/protein/residues/residue_definitions.h"
+#include "core/protein/residues/residue_molfiles.h"
 
 namespace quorvane {
 namespace {

@@ -1,11 +1,11 @@
-#include "core/protein/residue_key_map.h"
+#include "core/protein/residues/residue_key_map.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/protein/residue_definitions.h"
+#include "core/protein/residues/residue_definitions.h"
 
 namespace quorvane {
 namespace {

@@ -18,7 +18,7 @@ endforeach()
 
 file(WRITE "${OUTPUT}"
 "// Generated from core/protein/residues/*.mol by embed_residue_molfiles.cmake; do not edit.
-#include \"core/protein/residue_molfiles.h\"
+#include \"core/protein/residues/residue_molfiles.h\"
 
 namespace quorvane {
 

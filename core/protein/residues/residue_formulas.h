@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/molecule/formula/formula.h"
-#include "core/protein/residue_definitions.h"
+#include "core/protein/residues/residue_definitions.h"
 
 namespace quorvane {
 

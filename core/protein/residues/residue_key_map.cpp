@@ -1,6 +1,6 @@
-#include "core/protein/residue_key_map.h"
+#include "core/protein/residues/residue_key_map.h"
 
-#include "core/protein/residue_definitions.h"
+#include "core/protein/residues/residue_definitions.h"
 
 namespace quorvane {
 namespace {
