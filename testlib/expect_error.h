@@ -6,6 +6,8 @@
 #include <exception>
 #include <string>
 
+#include "core/base/errors.h"
+
 namespace quorvane::test {
 
 // The message of the E that the call throws, "(no exception)" when it returns;
@@ -16,6 +18,18 @@ std::string message_of(F&& call) {
         call();
     } catch (const E& error) {
         return error.what();
+    }
+    return "(no exception)";
+}
+
+// How the exported interface reports what the call throws: "class " + the error's
+// namespace-qualified class name + ": " + its message; "(no exception)" when it returns.
+template <class F>
+std::string failure_of(F&& call) {
+    try {
+        call();
+    } catch (const std::exception& error) {
+        return describe_exception(error);
     }
     return "(no exception)";
 }

@@ -1,0 +1,396 @@
+// The shipped default modification file set, read as the database import reads it and
+// checked with the library's own code: every structure suits its kind, every name passes the
+// name rules, the difference formula and monoisotopic mass of every structure agree with the
+// reference table (reference/unimod_check.tsv, made by tools/make_default_modifications.py
+// from Unimod's delta compositions), and no two records would be refused as duplicates.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/molecule/elements/periodic_table.h"
+#include "core/molecule/formula/formula.h"
+#include "core/molecule/inchi/inchi.h"
+#include "core/molecule/mdl/mdl_reader.h"
+#include "core/molecule/model/bounds.h"
+#include "core/molecule/model/molecule.h"
+#include "core/protein/checks/modification_checks.h"
+#include "core/protein/residues/residue_definitions.h"
+#include "core/protein/residues/residue_key_map.h"
+#include "core/protein/residues/residue_structures.h"
+#include "core/protein/residues/residue_table.h"
+
+namespace quorvane {
+namespace {
+
+const std::string kSdFile = "modifications/default_modifications.sdf";
+const std::string kAltNamesFile = "modifications/default_modifications.altnames.tsv";
+const std::string kUniTermsFile = "modifications/default_modifications.uniterms.tsv";
+const std::string kReferenceFile = "reference/unimod_check.tsv";
+
+// The data items of an SD record, in the order the export writes them.
+const std::vector<std::string> kSdFields = {
+    "id",         "primary_name", "type", "unique_extra_key", "uniprot_name", "uniprot_name_dform",
+    "gpmaw_name", "comments",     "flags"};
+const std::vector<std::string> kAltNameColumns = {
+    "id", "alt_name", "primary_name", "primary_name_terminal", "transform", "comments", "flags"};
+const std::vector<std::string> kUniTermColumns = {"id",
+                                                  "name",
+                                                  "terminal",
+                                                  "terminal_mod_name",
+                                                  "residue_code",
+                                                  "residue_mod_name",
+                                                  "residue_transform",
+                                                  "comments",
+                                                  "flags"};
+
+constexpr double kProtonMass = 1.007276466621;
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << path;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::vector<std::string> split(const std::string& text, const std::string& separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t found; (found = text.find(separator, start)) != std::string::npos;) {
+        parts.push_back(text.substr(start, found - start));
+        start = found + separator.size();
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+struct SdRecord {
+    std::string molfile;  // lines ended by LF, as the import stores it
+    std::map<std::string, std::string> fields;
+    std::vector<std::string> field_order;
+
+    const std::string& field(const std::string& name) const { return fields.at(name); }
+    bool residue() const { return field("type").substr(1) == "-residue"; }
+    char endpoint() const { return residue() ? ' ' : field("type")[0]; }
+};
+
+// A record is the molfile up to "M  END", then items of a "> <name>" line, one value line
+// (none for an empty value) and an empty line; the file is CR LF throughout.
+std::vector<SdRecord> read_sd_file() {
+    const std::string bytes = file_bytes(kSdFile);
+    std::vector<std::string> chunks = split(bytes, "$$$$\r\n");
+    EXPECT_EQ(chunks.back(), "") << "the file must end with a record end";
+    chunks.pop_back();
+    std::vector<SdRecord> records;
+    for (const std::string& chunk : chunks) {
+        SdRecord record;
+        const std::size_t end = chunk.find("M  END\r\n");
+        EXPECT_NE(end, std::string::npos);
+        const std::string molfile = chunk.substr(0, end + 8);
+        for (const std::string& line : split(molfile.substr(0, molfile.size() - 2), "\r\n")) {
+            record.molfile += line + "\n";
+        }
+        std::vector<std::string> lines = split(chunk.substr(end + 8), "\r\n");
+        EXPECT_EQ(lines.back(), "");
+        lines.pop_back();
+        for (std::size_t i = 0; i < lines.size();) {
+            const std::string& header = lines[i];
+            EXPECT_EQ(header.substr(0, 4), ">  <") << header;
+            const std::string name = header.substr(4, header.size() - 5);
+            std::string value;
+            if (lines.at(i + 1).empty()) {
+                i += 2;
+            } else {
+                value = lines[i + 1];
+                EXPECT_EQ(lines.at(i + 2), "") << name << " must have a single value line";
+                i += 3;
+            }
+            record.fields[name] = value;
+            record.field_order.push_back(name);
+        }
+        records.push_back(record);
+    }
+    return records;
+}
+
+// Rows of a tab file as maps from its header's column names; the header must be `columns`.
+std::vector<std::map<std::string, std::string>> read_tab_file(
+    const std::string& path, const std::vector<std::string>& columns, const std::string& line_end) {
+    std::vector<std::string> lines = split(file_bytes(path), line_end);
+    EXPECT_EQ(lines.back(), "") << path;
+    lines.pop_back();
+    EXPECT_EQ(split(lines.at(0), "\t"), columns) << path;
+    std::vector<std::map<std::string, std::string>> rows;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> fields = split(lines[i], "\t");
+        EXPECT_EQ(fields.size(), columns.size()) << path << " line " << i + 1;
+        std::map<std::string, std::string> row;
+        for (std::size_t k = 0; k < columns.size() && k < fields.size(); ++k) {
+            row[columns[k]] = fields[k];
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::unique_ptr<Molecule> read_structure(const SdRecord& record) {
+    auto molecule = std::make_unique<Molecule>("", default_periodic_table());
+    std::istringstream in(record.molfile);
+    MdlReader::instance().read(in, *molecule);
+    return molecule;
+}
+
+// The difference to the plain residue or to the H or OH that a terminal group replaces,
+// as the structure check of the import computes it.
+Formula difference_formula(const SdRecord& record, const Molecule& molecule) {
+    Formula difference(molecule);
+    if (record.residue()) {
+        const int n = letter2residue_number(record.field("type")[0]);
+        difference.subtract(Formula(residue_structure(n, false)));
+    } else {
+        difference.subtract(Formula(record.endpoint() == 'N' ? "H" : "O H"));
+    }
+    return difference;
+}
+
+std::string mirrored_key(const Molecule& molecule) {
+    Molecule mirror("", default_periodic_table());
+    Bounds bounds;
+    mirror.append_molecule(molecule, 0, 0, bounds);
+    if (!mirror.bonds.empty()) {
+        mirror.flip_bonds(0, -1);
+    }
+    return inchi_key(mirror);
+}
+
+bool is_record_id(const std::string& id) {
+    return id.size() == 32 && id.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
+}
+
+class DefaultModificationsTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { records_ = new std::vector<SdRecord>(read_sd_file()); }
+    static void TearDownTestSuite() {
+        delete records_;
+        records_ = nullptr;
+    }
+    static const std::vector<SdRecord>& records() { return *records_; }
+
+  private:
+    static std::vector<SdRecord>* records_;
+};
+
+std::vector<SdRecord>* DefaultModificationsTest::records_ = nullptr;
+
+TEST_F(DefaultModificationsTest, RecordsCarryTheExportedFieldsAndValidValues) {
+    ASSERT_GE(records().size(), 90u);
+    std::set<std::string> ids;
+    for (const SdRecord& record : records()) {
+        SCOPED_TRACE(record.fields.count("primary_name") ? record.field("primary_name") : "?");
+        EXPECT_EQ(record.field_order, kSdFields);
+        EXPECT_TRUE(is_record_id(record.field("id")));
+        EXPECT_TRUE(ids.insert(record.field("id")).second) << "repeated id";
+        const std::string& type = record.field("type");
+        ASSERT_EQ(type.size() == 9 || type.size() == 10, true) << type;
+        if (record.residue()) {
+            EXPECT_NO_THROW(letter2residue_number(type[0]));
+        } else {
+            EXPECT_TRUE(type == "N-terminal" || type == "C-terminal") << type;
+        }
+        EXPECT_FALSE(record.field("unique_extra_key").empty());
+        EXPECT_EQ(record.field("flags"), "NY");
+        // The comments are stored escaped; the generator writes plain one-line text.
+        EXPECT_EQ(record.field("comments").find('\\'), std::string::npos);
+    }
+}
+
+// What the export writes for the database that the import makes of this file set.
+TEST_F(DefaultModificationsTest, SdFileIsInTheExportLayout) {
+    std::string exported;
+    for (const SdRecord& record : records()) {
+        std::string molfile = record.molfile;
+        std::string crlf;
+        for (const char c : molfile) {
+            crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        }
+        while (crlf.size() > 1 && (crlf.back() == '\r' || crlf.back() == '\n')) {
+            crlf.pop_back();
+        }
+        exported += crlf + "\r\n";
+        for (const std::string& name : kSdFields) {
+            exported += ">  <" + name + ">\r\n";
+            if (!record.field(name).empty()) {
+                exported += record.field(name) + "\r\n";
+            }
+            exported += "\r\n";
+        }
+        exported += "$$$$\r\n";
+    }
+    EXPECT_TRUE(exported == file_bytes(kSdFile));
+    for (std::size_t i = 1; i < records().size(); ++i) {
+        EXPECT_LT(records()[i - 1].field("id"), records()[i].field("id")) << "identifier order";
+    }
+}
+
+TEST_F(DefaultModificationsTest, StructuresSuitTheirKind) {
+    for (const SdRecord& record : records()) {
+        SCOPED_TRACE(record.field("primary_name"));
+        std::unique_ptr<Molecule> molecule;
+        ASSERT_NO_THROW(molecule = read_structure(record));
+        EXPECT_NO_THROW(validate_modification_structure(*molecule, record.residue()));
+        if (record.residue()) {
+            // Attachment point 1 on the backbone nitrogen, 2 on the carbonyl carbon, as in
+            // the residue it is drawn from.
+            const Molecule& residue =
+                residue_structure(letter2residue_number(record.field("type")[0]), false);
+            for (std::size_t slot = 0; slot < 2; ++slot) {
+                const Atom* point = molecule->attachment_points.at(slot);
+                const Atom* expected = residue.attachment_points.at(slot);
+                EXPECT_EQ(point->element, expected->element);
+                EXPECT_DOUBLE_EQ(point->x, expected->x);
+                EXPECT_DOUBLE_EQ(point->y, expected->y);
+            }
+        }
+    }
+}
+
+TEST_F(DefaultModificationsTest, NamesPassTheNameRules) {
+    for (const SdRecord& record : records()) {
+        SCOPED_TRACE(record.field("primary_name"));
+        EXPECT_NO_THROW(check_modification_name(record.field("primary_name")));
+        // A GPMAW line holds 20 characters of name, "{d}" included.
+        EXPECT_LE(record.field("primary_name").size() + 3, 20u);
+        for (const std::string field : {"uniprot_name", "uniprot_name_dform", "gpmaw_name"}) {
+            if (!record.field(field).empty()) {
+                EXPECT_NO_THROW(check_modification_name(record.field(field))) << field;
+            }
+        }
+    }
+    for (const auto& row : read_tab_file(kAltNamesFile, kAltNameColumns, "\r\n")) {
+        EXPECT_NO_THROW(check_modification_name(row.at("alt_name"))) << row.at("alt_name");
+    }
+}
+
+// Against the reference table: the difference formula as the import stores it (GPMAW
+// form), its monoisotopic mass, and Unimod's mono mass where Unimod has the modification.
+// A fixed positive charge (trimethyllysine) is weighed with its proton by Unimod's
+// convention of neutral deltas.
+TEST_F(DefaultModificationsTest, DifferenceFormulasAndMassesMatchTheReferenceTable) {
+    std::map<std::string, std::vector<std::string>> reference;
+    std::ifstream in(kReferenceFile);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line,
+              "id\tname\tkind\tdifference_formula\tmono_mass\tunimod_accession\tunimod_mono_mass");
+    while (std::getline(in, line)) {
+        const std::vector<std::string> fields = split(line, "\t");
+        ASSERT_EQ(fields.size(), 7u) << line;
+        reference[fields[0]] = fields;
+    }
+    ASSERT_EQ(reference.size(), records().size());
+    std::size_t with_unimod = 0;
+    for (const SdRecord& record : records()) {
+        SCOPED_TRACE(record.field("primary_name"));
+        ASSERT_EQ(reference.count(record.field("id")), 1u);
+        const std::vector<std::string>& row = reference.at(record.field("id"));
+        EXPECT_EQ(row[1], record.field("primary_name"));
+        EXPECT_EQ(row[2], record.residue() ? "R" : std::string(1, record.endpoint()));
+        const Formula difference = difference_formula(record, *read_structure(record));
+        EXPECT_EQ(difference.gpmaw_text(), row[3]);
+        EXPECT_LE(difference.gpmaw_text().size(), 20u) << "too long for a GPMAW line";
+        const double mass = difference.monoisotopic_mass();
+        EXPECT_NEAR(mass, std::stod(row[4]), 1e-4);
+        if (row[5] != "-") {
+            ++with_unimod;
+            EXPECT_EQ(row[5].rfind("UNIMOD:", 0), 0u);
+            EXPECT_NEAR(mass, std::stod(row[6]) + difference.charge * kProtonMass, 1e-4);
+        }
+    }
+    EXPECT_GE(with_unimod, records().size() / 2);
+}
+
+// The checks the import applies before it inserts a record.
+TEST_F(DefaultModificationsTest, NoRecordIsAStandardStructureOrADuplicate) {
+    struct Keys {
+        std::string name;
+        std::string key;
+        std::string mirrored;
+    };
+    std::map<std::pair<char, std::string>, std::vector<Keys>> by_endpoint_and_extra;
+    for (const SdRecord& record : records()) {
+        SCOPED_TRACE(record.field("primary_name"));
+        const std::unique_ptr<Molecule> molecule = read_structure(record);
+        const std::string key = inchi_key(*molecule);
+        const std::string mirrored = record.residue() ? mirrored_key(*molecule) : "";
+        EXPECT_EQ(key2residue(key, key == mirrored).residue_number, 0) << "a standard residue";
+        if (!record.residue()) {
+            const std::string formula = Formula(*molecule).text();
+            EXPECT_NE(formula, record.endpoint() == 'N' ? "H" : "H O") << "the plain terminal";
+        }
+        by_endpoint_and_extra[{record.endpoint(), record.field("unique_extra_key")}].push_back(
+            {record.field("primary_name"), key, mirrored});
+    }
+    for (const auto& [group, members] : by_endpoint_and_extra) {
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            for (std::size_t j = 0; j < members.size(); ++j) {
+                if (i == j) {
+                    continue;
+                }
+                EXPECT_NE(members[i].key, members[j].key)
+                    << members[i].name << " and " << members[j].name << " are one structure";
+                if (group.first == ' ') {
+                    EXPECT_NE(members[i].key, members[j].mirrored)
+                        << members[i].name << " is the D form of " << members[j].name;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(DefaultModificationsTest, NameFilesReferToTheRecords) {
+    std::set<std::pair<std::string, char>> modifications;
+    for (const SdRecord& record : records()) {
+        modifications.insert({record.field("primary_name"), record.endpoint()});
+    }
+    std::set<std::string> ids;
+    const auto alt_names = read_tab_file(kAltNamesFile, kAltNameColumns, "\r\n");
+    EXPECT_FALSE(alt_names.empty());
+    for (const auto& row : alt_names) {
+        SCOPED_TRACE(row.at("alt_name"));
+        EXPECT_TRUE(is_record_id(row.at("id")));
+        EXPECT_TRUE(ids.insert(row.at("id")).second);
+        const std::string& terminal = row.at("primary_name_terminal");
+        ASSERT_TRUE(terminal == " " || terminal == "N" || terminal == "C");
+        EXPECT_EQ(modifications.count({row.at("primary_name"), terminal[0]}), 1u);
+        EXPECT_EQ(row.at("transform"), "");
+        EXPECT_EQ(row.at("flags"), "NY");
+    }
+    const auto uniterms = read_tab_file(kUniTermsFile, kUniTermColumns, "\r\n");
+    EXPECT_FALSE(uniterms.empty());
+    for (const auto& row : uniterms) {
+        SCOPED_TRACE(row.at("name"));
+        EXPECT_TRUE(is_record_id(row.at("id")));
+        EXPECT_TRUE(ids.insert(row.at("id")).second);
+        const std::string& terminal = row.at("terminal");
+        ASSERT_TRUE(terminal == "N" || terminal == "C");
+        EXPECT_EQ(modifications.count({row.at("terminal_mod_name"), terminal[0]}), 1u);
+        // A terminal complex names either a residue or a residue modification.
+        ASSERT_EQ(row.at("residue_code").size(), 1u);
+        EXPECT_NO_THROW(letter2residue_number(row.at("residue_code")[0]));
+        EXPECT_EQ(row.at("residue_mod_name"), "");
+        EXPECT_EQ(row.at("residue_transform"), "");
+        EXPECT_EQ(row.at("flags"), "NY");
+    }
+}
+
+}  // namespace
+}  // namespace quorvane
