@@ -68,6 +68,9 @@ void connect(ModificationDatabase& database) {
         sqlite3x::set_busy_timeout(database.connection);
         execute_sql("pragma foreign_keys = ON; ");
         execute_sql("pragma temp_store=2; ");
+        // Room for the pages of a database of many thousand modifications (taken as pages are
+        // read), so that a registry fill does not read the same pages from the file again.
+        execute_sql("pragma cache_size = -32768; ");
     } catch (...) {
         // A connection without its settings must not be taken up by the next open.
         sqlite3x::close(database.connection);

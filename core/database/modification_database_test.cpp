@@ -63,6 +63,7 @@ TEST_F(ModificationDatabaseTest, CompleteOpenPreparesTheConnection) {
     EXPECT_EQ(temporary_objects(), kTemporaryObjects);
     EXPECT_EQ(column("pragma foreign_keys;"), std::vector<std::string>{"1"});
     EXPECT_EQ(column("pragma temp_store;"), std::vector<std::string>{"2"});
+    EXPECT_EQ(column("pragma cache_size;"), std::vector<std::string>{"-32768"});
     // The temporary objects are in memory, not in the file.
     EXPECT_EQ(column("select count(*) from sqlite_master where name like 'temp%' or name like "
                      "'%\\_v' escape '\\';"),
