@@ -5,20 +5,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 #include <vector>
 
-#include "core/database/errors.h"
+#include "core/base/errors.h"
 #include "core/database/modification_database.h"
 #include "core/database/modification_loading.h"
 #include "core/database/sqlite3x.h"
-#include "core/molecule/errors.h"
-#include "core/protein/errors.h"
 #include "core/protein/registry/modification_translator.h"
 #include "testlib/modification_database_files.h"
 
@@ -67,13 +65,11 @@ void run(const std::string& sql, const std::vector<std::string>& values) {
     command.execute();
 }
 
-// The failures a bad row may cause; anything else is a fault.
+// A bad row fails with the error class of the component that refuses it, all of them runtime
+// errors (an impossible valence, an unreadable molfile, a registry rule); a logic error (a
+// subscript out of range, a bad argument) or anything else is a fault.
 bool expected(const std::exception& error) {
-    const std::type_info& type = typeid(error);
-    return type == typeid(ModificationDataError) || type == typeid(ModificationTranslatorError) ||
-           type == typeid(ModificationTranslatorParameterError) ||
-           type == typeid(ResidueTableError) || type == typeid(MdlReaderError) ||
-           type == typeid(sqlite3x::database_error) || type == typeid(std::runtime_error);
+    return dynamic_cast<const std::runtime_error*>(&error) != nullptr;
 }
 
 void open_database() {
@@ -119,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             call();
         } catch (const std::exception& error) {
             if (!expected(error)) {
+                std::fprintf(stderr, "unexpected %s\n", describe_exception(error).c_str());
                 std::abort();
             }
         }
