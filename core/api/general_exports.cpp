@@ -24,14 +24,14 @@ std::string release_banner() {
 // Names only what this build contains or loads: the InChI library it loads at run time and
 // the SQLite it is linked with.
 std::string credits() {
-    return std::string("Copyright (C) 2016 ") + kMakerName + ". All rights reserved.\n" + "  " +
-           kMakerWebAddress + "\n" +
-           "  Uses the IUPAC InChI library 1.07 (loaded at run time)\n"
-           "    https://www.inchi-trust.org\n"
-           "  Uses SQLite " +
-           sqlite3_libversion() +
-           " as its local database engine\n"
-           "    https://www.sqlite.org\n";
+    std::string text = std::string("Copyright (C) 2016 ") + kMakerName + ". All rights reserved.\n";
+    text += std::string("  ") + kMakerWebAddress + "\n";
+    text += "  Uses the IUPAC InChI library 1.07 (loaded at run time)\n";
+    text += "    https://www.inchi-trust.org\n";
+    text +=
+        std::string("  Uses SQLite ") + sqlite3_libversion() + " as its local database engine\n";
+    text += "    https://www.sqlite.org\n";
+    return text;
 }
 
 void reset_library(LibraryState& state) {
