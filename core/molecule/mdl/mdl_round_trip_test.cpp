@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "testlib/mdl_text.h"
 #include "core/molecule/model/molecule.h"
+#include "testlib/mdl_text.h"
 #include "testlib/test_drawing.h"
 
 namespace quorvane {

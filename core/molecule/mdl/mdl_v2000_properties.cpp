@@ -7,6 +7,7 @@
 #include "core/molecule/errors.h"
 #include "core/molecule/mdl/mdl_columns.h"
 #include "core/molecule/mdl/mdl_keywords.h"
+#include "core/molecule/mdl/mdl_sgroup_checks.h"
 #include "core/molecule/model/molecule.h"
 
 namespace quorvane {
@@ -151,7 +152,11 @@ void V2000Properties::read_isotopes(const std::string& line) {
     std::vector<std::pair<Atom*, int>> isotopes;
     for (int k = 0; k < count; ++k) {
         Atom* labelled = atom(first_number(line, k), "ISOtope line; atom number");
-        isotopes.emplace_back(labelled, second_number(line, k));
+        const int mass_number = second_number(line, k);
+        // 0 leaves the natural isotope; a negative number has no meaning and no way back out.
+        check_range<MdlReaderError>(mass_number, 0, mdl::kLargestMassNumber,
+                                    "ISOtope line; mass number");
+        isotopes.emplace_back(labelled, mass_number);
     }
     if (!isotopes_seen_) {
         for (Atom* labelled : block_mass_) {
@@ -368,7 +373,13 @@ void V2000Properties::read_data_text(const std::string& line) {
     throw_unless<MdlReaderError>(
         sgroup.annotation != nullptr,
         "Sgroup data text is not applicable to abbreviations ('SUP' Sgroups).");
-    sgroup.annotation->data = sgroup_text(line);
+    std::string data = sgroup_text(line);
+    throw_unless<MdlReaderError>(data.size() <= mdl::kLongestSgroupData, [&] {
+        return "Sgroup data text of " + std::to_string(data.size()) +
+               " characters is longer than the " + std::to_string(mdl::kLongestSgroupData) +
+               " characters a data line is written with.";
+    });
+    sgroup.annotation->data = std::move(data);
 }
 
 void V2000Properties::read_hierarchy(const std::string& line) {
@@ -394,6 +405,29 @@ void V2000Properties::read_hierarchy(const std::string& line) {
             sgroup->linked = true;
         }
         hierarchy_.emplace_back(parent.abbreviation, child.annotation);
+    }
+}
+
+void V2000Properties::check_sgroups() const {
+    for (std::size_t i = 0; i < sgroups_.size(); ++i) {
+        const Abbreviation* abbreviation = sgroups_[i].abbreviation;
+        if (abbreviation == nullptr) {
+            continue;
+        }
+        const int index = static_cast<int>(i) + 1;
+        // Bonds listed before the atoms that they cross from.
+        mdl::check_cross_bonds<MdlReaderError>(abbreviation->atoms, abbreviation->cross_bonds,
+                                               index);
+        if (sgroups_[i].linked) {
+            throw_unless<MdlReaderError>(abbreviation->cross_bonds.size() == 2,
+                                         "Repeating groups that do not have exactly two cross "
+                                         "bonds are not supported.");
+            mdl::check_repeating_group_brackets<MdlReaderError>(abbreviation->cross_bonds[0],
+                                                                abbreviation->cross_bonds[1]);
+        } else {
+            mdl::check_attachment_labels<MdlReaderError>(*abbreviation, index);
+            mdl::check_cross_bond_vectors<MdlReaderError>(*abbreviation);
+        }
     }
 }
 

@@ -27,6 +27,12 @@ class V2000Properties {
     // tag this reader knows; failures throw.
     bool apply(const std::string& line);
 
+    // MdlReaderError for S-groups that the writer could not write back: cross bonds that
+    // the atom lists made inner bonds, attachment labels that disagree, vectors and
+    // repeating-group brackets too wide for their fields, repeating units without exactly
+    // two cross bonds.
+    void check_sgroups() const;
+
     // Turns every linked repeating unit and its REPEATS data into a repeating
     // group and removes both S-groups.
     void make_repeating_groups();

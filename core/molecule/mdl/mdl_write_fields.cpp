@@ -53,9 +53,13 @@ std::string coordinate_field(double value, std::string_view subject) {
     return right(text, kCoordinateWidth);
 }
 
-std::string short_decimal(double value, std::string_view subject) {
+bool fits_coordinate_field(double value) {
+    return std::isfinite(value) && fixed4(value).size() <= kCoordinateWidth;
+}
+
+std::string decimal_field(double value, std::string_view subject) {
     check_finite(value, subject);
-    return to_chars_text(value, std::chars_format::general, 6);
+    return fixed4(value);
 }
 
 double round_hundredths(double value) {
