@@ -24,9 +24,53 @@ def sequence(length):
     return "".join(rng.choice(RESIDUES) for _ in range(length))
 
 
+# Residues laid out by RDKit in one piece; longer peptides repeat that layout side by side,
+# since laying out thousands of residues at once takes RDKit hours.
+TILE = 300
+
+
+def residue_key(atom):
+    info = atom.GetPDBResidueInfo()
+    return info.GetResidueNumber(), info.GetName()
+
+
+_tiles = {}
+
+
+def laid_out_tile():
+    if "tile" not in _tiles:
+        tile = Chem.MolFromSequence(sequence(TILE))
+        AllChem.Compute2DCoords(tile)
+        _tiles["tile"] = tile
+    return _tiles["tile"]
+
+
+def lay_out(mol, length):
+    if length < TILE:
+        AllChem.Compute2DCoords(mol)
+        return
+    tile = laid_out_tile()
+    tile_conf = tile.GetConformer()
+    positions = {residue_key(a): tile_conf.GetAtomPosition(a.GetIdx()) for a in tile.GetAtoms()}
+    xs = [tile_conf.GetAtomPosition(i).x for i in range(tile.GetNumAtoms())]
+    width = max(xs) - min(xs) + 3.0
+    conf = Chem.Conformer(mol.GetNumAtoms())
+    conf.Set3D(False)
+    for atom in mol.GetAtoms():
+        number, name = residue_key(atom)
+        copy, position = divmod(number - 1, TILE)
+        point = positions.get((position + 1, name))
+        if point is None:  # the C-terminal oxygen: only the tile's last residue has it
+            point = positions[(TILE, name)]
+        conf.SetAtomPosition(atom.GetIdx(), (point.x + copy * width, point.y, 0.0))
+    mol.RemoveAllConformers()
+    mol.AddConformer(conf)
+
+
 def write(length):
-    mol = Chem.MolFromSequence(sequence(length))
-    AllChem.Compute2DCoords(mol)
+    # The tiles repeat their residues too, so that every tile matches the layout.
+    mol = Chem.MolFromSequence((sequence(min(length, TILE)) * (length // TILE + 1))[:length])
+    lay_out(mol, length)
     Chem.WedgeMolBonds(mol, mol.GetConformer())
     mol.SetProp("_Name", "peptide of %d residues" % length)
     # V2000 cannot hold 1000 atoms or more.
