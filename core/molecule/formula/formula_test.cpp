@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/molecule/errors.h"
+#include "testlib/expect_error.h"
 
 namespace quorvane {
 namespace {
@@ -69,6 +70,19 @@ TEST(FormulaArithmetic, IsotopeCountsAddedToThemselves) {
                        Formula("[18O]").isotope_counts, 4);
     EXPECT_EQ(formula.isotope_count(8, 18), 4);
     EXPECT_TRUE(formula.isotope_seen[8 - 1]);
+}
+
+TEST(FormulaArithmetic, CountsStayWithinWhatTextsReadBack) {
+    Formula formula("C");
+    formula.subtract(Formula("C2147483647"));
+    EXPECT_EQ(formula.gpmaw_text(), "-C2147483646");
+    EXPECT_EQ(Formula(formula.gpmaw_text()).counts, formula.counts);
+    formula.subtract(Formula("C"));
+    EXPECT_EQ(Formula(formula.gpmaw_text()).counts, formula.counts);
+    EXPECT_EQ(Formula(formula.text()).counts, formula.counts);
+    EXPECT_ERROR(formula.subtract(Formula("C")), FormulaError,
+                 "Formula count of 'C' does not fit a 32-bit integer.");
+    EXPECT_EQ(formula.gpmaw_text(), "-C2147483647");
 }
 
 TEST(FormulaArithmetic, RefusedOperationsChangeNothing) {

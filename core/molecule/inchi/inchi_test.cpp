@@ -11,12 +11,6 @@
 #include "core/molecule/model/molecule.h"
 #include "testlib/test_drawing.h"
 
-// The InChI library itself keeps two small blocks for good whenever it is
-// handed an empty structure; that is not ours to fix.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libinchi.so\n";
-}
-
 namespace quorvane {
 namespace {
 
@@ -227,6 +221,10 @@ TEST(InChIKeyTest, MoleculeAboveTheStandardSizeLimitGetsAKey) {
 TEST(InChIKeyTest, EmptyMoleculeGetsTheEmptyStructure) {
     Molecule empty;
     EXPECT_EQ(inchi_string(empty), "InChI=1S//");
+    empty.chiral = !empty.chiral;
+    EXPECT_EQ(inchi_string(empty), "InChI=1S//");
+    EXPECT_EQ(fragment_inchi_string({}, {}, {}), "InChI=1S//");
+    EXPECT_EQ(inchi_key(empty), inchi_key_from_inchi("InChI=1S//"));
 }
 
 // A carbon with `count` hydrogens around it.
