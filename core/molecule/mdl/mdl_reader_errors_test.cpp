@@ -388,6 +388,13 @@ std::vector<ReaderErrorCase> write_back_cases() {
          at(9,
             "Invalid atom (Coordinate -12345.5 does not fit the 10 columns of a V2000 molfile "
             "field when written with four decimals.).")},
+        {"label with a carriage return inside", with_sgroups({"M  SMT   1 O\rH"}),
+         at(11, "Sgroup text holds a carriage return, which a molfile line cannot carry.")},
+        {"field name with a carriage return inside", with_sgroups({"M  SDT   2 p\rKa"}),
+         at(11, "Sgroup text holds a carriage return, which a molfile line cannot carry.")},
+        {"S-group numbered beyond 999",
+         ethanol_with({"M  STY  1   1 SUP", "M  SLB  1   1 999", "M  STY  1   2 DAT"}),
+         at(13, "S-group number out of range (1000). Must be 1..999.")},
         {"data text of 70 characters", with_sgroups({"M  SED   2 " + std::string(70, 'x')}),
          at(11,
             "Sgroup data text of 70 characters is longer than the 69 characters a data line "

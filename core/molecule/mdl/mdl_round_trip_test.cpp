@@ -265,6 +265,21 @@ TEST(MdlRoundTrip, V3000RGroupAtomIsWrittenBackAsV2000) {
     expect_round_trip(*read, "V2000");
 }
 
+TEST(MdlRoundTrip, V3000RGroupAtomOfALargeMoleculeIsRefused) {
+    Molecule molecule("large");
+    for (int i = 0; i < 1000; ++i) {
+        molecule.add_atom("C", i * 1.5, 0);
+    }
+    std::string text = write_text(molecule);
+    const std::string first_atom = "M  V30 1 C 0.0000 0.0000 0 0\n";
+    ASSERT_NE(text.find(first_atom), std::string::npos);
+    text.replace(text.find(first_atom), first_atom.size(),
+                 "M  V30 1 R# 0.0000 0.0000 0 0 RGROUPS=(1 1)\n");
+    EXPECT_EQ(mdl_test::read_error(text),
+              "Reading from 'std::istream', line 8: Invalid atom (R-group atoms are only supported "
+              "in molecules of fewer than 1000 atoms and bonds.).");
+}
+
 TEST(MdlRoundTrip, ThreeDimensionalHeaderWithFlatAtomsReads) {
     const std::string text =
         "flat\n  prog  0101000000 3D\n\n" +

@@ -67,6 +67,16 @@ class V2000Properties {
     void read_data_text(const std::string& line);
     void read_hierarchy(const std::string& line);
 
+    template <class CheckValue>
+    std::vector<std::pair<Atom*, int>> atom_values(const std::string& line, int most,
+                                                   const std::string& count_subject,
+                                                   const std::string& atom_subject,
+                                                   CheckValue check_value) const;
+    static void replace_block_values(const std::vector<std::pair<Atom*, int>>& values,
+                                     std::vector<Atom*>& block_atoms, bool& seen, int Atom::*field);
+    Abbreviation* abbreviation_at(const std::string& line, const char* refusal);
+    Annotation* annotation_at(const std::string& line, const char* refusal);
+
     SgroupEntry& entry(int index);
     SgroupEntry& entry_at(const std::string& line);
     Atom* atom(int number, const std::string& subject) const;

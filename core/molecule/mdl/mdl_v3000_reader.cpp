@@ -152,6 +152,10 @@ V3000Atom parse_atom_record(std::string_view line, int number, bool written_as_v
         } else if (field.starts_with(mdl::kValField)) {
             atom.valence = mdl::v3000_stated_valence(keyword_value(field, mdl::kValField));
         } else if (field.starts_with(mdl::kRgroupsField)) {
+            // The writer writes R-group atoms only in V2000.
+            throw_unless<MdlReaderError>(written_as_v2000,
+                                         "R-group atoms are only supported in molecules of fewer "
+                                         "than 1000 atoms and bonds.");
             atom.rgroup = rgroup_value(fields.from(field));
         }
     }
