@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base/errors.h"
+#include "testlib/expect_error.h"
 
 namespace quorvane {
 namespace {
@@ -116,12 +117,7 @@ TEST(TextUtilsTest, Str2IntTakesOnlyAWholeNumber) {
         "99999999999999999999",
     };
     for (const auto& text : bad) {
-        try {
-            str2int(text);
-            ADD_FAILURE() << "accepted \"" << text << '"';
-        } catch (const BadConversion& e) {
-            EXPECT_EQ(std::string(e.what()), "str2int(\"" + text + "\")");
-        }
+        EXPECT_ERROR(str2int(text), BadConversion, "str2int(\"" + text + "\")");
     }
 }
 
@@ -130,12 +126,7 @@ TEST(TextUtilsTest, Str2DoubleTakesOnlyAWholeNumber) {
     EXPECT_EQ(str2double(" -2.5"), -2.5);
     EXPECT_EQ(str2double(".5"), 0.5);
     for (const std::string text : {"1.5x", "1.5 ", "", "1e400", "-1e400", "nan", "1,5"}) {
-        try {
-            str2double(text);
-            ADD_FAILURE() << "accepted \"" << text << '"';
-        } catch (const BadConversion& e) {
-            EXPECT_EQ(std::string(e.what()), "str2double(\"" + text + "\")");
-        }
+        EXPECT_ERROR(str2double(text), BadConversion, "str2double(\"" + text + "\")");
     }
 }
 
@@ -302,12 +293,7 @@ TEST(TextUtilsTest, ParseIntRefusalsLeaveTheCursor) {
     };
     for (const auto& c : cases) {
         const char* cursor = c.input.c_str();
-        try {
-            parse_int(cursor);
-            ADD_FAILURE() << "accepted \"" << c.input << '"';
-        } catch (const BadConversion& e) {
-            EXPECT_EQ(std::string(e.what()), c.expected) << c.input;
-        }
+        EXPECT_ERROR(parse_int(cursor), BadConversion, c.expected) << c.input;
         EXPECT_EQ(cursor, c.input.c_str()) << c.input;
     }
 }

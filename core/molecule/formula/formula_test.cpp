@@ -116,12 +116,7 @@ TEST(FormulaArithmetic, RefusedOperationsChangeNothing) {
         SCOPED_TRACE(c.name);
         Formula formula(c.start);
         const std::string before = formula.text();
-        try {
-            c.operation(formula, big);
-            ADD_FAILURE() << "no error";
-        } catch (const FormulaError& e) {
-            EXPECT_EQ(e.what(), c.message);
-        }
+        EXPECT_ERROR(c.operation(formula, big), FormulaError, c.message);
         EXPECT_EQ(formula.text(), before);
         EXPECT_EQ(formula.counts.size(), 193u);
     }
@@ -153,12 +148,7 @@ TEST(FormulaCounting, ElementCountByText) {
         {"", "'' is not a valid atomic symbol."},
     };
     for (const ErrorCase& c : errors) {
-        try {
-            formula.element_count(c.element);
-            ADD_FAILURE() << c.element;
-        } catch (const FormulaError& e) {
-            EXPECT_EQ(e.what(), c.message);
-        }
+        EXPECT_ERROR(formula.element_count(c.element), FormulaError, c.message);
     }
     // The whole text is the symbol, not just the part before a NUL.
     EXPECT_THROW(formula.element_count(std::string("C\0", 2)), FormulaError);

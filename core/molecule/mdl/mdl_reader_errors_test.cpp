@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testlib/expect_error.h"
 #include "testlib/mdl_text.h"
 
 namespace quorvane {
@@ -453,12 +454,8 @@ TEST(MdlReaderErrors, FailedStreamIsRefusedWithoutLineNumber) {
     std::istringstream in(ethanol_with({}));
     in.setstate(std::ios::failbit);
     Molecule molecule;
-    try {
-        MdlReader::instance().read(in, molecule);
-        FAIL() << "read a failed stream";
-    } catch (const MdlReaderError& error) {
-        EXPECT_STREQ(error.what(), "Reading from 'std::istream': Input mol stream is not open.");
-    }
+    EXPECT_ERROR(MdlReader::instance().read(in, molecule), MdlReaderError,
+                 "Reading from 'std::istream': Input mol stream is not open.");
 }
 
 }  // namespace
