@@ -14,12 +14,14 @@ namespace quorvane {
 namespace {
 
 constexpr std::size_t kAtomLineLength = 39;
+// Messages of checks on every atom, made once rather than for each line.
+const std::string kShortAtomLine =
+    "Atom lines are expected to be at least 39 characters long each.";
 constexpr int kLargestCount = 999;
 
 void read_atom_line(const std::string& line, Molecule& molecule, V2000Properties& properties,
                     std::vector<mdl::StatedValence>& stated_valences) {
-    throw_unless<MdlReaderError>(line.size() >= kAtomLineLength,
-                                 "Atom lines are expected to be at least 39 characters long each.");
+    throw_unless<MdlReaderError>(line.size() >= kAtomLineLength, kShortAtomLine);
     const double x = mdl::column_double(line, 1, 10);
     const double y = mdl::column_double(line, 11, 20);
     mdl::check_v2000_coordinate(x, mdl::column_view(line, 1, 10));

@@ -18,6 +18,12 @@
 namespace quorvane {
 namespace {
 
+// Messages of checks on every record, made once rather than for each line.
+const std::string kShortAtomRecord =
+    "A V3000 atom line must hold an index, a symbol, x, y, z and an atom-map number.";
+const std::string kShortBondRecord =
+    "A V3000 bond line must hold an index, an order and two atom numbers.";
+
 std::string v30(std::string_view content) {
     return std::string(mdl::kV30) + std::string(content);
 }
@@ -122,9 +128,7 @@ struct V3000Atom {
 V3000Atom parse_atom_record(std::string_view line, int number, bool written_as_v2000) {
     RecordFields fields(line);
     std::string_view index, symbol, x, y, z, map;
-    throw_unless<MdlReaderError>(fields.take(index, symbol, x, y, z, map),
-                                 "A V3000 atom line must hold an index, a symbol, x, y, z and "
-                                 "an atom-map number.");
+    throw_unless<MdlReaderError>(fields.take(index, symbol, x, y, z, map), kShortAtomRecord);
     check_sequence_number(index, number, "atom");
     V3000Atom atom;
     atom.symbol = symbol;
@@ -173,9 +177,7 @@ struct V3000Bond {
 V3000Bond parse_bond_record(std::string_view line, int number) {
     RecordFields fields(line);
     std::string_view index, order, atom1, atom2;
-    throw_unless<MdlReaderError>(
-        fields.take(index, order, atom1, atom2),
-        "A V3000 bond line must hold an index, an order and two atom numbers.");
+    throw_unless<MdlReaderError>(fields.take(index, order, atom1, atom2), kShortBondRecord);
     check_sequence_number(index, number, "bond");
     V3000Bond bond;
     bond.order = str2int(order);

@@ -54,6 +54,10 @@ std::string coordinate_field(double value, std::string_view subject) {
 }
 
 bool fits_coordinate_field(double value) {
+    // Every value of this size fits; only larger ones need to be written out to tell.
+    if (std::fabs(value) < 9999) {
+        return true;
+    }
     return std::isfinite(value) && fixed4(value).size() <= kCoordinateWidth;
 }
 
