@@ -72,8 +72,10 @@ int keyword_value(std::string_view token, std::string_view key) {
     const char* cursor = token.data() + key.size();
     const char* const end = token.data() + token.size();
     const int value = parse_int(cursor, end);
-    throw_unless<MdlReaderError>(
-        cursor == end, [&] { return "Invalid V3000 value '" + std::string(token) + "'."; });
+    // A NUL ends the value, as it always has.
+    throw_unless<MdlReaderError>(cursor == end || *cursor == '\0', [&] {
+        return "Invalid V3000 value '" + std::string(token) + "'.";
+    });
     return value;
 }
 
