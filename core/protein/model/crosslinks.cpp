@@ -139,6 +139,16 @@ LactamCycle* Protein::add_lactam_cycle(Residue* from, Residue* to, int from_term
         throw_unless<ProteinError>(
             !one.terminal->modification() && !two.terminal->modification(),
             kAddLactamCycle + "Trying to cyclizise a chain with a modified terminal.");
+        // A cyclic chain has no free ends, so a cycle at one of them would be lost.
+        for (const auto& cycle : lactam_cycles_) {
+            const auto& used = cycle->endpoints_;
+            throw_unless<ProteinError>(
+                one != used[0] && one != used[1],
+                kAddLactamCycle + "Endpoint one is already used in another cycle.");
+            throw_unless<ProteinError>(
+                two != used[0] && two != used[1],
+                kAddLactamCycle + "Endpoint two is already used in another cycle.");
+        }
         chain->cyclic_ = true;
         return nullptr;
     }

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstddef>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,10 @@ class ChainTerminal {
     // The residue at this end: the chain's first residue for the N-terminal, its last for
     // the C-terminal; null in a chain without residues.
     Residue* residue() const;
+
+    // This end in HVK: "[" name "]" with a modification, else "(" label ")" while `markup`
+    // holds a crosslink label code, else "H" or "OH". (Defined with the HVK writer.)
+    void write(std::ostream& out) const;
 
   private:
     friend class Chain;
