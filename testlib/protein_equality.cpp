@@ -5,6 +5,8 @@
 #include <tuple>
 #include <vector>
 
+#include "core/molecule/model/molecule.h"
+#include "core/molecule/qvnmol/qvnmol.h"
 #include "core/protein/model/protein.h"
 #include "core/protein/registry/modification_translator.h"
 
@@ -13,6 +15,20 @@ namespace {
 
 std::string quoted(const std::string& text) {
     return "'" + text + "'";
+}
+
+std::string encoded(const Molecule& structure) {
+    std::ostringstream bytes;
+    write_qvnmol(structure, bytes);
+    return bytes.str();
+}
+
+// Equal encodings are equal structures and so have equal keys; only structures that differ
+// there are weighed by their keys, which takes the InChI library.
+template <class Record>
+bool same_structure(const Record& a, const Record& b) {
+    return a.structure == b.structure || encoded(*a.structure) == encoded(*b.structure) ||
+           a.structure_key() == b.structure_key();
 }
 
 // Empty when equal, else why not.
@@ -55,7 +71,7 @@ std::string terminal_record_difference(const TerminalModification* a,
     if (a->is_default_translator() != b->is_default_translator()) {
         return "terminal modification " + quoted(a->name) + " comes from another registry";
     }
-    if (a->structure_key() != b->structure_key()) {
+    if (!same_structure(*a, *b)) {
         return "terminal modification " + quoted(a->name) + " has another structure";
     }
     return "";
