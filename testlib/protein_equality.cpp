@@ -49,9 +49,8 @@ std::string residue_record_difference(const ResidueModification* a, const Residu
     if (a->residue_number != b->residue_number) {
         return "modification " + quoted(a->name) + " has another base residue";
     }
-    if (a->structure_key() != b->structure_key()) {
-        return "modification " + quoted(a->name) + " has another structure (" + a->structure_key() +
-               " vs " + b->structure_key() + ")";
+    if (!same_structure(*a, *b)) {
+        return "modification " + quoted(a->name) + " has another structure";
     }
     return "";
 }

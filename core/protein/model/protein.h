@@ -75,6 +75,9 @@ class Residue {
     int residue_number_;
     ResidueModificationPtr modification_;
     bool dform_ = false;
+    // Kept by the protein so that adding a crosslink need not search all others.
+    bool in_bridge_ = false;
+    bool side_chain_in_cycle_ = false;
 };
 
 class ChainTerminal {
@@ -107,11 +110,13 @@ class ChainTerminal {
 
   private:
     friend class Chain;
+    friend class Protein;
     ChainTerminal(Chain* chain, int terminal_index);
 
     Chain* chain_;
     int terminal_index_;
     TerminalModificationPtr modification_;
+    bool in_cycle_ = false;  // kept by the protein, as Residue::in_bridge_
 };
 
 class Chain {
@@ -284,6 +289,9 @@ class Protein {
   private:
     void check_own_residue(const Residue* residue, const char* operation) const;
     void renumber_chains();
+    // The use marks of the crosslink's ends, set when it is added and cleared when it goes.
+    static void mark_bridge(const DisulfideBridge& bridge, bool used);
+    static void mark_cycle(const LactamCycle& cycle, bool used);
 
     std::string id_;
     std::vector<std::string> comments_;
