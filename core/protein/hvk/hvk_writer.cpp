@@ -43,11 +43,14 @@ void check_bracketed_name(const std::string& name) {
     }
 }
 
-void check_inline_name(const std::string& name) {
+// The reader takes an inline definition only when its name and structure pass the checks
+// of modifications from outside.
+void check_inline_record(const Modification& record, bool residue) {
     try {
-        check_modification_name(name);
+        check_modification_name(record.name);
+        validate_modification_structure(*record.structure, residue);
     } catch (const std::runtime_error& error) {
-        throw ProteinError("The inline modification '" + name +
+        throw ProteinError("The inline modification '" + record.name +
                            "' cannot be written in HVK: " + error.what());
     }
 }
@@ -83,11 +86,11 @@ void check_expressible(const Protein& protein) {
     if (const ModificationTranslator* own = protein.inline_translator()) {
         for (int terminal = ChainTerminal::kN; terminal <= ChainTerminal::kC; ++terminal) {
             for (const auto& [name, record] : own->terminal_modifications(terminal)) {
-                check_inline_name(record->name);
+                check_inline_record(*record, false);
             }
         }
         for (const auto& [name, record] : own->residue_modifications()) {
-            check_inline_name(record->name);
+            check_inline_record(*record, true);
         }
     }
 }

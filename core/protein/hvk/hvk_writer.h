@@ -20,8 +20,8 @@ struct HvkWriterOptions {
 // Writes the protein; changes nothing but its crosslink label codes. ProteinError, before
 // anything is written, for what HVK cannot express: a chain without residues, a thioether
 // bond at an N-terminal, a modification name the reader could not take back (brackets that
-// do not balance, a line break or NUL) and an inline modification whose name the inline
-// definition rules refuse.
+// do not balance, a line break or NUL) and an inline modification whose name or structure the
+// checks of inline definitions refuse.
 void write_hvk(const HvkWriterOptions& options, Protein& protein, std::ostream& out);
 
 // The same text as a string.

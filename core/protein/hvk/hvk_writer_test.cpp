@@ -178,6 +178,15 @@ TEST_F(HvkWriterTest, RefusesWhatCannotBeReadBack) {
     EXPECT_ERROR(hvk_string(kOneLetter, protein), ProteinError,
                  "The inline modification 'two words' cannot be written in HVK: Invalid "
                  "character ' ' in modification name 'two words'.");
+    // ... or whose structure they refuse.
+    read("H-A-OH");
+    auto rgroup = test::acetyl_lysine();
+    rgroup->add_rgroup_atom(1, rgroup->add_atom("R#", 3, 3), false);
+    protein.make_inline_translator().register_modification("Rgroup", "", "", 'K', rgroup, "", "");
+    EXPECT_ERROR(
+        hvk_string(kOneLetter, protein), ProteinError,
+        "The inline modification 'Rgroup' cannot be written in HVK: Residue structures are "
+        "not allowed to contain R-group atoms.");
 }
 
 }  // namespace
