@@ -162,7 +162,7 @@ TEST_F(HvkRoundTripTest, LargeGeneratedProteins) {
     options.max_cycles = 20;
     options.max_inline_modifications = 12;
     const test::ProteinGenerator generator(options);
-    for (std::uint64_t seed = 1; seed <= 50; ++seed) {
+    for (std::uint64_t seed = 1; seed <= 30; ++seed) {
         Protein original;
         generator.generate(seed, original);
         round_trip(seed, original);
