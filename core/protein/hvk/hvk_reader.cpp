@@ -79,9 +79,8 @@ std::string unmapped_message(const PendingModificationName& pending) {
 }  // namespace
 
 int HvkReader::take_raw() {
-    int c = kEnd;
     if (!put_back_.empty()) {
-        c = static_cast<unsigned char>(put_back_.back());
+        const int c = static_cast<unsigned char>(put_back_.back());
         put_back_.pop_back();
         return c;
     }
