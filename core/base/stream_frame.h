@@ -84,6 +84,9 @@ class StreamReader : public stream_frame_detail::Guard<Error, StreamReader<Error
     const std::string& current_line() const { return current_line_; }
     // Lines read since the start of the current read; 0 before the first.
     std::uint32_t line_count() const { return line_count_; }
+    // Places the next messages at an earlier line, for checks that run after the lines
+    // they concern were read.
+    void set_line_count(std::uint32_t count) { line_count_ = count; }
 
     // Starts a read: names the source, resets the line count and refuses a stream that is
     // already failed.

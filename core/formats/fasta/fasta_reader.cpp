@@ -1,0 +1,56 @@
+#include "core/formats/fasta/fasta_reader.h"
+
+#include <string>
+
+#include "core/protein/model/protein.h"
+#include "core/protein/residues/residue_table.h"
+
+namespace quorvane {
+namespace {
+
+const std::string kStreamNotOpen = "Input fasta stream is not open";
+constexpr char kHeaderMark = '>';
+
+}  // namespace
+
+FastaReader::FastaReader() : SequenceFileReader<FastaReaderError>(kStreamNotOpen) {}
+
+FastaReader& FastaReader::instance() {
+    static FastaReader reader;
+    return reader;
+}
+
+void FastaReader::read(std::istream& in, Protein& protein) {
+    begin_sequence_read(in);
+    run_guarded([&] { parse(in, protein); });
+}
+
+void FastaReader::parse(std::istream& in, Protein& protein) {
+    protein.clear();
+    next_line(in);
+    const std::string& header = current_line();
+    throw_unless<FastaReaderError>(
+        !header.empty() && header[0] == kHeaderMark,
+        std::string("FASTA files must start with an '") + kHeaderMark + "' character.");
+    const std::size_t name_start = header.find_first_not_of(' ', 1);
+    protein.name = name_start == std::string::npos ? "" : header.substr(name_start);
+
+    // All lines first, so that a residue error names the line that ended the record.
+    std::string sequence;
+    next_line(in);
+    while (!in.fail() && !current_line().empty() && current_line()[0] != kHeaderMark) {
+        sequence += current_line();
+        next_line(in);
+    }
+    if (sequence.find_first_not_of(' ') == std::string::npos) {
+        return;
+    }
+    Chain* chain = protein.add_chain("A", sequence.size());
+    for (const char c : sequence) {
+        if (c != ' ') {
+            chain->add_residue(letter2residue_number(c));
+        }
+    }
+}
+
+}  // namespace quorvane

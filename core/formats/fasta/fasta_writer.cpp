@@ -1,0 +1,51 @@
+#include "core/formats/fasta/fasta_writer.h"
+
+#include <cstddef>
+#include <string>
+
+#include "core/formats/common/format_text.h"
+#include "core/protein/model/protein.h"
+#include "core/protein/residues/residue_definitions.h"
+
+namespace quorvane {
+namespace {
+
+const std::string kStreamNotOpen = "Output fasta stream is not open";
+const std::string kUntitled = "Untitled";
+
+}  // namespace
+
+FastaWriter::FastaWriter() : StreamWriter<FastaWriterError>(kStreamNotOpen) {}
+
+FastaWriter& FastaWriter::instance() {
+    static FastaWriter writer;
+    return writer;
+}
+
+void FastaWriter::write(std::ostream& out, const Protein& protein) {
+    begin_write(out);
+    run_guarded([&] { write_record(out, protein); });
+}
+
+void FastaWriter::write_record(std::ostream& out, const Protein& protein) const {
+    out << '>' << (protein.name.empty() ? kUntitled : one_line(protein.name)) << '\n';
+    if (protein.chains().empty()) {
+        out << '\n';
+        return;
+    }
+    std::size_t count = 0;
+    for (const auto& chain : protein.chains()) {
+        for (const auto& residue : chain->residues()) {
+            check_residue_number(residue->residue_number());
+            out << residue_alphabet[static_cast<std::size_t>(residue->residue_number() - 1)];
+            if (++count % kResiduesPerLine == 0) {
+                out << '\n';
+            }
+        }
+    }
+    if (count % kResiduesPerLine != 0) {
+        out << '\n';
+    }
+}
+
+}  // namespace quorvane

@@ -1,0 +1,31 @@
+#pragma once
+// The FASTA writer: a protein as one FASTA record, the name on the header line and the
+// residue codes of all chains run together, 60 a line. FASTA carries no chemistry:
+// modifications, D forms, crosslinks, cyclic chains and chain boundaries are not written.
+
+#include <ostream>
+
+#include "core/base/stream_frame.h"
+#include "core/formats/errors.h"
+
+namespace quorvane {
+
+class Protein;
+
+class FastaWriter : public StreamWriter<FastaWriterError> {
+  public:
+    static constexpr int kResiduesPerLine = 60;
+
+    // The process-wide writer; one write at a time.
+    static FastaWriter& instance();
+
+    // Writes '>', the name ("Untitled" when empty; line breaks become blanks) and the
+    // sequence lines. Every failure is a FastaWriterError.
+    void write(std::ostream& out, const Protein& protein);
+
+  private:
+    FastaWriter();
+    void write_record(std::ostream& out, const Protein& protein) const;
+};
+
+}  // namespace quorvane
