@@ -1,0 +1,644 @@
+#include "core/formats/uniprot/uniprot_reader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/text_utils.h"
+#include "core/formats/common/format_text.h"
+#include "core/protein/errors.h"
+#include "core/protein/index_maps/residue_index_map.h"
+#include "core/protein/inline/inline_modifications.h"
+#include "core/protein/model/protein.h"
+#include "core/protein/registry/modification_translator.h"
+#include "core/protein/residues/residue_definitions.h"
+#include "core/protein/residues/residue_table.h"
+
+namespace quorvane {
+namespace {
+
+const std::string kStreamNotOpen = "Input uniprot stream is not open";
+
+const std::string kKeyChain = "CHAIN   ";
+const std::string kKeyPeptide = "PEPTIDE ";
+const std::string kKeyDisulfide = "DISULFID";
+const std::string kKeyModifiedResidue = "MOD_RES ";
+const std::string kKeyCrosslink = "CROSSLNK";
+
+const std::string kBySimilarity = "(By similarity)";
+const std::string kDFormQualifier = "/D-form";
+const std::string kNTerminalQualifier = "/N-terminal=";
+const std::string kCTerminalQualifier = "/C-terminal=";
+const std::string kEndpointOne = "/EndpointOne=";
+const std::string kEndpointTwo = "/EndpointTwo=";
+const std::string kTerminal = "Terminal";
+const std::string kNTerminal = "N-terminal";
+const std::string kCTerminal = "C-terminal";
+
+// An endpoint qualifier "Terminal" names the chain end at its residue; a one-residue chain
+// needs the end named.
+constexpr int kSomeTerminal = -2;
+
+// The two-letter code of a line: its first two characters when a blank or the line's end
+// follows them, else "".
+std::string code_of(const std::string& line) {
+    if (line.size() < 2 || (line.size() > 2 && line[2] != ' ')) {
+        return "";
+    }
+    return line.substr(0, 2);
+}
+
+// Columns first..last (1-based) as far as the line reaches.
+std::string columns(const std::string& line, std::size_t first, std::size_t last) {
+    if (first > line.size()) {
+        return "";
+    }
+    return line.substr(first - 1, std::min(last, line.size()) - (first - 1));
+}
+
+std::string from_column(const std::string& line, std::size_t first) {
+    return first > line.size() ? std::string() : line.substr(first - 1);
+}
+
+bool blank_columns(const std::string& line, std::size_t first, std::size_t last) {
+    const std::string part = columns(line, first, last);
+    return part.find_first_not_of(' ') == std::string::npos;
+}
+
+// Columns 6-29 blank: the line goes on with the description of the feature before it.
+bool is_continuation(const std::string& line) {
+    return line.size() > 5 && blank_columns(line, 6, 29);
+}
+
+// The layout of today's entries: keys padded to column 21, a location from column 22, and
+// qualifier lines with '/' in column 22.
+bool is_current_layout(const std::string& line) {
+    return line.size() > 21 && line[21] != ' ' && blank_columns(line, 14, 21);
+}
+
+std::string without_final_period(std::string text) {
+    if (!text.empty() && text.back() == '.') {
+        text.pop_back();
+    }
+    return text;
+}
+
+std::string trim_end(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// Blanks and a final '.' removed, and a trailing "(By similarity)".
+std::string cleaned(const std::string& description) {
+    std::string text = without_final_period(trim(description));
+    if (text.size() > kBySimilarity.size() && text.ends_with(kBySimilarity)) {
+        text = trim(text.substr(0, text.size() - kBySimilarity.size()));
+    }
+    return text;
+}
+
+// A description split into its text and its qualifiers: the qualifiers begin at the first
+// '/' that begins a word; a '/' inside a word belongs to the text.
+struct SplitDescription {
+    std::string text;
+    std::vector<std::string> qualifiers;
+};
+
+SplitDescription split_qualifiers(const std::string& description) {
+    std::size_t slash = 0;
+    for (slash = description.find('/'); slash != std::string::npos;
+         slash = description.find('/', slash + 1)) {
+        if (slash == 0 || description[slash - 1] == ' ') {
+            break;
+        }
+    }
+    SplitDescription split;
+    split.text = without_final_period(trim_end(description.substr(0, slash)));
+    if (slash == std::string::npos) {
+        return split;
+    }
+    const std::string rest = description.substr(slash);
+    std::size_t start = 0;
+    while (start < rest.size()) {
+        const std::size_t end = std::min(rest.find(' ', start), rest.size());
+        if (end > start) {
+            split.qualifiers.push_back(rest.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return split;
+}
+
+struct Feature {
+    std::uint32_t line;
+    std::string key;
+    std::string text;         // the feature line itself, for its positions
+    std::string description;  // from column 35, continuation lines joined with a blank
+};
+
+struct ChainSpan {
+    std::uint32_t line;
+    int from;
+    int to;
+    std::string description;
+};
+
+std::string end_name(int terminal) {
+    return terminal == ChainTerminal::kN ? kNTerminal : kCTerminal;
+}
+
+// "K-12": the residue's letter and its place in its chain.
+std::string residue_place(const Residue& residue) {
+    return std::string(1, residue.letter()) + "-" + to_string(residue.index() + 1);
+}
+
+}  // namespace
+
+class UniprotReader::Parse {
+  public:
+    Parse(UniprotReader& reader, std::istream& in, Protein& protein)
+        : reader_(reader), in_(in), protein_(protein) {}
+
+    void run() {
+        protein_.clear();
+        read_id_line();
+        read_header();
+        read_sequence();
+        make_chains();
+        map_ = std::make_unique<UniprotIndexMap>(protein_);
+        for (const Feature& feature : features_) {
+            if (feature.key == kKeyDisulfide || feature.key == kKeyModifiedResidue ||
+                feature.key == kKeyCrosslink) {
+                reader_.set_line_count(feature.line);
+                int from = 0;
+                int to = 0;
+                read_positions(feature, map_->full_length(), from, to);
+                if (feature.key == kKeyDisulfide) {
+                    protein_.add_disulfide_bridge(residue_at(from), residue_at(to),
+                                                  without_final_period(feature.description));
+                } else if (feature.key == kKeyModifiedResidue) {
+                    read_modified_residue(feature, from, to);
+                } else {
+                    read_crosslink(feature, from, to);
+                }
+            }
+        }
+        reader_.throw_if_unmapped();
+        protein_.normalize_crosslinks();
+    }
+
+  private:
+    const std::string& line() const { return reader_.current_line(); }
+    void next_line() { reader_.next_line(in_); }
+
+    void read_id_line() {
+        next_line();
+        throw_unless<UniprotReaderError>(code_of(line()) == "ID",
+                                         "Uniprot files must start with an ID line");
+        const std::string rest = trim(from_column(line(), 3));
+        protein_.set_id(rest.substr(0, rest.find(' ')));
+    }
+
+    void read_header() {
+        next_line();
+        for (std::string code = code_of(line()); code != "SQ"; code = code_of(line())) {
+            throw_unless<UniprotReaderError>(
+                code != "//", "The entry ends without a sequence: it has no 'SQ' line.");
+            if (code == "DE") {
+                protein_.name += from_column(line(), 6);
+            } else if (code == "CC") {
+                read_comment_line();
+            } else if (code == "FT") {
+                read_feature_line();
+            }
+            next_line();
+        }
+        throw_unless<UniprotReaderError>(
+            !in_inline_block_,
+            "Inline modification data block not closed with an 'end' tag before the sequence.");
+    }
+
+    void read_comment_line() {
+        const std::string text = trim(from_column(line(), 3));
+        if (text == kInlineModBegin) {
+            throw_unless<UniprotReaderError>(
+                !in_inline_block_,
+                "Inline modification data block is inconsistent: A 'begin' tag was encountered "
+                "while reading an inline mod data block - the previous block should be closed "
+                "with an 'end' tag first.");
+            in_inline_block_ = true;
+            definition_.clear();
+        } else if (text == kInlineModEnd) {
+            throw_unless<UniprotReaderError>(
+                in_inline_block_,
+                "Inline modification data block is inconsistent: An 'end' tag was encountered "
+                "but the inline mod data block was never opened with a 'begin' tag.");
+            in_inline_block_ = false;
+            if (!definition_.empty()) {
+                read_inline_mod_block(definition_, protein_);
+            }
+            definition_.clear();
+        } else if (in_inline_block_) {
+            std::size_t start = 0;
+            for (std::size_t bar = text.find('|'); bar != std::string::npos;
+                 bar = text.find('|', start)) {
+                definition_ += text.substr(start, bar - start);
+                if (!definition_.empty()) {
+                    read_inline_mod_block(definition_, protein_);
+                }
+                definition_.clear();
+                start = bar + 1;
+            }
+            definition_ += text.substr(start);
+        } else {
+            protein_.add_comment(from_column(line(), 6));
+        }
+    }
+
+    void read_feature_line() {
+        throw_unless<UniprotReaderError>(
+            !is_current_layout(line()),
+            "Unsupported feature-table layout: feature locations from column 22 (such as "
+            "'1..246') and '/note=' lines are not read; features need the layout with "
+            "positions in columns 15-20 and 22-27.");
+        if (is_continuation(line())) {
+            throw_unless<UniprotReaderError>(
+                !features_.empty(),
+                "feature continuation line without previous feature line to continue.");
+            features_.back().description += " " + from_column(line(), 35);
+            return;
+        }
+        std::string key = columns(line(), 6, 13);
+        key.resize(8, ' ');
+        features_.push_back({reader_.line_count(), key, line(), from_column(line(), 35)});
+    }
+
+    void read_sequence() {
+        next_line();
+        while (code_of(line()) != "//") {
+            for (const char c : line()) {
+                if (c != ' ') {
+                    // Checked here, so that a bad letter is reported at its line.
+                    letter2residue_number(c);
+                    sequence_ += c;
+                }
+            }
+            if (in_.fail()) {
+                reader_.throw_read_error("Premature end of input");
+            }
+            next_line();
+        }
+    }
+
+    int position(const std::string& field, const std::string& what) const {
+        throw_unless<UniprotReaderError>(trim(field).size() > 0,
+                                         [&] { return "The " + what + " is missing."; });
+        try {
+            return str2int(field);
+        } catch (const BadConversion& error) {
+            const std::string message = error.what();
+            if (message.find_first_of("<>") != std::string::npos) {
+                throw UniprotReaderError("Fuzzy chains are not supported (" + message + ").");
+            }
+            throw;
+        }
+    }
+
+    void read_positions(const Feature& feature, int upper, int& from, int& to) const {
+        from = position(columns(feature.text, 15, 20), "feature start position");
+        to = position(columns(feature.text, 22, 27), "feature stop position");
+        check_range<UniprotReaderError>(from, 1, upper, "feature start position");
+        check_range<UniprotReaderError>(to, 1, upper, "feature stop position");
+        throw_unless<UniprotReaderError>(
+            to >= from, "feature start position cannot be greater than feature stop position.");
+    }
+
+    void make_chains() {
+        const int length = static_cast<int>(sequence_.size());
+        std::vector<ChainSpan> spans;
+        for (const std::string& key : {kKeyChain, kKeyPeptide}) {
+            for (const Feature& feature : features_) {
+                if (feature.key == key) {
+                    reader_.set_line_count(feature.line);
+                    ChainSpan span{feature.line, 0, 0, without_final_period(feature.description)};
+                    read_positions(feature, length, span.from, span.to);
+                    spans.push_back(span);
+                }
+            }
+            if (!spans.empty()) {
+                break;
+            }
+        }
+        if (spans.empty()) {
+            // An entry without chain features is one chain over its whole sequence.
+            if (length > 0) {
+                spans.push_back({reader_.line_count(), 1, length, ""});
+            }
+        }
+        std::stable_sort(spans.begin(), spans.end(),
+                         [](const ChainSpan& a, const ChainSpan& b) { return a.from < b.from; });
+        for (std::size_t i = 1; i < spans.size(); ++i) {
+            if (spans[i].from <= spans[i - 1].to) {
+                reader_.set_line_count(spans[i].line);
+                throw ProteinError("Chain (" + to_string(spans[i].from) + ".." +
+                                   to_string(spans[i].to) + ") overlaps previous chain (" +
+                                   to_string(spans[i - 1].from) + ".." +
+                                   to_string(spans[i - 1].to) + ").");
+            }
+        }
+        int next_free = 1;
+        for (const ChainSpan& span : spans) {
+            reader_.set_line_count(span.line);
+            Chain* chain = protein_.add_chain(span.description,
+                                              static_cast<std::size_t>(span.to - span.from + 1));
+            for (int p = span.from; p <= span.to; ++p) {
+                chain->add_residue_letter(sequence_[static_cast<std::size_t>(p - 1)]);
+            }
+            if (next_free < span.from) {
+                chain->leading_sequence =
+                    sequence_.substr(static_cast<std::size_t>(next_free - 1),
+                                     static_cast<std::size_t>(span.from - next_free));
+            }
+            next_free = span.to + 1;
+        }
+        if (!protein_.chains().empty() && next_free <= length) {
+            protein_.chains().back()->trailing_sequence =
+                sequence_.substr(static_cast<std::size_t>(next_free - 1));
+        }
+    }
+
+    Residue* residue_at(int position) const { return map_->residue_at(position - 1); }
+
+    // A chain end that is a crosslink endpoint takes no terminal modification: the model
+    // would drop the crosslink.
+    bool is_crosslinked(const ChainTerminal& end) const {
+        if (end.chain()->cyclic()) {
+            return true;
+        }
+        for (const auto& cycle : protein_.lactam_cycles()) {
+            if (cycle->terminal_endpoint(0) == &end || cycle->terminal_endpoint(1) == &end) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void check_free_end(const ChainTerminal& end) const {
+        throw_unless<UniprotReaderError>(!is_crosslinked(end), [&] {
+            return "The " + end_name(end.terminal_index()) + " of chain " + end.chain()->locant() +
+                   " is a crosslink endpoint and cannot carry a terminal modification.";
+        });
+    }
+
+    void read_modified_residue(const Feature& feature, int from, int to) {
+        throw_unless<UniprotReaderError>(
+            from == to, "MODRES feature start position cannot differ from stop position");
+        Residue* residue = residue_at(from);
+        const SplitDescription description =
+            split_qualifiers(cleaned(without_final_period(feature.description)));
+        const std::string& name = description.text;
+        throw_unless<UniprotReaderError>(!name.empty() || !description.qualifiers.empty(),
+                                         "Empty MOD_RES line.");
+        // The D form is set after the modification: a chiral modification of glycine has
+        // one, glycine alone has none.
+        bool dform = residue->dform();
+        ResidueModificationPtr modification;
+        if (!name.empty()) {
+            char transform = ModificationTranslator::kNotFound;
+            modification = default_translator().try_any_name2modification(
+                name, transform, protein_.inline_translator());
+            if (modification) {
+                if (transform == ModificationTranslator::kDForm) {
+                    dform = !dform;
+                } else if (transform != ModificationTranslator::kNoTransform) {
+                    throw UniprotReaderError("'" + name +
+                                             "' mapping has unsupported mod. transform '" +
+                                             char_for_message(transform) + "'.");
+                }
+                throw_unless<UniprotReaderError>(
+                    modification->residue_number == residue->residue_number(), [&] {
+                        return "MOD_RES at position " + to_string(residue->index() + 1) +
+                               " with name '" + name + "' maps to a '" +
+                               residue_letter(modification->residue_number) +
+                               "' residue, but the sequence contains a '" + residue->letter() +
+                               "'.";
+                    });
+                throw_unless<UniprotReaderError>(!residue->modification(), [&] {
+                    return "Residue '" + residue_place(*residue) + "' is already modified.";
+                });
+            } else if (const int number = dform_residue_number(name); number > 0) {
+                throw_unless<UniprotReaderError>(number == residue->residue_number(), [&] {
+                    return "'" + name + "' does not match the referenced residue (" +
+                           std::string(residue_definition(residue->residue_number()).name) + ").";
+                });
+                throw_unless<UniprotReaderError>(!residue->dform(), [&] {
+                    return "'" + name +
+                           "' imposes D-form transformation on residue that is already marked "
+                           "as D-form.";
+                });
+                dform = true;
+            } else if (!description.qualifiers.empty() || !read_terminal_complex(name, *residue)) {
+                reader_.note_unmapped(name, "Unable to map '" + name +
+                                                "' to a residue modification or a terminal "
+                                                "complex.");
+            }
+        }
+        for (std::string word : description.qualifiers) {
+            throw_unless<UniprotReaderError>(
+                word[0] == '/',
+                "Invalid MODRES tag markup. All markups are expected to be prefixed with a '/'.");
+            word = without_final_period(word);
+            if (word == kDFormQualifier) {
+                dform = !dform;
+            } else if (word.starts_with(kNTerminalQualifier)) {
+                read_terminal_qualifier(word.substr(kNTerminalQualifier.size()), ChainTerminal::kN,
+                                        *residue);
+            } else if (word.starts_with(kCTerminalQualifier)) {
+                read_terminal_qualifier(word.substr(kCTerminalQualifier.size()), ChainTerminal::kC,
+                                        *residue);
+            }
+        }
+        if (modification) {
+            residue->set_modification(modification);
+        }
+        residue->set_dform(dform);
+    }
+
+    // The residue number of "D-" + a residue name of the residue table; 0 otherwise.
+    static int dform_residue_number(const std::string& name) {
+        if (!name.starts_with("D-")) {
+            return 0;
+        }
+        const auto& names = residue_table().name_map;
+        const auto found = names.find(std::string_view(name).substr(2));
+        return found == names.end() ? 0 : found->second;
+    }
+
+    // A UniProt terminal name at a chain end; false when the name is none at this residue.
+    bool read_terminal_complex(const std::string& name, Residue& residue) {
+        Chain* chain = residue.chain();
+        for (const int terminal : {ChainTerminal::kN, ChainTerminal::kC}) {
+            ChainTerminal* end = chain->terminal(terminal);
+            if (end->residue() != &residue) {
+                continue;
+            }
+            TerminalComplex complex;
+            try {
+                complex = default_translator().name2terminal_mod_complex(name, terminal);
+            } catch (const ModificationTranslatorError&) {
+                continue;
+            }
+            ResidueModificationPtr modification;
+            int number = complex.residue_number;
+            if (number == 0) {
+                modification =
+                    default_translator().name2modification(complex.residue_modification_name);
+                number = modification->residue_number;
+            }
+            throw_unless<UniprotReaderError>(number == residue.residue_number(), [&] {
+                return "'" + name + "' maps to a '" + residue_letter(number) +
+                       "' residue, but the sequence contains a '" + residue.letter() + "'.";
+            });
+            throw_unless<UniprotReaderError>(!end->modification(), [&] {
+                return std::string(1, terminal == ChainTerminal::kN ? 'N' : 'C') +
+                       "-terminal is already modified.";
+            });
+            check_free_end(*end);
+            throw_unless<UniprotReaderError>(!residue.modification(), [&] {
+                return "Residue '" + residue_place(residue) + "' is already modified.";
+            });
+            throw_unless<UniprotReaderError>(!residue.dform(), [&] {
+                return "Residue '" + residue_place(residue) + "' is already D-form transformed.";
+            });
+            if (modification) {
+                residue.set_modification(modification);
+            }
+            residue.set_dform(complex.d_form);
+            end->set_modification(default_translator().name2terminal_modification(
+                complex.terminal_modification_name, terminal));
+            return true;
+        }
+        return false;
+    }
+
+    void read_terminal_qualifier(const std::string& name, int terminal, Residue& residue) {
+        const std::string& qualifier =
+            terminal == ChainTerminal::kN ? kNTerminalQualifier : kCTerminalQualifier;
+        throw_unless<UniprotReaderError>(
+            !name.empty(), [&] { return "Missing modification name after '" + qualifier + "'."; });
+        TerminalModificationPtr modification =
+            default_translator().try_any_name2terminal_modification(name, terminal,
+                                                                    protein_.inline_translator());
+        if (!modification) {
+            reader_.note_unmapped(name, "Unable to map '" + name + "' to an " + end_name(terminal) +
+                                            " modification.");
+            return;
+        }
+        Chain* chain = residue.chain();
+        ChainTerminal* n_end = chain->terminal(ChainTerminal::kN);
+        ChainTerminal* c_end = chain->terminal(ChainTerminal::kC);
+        throw_unless<UniprotReaderError>(
+            n_end->residue() == &residue || c_end->residue() == &residue,
+            "Terminal tag is attempted associated with a non-terminal residue.");
+        ChainTerminal* end = chain->terminal(terminal);
+        throw_unless<UniprotReaderError>(
+            end->residue() == &residue,
+            terminal == ChainTerminal::kN
+                ? "N-terminal tag is attempted associated with a C-terminal residue."
+                : "C-terminal tag is attempted associated with an N-terminal residue.");
+        throw_unless<UniprotReaderError>(!end->modification(), "Terminal is already modified.");
+        check_free_end(*end);
+        end->set_modification(modification);
+    }
+
+    void read_crosslink(const Feature& feature, int from, int to) {
+        Residue* residues[2] = {residue_at(from), residue_at(to)};
+        const SplitDescription description =
+            split_qualifiers(cleaned(without_final_period(feature.description)));
+        int terminals[2] = {LactamCycle::kSideChain, LactamCycle::kSideChain};
+        for (std::string word : description.qualifiers) {
+            throw_unless<UniprotReaderError>(
+                word[0] == '/',
+                "Invalid CROSSLNK tag markup. All markups are expected to be prefixed with a "
+                "'/'.");
+            word = without_final_period(word);
+            const int endpoint = word.starts_with(kEndpointOne)   ? 0
+                                 : word.starts_with(kEndpointTwo) ? 1
+                                                                  : -1;
+            const std::string value = endpoint < 0 ? "" : word.substr(kEndpointOne.size());
+            int terminal = LactamCycle::kSideChain;
+            if (value == kTerminal) {
+                terminal = kSomeTerminal;
+            } else if (value == kNTerminal) {
+                terminal = ChainTerminal::kN;
+            } else if (value == kCTerminal) {
+                terminal = ChainTerminal::kC;
+            }
+            throw_unless<UniprotReaderError>(endpoint >= 0 && terminal != LactamCycle::kSideChain,
+                                             [&] {
+                                                 return "Invalid crosslink markup '" + word +
+                                                        "'. Only cyclo endpoint flags are "
+                                                        "supported.";
+                                             });
+            terminals[endpoint] = terminal;
+        }
+        const std::string& type = description.text;
+        int kind = LactamCycle::kLactam;
+        if (type == "Thioether") {
+            kind = LactamCycle::kThioether;
+        } else {
+            throw_unless<UniprotReaderError>(type == "Cyclization", [&] {
+                return "Unsupported crosslink type '" + type + "'.";
+            });
+        }
+        for (int e = 0; e < 2; ++e) {
+            Residue& residue = *residues[e];
+            Chain* chain = residue.chain();
+            if (terminals[e] == kSomeTerminal) {
+                terminals[e] = residue.index() == 0 ? ChainTerminal::kN : ChainTerminal::kC;
+            }
+            if (terminals[e] == LactamCycle::kSideChain) {
+                continue;
+            }
+            const ChainTerminal* end = chain->terminal(terminals[e]);
+            throw_unless<UniprotReaderError>(end->residue() == &residue, [&] {
+                return std::string("Crosslink endpoint ") + (e == 0 ? "one" : "two") +
+                       " names the " + end_name(terminals[e]) + " of chain " + chain->locant() +
+                       ", which is not at residue '" + residue_place(residue) + "'.";
+            });
+            throw_unless<UniprotReaderError>(!end->modification(), [&] {
+                return "The " + end_name(terminals[e]) + " of chain " + chain->locant() +
+                       " carries a terminal modification and cannot be a crosslink endpoint.";
+            });
+        }
+        protein_.add_lactam_cycle(residues[0], residues[1], terminals[0], terminals[1], kind);
+    }
+
+    UniprotReader& reader_;
+    std::istream& in_;
+    Protein& protein_;
+    std::vector<Feature> features_;
+    std::string sequence_;
+    bool in_inline_block_ = false;
+    std::string definition_;
+    std::unique_ptr<UniprotIndexMap> map_;
+};
+
+UniprotReader::UniprotReader() : SequenceFileReader<UniprotReaderError>(kStreamNotOpen) {}
+
+UniprotReader& UniprotReader::instance() {
+    static UniprotReader reader;
+    return reader;
+}
+
+void UniprotReader::read(std::istream& in, Protein& protein) {
+    begin_sequence_read(in);
+    run_guarded([&] { Parse(*this, in, protein).run(); });
+}
+
+}  // namespace quorvane
