@@ -442,7 +442,9 @@ class UniprotReader::Parse {
                            "as D-form.";
                 });
                 dform = true;
-            } else if (!description.qualifiers.empty() || !read_terminal_complex(name, *residue)) {
+            } else if (description.qualifiers.empty() && read_terminal_complex(name, *residue)) {
+                dform = residue->dform();
+            } else {
                 reader_.note_unmapped(name, "Unable to map '" + name +
                                                 "' to a residue modification or a terminal "
                                                 "complex.");

@@ -1,0 +1,176 @@
+// Real UniProtKB/Swiss-Prot entries (testdata/uniprot/SWISS100.dat, see testdata/README.md):
+// every entry reads to the chains, bridges and modifications it states, with the length and
+// mass its "SQ" line states, or fails with a message that names the line and the reason.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/base/text_utils.h"
+#include "core/formats/uniprot/uniprot_reader.h"
+#include "core/protein/model/protein.h"
+#include "core/protein/texts/protein_texts.h"
+#include "testlib/protein_consistency.h"
+#include "testlib/protein_summary.h"
+#include "testlib/sequence_file_modifications.h"
+
+namespace quorvane {
+namespace {
+
+std::vector<std::string> entries_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    const std::string all((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::string> entries;
+    for (std::size_t start = 0; start < all.size();) {
+        const std::size_t end = all.find("\n//\n", start);
+        if (end == std::string::npos) {
+            break;
+        }
+        entries.push_back(all.substr(start, end + 4 - start));
+        start = end + 4;
+    }
+    return entries;
+}
+
+// The length and mass of the "SQ" line: "SQ   SEQUENCE   246 AA;  28082 MW; ...".
+void stated_length_and_mass(const std::string& entry, int& length, int& mass) {
+    std::istringstream sq(entry.substr(entry.find("\nSQ   SEQUENCE") + 15));
+    std::string aa;
+    sq >> length >> aa >> mass;
+}
+
+class UniprotRealFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::register_sequence_file_modifications();
+        unmapped_modification_names().clear();
+    }
+    void TearDown() override {
+        test::clear_known_modifications();
+        unmapped_modification_names().clear();
+    }
+};
+
+TEST_F(UniprotRealFiles, EveryEntryReadsAsStatedOrFailsClearly) {
+    const std::vector<std::string> entries = entries_of("testdata/uniprot/SWISS100.dat");
+    ASSERT_EQ(entries.size(), 100u);
+    // What the modification registry of these tests cannot hold, and what the model refuses.
+    const std::vector<std::string> reasons = {
+        "class quorvane::ModificationTranslatorError: Unable to map '",
+        "class quorvane::ProteinError: Chain (",  // overlapping chains (isoforms, propeptides)
+        ": Unsupported crosslink type '",         // isopeptide bonds to other proteins
+        "class quorvane::ProteinError: Creating disulfide bridge: 'from' position must be less "
+        "than 'to' position.",  // interchain bridges to another copy of the chain
+        "class quorvane::BadConversion: str2int(\"     ?\").",  // unknown positions
+    };
+    std::map<std::string, int> failures;
+    int read = 0;
+    for (const std::string& entry : entries) {
+        const std::string name = entry.substr(5, entry.find(' ', 5) - 5);
+        SCOPED_TRACE(name);
+        Protein protein;
+        std::istringstream in(entry);
+        try {
+            UniprotReader::instance().read(in, protein);
+        } catch (const UniprotReaderError& error) {
+            const std::string message = error.what();
+            EXPECT_TRUE(message.starts_with("Reading from 'std::istream', line ")) << message;
+            bool known = false;
+            for (const std::string& reason : reasons) {
+                if (message.find(reason) != std::string::npos) {
+                    ++failures[reason];
+                    known = true;
+                }
+            }
+            EXPECT_TRUE(known) << message;
+            continue;
+        }
+        ++read;
+        test::expect_consistent(protein);
+        EXPECT_EQ(protein.id(), name);
+        int length = 0;
+        int mass = 0;
+        stated_length_and_mass(entry, length, mass);
+        EXPECT_EQ(full_sequence(protein).size(), static_cast<std::size_t>(length));
+        EXPECT_EQ(std::llround(sequence_mass(protein)), mass);
+        EXPECT_GE(protein.chains().size(), 1u);
+    }
+    EXPECT_EQ(read, 53);
+    EXPECT_EQ(failures.size(), reasons.size());
+}
+
+TEST_F(UniprotRealFiles, ReadsChainsBridgesAndModificationsAsStated) {
+    const std::vector<std::string> entries = entries_of("testdata/uniprot/SWISS100.dat");
+    auto entry_named = [&](const std::string& name) {
+        for (const std::string& entry : entries) {
+            if (entry.starts_with("ID   " + name + " ")) {
+                return entry;
+            }
+        }
+        ADD_FAILURE() << name;
+        return std::string();
+    };
+
+    // Signal peptide 1-24, chain 25-362 named over two lines, bridges 125-188 and 227-283.
+    Protein hla;
+    std::istringstream hla_text(entry_named("1B07_HUMAN"));
+    UniprotReader::instance().read(hla_text, hla);
+    ASSERT_EQ(hla.chains().size(), 1u);
+    const Chain& chain = *hla.chains()[0];
+    EXPECT_EQ(chain.name,
+              "HLA class I histocompatibility antigen, B-7 alpha chain. /FTId=PRO_0000018833");
+    EXPECT_EQ(chain.leading_sequence, "MLVMAPRTVLLLLSAALALTETWA");
+    EXPECT_EQ(chain.trailing_sequence, "");
+    EXPECT_EQ(chain.residues().size(), 338u);
+    EXPECT_EQ(test::crosslink_summary(hla), "SS A101-A164 | SS A203-A259");
+    EXPECT_TRUE(
+        hla.name.starts_with("RecName: Full=HLA class I histocompatibility antigen, B-7 "
+                             "alpha chain;"))
+        << hla.name;
+    EXPECT_FALSE(hla.comments().empty());
+
+    // N-acetylmethionine at 1, N6-acetyllysine at 50, 69, 118 and 123, phosphoserine at 210.
+    Protein epsilon;
+    std::istringstream epsilon_text(entry_named("1433E_HUMAN"));
+    UniprotReader::instance().read(epsilon_text, epsilon);
+    ASSERT_EQ(epsilon.chains().size(), 1u);
+    const Chain& a = *epsilon.chains()[0];
+    EXPECT_EQ(a.name, "14-3-3 protein epsilon. /FTId=PRO_0000058618");
+    ASSERT_TRUE(a.terminal(ChainTerminal::kN)->modification());
+    EXPECT_EQ(a.terminal(ChainTerminal::kN)->modification()->name, "Acetyl");
+    std::map<int, std::string> modified;
+    for (const auto& residue : a.residues()) {
+        if (residue->modification()) {
+            modified[residue->index() + 1] = residue->modification()->name;
+        }
+        EXPECT_FALSE(residue->dform());
+    }
+    EXPECT_EQ(modified, (std::map<int, std::string>{
+                            {50, "AcK"}, {69, "AcK"}, {118, "AcK"}, {123, "AcK"}, {210, "PhosS"}}));
+}
+
+// A file of several entries reads entry by entry from one stream.
+TEST_F(UniprotRealFiles, ReadsEntriesOneAfterAnother) {
+    std::ifstream in("testdata/uniprot/SWISS100.dat", std::ios::binary);
+    std::vector<std::string> ids;
+    for (int i = 0; i < 3; ++i) {
+        Protein protein;
+        try {
+            UniprotReader::instance().read(in, protein);
+        } catch (const UniprotReaderError& error) {
+            // The first entry fails on its overlapping chains once its last line was read.
+            EXPECT_EQ(i, 0) << error.what();
+        }
+        ids.push_back(protein.id());
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"1433B_HUMAN", "1433E_HUMAN", "1433F_HUMAN"}));
+}
+
+}  // namespace
+}  // namespace quorvane
