@@ -164,6 +164,8 @@ TEST(FastaWriter, WritesOneRecordOf60ResiduesALine) {
         {"[Acetyl]-C(1)[AcK]{d}AC(1)-[Amide].(cyclo1)-UOX-(cyclo1) name=x", ">x\nCKACUOX\n"},
         {"H-A-OH", ">Untitled\nA\n"},
         {"H-A-OH name=\"two\r\nlines\"", ">two  lines\nA\n"},
+        {"H-A-OH name=\"  lead\"", ">lead\nA\n"},
+        {"H-A-OH name=\"\r\n \"", ">Untitled\nA\n"},
     };
     test::register_known_modifications();
     for (const Case& c : cases) {
@@ -215,18 +217,18 @@ TEST(FastaRoundTrip, KeepsNameAndSequence) {
             }
         }
         EXPECT_EQ(full_sequence(back), sequence) << seed;
-        std::string name = original.name.empty() ? "Untitled" : original.name;
+        std::string name = original.name;
         for (char& c : name) {
             if (c == '\r' || c == '\n') {
                 c = ' ';
             }
         }
         name.erase(0, name.find_first_not_of(' '));
-        EXPECT_EQ(back.name, name) << seed;
-        // Leading blanks of a name are lost in FASTA; otherwise the text is stable.
-        if (original.name.empty() || original.name[0] != ' ') {
-            EXPECT_EQ(write_fasta(back), text) << seed;
+        if (name.empty()) {
+            name = "Untitled";
         }
+        EXPECT_EQ(back.name, name) << seed;
+        EXPECT_EQ(write_fasta(back), text) << seed;
     }
 }
 

@@ -28,7 +28,10 @@ void FastaWriter::write(std::ostream& out, const Protein& protein) {
 }
 
 void FastaWriter::write_record(std::ostream& out, const Protein& protein) const {
-    out << '>' << (protein.name.empty() ? kUntitled : one_line(protein.name)) << '\n';
+    // As the reader will take it back: on one line, without leading blanks.
+    std::string name = one_line(protein.name);
+    name.erase(0, name.find_first_not_of(' '));
+    out << '>' << (name.empty() ? kUntitled : name) << '\n';
     if (protein.chains().empty()) {
         out << '\n';
         return;

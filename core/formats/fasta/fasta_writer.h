@@ -19,8 +19,9 @@ class FastaWriter : public StreamWriter<FastaWriterError> {
     // The process-wide writer; one write at a time.
     static FastaWriter& instance();
 
-    // Writes '>', the name ("Untitled" when empty; line breaks become blanks) and the
-    // sequence lines. Every failure is a FastaWriterError.
+    // Writes '>', the name (line breaks become blanks, leading blanks are left out, and
+    // "Untitled" stands for a name that is then empty) and the sequence lines. Every failure
+    // is a FastaWriterError.
     void write(std::ostream& out, const Protein& protein);
 
   private:
