@@ -132,8 +132,7 @@ inline void read_protein_text(Protein& protein, const std::string& text,
         } else {
             ASSERT_TRUE(kind == "XL" || kind == "TE") << link;
             protein.add_lactam_cycle(from.residue, to.residue, from.terminal, to.terminal,
-                                     kind == "XL" ? LactamCycle::kLactam
-                                                  : LactamCycle::kThioether);
+                                     kind == "XL" ? LactamCycle::kLactam : LactamCycle::kThioether);
         }
     }
 }

@@ -68,8 +68,7 @@ const ModificationTranslator& reference_registry() {
     static const auto registry = [] {
         auto made = std::make_unique<ModificationTranslator>();
         made->register_terminal_modification("Ac", ChainTerminal::kN, test::acetyl_terminal(), "");
-        made->register_terminal_modification("NH2", ChainTerminal::kC, test::amide_terminal(),
-                                             "");
+        made->register_terminal_modification("NH2", ChainTerminal::kC, test::amide_terminal(), "");
         made->register_modification("AcK", "", "", 'K', test::acetyl_lysine(), "", "");
         return made;
     }();
