@@ -1,16 +1,33 @@
 #pragma once
-// Test helper of the structure tests: every range a builder keeps names live atoms and bonds
-// of its molecule, in order, and the joining atoms lie inside their residue's range.
+// Test helpers of the structure tests: built molecules as text, and the check that the layout
+// records of a builder name live atoms and bonds.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <set>
+#include <string>
 
 #include "core/molecule/model/molecule.h"
 #include "core/structure/builder/molecule_builder.h"
 
 namespace quorvane::test {
 
+// "Gly 0,0 | H -1,0": every atom's symbol and place, to two decimals.
+inline std::string atoms_text(const Molecule& molecule) {
+    std::string text;
+    for (const Atom* atom : molecule.atoms) {
+        char place[64];
+        std::snprintf(place, sizeof place, " %g,%g", std::round(atom->x * 100) / 100 + 0.0,
+                      std::round(atom->y * 100) / 100 + 0.0);
+        text += (text.empty() ? "" : " | ") + atom->symbol() + place;
+    }
+    return text;
+}
+
+// Every range a builder keeps names live atoms and bonds of its molecule, in order, and the
+// joining atoms lie inside their residue's range.
 inline void expect_valid_layouts(const MoleculeBuilder& builder) {
     const Molecule& molecule = builder.molecule();
     const std::set<const Atom*> atoms(molecule.atoms.begin(), molecule.atoms.end());

@@ -26,17 +26,7 @@
 namespace quorvane {
 namespace {
 
-// "Gly 0,0 | H -1,0": every atom's symbol and place.
-std::string atoms_text(const Molecule& molecule) {
-    std::string text;
-    for (const Atom* atom : molecule.atoms) {
-        char place[64];
-        std::snprintf(place, sizeof place, " %g,%g", std::round(atom->x * 100) / 100 + 0.0,
-                      std::round(atom->y * 100) / 100 + 0.0);
-        text += (text.empty() ? "" : " | ") + atom->symbol() + place;
-    }
-    return text;
-}
+using test::atoms_text;
 
 std::string bond_text(const Bond* bond) {
     return bond->atom1->symbol() + std::to_string(bond->atom1->index + 1) + "-" +
