@@ -56,9 +56,6 @@ void enumerate_repeating_groups(MoleculeBuilder& builder, int max_repeat_count) 
     long long added = 0;
     for (const RepeatingGroup* group : molecule.repeating_groups) {
         added += copies_of(*group, max_repeat_count) * static_cast<long long>(group->atoms.size());
-        if (added > kMaxEnumeratedAtoms) {
-            break;
-        }
     }
     throw_unless<MoleculeBuilderError>(
         added <= kMaxEnumeratedAtoms, kTooManyAtoms + std::to_string(added) + kTooManyAtomsEnd +
