@@ -1,0 +1,193 @@
+// What a client cannot reach through the C interface alone: failures of every kind at the
+// boundary, the database change check with a real change monitor, and the statement table.
+// client_test.c drives the exports themselves through the shared library.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "core/api/database_changes.h"
+#include "core/api/export_boundary.h"
+#include "core/api/library_state.h"
+#include "core/api/vantrel_desktop.h"
+#include "core/database/modification_database.h"
+#include "core/protein/errors.h"
+#include "core/protein/registry/modification_translator.h"
+#include "testlib/expect_error.h"
+#include "testlib/modification_database_fixture.h"
+#include "testlib/test_modifications.h"
+
+namespace quorvane {
+namespace {
+
+struct NotAStandardError {};
+
+class ApiTest : public test::ModificationDatabaseFixture {
+  protected:
+    void SetUp() override {
+        ModificationDatabaseFixture::SetUp();
+        VntlDsk_reset();
+    }
+    void TearDown() override {
+        // Statements prepared on the connection would keep it from closing.
+        library_state().sql_statements.clear();
+        VntlDsk_reset();
+        ModificationDatabaseFixture::TearDown();
+    }
+
+    static std::string latest_error() { return VntlDsk_latest_error_message(); }
+
+    static void register_acetyl() {
+        default_translator().register_modification("Acetyl", "", "", 'K', test::acetyl_lysine(), "",
+                                                   "");
+    }
+    static bool acetyl_registered() {
+        return default_translator().try_name2modification("Acetyl") != nullptr;
+    }
+
+    static std::size_t thread_count() {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator("/proc/self/task")) {
+            ++count;
+        }
+        return count;
+    }
+};
+
+TEST_F(ApiTest, EveryFailureBecomesTheStatusAndAClassText) {
+    struct Case {
+        void (*fail)();
+        const char* text;
+    };
+    const Case cases[] = {
+        {[] { throw ProteinError("Chain 2 is empty."); },
+         "class quorvane::ProteinError: Chain 2 is empty."},
+        {[] { throw sqlite3x::database_error("database is locked"); },
+         "class sqlite3x::database_error: database is locked"},
+        {[] { throw std::runtime_error("plain"); }, "class std::runtime_error: plain"},
+        {[] { throw std::out_of_range("invalid vector<T> subscript"); },
+         "class std::out_of_range: invalid vector<T> subscript"},
+        {[] { throw std::bad_alloc(); }, "class std::bad_alloc: bad allocation"},
+        {[] { throw 42; },
+         "class int: The call failed with an exception not derived from std::exception."},
+        {[] { throw NotAStandardError(); },
+         "class quorvane::(anonymous namespace)::NotAStandardError: The call failed with an "
+         "exception not derived from std::exception."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run_export([&](LibraryState&) { c.fail(); }), kExportFailure) << c.text;
+        EXPECT_EQ(latest_error(), c.text);
+    }
+    // A success leaves the text of the last failure.
+    EXPECT_EQ(run_export([](LibraryState&) {}), kExportSuccess);
+    EXPECT_EQ(latest_error(), cases[std::size(cases) - 1].text);
+    VntlDsk_reset();
+    EXPECT_EQ(latest_error(), "");
+}
+
+TEST_F(ApiTest, ResetEmptiesTheRegistryButKeepsStatementsAndDatabase) {
+    ASSERT_EQ(VntlDsk_sql_prepare_statement(0, "select count(*) from modifications;"), 0);
+    register_acetyl();
+    VntlDsk_reset();
+    EXPECT_FALSE(acetyl_registered());
+    EXPECT_EQ(VntlDsk_sql_exec_select(0), 0) << latest_error();
+    EXPECT_EQ(modification_database().file_name, database_file());
+}
+
+TEST_F(ApiTest, StatementTableGrowsToTheHandleAndNoFurther) {
+    LibraryState& state = library_state();
+    EXPECT_EQ(VntlDsk_sql_close_select(100), 0);
+    EXPECT_EQ(state.sql_statements.size(), 101u);
+    EXPECT_EQ(VntlDsk_sql_close_select(4096), -1);
+    EXPECT_EQ(VntlDsk_sql_close_select(-1), -1);
+    EXPECT_EQ(latest_error(), "class std::out_of_range: invalid vector<T> subscript");
+    EXPECT_EQ(state.sql_statements.size(), 101u);
+    EXPECT_EQ(VntlDsk_sql_close_select(kMaxSqlHandle), 0);
+    EXPECT_EQ(state.sql_statements.size(), 4096u);
+    // Lower handles never shrink it.
+    EXPECT_EQ(VntlDsk_sql_close_select(3), 0);
+    EXPECT_EQ(state.sql_statements.size(), 4096u);
+}
+
+class MonitoredApiTest : public ApiTest {
+  protected:
+    void SetUp() override {
+        ApiTest::SetUp();
+        std::filesystem::create_directory(watched_folder());
+        test::make_modification_database(watched_database());
+        use_database(watched_database(), true);
+        open_modification_database(true);
+        ASSERT_NE(modification_database().monitor, nullptr);
+    }
+
+    std::string watched_folder() const { return folder_.file("watched"); }
+    std::string watched_database() const { return watched_folder() + "/mods.database"; }
+    void write_beside_the_database() const {
+        std::ofstream(watched_folder() + "/note.txt") << "written by another program\n";
+    }
+};
+
+TEST_F(MonitoredApiTest, WriteInTheFolderClearsTheRegistryOnce) {
+    register_acetyl();
+    check_database_changes();  // nothing written yet
+    EXPECT_TRUE(acetyl_registered());
+
+    write_beside_the_database();
+    ASSERT_TRUE(test::wait_for(modification_database().changed));
+    check_database_changes();
+    EXPECT_FALSE(acetyl_registered());
+    EXPECT_FALSE(modification_database().changed.load());
+
+    register_acetyl();
+    check_database_changes();
+    EXPECT_TRUE(acetyl_registered());
+}
+
+TEST_F(MonitoredApiTest, CrashedMonitorFailsTheNextCheckOnceAfterTakingNoteOfChanges) {
+    register_acetyl();
+    write_beside_the_database();
+    ASSERT_TRUE(test::wait_for(modification_database().changed));
+    // Moved, not removed: the open database file keeps a removed folder in existence.
+    std::filesystem::rename(watched_folder(), folder_.file("moved"));
+    ASSERT_TRUE(test::wait_for(modification_database().monitor_crashed));
+
+    EXPECT_ERROR(check_database_changes(), std::runtime_error,
+                 "Change event monitor has crashed with the following error message:The watched "
+                 "folder '" +
+                     watched_folder() +
+                     "/' was moved. Please report this incident to support@quorvane.com.");
+    EXPECT_FALSE(acetyl_registered());
+    register_acetyl();
+    check_database_changes();  // reported once; later calls go on without change detection
+    EXPECT_TRUE(acetyl_registered());
+}
+
+TEST_F(MonitoredApiTest, SwitchingFilesStopsTheMonitorAndClosesTheDatabase) {
+    const std::size_t threads_with_monitor = thread_count();
+    EXPECT_EQ(VntlDsk_set_db_filename(watched_database().c_str(), 1), 0) << latest_error();
+    EXPECT_TRUE(modification_database().open);  // the same name and flag: nothing happens
+
+    ASSERT_EQ(VntlDsk_sql_exec_dml(-1), -1);
+    register_acetyl();
+    EXPECT_EQ(VntlDsk_set_db_filename(database_file().c_str(), 1), 0) << latest_error();
+    EXPECT_EQ(latest_error(), "");
+    EXPECT_FALSE(acetyl_registered());
+    EXPECT_EQ(modification_database().connection, nullptr);
+    EXPECT_FALSE(modification_database().open);
+    EXPECT_EQ(thread_count(), threads_with_monitor - 1);
+    EXPECT_EQ(modification_database().file_name, database_file());
+
+    // The next complete open watches the new folder.
+    open_modification_database(true);
+    EXPECT_EQ(thread_count(), threads_with_monitor);
+    EXPECT_EQ(modification_database().monitor->directory(), folder_.path().string() + "/");
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,333 @@
+#include "core/database/modification_loading.h"
+
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/base/text_utils.h"
+#include "core/database/errors.h"
+#include "core/database/modification_database.h"
+#include "core/database/sqlite3x.h"
+#include "core/molecule/elements/periodic_table.h"
+#include "core/molecule/inchi/inchi.h"
+#include "core/molecule/mdl/mdl_reader.h"
+#include "core/molecule/model/molecule.h"
+#include "core/protein/registry/modification_translator.h"
+#include "core/protein/residues/residue_definitions.h"
+#include "core/protein/residues/residue_key_map.h"
+#include "core/protein/residues/residue_table.h"
+
+namespace quorvane {
+namespace {
+
+using sqlite3x::SqlCommand;
+using sqlite3x::SqlReader;
+
+const char* const kSelectMods = "select * from mods_v; ";
+const char* const kSelectKeymap = "select * from keymap_v; ";
+const char* const kSelectAltNames = "select * from altnames_v; ";
+const char* const kSelectUniTerms = "select * from uniterms_v; ";
+
+const char* const kIdsOfNames =
+    "insert into temp_ids select id_ref from idx$upper_names where upper_name in (select * "
+    "from temp_names); ";
+// A UniProt terminal name may combine its terminal modification with a residue modification,
+// which must be registered before the name can be: load it with the terminal modification.
+const char* const kIdsOfComplexResidueMods =
+    "insert into temp_ids select residue_mod_id from uniprot_terminal_names  where "
+    "terminal_mod_id in (select id from temp_ids)    and residue_mod_id <> ''    and "
+    "is_enabled = 'Y'; ";
+
+const char* const kKnownNames =
+    "select upper(namespace) || upper_name from idx$upper_names  where upper(namespace) || "
+    "upper_name in (select * from temp_names)    and namespace in (' ', 'n', 'c')    and "
+    "origin <> 'U'; ";
+
+const char* const kDuplicateKeys =
+    "select coalesce((select primary_name from modifications "
+    "                  where id <> ?1 and structure_key = ?2 "
+    "                    and structure_key_unique_extra = ?3 and terminal_endpoint = ?4), '') "
+    "         as matching_name, "
+    "       coalesce((select primary_name from modifications "
+    "                  where id <> ?5 and structure_key <> ?6 and structure_key_dform = ?7 "
+    "                    and structure_key_unique_extra = ?8 and terminal_endpoint = ?9), '') "
+    "         as d_form_matching_name; ";
+
+// The plain chain ends: a hydrogen on the amino end, a hydroxyl on the carboxyl end, each
+// bonded to the R-group atom that stands for the chain.
+const char* const kStandardNTerminalMolfile =
+    "\n\n\n"
+    "  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+    "    0.0000    0.0000    0.0000 R#  0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "    0.8250    0.0000    0.0000 H   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "  1  2  1  0  0  0  0\n"
+    "M  RGP  1   1   1\n"
+    "M  END\n";
+const char* const kStandardCTerminalMolfile =
+    "\n\n\n"
+    "  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+    "    0.0000    0.0000    0.0000 R#  0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "    0.8250    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "  1  2  1  0  0  0  0\n"
+    "M  RGP  1   1   1\n"
+    "M  END\n";
+
+sqlite3x::SqlConnection& connection() {
+    return modification_database().connection;
+}
+
+// 0 for the amino end, 1 for the carboxyl end.
+int terminal_index(char symbol) {
+    if (symbol == 'N') {
+        return 0;
+    }
+    if (symbol == 'C') {
+        return 1;
+    }
+    throw std::runtime_error("Invalid terminal symbol '" + char_for_message(symbol) + "'.");
+}
+
+void fill_name_table(const std::vector<std::string>& names) {
+    execute_sql("delete from temp_names; ");
+    SqlCommand insert(connection(), "insert into temp_names values (upper(?)); ");
+    for (const std::string& name : names) {
+        insert.bind_text(1, name);
+        insert.execute();
+    }
+}
+
+// Rows of mods_v or keymap_v: primary name, molfile, residue code, terminal endpoint, UniProt
+// name, UniProt D-form name, GPMAW name, structure key, D-form structure key.
+void load_modifications(const char* select_text) {
+    ModificationTranslator& registry = default_translator();
+    SqlCommand select(connection(), select_text);
+    for (SqlReader row = select.open_reader(); row.read();) {
+        const std::string primary_name = row.get_text(0);
+        const std::string residue_code = row.get_text(2);
+        const std::string endpoint = row.get_text(3);
+        const std::string gpmaw_name = row.get_text(6);
+        if (primary_name.empty()) {
+            throw ModificationDataError("Modification name cannot be blank.");
+        }
+        if (residue_code.size() != 1) {
+            throw ModificationDataError("Modification residue code must be one character.");
+        }
+        if (endpoint.size() != 1) {
+            throw ModificationDataError("Modification terminal endpoint must be one character.");
+        }
+        std::istringstream molfile(row.get_text(1));
+        if (endpoint[0] != ' ') {
+            const int terminal = terminal_index(endpoint[0]);
+            registry.register_terminal_modification_molfile(primary_name, terminal, molfile,
+                                                            row.get_text(7));
+            if (!gpmaw_name.empty()) {
+                registry.register_gpmaw_terminal_name(gpmaw_name, primary_name, terminal);
+            }
+        } else {
+            registry.register_modification_molfile(primary_name, row.get_text(4), row.get_text(5),
+                                                   residue_code[0], molfile, row.get_text(7),
+                                                   row.get_text(8));
+            if (!gpmaw_name.empty()) {
+                registry.register_gpmaw_name(gpmaw_name, primary_name);
+            }
+        }
+    }
+}
+
+// Rows of altnames_v: alternative name, primary name, terminal endpoint, transform.
+void load_alt_names() {
+    ModificationTranslator& registry = default_translator();
+    SqlCommand select(connection(), kSelectAltNames);
+    for (SqlReader row = select.open_reader(); row.read();) {
+        const std::string alt_name = row.get_text(0);
+        const std::string primary_name = row.get_text(1);
+        const std::string endpoint = row.get_text(2);
+        const std::string transform = row.get_text(3);
+        if (alt_name.empty()) {
+            throw ModificationDataError("Alternative name cannot be blank.");
+        }
+        if (primary_name.empty()) {
+            throw ModificationDataError("Modification name cannot be blank.");
+        }
+        if (endpoint.size() != 1) {
+            throw ModificationDataError("Terminal endpoint must be one character.");
+        }
+        if (transform.size() > 1) {
+            throw ModificationDataError("Transform value must be one character or blank/NULL.");
+        }
+        if (endpoint[0] == ' ') {
+            registry.register_alt_name(
+                alt_name, primary_name,
+                transform.empty() ? ModificationTranslator::kNoTransform : transform[0]);
+        } else {
+            // A terminal has no D form: its transform means nothing.
+            registry.register_alt_terminal_name(alt_name, primary_name,
+                                                terminal_index(endpoint[0]));
+        }
+    }
+}
+
+// Rows of uniterms_v: name, terminal modification name, terminal endpoint, residue code,
+// residue modification name, residue transform.
+void load_uniprot_terminal_names() {
+    ModificationTranslator& registry = default_translator();
+    SqlCommand select(connection(), kSelectUniTerms);
+    for (SqlReader row = select.open_reader(); row.read();) {
+        const std::string name = row.get_text(0);
+        const std::string terminal_mod_name = row.get_text(1);
+        const std::string endpoint = row.get_text(2);
+        const std::string residue_code = row.get_text(3);
+        const std::string residue_mod_name = row.get_text(4);
+        const std::string transform = row.get_text(5);
+        if (name.empty()) {
+            throw ModificationDataError("Uniprot terminal name cannot be blank.");
+        }
+        if (endpoint.size() != 1) {
+            throw ModificationDataError("Uniprot terminal endpoint must be exactly one character.");
+        }
+        if (terminal_mod_name.empty()) {
+            throw ModificationDataError("Uniprot terminal mod. name cannot be blank.");
+        }
+        if (residue_code.size() > 1) {
+            throw ModificationDataError(
+                "Uniprot residue code must be exactly one character or blank/NULL.");
+        }
+        if (transform.size() > 1) {
+            throw ModificationDataError(
+                "Uniprot residue transform must be exactly one character or blank/NULL.");
+        }
+        const int residue_number =
+            residue_code.empty() ? 0 : letter2residue_number(residue_code[0]);
+        if (!transform.empty() && transform != "d") {
+            throw ModificationDataError("Unsupported residue transform '" + transform + "'.");
+        }
+        registry.register_terminal_mod_complex(name, terminal_mod_name, terminal_index(endpoint[0]),
+                                               residue_number, residue_mod_name,
+                                               !transform.empty());
+    }
+}
+
+// The structure key of a built-in molfile, computed on first use; a failed computation is
+// tried again at the next call.
+const std::string& cached_key(std::optional<std::string>& cache, const char* molfile) {
+    if (!cache) {
+        cache = molfile_structure_key(molfile);
+    }
+    return *cache;
+}
+
+const std::string& standard_n_terminal_key() {
+    static std::optional<std::string> key;
+    return cached_key(key, kStandardNTerminalMolfile);
+}
+
+const std::string& standard_c_terminal_key() {
+    static std::optional<std::string> key;
+    return cached_key(key, kStandardCTerminalMolfile);
+}
+
+// The standard residue or chain end the key stands for; nothing when there is none.
+std::optional<DuplicateKeyMatch> built_in_match(const std::string& key,
+                                                const std::string& dform_key, char endpoint) {
+    if (endpoint == ' ') {
+        // A structure drawn without stereo has equal keys: its skeleton is enough.
+        const ResidueKeyMatch match = key2residue(key, key == dform_key);
+        if (match.residue_number == 0) {
+            return std::nullopt;
+        }
+        const std::string code(residue_definition(match.residue_number).three_letter_code);
+        return match.d_form ? DuplicateKeyMatch{"", code} : DuplicateKeyMatch{code, ""};
+    }
+    if (endpoint == 'N' && key == standard_n_terminal_key()) {
+        return DuplicateKeyMatch{"H", ""};
+    }
+    if (endpoint == 'C' && key == standard_c_terminal_key()) {
+        return DuplicateKeyMatch{"OH", ""};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void load_modifications_by_names(const std::vector<std::string>& names) {
+    open_modification_database(true);
+    fill_name_table(names);
+    execute_sql("delete from temp_ids;");
+    execute_sql(kIdsOfNames);
+    execute_sql(kIdsOfComplexResidueMods);
+    // Modifications first: the names that follow refer to them by primary name.
+    load_modifications(kSelectMods);
+    load_alt_names();
+    load_uniprot_terminal_names();
+}
+
+void load_modifications_by_keys(const std::vector<std::string>& terminal_endpoints,
+                                const std::vector<std::string>& structure_keys) {
+    if (terminal_endpoints.size() != structure_keys.size()) {
+        throw std::runtime_error("Internal bug: load_modifications_by_keys was given " +
+                                 to_string(terminal_endpoints.size()) + " endpoints for " +
+                                 to_string(structure_keys.size()) + " keys.");
+    }
+    open_modification_database(true);
+    execute_sql("delete from temp_keys;");
+    SqlCommand insert(connection(), "insert into temp_keys values (?, ?);");
+    for (std::size_t i = 0; i < structure_keys.size(); ++i) {
+        insert.bind_text(1, terminal_endpoints[i]);
+        insert.bind_text(2, structure_keys[i]);
+        insert.execute();
+    }
+    load_modifications(kSelectKeymap);
+}
+
+void find_known_modification_names(const std::vector<std::string>& names,
+                                   std::set<std::string>& known_names) {
+    known_names.clear();
+    open_modification_database(true);
+    fill_name_table(names);
+    SqlCommand select(connection(), kKnownNames);
+    for (SqlReader row = select.open_reader(); row.read();) {
+        known_names.insert(to_upper(row.get_text(0)));
+    }
+}
+
+DuplicateKeyMatch check_duplicate_keys(const std::string& id, const std::string& structure_key,
+                                       const std::string& structure_key_dform,
+                                       const std::string& unique_extra_key,
+                                       char terminal_endpoint) {
+    if (terminal_endpoint != ' ' && terminal_endpoint != 'N' && terminal_endpoint != 'C') {
+        throw std::runtime_error("Invalid terminal endpoint - expected ' ', 'N', or 'C'.");
+    }
+    const bool no_extra_key = unique_extra_key.empty() || unique_extra_key == "-";
+    if (no_extra_key) {
+        if (auto match = built_in_match(structure_key, structure_key_dform, terminal_endpoint)) {
+            return *match;
+        }
+    }
+    open_modification_database(true);
+    const std::string other_than = id.empty() ? " " : id;
+    const std::string extra_key = unique_extra_key.empty() ? "-" : unique_extra_key;
+    const std::string endpoint(1, terminal_endpoint);
+    SqlCommand select(connection(), kDuplicateKeys);
+    select.bind_text(1, other_than);
+    select.bind_text(2, structure_key);
+    select.bind_text(3, extra_key);
+    select.bind_text(4, endpoint);
+    select.bind_text(5, other_than);
+    select.bind_text(6, structure_key);
+    select.bind_text(7, structure_key);
+    select.bind_text(8, extra_key);
+    // Terminal modifications have no D form: "X" is no endpoint, so nothing matches.
+    select.bind_text(9, terminal_endpoint == ' ' ? endpoint : std::string("X"));
+    SqlReader row = select.open_reader();
+    row.read();
+    return DuplicateKeyMatch{row.get_text(0), row.get_text(1)};
+}
+
+std::string molfile_structure_key(const std::string& molfile) {
+    std::istringstream in(molfile);
+    Molecule molecule("", default_periodic_table());
+    MdlReader::instance().read(in, molecule);
+    return inchi_key(molecule);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,193 @@
+#include "core/database/sqlite3x.h"
+
+#include <utility>
+
+namespace sqlite3x {
+namespace {
+
+constexpr int kBusyTimeoutMs = 3000;
+
+const char* const kNotOpen = "database is not open";
+const char* const kReaderClosed = "reader is closed";
+const char* const kIndexOutOfRange = "index out of range";
+
+}  // namespace
+
+SqlCommand::SqlCommand(SqlConnection& connection, const char* sql) : connection_(connection) {
+    prepare(sql, -1);
+}
+
+SqlCommand::SqlCommand(SqlConnection& connection, const std::string& sql)
+    : connection_(connection) {
+    prepare(sql.c_str(), static_cast<int>(sql.size()));
+}
+
+SqlCommand::~SqlCommand() {
+    sqlite3_finalize(statement_);
+}
+
+void SqlCommand::prepare(const char* sql, int byte_count) {
+    // SQLite does not promise to survive a null handle here.
+    if (connection_ == nullptr) {
+        throw database_error(kNotOpen);
+    }
+    if (sqlite3_prepare_v2(connection_, sql, byte_count, &statement_, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement_);
+        statement_ = nullptr;
+        fail();
+    }
+    column_count_ = sqlite3_column_count(statement_);
+}
+
+void SqlCommand::fail() const {
+    throw database_error(sqlite3_errmsg(connection_));
+}
+
+void SqlCommand::check_bind(int result) const {
+    if (result == SQLITE_OK) {
+        return;
+    }
+    // A text without a statement (blank or only comments) has no parameters; SQLite reports
+    // binding to it as misuse without a text of its own.
+    if (statement_ == nullptr) {
+        throw database_error(sqlite3_errstr(SQLITE_RANGE));
+    }
+    fail();
+}
+
+void SqlCommand::bind_null(int index) {
+    check_bind(sqlite3_bind_null(statement_, index));
+}
+
+void SqlCommand::bind_double(int index, double value) {
+    check_bind(sqlite3_bind_double(statement_, index, value));
+}
+
+void SqlCommand::bind_text(int index, std::string_view value) {
+    check_bind(sqlite3_bind_text64(statement_, index, value.data(), value.size(), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8));
+}
+
+SqlReader SqlCommand::open_reader() {
+    return SqlReader(*this);
+}
+
+void SqlCommand::execute() {
+    if (statement_ == nullptr) {
+        return;  // a text without a statement runs nothing
+    }
+    SqlReader reader = open_reader();
+    reader.read();
+    reader.release();
+    // The reset has left the statement's outcome in the connection.
+    const int code = sqlite3_errcode(connection_);
+    if (code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE) {
+        fail();
+    }
+}
+
+SqlReader::SqlReader(SqlCommand& command) : command_(&command) {
+    ++command.reader_count_;
+}
+
+SqlReader::~SqlReader() {
+    release();
+}
+
+SqlReader::SqlReader(SqlReader&& other) noexcept
+    : command_(std::exchange(other.command_, nullptr)) {}
+
+SqlReader& SqlReader::operator=(SqlReader&& other) noexcept {
+    if (this != &other) {
+        release();
+        command_ = std::exchange(other.command_, nullptr);
+    }
+    return *this;
+}
+
+bool SqlReader::read() {
+    if (command_ == nullptr) {
+        throw database_error(kReaderClosed);
+    }
+    if (command_->statement_ == nullptr) {
+        return false;  // a text without a statement runs nothing
+    }
+    const int result = sqlite3_step(command_->statement_);
+    if (result == SQLITE_ROW) {
+        return true;
+    }
+    if (result == SQLITE_DONE) {
+        return false;
+    }
+    // Take the text of the failed step before the reset touches the connection.
+    const std::string message = sqlite3_errmsg(command_->connection_);
+    release();
+    throw database_error(message);
+}
+
+void SqlReader::release() {
+    if (command_ == nullptr) {
+        return;
+    }
+    if (--command_->reader_count_ == 0) {
+        sqlite3_reset(command_->statement_);
+    }
+    command_ = nullptr;
+}
+
+int SqlReader::column_count() const {
+    if (command_ == nullptr) {
+        throw database_error(kReaderClosed);
+    }
+    return sqlite3_column_count(command_->statement_);
+}
+
+sqlite3_stmt* SqlReader::checked_statement(int index) const {
+    if (command_ == nullptr) {
+        throw database_error(kReaderClosed);
+    }
+    if (index < 0 || index >= command_->column_count_) {
+        throw std::out_of_range(kIndexOutOfRange);
+    }
+    return command_->statement_;
+}
+
+std::string SqlReader::get_text(int index) const {
+    sqlite3_stmt* statement = checked_statement(index);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+    if (text == nullptr) {
+        return std::string();
+    }
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+}
+
+double SqlReader::get_double(int index) const {
+    return sqlite3_column_double(checked_statement(index), index);
+}
+
+bool SqlReader::is_null(int index) const {
+    return sqlite3_column_type(checked_statement(index), index) == SQLITE_NULL;
+}
+
+std::string SqlReader::column_name(int index) const {
+    const char* name = sqlite3_column_name(checked_statement(index), index);
+    return name != nullptr ? std::string(name) : std::string();
+}
+
+void set_busy_timeout(SqlConnection connection) {
+    if (connection == nullptr) {
+        throw database_error(kNotOpen);
+    }
+    if (sqlite3_busy_timeout(connection, kBusyTimeoutMs) != SQLITE_OK) {
+        throw database_error(sqlite3_errmsg(connection));
+    }
+}
+
+void close(SqlConnection& connection) {
+    if (connection != nullptr) {
+        sqlite3_close_v2(connection);
+        connection = nullptr;
+    }
+}
+
+}  // namespace sqlite3x

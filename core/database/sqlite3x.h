@@ -1,0 +1,94 @@
+#pragma once
+// A thin object layer over SQLite: prepared statements, readers that step through their rows
+// and one error class. Every SQLite failure becomes a database_error carrying SQLite's text.
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace sqlite3x {
+
+// The connection handle, null while closed. Commands keep a reference to the variable that
+// holds it, so an error text always comes from the handle the variable holds at that moment.
+using SqlConnection = sqlite3*;
+
+class database_error : public std::runtime_error {
+  public:
+    explicit database_error(const std::string& message) : std::runtime_error(message) {}
+};
+
+class SqlReader;
+
+// One prepared statement, finalized when the command is destroyed.
+class SqlCommand {
+  public:
+    SqlCommand(SqlConnection& connection, const char* sql);
+    SqlCommand(SqlConnection& connection, const std::string& sql);
+    ~SqlCommand();
+    SqlCommand(const SqlCommand&) = delete;
+    SqlCommand& operator=(const SqlCommand&) = delete;
+
+    // Parameter indexes count from 1. Texts are copied by SQLite.
+    void bind_null(int index);
+    void bind_double(int index, double value);
+    void bind_text(int index, std::string_view value);
+
+    SqlReader open_reader();
+    // Runs the statement to its first row or to its end, then resets it so that it can be
+    // bound and run again; the rows of a select beyond the first are discarded.
+    void execute();
+
+  private:
+    friend class SqlReader;
+    void prepare(const char* sql, int byte_count);
+    [[noreturn]] void fail() const;
+    void check_bind(int result) const;
+
+    SqlConnection& connection_;
+    sqlite3_stmt* statement_ = nullptr;
+    int reader_count_ = 0;
+    // Taken right after preparing; the readers check column indexes against it.
+    int column_count_ = 0;
+};
+
+// Steps through the rows of a command. While any reader of a command is open the statement
+// keeps its position; releasing the last one resets it. A default-made or released reader is
+// closed. Destroying an open reader releases it.
+class SqlReader {
+  public:
+    SqlReader() = default;
+    explicit SqlReader(SqlCommand& command);
+    ~SqlReader();
+    SqlReader(SqlReader&& other) noexcept;
+    SqlReader& operator=(SqlReader&& other) noexcept;
+    SqlReader(const SqlReader&) = delete;
+    SqlReader& operator=(const SqlReader&) = delete;
+
+    bool is_open() const { return command_ != nullptr; }
+    // True at a row, false at the end; a failed step releases the reader and throws.
+    bool read();
+    void release();
+
+    int column_count() const;
+    // A NULL column reads as the empty text.
+    std::string get_text(int index) const;
+    double get_double(int index) const;
+    bool is_null(int index) const;
+    std::string column_name(int index) const;
+
+  private:
+    sqlite3_stmt* checked_statement(int index) const;
+
+    SqlCommand* command_ = nullptr;
+};
+
+// Waits up to 3000 ms for another connection's lock before a statement fails as busy.
+void set_busy_timeout(SqlConnection connection);
+
+// Closes the connection when there is one and forgets the handle. SQLite frees it once the
+// last statement prepared on it is finalized.
+void close(SqlConnection& connection);
+
+}  // namespace sqlite3x
