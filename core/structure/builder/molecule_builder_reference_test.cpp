@@ -112,6 +112,21 @@ TEST_P(BuilderReferenceTest, FormulaMassAndKeyMatchRdkit) {
     }
 }
 
+TEST_P(BuilderReferenceTest, CondensedWithContextAndThresholdKeepsTheFormula) {
+    const Reference& ref = GetParam();
+    Protein protein;
+    test::read_protein_text(protein, ref.protein, reference_registry());
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    for (int context : {1, 2}) {
+        MoleculeBuilder builder(protein, ExpansionMode::kCondensed);
+        builder.expansion_context = context;
+        builder.condensed_chain_threshold = 5;
+        builder.layout();
+        test::expect_consistent(builder.molecule());
+        EXPECT_EQ(formula_of(builder.molecule()), ref.formula) << context;
+    }
+}
+
 TEST_P(BuilderReferenceTest, WrappedRowsKeepTheKey) {
     const Reference& ref = GetParam();
     Protein protein;
