@@ -161,7 +161,7 @@ TEST_F(MonitoredApiTest, CrashedMonitorFailsTheNextCheckOnceAfterTakingNoteOfCha
                  "Change event monitor has crashed with the following error message:The watched "
                  "folder '" +
                      watched_folder() +
-                     "/' was moved. Please report this incident to support@quorvane.com.");
+                     "/' was moved. Please report this incident to support@quorvane.example.");
     EXPECT_FALSE(acetyl_registered());
     register_acetyl();
     check_database_changes();  // reported once; later calls go on without change detection
