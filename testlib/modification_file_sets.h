@@ -90,9 +90,15 @@ inline std::string tab_text(const std::vector<std::vector<std::string>>& rows) {
 
 inline const std::vector<std::string> kAltNameHeader = {
     "id", "alt_name", "primary_name", "primary_name_terminal", "transform", "comments", "flags"};
-inline const std::vector<std::string> kUniTermHeader = {
-    "id",           "name",          "terminal",          "terminal_mod_name", "residue_code",
-    "residue_mod_name", "residue_transform", "comments", "flags"};
+inline const std::vector<std::string> kUniTermHeader = {"id",
+                                                        "name",
+                                                        "terminal",
+                                                        "terminal_mod_name",
+                                                        "residue_code",
+                                                        "residue_mod_name",
+                                                        "residue_transform",
+                                                        "comments",
+                                                        "flags"};
 
 inline void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);

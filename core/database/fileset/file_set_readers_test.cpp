@@ -117,9 +117,10 @@ TEST(SdRecordReader, BrokenRecordsAndStrayText) {
          "Invalid SD field line - expected a line starting with '>' followed by the field "
          "name enclosed in '<' and '>'.",
          "record"},
-        {kMolfile + ">  >id<\n0A\n\n$$$$\n", "Invalid SD field line - expected a line "
-                                              "starting with '>' followed by the field name "
-                                              "enclosed in '<' and '>'.",
+        {kMolfile + ">  >id<\n0A\n\n$$$$\n",
+         "Invalid SD field line - expected a line "
+         "starting with '>' followed by the field name "
+         "enclosed in '<' and '>'.",
          "end"},
         {kMolfile + kItems + "stray\nmore stray\n", "record",
          "Trailing characters at end of file ignored."},
@@ -165,9 +166,9 @@ std::vector<TabRead> read_tab(const std::string& text) {
     for (int guard = 0; guard < 20 && input.is_open(); ++guard) {
         TabRead read;
         try {
-            read.outcome =
-                read_tab_record(input, record, {"id", "alt_name", "primary_name"}) ? "record"
-                                                                                   : "end";
+            read.outcome = read_tab_record(input, record, {"id", "alt_name", "primary_name"})
+                               ? "record"
+                               : "end";
             read.id = record.id;
             read.alt_name = record.alt_name;
         } catch (const std::exception& error) {

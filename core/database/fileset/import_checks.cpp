@@ -97,8 +97,7 @@ void check_uniprot_name(const std::string& name) {
 }
 
 void check_uniprot_name(const std::string& name, const std::string& prefix) {
-    check_with_prefix(name, prefix,
-                      [](const std::string& n) { check_uniprot_name(n); });
+    check_with_prefix(name, prefix, [](const std::string& n) { check_uniprot_name(n); });
 }
 
 std::string unescape_comments(const std::string& text) {
@@ -136,8 +135,7 @@ std::runtime_error referenced_name_error(const std::string& name, char terminal_
     return std::runtime_error(message);
 }
 
-StructureValues check_modification_structure(const std::string& molfile, char site,
-                                             bool terminal) {
+StructureValues check_modification_structure(const std::string& molfile, char site, bool terminal) {
     Molecule molecule("", default_periodic_table());
     std::istringstream in(molfile);
     MdlReader::instance().read(in, molecule);

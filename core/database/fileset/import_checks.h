@@ -38,7 +38,7 @@ std::runtime_error referenced_name_error(const std::string& name, char terminal_
 struct StructureValues {
     double mass = 0;  // average mass of the structure
     std::string formula;
-    double mass_difference = 0;  // average mass of the difference
+    double mass_difference = 0;      // average mass of the difference
     std::string formula_difference;  // mixed-sign (GPMAW) text
 };
 

@@ -53,8 +53,8 @@ class OutputFile {
             if (code == EEXIST) {
                 throw std::runtime_error(exists_message_);
             }
-            throw std::runtime_error("Unable to create the file '" + name_ + "': " +
-                                     error_text(code));
+            throw std::runtime_error("Unable to create the file '" + name_ +
+                                     "': " + error_text(code));
         }
         created_ = true;
     }
@@ -183,12 +183,12 @@ std::string uniterms_view(const std::string& filter) {
 
 // The filter on a table's own identifier, by its alias.
 std::string filter_clause(bool use_filter, const std::string& alias) {
-    return use_filter ? " and upper(" + alias + ".id) in (select id from temp_ids)"
-                      : std::string();
+    return use_filter ? " and upper(" + alias + ".id) in (select id from temp_ids)" : std::string();
 }
 
 void fill_filter(ExportConnection& connection, const char* id_list) {
-    connection.execute("create temporary table temp_ids as select * from xlation_ids where 1 = 2; ");
+    connection.execute(
+        "create temporary table temp_ids as select * from xlation_ids where 1 = 2; ");
     if (id_list == nullptr) {
         throw std::runtime_error("Export filter is turned ON but 'id_list' is NULL.");
     }
@@ -197,8 +197,8 @@ void fill_filter(ExportConnection& connection, const char* id_list) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = list.find(',', start);
-        const std::string piece = list.substr(start, comma == std::string::npos ? std::string::npos
-                                                                                : comma - start);
+        const std::string piece =
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (!piece.empty()) {
             insert.bind_text(1, piece);
             insert.execute();
@@ -254,10 +254,10 @@ void check_value(const std::string& value, const std::string& column, const std:
                  bool tab_file) {
     const bool breaks = value.find_first_of(tab_file ? "\r\n\t" : "\r\n") != std::string::npos;
     if (breaks || (!tab_file && value == "$$$$")) {
-        throw std::runtime_error("The " + column + " of the record with ID " + id + " holds " +
-                                 (breaks ? (tab_file ? "a line break or TAB" : "a line break")
-                                         : "the text '$$$$'") +
-                                 "; it would not read back.");
+        throw std::runtime_error(
+            "The " + column + " of the record with ID " + id + " holds " +
+            (breaks ? (tab_file ? "a line break or TAB" : "a line break") : "the text '$$$$'") +
+            "; it would not read back.");
     }
 }
 

@@ -79,8 +79,7 @@ class ExportTest : public test::ModificationDatabaseFixture {
         test::write_file(base + ".sdf", sd);
         test::write_file(base + ".altnames.tsv",
                          test::tab_text({test::kAltNameHeader,
-                                         {record_id(11), "AcK", "Lys(Ac)", " ", "", "a\\\\b",
-                                          "NY"},
+                                         {record_id(11), "AcK", "Lys(Ac)", " ", "", "a\\\\b", "NY"},
                                          {record_id(12), "dAcK", "Lys(Ac)", " ", "d", "", "YN"}}));
         test::write_file(base + ".uniterms.tsv",
                          test::tab_text({test::kUniTermHeader,
@@ -100,8 +99,9 @@ TEST_F(ExportTest, ImportExportImportGivesTheSameBytesAndOnlyUpdates) {
     }
     // Flags travel too: the local edits ("Ac", "dAcK") are skipped, everything else updated.
     EXPECT_EQ(import(out + ".sdf", out + ".altnames.tsv", out + ".uniterms.tsv"), "USUSU");
-    test::run_sql(database_file(), "update modifications set is_local_edit = 'N';"
-                                   "update alt_mod_names set is_local_edit = 'N';");
+    test::run_sql(database_file(),
+                  "update modifications set is_local_edit = 'N';"
+                  "update alt_mod_names set is_local_edit = 'N';");
     EXPECT_EQ(import(out + ".sdf", out + ".altnames.tsv", out + ".uniterms.tsv"), "UUUUU");
     const std::string again = folder_.file("again");
     export_to(again);
@@ -120,8 +120,8 @@ TEST_F(ExportTest, FilterSelectsEachTableByItsOwnIdentifiers) {
     EXPECT_EQ(sd.find(">  <id>\r\n" + record_id(1)), std::string::npos);
     EXPECT_NE(sd.find(">  <id>\r\n" + record_id(2) + "\r\n"), std::string::npos);
     EXPECT_EQ(read_file(only + ".altnames.tsv"),
-              test::tab_text({test::kAltNameHeader,
-                              {record_id(12), "dAcK", "Lys(Ac)", " ", "d", "", "YN"}}));
+              test::tab_text(
+                  {test::kAltNameHeader, {record_id(12), "dAcK", "Lys(Ac)", " ", "d", "", "YN"}}));
     EXPECT_FALSE(std::filesystem::exists(only + ".uniterms.tsv"));
 
     const std::string none = folder_.file("none");
@@ -186,8 +186,7 @@ TEST_F(ExportTest, FailuresLeaveNoFileBehind) {
 
     // A structure that would not read back as one record is refused.
     for (const char* structure : {"'name' || x'0A' || 'M  END' || x'0A' || '$$$$'",
-                                  "'name' || x'0A' || '$$$$' || x'0A' || 'M  END'", "''",
-                                  "null"}) {
+                                  "'name' || x'0A' || '$$$$' || x'0A' || 'M  END'", "''", "null"}) {
         test::run_sql(database_file(), std::string("update modifications set structure = ") +
                                            structure + " where primary_name = 'Ac';");
         EXPECT_THROW(export_to(base), std::runtime_error) << structure;

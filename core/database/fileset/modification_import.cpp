@@ -103,7 +103,7 @@ const char* const kInsertUniprotTerminalName =
 
 const std::vector<std::string> kAltNameColumns = {"id", "alt_name", "primary_name"};
 const std::vector<std::string> kUniprotTerminalNameColumns = {"id", "name", "terminal",
-                                                               "terminal_mod_name"};
+                                                              "terminal_mod_name"};
 
 sqlite3x::SqlConnection& connection() {
     return modification_database().connection;
@@ -198,9 +198,8 @@ void reject_standard_terminal(char terminal_endpoint, const std::string& formula
 
 void reject_duplicate(const ModRecord& record, const std::string& id, const StructureKeys& keys,
                       char terminal_endpoint, const std::string& name) {
-    const DuplicateKeyMatch match = check_duplicate_keys(id, keys.key, keys.dform_key,
-                                                         record.unique_extra_key,
-                                                         terminal_endpoint);
+    const DuplicateKeyMatch match = check_duplicate_keys(
+        id, keys.key, keys.dform_key, record.unique_extra_key, terminal_endpoint);
     if (!match.matching_name.empty()) {
         throw std::runtime_error("The " + record.type + " structure '" + name +
                                  "' is a duplicate of '" + match.matching_name + "'.");
@@ -241,8 +240,7 @@ void reject_uniprot_name_clash(const ModRecord& record, const std::string& id,
     if (row.read()) {
         throw std::runtime_error("'" + row.get_text(0) + "' alternative name with transform '" +
                                  row.get_text(1) +
-                                 "' conflicts with Uniprot name configuration for '" + name +
-                                 "'.");
+                                 "' conflicts with Uniprot name configuration for '" + name + "'.");
     }
 }
 
@@ -334,10 +332,13 @@ void ModificationImport::guarded(ImportInput& input, Import&& import) {
 }
 
 void ModificationImport::import_record() {
+    if (!transaction_active_) {
+        throw std::runtime_error(kNoImport);
+    }
     if (connection() == nullptr) {
         throw std::runtime_error(kConnectionGone);
     }
-    if (!transaction_active_ || sqlite3_get_autocommit(connection()) != 0) {
+    if (sqlite3_get_autocommit(connection()) != 0) {
         throw std::runtime_error(kNoImport);
     }
     message_.clear();
@@ -357,10 +358,10 @@ void ModificationImport::import_record() {
     } catch (const std::exception&) {
         // Reported through the action and the message; the next call reads on.
     }
-    more_ = sd_input_.is_open() || alt_names_input_.is_open() ||
-                    uniprot_terminal_names_input_.is_open()
-                ? 1
-                : 0;
+    more_ =
+        sd_input_.is_open() || alt_names_input_.is_open() || uniprot_terminal_names_input_.is_open()
+            ? 1
+            : 0;
 }
 
 void ModificationImport::import_sd_record() {
@@ -452,11 +453,10 @@ void ModificationImport::import_sd_record() {
             "32-character hexadecimal unique ID.");
     }
     if (found && database_endpoint != kind.terminal_endpoint) {
-        throw std::runtime_error("The modification '" + database_name + "' is stored as a " +
-                                 kind_text(database_endpoint) +
-                                 " modification; the data file gives it as a " +
-                                 kind_text(kind.terminal_endpoint) +
-                                 " modification (matched by ID).");
+        throw std::runtime_error(
+            "The modification '" + database_name + "' is stored as a " +
+            kind_text(database_endpoint) + " modification; the data file gives it as a " +
+            kind_text(kind.terminal_endpoint) + " modification (matched by ID).");
     }
     const std::string& target_id = found ? row_id : id;
     reject_duplicate(record, found ? row_id : std::string(), keys, kind.terminal_endpoint, name);
@@ -569,10 +569,9 @@ void ModificationImport::import_alt_name_record() {
         own.bind_text(3, record.transform);
         SqlReader contradiction = own.open_reader();
         if (contradiction.read()) {
-            throw std::runtime_error("'" + record.alt_name + "' alternative name with transform '" +
-                                     record.transform +
-                                     "' conflicts with Uniprot name configuration for '" +
-                                     record.primary_name + "'.");
+            throw std::runtime_error(
+                "'" + record.alt_name + "' alternative name with transform '" + record.transform +
+                "' conflicts with Uniprot name configuration for '" + record.primary_name + "'.");
         }
     }
 
@@ -595,8 +594,8 @@ void ModificationImport::import_alt_name_record() {
         action_ = 'S';
         message_ += "'" + record.alt_name + "' alternative name has local modifications. ";
         if (record.alt_name != database_name) {
-            message_ += "WARNING: Database alternative name '" + database_name +
-                        "' is known as '" + record.alt_name + "' in the data file (matched by ID).";
+            message_ += "WARNING: Database alternative name '" + database_name + "' is known as '" +
+                        record.alt_name + "' in the data file (matched by ID).";
         }
         return;
     }
@@ -705,8 +704,7 @@ void ModificationImport::import_uniprot_terminal_name_record() {
         }
         return;
     }
-    SqlCommand write(connection(),
-                     found ? kUpdateUniprotTerminalName : kInsertUniprotTerminalName);
+    SqlCommand write(connection(), found ? kUpdateUniprotTerminalName : kInsertUniprotTerminalName);
     int index = 1;
     if (!found) {
         write.bind_text(index++, id);
@@ -724,8 +722,8 @@ void ModificationImport::import_uniprot_terminal_name_record() {
     }
     write.execute();
     action_ = found ? 'U' : 'I';
-    message_ += " '" + record.name + "' UniProt terminal name record " +
-                (found ? "updated." : "created.");
+    message_ +=
+        " '" + record.name + "' UniProt terminal name record " + (found ? "updated." : "created.");
 }
 
 }  // namespace quorvane

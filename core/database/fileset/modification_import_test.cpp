@@ -144,7 +144,9 @@ TEST_F(ImportTest, ImportsTheThreeFilesAndTheNamesResolve) {
     EXPECT_TRUE(default_translator().try_name2modification("Lys(Ac)"));
     char transform = 0;
     EXPECT_EQ(default_translator().try_any_name2modification("AcK", transform)->name, "Lys(Ac)");
-    EXPECT_EQ(default_translator().name2terminal_mod_complex("N-acetylserine", 0).terminal_modification_name,
+    EXPECT_EQ(default_translator()
+                  .name2terminal_mod_complex("N-acetylserine", 0)
+                  .terminal_modification_name,
               "Ac");
 }
 
@@ -169,8 +171,8 @@ TEST_F(ImportTest, ReimportUpdatesSkipsLocalEditsAndNeverRenames) {
 }
 
 TEST_F(ImportTest, FlagsAndIdentifiersAreKeptAsTheFileGivesThem) {
-    import(sd_record(kAcetyl, mod_items(record_id(0xABC).substr(0, 29) + "abc", "Ac",
-                                        "N-terminal", "", "", "YN")) +
+    import(sd_record(kAcetyl, mod_items(record_id(0xABC).substr(0, 29) + "abc", "Ac", "N-terminal",
+                                        "", "", "YN")) +
            sd_record(kAmide, mod_items("", "NH2", "C-terminal")));
     EXPECT_EQ(rows("select id || is_local_edit || is_enabled from modifications where id <> ''"),
               record_id(0xABC) + "YN");
@@ -250,21 +252,21 @@ TEST_F(ImportTest, IdenticalUniprotNamesOfBothFormsAreRefused) {
 // Updates run the checks of inserts: a record cannot become a duplicate or change its kind.
 TEST_F(ImportTest, UpdatesAreCheckedLikeInserts) {
     import(mods_file());
-    const auto steps = import(
-        sd_record(kCysAc, mod_items(record_id(2), "Ac", "C-residue")) +
-        sd_record(kLysAc, mod_items(record_id(9), "Lys(Acetyl)", "K-residue")) +
-        sd_record(kAmide, mod_items(record_id(1), "Lys(Ac)", "C-terminal")) +
-        sd_record(kLysAc, mod_items(record_id(9), "Lys(Acetyl)", "K-residue", "", "", "NY",
-                                    "second drawing")));
+    const auto steps =
+        import(sd_record(kCysAc, mod_items(record_id(2), "Ac", "C-residue")) +
+               sd_record(kLysAc, mod_items(record_id(9), "Lys(Acetyl)", "K-residue")) +
+               sd_record(kAmide, mod_items(record_id(1), "Lys(Ac)", "C-terminal")) +
+               sd_record(kLysAc, mod_items(record_id(9), "Lys(Acetyl)", "K-residue", "", "", "NY",
+                                           "second drawing")));
     ASSERT_EQ(actions(steps), "RE RE CE RI ");
     EXPECT_NE(steps[0].message.find("The modification 'Ac' is stored as a N-terminal "
                                     "modification; the data file gives it as a residue "
                                     "modification (matched by ID)."),
               std::string::npos)
         << steps[0].message;
-    EXPECT_NE(steps[1].message.find(
-                  "The K-residue structure 'Lys(Acetyl)' is a duplicate of 'Lys(Ac)'."),
-              std::string::npos)
+    EXPECT_NE(
+        steps[1].message.find("The K-residue structure 'Lys(Acetyl)' is a duplicate of 'Lys(Ac)'."),
+        std::string::npos)
         << steps[1].message;
     EXPECT_NE(steps[2].message.find("is stored as a residue modification"), std::string::npos);
     EXPECT_EQ(rows("select count(*) from modifications where id <> ''"), "4");
@@ -279,12 +281,12 @@ TEST_F(ImportTest, NamesThatWouldBreakTheRegistryFillAreRefused) {
                         {record_id(12), "AcK", "Lys(Ac)", "", "x", "", "NY"},
                         {record_id(13), "N6-acetyllysine", "Lys(Ac)", " ", "", "", "NY"},
                         {record_id(14), "AcK", "Lys(Acetyl)", " ", "", "", "NY"}}),
-        test::tab_text({test::kUniTermHeader,
-                        {record_id(21), "N-acetylserine", "N", "Ac", "Z", "", "", "", "NY"},
-                        {record_id(22), "N-acetylserine", "N", "Ac", "S", "", "x", "", "NY"},
-                        {record_id(23), "N-acetyl-Lys(Ac)", "N", "Ac", "K", "Lys(Ac)", "", "",
-                         "NY"},
-                        {record_id(24), "N-acetylserine", "C", "Ac", "S", "", "", "", "NY"}}));
+        test::tab_text(
+            {test::kUniTermHeader,
+             {record_id(21), "N-acetylserine", "N", "Ac", "Z", "", "", "", "NY"},
+             {record_id(22), "N-acetylserine", "N", "Ac", "S", "", "x", "", "NY"},
+             {record_id(23), "N-acetyl-Lys(Ac)", "N", "Ac", "K", "Lys(Ac)", "", "", "NY"},
+             {record_id(24), "N-acetylserine", "C", "Ac", "S", "", "", "", "NY"}}));
     ASSERT_EQ(actions(steps), "RE AE AE AI AE UE UE UE UE ");
     const auto reason = [&](std::size_t i) {
         const std::string& m = steps.at(i).message;
@@ -296,14 +298,16 @@ TEST_F(ImportTest, NamesThatWouldBreakTheRegistryFillAreRefused) {
               "'N6-acetyllysine' alternative name with transform 'd' conflicts with Uniprot name "
               "configuration for 'Lys(Ac)'.");
     EXPECT_EQ(reason(2), "Invalid transform 'x' - expected 'd' (D-form) or nothing.");
-    EXPECT_EQ(reason(4), "The referenced primary name does not exist in the database "
-                         "('Lys(Acetyl)').");
+    EXPECT_EQ(reason(4),
+              "The referenced primary name does not exist in the database "
+              "('Lys(Acetyl)').");
     EXPECT_NE(reason(5).find("'Z'"), std::string::npos) << reason(5);
     EXPECT_EQ(reason(6), "Unsupported residue transform 'x'.");
     EXPECT_EQ(reason(7),
               "A UniProt terminal name names either a residue code or a residue modification.");
-    EXPECT_EQ(reason(8), "The referenced primary name does not exist in the database "
-                         "(C-terminal 'Ac').");
+    EXPECT_EQ(reason(8),
+              "The referenced primary name does not exist in the database "
+              "(C-terminal 'Ac').");
 }
 
 TEST_F(ImportTest, AStructureWithoutStereoWarnsOfItsSkeletonTwins) {
@@ -320,10 +324,11 @@ TEST_F(ImportTest, AStructureWithoutStereoWarnsOfItsSkeletonTwins) {
 // A record is read whole before a row changes: a cut-off last record stores nothing.
 TEST_F(ImportTest, ATruncatedLastRecordChangesNoRow) {
     import(mods_file());
-    std::string cut = sd_record(kLysAc, mod_items(record_id(1), "Lys(Ac)", "K-residue",
-                                                  "N6-acetyllysine", "changed"));
+    std::string cut = sd_record(
+        kLysAc, mod_items(record_id(1), "Lys(Ac)", "K-residue", "N6-acetyllysine", "changed"));
     cut.resize(cut.find(">  <flags>"));
-    const auto steps = import(sd_record(kAcetyl, mod_items(record_id(2), "Ac", "N-terminal")) + cut);
+    const auto steps =
+        import(sd_record(kAcetyl, mod_items(record_id(2), "Ac", "N-terminal")) + cut);
     ASSERT_EQ(actions(steps), "NU NE ") << "the data type is still the previous record's";
     EXPECT_NE(steps[1].message.find(": Unexpected end of modification data file."),
               std::string::npos);
@@ -333,11 +338,6 @@ TEST_F(ImportTest, ATruncatedLastRecordChangesNoRow) {
 
 TEST_F(ImportTest, NothingIsImportedOutsideTheTransaction) {
     ModificationImport& run = modification_import();
-    EXPECT_ERROR(run.import_record(), std::runtime_error,
-                 "The database was closed while importing modification data. This suggests that "
-                 "the driving application has attempted to switch database file during the "
-                 "operation.");
-    open_modification_database(true);
     EXPECT_ERROR(run.import_record(), std::runtime_error,
                  "No import is in progress - VntlDsk_begin_import must start one before records "
                  "are imported.");
@@ -358,6 +358,15 @@ TEST_F(ImportTest, NothingIsImportedOutsideTheTransaction) {
                  "committed.");
     EXPECT_FALSE(run.transaction_active());
     EXPECT_EQ(rows("select count(*) from modifications where id <> ''"), "0");
+
+    // Switching the database file in the middle of an import.
+    run.begin(sd.c_str(), nullptr, nullptr);
+    close_modification_database();
+    EXPECT_ERROR(run.import_record(), std::runtime_error,
+                 "The database was closed while importing modification data. This suggests that "
+                 "the driving application has attempted to switch database file during the "
+                 "operation.");
+    EXPECT_THROW(run.end(true), std::runtime_error);
 }
 
 TEST_F(ImportTest, BeginFailsWhileAnotherConnectionHoldsTheWriteLock) {
