@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/errors.h"
+#include "testlib/expect_error.h"
 
 namespace quorvane {
 namespace {
@@ -91,12 +92,7 @@ TEST(Base64Test, RefusedInputWritesNothing) {
     };
     for (const auto& c : cases) {
         std::ostringstream out;
-        try {
-            base64_decode(c.text, out);
-            ADD_FAILURE() << "accepted " << c.text;
-        } catch (const Base64DecoderError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message) << c.text;
-        }
+        EXPECT_ERROR(base64_decode(c.text, out), Base64DecoderError, c.message) << c.text;
         EXPECT_EQ(out.str(), "") << c.text;
     }
 }

@@ -2,9 +2,11 @@
 // The error-class convention, the errors of the ground utilities and the checks every
 // component uses to build its messages.
 
+#include <concepts>
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quorvane {
 
@@ -32,6 +34,15 @@ template <class E>
 void throw_unless(bool condition, const std::string& message) {
     if (!condition) {
         throw E(message);
+    }
+}
+
+// The same with the message made only when the check fails, for checks that run on every
+// record of a large input.
+template <class E, std::invocable MakeMessage>
+void throw_unless(bool condition, MakeMessage&& make_message) {
+    if (!condition) {
+        throw E(std::forward<MakeMessage>(make_message)());
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "testlib/expect_error.h"
+
 namespace quorvane {
 
 QUORVANE_ERROR_CLASS(SampleError);
@@ -24,18 +26,10 @@ TEST(ErrorsTest, TypeTextNamesTheDynamicClass) {
 
 TEST(ErrorsTest, CheckRangeMessage) {
     EXPECT_NO_THROW(check_range<SampleError>(16, 1, 16, "R-group number/label"));
-    try {
-        check_range<SampleError>(17, 1, 16, "R-group number/label");
-        FAIL();
-    } catch (const SampleError& e) {
-        EXPECT_STREQ(e.what(), "R-group number/label out of range (17). Must be 1..16.");
-    }
-    try {
-        check_range<OtherSampleError>(-5, -4, 5, "Charge");
-        FAIL();
-    } catch (const OtherSampleError& e) {
-        EXPECT_STREQ(e.what(), "Charge out of range (-5). Must be -4..5.");
-    }
+    EXPECT_ERROR(check_range<SampleError>(17, 1, 16, "R-group number/label"), SampleError,
+                 "R-group number/label out of range (17). Must be 1..16.");
+    EXPECT_ERROR(check_range<OtherSampleError>(-5, -4, 5, "Charge"), OtherSampleError,
+                 "Charge out of range (-5). Must be -4..5.");
 }
 
 TEST(ErrorsTest, ThrowUnless) {

@@ -33,6 +33,9 @@ bool KeyValueReader::next() {
     if (*key_begin == '\0') {
         return false;
     }
+    if (*key_begin == '=') {
+        throw KeyValueReaderError("Expected a key but found '='.");
+    }
     const char* key_end = skip_word(key_begin, '=');
     const std::string key(key_begin, key_end);
     const char* p = skip_space(key_end);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/errors.h"
+#include "testlib/expect_error.h"
 
 namespace quorvane {
 namespace {
@@ -41,14 +42,11 @@ TEST(KeyValueReaderTest, RefusesAKeyWithoutEqualSignAndValue) {
         {"mode \xc3\xa9=1", "Expected an equal sign but found '\\xC3' after key 'mode'."},
         {"mode=", "Expected a value after key 'mode'."},
         {"a=1 mode = \n", "Expected a value after key 'mode'."},
+        {"=x", "Expected a key but found '='."},
+        {"a=1  = 2", "Expected a key but found '='."},
     };
     for (const auto& [text, message] : cases) {
-        try {
-            read_all(text.c_str());
-            ADD_FAILURE() << "accepted " << text;
-        } catch (const KeyValueReaderError& e) {
-            EXPECT_EQ(std::string(e.what()), message) << text;
-        }
+        EXPECT_ERROR(read_all(text.c_str()), KeyValueReaderError, message) << text;
     }
 }
 

@@ -4,6 +4,8 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -41,7 +43,20 @@ std::string find_module_file_name() {
     if (map->l_name == nullptr || map->l_name[0] == '\0') {
         return executable_file_name();
     }
-    return map->l_name;
+    // A library loaded by a relative name keeps that name; resolve it while the working
+    // folder is still the one it was loaded from.
+    std::unique_ptr<char, decltype(&std::free)> absolute(realpath(map->l_name, nullptr),
+                                                         &std::free);
+    return absolute ? std::string(absolute.get()) : std::string(map->l_name);
+}
+
+// Taken when the library is loaded, before a caller can change the working folder.
+[[gnu::constructor]] void take_module_file_name_at_load() {
+    try {
+        module_file_name();
+    } catch (const std::exception&) {
+        // Tried again on first use.
+    }
 }
 
 }  // namespace

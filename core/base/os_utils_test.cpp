@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "testlib/expect_error.h"
+
 namespace quorvane {
 namespace {
 
@@ -33,12 +35,8 @@ TEST(OsUtilsTest, FormatTime) {
     EXPECT_EQ(format_time("", sample_time()), "");
     EXPECT_EQ(format_time(std::string(198, 'x'), sample_time()), std::string(198, 'x'));
     for (const std::string& format : {std::string(199, 'x'), std::string(191, 'x') + "%Y%m%d"}) {
-        try {
-            format_time(format, sample_time());
-            ADD_FAILURE() << "accepted " << format.size() << " characters";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()), too_long_message(format));
-        }
+        EXPECT_ERROR(format_time(format, sample_time()), std::runtime_error,
+                     too_long_message(format));
     }
 }
 
@@ -98,12 +96,7 @@ TEST(FileExistsNameTest, RefusesInvalidUtf8AndOverlongNames) {
         {smileys + smiley, ENAMETOOLONG},
     };
     for (const auto& [name, code] : cases) {
-        try {
-            file_exists(name);
-            ADD_FAILURE() << "accepted a name of " << name.size() << " bytes";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()), translate_message(name, code));
-        }
+        EXPECT_ERROR(file_exists(name), std::runtime_error, translate_message(name, code));
     }
 }
 
@@ -121,12 +114,7 @@ TEST(OsErrorTextTest, LastOsErrorTextReadsAndKeepsErrno) {
     EXPECT_EQ(errno_after, EACCES);
 
     errno = 99999;
-    try {
-        last_os_error_text();
-        ADD_FAILURE();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Unable to retrieve OS error message");
-    }
+    EXPECT_ERROR(last_os_error_text(), std::runtime_error, "Unable to retrieve OS error message");
 }
 
 }  // namespace

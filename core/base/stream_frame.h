@@ -43,10 +43,38 @@ std::string placed_message(const Location& location, std::string_view message);
 // a foreign one gains the location and its class name.
 std::string guarded_message(const Location& location, const std::exception& error, bool own_class);
 
+// What the reader and the writer share: placing messages at the frame's location and the
+// guard that turns every failure into the format's error class. `Frame` gives location().
+template <class Error, class Frame>
+class Guard {
+  public:
+    // Runs the action and hands every standard exception that leaves it to rethrow_placed.
+    template <class Action>
+    decltype(auto) run_guarded(Action&& action) const {
+        try {
+            return std::forward<Action>(action)();
+        } catch (const std::exception& error) {
+            rethrow_placed(error);
+        }
+    }
+
+  protected:
+    [[noreturn]] void throw_placed(std::string_view message) const {
+        throw Error(placed_message(frame().location(), message));
+    }
+
+    [[noreturn]] void rethrow_placed(const std::exception& error) const {
+        throw Error(guarded_message(frame().location(), error, typeid(error) == typeid(Error)));
+    }
+
+  private:
+    const Frame& frame() const { return static_cast<const Frame&>(*this); }
+};
+
 }  // namespace stream_frame_detail
 
 template <class Error>
-class StreamReader {
+class StreamReader : public stream_frame_detail::Guard<Error, StreamReader<Error>> {
   public:
     explicit StreamReader(std::string stream_check_message)
         : stream_check_message_(std::move(stream_check_message)) {}
@@ -78,29 +106,18 @@ class StreamReader {
     }
 
     [[noreturn]] void throw_read_error(std::string_view message) const {
-        throw Error(stream_frame_detail::placed_message(location(), message));
+        this->throw_placed(message);
     }
 
     [[noreturn]] void rethrow_read_error(const std::exception& error) const {
-        throw Error(stream_frame_detail::guarded_message(location(), error,
-                                                         typeid(error) == typeid(Error)));
+        this->rethrow_placed(error);
     }
 
-    // Runs the parse and hands every standard exception that leaves it to rethrow_read_error.
-    template <class Parse>
-    decltype(auto) run_guarded(Parse&& parse) const {
-        try {
-            return std::forward<Parse>(parse)();
-        } catch (const std::exception& error) {
-            rethrow_read_error(error);
-        }
-    }
-
-  private:
     stream_frame_detail::Location location() const {
         return stream_frame_detail::read_location(source_name_, line_count_);
     }
 
+  private:
     std::string stream_check_message_;
     std::string source_name_;
     std::string current_line_;
@@ -108,7 +125,7 @@ class StreamReader {
 };
 
 template <class Error>
-class StreamWriter {
+class StreamWriter : public stream_frame_detail::Guard<Error, StreamWriter<Error>> {
   public:
     explicit StreamWriter(std::string stream_check_message)
         : stream_check_message_(std::move(stream_check_message)) {}
@@ -124,30 +141,18 @@ class StreamWriter {
     }
 
     [[noreturn]] void throw_write_error(std::string_view message) const {
-        throw Error(stream_frame_detail::placed_message(location(), message));
+        this->throw_placed(message);
     }
 
     [[noreturn]] void rethrow_write_error(const std::exception& error) const {
-        throw Error(stream_frame_detail::guarded_message(location(), error,
-                                                         typeid(error) == typeid(Error)));
+        this->rethrow_placed(error);
     }
 
-    // Runs the writing and hands every standard exception that leaves it to
-    // rethrow_write_error.
-    template <class Write>
-    decltype(auto) run_guarded(Write&& write) const {
-        try {
-            return std::forward<Write>(write)();
-        } catch (const std::exception& error) {
-            rethrow_write_error(error);
-        }
-    }
-
-  private:
     stream_frame_detail::Location location() const {
         return stream_frame_detail::write_location(destination_name_);
     }
 
+  private:
     std::string stream_check_message_;
     std::string destination_name_;
 };

@@ -10,6 +10,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text_utils.h"
+#include "testlib/expect_error.h"
 
 namespace quorvane {
 
@@ -45,17 +46,7 @@ class TestWriter : public StreamWriter<SampleWriterError> {
     }
 };
 
-template <class Error, class Action>
-std::string message_of(Action&& action) {
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.what();
-    } catch (const std::exception& e) {
-        return "unexpected " + describe_exception(e);
-    }
-    return "no exception";
-}
+using test::message_of;
 
 class StreamReaderTest : public ::testing::Test {
   protected:
@@ -110,7 +101,7 @@ TEST_F(StreamReaderTest, PrematureEndIsPlacedOnce) {
     EXPECT_EQ(read_failure("", read_lines(2)),
               "Reading from 'std::istream', line 1: Premature end of input.");
     // The read at the very end yields an empty line; only the one after it fails.
-    EXPECT_EQ(read_failure("a\nb", read_lines(3)), "no exception");
+    EXPECT_EQ(read_failure("a\nb", read_lines(3)), "(no exception)");
     EXPECT_EQ(read_failure("a\nb", read_lines(4)),
               "Reading from 'std::istream', line 3: Premature end of input.");
     EXPECT_EQ(read_failure("a\nb\n", read_lines(4)),
@@ -242,7 +233,7 @@ TEST(StreamWriterTest, MessagesNameTheDestinationWithoutLine) {
                           s << "ok";
                           (void)w;
                       }),
-              "no exception");
+              "(no exception)");
     EXPECT_EQ(out.str(), "ok");
 }
 

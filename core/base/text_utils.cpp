@@ -1,9 +1,12 @@
 #include "core/base/text_utils.h"
 
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <locale>
 #include <sstream>
+#include <system_error>
+#include <type_traits>
 
 #include "core/base/errors.h"
 
@@ -17,24 +20,57 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-[[noreturn]] void throw_conversion_error(const char* function, const std::string& text) {
-    throw BadConversion(std::string(function) + "(\"" + text + "\")");
+[[noreturn]] void throw_conversion_error(const char* function, std::string_view text) {
+    throw BadConversion(std::string(function) + "(\"" + std::string(text) + "\")");
 }
 
-// Stream extraction in the classic locale; the number must use up the whole text.
-// Extraction fails on overflow, so out-of-range values are refused as well.
+// Stream extraction in the classic locale, the rule that str2int and str2double keep.
+// Used only for what std::from_chars leaves open: values beyond the type's range, where
+// extraction refuses an overflow but reads an underflow as zero or a subnormal number.
 template <class T>
-T convert_whole(const char* function, const std::string& text) {
-    std::istringstream in(text);
+bool extract_whole(std::string_view text, T& value) {
+    std::istringstream in{std::string(text)};
     in.imbue(std::locale::classic());
-    T value{};
     in >> value;
-    if (in.fail() || in.get() != std::istringstream::traits_type::eof()) {
+    return !in.fail() && in.get() == std::istringstream::traits_type::eof();
+}
+
+// The whole text as one number, read as stream extraction in the classic locale reads it:
+// leading white space, an optional sign ('+' too), then the digits; nothing may follow,
+// and a value out of range fails. std::from_chars does the work, so the checks around it
+// refuse what extraction refuses and it would take ("inf", "nan", "+" before a '-').
+template <class T>
+T convert_whole(const char* function, std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end && is_c_space(*p)) {
+        ++p;
+    }
+    const char* first = p;
+    if (p != end && (*p == '+' || *p == '-')) {
+        ++p;
+    }
+    const bool number_starts =
+        p != end && (is_digit(*p) || (std::is_floating_point_v<T> && *p == '.'));
+    if (!number_starts) {
+        throw_conversion_error(function, text);
+    }
+    if (*first == '+') {
+        ++first;
+    }
+    T value{};
+    const auto [stop, error] = std::from_chars(first, end, value);
+    if (error == std::errc::result_out_of_range) {
+        if (!extract_whole(text, value)) {
+            throw_conversion_error(function, text);
+        }
+        return value;
+    }
+    if (error != std::errc() || stop != end) {
         throw_conversion_error(function, text);
     }
     return value;
 }
-
 }  // namespace
 
 int parse_int(const char*& cursor, const char* end) {
@@ -128,11 +164,11 @@ std::istream& getline_strip_cr(std::istream& in, std::string& line) {
     return in;
 }
 
-double str2double(const std::string& text) {
+double str2double(std::string_view text) {
     return convert_whole<double>("str2double", text);
 }
 
-int str2int(const std::string& text) {
+int str2int(std::string_view text) {
     return convert_whole<int>("str2int", text);
 }
 

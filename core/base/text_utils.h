@@ -43,8 +43,8 @@ std::istream& getline_strip_cr(std::istream& in, std::string& line);
 
 // The whole text must be one number (leading white space allowed, nothing after it);
 // otherwise, and on overflow, BadConversion naming the call, e.g. str2int("4 2").
-double str2double(const std::string& text);
-int str2int(const std::string& text);
+double str2double(std::string_view text);
+int str2int(std::string_view text);
 // str2int of text.substr(position, length); std::out_of_range when position is past the end.
 int substr2int(const std::string& text, std::size_t position, std::size_t length);
 

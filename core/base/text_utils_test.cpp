@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <locale>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/errors.h"
+#include "testlib/expect_error.h"
 
 namespace quorvane {
 namespace {
@@ -112,12 +117,7 @@ TEST(TextUtilsTest, Str2IntTakesOnlyAWholeNumber) {
         "99999999999999999999",
     };
     for (const auto& text : bad) {
-        try {
-            str2int(text);
-            ADD_FAILURE() << "accepted \"" << text << '"';
-        } catch (const BadConversion& e) {
-            EXPECT_EQ(std::string(e.what()), "str2int(\"" + text + "\")");
-        }
+        EXPECT_ERROR(str2int(text), BadConversion, "str2int(\"" + text + "\")");
     }
 }
 
@@ -126,11 +126,115 @@ TEST(TextUtilsTest, Str2DoubleTakesOnlyAWholeNumber) {
     EXPECT_EQ(str2double(" -2.5"), -2.5);
     EXPECT_EQ(str2double(".5"), 0.5);
     for (const std::string text : {"1.5x", "1.5 ", "", "1e400", "-1e400", "nan", "1,5"}) {
-        try {
-            str2double(text);
-            ADD_FAILURE() << "accepted \"" << text << '"';
-        } catch (const BadConversion& e) {
-            EXPECT_EQ(std::string(e.what()), "str2double(\"" + text + "\")");
+        EXPECT_ERROR(str2double(text), BadConversion, "str2double(\"" + text + "\")");
+    }
+}
+
+// The numbers of molfile fields are read with std::from_chars for speed; what it accepts
+// must stay what stream extraction in the classic locale accepts, value for value.
+template <class T>
+std::optional<T> extracted(const std::string& text) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    T value{};
+    in >> value;
+    if (in.fail() || in.get() != std::istringstream::traits_type::eof()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+template <class T>
+std::optional<T> converted(T (*convert)(std::string_view), const std::string& text) {
+    try {
+        return convert(text);
+    } catch (const BadConversion&) {
+        return std::nullopt;
+    }
+}
+
+TEST(TextUtilsTest, NumbersReadAsStreamExtractionReadsThem) {
+    const std::vector<std::string> texts = {
+        "0",
+        "-0",
+        "+0",
+        "007",
+        "42",
+        " 42",
+        "\t\v\f\r\n42",
+        "+42",
+        "-42",
+        "+-42",
+        "-+42",
+        "--42",
+        "++42",
+        "+ 42",
+        "- 42",
+        "42 ",
+        "4 2",
+        "",
+        " ",
+        "+",
+        "-",
+        ".",
+        "+.",
+        "-.",
+        ".5",
+        "-.5",
+        "+.5",
+        "5.",
+        "-5.",
+        "1.5",
+        "1,5",
+        "1e3",
+        "1E3",
+        "1e+3",
+        "1e-3",
+        "1e",
+        "1e+",
+        "1e3.5",
+        "1.5.5",
+        "0x10",
+        "0x1p3",
+        "0X1P3",
+        "inf",
+        "-inf",
+        "+inf",
+        "INF",
+        "infinity",
+        "nan",
+        "-nan",
+        "NAN",
+        "nan(1)",
+        "1e400",
+        "-1e400",
+        "1e-400",
+        "-1e-400",
+        "4.9e-324",
+        "1e-310",
+        "1.7976931348623157e308",
+        "1.8e308",
+        "2147483647",
+        "2147483648",
+        "-2147483648",
+        "-2147483649",
+        "99999999999999999999",
+        "00000000000000000000000000001",
+        "1234.5678",
+        "  -12.3456",
+        "12.3456x",
+        "1_000",
+        "\xd9\xa1",
+        std::string("1\0", 2),
+    };
+    for (const std::string& text : texts) {
+        EXPECT_EQ(converted<int>(str2int, text), extracted<int>(text)) << '"' << text << '"';
+        const auto expected = extracted<double>(text);
+        const auto actual = converted<double>(str2double, text);
+        ASSERT_EQ(actual.has_value(), expected.has_value()) << '"' << text << '"';
+        if (expected) {
+            EXPECT_EQ(std::signbit(*actual), std::signbit(*expected)) << '"' << text << '"';
+            EXPECT_EQ(*actual, *expected) << '"' << text << '"';
         }
     }
 }
@@ -189,12 +293,7 @@ TEST(TextUtilsTest, ParseIntRefusalsLeaveTheCursor) {
     };
     for (const auto& c : cases) {
         const char* cursor = c.input.c_str();
-        try {
-            parse_int(cursor);
-            ADD_FAILURE() << "accepted \"" << c.input << '"';
-        } catch (const BadConversion& e) {
-            EXPECT_EQ(std::string(e.what()), c.expected) << c.input;
-        }
+        EXPECT_ERROR(parse_int(cursor), BadConversion, c.expected) << c.input;
         EXPECT_EQ(cursor, c.input.c_str()) << c.input;
     }
 }

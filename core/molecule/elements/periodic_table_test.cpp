@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/molecule/errors.h"
+#include "testlib/expect_error.h"
 
 namespace quorvane {
 namespace {
@@ -24,16 +25,7 @@ double text_to_double(const std::string& text) {
     return std::strtod(text.c_str(), nullptr);
 }
 
-template <class E, class F>
-std::string message_of(F&& call) {
-    try {
-        call();
-    } catch (const E& error) {
-        return error.what();
-    }
-    ADD_FAILURE() << "expected an exception";
-    return {};
-}
+using test::message_of;
 
 std::size_t line_count(std::string_view text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));

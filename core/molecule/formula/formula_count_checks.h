@@ -9,8 +9,10 @@ namespace quorvane {
 
 class PeriodicTable;
 
+// -INT_MAX..INT_MAX: a count of INT_MIN would be written as a minus sign and a magnitude
+// that no count can be read as.
 inline bool fits_int(long long value) {
-    return value >= INT_MIN && value <= INT_MAX;
+    return value >= -INT_MAX && value <= INT_MAX;
 }
 
 // FormulaError for a count that does not fit an int; `counted` is "'C'" or "'[13C]'".

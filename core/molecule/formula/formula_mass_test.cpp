@@ -7,6 +7,7 @@
 
 #include "core/molecule/errors.h"
 #include "core/molecule/formula/formula.h"
+#include "testlib/expect_error.h"
 
 namespace quorvane {
 namespace {
@@ -99,12 +100,8 @@ TEST(FormulaMass, UndefinedMassesAreRefused) {
     // "R" has an average mass of 0 but no monoisotopic mass.
     const Formula with_r("CH3R");
     EXPECT_NEAR(with_r.average_mass(), kC + 3 * kH, kTolerance);
-    try {
-        with_r.monoisotopic_mass();
-        ADD_FAILURE() << "no error";
-    } catch (const FormulaError& e) {
-        EXPECT_STREQ(e.what(), "Monoisotopic mass of atom 'R' is not defined.");
-    }
+    EXPECT_ERROR(with_r.monoisotopic_mass(), FormulaError,
+                 "Monoisotopic mass of atom 'R' is not defined.");
     // An isotope the table does not know.
     EXPECT_THROW(Formula("[99C]").monoisotopic_mass(), PeriodicTableError);
     // A zero entry left by subtraction is not weighed.

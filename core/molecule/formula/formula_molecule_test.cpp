@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/errors.h"
 #include "core/molecule/formula/formula.h"
 #include "core/molecule/model/molecule.h"
-#include "core/molecule/elements/periodic_table.h"
+#include "testlib/expect_error.h"
 
 namespace quorvane {
 namespace {
@@ -139,12 +140,7 @@ TEST(FormulaOfMolecule, RefusedMoleculesLeaveTheFormulaUnchanged) {
         Molecule molecule;
         c.build(molecule);
         Formula formula("C2147000000{+}");
-        try {
-            formula.add_molecule(molecule);
-            ADD_FAILURE() << "no error";
-        } catch (const FormulaError& e) {
-            EXPECT_EQ(e.what(), c.message);
-        }
+        EXPECT_ERROR(formula.add_molecule(molecule), FormulaError, c.message);
         EXPECT_EQ(formula.text(), "C2147000000 {+}");
     }
 
@@ -165,12 +161,8 @@ TEST(FormulaOfMolecule, MoleculeOverAnotherTableIsRefused) {
     Molecule molecule("", other);
     molecule.add_atom("C", 0, 0);
     Formula formula("O");
-    try {
-        formula.add_molecule(molecule);
-        ADD_FAILURE() << "no error";
-    } catch (const FormulaError& e) {
-        EXPECT_STREQ(e.what(), "Molecule ptable is different from Formula's ptable.");
-    }
+    EXPECT_ERROR(formula.add_molecule(molecule), FormulaError,
+                 "Molecule ptable is different from Formula's ptable.");
     EXPECT_EQ(formula.text(), "O");
 }
 

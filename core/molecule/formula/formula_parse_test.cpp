@@ -9,6 +9,7 @@
 
 #include "core/molecule/errors.h"
 #include "core/molecule/formula/formula.h"
+#include "testlib/expect_error.h"
 
 namespace quorvane {
 namespace {
@@ -113,19 +114,9 @@ TEST(FormulaGrammar, TableOfTextsAndErrors) {
     for (const GrammarCase& c : kGrammarCases) {
         SCOPED_TRACE("input: \"" + c.input + "\"");
         if (!c.error.empty()) {
-            try {
-                Formula formula(c.input);
-                ADD_FAILURE() << "parsed as " << formula.text();
-            } catch (const FormulaError& e) {
-                EXPECT_EQ(e.what(), c.error);
-            }
+            EXPECT_ERROR(Formula formula(c.input), FormulaError, c.error);
         } else if (!c.conversion_error.empty()) {
-            try {
-                Formula formula(c.input);
-                ADD_FAILURE() << "parsed as " << formula.text();
-            } catch (const BadConversion& e) {
-                EXPECT_EQ(e.what(), c.conversion_error);
-            }
+            EXPECT_ERROR(Formula formula(c.input), BadConversion, c.conversion_error);
         } else {
             const Formula formula(c.input);
             EXPECT_EQ(formula.text(), c.text);

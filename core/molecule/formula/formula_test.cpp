@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/molecule/errors.h"
+#include "testlib/expect_error.h"
 
 namespace quorvane {
 namespace {
@@ -71,6 +72,19 @@ TEST(FormulaArithmetic, IsotopeCountsAddedToThemselves) {
     EXPECT_TRUE(formula.isotope_seen[8 - 1]);
 }
 
+TEST(FormulaArithmetic, CountsStayWithinWhatTextsReadBack) {
+    Formula formula("C");
+    formula.subtract(Formula("C2147483647"));
+    EXPECT_EQ(formula.gpmaw_text(), "-C2147483646");
+    EXPECT_EQ(Formula(formula.gpmaw_text()).counts, formula.counts);
+    formula.subtract(Formula("C"));
+    EXPECT_EQ(Formula(formula.gpmaw_text()).counts, formula.counts);
+    EXPECT_EQ(Formula(formula.text()).counts, formula.counts);
+    EXPECT_ERROR(formula.subtract(Formula("C")), FormulaError,
+                 "Formula count of 'C' does not fit a 32-bit integer.");
+    EXPECT_EQ(formula.gpmaw_text(), "-C2147483647");
+}
+
 TEST(FormulaArithmetic, RefusedOperationsChangeNothing) {
     const Formula big("C2147483647[13C]2147483647{+2147483647}");
     struct Case {
@@ -102,12 +116,7 @@ TEST(FormulaArithmetic, RefusedOperationsChangeNothing) {
         SCOPED_TRACE(c.name);
         Formula formula(c.start);
         const std::string before = formula.text();
-        try {
-            c.operation(formula, big);
-            ADD_FAILURE() << "no error";
-        } catch (const FormulaError& e) {
-            EXPECT_EQ(e.what(), c.message);
-        }
+        EXPECT_ERROR(c.operation(formula, big), FormulaError, c.message);
         EXPECT_EQ(formula.text(), before);
         EXPECT_EQ(formula.counts.size(), 193u);
     }
@@ -139,12 +148,7 @@ TEST(FormulaCounting, ElementCountByText) {
         {"", "'' is not a valid atomic symbol."},
     };
     for (const ErrorCase& c : errors) {
-        try {
-            formula.element_count(c.element);
-            ADD_FAILURE() << c.element;
-        } catch (const FormulaError& e) {
-            EXPECT_EQ(e.what(), c.message);
-        }
+        EXPECT_ERROR(formula.element_count(c.element), FormulaError, c.message);
     }
     // The whole text is the symbol, not just the part before a NUL.
     EXPECT_THROW(formula.element_count(std::string("C\0", 2)), FormulaError);

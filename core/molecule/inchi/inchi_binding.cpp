@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/molecule/errors.h"
 #include "core/base/module_file_name.h"
+#include "core/molecule/errors.h"
 
 namespace quorvane {
 
@@ -35,52 +35,56 @@ Function find_function(void* handle, const char* name) {
     return reinterpret_cast<Function>(dlsym(handle, name));
 }
 
-void check_inchi_result(int code) {
-    switch (code) {
-        case inchi_Ret_OKAY:
-        case inchi_Ret_WARNING:
+// What a return code of the library means: no message for success.
+struct ReturnCode {
+    int code;
+    const char* message;
+};
+
+constexpr ReturnCode kInchiResults[] = {
+    {inchi_Ret_OKAY, nullptr},
+    {inchi_Ret_WARNING, nullptr},
+    {inchi_Ret_ERROR, "Error: no InChI has been created."},
+    {inchi_Ret_FATAL,
+     "Severe error: no InChI has been created (typically, memory allocation failure)."},
+    {inchi_Ret_UNKNOWN, "InChI library: Unknown program error."},
+    {inchi_Ret_BUSY, "Previuos call to InChI has not returned yet."},
+    {inchi_Ret_EOF, "InChI library: No structural data has been provided."},
+    {inchi_Ret_SKIP, "InChI library: Not used in InChI library (?)"},
+};
+
+constexpr ReturnCode kKeyResults[] = {
+    {INCHIKEY_OK, nullptr},
+    {INCHIKEY_UNKNOWN_ERROR, "InChI library (generating key): Unknown program error."},
+    {INCHIKEY_EMPTY_INPUT, "InChI library (generating key): Source string is empty."},
+    {INCHIKEY_INVALID_INCHI_PREFIX, "Invalid InChI prefix or invalid version."},
+    {INCHIKEY_NOT_ENOUGH_MEMORY, "InChI library (generating key): Not enough memory."},
+    {INCHIKEY_INVALID_INCHI, "Source InChI has invalid layout."},
+    {INCHIKEY_INVALID_STD_INCHI, "Source standard InChI has invalid layout."},
+};
+
+// InChIGeneratorError with the message of a failing code; `unexpected` starts the message
+// of a code the table does not know.
+template <std::size_t N>
+void check_return_code(int code, const ReturnCode (&table)[N], const char* unexpected) {
+    for (const ReturnCode& entry : table) {
+        if (entry.code == code) {
+            if (entry.message != nullptr) {
+                throw InChIGeneratorError(entry.message);
+            }
             return;
-        case inchi_Ret_ERROR:
-            throw InChIGeneratorError("Error: no InChI has been created.");
-        case inchi_Ret_FATAL:
-            throw InChIGeneratorError(
-                "Severe error: no InChI has been created (typically, memory allocation "
-                "failure).");
-        case inchi_Ret_UNKNOWN:
-            throw InChIGeneratorError("InChI library: Unknown program error.");
-        case inchi_Ret_BUSY:
-            throw InChIGeneratorError("Previuos call to InChI has not returned yet.");
-        case inchi_Ret_EOF:
-            throw InChIGeneratorError("InChI library: No structural data has been provided.");
-        case inchi_Ret_SKIP:
-            throw InChIGeneratorError("InChI library: Not used in InChI library (?)");
-        default:
-            throw InChIGeneratorError("Unexpected return code from InChI library (" +
-                                      std::to_string(code) + ").");
+        }
     }
+    throw InChIGeneratorError(unexpected + std::to_string(code) + ").");
+}
+
+void check_inchi_result(int code) {
+    check_return_code(code, kInchiResults, "Unexpected return code from InChI library (");
 }
 
 void check_key_result(int code) {
-    switch (code) {
-        case INCHIKEY_OK:
-            return;
-        case INCHIKEY_UNKNOWN_ERROR:
-            throw InChIGeneratorError("InChI library (generating key): Unknown program error.");
-        case INCHIKEY_EMPTY_INPUT:
-            throw InChIGeneratorError("InChI library (generating key): Source string is empty.");
-        case INCHIKEY_INVALID_INCHI_PREFIX:
-            throw InChIGeneratorError("Invalid InChI prefix or invalid version.");
-        case INCHIKEY_NOT_ENOUGH_MEMORY:
-            throw InChIGeneratorError("InChI library (generating key): Not enough memory.");
-        case INCHIKEY_INVALID_INCHI:
-            throw InChIGeneratorError("Source InChI has invalid layout.");
-        case INCHIKEY_INVALID_STD_INCHI:
-            throw InChIGeneratorError("Source standard InChI has invalid layout.");
-        default:
-            throw InChIGeneratorError(
-                "Unexpected return code from InChI library when generating InChI key (" +
-                std::to_string(code) + ").");
-    }
+    check_return_code(code, kKeyResults,
+                      "Unexpected return code from InChI library when generating InChI key (");
 }
 
 // Hands the library's output back to it however the caller leaves.

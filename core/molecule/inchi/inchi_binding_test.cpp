@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/molecule/errors.h"
 #include "core/base/module_file_name.h"
+#include "core/molecule/errors.h"
+#include "testlib/expect_error.h"
 
 namespace quorvane {
 namespace {
@@ -19,15 +20,6 @@ namespace fs = std::filesystem;
 
 std::string file_part(const std::string& path) {
     return fs::path(path).filename().string();
-}
-
-std::string message_of(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
 }
 
 // A fresh, empty folder that is removed again at the end of the test.
@@ -164,12 +156,7 @@ TEST_F(ScriptedInChILibraryTest, InChIReturnCodes) {
         if (c.message.empty()) {
             EXPECT_EQ(library_.inchi_text(input), "InChI=1S/scripted");
         } else {
-            try {
-                library_.inchi_text(input);
-                ADD_FAILURE() << "no error";
-            } catch (const InChIGeneratorError& e) {
-                EXPECT_EQ(std::string(e.what()), c.message);
-            }
+            EXPECT_ERROR(library_.inchi_text(input), InChIGeneratorError, c.message);
         }
         EXPECT_EQ(free_calls_(), frees_before + 1) << "library output not freed";
     }
@@ -188,7 +175,7 @@ TEST_F(ScriptedInChILibraryTest, KeyReturnCodes) {
     };
     for (const auto& [code, message] : cases) {
         script_(0, "InChI=1S/fake", code);
-        EXPECT_EQ(message_of([&] { library_.key_from_inchi("InChI=1S/x"); }), message);
+        EXPECT_ERROR(library_.key_from_inchi("InChI=1S/x"), InChIGeneratorError, message);
     }
     script_(0, "InChI=1S/fake", 0);
     EXPECT_EQ(library_.key_from_inchi("InChI=1S/x"), "FAKEFAKEFAKEFA-KEKEYKEYSA-N");
@@ -196,10 +183,10 @@ TEST_F(ScriptedInChILibraryTest, KeyReturnCodes) {
 
 TEST(InChIBindingTest, RealLibraryKeyFailures) {
     InChILibrary& library = inchi_library();
-    EXPECT_EQ(message_of([&] { library.key_from_inchi("NotAnInChI"); }),
-              "Invalid InChI prefix or invalid version.");
-    EXPECT_EQ(message_of([&] { library.key_from_inchi("InChI=1S/"); }),
-              "Source InChI has invalid layout.");
+    EXPECT_ERROR(library.key_from_inchi("NotAnInChI"), InChIGeneratorError,
+                 "Invalid InChI prefix or invalid version.");
+    EXPECT_ERROR(library.key_from_inchi("InChI=1S/"), InChIGeneratorError,
+                 "Source InChI has invalid layout.");
 }
 
 }  // namespace

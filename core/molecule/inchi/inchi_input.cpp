@@ -5,16 +5,18 @@
 #include <cstring>
 #include <limits>
 
-#include "core/molecule/model/atom.h"
-#include "core/molecule/model/bond.h"
 #include "core/molecule/elements/element_numbers.h"
+#include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/errors.h"
 #include "core/molecule/inchi/inchi_binding.h"
+#include "core/molecule/model/atom.h"
+#include "core/molecule/model/bond.h"
 #include "core/molecule/model/molecule.h"
-#include "core/molecule/elements/periodic_table.h"
 
 namespace quorvane {
 namespace {
+
+const std::string kEmptyStructureInChI = "InChI=1S//";
 
 const std::string kOptionsChiral = "-WarnOnEmptyStructure -ChiralFlagON -LargeMolecules";
 const std::string kOptionsNotChiral = "-WarnOnEmptyStructure -ChiralFlagOFF -LargeMolecules";
@@ -184,6 +186,11 @@ void InChIInput::add_attachment_markers(int from, int marker, int number, double
 }
 
 std::string InChIInput::inchi_text() {
+    // The library's answer to a structure without atoms (a warning with this text), given
+    // without asking it: it keeps 32 bytes for good on every such call.
+    if (atoms_.empty()) {
+        return kEmptyStructureInChI;
+    }
     inchi_Input input{};
     input.atom = atoms_.empty() ? nullptr : atoms_.data();
     input.stereo0D = nullptr;

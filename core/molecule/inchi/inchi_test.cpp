@@ -9,13 +9,8 @@
 
 #include "core/molecule/errors.h"
 #include "core/molecule/model/molecule.h"
+#include "testlib/expect_error.h"
 #include "testlib/test_drawing.h"
-
-// The InChI library itself keeps two small blocks for good whenever it is
-// handed an empty structure; that is not ours to fix.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libinchi.so\n";
-}
 
 namespace quorvane {
 namespace {
@@ -23,15 +18,6 @@ namespace {
 using test::AtomRow;
 using test::BondRow;
 using test::molecule_of;
-
-std::string message_of(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return describe_exception(e);
-    }
-    return "(no exception)";
-}
 
 // Alanine as drawn along a chain: N, CA, C, O, then the methyl on a wedge.
 const std::vector<AtomRow> kAlanineAtoms = {
@@ -110,8 +96,8 @@ TEST(InChIKeyTest, InChITextAndKeyFromText) {
     EXPECT_EQ(inchi_key_from_inchi("InChI=1S/C8H10N4O2/c1-10-4-9-6-5(10)7(13)12(3)8(14)11(6)2/"
                                    "h4H,1-3H3"),
               "RYYVLZVUVIJVGH-UHFFFAOYSA-N");
-    EXPECT_EQ(message_of([] { inchi_key_from_inchi("InChI=1S/"); }),
-              "class quorvane::InChIGeneratorError: Source InChI has invalid layout.");
+    EXPECT_ERROR(inchi_key_from_inchi("InChI=1S/"), InChIGeneratorError,
+                 "Source InChI has invalid layout.");
 }
 
 // A residue as it sits in a chain: N, CA, C, O drawn along the backbone, the
@@ -227,6 +213,10 @@ TEST(InChIKeyTest, MoleculeAboveTheStandardSizeLimitGetsAKey) {
 TEST(InChIKeyTest, EmptyMoleculeGetsTheEmptyStructure) {
     Molecule empty;
     EXPECT_EQ(inchi_string(empty), "InChI=1S//");
+    empty.chiral = !empty.chiral;
+    EXPECT_EQ(inchi_string(empty), "InChI=1S//");
+    EXPECT_EQ(fragment_inchi_string({}, {}, {}), "InChI=1S//");
+    EXPECT_EQ(inchi_key(empty), inchi_key_from_inchi("InChI=1S//"));
 }
 
 // A carbon with `count` hydrogens around it.
@@ -241,7 +231,6 @@ std::unique_ptr<Molecule> hedgehog(int count) {
 }
 
 TEST(InChIKeyTest, RefusedInputs) {
-    const std::string prefix = "class quorvane::InChIGeneratorError: ";
     struct Case {
         std::string name;
         std::function<std::unique_ptr<Molecule>()> make;
@@ -311,7 +300,7 @@ TEST(InChIKeyTest, RefusedInputs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto molecule = c.make();
-        EXPECT_EQ(message_of([&] { inchi_key(*molecule); }), prefix + c.message);
+        EXPECT_ERROR(inchi_key(*molecule), InChIGeneratorError, c.message);
     }
     // 20 bonds fit.
     EXPECT_NO_THROW(inchi_key(*hedgehog(20)));
@@ -411,19 +400,13 @@ TEST(FragmentInChITest, Failures) {
         molecule_of({{"C", 0, 0}, {"C", 0.866, 0.5}, {"O", 1.732, 0}}, {{0, 1, 1}, {1, 2, 1}});
     Atom* const* a = ethanol->atoms.items().data();
     std::vector<Bond*> bonds(ethanol->bonds.begin(), ethanol->bonds.end());
-    const std::string prefix = "class quorvane::InChIGeneratorError: ";
-    EXPECT_EQ(message_of([&] {
-                  fragment_inchi_string({a[0], a[1]}, bonds, {a[2]});
-              }),
-              prefix + "create_inchi_apo_atom: from_atom_idx out of range (-1). Must be 0..3.");
-    EXPECT_EQ(message_of([&] {
-                  fragment_inchi_string_with_rgroup({a[0], a[1]}, bonds, a[2]);
-              }),
-              prefix + "create_inchi_rgroup_atom: from_atom_idx out of range (-1). Must be 0..2.");
-    EXPECT_EQ(message_of([&] {
-                  fragment_inchi_string_with_rgroup({a[0], a[1]}, bonds, nullptr);
-              }),
-              prefix + "create_inchi_rgroup_atom: from_atom_idx out of range (-1). Must be 0..2.");
+    EXPECT_ERROR(fragment_inchi_string({a[0], a[1]}, bonds, {a[2]}), InChIGeneratorError,
+                 "create_inchi_apo_atom: from_atom_idx out of range (-1). Must be 0..3.");
+    EXPECT_ERROR(fragment_inchi_string_with_rgroup({a[0], a[1]}, bonds, a[2]), InChIGeneratorError,
+                 "create_inchi_rgroup_atom: from_atom_idx out of range (-1). Must be 0..2.");
+    EXPECT_ERROR(fragment_inchi_string_with_rgroup({a[0], a[1]}, bonds, nullptr),
+                 InChIGeneratorError,
+                 "create_inchi_rgroup_atom: from_atom_idx out of range (-1). Must be 0..2.");
     EXPECT_EQ(fragment_inchi_string({}, {}, {}), "InChI=1S//");
 }
 
@@ -439,9 +422,9 @@ TEST(FragmentInChITest, AtomWithTwentyNeighboursFitsAsInTheWholeMolecule) {
     std::vector<Bond*> bonds(molecule->bonds.begin(), molecule->bonds.end());
     std::vector<Atom*> twenty(all.begin(), all.end() - 1);
     EXPECT_NO_THROW(fragment_inchi_string(twenty, bonds, {}));
-    EXPECT_EQ(message_of([&] { fragment_inchi_string(all, bonds, {}); }),
-              "class quorvane::InChIGeneratorError: Atom C@1 has too many alpha bonds for the "
-              "InChI algorithm.");
+    EXPECT_ERROR(fragment_inchi_string(all, bonds, {}), InChIGeneratorError,
+                 "Atom C@1 has too many alpha bonds for the "
+                 "InChI algorithm.");
 }
 
 TEST(CompositeInChIKeyTest, RestKeyThenEachUnitWithItsCount) {
@@ -457,9 +440,9 @@ TEST(CompositeInChIKeyTest, RestKeyThenEachUnitWithItsCount) {
                                    {"Br", 2, 0, 0, 94}},
                                   {{0, 1, 1}, {1, 2, 1}, {0, 3, 1}, {3, 4, 1}});
     EXPECT_EQ(inchi_key(*polymer), inchi_key(*rest) + "<(" + inchi_key(*unit) + ")*5>");
-    EXPECT_EQ(message_of([&] { inchi_string(*polymer); }),
-              "class quorvane::InChIGeneratorError: Repeating groups are not supported by "
-              "inchi_string() - use inchi_key() directly instead.");
+    EXPECT_ERROR(inchi_string(*polymer), InChIGeneratorError,
+                 "Repeating groups are not supported by "
+                 "inchi_string() - use inchi_key() directly instead.");
 }
 
 TEST(CompositeInChIKeyTest, EqualUnitsAreOrderedByCount) {
@@ -486,9 +469,9 @@ TEST(CompositeInChIKeyTest, GroupWithoutRepeatCountIsRefused) {
     group->cross_bonds.push_back(polymer->bonds.at(0));
     group->cross_bonds.push_back(polymer->bonds.at(1));
     polymer->add_repeating_group(std::move(group));
-    EXPECT_EQ(message_of([&] { inchi_key(*polymer); }),
-              "class quorvane::InChIGeneratorError: A repeating group without a repeat count has "
-              "no structure key.");
+    EXPECT_ERROR(inchi_key(*polymer), InChIGeneratorError,
+                 "A repeating group without a repeat count has "
+                 "no structure key.");
 }
 
 TEST(CompositeInChIKeyTest, UnitKeyDoesNotDependOnCrossBondOrder) {

@@ -1,6 +1,7 @@
 #pragma once
 // Keywords of the MDL molfile format that the reader and the writer share.
 
+#include <cstddef>
 #include <string_view>
 
 namespace quorvane::mdl {
@@ -64,6 +65,12 @@ inline constexpr std::string_view kBeginCollection = "BEGIN COLLECTION";
 inline constexpr std::string_view kHilite = "MDLV30/HILITE";
 inline constexpr std::string_view kAtomsField = "ATOMS=";
 inline constexpr std::string_view kEndCollection = "END COLLECTION";
+
+// The writer writes V3000 from this many atoms or bonds on, V2000 below.
+inline constexpr std::size_t kFirstV3000Count = 1000;
+
+// Isotope mass numbers that the three columns of an "M  ISO" value can hold.
+inline constexpr int kLargestMassNumber = 999;
 
 // Charges that "M  CHG" lines and V3000 "CHG=" fields can hold.
 inline constexpr int kLowestCharge = -15;

@@ -10,8 +10,8 @@
 
 #include "core/molecule/formula/formula.h"
 #include "core/molecule/inchi/inchi.h"
-#include "testlib/mdl_text.h"
 #include "core/molecule/model/molecule.h"
+#include "testlib/mdl_text.h"
 
 namespace quorvane {
 namespace {

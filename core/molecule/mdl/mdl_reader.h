@@ -9,8 +9,8 @@
 #include <istream>
 #include <string>
 
-#include "core/molecule/errors.h"
 #include "core/base/stream_frame.h"
+#include "core/molecule/errors.h"
 
 namespace quorvane {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testlib/expect_error.h"
 #include "testlib/mdl_text.h"
 
 namespace quorvane {
@@ -341,6 +342,94 @@ void expect_messages(const std::vector<ReaderErrorCase>& cases) {
     }
 }
 
+// Input that a flat model would read as another molecule, or that the writer could not write
+// back: refused when read.
+std::vector<ReaderErrorCase> write_back_cases() {
+    const std::string flat_rest = " C   0  0  0  0  0  0  0  0  0  0  0  0";
+    const std::string r_atoms = kHeader + lines({counts_line(2, 1), atom_line(0, 0, "R#"),
+                                                 atom_line(1.5, 0, "C"), bond_line(1, 2, 1)});
+    const std::string far_apart =
+        kHeader + lines({counts_line(3, 2), atom_line(-9999, 0, "C"), atom_line(99999, 0, "C"),
+                         atom_line(99999, 1.5, "O"), bond_line(1, 2, 1), bond_line(2, 3, 1)});
+    const std::string not_flat =
+        "Non-zero z coordinate (0.5000). 3D molfiles are not supported: "
+        "read flat, their stereo configuration would be lost";
+    const std::string unnumbered =
+        "R atom 1 has no R-group number ('M  RGP' line or 'RGROUPS=' field).";
+    return {
+        {"V2000 z coordinate", ethanol_replacing(6, "    1.5000    0.0000    0.5000" + flat_rest),
+         at(6, "Invalid atom (" + not_flat + ").")},
+        {"V3000 z coordinate", v3000_replacing(9, "M  V30 2 O 1.1 0 0.5000 0"),
+         at(9, "Invalid atom (" + not_flat + ").")},
+        {"R atom registered twice", r_atoms + lines({"M  RGP  2   1   1   1   2", "M  END"}),
+         foreign_at(8, "quorvane::MoleculeError", "R1@1 is already an R-group atom.")},
+        {"R atom registered on two lines",
+         r_atoms + lines({"M  RGP  1   1   1", "M  RGP  1   1   1", "M  END"}),
+         foreign_at(9, "quorvane::MoleculeError", "R1@1 is already an R-group atom.")},
+        {"V2000 R atom without a number", r_atoms + lines({"M  END"}), at(8, unnumbered)},
+        {"V3000 R atom without a number", v3000_replacing(8, "M  V30 1 R# 0 0 0 0"),
+         at(15, unnumbered)},
+        {"V3000 R atom in two R-groups", v3000_replacing(8, "M  V30 1 R# 0 0 0 0 RGROUPS=(2 1 2)"),
+         at(8,
+            "Invalid atom (Unsupported V3000 R-group list 'RGROUPS=(2 1 2)'. An R atom belongs "
+            "to exactly one R-group.).")},
+        {"negative mass number", ethanol_with({"M  ISO  1   1  -1"}),
+         at(10, "ISOtope line; mass number out of range (-1). Must be 0..999.")},
+        {"V3000 negative mass number", v3000_replacing(8, "M  V30 1 C 0 0 0 0 MASS=-12"),
+         at(8, "Invalid atom (Atom mass number out of range (-12). Must be 0..999.).")},
+        {"V3000 mass number 1000", v3000_replacing(8, "M  V30 1 C 0 0 0 0 MASS=1000"),
+         at(8, "Invalid atom (Atom mass number out of range (1000). Must be 0..999.).")},
+        {"V2000 coordinate beyond four decimals in 10 columns",
+         ethanol_replacing(5, "1.0000e+05    0.0000    0.0000" + flat_rest),
+         at(5,
+            "Invalid atom (Coordinate 1.0000e+05 does not fit the 10 columns of a V2000 "
+            "molfile field when written with four decimals.).")},
+        {"small V3000 molecule beyond V2000 columns",
+         v3000_replacing(9, "M  V30 2 O -12345.5 0 0 0"),
+         at(9,
+            "Invalid atom (Coordinate -12345.5 does not fit the 10 columns of a V2000 molfile "
+            "field when written with four decimals.).")},
+        {"label with a carriage return inside", with_sgroups({"M  SMT   1 O\rH"}),
+         at(11, "Sgroup text holds a carriage return, which a molfile line cannot carry.")},
+        {"field name with a carriage return inside", with_sgroups({"M  SDT   2 p\rKa"}),
+         at(11, "Sgroup text holds a carriage return, which a molfile line cannot carry.")},
+        {"S-group numbered beyond 999",
+         ethanol_with({"M  STY  1   1 SUP", "M  SLB  1   1 999", "M  STY  1   2 DAT"}),
+         at(13, "S-group number out of range (1000). Must be 1..999.")},
+        {"data text of 70 characters", with_sgroups({"M  SED   2 " + std::string(70, 'x')}),
+         at(11,
+            "Sgroup data text of 70 characters is longer than the 69 characters a data line "
+            "is written with.")},
+        {"cross bond whose far atom joins the group later",
+         with_sgroups({"M  SAL   1  1   3", "M  SBL   1  1   2", "M  SAL   1  1   2"}),
+         at(14,
+            "Bond 2 is listed as a cross bond of S-group 1 but does not have exactly one atom "
+            "in it.")},
+        {"attachment labels that disagree",
+         with_sgroups({"M  SAL   1  1   2", "M  SBL   1  1   1", "M  SAP   1  1   2   1 Al",
+                       "M  SBL   1  1   2"}),
+         at(15,
+            "Cross bonds leaving atom 2 of S-group 1 carry different attachment labels ('Al' "
+            "and ''); a molfile holds one label per atom.")},
+        {"cross-bond vector beyond 10 columns",
+         far_apart +
+             lines({"M  STY  1   1 SUP", "M  SAL   1  1   1", "M  SBL   1  1   1", "M  END"}),
+         at(13,
+            "Cross-bond vector x 109998.0000 does not fit the 10 columns of a V2000 molfile "
+            "field.")},
+        {"repeating unit with one cross bond",
+         with_sgroups({"M  SAL   3  1   3", "M  SBL   3  1   2", "M  SDT   2 REPEATS",
+                       "M  SED   2 3", "M  SPL  1   2   3"}),
+         at(16, "Repeating groups that do not have exactly two cross bonds are not supported.")},
+    };
+}
+
+TEST(MdlReaderErrors, WhatAFlatModelOrTheWriterCannotKeep) {
+    for (const auto& c : write_back_cases()) {
+        EXPECT_EQ(read_error(c.input), c.message) << c.name;
+    }
+}
+
 TEST(MdlReaderErrors, HeaderBlock) {
     expect_messages(header_cases());
 }
@@ -365,12 +454,8 @@ TEST(MdlReaderErrors, FailedStreamIsRefusedWithoutLineNumber) {
     std::istringstream in(ethanol_with({}));
     in.setstate(std::ios::failbit);
     Molecule molecule;
-    try {
-        MdlReader::instance().read(in, molecule);
-        FAIL() << "read a failed stream";
-    } catch (const MdlReaderError& error) {
-        EXPECT_STREQ(error.what(), "Reading from 'std::istream': Input mol stream is not open.");
-    }
+    EXPECT_ERROR(MdlReader::instance().read(in, molecule), MdlReaderError,
+                 "Reading from 'std::istream': Input mol stream is not open.");
 }
 
 }  // namespace

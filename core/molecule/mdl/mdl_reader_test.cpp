@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "testlib/mdl_text.h"
 #include "core/molecule/model/molecule.h"
+#include "testlib/mdl_text.h"
 
 namespace quorvane {
 namespace {
@@ -128,17 +128,17 @@ TEST(MdlReader, ReadsRGroupAtomsAndAttachmentPoints) {
     const std::string base =
         kHeader + lines({counts_line(3, 2), atom_line(0, 0, "R#"), atom_line(1.5, 0, "C"),
                          atom_line(3, 0, "R#"), bond_line(1, 2, 1), bond_line(2, 3, 1)});
-    auto molecule =
-        read_text(base + lines({"M  RGP  2   3   1   1   2", "M  APO  1   2   3", "M  END"}));
+    const std::string rgroups = "M  RGP  2   3   1   1   2";
+    auto molecule = read_text(base + lines({rgroups, "M  APO  1   2   3", "M  END"}));
     EXPECT_EQ(indexes(molecule->rgroup_atoms), (std::vector<int>{2, 0}));
     EXPECT_EQ(molecule->atoms[2]->rgroup, 1);
     EXPECT_EQ(molecule->atoms[0]->rgroup, 2);
     EXPECT_EQ(molecule->atoms[0]->symbol(), "R2");
     EXPECT_EQ(indexes(molecule->attachment_points), (std::vector<int>{1, 1}));
 
-    molecule = read_text(base + lines({"M  APO  2   1   2   3   1", "M  END"}));
+    molecule = read_text(base + lines({rgroups, "M  APO  2   1   2   3   1", "M  END"}));
     EXPECT_EQ(indexes(molecule->attachment_points), (std::vector<int>{2, 0}));
-    molecule = read_text(base + lines({"M  APO  1   3   2", "M  END"}));
+    molecule = read_text(base + lines({rgroups, "M  APO  1   3   2", "M  END"}));
     EXPECT_EQ(indexes(molecule->attachment_points), (std::vector<int>{-1, 2}));
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "testlib/mdl_text.h"
 #include "core/molecule/model/molecule.h"
+#include "testlib/mdl_text.h"
 #include "testlib/test_drawing.h"
 
 namespace quorvane {
@@ -231,6 +231,63 @@ TEST(MdlRoundTrip, V3000ForAThousandAtoms) {
     }
     molecule.atoms[999]->charge = -1;
     expect_round_trip(molecule, "V3000");
+}
+
+TEST(MdlRoundTrip, V3000KeepsTheFourDecimalsOfV2000) {
+    Molecule molecule("long chain on one row");
+    for (int i = 0; i < 1000; ++i) {
+        molecule.add_atom("C", 1235.5678 + i * 12.3456, -0.0001 * i);
+    }
+    for (int i = 1; i < 1000; ++i) {
+        molecule.add_bond(molecule.atoms[i - 1], molecule.atoms[i], 1, 0);
+    }
+    ASSERT_GT(molecule.atoms.back()->x, 10000);
+    expect_round_trip(molecule, "V3000");
+}
+
+TEST(MdlRoundTrip, V3000RGroupAtomIsWrittenBackAsV2000) {
+    const auto read = read_text(mdl_test::kHeader + mdl_test::lines({
+                                                        "  0  0  0     0  0            999 V3000",
+                                                        "M  V30 BEGIN CTAB",
+                                                        "M  V30 COUNTS 2 1 0 0 0",
+                                                        "M  V30 BEGIN ATOM",
+                                                        "M  V30 1 R# 0 0 0 0 RGROUPS=(1 2)",
+                                                        "M  V30 2 C 1.5 0 0 0",
+                                                        "M  V30 END ATOM",
+                                                        "M  V30 BEGIN BOND",
+                                                        "M  V30 1 1 1 2",
+                                                        "M  V30 END BOND",
+                                                        "M  V30 END CTAB",
+                                                        "M  END",
+                                                    }));
+    EXPECT_EQ(indexes(read->rgroup_atoms), (std::vector<int>{0}));
+    EXPECT_EQ(read->atoms[0]->rgroup, 2);
+    expect_round_trip(*read, "V2000");
+}
+
+TEST(MdlRoundTrip, V3000RGroupAtomOfALargeMoleculeIsRefused) {
+    Molecule molecule("large");
+    for (int i = 0; i < 1000; ++i) {
+        molecule.add_atom("C", i * 1.5, 0);
+    }
+    std::string text = write_text(molecule);
+    const std::string first_atom = "M  V30 1 C 0.0000 0.0000 0 0\n";
+    ASSERT_NE(text.find(first_atom), std::string::npos);
+    text.replace(text.find(first_atom), first_atom.size(),
+                 "M  V30 1 R# 0.0000 0.0000 0 0 RGROUPS=(1 1)\n");
+    EXPECT_EQ(mdl_test::read_error(text),
+              "Reading from 'std::istream', line 8: Invalid atom (R-group atoms are only supported "
+              "in molecules of fewer than 1000 atoms and bonds.).");
+}
+
+TEST(MdlRoundTrip, ThreeDimensionalHeaderWithFlatAtomsReads) {
+    const std::string text =
+        "flat\n  prog  0101000000 3D\n\n" +
+        mdl_test::lines({mdl_test::counts_line(2, 1), mdl_test::atom_line(0, 0, "C"),
+                         mdl_test::atom_line(1.5, 0, "O"), mdl_test::bond_line(1, 2, 2)});
+    const auto read = read_text(text + "M  END\n");
+    EXPECT_EQ(read->atoms.size(), 2u);
+    EXPECT_EQ(read->bonds.size(), 1u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/molecule/errors.h"
 #include "core/molecule/mdl/mdl_columns.h"
 #include "core/molecule/mdl/mdl_keywords.h"
+#include "core/molecule/mdl/mdl_sgroup_checks.h"
 #include "core/molecule/model/molecule.h"
 
 namespace quorvane {
@@ -16,6 +17,9 @@ using mdl::column_double;
 using mdl::column_field;
 using mdl::column_int;
 using mdl::column_rest;
+
+// The S-group labels that the three columns of an "M  SLB" value hold.
+constexpr int kLargestSgroupLabel = 999;
 
 const std::string kAbbreviationPlaceholder = "<Abb>";
 const std::string kAnnotationPlaceholder = "<Ann>";
@@ -57,9 +61,28 @@ int list_number(const std::string& line, int k) {
     return column_int(line, start, start + 2);
 }
 
+// The atoms or bonds of an S-group list, each number looked up as it is read.
+template <class LookUp>
+auto listed_items(const std::string& line, const std::string& subject, LookUp look_up) {
+    const int count = list_count(line, subject);
+    std::vector<decltype(look_up(0))> items;
+    for (int k = 0; k < count; ++k) {
+        items.push_back(look_up(list_number(line, k)));
+    }
+    return items;
+}
+
+// A carriage return inside a line survives reading but would end the line it is written on.
+std::string single_line(std::string text) {
+    throw_unless<MdlReaderError>(text.find('\r') == std::string::npos,
+                                 "Sgroup text holds a carriage return, which a molfile line "
+                                 "cannot carry.");
+    return text;
+}
+
 // S-group texts: the text from column 12 to the end of the line.
 std::string sgroup_text(const std::string& line) {
-    return column_rest(line, 12);
+    return single_line(column_rest(line, 12));
 }
 
 bool has_tag(const std::string& line, std::string_view tag) {
@@ -123,71 +146,72 @@ V2000Properties::SgroupEntry& V2000Properties::entry_at(const std::string& line)
     return entry(column_int(line, 8, 10));
 }
 
-void V2000Properties::read_charges(const std::string& line) {
-    const int count = item_count(line, 8, "Charge line item count");
-    std::vector<std::pair<Atom*, int>> charges;
+// The (atom, value) items of a counted line, every item checked before any is applied.
+template <class CheckValue>
+std::vector<std::pair<Atom*, int>> V2000Properties::atom_values(const std::string& line, int most,
+                                                                const std::string& count_subject,
+                                                                const std::string& atom_subject,
+                                                                CheckValue check_value) const {
+    const int count = item_count(line, most, count_subject);
+    std::vector<std::pair<Atom*, int>> items;
     for (int k = 0; k < count; ++k) {
-        Atom* charged = atom(first_number(line, k), "Charge line; atom number");
-        const int charge = second_number(line, k);
-        check_range<MdlReaderError>(charge, mdl::kLowestCharge, mdl::kHighestCharge,
-                                    "Charge line: charge value");
-        charges.emplace_back(charged, charge);
+        Atom* listed = atom(first_number(line, k), atom_subject);
+        const int value = second_number(line, k);
+        check_value(value);
+        items.emplace_back(listed, value);
     }
-    // The property lines hold every charge once they are present.
-    if (!charges_seen_) {
-        for (Atom* charged : block_charged_) {
-            charged->charge = 0;
+    return items;
+}
+
+// The first "M  CHG" or "M  ISO" line replaces what the atom block gave: atoms it does not
+// list lose their block value.
+void V2000Properties::replace_block_values(const std::vector<std::pair<Atom*, int>>& values,
+                                           std::vector<Atom*>& block_atoms, bool& seen,
+                                           int Atom::*field) {
+    if (!seen) {
+        for (Atom* block_atom : block_atoms) {
+            block_atom->*field = 0;
         }
-        block_charged_.clear();
-        charges_seen_ = true;
+        block_atoms.clear();
+        seen = true;
     }
-    for (auto [charged, charge] : charges) {
-        charged->charge = charge;
+    for (auto [listed, value] : values) {
+        listed->*field = value;
     }
+}
+
+void V2000Properties::read_charges(const std::string& line) {
+    const auto charges =
+        atom_values(line, 8, "Charge line item count", "Charge line; atom number", [](int charge) {
+            check_range<MdlReaderError>(charge, mdl::kLowestCharge, mdl::kHighestCharge,
+                                        "Charge line: charge value");
+        });
+    replace_block_values(charges, block_charged_, charges_seen_, &Atom::charge);
 }
 
 void V2000Properties::read_isotopes(const std::string& line) {
-    const int count = item_count(line, 8, "ISOtope line; item count");
-    std::vector<std::pair<Atom*, int>> isotopes;
-    for (int k = 0; k < count; ++k) {
-        Atom* labelled = atom(first_number(line, k), "ISOtope line; atom number");
-        isotopes.emplace_back(labelled, second_number(line, k));
-    }
-    if (!isotopes_seen_) {
-        for (Atom* labelled : block_mass_) {
-            labelled->isotope = 0;
-        }
-        block_mass_.clear();
-        isotopes_seen_ = true;
-    }
-    for (auto [labelled, mass_number] : isotopes) {
-        labelled->isotope = mass_number;
-    }
+    // 0 leaves the natural isotope; a negative number has no meaning and no way back out.
+    const auto isotopes = atom_values(
+        line, 8, "ISOtope line; item count", "ISOtope line; atom number", [](int mass_number) {
+            check_range<MdlReaderError>(mass_number, 0, mdl::kLargestMassNumber,
+                                        "ISOtope line; mass number");
+        });
+    replace_block_values(isotopes, block_mass_, isotopes_seen_, &Atom::isotope);
 }
 
 void V2000Properties::read_rgroups(const std::string& line) {
-    const int count = item_count(line, 8, "RGP line item count");
-    std::vector<std::pair<Atom*, int>> rgroups;
-    for (int k = 0; k < count; ++k) {
-        Atom* ratom = atom(first_number(line, k), "Atom number");
-        const int label = second_number(line, k);
+    const auto rgroups = atom_values(line, 8, "RGP line item count", "Atom number", [](int label) {
         check_range<MdlReaderError>(label, 1, 32, "R-group label");
-        rgroups.emplace_back(ratom, label);
-    }
+    });
     for (auto [ratom, label] : rgroups) {
         molecule_.add_rgroup_atom(label, ratom, false);
     }
 }
 
 void V2000Properties::read_attachment_points(const std::string& line) {
-    const int count = item_count(line, 2, "APO count");
-    std::vector<std::pair<Atom*, int>> points;
-    for (int k = 0; k < count; ++k) {
-        Atom* point = atom(first_number(line, k), "APO atom number");
-        const int value = second_number(line, k);
+    const auto points = atom_values(line, 2, "APO count", "APO atom number", [](int value) {
         check_range<MdlReaderError>(value, 1, 3, "APO number");
-        points.emplace_back(point, value);
-    }
+    });
     // Value 3 marks an atom that is both attachment points.
     for (auto [point, value] : points) {
         if (value & 1) {
@@ -248,11 +272,8 @@ void V2000Properties::read_sgroup_atoms(const std::string& line) {
     if (sgroup.empty()) {
         return;
     }
-    const int count = list_count(line, "Sgroup atom list, line item count");
-    std::vector<Atom*> atoms;
-    for (int k = 0; k < count; ++k) {
-        atoms.push_back(atom(list_number(line, k), "Atom number"));
-    }
+    const auto atoms = listed_items(line, "Sgroup atom list, line item count",
+                                    [this](int number) { return atom(number, "Atom number"); });
     auto& target =
         sgroup.abbreviation != nullptr ? sgroup.abbreviation->atoms : sgroup.annotation->atoms;
     target.insert(target.end(), atoms.begin(), atoms.end());
@@ -263,11 +284,8 @@ void V2000Properties::read_sgroup_bonds(const std::string& line) {
     if (sgroup.empty()) {
         return;
     }
-    const int count = list_count(line, "Sgroup bond list, line item count");
-    std::vector<Bond*> bonds;
-    for (int k = 0; k < count; ++k) {
-        bonds.push_back(bond(list_number(line, k)));
-    }
+    const auto bonds = listed_items(line, "Sgroup bond list, line item count",
+                                    [this](int number) { return bond(number); });
     for (Bond* listed : bonds) {
         if (sgroup.abbreviation != nullptr) {
             sgroup.abbreviation->add_cross_bond(listed, "");
@@ -277,36 +295,50 @@ void V2000Properties::read_sgroup_bonds(const std::string& line) {
     }
 }
 
-void V2000Properties::read_subscript(const std::string& line) {
+// The abbreviation of the line's S-group; null for an S-group of another type, whose lines
+// are passed over. A data S-group fails with the refusal.
+Abbreviation* V2000Properties::abbreviation_at(const std::string& line, const char* refusal) {
     SgroupEntry& sgroup = entry_at(line);
     if (sgroup.empty()) {
-        return;
+        return nullptr;
     }
-    throw_unless<MdlReaderError>(sgroup.abbreviation != nullptr,
-                                 "Sgroup subscript text is only applicable to multiple groups "
-                                 "('MUL' Sgroups) or abbreviations ('SUP' Sgroups).");
-    sgroup.abbreviation->label = sgroup_text(line);
+    throw_unless<MdlReaderError>(sgroup.abbreviation != nullptr, refusal);
+    return sgroup.abbreviation;
+}
+
+// The same for the annotation of a data S-group.
+Annotation* V2000Properties::annotation_at(const std::string& line, const char* refusal) {
+    SgroupEntry& sgroup = entry_at(line);
+    if (sgroup.empty()) {
+        return nullptr;
+    }
+    throw_unless<MdlReaderError>(sgroup.annotation != nullptr, refusal);
+    return sgroup.annotation;
+}
+
+void V2000Properties::read_subscript(const std::string& line) {
+    if (Abbreviation* abbreviation =
+            abbreviation_at(line,
+                            "Sgroup subscript text is only applicable to multiple groups "
+                            "('MUL' Sgroups) or abbreviations ('SUP' Sgroups).")) {
+        abbreviation->label = sgroup_text(line);
+    }
 }
 
 void V2000Properties::read_group_class(const std::string& line) {
-    SgroupEntry& sgroup = entry_at(line);
-    if (sgroup.empty()) {
-        return;
+    if (Abbreviation* abbreviation = abbreviation_at(
+            line,
+            "Sgroup abbreviation class is only applicable to abbreviations ('SUP' Sgroups).")) {
+        abbreviation->group_class = sgroup_text(line);
     }
-    throw_unless<MdlReaderError>(
-        sgroup.abbreviation != nullptr,
-        "Sgroup abbreviation class is only applicable to abbreviations ('SUP' Sgroups).");
-    sgroup.abbreviation->group_class = sgroup_text(line);
 }
 
 void V2000Properties::read_bond_vector(const std::string& line) {
-    SgroupEntry& sgroup = entry_at(line);
-    if (sgroup.empty()) {
+    if (abbreviation_at(
+            line, "Sgroup bond vector is only applicable to abbreviations ('SUP' Sgroups).") ==
+        nullptr) {
         return;
     }
-    throw_unless<MdlReaderError>(
-        sgroup.abbreviation != nullptr,
-        "Sgroup bond vector is only applicable to abbreviations ('SUP' Sgroups).");
     bond(column_int(line, 12, 14));
     // Checked only: the vectors follow from the coordinates.
     column_double(line, 15, 24);
@@ -350,25 +382,26 @@ void V2000Properties::read_sgroup_attachments(const std::string& line) {
 }
 
 void V2000Properties::read_field_name(const std::string& line) {
-    SgroupEntry& sgroup = entry_at(line);
-    if (sgroup.empty()) {
-        return;
+    if (Annotation* annotation = annotation_at(
+            line,
+            "Sgroup field descriptions are not applicable to abbreviations ('SUP' Sgroups).")) {
+        annotation->field_name = single_line(mdl::trim_right(column_field(line, 12, 41)));
     }
-    throw_unless<MdlReaderError>(
-        sgroup.annotation != nullptr,
-        "Sgroup field descriptions are not applicable to abbreviations ('SUP' Sgroups).");
-    sgroup.annotation->field_name = mdl::trim_right(column_field(line, 12, 41));
 }
 
 void V2000Properties::read_data_text(const std::string& line) {
-    SgroupEntry& sgroup = entry_at(line);
-    if (sgroup.empty()) {
+    Annotation* annotation =
+        annotation_at(line, "Sgroup data text is not applicable to abbreviations ('SUP' Sgroups).");
+    if (annotation == nullptr) {
         return;
     }
-    throw_unless<MdlReaderError>(
-        sgroup.annotation != nullptr,
-        "Sgroup data text is not applicable to abbreviations ('SUP' Sgroups).");
-    sgroup.annotation->data = sgroup_text(line);
+    std::string data = sgroup_text(line);
+    throw_unless<MdlReaderError>(data.size() <= mdl::kLongestSgroupData, [&] {
+        return "Sgroup data text of " + std::to_string(data.size()) +
+               " characters is longer than the " + std::to_string(mdl::kLongestSgroupData) +
+               " characters a data line is written with.";
+    });
+    annotation->data = std::move(data);
 }
 
 void V2000Properties::read_hierarchy(const std::string& line) {
@@ -394,6 +427,36 @@ void V2000Properties::read_hierarchy(const std::string& line) {
             sgroup->linked = true;
         }
         hierarchy_.emplace_back(parent.abbreviation, child.annotation);
+    }
+}
+
+void V2000Properties::check_sgroups() const {
+    for (std::size_t i = 0; i < sgroups_.size(); ++i) {
+        const SgroupEntry& sgroup = sgroups_[i];
+        // S-groups made after a label of 999 are numbered beyond it.
+        if (!sgroup.empty() && !sgroup.linked) {
+            check_range<MdlReaderError>(sgroup.abbreviation != nullptr ? sgroup.abbreviation->number
+                                                                       : sgroup.annotation->number,
+                                        1, kLargestSgroupLabel, "S-group number");
+        }
+        const Abbreviation* abbreviation = sgroup.abbreviation;
+        if (abbreviation == nullptr) {
+            continue;
+        }
+        const int index = static_cast<int>(i) + 1;
+        // Bonds listed before the atoms that they cross from.
+        mdl::check_cross_bonds<MdlReaderError>(abbreviation->atoms, abbreviation->cross_bonds,
+                                               index);
+        if (sgroups_[i].linked) {
+            throw_unless<MdlReaderError>(abbreviation->cross_bonds.size() == 2,
+                                         "Repeating groups that do not have exactly two cross "
+                                         "bonds are not supported.");
+            mdl::check_repeating_group_brackets<MdlReaderError>(abbreviation->cross_bonds[0],
+                                                                abbreviation->cross_bonds[1]);
+        } else {
+            mdl::check_attachment_labels<MdlReaderError>(*abbreviation, index);
+            mdl::check_cross_bond_vectors<MdlReaderError>(*abbreviation);
+        }
     }
 }
 

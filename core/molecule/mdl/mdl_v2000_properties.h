@@ -27,6 +27,12 @@ class V2000Properties {
     // tag this reader knows; failures throw.
     bool apply(const std::string& line);
 
+    // MdlReaderError for S-groups that the writer could not write back: cross bonds that
+    // the atom lists made inner bonds, attachment labels that disagree, vectors and
+    // repeating-group brackets too wide for their fields, repeating units without exactly
+    // two cross bonds.
+    void check_sgroups() const;
+
     // Turns every linked repeating unit and its REPEATS data into a repeating
     // group and removes both S-groups.
     void make_repeating_groups();
@@ -60,6 +66,16 @@ class V2000Properties {
     void read_field_name(const std::string& line);
     void read_data_text(const std::string& line);
     void read_hierarchy(const std::string& line);
+
+    template <class CheckValue>
+    std::vector<std::pair<Atom*, int>> atom_values(const std::string& line, int most,
+                                                   const std::string& count_subject,
+                                                   const std::string& atom_subject,
+                                                   CheckValue check_value) const;
+    static void replace_block_values(const std::vector<std::pair<Atom*, int>>& values,
+                                     std::vector<Atom*>& block_atoms, bool& seen, int Atom::*field);
+    Abbreviation* abbreviation_at(const std::string& line, const char* refusal);
+    Annotation* annotation_at(const std::string& line, const char* refusal);
 
     SgroupEntry& entry(int index);
     SgroupEntry& entry_at(const std::string& line);

@@ -5,6 +5,7 @@
 #include "core/molecule/mdl/mdl_columns.h"
 #include "core/molecule/mdl/mdl_keywords.h"
 #include "core/molecule/mdl/mdl_reader.h"
+#include "core/molecule/mdl/mdl_stereo.h"
 #include "core/molecule/mdl/mdl_v2000_properties.h"
 #include "core/molecule/mdl/mdl_valence.h"
 #include "core/molecule/model/molecule.h"
@@ -13,14 +14,19 @@ namespace quorvane {
 namespace {
 
 constexpr std::size_t kAtomLineLength = 39;
+// Messages of checks on every atom, made once rather than for each line.
+const std::string kShortAtomLine =
+    "Atom lines are expected to be at least 39 characters long each.";
 constexpr int kLargestCount = 999;
 
 void read_atom_line(const std::string& line, Molecule& molecule, V2000Properties& properties,
                     std::vector<mdl::StatedValence>& stated_valences) {
-    throw_unless<MdlReaderError>(line.size() >= kAtomLineLength,
-                                 "Atom lines are expected to be at least 39 characters long each.");
+    throw_unless<MdlReaderError>(line.size() >= kAtomLineLength, kShortAtomLine);
     const double x = mdl::column_double(line, 1, 10);
     const double y = mdl::column_double(line, 11, 20);
+    mdl::check_v2000_coordinate(x, mdl::column_view(line, 1, 10));
+    mdl::check_v2000_coordinate(y, mdl::column_view(line, 11, 20));
+    mdl::check_flat(mdl::column_view(line, 21, 30));
     Atom* atom = molecule.add_atom(mdl::trim_right(mdl::column_field(line, 32, 34)), x, y);
 
     const unsigned char charge_code = static_cast<unsigned char>(line[38]);
@@ -39,20 +45,6 @@ void read_atom_line(const std::string& line, Molecule& molecule, V2000Properties
     }
 }
 
-int v2000_stereo(int code) {
-    switch (code) {
-        case 0:
-            return kStereoNone;
-        case 1:
-            return kStereoUp;
-        case 6:
-            return kStereoDown;
-        default:
-            throw MdlReaderError(
-                "Bond stereo flag out of range. Only 0 (NONE), 1 (UP) or 6 (DOWN) is supported.");
-    }
-}
-
 void read_bond_line(const std::string& line, Molecule& molecule) {
     const int first = mdl::column_int(line, 1, 3);
     const int second = mdl::column_int(line, 4, 6);
@@ -61,7 +53,7 @@ void read_bond_line(const std::string& line, Molecule& molecule) {
     check_range<MdlReaderError>(order, 1, 3, "Bond cardinality");
     Atom* atom1 = mdl::numbered_atom(molecule, first, "Atom number");
     Atom* atom2 = mdl::numbered_atom(molecule, second, "Atom number");
-    molecule.add_bond(atom1, atom2, order, v2000_stereo(stereo_code));
+    molecule.add_bond(atom1, atom2, order, mdl::stereo_from_v2000(stereo_code));
 }
 
 bool input_ended(const std::istream& in) {
@@ -92,9 +84,11 @@ void MdlReader::read_v2000_ctab(std::istream& in, Molecule& molecule, int atom_c
     if (!input_ended(in)) {
         read_v2000_properties(in, properties);
     }
+    properties.check_sgroups();
     properties.make_repeating_groups();
     expect_end_line();
     properties.check_block_masses();
+    mdl::check_rgroups_numbered(molecule);
     // Charges may come from property lines, so valences are compared last.
     mdl::check_stated_valences(stated_valences);
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/molecule/mdl/mdl_keywords.h"
+#include "core/molecule/mdl/mdl_sgroup_checks.h"
+#include "core/molecule/mdl/mdl_stereo.h"
 #include "core/molecule/mdl/mdl_write_fields.h"
 #include "core/molecule/mdl/mdl_writer.h"
 #include "core/molecule/model/molecule.h"
@@ -22,7 +24,6 @@ constexpr std::size_t kApoPerLine = 6;
 constexpr std::size_t kApoWidth = 11;
 constexpr std::size_t kLongestSymbol = 3;
 constexpr std::size_t kLongestFieldName = 30;
-constexpr std::size_t kLongestData = 69;
 // Fields the reader takes from three columns.
 constexpr int kLargestFieldNumber = 999;
 
@@ -39,21 +40,6 @@ char charge_code(int charge) {
         return '0';
     }
     return static_cast<char>('0' + 4 - charge);
-}
-
-int stereo_code(int stereo) {
-    switch (stereo) {
-        case kStereoNone:
-            return 0;
-        case kStereoUp:
-            return 1;
-        case kStereoDown:
-            return 6;
-        default:
-            throw MdlWriterError(
-                "Internal bug: This MDL writer implementation does not support the stereo bond "
-                "value received (trying to produce V2000 stereo bond code).");
-    }
 }
 
 // What the counts line says and the atom and bond blocks collect for the
@@ -76,7 +62,8 @@ void check_atom_values(const Atom* atom, const std::string& symbol) {
     check_range<MdlWriterError>(atom->charge, mdl::kLowestCharge, mdl::kHighestCharge,
                                 "Atom charge");
     if (atom->isotope != 0) {
-        check_range<MdlWriterError>(atom->isotope, 1, kLargestFieldNumber, "Isotope mass number");
+        check_range<MdlWriterError>(atom->isotope, 1, mdl::kLargestMassNumber,
+                                    "Isotope mass number");
     }
 }
 
@@ -106,7 +93,8 @@ void write_bond_block(const Molecule& molecule, std::ostream& out) {
     for (const Bond* bond : molecule.bonds) {
         check_range<MdlWriterError>(bond->order, 1, 3, "Bond order");
         out << right(bond->atom1->index + 1LL, 3) << right(bond->atom2->index + 1LL, 3)
-            << right(bond->order, 3) << right(stereo_code(bond->stereo), 3) << "  0  0  0\n";
+            << right(bond->order, 3) << right(mdl::v2000_stereo_code(bond->stereo), 3)
+            << "  0  0  0\n";
     }
 }
 
@@ -208,40 +196,9 @@ void write_text_line(std::ostream& out, std::string_view tag, int index, const s
     out << sgroup_prefix(tag, index) << ' ' << text << '\n';
 }
 
-// The reader adds each listed cross bond to the group's atoms, which requires
-// exactly one of its ends among them.
-void check_cross_bonds(const std::vector<Atom*>& atoms, const std::vector<Bond*>& cross_bonds,
-                       int index) {
-    auto inside = [&](const Atom* atom) {
-        return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
-    };
-    for (const Bond* bond : cross_bonds) {
-        throw_unless<MdlWriterError>(
-            inside(bond->atom1) != inside(bond->atom2),
-            "Bond " + std::to_string(bond->index + 1) + " is listed as a cross bond of S-group " +
-                std::to_string(index) + " but does not have exactly one atom in it.");
-    }
-}
-
-// The attachment list labels atoms: the reader gives its label to every cross
-// bond that leaves the atom, so those bonds must agree.
-void check_attachment_labels(const Abbreviation& abbreviation, int index) {
-    const auto& vectors = abbreviation.cross_bond_vectors;
-    for (std::size_t i = 0; i < vectors.size(); ++i) {
-        for (std::size_t j = i + 1; j < vectors.size(); ++j) {
-            throw_unless<MdlWriterError>(
-                vectors[i].atom != vectors[j].atom || vectors[i].label == vectors[j].label,
-                "Cross bonds leaving atom " + std::to_string(vectors[i].atom->index + 1) +
-                    " of S-group " + std::to_string(index) +
-                    " carry different attachment labels ('" + vectors[i].label + "' and '" +
-                    vectors[j].label + "'); a molfile holds one label per atom.");
-        }
-    }
-}
-
 void write_abbreviation(const Abbreviation& abbreviation, int index, std::ostream& out) {
-    check_cross_bonds(abbreviation.atoms, abbreviation.cross_bonds, index);
-    check_attachment_labels(abbreviation, index);
+    mdl::check_cross_bonds<MdlWriterError>(abbreviation.atoms, abbreviation.cross_bonds, index);
+    mdl::check_attachment_labels<MdlWriterError>(abbreviation, index);
     write_atom_list(out, index, abbreviation.atoms);
     write_bond_list(out, index, abbreviation.cross_bonds);
     write_text_line(out, mdl::kSmt, index, abbreviation.label, "The abbreviation label");
@@ -279,26 +236,18 @@ void write_annotation(const Annotation& annotation, int index, std::ostream& out
     write_bond_list(out, index, annotation.bonds);
     write_field_name(out, index, annotation.field_name);
     out << sgroup_prefix(mdl::kSdd, index) << "     0.0000    0.0000    DR    ALL  1       5\n";
-    throw_unless<MdlWriterError>(annotation.data.size() <= kLongestData,
+    throw_unless<MdlWriterError>(annotation.data.size() <= mdl::kLongestSgroupData,
                                  "The Quorvane V2000 molfile writer does not support s-group "
                                  "data text > 69 characters yet.");
     write_text_line(out, mdl::kSed, index, annotation.data, "The annotation data");
 }
 
-struct Point2 {
-    double x;
-    double y;
-};
-
-Point2 midpoint(const Bond* bond) {
-    return {(bond->atom1->x + bond->atom2->x) / 2, (bond->atom1->y + bond->atom2->y) / 2};
-}
-
-void write_bracket_line(std::ostream& out, int index, double x1, double y1, double x2, double y2) {
-    const char* subject = "Repeating group bracket coordinate";
-    out << sgroup_prefix(mdl::kSdi, index) << "  4" << mdl::coordinate_field(x1, subject)
-        << mdl::coordinate_field(y1, subject) << mdl::coordinate_field(x2, subject)
-        << mdl::coordinate_field(y2, subject) << '\n';
+void write_bracket_line(std::ostream& out, int index, const double* ends) {
+    out << sgroup_prefix(mdl::kSdi, index) << "  4";
+    for (int i = 0; i < 4; ++i) {
+        out << mdl::coordinate_field(ends[i], "Repeating group bracket coordinate");
+    }
+    out << '\n';
 }
 
 }  // namespace
@@ -375,15 +324,12 @@ void MdlWriter::write_repeating_group(const RepeatingGroup& group, int unit,
         throw_write_error(
             "Repeating groups that do not have exactly two cross bonds are not supported.");
     }
-    check_cross_bonds(group.atoms, group.cross_bonds, unit);
+    mdl::check_cross_bonds<MdlWriterError>(group.atoms, group.cross_bonds, unit);
     throw_unless<MdlWriterError>(group.repeat_count() > 0,
                                  "Repeat count of a repeating group must be > 0.");
-    // Brackets across the two cross bonds, a third of their distance long.
-    const Point2 m0 = midpoint(group.cross_bonds[0]);
-    const Point2 m1 = midpoint(group.cross_bonds[1]);
-    const double n = std::hypot(m1.x - m0.x, m1.y - m0.y) / 3;
-    write_bracket_line(out, unit, m1.x, m0.y - n, m1.x, m1.y + n);
-    write_bracket_line(out, unit, m0.x, m0.y + n, m0.x, m1.y - n);
+    const auto brackets = mdl::repeating_group_brackets(group.cross_bonds[0], group.cross_bonds[1]);
+    write_bracket_line(out, unit, brackets.data());
+    write_bracket_line(out, unit, brackets.data() + 4);
     const int data = unit + 1;
     write_field_name(out, data, std::string(mdl::kRepeatsField));
     out << sgroup_prefix(mdl::kSdd, data) << "    -0.7500   -0.2300    DR    ALL  1       5\n";

@@ -1,93 +1,168 @@
 // The V3000 connection table. Each record is read into fresh values, so a
 // record never inherits anything from the one before it.
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "core/base/text_utils.h"
 #include "core/molecule/mdl/mdl_columns.h"
 #include "core/molecule/mdl/mdl_keywords.h"
 #include "core/molecule/mdl/mdl_reader.h"
+#include "core/molecule/mdl/mdl_stereo.h"
 #include "core/molecule/mdl/mdl_valence.h"
 #include "core/molecule/model/molecule.h"
-#include "core/base/text_utils.h"
 
 namespace quorvane {
 namespace {
+
+// Messages of checks on every record, made once rather than for each line.
+const std::string kShortAtomRecord =
+    "A V3000 atom line must hold an index, a symbol, x, y, z and an atom-map number.";
+const std::string kShortBondRecord =
+    "A V3000 bond line must hold an index, an order and two atom numbers.";
 
 std::string v30(std::string_view content) {
     return std::string(mdl::kV30) + std::string(content);
 }
 
-std::vector<std::string> split_at_blanks(std::string_view text) {
-    std::vector<std::string> tokens;
-    std::size_t start = text.find_first_not_of(' ');
-    while (start != std::string_view::npos) {
-        const std::size_t end = text.find(' ', start);
-        tokens.emplace_back(text.substr(start, end - start));
-        start = end == std::string_view::npos ? end : text.find_first_not_of(' ', end);
+// The blank-separated fields of a record line after its "M  V30 " prefix, taken one at a
+// time: records are read by the thousand, so nothing is copied.
+class RecordFields {
+  public:
+    explicit RecordFields(std::string_view line) {
+        throw_unless<MdlReaderError>(line.starts_with(mdl::kV30), [] {
+            return "Invalid V3000 line - must start with '" + std::string(mdl::kV30) + "'.";
+        });
+        rest_ = line.substr(mdl::kV30.size());
     }
-    return tokens;
-}
 
-// The fields of a record line after its "M  V30 " prefix.
-std::vector<std::string> record_fields(const std::string& line) {
-    throw_unless<MdlReaderError>(
-        line.starts_with(mdl::kV30),
-        "Invalid V3000 line - must start with '" + std::string(mdl::kV30) + "'.");
-    return split_at_blanks(std::string_view(line).substr(mdl::kV30.size()));
-}
+    // The next field; false after the last.
+    bool next(std::string_view& field) {
+        const std::size_t start = rest_.find_first_not_of(' ');
+        if (start == std::string_view::npos) {
+            rest_ = {};
+            return false;
+        }
+        const std::size_t end = std::min(rest_.find(' ', start), rest_.size());
+        field = rest_.substr(start, end - start);
+        rest_.remove_prefix(end);
+        return true;
+    }
+
+    // Fills all the fields given, in order; false when the line has fewer.
+    template <class... Fields>
+    bool take(Fields&... fields) {
+        return (next(fields) && ...);
+    }
+
+    // The text from the field read last on, for values that hold blanks.
+    std::string_view from(std::string_view field) const {
+        return std::string_view(field.data(), rest_.data() + rest_.size() - field.data());
+    }
+
+  private:
+    std::string_view rest_;
+};
 
 // The whole text after "KEY=" as an integer.
-int keyword_value(const std::string& token, std::string_view key) {
-    const std::string text = token.substr(key.size());
-    const char* cursor = text.c_str();
-    const int value = parse_int(cursor);
-    throw_unless<MdlReaderError>(*cursor == '\0', "Invalid V3000 value '" + token + "'.");
+int keyword_value(std::string_view token, std::string_view key) {
+    const char* cursor = token.data() + key.size();
+    const char* const end = token.data() + token.size();
+    const int value = parse_int(cursor, end);
+    // A NUL ends the value, as it always has.
+    throw_unless<MdlReaderError>(cursor == end || *cursor == '\0', [&] {
+        return "Invalid V3000 value '" + std::string(token) + "'.";
+    });
     return value;
 }
 
-void check_sequence_number(const std::string& field, int expected, const std::string& what) {
-    throw_unless<MdlReaderError>(
-        str2int(field) == expected,
-        "Refusing to read V3000 molfile requiring a correspondance matrix for " + what +
-            " numbers - this is not supported yet");
+void check_sequence_number(std::string_view field, int expected, const char* what) {
+    throw_unless<MdlReaderError>(str2int(field) == expected, [&] {
+        return "Refusing to read V3000 molfile requiring a correspondance matrix for " +
+               std::string(what) + " numbers - this is not supported yet";
+    });
+}
+
+// "RGROUPS=(1 n)": the one R-group of an R atom. The value runs to its closing parenthesis,
+// across blanks.
+int rgroup_value(std::string_view text) {
+    const std::string_view list = text.substr(mdl::kRgroupsField.size());
+    const char* cursor = list.data();
+    const char* const end = list.data() + list.size();
+    auto refuse = [&] {
+        const std::size_t close = text.find(')');
+        const std::string_view shown =
+            close == std::string_view::npos ? text : text.substr(0, close + 1);
+        return MdlReaderError("Unsupported V3000 R-group list '" + std::string(shown) +
+                              "'. An R atom belongs to exactly one R-group.");
+    };
+    if (cursor == end || *cursor != '(') {
+        throw refuse();
+    }
+    ++cursor;
+    if (parse_int(cursor, end) != 1) {
+        throw refuse();
+    }
+    const int rgroup = parse_int(cursor, end);
+    while (cursor != end && *cursor == ' ') {
+        ++cursor;
+    }
+    if (cursor == end || *cursor != ')') {
+        throw refuse();
+    }
+    return rgroup;
 }
 
 struct V3000Atom {
-    std::string symbol;
+    std::string_view symbol;
     double x = 0;
     double y = 0;
     int charge = 0;
     int isotope = 0;
+    std::optional<int> rgroup;
     std::optional<int> valence;
 };
 
 // index type x y z aamap [KEY=value ...]
-V3000Atom parse_atom_record(const std::string& line, int number) {
-    const std::vector<std::string> fields = record_fields(line);
-    throw_unless<MdlReaderError>(fields.size() >= 6,
-                                 "A V3000 atom line must hold an index, a symbol, x, y, z and "
-                                 "an atom-map number.");
-    check_sequence_number(fields[0], number, "atom");
+V3000Atom parse_atom_record(std::string_view line, int number, bool written_as_v2000) {
+    RecordFields fields(line);
+    std::string_view index, symbol, x, y, z, map;
+    throw_unless<MdlReaderError>(fields.take(index, symbol, x, y, z, map), kShortAtomRecord);
+    check_sequence_number(index, number, "atom");
     V3000Atom atom;
-    atom.symbol = fields[1];
-    atom.x = str2double(fields[2]);
-    atom.y = str2double(fields[3]);
-    for (std::size_t i = 6; i < fields.size(); ++i) {
-        if (fields[i].starts_with(mdl::kChgField)) {
-            atom.charge = keyword_value(fields[i], mdl::kChgField);
+    atom.symbol = symbol;
+    atom.x = str2double(x);
+    atom.y = str2double(y);
+    if (written_as_v2000) {
+        mdl::check_v2000_coordinate(atom.x, x);
+        mdl::check_v2000_coordinate(atom.y, y);
+    }
+    mdl::check_flat(z);
+    std::string_view field;
+    while (fields.next(field)) {
+        if (field.starts_with(mdl::kChgField)) {
+            atom.charge = keyword_value(field, mdl::kChgField);
             check_range<MdlReaderError>(atom.charge, mdl::kLowestCharge, mdl::kHighestCharge,
                                         "Atom charge");
-        } else if (fields[i].starts_with(mdl::kMassField)) {
-            atom.isotope = keyword_value(fields[i], mdl::kMassField);
-        } else if (fields[i].starts_with(mdl::kRadField)) {
+        } else if (field.starts_with(mdl::kMassField)) {
+            atom.isotope = keyword_value(field, mdl::kMassField);
+            check_range<MdlReaderError>(atom.isotope, 0, mdl::kLargestMassNumber,
+                                        "Atom mass number");
+        } else if (field.starts_with(mdl::kRadField)) {
             // As in V2000, a radical would silently gain hydrogens.
-            throw_unless<MdlReaderError>(keyword_value(fields[i], mdl::kRadField) == 0,
+            throw_unless<MdlReaderError>(keyword_value(field, mdl::kRadField) == 0,
                                          "Radicals are not supported yet.");
-        } else if (fields[i].starts_with(mdl::kValField)) {
-            atom.valence = mdl::v3000_stated_valence(keyword_value(fields[i], mdl::kValField));
+        } else if (field.starts_with(mdl::kValField)) {
+            atom.valence = mdl::v3000_stated_valence(keyword_value(field, mdl::kValField));
+        } else if (field.starts_with(mdl::kRgroupsField)) {
+            // The writer writes R-group atoms only in V2000.
+            throw_unless<MdlReaderError>(written_as_v2000,
+                                         "R-group atoms are only supported in molecules of fewer "
+                                         "than 1000 atoms and bonds.");
+            atom.rgroup = rgroup_value(fields.from(field));
         }
     }
     return atom;
@@ -100,32 +175,20 @@ struct V3000Bond {
     int stereo = kStereoNone;
 };
 
-int v3000_stereo(int code) {
-    switch (code) {
-        case 0:
-            return kStereoNone;
-        case 1:
-            return kStereoUp;
-        case 3:
-            return kStereoDown;
-        default:
-            throw MdlReaderError("Unsupported V3000 stereo code (" + to_string(code) + ").");
-    }
-}
-
 // index order atom1 atom2 [KEY=value ...]
-V3000Bond parse_bond_record(const std::string& line, int number) {
-    const std::vector<std::string> fields = record_fields(line);
-    throw_unless<MdlReaderError>(
-        fields.size() >= 4, "A V3000 bond line must hold an index, an order and two atom numbers.");
-    check_sequence_number(fields[0], number, "bond");
+V3000Bond parse_bond_record(std::string_view line, int number) {
+    RecordFields fields(line);
+    std::string_view index, order, atom1, atom2;
+    throw_unless<MdlReaderError>(fields.take(index, order, atom1, atom2), kShortBondRecord);
+    check_sequence_number(index, number, "bond");
     V3000Bond bond;
-    bond.order = str2int(fields[1]);
-    bond.atom1 = str2int(fields[2]);
-    bond.atom2 = str2int(fields[3]);
-    for (std::size_t i = 4; i < fields.size(); ++i) {
-        if (fields[i].starts_with(mdl::kCfg)) {
-            bond.stereo = v3000_stereo(keyword_value(fields[i], mdl::kCfg));
+    bond.order = str2int(order);
+    bond.atom1 = str2int(atom1);
+    bond.atom2 = str2int(atom2);
+    std::string_view field;
+    while (fields.next(field)) {
+        if (field.starts_with(mdl::kCfg)) {
+            bond.stereo = mdl::stereo_from_v3000(keyword_value(field, mdl::kCfg));
         }
     }
     return bond;
@@ -162,15 +225,21 @@ void MdlReader::read_v3000_ctab(std::istream& in, Molecule& molecule) {
     check_range<MdlReaderError>(bond_count, 0, std::numeric_limits<int>::max(), "Bond count");
 
     start_molecule(molecule);
+    // A smaller molecule goes back out as V2000, whose coordinate fields have a width.
+    const bool written_as_v2000 = static_cast<std::size_t>(atom_count) < mdl::kFirstV3000Count &&
+                                  static_cast<std::size_t>(bond_count) < mdl::kFirstV3000Count;
     std::vector<mdl::StatedValence> stated_valences;
     expect_v30_line(in, std::string(mdl::kBeginAtom), "ATOM block start");
     for (int i = 1; i <= atom_count; ++i) {
         read_record("atom", [&] {
             next_line(in);
-            const V3000Atom record = parse_atom_record(current_line(), i);
-            Atom* atom = molecule.add_atom(record.symbol, record.x, record.y);
+            const V3000Atom record = parse_atom_record(current_line(), i, written_as_v2000);
+            Atom* atom = molecule.add_atom(std::string(record.symbol), record.x, record.y);
             atom->charge = record.charge;
             atom->isotope = record.isotope;
+            if (record.rgroup) {
+                molecule.add_rgroup_atom(*record.rgroup, atom, false);
+            }
             if (record.valence) {
                 stated_valences.push_back({atom, *record.valence});
             }
@@ -196,6 +265,7 @@ void MdlReader::read_v3000_ctab(std::istream& in, Molecule& molecule) {
     next_line(in);
     expect_end_line();
     mdl::check_stated_valences(stated_valences);
+    mdl::check_rgroups_numbered(molecule);
 }
 
 // S-groups, collections and 3D objects are passed over unread.

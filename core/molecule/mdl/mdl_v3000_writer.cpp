@@ -1,6 +1,7 @@
 // V3000 output: plain atoms and bonds, the chiral flag and the highlight collection.
 
 #include "core/molecule/mdl/mdl_keywords.h"
+#include "core/molecule/mdl/mdl_stereo.h"
 #include "core/molecule/mdl/mdl_write_fields.h"
 #include "core/molecule/mdl/mdl_writer.h"
 #include "core/molecule/model/molecule.h"
@@ -14,28 +15,13 @@ std::string chiral_flag(const Molecule& molecule) {
     return molecule.chiral ? "1" : "0";
 }
 
-int stereo_code(int stereo) {
-    switch (stereo) {
-        case kStereoNone:
-            return 0;
-        case kStereoUp:
-            return 1;
-        case kStereoDown:
-            return 3;
-        default:
-            throw MdlWriterError(
-                "Internal bug: This MDL writer implementation does not support the stereo bond "
-                "value received (trying to produce V3000 stereo bond code).");
-    }
-}
-
 void write_atoms(const Molecule& molecule, std::ostream& out) {
     out << kV30 << mdl::kBeginAtom << '\n';
     for (const Atom* atom : molecule.atoms) {
         const std::string subject = "Coordinate of atom " + std::to_string(atom->index + 1);
         std::string line = std::to_string(atom->index + 1) + " " + atom->symbol() + " " +
-                           mdl::short_decimal(atom->x, subject) + " " +
-                           mdl::short_decimal(atom->y, subject) + " 0 0";
+                           mdl::decimal_field(atom->x, subject) + " " +
+                           mdl::decimal_field(atom->y, subject) + " 0 0";
         if (atom->isotope != 0) {
             line += " " + std::string(mdl::kMassField) + std::to_string(atom->isotope);
         }
@@ -57,7 +43,7 @@ void write_bonds(const Molecule& molecule, std::ostream& out) {
         std::string line = std::to_string(bond->index + 1) + " " + std::to_string(bond->order) +
                            " " + std::to_string(bond->atom1->index + 1) + " " +
                            std::to_string(bond->atom2->index + 1);
-        const int stereo = stereo_code(bond->stereo);
+        const int stereo = mdl::v3000_stereo_code(bond->stereo);
         if (stereo != 0) {
             line += " " + std::string(mdl::kCfg) + std::to_string(stereo);
         }

@@ -2,10 +2,10 @@
 
 #include <exception>
 
+#include "core/base/text_utils.h"
+#include "core/molecule/errors.h"
 #include "core/molecule/model/atom.h"
 #include "core/molecule/model/bond.h"
-#include "core/molecule/errors.h"
-#include "core/base/text_utils.h"
 
 namespace quorvane::mdl {
 namespace {

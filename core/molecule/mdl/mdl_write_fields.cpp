@@ -53,9 +53,17 @@ std::string coordinate_field(double value, std::string_view subject) {
     return right(text, kCoordinateWidth);
 }
 
-std::string short_decimal(double value, std::string_view subject) {
+bool fits_coordinate_field(double value) {
+    // Every value of this size fits; only larger ones need to be written out to tell.
+    if (std::fabs(value) < 9999) {
+        return true;
+    }
+    return std::isfinite(value) && fixed4(value).size() <= kCoordinateWidth;
+}
+
+std::string decimal_field(double value, std::string_view subject) {
     check_finite(value, subject);
-    return to_chars_text(value, std::chars_format::general, 6);
+    return fixed4(value);
 }
 
 double round_hundredths(double value) {

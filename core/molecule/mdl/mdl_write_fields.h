@@ -20,9 +20,12 @@ std::string fixed4(double value);
 // than 10 columns, since a wider field would shift every column after it.
 std::string coordinate_field(double value, std::string_view subject);
 
-// At most six significant digits without trailing zeros, as a stream writes a
-// double by default. MdlWriterError naming `subject` when not finite.
-std::string short_decimal(double value, std::string_view subject);
+// Whether coordinate_field can write the value.
+bool fits_coordinate_field(double value);
+
+// fixed4 of a finite value, for V3000 fields, which have no width. MdlWriterError naming
+// `subject` when the value is not finite.
+std::string decimal_field(double value, std::string_view subject);
 
 // Rounded to hundredths, halves away from zero.
 double round_hundredths(double value);

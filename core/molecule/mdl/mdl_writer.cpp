@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
+#include "core/base/os_utils.h"
 #include "core/molecule/mdl/mdl_keywords.h"
 #include "core/molecule/mdl/mdl_write_fields.h"
 #include "core/molecule/model/molecule.h"
-#include "core/base/os_utils.h"
 
 namespace quorvane {
 namespace {
@@ -14,7 +14,6 @@ const std::string kStreamNotOpen = "Output mol stream is not open";
 const std::string kProgramLineFormat = "  QUORVANE%m%d%y%H%M2D";
 constexpr std::size_t kLongestName = 80;
 constexpr std::size_t kNameCut = 76;
-constexpr std::size_t kV2000Limit = 1000;
 constexpr std::size_t kV30Width = 72;
 constexpr std::size_t kV30ShortestCut = 64;
 
@@ -28,8 +27,8 @@ std::tm system_local_time() {
 }
 
 bool needs_v3000(const Molecule& molecule) {
-    return molecule.atoms.size() >= kV2000Limit || molecule.bonds.size() >= kV2000Limit ||
-           !molecule.highlighted_atoms.empty();
+    return molecule.atoms.size() >= mdl::kFirstV3000Count ||
+           molecule.bonds.size() >= mdl::kFirstV3000Count || !molecule.highlighted_atoms.empty();
 }
 
 }  // namespace

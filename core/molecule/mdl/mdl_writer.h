@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/molecule/errors.h"
 #include "core/base/stream_frame.h"
+#include "core/molecule/errors.h"
 
 namespace quorvane {
 

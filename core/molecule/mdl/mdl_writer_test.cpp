@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "testlib/mdl_text.h"
 #include "core/molecule/model/molecule.h"
+#include "testlib/mdl_text.h"
 #include "testlib/test_drawing.h"
 
 namespace quorvane {
@@ -162,9 +162,9 @@ TEST_F(MdlWriterTest, WritesV3000ForHighlightedAtoms) {
                                         "M  V30 BEGIN CTAB",
                                         "M  V30 COUNTS 3 2 0 0 1",
                                         "M  V30 BEGIN ATOM",
-                                        "M  V30 1 C 0 0 0 0",
-                                        "M  V30 2 O 1.5 -0.25 0 0 MASS=17 CHG=-1",
-                                        "M  V30 3 N 2.25 1e-07 0 0",
+                                        "M  V30 1 C 0.0000 0.0000 0 0",
+                                        "M  V30 2 O 1.5000 -0.2500 0 0 MASS=17 CHG=-1",
+                                        "M  V30 3 N 2.2500 0.0000 0 0",
                                         "M  V30 END ATOM",
                                         "M  V30 BEGIN BOND",
                                         "M  V30 1 1 1 2 CFG=1",

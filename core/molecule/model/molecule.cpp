@@ -4,16 +4,17 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "core/base/text_utils.h"
+#include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/errors.h"
 #include "core/molecule/model/molecule_checks.h"
-#include "core/molecule/elements/periodic_table.h"
-#include "core/base/text_utils.h"
 
 namespace quorvane {
 namespace {
 
 const std::string kInvalidSymbol = "Invalid atom symbol '";
 const std::string kNotAnRAtom = " is not an R-group atom.";
+const std::string kAlreadyRAtom = " is already an R-group atom.";
 const std::string kAttachmentPointSubject = "Attachment point number";
 // Far more than any structure uses, and small enough that a number read from a
 // file cannot make the slot list take up memory without end.
@@ -244,6 +245,10 @@ void Molecule::set_attachment_point(int n, Atom* atom) {
 void Molecule::add_rgroup_atom(int n, Atom* atom, bool reset_element) {
     check_rgroup_number(n);
     check_own_atom(atom);
+    // Listed twice, the atom would be counted twice by the writers and the key.
+    if (std::find(rgroup_atoms.begin(), rgroup_atoms.end(), atom) != rgroup_atoms.end()) {
+        throw MoleculeError(atom->display_name() + kAlreadyRAtom);
+    }
     if (reset_element) {
         atom->element = kRAtomElement;
     }

@@ -171,6 +171,8 @@ TEST(QvnMolReaderTest, RefusesBadInputWithAClearMessage) {
         {"charge on atom 3 of 3", kChain + "43 02 03 01 1A", kOutOfRange, false},
         {"R-group on a carbon", kChain + "52 02 00 01 1A",
          "class quorvane::MoleculeError: C@1 is not an R-group atom."},
+        {"one R atom registered twice", kV1 + "01 00 " + kRAtom + "52 04 00 01 00 02 1A",
+         "class quorvane::MoleculeError: R1@1 is already an R-group atom."},
         {"R-group 17", kV1 + "01 00 " + kRAtom + "52 02 00 11 1A",
          "class quorvane::MoleculeError: R-group number/label out of range (17). Must be 1..16."},
         {"attachment point 0", kChain + "41 02 00 00 1A", kOutOfRange, false},

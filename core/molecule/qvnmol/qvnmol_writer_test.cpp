@@ -12,6 +12,7 @@
 #include "core/molecule/errors.h"
 #include "core/molecule/model/molecule.h"
 #include "core/molecule/qvnmol/qvnmol.h"
+#include "testlib/expect_error.h"
 #include "testlib/qvnmol_blobs.h"
 
 namespace quorvane {
@@ -232,12 +233,7 @@ TEST(QvnMolWriterTest, RefusesValuesThatWouldNotReadBack) {
         Molecule molecule;
         c.build(molecule);
         std::ostringstream out;
-        try {
-            write_qvnmol(molecule, out);
-            ADD_FAILURE() << c.name << ": written";
-        } catch (const QvnMolWriterError& e) {
-            EXPECT_STREQ(e.what(), c.message) << c.name;
-        }
+        EXPECT_ERROR(write_qvnmol(molecule, out), QvnMolWriterError, c.message) << c.name;
     }
 }
 
@@ -248,12 +244,7 @@ TEST(QvnMolWriterTest, ReportsAStreamThatTakesNothing) {
     std::ostream out(&device);
     Molecule molecule;
     molecule.add_element_atom(6, 0, 0);
-    try {
-        write_qvnmol(molecule, out);
-        FAIL() << "written";
-    } catch (const QvnMolWriterError& e) {
-        EXPECT_STREQ(e.what(), "Unable to write to stream.");
-    }
+    EXPECT_ERROR(write_qvnmol(molecule, out), QvnMolWriterError, "Unable to write to stream.");
 }
 
 }  // namespace
