@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "core/base/text_utils.h"
 #include "core/database/fileset/import_checks.h"
 #include "core/database/fileset/modification_export.h"
 #include "core/database/fileset/modification_import.h"
 #include "core/database/modification_database.h"
 #include "core/database/modification_loading.h"
 #include "core/molecule/elements/periodic_table.h"
-#include "core/base/text_utils.h"
 #include "core/molecule/formula/formula.h"
 #include "core/molecule/inchi/inchi.h"
 #include "core/molecule/mdl/mdl_reader.h"
@@ -476,8 +476,8 @@ TEST_F(DefaultModificationsTest, ImportsIntoAnEmptyDatabaseAndExportsTheSameFile
             }
         } else {
             const int terminal = record.endpoint() == 'N' ? 0 : 1;
-            EXPECT_TRUE(
-                registry.try_any_name2terminal_modification(record.field("primary_name"), terminal));
+            EXPECT_TRUE(registry.try_any_name2terminal_modification(record.field("primary_name"),
+                                                                    terminal));
         }
     }
     for (const auto& row : alt_names) {
@@ -489,8 +489,8 @@ TEST_F(DefaultModificationsTest, ImportsIntoAnEmptyDatabaseAndExportsTheSameFile
             ASSERT_TRUE(found);
             EXPECT_EQ(found->name, row.at("primary_name"));
         } else {
-            const auto found = registry.try_any_name2terminal_modification(
-                row.at("alt_name"), terminal == "N" ? 0 : 1);
+            const auto found = registry.try_any_name2terminal_modification(row.at("alt_name"),
+                                                                           terminal == "N" ? 0 : 1);
             ASSERT_TRUE(found);
             EXPECT_EQ(found->name, row.at("primary_name"));
         }

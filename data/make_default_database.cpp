@@ -31,9 +31,9 @@ void make_empty_database(const std::string& schema_file, const std::string& outp
     }
     sqlite3* connection = nullptr;
     char* error = nullptr;
-    const bool made = sqlite3_open(output.c_str(), &connection) == SQLITE_OK &&
-                      sqlite3_exec(connection, schema.str().c_str(), nullptr, nullptr, &error) ==
-                          SQLITE_OK;
+    const bool made =
+        sqlite3_open(output.c_str(), &connection) == SQLITE_OK &&
+        sqlite3_exec(connection, schema.str().c_str(), nullptr, nullptr, &error) == SQLITE_OK;
     const std::string message = error != nullptr ? error : sqlite3_errmsg(connection);
     sqlite3_free(error);
     sqlite3_close(connection);
