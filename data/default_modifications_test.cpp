@@ -29,6 +29,8 @@
 #include "core/molecule/model/bounds.h"
 #include "core/molecule/model/molecule.h"
 #include "core/protein/checks/modification_checks.h"
+#include "core/protein/hvk/hvk_reader.h"
+#include "core/protein/model/protein.h"
 #include "core/protein/registry/modification_translator.h"
 #include "core/protein/residues/residue_definitions.h"
 #include "core/protein/residues/residue_key_map.h"
@@ -501,6 +503,28 @@ TEST_F(DefaultModificationsTest, ImportsIntoAnEmptyDatabaseAndExportsTheSameFile
             registry.name2terminal_mod_complex(row.at("name"), row.at("terminal") == "N" ? 0 : 1);
         EXPECT_EQ(complex.terminal_modification_name, row.at("terminal_mod_name"));
         EXPECT_EQ(complex.residue_number, letter2residue_number(row.at("residue_code")[0]));
+    }
+    // The names as HVK texts use them, each in the place its kind takes.
+    for (const SdRecord& record : records()) {
+        const std::string& name = record.field("primary_name");
+        const std::string text = record.residue()           ? "H-[" + name + "]-OH"
+                                 : record.endpoint() == 'N' ? "[" + name + "]-A-OH"
+                                                            : "H-A-[" + name + "]";
+        SCOPED_TRACE(text);
+        Protein protein;
+        HvkReader reader;
+        std::istringstream in(text);
+        ASSERT_NO_THROW(read_hvk(reader, in, protein));
+        ASSERT_EQ(protein.chains().size(), 1u);
+        const Chain& chain = *protein.chains()[0];
+        if (record.residue()) {
+            ASSERT_TRUE(chain.residue(0)->modification());
+            EXPECT_EQ(chain.residue(0)->modification()->name, name);
+        } else {
+            const ChainTerminal* terminal = chain.terminal(record.endpoint() == 'N' ? 0 : 1);
+            ASSERT_TRUE(terminal->modification());
+            EXPECT_EQ(terminal->modification()->name, name);
+        }
     }
     registry.clear();
     close_modification_database();
