@@ -1,6 +1,7 @@
 #pragma once
 // Error classes of the protein model and of the modification registry.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -31,6 +32,26 @@ class ModificationTranslatorError : public std::runtime_error {
 
   private:
     std::string name_;
+};
+
+// A refused HVK text. The message starts with where the reader stood: "[near character " +
+// (position + 1) + "]", or "[at end-of-input]" for position -1, then a blank and the reason.
+class HvkReaderError : public std::runtime_error {
+  public:
+    HvkReaderError(std::int64_t position, const std::string& reason)
+        : std::runtime_error(position_text(position) + " " + reason), position_(position) {}
+
+    // Characters taken from the stream before the fault, line breaks included; -1 once the
+    // input had ended.
+    std::int64_t position() const { return position_; }
+
+    static std::string position_text(std::int64_t position) {
+        return position < 0 ? "[at end-of-input]"
+                            : "[near character " + std::to_string(position + 1) + "]";
+    }
+
+  private:
+    std::int64_t position_;
 };
 
 }  // namespace quorvane

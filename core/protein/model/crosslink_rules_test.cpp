@@ -153,6 +153,14 @@ TEST(CrosslinkRulesTest, AcceptedAndRefused) {
         {"cyclising twice", [](F& f) { f.cycle('A', 1, kN, 'A', 6, kC); },
          [](F& f) { f.cycle('A', 1, kN, 'A', 6, kC); },
          "add_lactam_cycle(): Trying to cyclizise a chain that is already cyclic.", "cyclo A"},
+        {"cyclising a chain whose N-terminal is in a cycle",
+         [](F& f) { f.cycle('A', 1, kN, 'A', 3, kSide); },
+         [](F& f) { f.cycle('A', 1, kN, 'A', 6, kC); },
+         "add_lactam_cycle(): Endpoint one is already used in another cycle.", "XL A1N-A3"},
+        {"cyclising a chain whose C-terminal is in a cycle",
+         [](F& f) { f.cycle('A', 6, kC, 'B', 2, kSide); },
+         [](F& f) { f.cycle('A', 1, kN, 'A', 6, kC); },
+         "add_lactam_cycle(): Endpoint two is already used in another cycle.", "XL A6C-B2"},
         {"N-terminal of a cyclic chain", [](F& f) { f.cycle('A', 1, kN, 'A', 6, kC); },
          [](F& f) { f.cycle('A', 1, kN, 'B', 2, kSide); },
          "add_lactam_cycle(): Endpoint one tries to reference a free terminal of the chain, but "
@@ -256,6 +264,36 @@ TEST(CrosslinkRulesTest, ModificationsInvalidateCrosslinks) {
     // Clearing a terminal modification changes no crosslink.
     f.protein.chains()[1]->terminal(kN)->set_modification(nullptr);
     EXPECT_EQ(test::crosslink_summary(f.protein), "SS A6-B1 | XL B1N-B2");
+    test::expect_consistent(f.protein);
+}
+
+// The protein remembers which ends are taken; every removal must free the ends it leaves.
+TEST(CrosslinkRulesTest, EndsFreedByARemovalTakeNewCrosslinks) {
+    Crosslinked f;
+    auto alanine =
+        f.translator.register_modification("Ala", "", "", 'A', test::flat_alanine(), "", "");
+    f.bridge('A', 1, 'A', 5);
+    f.cycle('A', 3, kSide, 'A', 6, kC);
+    f.cycle('B', 2, kSide, 'C', 1, kC);
+    // Dropped as invalid: a bridge end that is no Cys any more, a cycle at a modified end.
+    f.at('A', 5)->set_modification(alanine);
+    f.protein.chains()[0]->terminal(kC)->set_modification(f.acetyl);
+    EXPECT_EQ(test::crosslink_summary(f.protein), "XL B2-C1C");
+    f.protein.chains()[0]->terminal(kC)->set_modification(nullptr);
+    f.bridge('A', 1, 'A', 6);
+    f.cycle('A', 3, kSide, 'A', 6, kC);
+    f.cycle('A', 2, kSide, 'A', 4, kSide);
+    // Removed with deleted residues and with a chain that is left empty.
+    f.at('A', 6)->markup = Residue::kMarkDeleted;
+    f.at('A', 4)->markup = Residue::kMarkDeleted;
+    f.at('C', 1)->markup = Residue::kMarkDeleted;
+    f.protein.remove_deleted_residues();
+    // A cycle at a chain end stays with the end.
+    EXPECT_EQ(test::crosslink_summary(f.protein), "XL A3-A4C");
+    f.bridge('A', 1, 'B', 1);
+    f.cycle('A', 2, kSide, 'B', 2, kSide);
+    f.cycle('B', 3, kSide, 'B', 3, kC);
+    EXPECT_EQ(test::crosslink_summary(f.protein), "SS A1-B1 | XL A3-A4C | XL A2-B2 | XL B3-B3C");
     test::expect_consistent(f.protein);
 }
 

@@ -68,7 +68,11 @@ DisulfideBridge* Protein::add_disulfide_bridge(Residue* from, Residue* to,
         kAddDisulfideBridge + "'from' is already used in another disulfide bridge.";
     const std::string to_used =
         kAddDisulfideBridge + "'to' is already used in another disulfide bridge.";
+    // The search only tells which message a refusal gets.
     for (const auto& bridge : disulfide_bridges_) {
+        if (!from->in_bridge_ && !to->in_bridge_) {
+            break;
+        }
         if (from == bridge->from_) {
             throw ProteinError(from_used);
         }
@@ -90,6 +94,7 @@ DisulfideBridge* Protein::add_disulfide_bridge(Residue* from, Residue* to,
         from->precedes(*to), kCreatingBridge + "'from' position must be less than 'to' position.");
     disulfide_bridges_.push_back(
         std::unique_ptr<DisulfideBridge>(new DisulfideBridge(from, to, bridge_name)));
+    mark_bridge(*disulfide_bridges_.back(), true);
     return disulfide_bridges_.back().get();
 }
 
@@ -139,6 +144,19 @@ LactamCycle* Protein::add_lactam_cycle(Residue* from, Residue* to, int from_term
         throw_unless<ProteinError>(
             !one.terminal->modification() && !two.terminal->modification(),
             kAddLactamCycle + "Trying to cyclizise a chain with a modified terminal.");
+        // A cyclic chain has no free ends, so a cycle at one of them would be lost.
+        for (const auto& cycle : lactam_cycles_) {
+            if (!one.terminal->in_cycle_ && !two.terminal->in_cycle_) {
+                break;
+            }
+            const auto& used = cycle->endpoints_;
+            throw_unless<ProteinError>(
+                one != used[0] && one != used[1],
+                kAddLactamCycle + "Endpoint one is already used in another cycle.");
+            throw_unless<ProteinError>(
+                two != used[0] && two != used[1],
+                kAddLactamCycle + "Endpoint two is already used in another cycle.");
+        }
         chain->cyclic_ = true;
         return nullptr;
     }
@@ -158,16 +176,25 @@ LactamCycle* Protein::add_lactam_cycle(Residue* from, Residue* to, int from_term
                                    kAddLactamCycle + "Endpoint " + names[i] +
                                        " references a terminal that carries a modification.");
     }
-    for (const auto& cycle : lactam_cycles_) {
-        const auto& used = cycle->endpoints_;
-        throw_unless<ProteinError>(
-            one != used[0] && one != used[1],
-            kAddLactamCycle + "Endpoint one is already used in another cycle.");
-        throw_unless<ProteinError>(
-            two != used[0] && two != used[1],
-            kAddLactamCycle + "Endpoint two is already used in another cycle.");
+    auto in_cycle = [](const LactamCycle::Endpoint& end) {
+        return end.residue != nullptr ? end.residue->side_chain_in_cycle_ : end.terminal->in_cycle_;
+    };
+    // The search only tells which message a refusal gets.
+    if (in_cycle(one) || in_cycle(two)) {
+        for (const auto& cycle : lactam_cycles_) {
+            const auto& used = cycle->endpoints_;
+            if (one == used[0] || one == used[1]) {
+                throw ProteinError(kAddLactamCycle +
+                                   "Endpoint one is already used in another cycle.");
+            }
+            if (two == used[0] || two == used[1]) {
+                throw ProteinError(kAddLactamCycle +
+                                   "Endpoint two is already used in another cycle.");
+            }
+        }
     }
     lactam_cycles_.push_back(std::unique_ptr<LactamCycle>(new LactamCycle(kind, this, one, two)));
+    mark_cycle(*lactam_cycles_.back(), true);
     return lactam_cycles_.back().get();
 }
 
@@ -182,12 +209,17 @@ LactamCycle* Protein::add_lactam_cycle(char from_locant, int from_index, char to
 
 void Protein::drop_invalid_crosslinks() {
     std::erase_if(disulfide_bridges_, [](const auto& bridge) {
-        return !is_bridgeable(*bridge->from()) || !is_bridgeable(*bridge->to());
+        const bool drop = !is_bridgeable(*bridge->from()) || !is_bridgeable(*bridge->to());
+        if (drop) {
+            mark_bridge(*bridge, false);
+        }
+        return drop;
     });
     std::erase_if(lactam_cycles_, [](const auto& cycle) {
         for (int i = 0; i < 2; ++i) {
             const ChainTerminal* terminal = cycle->terminal_endpoint(i);
             if (terminal != nullptr && terminal->modification()) {
+                mark_cycle(*cycle, false);
                 return true;
             }
         }
@@ -203,11 +235,19 @@ void Protein::drop_invalid_crosslinks() {
 
 void Protein::remove_deleted_residues() {
     std::erase_if(disulfide_bridges_, [](const auto& bridge) {
-        return is_marked_deleted(bridge->from()) || is_marked_deleted(bridge->to());
+        const bool drop = is_marked_deleted(bridge->from()) || is_marked_deleted(bridge->to());
+        if (drop) {
+            mark_bridge(*bridge, false);
+        }
+        return drop;
     });
     std::erase_if(lactam_cycles_, [](const auto& cycle) {
-        return is_marked_deleted(cycle->residue_endpoint(0)) ||
-               is_marked_deleted(cycle->residue_endpoint(1));
+        const bool drop = is_marked_deleted(cycle->residue_endpoint(0)) ||
+                          is_marked_deleted(cycle->residue_endpoint(1));
+        if (drop) {
+            mark_cycle(*cycle, false);
+        }
+        return drop;
     });
     std::erase_if(chains_, [this](const std::unique_ptr<Chain>& chain) {
         const auto& residues = chain->residues();
@@ -221,6 +261,7 @@ void Protein::remove_deleted_residues() {
             for (int i = 0; i < 2; ++i) {
                 const ChainTerminal* terminal = cycle->terminal_endpoint(i);
                 if (terminal != nullptr && terminal->chain() == chain.get()) {
+                    mark_cycle(*cycle, false);
                     return true;
                 }
             }
@@ -236,6 +277,21 @@ void Protein::remove_deleted_residues() {
         }
     }
     renumber_chains();
+}
+
+void Protein::mark_bridge(const DisulfideBridge& bridge, bool used) {
+    bridge.from_->in_bridge_ = used;
+    bridge.to_->in_bridge_ = used;
+}
+
+void Protein::mark_cycle(const LactamCycle& cycle, bool used) {
+    for (const LactamCycle::Endpoint& end : cycle.endpoints_) {
+        if (end.residue != nullptr) {
+            end.residue->side_chain_in_cycle_ = used;
+        } else {
+            end.terminal->in_cycle_ = used;
+        }
+    }
 }
 
 void Protein::normalize_crosslinks() {

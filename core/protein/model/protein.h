@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstddef>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,9 @@ class Residue {
     int residue_number_;
     ResidueModificationPtr modification_;
     bool dform_ = false;
+    // Kept by the protein so that adding a crosslink need not search all others.
+    bool in_bridge_ = false;
+    bool side_chain_in_cycle_ = false;
 };
 
 class ChainTerminal {
@@ -100,13 +104,19 @@ class ChainTerminal {
     // the C-terminal; null in a chain without residues.
     Residue* residue() const;
 
+    // This end in HVK: "[" name "]" with a modification, else "(" label ")" while `markup`
+    // holds a crosslink label code, else "H" or "OH". (Defined with the HVK writer.)
+    void write(std::ostream& out) const;
+
   private:
     friend class Chain;
+    friend class Protein;
     ChainTerminal(Chain* chain, int terminal_index);
 
     Chain* chain_;
     int terminal_index_;
     TerminalModificationPtr modification_;
+    bool in_cycle_ = false;  // kept by the protein, as Residue::in_bridge_
 };
 
 class Chain {
@@ -279,6 +289,9 @@ class Protein {
   private:
     void check_own_residue(const Residue* residue, const char* operation) const;
     void renumber_chains();
+    // The use marks of the crosslink's ends, set when it is added and cleared when it goes.
+    static void mark_bridge(const DisulfideBridge& bridge, bool used);
+    static void mark_cycle(const LactamCycle& cycle, bool used);
 
     std::string id_;
     std::vector<std::string> comments_;
