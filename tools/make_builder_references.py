@@ -5,8 +5,8 @@ Run once with Debian's python3-rdkit:  /usr/bin/python3 tools/make_builder_refer
 The output core/structure/testdata/rdkit_peptides.tsv is committed; the build and the tests
 never need RDKit.
 
-Every peptide is written in the compact protein text of testlib/protein_text.h, which the
-tests turn into a Protein and build. Here RDKit builds the same peptide on its own: each chain
+Every peptide is written in the compact protein text of testlib/protein_text.h and in HVK
+(written by hand); the tests read both into a Protein and build it. Here RDKit builds the same peptide on its own: each chain
 from its one-letter sequence with RDKit's residue templates (Chem.MolFromSequence, all L), then
 edited by PDB atom names: D residues get every stereocentre of the residue inverted, Sec gets
 selenium in place of the cysteine sulfur, terminal groups replace the N-terminal hydrogen or
@@ -27,25 +27,28 @@ from make_crosscheck_fixtures import InChILibrary, check_drawing
 
 OUT = pathlib.Path(__file__).resolve().parent.parent / "core" / "structure" / "testdata"
 
-# Name, compact protein text, where a published figure agrees (for the reader of the table).
+# Name, compact protein text, the same peptide in HVK, where a published figure agrees.
 PEPTIDES = [
-    ("twenty_standard", "A:ACDEFGHIKLMNPQRSTVWY", ""),
-    ("d_residues", "A:AdFGdIdTKdC", ""),
-    ("acetyl_amide", "A:{Ac}YGGFL{NH2}", ""),
-    ("acetyl_lysine", "A:G[AcK]AS", ""),
-    ("oxytocin", "A:CYIQNCPLG{NH2} | SS A1-A6",
-     "oxytocin, published formula C43H66N12O12S2"),
+    ("twenty_standard", "A:ACDEFGHIKLMNPQRSTVWY", "H-ACDEFGHIKLMNPQRSTVWY-OH", ""),
+    ("d_residues", "A:AdFGdIdTKdC", "H-A{d}FG{d}I{d}TK{d}C-OH", ""),
+    ("acetyl_amide", "A:{Acetyl}YGGFL{Amide}", "[Acetyl]-YGGFL-[Amide]", ""),
+    ("acetyl_lysine", "A:G[AcK]AS", "H-G[AcK]AS-OH", ""),
+    ("oxytocin", "A:CYIQNCPLG{Amide} | SS A1-A6", "H-C(1)YIQNC(1)PLG-[Amide]",
+     "oxytocin: published formula C43H66N12O12S2 and InChIKey XNOPRXBHLZRZKH-DSZYJQQASA-N"),
     ("insulin", "A:GIVEQCCTSICSLYQLENYCN B:FVNQHLCGSHLVEALYLVCGERGFFYTPKT"
      " | SS A6-A11 | SS A7-B7 | SS A20-B19",
-     "human insulin, published formula C257H383N65O77S6"),
-    ("head_to_tail", "A:RGDdFV | cyclo A", "cyclo(RGDfV)"),
-    ("lactam_lys_asp", "A:AKAAADA | XL A2-A6", ""),
-    ("lactam_between_chains", "A:AKA B:GEG | XL A2-B2", ""),
-    ("lactam_n_terminal", "A:GAADA | XL A1N-A4", ""),
-    ("thioether_cys_c_terminal", "A:CAAAG | TE A1-A5C", ""),
-    ("thioether_cys_ser", "A:CGGSG | TE A1-A4", ""),
-    ("diselenide", "A:GUAAUG | SS A2-A5", ""),
-    ("cyclic_with_bridge", "A:CAdKCG | SS A1-A4 | cyclo A", ""),
+     "H-GIVEQC(1)C(2)TSIC(1)SLYQLENYC(3)N-OH.H-FVNQHLC(2)GSHLVEALYLVC(3)GERGFFYTPKT-OH",
+     "human insulin: published formula C257H383N65O77S6 and InChIKey "
+     "PBGKTOXHQIOBKM-FHFVDXKLSA-N"),
+    ("head_to_tail", "A:RGDdFV | cyclo A", "(cyclo)-RGD{d}FV-(cyclo)", "cyclo(RGDfV)"),
+    ("lactam_lys_asp", "A:AKAAADA | XL A2-A6", "H-AK(lactam1)AAAD(lactam1)A-OH", ""),
+    ("lactam_between_chains", "A:AKA B:GEG | XL A2-B2", "H-AK(lactam1)A-OH.H-GE(lactam1)G-OH",
+     ""),
+    ("lactam_n_terminal", "A:GAADA | XL A1N-A4", "(lactam1)-GAAD(lactam1)A-OH", ""),
+    ("thioether_cys_c_terminal", "A:CAAAG | TE A1-A5C", "H-C(thio1)AAAG-(thio1)", ""),
+    ("thioether_cys_ser", "A:CGGSG | TE A1-A4", "H-C(thio1)GGS(thio1)G-OH", ""),
+    ("diselenide", "A:GUAAUG | SS A2-A5", "H-GU(1)AAU(1)G-OH", ""),
+    ("cyclic_with_bridge", "A:CAdKCG | SS A1-A4 | cyclo A", "(cyclo)-C(1)A{d}KC(1)G-(cyclo)", ""),
 ]
 
 CHAIN = re.compile(r"^([A-Z]):(?:\{(\w+)\})?((?:d?(?:[A-Z]|\[\w+\]))+)(?:\{(\w+)\})?$")
@@ -156,7 +159,7 @@ def build(text):
 
     for locant, n_group, c_group in terminals:
         last = peptide.lengths[locant]
-        if n_group == "Ac":
+        if n_group == "Acetyl":
             nitrogen = peptide.atom(locant, 1, "N")
             carbonyl = peptide.mol.AddAtom(Chem.Atom(6))
             oxygen = peptide.mol.AddAtom(Chem.Atom(8))
@@ -166,7 +169,7 @@ def build(text):
             peptide.mol.AddBond(carbonyl, methyl, Chem.BondType.SINGLE)
         elif n_group is not None:
             raise ValueError(n_group)
-        if c_group == "NH2":
+        if c_group == "Amide":
             peptide.atom(locant, last, "OXT").SetAtomicNum(7)
         elif c_group is not None:
             raise ValueError(c_group)
@@ -227,13 +230,13 @@ def main():
         "one-letter sequences (Chem.MolFromSequence) and edited by PDB atom names; formula "
         "CalcMolFormula, monoisotopic mass ExactMolWt, key by the InChI library from RDKit's "
         "molfile.",
-        "name\tprotein\tformula\tmonoisotopic_mass\tinchikey\tsmiles\tnote",
+        "name\tprotein\thvk\tformula\tmonoisotopic_mass\tinchikey\tsmiles\tnote",
     ]
     inchi_library = InChILibrary()
     # RDKit's own depiction crowds large rings (insulin) so that the InChI library finds
     # some wedged centres undefined; CoordGen draws them cleanly.
     rdDepictor.SetPreferCoordGen(True)
-    for name, text, note in PEPTIDES:
+    for name, text, hvk, note in PEPTIDES:
         mol = build(text)
         rdDepictor.Compute2DCoords(mol)
         mol.SetIntProp("_MolFileChiralFlag", 1)
@@ -244,7 +247,7 @@ def main():
         if stereo and "?" in stereo[0]:
             raise RuntimeError(f"{name}: the drawing leaves stereocentres undefined")
         lines.append("\t".join([
-            name, text, rdMolDescriptors.CalcMolFormula(mol),
+            name, text, hvk, rdMolDescriptors.CalcMolFormula(mol),
             "%.6f" % Descriptors.ExactMolWt(mol), inchi_library.key(inchi),
             Chem.MolToSmiles(mol), note,
         ]))

@@ -1,8 +1,9 @@
 // The built molecule against outside references: peptides that RDKit built from their
 // sequences with its own residue templates (tools/make_builder_references.py), with the formula
 // and monoisotopic mass RDKit gives and the InChIKey the InChI library gives for RDKit's
-// drawing. Every expansion mode must give the same formula; the all-mode build must give the
-// same key, before and after layout.
+// drawing. The peptides come as HVK text, as the protein functions get them, and as compact
+// test text. Every expansion mode must give the same formula; the all-mode build must give
+// the same key, before and after layout.
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,13 @@
 #include "core/molecule/formula/formula.h"
 #include "core/molecule/inchi/inchi.h"
 #include "core/protein/model/protein.h"
+#include "core/protein/hvk/hvk_reader.h"
 #include "core/protein/registry/modification_translator.h"
 #include "core/structure/builder/molecule_builder.h"
 #include "testlib/molecule_consistency.h"
+#include "testlib/known_modifications.h"
+#include "testlib/protein_summary.h"
 #include "testlib/protein_text.h"
-#include "testlib/test_modifications.h"
 
 namespace quorvane {
 namespace {
@@ -28,6 +31,7 @@ namespace {
 struct Reference {
     std::string name;
     std::string protein;
+    std::string hvk;
     std::string formula;
     double monoisotopic_mass;
     std::string inchi_key;
@@ -56,23 +60,11 @@ std::vector<Reference> load_references() {
         while (std::getline(fields, field, '\t')) {
             f.push_back(field);
         }
-        if (f.size() >= 5) {
-            rows.push_back({f[0], f[1], f[2], std::stod(f[3]), f[4]});
+        if (f.size() >= 6) {
+            rows.push_back({f[0], f[1], f[2], f[3], std::stod(f[4]), f[5]});
         }
     }
     return rows;
-}
-
-// The modifications the reference texts name, drawn in code.
-const ModificationTranslator& reference_registry() {
-    static const auto registry = [] {
-        auto made = std::make_unique<ModificationTranslator>();
-        made->register_terminal_modification("Ac", ChainTerminal::kN, test::acetyl_terminal(), "");
-        made->register_terminal_modification("NH2", ChainTerminal::kC, test::amide_terminal(), "");
-        made->register_modification("AcK", "", "", 'K', test::acetyl_lysine(), "", "");
-        return made;
-    }();
-    return *registry;
 }
 
 std::string formula_of(const Molecule& molecule) {
@@ -83,13 +75,39 @@ std::string formula_of(const Molecule& molecule) {
     return text;
 }
 
-class BuilderReferenceTest : public testing::TestWithParam<Reference> {};
+// The texts name modifications drawn in code, registered as the database would register them.
+class BuilderReferenceTest : public testing::TestWithParam<Reference> {
+  protected:
+    static void SetUpTestSuite() { test::register_known_modifications(); }
+    static void TearDownTestSuite() { test::clear_known_modifications(); }
+
+    // The protein of the HVK text, as the protein functions read it.
+    static void read_hvk_text(Protein& protein, const std::string& text) {
+        HvkReader reader;
+        std::istringstream in(text);
+        read_hvk(reader, in, protein);
+    }
+};
+
+TEST_P(BuilderReferenceTest, HvkTextIsTheSameProtein) {
+    const Reference& ref = GetParam();
+    Protein from_hvk;
+    read_hvk_text(from_hvk, ref.hvk);
+    Protein from_text;
+    test::read_protein_text(from_text, ref.protein);
+    EXPECT_EQ(test::protein_summary(from_hvk), test::protein_summary(from_text));
+    for (const auto& chain : from_text.chains()) {
+        for (int t = 0; t < 2; ++t) {
+            const Chain& other = *from_hvk.chains().at(static_cast<std::size_t>(chain->index()));
+            EXPECT_EQ(other.terminal(t)->modification(), chain->terminal(t)->modification());
+        }
+    }
+}
 
 TEST_P(BuilderReferenceTest, FormulaMassAndKeyMatchRdkit) {
     const Reference& ref = GetParam();
     Protein protein;
-    test::read_protein_text(protein, ref.protein, reference_registry());
-    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    read_hvk_text(protein, ref.hvk);
     for (ExpansionMode mode :
          {ExpansionMode::kMinimal, ExpansionMode::kCondensed, ExpansionMode::kAll}) {
         SCOPED_TRACE(static_cast<int>(mode));
@@ -115,7 +133,7 @@ TEST_P(BuilderReferenceTest, FormulaMassAndKeyMatchRdkit) {
 TEST_P(BuilderReferenceTest, CondensedWithContextAndThresholdKeepsTheFormula) {
     const Reference& ref = GetParam();
     Protein protein;
-    test::read_protein_text(protein, ref.protein, reference_registry());
+    test::read_protein_text(protein, ref.protein);
     ASSERT_FALSE(testing::Test::HasFatalFailure());
     for (int context : {1, 2}) {
         MoleculeBuilder builder(protein, ExpansionMode::kCondensed);
@@ -130,7 +148,7 @@ TEST_P(BuilderReferenceTest, CondensedWithContextAndThresholdKeepsTheFormula) {
 TEST_P(BuilderReferenceTest, WrappedRowsKeepTheKey) {
     const Reference& ref = GetParam();
     Protein protein;
-    test::read_protein_text(protein, ref.protein, reference_registry());
+    test::read_protein_text(protein, ref.protein);
     ASSERT_FALSE(testing::Test::HasFatalFailure());
     MoleculeBuilder builder(protein, ExpansionMode::kAll);
     builder.layout(3, 800);
