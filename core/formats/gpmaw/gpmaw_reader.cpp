@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -487,16 +489,12 @@ class GpmawReader::Parse {
     void register_site(const std::string& identifier, int position, int kind, int terminal,
                        SiteFlag flag) {
         CycloSite* site = nullptr;
-        for (CycloSite& existing : sites_) {
-            if (existing.identifier == identifier) {
-                site = &existing;
-                break;
-            }
-        }
-        if (site == nullptr) {
+        const auto [known, added] = site_indexes_.try_emplace(identifier, sites_.size());
+        if (added) {
             sites_.push_back({identifier, reader_.line_count(), kind, position, terminal});
             site = &sites_.back();
         } else {
+            site = &sites_[known->second];
             throw_unless<GpmawReaderError>(site->second_position < 0, [&] {
                 return "More than two references to 'cyclo/thio" + identifier + "' tag.";
             });
@@ -537,6 +535,10 @@ class GpmawReader::Parse {
     }
 
     void make_crosslinks() {
+        std::map<std::pair<int, int>, std::deque<std::size_t>> unused_pairs;
+        for (std::size_t i = 0; i < ss_pairs_.size(); ++i) {
+            unused_pairs[{ss_pairs_[i].from, ss_pairs_[i].to}].push_back(i);
+        }
         for (CycloSite& site : sites_) {
             reader_.set_line_count(site.line);
             const bool complete = site.kind == LactamCycle::kLactam ? site.amino && site.acid
@@ -549,19 +551,14 @@ class GpmawReader::Parse {
                 std::swap(site.first_position, site.second_position);
                 std::swap(site.first_terminal, site.second_terminal);
             }
-            SsPair* pair = nullptr;
-            for (SsPair& candidate : ss_pairs_) {
-                if (!candidate.used && candidate.from == site.first_position &&
-                    candidate.to == site.second_position) {
-                    pair = &candidate;
-                    break;
-                }
-            }
-            throw_unless<GpmawReaderError>(pair != nullptr, [&] {
+            // The first unused pair of these positions, in file order.
+            auto& candidates = unused_pairs[{site.first_position, site.second_position}];
+            throw_unless<GpmawReaderError>(!candidates.empty(), [&] {
                 return "Cyclization 'cyclo" + site.identifier +
                        "' does not have a corresponding crosslink ('\\SS' tag).";
             });
-            pair->used = true;
+            ss_pairs_[candidates.front()].used = true;
+            candidates.pop_front();
             protein_.add_lactam_cycle(residue_at(site.first_position),
                                       residue_at(site.second_position), site.first_terminal,
                                       site.second_terminal, site.kind);
@@ -616,6 +613,7 @@ class GpmawReader::Parse {
     std::vector<CommentLine> comments_;
     std::vector<SsPair> ss_pairs_;
     std::vector<CycloSite> sites_;
+    std::map<std::string, std::size_t> site_indexes_;
     std::unique_ptr<GpmawIndexMap> map_;
     int residue_count_ = 0;
     int last_position_ = 0;

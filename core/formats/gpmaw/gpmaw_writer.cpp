@@ -188,9 +188,12 @@ class Writing {
                     std::string name = modification ? modification->name : "";
                     std::string formula = modification ? modification->gpmaw_formula : "";
                     if (end != cycle_ends_.end()) {
+                        // What the bond takes away: OH of an acid or hydroxyl, H of an amine or
+                        // thiol.
+                        static const Formula hydroxyl("-O1H1");
+                        static const Formula hydrogen("-H1");
                         Formula sum(formula);
-                        const bool oxygen = end->second.acid || end->second.oh;
-                        sum.add(Formula(oxygen ? "-O1H1" : "-H1"));
+                        sum.add(end->second.acid || end->second.oh ? hydroxyl : hydrogen);
                         formula = sum.gpmaw_text();
                         name += cycle_tag(*end->second.cycle, end->second.number);
                     }

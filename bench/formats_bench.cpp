@@ -1,0 +1,181 @@
+// Reading and writing the sequence file formats must grow linearly with the protein: 300,
+// 3000 and 30000 residues, with modifications, D forms, bridges, lactam cycles and inline
+// definitions throughout. Reading the 100 Swiss-Prot entries of the test data must be
+// dominated by reading the file's lines.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/formats/fasta/fasta_reader.h"
+#include "core/formats/fasta/fasta_writer.h"
+#include "core/formats/gpmaw/gpmaw_reader.h"
+#include "core/formats/gpmaw/gpmaw_writer.h"
+#include "core/formats/helm/helm_writer.h"
+#include "core/formats/uniprot/uniprot_reader.h"
+#include "core/formats/uniprot/uniprot_writer.h"
+#include "core/protein/model/protein.h"
+#include "core/protein/registry/modification_translator.h"
+#include "testlib/sequence_file_modifications.h"
+
+namespace {
+
+using namespace quorvane;
+
+const std::string kSwiss100 =
+    std::string(VANTREL_BENCH_DATA) + "/../../core/formats/testdata/uniprot/SWISS100.dat";
+
+// Chains of up to 1500 residues made of the motif C A K E G D S C L T: the two cysteines
+// bridged, K and D joined by a lactam bond, S in the D form, every other G a chiral glycine
+// modification (a known one) and every T an inline one.
+void build(int residues, Protein& protein) {
+    test::register_sequence_file_modifications();
+    protein.clear();
+    ModificationTranslator& own = protein.make_inline_translator();
+    const ResidueModificationPtr inline_thr =
+        own.register_modification("AcT", "", "", 'T', test::acetylated(17, 6), "", "");
+    const ResidueModificationPtr methyl_glycine = default_translator().name2modification("MeG");
+    const std::string motif = "CAKEGDSCLT";
+    Chain* chain = nullptr;
+    for (int i = 0; i < residues; ++i) {
+        if (i % 1500 == 0) {
+            chain = protein.add_chain("chain " + std::to_string(i / 1500), 1500);
+        }
+        Residue* residue = chain->add_residue_letter(motif[static_cast<std::size_t>(i % 10)]);
+        const int at = i % 10;
+        if (at == 4 && (i / 10) % 2 == 0) {
+            residue->set_modification(methyl_glycine);
+        } else if (at == 9) {
+            residue->set_modification(inline_thr);
+        } else if (at == 6) {
+            residue->set_dform(true);
+        }
+        const auto& list = chain->residues();
+        if (at == 7 && list.size() >= 8) {
+            protein.add_disulfide_bridge(list[list.size() - 8].get(), residue, "");
+        }
+        if (at == 5 && list.size() >= 4) {
+            protein.add_lactam_cycle(list[list.size() - 4].get(), residue, LactamCycle::kSideChain,
+                                     LactamCycle::kSideChain, LactamCycle::kLactam);
+        }
+    }
+    protein.normalize_crosslinks();
+    protein.name = "benchmark protein";
+    protein.set_id("BENCH_1");
+}
+
+template <class Write>
+void bench_write(benchmark::State& state, Write write) {
+    Protein protein;
+    build(static_cast<int>(state.range(0)), protein);
+    for (auto _ : state) {
+        std::ostringstream out;
+        write(protein, out);
+        benchmark::DoNotOptimize(out.str().size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+template <class Write, class Read>
+void bench_read(benchmark::State& state, Write write, Read read) {
+    Protein protein;
+    build(static_cast<int>(state.range(0)), protein);
+    std::ostringstream out;
+    write(protein, out);
+    const std::string text = out.str();
+    for (auto _ : state) {
+        Protein back;
+        std::istringstream in(text);
+        read(in, back);
+        benchmark::DoNotOptimize(back.chains().size());
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void fasta_write(const Protein& protein, std::ostream& out) {
+    FastaWriter::instance().write(out, protein);
+}
+void fasta_read(std::istream& in, Protein& protein) {
+    FastaReader::instance().read(in, protein);
+}
+void gpmaw_write(const Protein& protein, std::ostream& out) {
+    GpmawWriter::instance().write(protein, out);
+}
+void gpmaw_read(std::istream& in, Protein& protein) {
+    GpmawReader::instance().read(in, protein);
+}
+void uniprot_write(const Protein& protein, std::ostream& out) {
+    UniprotWriter::instance().write(protein, out);
+}
+void uniprot_read(std::istream& in, Protein& protein) {
+    UniprotReader::instance().read(in, protein);
+}
+
+void BM_FastaWrite(benchmark::State& state) {
+    bench_write(state, fasta_write);
+}
+void BM_FastaRead(benchmark::State& state) {
+    bench_read(state, fasta_write, fasta_read);
+}
+void BM_GpmawWrite(benchmark::State& state) {
+    bench_write(state, gpmaw_write);
+}
+void BM_GpmawRead(benchmark::State& state) {
+    bench_read(state, gpmaw_write, gpmaw_read);
+}
+void BM_UniprotWrite(benchmark::State& state) {
+    bench_write(state, uniprot_write);
+}
+void BM_UniprotRead(benchmark::State& state) {
+    bench_read(state, uniprot_write, uniprot_read);
+}
+void BM_HelmWrite(benchmark::State& state) {
+    bench_write(state, [](const Protein& protein, std::ostream& out) { write_helm(protein, out); });
+}
+
+#define SIZES RangeMultiplier(10)->Range(300, 30000)->Complexity(benchmark::oN)
+BENCHMARK(BM_FastaWrite)->SIZES;
+BENCHMARK(BM_FastaRead)->SIZES;
+BENCHMARK(BM_GpmawWrite)->SIZES;
+BENCHMARK(BM_GpmawRead)->SIZES;
+BENCHMARK(BM_UniprotWrite)->SIZES;
+BENCHMARK(BM_UniprotRead)->SIZES;
+BENCHMARK(BM_HelmWrite)->SIZES;
+
+// The file's lines read from disk, and nothing else: the floor of any reader.
+void BM_Swiss100Lines(benchmark::State& state) {
+    for (auto _ : state) {
+        std::ifstream in(kSwiss100, std::ios::binary);
+        std::size_t lines = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++lines;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+}
+BENCHMARK(BM_Swiss100Lines)->Unit(benchmark::kMillisecond);
+
+// The 100 entries read from disk one after the other; entries the test registry cannot
+// map fail after their last line, so every entry is read whole.
+void BM_Swiss100Entries(benchmark::State& state) {
+    test::register_sequence_file_modifications();
+    for (auto _ : state) {
+        std::ifstream in(kSwiss100, std::ios::binary);
+        int read = 0;
+        for (int entry = 0; entry < 100; ++entry) {
+            Protein protein;
+            try {
+                UniprotReader::instance().read(in, protein);
+                ++read;
+            } catch (const UniprotReaderError&) {
+            }
+            unmapped_modification_names().clear();
+        }
+        benchmark::DoNotOptimize(read);
+    }
+}
+BENCHMARK(BM_Swiss100Entries)->Unit(benchmark::kMillisecond);
+
+}  // namespace
