@@ -537,8 +537,9 @@ class UniprotReader::Parse {
             default_translator().try_any_name2terminal_modification(name, terminal,
                                                                     protein_.inline_translator());
         if (!modification) {
-            reader_.note_unmapped(name, "Unable to map '" + name + "' to an " + end_name(terminal) +
-                                            " modification.");
+            reader_.note_unmapped(name, "Unable to map '" + name + "' to " +
+                                            (terminal == ChainTerminal::kN ? "an " : "a ") +
+                                            end_name(terminal) + " modification.");
             return;
         }
         Chain* chain = residue.chain();

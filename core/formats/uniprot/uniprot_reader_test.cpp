@@ -407,7 +407,7 @@ TEST_F(UniprotReaderTest, ReportsUnknownNamesAfterReadingOn) {
     unmapped_modification_names().clear();
     EXPECT_EQ(failure(entry(ft("MOD_RES", 2, 2, "/C-terminal=Bar"), "KA")),
               kAt +
-                  "2, class quorvane::ModificationTranslatorError: Unable to map 'Bar' to an "
+                  "2, class quorvane::ModificationTranslatorError: Unable to map 'Bar' to a "
                   "C-terminal modification.");
 }
 
