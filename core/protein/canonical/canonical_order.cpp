@@ -251,13 +251,13 @@ class TieBreaker {
             while (j < entries_.size() && !(entries_[i] < entries_[j])) {
                 ++j;
             }
-            if (j - i > 1 && !entries_[i].shape.empty()) {
+            if (j - i > 1 && entries_[i].joined_to_other_chains) {
                 groups_.emplace_back(i, j - i);
             }
             i = j;
         }
         for (const CanonicalChainEntry& entry : entries_) {
-            if (entry.rotations.count > 1 && !entry.shape.empty()) {
+            if (entry.rotations.count > 1 && entry.joined_to_other_chains) {
                 rings_.push_back({entry.chain, entry.rotations});
             }
         }
@@ -471,6 +471,7 @@ CanonicalArrangement canonical_arrangement(const Protein& protein, const ChainSp
                 entry.start = entry.chain->residues()[at(entry.rotations.start)].get();
             }
             entry.shape = join_from(shape, entry.start != nullptr ? entry.start->index() : 0, ";");
+            entry.joined_to_other_chains = entry.shape.find('x') != std::string::npos;
         }
     }
 

@@ -10,9 +10,10 @@
 //   strings); among those, where the shape of its crosslinks is smallest;
 // - chains sort by their text, then by their crosslink markers, then by their crosslink
 //   shape (all byte strings);
-// - choices still open (symmetric rings or equal chains that carry crosslinks) are decided
-//   by trying them and taking the one whose crosslinks come out smallest in the new
-//   positions. Up to kMaxTiedArrangements are tried; beyond that the first is kept.
+// - choices still open (symmetric rings or equal chains with crosslinks to other chains; with
+//   crosslinks inside the chain only, every choice gives the same text) are decided by trying
+//   them and taking the one whose crosslinks come out smallest in the new positions. Up to
+//   kMaxTiedArrangements are tried; beyond that the first is kept.
 
 #include <functional>
 #include <string>
@@ -76,6 +77,9 @@ struct CanonicalChainEntry {
     std::string shape;
     // Every start of a cyclic chain with the same text and shape.
     RotationCandidates rotations;
+    // A crosslink joins the chain to another chain: only then can the choice among equal
+    // entries or equal starts change the protein's text.
+    bool joined_to_other_chains = false;
 };
 
 bool operator<(const CanonicalChainEntry& a, const CanonicalChainEntry& b);
