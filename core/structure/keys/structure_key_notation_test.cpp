@@ -77,15 +77,11 @@ TEST_F(StructureKeyNotationTest, PlainResiduesAndModifications) {
         {"H-G[AcK]{d}[AcK]-OH", "Gly-[" + ack + "]-[" + dack + "]"},
         // Plain terminals and everything but the chemistry are left out.
         {"H-AG-OH name=x id=P1", "Ala-Gly"},
-        {"", ""},
     };
     for (const Case& c : cases) {
-        if (c.text.empty()) {
-            EXPECT_EQ(hvk_by_keys_string(Protein()), "");
-            continue;
-        }
         EXPECT_EQ(key_text(c.text), c.key) << c.text;
     }
+    EXPECT_EQ(hvk_by_keys_string(Protein()), "");
 }
 
 TEST_F(StructureKeyNotationTest, CrosslinksFollowTheChains) {
