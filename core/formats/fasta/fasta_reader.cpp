@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "core/formats/common/residue_letters.h"
 #include "core/protein/model/protein.h"
-#include "core/protein/residues/residue_table.h"
 
 namespace quorvane {
 namespace {
@@ -48,7 +48,7 @@ void FastaReader::parse(std::istream& in, Protein& protein) {
     Chain* chain = protein.add_chain("A", sequence.size());
     for (const char c : sequence) {
         if (c != ' ') {
-            chain->add_residue(letter2residue_number(c));
+            chain->add_residue(residue_number_of(c));
         }
     }
 }

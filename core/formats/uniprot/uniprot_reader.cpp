@@ -11,6 +11,7 @@
 
 #include "core/base/text_utils.h"
 #include "core/formats/common/format_text.h"
+#include "core/formats/common/residue_letters.h"
 #include "core/protein/errors.h"
 #include "core/protein/index_maps/residue_index_map.h"
 #include "core/protein/inline/inline_modifications.h"
@@ -44,13 +45,11 @@ const std::string kCTerminal = "C-terminal";
 // needs the end named.
 constexpr int kSomeTerminal = -2;
 
-// The two-letter code of a line: its first two characters when a blank or the line's end
-// follows them, else "".
-std::string code_of(const std::string& line) {
-    if (line.size() < 2 || (line.size() > 2 && line[2] != ' ')) {
-        return "";
-    }
-    return line.substr(0, 2);
+// Whether the line is of the kind: its first two characters are the code, followed by a
+// blank or the line's end.
+bool is_code(const std::string& line, const char (&code)[3]) {
+    return line.size() >= 2 && line[0] == code[0] && line[1] == code[1] &&
+           (line.size() == 2 || line[2] == ' ');
 }
 
 // Columns first..last (1-based) as far as the line reaches.
@@ -198,7 +197,7 @@ class UniprotReader::Parse {
 
     void read_id_line() {
         next_line();
-        throw_unless<UniprotReaderError>(code_of(line()) == "ID",
+        throw_unless<UniprotReaderError>(is_code(line(), "ID"),
                                          "Uniprot files must start with an ID line");
         const std::string rest = trim(from_column(line(), 3));
         protein_.set_id(rest.substr(0, rest.find(' ')));
@@ -206,14 +205,14 @@ class UniprotReader::Parse {
 
     void read_header() {
         next_line();
-        for (std::string code = code_of(line()); code != "SQ"; code = code_of(line())) {
+        while (!is_code(line(), "SQ")) {
             throw_unless<UniprotReaderError>(
-                code != "//", "The entry ends without a sequence: it has no 'SQ' line.");
-            if (code == "DE") {
+                !is_code(line(), "//"), "The entry ends without a sequence: it has no 'SQ' line.");
+            if (is_code(line(), "DE")) {
                 protein_.name += from_column(line(), 6);
-            } else if (code == "CC") {
+            } else if (is_code(line(), "CC")) {
                 read_comment_line();
-            } else if (code == "FT") {
+            } else if (is_code(line(), "FT")) {
                 read_feature_line();
             }
             next_line();
@@ -268,23 +267,31 @@ class UniprotReader::Parse {
             "positions in columns 15-20 and 22-27.");
         if (is_continuation(line())) {
             throw_unless<UniprotReaderError>(
-                !features_.empty(),
+                feature_seen_,
                 "feature continuation line without previous feature line to continue.");
-            features_.back().description += " " + from_column(line(), 35);
+            if (continues_kept_feature_) {
+                features_.back().description += " " + from_column(line(), 35);
+            }
             return;
         }
+        feature_seen_ = true;
         std::string key = columns(line(), 6, 13);
         key.resize(8, ' ');
-        features_.push_back({reader_.line_count(), key, line(), from_column(line(), 35)});
+        // Features of other keys are ignored whole, their positions included.
+        continues_kept_feature_ = key == kKeyChain || key == kKeyPeptide || key == kKeyDisulfide ||
+                                  key == kKeyModifiedResidue || key == kKeyCrosslink;
+        if (continues_kept_feature_) {
+            features_.push_back({reader_.line_count(), key, line(), from_column(line(), 35)});
+        }
     }
 
     void read_sequence() {
         next_line();
-        while (code_of(line()) != "//") {
+        while (!is_code(line(), "//")) {
             for (const char c : line()) {
                 if (c != ' ') {
                     // Checked here, so that a bad letter is reported at its line.
-                    letter2residue_number(c);
+                    residue_number_of(c);
                     sequence_ += c;
                 }
             }
@@ -357,7 +364,7 @@ class UniprotReader::Parse {
             Chain* chain = protein_.add_chain(span.description,
                                               static_cast<std::size_t>(span.to - span.from + 1));
             for (int p = span.from; p <= span.to; ++p) {
-                chain->add_residue_letter(sequence_[static_cast<std::size_t>(p - 1)]);
+                chain->add_residue(residue_number_of(sequence_[static_cast<std::size_t>(p - 1)]));
             }
             if (next_free < span.from) {
                 chain->leading_sequence =
@@ -626,6 +633,8 @@ class UniprotReader::Parse {
     std::istream& in_;
     Protein& protein_;
     std::vector<Feature> features_;
+    bool feature_seen_ = false;
+    bool continues_kept_feature_ = false;
     std::string sequence_;
     bool in_inline_block_ = false;
     std::string definition_;
