@@ -16,6 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "core/base/text_utils.h"
+#include "core/database/fileset/import_checks.h"
+#include "core/database/fileset/modification_export.h"
+#include "core/database/fileset/modification_import.h"
+#include "core/database/modification_database.h"
+#include "core/database/modification_loading.h"
 #include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/formula/formula.h"
 #include "core/molecule/inchi/inchi.h"
@@ -23,10 +29,14 @@
 #include "core/molecule/model/bounds.h"
 #include "core/molecule/model/molecule.h"
 #include "core/protein/checks/modification_checks.h"
+#include "core/protein/hvk/hvk_reader.h"
+#include "core/protein/model/protein.h"
+#include "core/protein/registry/modification_translator.h"
 #include "core/protein/residues/residue_definitions.h"
 #include "core/protein/residues/residue_key_map.h"
 #include "core/protein/residues/residue_structures.h"
 #include "core/protein/residues/residue_table.h"
+#include "testlib/modification_database_files.h"
 
 namespace quorvane {
 namespace {
@@ -269,9 +279,12 @@ TEST_F(DefaultModificationsTest, NamesPassTheNameRules) {
         EXPECT_NO_THROW(check_modification_name(record.field("primary_name")));
         // A GPMAW line holds 20 characters of name, "{d}" included.
         EXPECT_LE(record.field("primary_name").size() + 3, 20u);
-        for (const std::string field : {"uniprot_name", "uniprot_name_dform", "gpmaw_name"}) {
+        if (!record.field("gpmaw_name").empty()) {
+            EXPECT_NO_THROW(check_modification_name(record.field("gpmaw_name")));
+        }
+        for (const std::string field : {"uniprot_name", "uniprot_name_dform"}) {
             if (!record.field(field).empty()) {
-                EXPECT_NO_THROW(check_modification_name(record.field(field))) << field;
+                EXPECT_NO_THROW(check_uniprot_name(record.field(field))) << field;
             }
         }
     }
@@ -390,6 +403,131 @@ TEST_F(DefaultModificationsTest, NameFilesReferToTheRecords) {
         EXPECT_EQ(row.at("residue_transform"), "");
         EXPECT_EQ(row.at("flags"), "NY");
     }
+}
+
+// The default database is what the import makes of the file set: an empty version-5
+// database takes every record as new, without an error or a warning; its export gives the
+// files back byte for byte; and every name a protein text may use resolves.
+TEST_F(DefaultModificationsTest, ImportsIntoAnEmptyDatabaseAndExportsTheSameFiles) {
+    test::TempFolder folder;
+    const std::string database_file = folder.file("vantrel_desktop_mod_db.database");
+    test::make_modification_database(database_file);
+    close_modification_database();
+    ModificationDatabase& database = modification_database();
+    database.file_name = database_file;
+    database.monitored = false;
+
+    ModificationImport& run = modification_import();
+    run.begin(kSdFile.c_str(), kAltNamesFile.c_str(), kUniTermsFile.c_str());
+    std::map<char, int> kinds;
+    do {
+        run.import_record();
+        if (!run.message().empty()) {
+            ++kinds[run.data_type()];
+            EXPECT_EQ(run.action(), 'I') << run.message();
+            EXPECT_EQ(run.message().find("WARNING"), std::string::npos) << run.message();
+        }
+    } while (run.more() != 0);
+    run.end(true);
+    const auto alt_names = read_tab_file(kAltNamesFile, kAltNameColumns, "\r\n");
+    const auto uniterms = read_tab_file(kUniTermsFile, kUniTermColumns, "\r\n");
+    EXPECT_EQ(kinds['R'] + kinds['N'] + kinds['C'], static_cast<int>(records().size()));
+    EXPECT_EQ(kinds['A'], static_cast<int>(alt_names.size()));
+    EXPECT_EQ(kinds['U'], static_cast<int>(uniterms.size()));
+
+    const std::string out = folder.file("exported");
+    export_modification_file_set(database_file, (out + ".sdf").c_str(),
+                                 (out + ".altnames.tsv").c_str(), (out + ".uniterms.tsv").c_str(),
+                                 false, nullptr);
+    EXPECT_TRUE(file_bytes(out + ".sdf") == file_bytes(kSdFile));
+    EXPECT_TRUE(file_bytes(out + ".altnames.tsv") == file_bytes(kAltNamesFile));
+    EXPECT_TRUE(file_bytes(out + ".uniterms.tsv") == file_bytes(kUniTermsFile));
+
+    // Every name at once, as a protein text naming them all would ask for them.
+    std::vector<std::string> names;
+    std::size_t uniprot_names = 0;
+    for (const SdRecord& record : records()) {
+        names.push_back(record.field("primary_name"));
+        if (!record.field("uniprot_name").empty()) {
+            names.push_back(record.field("uniprot_name"));
+            ++uniprot_names;
+        }
+    }
+    EXPECT_GE(uniprot_names, 15u);
+    for (const auto& row : alt_names) {
+        names.push_back(row.at("alt_name"));
+    }
+    for (const auto& row : uniterms) {
+        names.push_back(row.at("name"));
+    }
+    ModificationTranslator& registry = default_translator();
+    registry.clear();
+    load_modifications_by_names(names);
+    for (const SdRecord& record : records()) {
+        SCOPED_TRACE(record.field("primary_name"));
+        char transform = 0;
+        if (record.residue()) {
+            for (const std::string field : {"primary_name", "uniprot_name"}) {
+                if (record.field(field).empty()) {
+                    continue;
+                }
+                const auto found =
+                    registry.try_any_name2modification(to_upper(record.field(field)), transform);
+                ASSERT_TRUE(found) << record.field(field);
+                EXPECT_EQ(found->name, record.field("primary_name"));
+            }
+        } else {
+            const int terminal = record.endpoint() == 'N' ? 0 : 1;
+            EXPECT_TRUE(registry.try_any_name2terminal_modification(record.field("primary_name"),
+                                                                    terminal));
+        }
+    }
+    for (const auto& row : alt_names) {
+        SCOPED_TRACE(row.at("alt_name"));
+        const std::string& terminal = row.at("primary_name_terminal");
+        if (terminal == " ") {
+            char transform = 0;
+            const auto found = registry.try_any_name2modification(row.at("alt_name"), transform);
+            ASSERT_TRUE(found);
+            EXPECT_EQ(found->name, row.at("primary_name"));
+        } else {
+            const auto found = registry.try_any_name2terminal_modification(row.at("alt_name"),
+                                                                           terminal == "N" ? 0 : 1);
+            ASSERT_TRUE(found);
+            EXPECT_EQ(found->name, row.at("primary_name"));
+        }
+    }
+    for (const auto& row : uniterms) {
+        SCOPED_TRACE(row.at("name"));
+        const TerminalComplex complex =
+            registry.name2terminal_mod_complex(row.at("name"), row.at("terminal") == "N" ? 0 : 1);
+        EXPECT_EQ(complex.terminal_modification_name, row.at("terminal_mod_name"));
+        EXPECT_EQ(complex.residue_number, letter2residue_number(row.at("residue_code")[0]));
+    }
+    // The names as HVK texts use them, each in the place its kind takes.
+    for (const SdRecord& record : records()) {
+        const std::string& name = record.field("primary_name");
+        const std::string text = record.residue()           ? "H-[" + name + "]-OH"
+                                 : record.endpoint() == 'N' ? "[" + name + "]-A-OH"
+                                                            : "H-A-[" + name + "]";
+        SCOPED_TRACE(text);
+        Protein protein;
+        HvkReader reader;
+        std::istringstream in(text);
+        ASSERT_NO_THROW(read_hvk(reader, in, protein));
+        ASSERT_EQ(protein.chains().size(), 1u);
+        const Chain& chain = *protein.chains()[0];
+        if (record.residue()) {
+            ASSERT_TRUE(chain.residue(0)->modification());
+            EXPECT_EQ(chain.residue(0)->modification()->name, name);
+        } else {
+            const ChainTerminal* terminal = chain.terminal(record.endpoint() == 'N' ? 0 : 1);
+            ASSERT_TRUE(terminal->modification());
+            EXPECT_EQ(terminal->modification()->name, name);
+        }
+    }
+    registry.clear();
+    close_modification_database();
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ What it checks (any mismatch stops the script with exit status 1 before writing)
     written here by hand and a mass summed from the element masses below;
   * UniProt feature names against the "UniProt-feature" synonyms of
     /usr/share/openms/CHEMISTRY/PSI-MOD.obo: the term must exist, have the residue as origin
-    and the same difference formula. Names that the modification name rules refuse (blanks)
-    cannot be UniProt names of residue records; they go into the record's comments;
+    and the same difference formula. UniProt names follow the modification name rules with
+    single blanks allowed between words; a name that breaks them goes into the comments;
   * names pass the modification name rules and are unique case-insensitively per namespace;
     structures are pairwise distinct unless their unique extra keys tell them apart.
 
@@ -1076,7 +1076,7 @@ def check_names():
         space = namespaces.setdefault(e["kind"], {})
         names = [e["name"]] + e["alt"] + ([e["uniprot"]] if storable_uniprot(e) else [])
         for n in names:
-            problem = name_problem(n)
+            problem = uniprot_problem(n) if n == e["uniprot"] else name_problem(n)
             if problem:
                 fail(f"{e['name']}: name {n!r}: {problem}")
             if n.upper() in space:
@@ -1086,8 +1086,22 @@ def check_names():
             fail(f"{e['name']}: longer than 17 characters")
 
 
+def uniprot_problem(name):
+    """The UniProt name rule: the modification name rules with single inner blanks."""
+    if not name:
+        return "blank"
+    if name != name.strip(" ") or "  " in name:
+        return "blank at an end or two blanks in a row"
+    return name_problem(name.replace(" ", "_"))
+
+
 def storable_uniprot(entry):
-    return bool(entry["uniprot"]) and name_problem(entry["uniprot"]) is None
+    """A UniProt name leads the registry to one modification: a name PSI-MOD gives to
+    several of ours ("O-linked (GlcNAc)" on Ser and Thr) stays in their comments."""
+    name = entry["uniprot"]
+    if not name or uniprot_problem(name) is not None:
+        return False
+    return sum(1 for e in ENTRIES if (e["uniprot"] or "").upper() == name.upper()) == 1
 
 
 # --- writing --------------------------------------------------------------------------------

@@ -61,6 +61,11 @@ static struct {
     __typeof__(&VntlDsk_sql_getstring) sql_getstring;
     __typeof__(&VntlDsk_sql_getdouble) sql_getdouble;
     __typeof__(&VntlDsk_sql_close_select) sql_close_select;
+    __typeof__(&VntlDsk_begin_import) begin_import;
+    __typeof__(&VntlDsk_import_record) import_record;
+    __typeof__(&VntlDsk_end_import) end_import;
+    __typeof__(&VntlDsk_export_database_to_file) export_database_to_file;
+    __typeof__(&VntlDsk_export_database_to_file2) export_database_to_file2;
 } api;
 
 static const char* library_file;
@@ -101,6 +106,11 @@ static void load_library(void) {
     BIND(sql_getstring);
     BIND(sql_getdouble);
     BIND(sql_close_select);
+    BIND(begin_import);
+    BIND(import_record);
+    BIND(end_import);
+    BIND(export_database_to_file);
+    BIND(export_database_to_file2);
 }
 
 static void unload_library(void) {
@@ -563,8 +573,94 @@ static void test_unload_and_reload(void) {
     CHECK_FAILURE(api.sql_exec_dml(0), kNotPrepared);
 }
 
+static void write_file(const char* name, const char* text) {
+    FILE* file = fopen(name, "wb");
+    if (file == NULL || fputs(text, file) < 0 || fclose(file) != 0) {
+        fprintf(stderr, "client_test.c: cannot write %s\n", name);
+        exit(1);
+    }
+}
+
+/* A C-terminal amide: the R atom stands for the carbonyl carbon of the chain. */
+static const char* const amide_record =
+    "\r\n\r\n\r\n"
+    "  2  1  0  0  0  0  0  0  0  0999 V2000\r\n"
+    "    0.0000    0.0000    0.0000 R#  0  0  0  0  0  0  0  0  0  0  0  0\r\n"
+    "    0.8250    0.0000    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0\r\n"
+    "  1  2  1  0  0  0  0\r\n"
+    "M  RGP  1   1   1\r\n"
+    "M  END\r\n"
+    ">  <id>\r\n0123456789ABCDEF0123456789ABCDEF\r\n\r\n"
+    ">  <primary_name>\r\nNH2\r\n\r\n"
+    ">  <type>\r\nC-terminal\r\n\r\n"
+    ">  <unique_extra_key>\r\n-\r\n\r\n"
+    ">  <uniprot_name>\r\n\r\n"
+    ">  <uniprot_name_dform>\r\n\r\n"
+    ">  <gpmaw_name>\r\n\r\n"
+    ">  <comments>\r\nAmide\\tend\\nline\r\n\r\n"
+    ">  <flags>\r\nNY\r\n\r\n"
+    "$$$$\r\n";
+static const char* const amide_alt_names =
+    "id\talt_name\tprimary_name\tprimary_name_terminal\ttransform\tcomments\tflags\r\n"
+    "00000000000000000000000000000011\tAmide\tNH2\tC\t\t\tNY\r\n";
+
+/* Import of a file set, record by record, then its export back into the same bytes. */
+static void test_file_set(void) {
+    char database[512];
+    snprintf(database, sizeof database, "%s", file_in_folder("set.database"));
+    const char* sd = file_in_folder("in.sdf");
+    const char* alt = file_in_folder("in.altnames.tsv");
+    unsigned char more = 9;
+    char data_type = 0;
+    char action = 0;
+    const char* message = NULL;
+    char log[64] = "";
+
+    make_database(database, "5");
+    write_file(sd, amide_record);
+    write_file(alt, amide_alt_names);
+    CHECK_OK(api.set_db_filename(database, 0));
+    CHECK_FAILURE(api.import_record(&more, &data_type, &action, &message),
+                  "class std::runtime_error: No import is in progress - VntlDsk_begin_import "
+                  "must start one before records are imported.");
+    CHECK_OK(api.begin_import(sd, alt, NULL));
+    CHECK_FAILURE(api.import_record(NULL, &data_type, &action, &message),
+                  "class std::invalid_argument: The place for the more flag given to "
+                  "VntlDsk_import_record is a null pointer.");
+    do {
+        CHECK_OK(api.import_record(&more, &data_type, &action, &message));
+        if (message[0] != '\0') {
+            size_t end = strlen(log);
+            snprintf(log + end, sizeof log - end, "%c%c ", data_type, action);
+        }
+    } while (more == 1 && strlen(log) < 40);
+    CHECK_TEXT(log, "CI AI ");
+    CHECK_OK(api.end_import(1));
+    CHECK_TEXT(query(database,
+                     "select primary_name || '/' || comments from modifications "
+                     "where id <> ''"),
+               "NH2/Amide\tend\r\nline");
+
+    const char* out_sd = file_in_folder("out.sdf");
+    const char* out_alt = file_in_folder("out.altnames.tsv");
+    CHECK_OK(api.export_database_to_file(database, out_sd, out_alt, NULL));
+    char* written = read_file(out_sd);
+    CHECK_TEXT(written, amide_record);
+    free(written);
+    written = read_file(out_alt);
+    CHECK_TEXT(written, amide_alt_names);
+    free(written);
+    out_sd = file_in_folder("out.sdf");
+    CHECK(api.export_database_to_file(database, out_sd, NULL, NULL) == -1);
+    CHECK(strstr(api.latest_error_message(), "already exists.") != NULL);
+    CHECK_FAILURE(api.export_database_to_file2(database, NULL, NULL, NULL, 0x201, NULL),
+                  "class std::runtime_error: Export filter is turned ON but 'id_list' is NULL.");
+    CHECK_OK(api.export_database_to_file2(database, NULL, NULL, NULL, 0x200, NULL));
+}
+
 static void remove_folder(void) {
-    const char* names[] = {"mods.database", "old.database", "pass.database"};
+    const char* names[] = {"mods.database", "old.database",    "pass.database", "set.database",
+                           "in.sdf",        "in.altnames.tsv", "out.sdf",       "out.altnames.tsv"};
     for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
         unlink(file_in_folder(names[i]));
     }
@@ -595,6 +691,10 @@ int main(int argc, char** argv) {
     load_library();
     test_pass_through();
     test_null_pointers();
+    unload_library();
+
+    load_library();
+    test_file_set();
     unload_library();
 
     remove_folder();

@@ -83,6 +83,53 @@ VNTLDSK_API int VntlDsk_sql_getdouble(int handle, unsigned int column, double* v
 /* Ends the slot's running select, if any; the statement stays prepared. */
 VNTLDSK_API int VntlDsk_sql_close_select(int handle);
 
+/* Import of a modification file set into the modification database: an SD file of
+   modifications and tab-separated files of alternative names and UniProt terminal names (the
+   files the export below writes). Order of use: VntlDsk_begin_import; VntlDsk_import_record
+   until *more is 0; VntlDsk_end_import with the user's decision. Records are matched to rows
+   by their identifiers (ignoring case); a row marked as locally edited is never overwritten.
+   Every record is read and checked whole before any row changes. */
+
+/* Opens the database (it must be version 5) and the files given (a null name: no such file),
+   and starts the import's transaction; an import still in progress is rolled back first.
+   Fails when a file does not exist or cannot be opened, or when another connection holds
+   the database's write lock longer than 3 seconds; the files are then closed again. */
+VNTLDSK_API int VntlDsk_begin_import(const char* sd_file, const char* alt_names_file,
+                                     const char* uniprot_terminal_names_file);
+
+/* Imports the next record: the SD file's first, then the alternative names, then the UniProt
+   terminal names. *more: 1 while records may follow, 0 when every file has ended (a call
+   then imports nothing and leaves *data_type and *action as they were). *data_type: 'R', 'N'
+   or 'C' for a residue, N-terminal or C-terminal modification, 'A' alternative name, 'U'
+   UniProt terminal name. *action: 'I' inserted, 'U' updated, 'S' skipped (a local edit), 'E'
+   the record is bad and nothing of it was stored. *message: the log line of the record
+   ("Record n, line m: " + the reason for 'E'), valid until the next import call. A bad
+   record still returns 0; -1 only when no import is in progress or the database was closed
+   meanwhile. */
+VNTLDSK_API int VntlDsk_import_record(unsigned char* more, char* data_type, char* action,
+                                      const char** message);
+
+/* Commits (accept non-zero) or rolls back the import, closes its files and empties the
+   modification registry (it refills from the database on demand). */
+VNTLDSK_API int VntlDsk_end_import(int accept);
+
+/* Export of a modification database file (versions 3, 4 and 5, read through a read-only
+   connection of the export's own) into a modification file set. A null output name: that file
+   is not written. The SD file is made even when empty; a tab-separated file only when it has
+   rows. No output file may exist beforehand. Every write is checked: on failure the export
+   removes the files it created and fails naming the file. */
+VNTLDSK_API int VntlDsk_export_database_to_file(const char* database_file, const char* sd_file,
+                                                const char* alt_names_file,
+                                                const char* uniprot_terminal_names_file);
+
+/* The same, limited when use_filter is set (only its low byte counts) to the records whose
+   identifiers id_list names, separated by ','; empty pieces are ignored. Naming a
+   modification does not select its alternative names. */
+VNTLDSK_API int VntlDsk_export_database_to_file2(const char* database_file, const char* sd_file,
+                                                 const char* alt_names_file,
+                                                 const char* uniprot_terminal_names_file,
+                                                 int use_filter, const char* id_list);
+
 #ifdef __cplusplus
 }
 #endif

@@ -330,4 +330,18 @@ std::string molfile_structure_key(const std::string& molfile) {
     return inchi_key(molecule);
 }
 
+void molfile_structure_keys(const std::string& molfile, std::string& key,
+                            std::string& mirrored_key) {
+    std::istringstream in(molfile);
+    Molecule molecule("", default_periodic_table());
+    MdlReader::instance().read(in, molecule);
+    key = inchi_key(molecule);
+    if (molecule.bonds.empty()) {
+        mirrored_key = key;
+        return;
+    }
+    molecule.flip_bonds(0, -1);
+    mirrored_key = inchi_key(molecule);
+}
+
 }  // namespace quorvane

@@ -51,4 +51,9 @@ DuplicateKeyMatch check_duplicate_keys(const std::string& id, const std::string&
 // The structure key of the structure a molfile text holds.
 std::string molfile_structure_key(const std::string& molfile);
 
+// The structure key of the structure a molfile text holds and the key of its mirror image
+// (every stereo bond flipped). A structure without bonds is its own mirror image.
+void molfile_structure_keys(const std::string& molfile, std::string& key,
+                            std::string& mirrored_key);
+
 }  // namespace quorvane

@@ -1,0 +1,145 @@
+// The main road of the protein functions: protein text to all-atom molecule, then the
+// laid-out molfile, the formula and monoisotopic mass, or the InChIKey; for 30, 300 and 3000
+// residues. The growth from 300 to 3000 residues should be linear. The last benchmark times
+// the InChI library on its own from the molfile of the same molecule, the yardstick of our
+// InChIKey.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "core/molecule/formula/formula.h"
+#include "core/molecule/inchi/inchi.h"
+#include "core/molecule/mdl/mdl_writer.h"
+#include "core/protein/model/protein.h"
+#include "core/structure/builder/molecule_builder.h"
+
+namespace {
+
+using quorvane::ExpansionMode;
+using quorvane::MoleculeBuilder;
+using quorvane::Protein;
+
+// Every residue but pyrrolysine and the unknown one, with cysteines to bridge.
+const std::string kPattern = "ACDEFGHIKLMNPQRSTVWYCU";
+
+std::string sequence(int length) {
+    std::string text;
+    while (static_cast<int>(text.size()) < length) {
+        text += kPattern;
+    }
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+// The protein of a sequence, with neighbouring cysteines bridged in pairs.
+void read_sequence(Protein& protein, const std::string& text) {
+    protein.clear();
+    quorvane::Chain* chain = protein.add_chain("A", text.size());
+    quorvane::Residue* open = nullptr;
+    for (char letter : text) {
+        quorvane::Residue* residue = chain->add_residue_letter(letter);
+        if (letter == 'C') {
+            if (open != nullptr) {
+                protein.add_disulfide_bridge(open, residue, "");
+                open = nullptr;
+            } else {
+                open = residue;
+            }
+        }
+    }
+}
+
+void BM_LaidOutMolfile(benchmark::State& state) {
+    const std::string text = sequence(static_cast<int>(state.range(0)));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        Protein protein;
+        read_sequence(protein, text);
+        MoleculeBuilder builder(protein, ExpansionMode::kAll);
+        builder.layout();
+        std::ostringstream out;
+        quorvane::MdlWriter::instance().write(builder.molecule(), out);
+        bytes = out.str().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["molfile_bytes"] = static_cast<double>(bytes);
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_FormulaAndMass(benchmark::State& state) {
+    const std::string text = sequence(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        Protein protein;
+        read_sequence(protein, text);
+        MoleculeBuilder builder(protein, ExpansionMode::kCondensed);
+        builder.build();
+        quorvane::Formula formula(builder.molecule());
+        formula.expand_residue_atoms();
+        benchmark::DoNotOptimize(formula.text());
+        benchmark::DoNotOptimize(formula.monoisotopic_mass());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_InChIKey(benchmark::State& state) {
+    const std::string text = sequence(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        Protein protein;
+        read_sequence(protein, text);
+        MoleculeBuilder builder(protein, ExpansionMode::kAll);
+        builder.build();
+        benchmark::DoNotOptimize(quorvane::inchi_key(builder.molecule()));
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// The InChI library's molfile entry, bound by hand: the yardstick, not part of the product.
+struct InChIOutput {
+    char* inchi;
+    char* aux_info;
+    char* message;
+    char* log;
+};
+using MakeFromMolfile = int (*)(const char*, const char*, InChIOutput*);
+using FreeOutput = void (*)(InChIOutput*);
+using KeyFromInChI = int (*)(const char*, int, int, char*, char*, char*);
+
+void BM_InChILibraryFromMolfile(benchmark::State& state) {
+    void* library = dlopen("libinchi.so.1.07", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        state.SkipWithError("libinchi.so.1.07 not found");
+        return;
+    }
+    auto make = reinterpret_cast<MakeFromMolfile>(dlsym(library, "MakeINCHIFromMolfileText"));
+    auto release = reinterpret_cast<FreeOutput>(dlsym(library, "FreeINCHI"));
+    auto key_of = reinterpret_cast<KeyFromInChI>(dlsym(library, "GetINCHIKeyFromINCHI"));
+    Protein protein;
+    read_sequence(protein, sequence(static_cast<int>(state.range(0))));
+    MoleculeBuilder builder(protein, ExpansionMode::kAll);
+    builder.build();
+    std::ostringstream out;
+    quorvane::MdlWriter::instance().write(builder.molecule(), out);
+    const std::string molfile = out.str();
+    std::string options = "-WarnOnEmptyStructure -ChiralFlagON -LargeMolecules";
+    for (auto _ : state) {
+        InChIOutput output{};
+        make(molfile.c_str(), options.c_str(), &output);
+        char key[32];
+        char extra1[80];
+        char extra2[80];
+        key_of(output.inchi, 0, 0, key, extra1, extra2);
+        benchmark::DoNotOptimize(key);
+        release(&output);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_LaidOutMolfile)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormulaAndMass)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InChIKey)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InChILibraryFromMolfile)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

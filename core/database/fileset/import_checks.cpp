@@ -1,0 +1,164 @@
+#include "core/database/fileset/import_checks.h"
+
+#include <exception>
+#include <memory>
+#include <sstream>
+
+#include "core/base/text_utils.h"
+#include "core/molecule/elements/periodic_table.h"
+#include "core/molecule/formula/formula.h"
+#include "core/molecule/mdl/mdl_reader.h"
+#include "core/molecule/model/molecule.h"
+#include "core/protein/checks/modification_checks.h"
+#include "core/protein/errors.h"
+#include "core/protein/residues/residue_structures.h"
+#include "core/protein/residues/residue_table.h"
+
+namespace quorvane {
+namespace {
+
+bool starts_with_reserved_prefix(const std::string& name) {
+    return name.rfind(kReservedNamePrefix, 0) == 0;
+}
+
+void reject_reserved_name(const std::string& name) {
+    if (starts_with_reserved_prefix(name)) {
+        throw std::runtime_error(std::string("Modification names starting with '") +
+                                 kReservedNamePrefix + "' are not allowed to be registered.");
+    }
+}
+
+template <class Check>
+void check_with_prefix(const std::string& name, const std::string& prefix, Check&& check) {
+    try {
+        check(name);
+        reject_reserved_name(name);
+    } catch (const std::exception& error) {
+        throw std::runtime_error(prefix + name + "': " + error.what());
+    }
+}
+
+bool is_hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+}  // namespace
+
+bool is_record_id(const std::string& id) {
+    if (id.size() != 32) {
+        return false;
+    }
+    for (const char c : id) {
+        if (!is_hex_digit(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void check_record_id(const std::string& id) {
+    if (!is_record_id(id)) {
+        throw std::runtime_error("Invalid ID - expected 32 hexadecimal characters.");
+    }
+}
+
+void check_name(const std::string& name, const std::string& prefix) {
+    check_with_prefix(name, prefix, [](const std::string& n) { check_modification_name(n); });
+}
+
+void check_uniprot_name(const std::string& name) {
+    if (name.empty()) {
+        throw std::runtime_error("UniProt name cannot be blank.");
+    }
+    if (name.front() == ' ' || name.back() == ' ') {
+        throw std::runtime_error("UniProt name may not begin or end with a blank.");
+    }
+    if (name.find("  ") != std::string::npos) {
+        throw std::runtime_error("UniProt name may not hold two blanks in a row.");
+    }
+    // A single blank between words stands where the name rules allow an underscore; every
+    // other rule applies to the name as it is.
+    std::string joined = name;
+    for (char& c : joined) {
+        if (c == ' ') {
+            c = '_';
+        }
+    }
+    try {
+        check_modification_name(joined);
+    } catch (const std::exception& error) {
+        std::string message = error.what();
+        for (std::size_t at = 0; (at = message.find(joined, at)) != std::string::npos;
+             at += name.size()) {
+            message.replace(at, joined.size(), name);
+        }
+        throw std::runtime_error(message);
+    }
+}
+
+void check_uniprot_name(const std::string& name, const std::string& prefix) {
+    check_with_prefix(name, prefix, [](const std::string& n) { check_uniprot_name(n); });
+}
+
+std::string unescape_comments(const std::string& text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            result += text[i];
+            continue;
+        }
+        if (i + 1 == text.size()) {
+            throw std::runtime_error("Badly encoded text (trailing escape-char '\\').");
+        }
+        const char next = text[++i];
+        if (next == 't') {
+            result += '\t';
+        } else if (next == 'n') {
+            result += "\r\n";
+        } else if (next == '\\') {
+            result += '\\';
+        } else {
+            throw std::runtime_error("Bad escape-sequence '\\" + char_for_message(next) + "'.");
+        }
+    }
+    return result;
+}
+
+std::runtime_error referenced_name_error(const std::string& name, char terminal_endpoint) {
+    std::string message = "The referenced primary name does not exist in the database";
+    if (terminal_endpoint != ' ') {
+        message += " (" + std::string(1, terminal_endpoint) + "-terminal '" + name + "').";
+    } else {
+        message += " ('" + name + "').";
+    }
+    return std::runtime_error(message);
+}
+
+StructureValues check_modification_structure(const std::string& molfile, char site, bool terminal) {
+    Molecule molecule("", default_periodic_table());
+    std::istringstream in(molfile);
+    MdlReader::instance().read(in, molecule);
+    Formula base;
+    if (terminal) {
+        if (site != 'N' && site != 'C') {
+            throw StructureCheckError("Terminal type must be 'N' or 'C'.");
+        }
+        validate_modification_structure(molecule, false);
+        base.parse(site == 'N' ? "H" : "O H");
+    } else {
+        const int residue_number = letter2residue_number(site);
+        validate_modification_structure(molecule, true);
+        base.add_molecule(residue_structure(residue_number, false));
+    }
+    StructureValues values;
+    Formula formula(molecule);
+    values.formula = formula.text();
+    values.mass = formula.average_mass();
+    formula.subtract(base);
+    values.formula_difference = formula.gpmaw_text();
+    values.mass_difference = formula.average_mass();
+    return values;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,729 @@
+#include "core/database/fileset/modification_import.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "core/base/os_utils.h"
+#include "core/base/text_utils.h"
+#include "core/database/fileset/import_checks.h"
+#include "core/database/modification_database.h"
+#include "core/database/modification_loading.h"
+#include "core/database/sqlite3x.h"
+#include "core/molecule/formula/formula.h"
+#include "core/protein/registry/modification_translator.h"
+#include "core/protein/residues/residue_definitions.h"
+#include "core/protein/residues/residue_key_map.h"
+#include "core/protein/residues/residue_table.h"
+
+namespace quorvane {
+namespace {
+
+using sqlite3x::SqlCommand;
+using sqlite3x::SqlReader;
+
+const char* const kConnectionGone =
+    "The database was closed while importing modification data. This suggests that the "
+    "driving application has attempted to switch database file during the operation.";
+const char* const kNoImport =
+    "No import is in progress - VntlDsk_begin_import must start one before records are "
+    "imported.";
+const char* const kTransactionLost =
+    "The import's transaction was ended outside the import; nothing of it was committed.";
+
+const char* const kFindModification =
+    "select id, primary_name, is_local_edit, terminal_endpoint \n  from modifications \n where "
+    "upper(id) = ? \n   and id <> ''; \n";
+const char* const kUpdateModification =
+    "update modifications \n   set residue_code = ?, \n       terminal_endpoint = ?, \n       "
+    "uniprot_name = ?, \n       uniprot_name_dform = ?, \n       gpmaw_name = ?, \n       "
+    "comments = ?, \n       structure = ?, \n       mw = ?, \n       fmla = ?, \n       "
+    "mw_delta = ?, \n       fmla_delta = ?, \n       structure_key = ?, \n       "
+    "structure_key_dform = ?, \n       structure_key_unique_extra = ?, \n       "
+    "is_local_edit = ?, \n       is_enabled = ? \n where id = ?; \n";
+const char* const kInsertModification =
+    "insert into modifications \n  (id, primary_name, structure, mw, fmla, mw_delta, "
+    "fmla_delta, \n   structure_key, structure_key_dform, structure_key_unique_extra, \n   "
+    "residue_code, terminal_endpoint, uniprot_name, uniprot_name_dform, gpmaw_name, \n   "
+    "comments, is_local_edit, is_enabled) \nvalues \n  (?, ?, ?, ?, ?, ?, ?, \n   ?, ?, ?, \n "
+    "  ?, ?, ?, ?, ?, \n   ?, ?, ?); \n";
+const char* const kSameSkeleton =
+    "select group_concat(primary_name) from modifications where structure_key like ?; ";
+
+// Names that a registry fill would refuse side by side: a residue modification's UniProt
+// names against the UniProt and alternative names of the other residue modifications.
+const char* const kUniprotNameClash =
+    "select primary_name from modifications \n where id <> ?1 and id <> '' and "
+    "terminal_endpoint = ' ' \n   and (upper(uniprot_name) in (upper(?2), upper(?3)) \n        "
+    "or upper(uniprot_name_dform) in (upper(?2), upper(?3))) \nunion all \nselect "
+    "md.primary_name from alt_mod_names amn \n       inner join modifications md on md.id = "
+    "amn.modification_id \n where md.id <> ?1 and md.terminal_endpoint = ' ' \n   and "
+    "upper(amn.alternative_name) in (upper(?2), upper(?3)) \nlimit 1; ";
+// The modification's own alternative names that contradict its UniProt names.
+const char* const kOwnAltNameClash =
+    "select alternative_name, coalesce(transform, '') from alt_mod_names \n where "
+    "modification_id = ?1 \n   and ((transform = 'd' and upper(alternative_name) = "
+    "upper(?2)) \n        or (coalesce(transform, '') = '' and upper(alternative_name) = "
+    "upper(?3))) \nlimit 1; ";
+
+const char* const kFindModificationByName =
+    "select id from modifications \n where primary_name = ? \n   and terminal_endpoint = ?; ";
+const char* const kAltNameUniprotClash =
+    "select primary_name from modifications \n where id <> ?1 and id <> '' and "
+    "terminal_endpoint = ' ' \n   and (upper(uniprot_name) = upper(?2) or "
+    "upper(uniprot_name_dform) = upper(?2)) \nlimit 1; ";
+const char* const kAltNameOwnClash =
+    "select primary_name from modifications \n where id = ?1 \n   and ((?3 = 'd' and "
+    "upper(uniprot_name) = upper(?2)) \n        or (?3 = '' and upper(uniprot_name_dform) = "
+    "upper(?2))); ";
+const char* const kFindAltName =
+    "select id, alternative_name, is_local_edit \n  from alt_mod_names \n where upper(id) = ?; "
+    "\n";
+const char* const kUpdateAltName =
+    "update alt_mod_names \n   set alternative_name = ?, \n       modification_id = ?, \n     "
+    "  transform = ?, \n       comments = ?, \n       is_local_edit = ?, \n       is_enabled "
+    "= ? \n where id = ?; \n";
+const char* const kInsertAltName =
+    "insert into alt_mod_names \n  (id, alternative_name, modification_id, transform, "
+    "comments, is_local_edit, is_enabled) \nvalues \n  (?, ?, ?, ?, ?, ?, ?); \n";
+
+const char* const kFindTerminalNameMods =
+    "select (select id from modifications where primary_name = ? and terminal_endpoint = ?) "
+    "as term_mod_id,        (select id from modifications where primary_name = ? and "
+    "terminal_endpoint = ' ') as res_mod_id; ";
+const char* const kFindUniprotTerminalName =
+    "select id, name, is_local_edit \n  from uniprot_terminal_names \n where upper(id) = ?; \n";
+const char* const kUpdateUniprotTerminalName =
+    "update uniprot_terminal_names \n   set name = ?, \n       terminal_mod_id = ?, \n       "
+    "residue_code = ?, \n       residue_mod_id = ?, \n       residue_transform = ?, \n       "
+    "comments = ?, \n       is_local_edit = ?, \n       is_enabled = ? \n where id = ?; \n";
+const char* const kInsertUniprotTerminalName =
+    "insert into uniprot_terminal_names \n  (id, name, terminal_mod_id, residue_code, "
+    "residue_mod_id, residue_transform, comments, is_local_edit, is_enabled) \nvalues \n  (?, "
+    "?, ?, ?, ?, ?, ?, ?, ?); \n";
+
+const std::vector<std::string> kAltNameColumns = {"id", "alt_name", "primary_name"};
+const std::vector<std::string> kUniprotTerminalNameColumns = {"id", "name", "terminal",
+                                                              "terminal_mod_name"};
+
+sqlite3x::SqlConnection& connection() {
+    return modification_database().connection;
+}
+
+// Identifiers are kept in one case, so that a file written by another program in lower case
+// finds its rows.
+std::string stored_id(const std::string& id) {
+    return to_upper(id);
+}
+
+void bind_text_or_null(SqlCommand& command, int index, const std::string& value) {
+    if (value.empty()) {
+        command.bind_null(index);
+    } else {
+        command.bind_text(index, value);
+    }
+}
+
+// The local-edit and enabled flags, each 'Y' or 'N'.
+struct Flags {
+    std::string local_edit;
+    std::string enabled;
+};
+
+Flags parse_flags(const std::string& flags) {
+    const auto yes_or_no = [](char c) { return c == 'Y' || c == 'N'; };
+    if (flags.size() != 2 || !yes_or_no(flags[0]) || !yes_or_no(flags[1])) {
+        throw std::runtime_error("Invalid flags '" + flags +
+                                 "' - expected two characters, each 'Y' or 'N' (local edit, "
+                                 "enabled).");
+    }
+    return Flags{std::string(1, flags[0]), std::string(1, flags[1])};
+}
+
+std::string kind_text(char terminal_endpoint) {
+    return terminal_endpoint == ' ' ? std::string("residue")
+                                    : std::string(1, terminal_endpoint) + "-terminal";
+}
+
+// The record's structure key and the key of its mirror image.
+struct StructureKeys {
+    std::string key;
+    std::string dform_key;
+};
+
+// What the SD record's type field says.
+struct ModificationKind {
+    char residue_code = ' ';
+    char terminal_endpoint = ' ';
+};
+
+ModificationKind parse_type(const std::string& type) {
+    const std::string rest = type.empty() ? std::string() : type.substr(1);
+    if (rest == "-terminal") {
+        return ModificationKind{' ', type[0]};
+    }
+    if (rest == "-residue") {
+        return ModificationKind{type[0], ' '};
+    }
+    throw std::runtime_error(
+        "Invalid modification type coding - expected a one-letter residue code followed by "
+        "'-residue' or 'N-terminal' or 'C-terminal'.");
+}
+
+// A standard residue (or its D form) cannot be stored as a modification.
+void reject_standard_residue(const std::string& name, const StructureKeys& keys) {
+    const ResidueKeyMatch match = key2residue(keys.key, keys.key == keys.dform_key);
+    if (match.residue_number == 0) {
+        return;
+    }
+    const std::string code(residue_definition(match.residue_number).three_letter_code);
+    throw std::runtime_error("The structure '" + name + "' is a standard " +
+                             (match.d_form ? "d" : "") + code +
+                             " residue. You cannot replace built-in standard structures.");
+}
+
+// The plain chain ends, compared as formulas: the H of the amino end and the OH of the
+// carboxyl end.
+void reject_standard_terminal(char terminal_endpoint, const std::string& formula) {
+    if (terminal_endpoint == ' ') {
+        return;
+    }
+    const Formula standard(terminal_endpoint == 'N' ? "H" : "O H");
+    if (Formula(formula).text() != standard.text()) {
+        return;
+    }
+    throw std::runtime_error(terminal_endpoint == 'N'
+                                 ? "You cannot register a standard N-terminal structure."
+                                 : "You cannot register a standard C-terminal structure.");
+}
+
+void reject_duplicate(const ModRecord& record, const std::string& id, const StructureKeys& keys,
+                      char terminal_endpoint, const std::string& name) {
+    const DuplicateKeyMatch match = check_duplicate_keys(
+        id, keys.key, keys.dform_key, record.unique_extra_key, terminal_endpoint);
+    if (!match.matching_name.empty()) {
+        throw std::runtime_error("The " + record.type + " structure '" + name +
+                                 "' is a duplicate of '" + match.matching_name + "'.");
+    }
+    if (!match.d_form_matching_name.empty()) {
+        throw std::runtime_error(
+            "The " + record.type + " structure '" + name + "' is a duplicate of the D-form of '" +
+            match.d_form_matching_name +
+            "'. Registration of D-form structures is not recommended - use the '{d}' operator "
+            "to turn L-form residues into D-forms instead.");
+    }
+}
+
+// A residue modification's UniProt names must not be names of another residue modification
+// the registry fill would load beside it.
+void reject_uniprot_name_clash(const ModRecord& record, const std::string& id,
+                               const std::string& name) {
+    if (record.uniprot_name.empty() && record.uniprot_name_dform.empty()) {
+        return;
+    }
+    {
+        SqlCommand select(connection(), kUniprotNameClash);
+        select.bind_text(1, id);
+        bind_text_or_null(select, 2, record.uniprot_name);
+        bind_text_or_null(select, 3, record.uniprot_name_dform);
+        SqlReader row = select.open_reader();
+        if (row.read()) {
+            throw std::runtime_error("A UniProt name of '" + name +
+                                     "' is already a UniProt or alternative name of '" +
+                                     row.get_text(0) + "'.");
+        }
+    }
+    SqlCommand select(connection(), kOwnAltNameClash);
+    select.bind_text(1, id);
+    bind_text_or_null(select, 2, record.uniprot_name);
+    bind_text_or_null(select, 3, record.uniprot_name_dform);
+    SqlReader row = select.open_reader();
+    if (row.read()) {
+        throw std::runtime_error("'" + row.get_text(0) + "' alternative name with transform '" +
+                                 row.get_text(1) +
+                                 "' conflicts with Uniprot name configuration for '" + name + "'.");
+    }
+}
+
+template <class Input>
+void close_if_finished(Input& input) {
+    if (input.close_after_record) {
+        input.close();
+    }
+}
+
+}  // namespace
+
+ModificationImport& modification_import() {
+    static ModificationImport import;
+    return import;
+}
+
+void ModificationImport::close_inputs() {
+    sd_input_.close();
+    alt_names_input_.close();
+    uniprot_terminal_names_input_.close();
+}
+
+void ModificationImport::begin(const char* sd_file, const char* alt_names_file,
+                               const char* uniprot_terminal_names_file) {
+    open_modification_database(true);
+    struct Input {
+        const char* name;
+        ImportInput* input;
+        const char* what;
+    };
+    const Input inputs[] = {{sd_file, &sd_input_, "Modifications SD file '"},
+                            {alt_names_file, &alt_names_input_, "Alternative names file '"},
+                            {uniprot_terminal_names_file, &uniprot_terminal_names_input_,
+                             "UniProt terminal names file '"}};
+    for (const Input& input : inputs) {
+        if (input.name != nullptr && !file_exists(input.name)) {
+            throw std::runtime_error(std::string(input.what) + input.name + "' does not exist.");
+        }
+    }
+    end(false);
+    for (const Input& input : inputs) {
+        if (input.name != nullptr && !input.input->open(input.name)) {
+            close_inputs();
+            throw std::runtime_error(std::string("Unable to open the data file '") + input.name +
+                                     "'.");
+        }
+    }
+    try {
+        execute_sql("begin immediate transaction;");
+    } catch (...) {
+        close_inputs();
+        throw;
+    }
+    transaction_active_ = true;
+}
+
+void ModificationImport::end(bool accept) {
+    sqlite3x::SqlConnection& db = connection();
+    if (transaction_active_) {
+        // Closing the connection, or SQL of the client's own, may have ended it already.
+        const bool lost = db == nullptr || sqlite3_get_autocommit(db) != 0;
+        if (!lost) {
+            execute_sql(accept ? "commit transaction;" : "rollback transaction;");
+        }
+        transaction_active_ = false;
+        close_inputs();
+        default_translator().clear();
+        if (lost && accept) {
+            throw std::runtime_error(kTransactionLost);
+        }
+        return;
+    }
+    close_inputs();
+    default_translator().clear();
+}
+
+template <class Import>
+void ModificationImport::guarded(ImportInput& input, Import&& import) {
+    try {
+        import();
+    } catch (const std::exception& error) {
+        action_ = 'E';
+        message_ = "Record " + to_string(input.record_number) + ", line " +
+                   to_string(input.line_number) + ": " + error.what();
+        close_if_finished(input);
+        throw;
+    }
+}
+
+void ModificationImport::import_record() {
+    if (!transaction_active_) {
+        throw std::runtime_error(kNoImport);
+    }
+    if (connection() == nullptr) {
+        throw std::runtime_error(kConnectionGone);
+    }
+    if (sqlite3_get_autocommit(connection()) != 0) {
+        throw std::runtime_error(kNoImport);
+    }
+    message_.clear();
+    try {
+        if (sd_input_.is_open()) {
+            guarded(sd_input_, [&] { import_sd_record(); });
+        }
+        if (!sd_input_.is_open()) {
+            if (alt_names_input_.is_open()) {
+                guarded(alt_names_input_, [&] { import_alt_name_record(); });
+            }
+            if (!alt_names_input_.is_open() && uniprot_terminal_names_input_.is_open()) {
+                guarded(uniprot_terminal_names_input_,
+                        [&] { import_uniprot_terminal_name_record(); });
+            }
+        }
+    } catch (const std::exception&) {
+        // Reported through the action and the message; the next call reads on.
+    }
+    more_ =
+        sd_input_.is_open() || alt_names_input_.is_open() || uniprot_terminal_names_input_.is_open()
+            ? 1
+            : 0;
+}
+
+void ModificationImport::import_sd_record() {
+    ModRecord& record = mod_record_;
+    if (!read_sd_record(sd_input_, record, molfile_)) {
+        sd_input_.close();
+        return;
+    }
+    record.comments = unescape_comments(record.comments);
+    if (!record.id.empty()) {
+        check_record_id(record.id);
+    }
+    const std::string id = stored_id(record.id);
+    const ModificationKind kind = parse_type(record.type);
+    const Flags flags = parse_flags(record.flags);
+    if (record.unique_extra_key.empty()) {
+        record.unique_extra_key = "-";
+    }
+    if (record.primary_name.empty()) {
+        record.primary_name = molfile_.substr(0, molfile_.find('\n'));
+    }
+    const std::string& name = record.primary_name;
+    check_name(name, "Error validating primary name '");
+    if (!record.uniprot_name.empty()) {
+        check_uniprot_name(record.uniprot_name, "Error validating UniProt name '");
+    }
+    if (!record.uniprot_name_dform.empty()) {
+        check_uniprot_name(record.uniprot_name_dform, "Error validating UniProt D-form name '");
+    }
+    if (!record.gpmaw_name.empty()) {
+        check_name(record.gpmaw_name, "Error validating GPMAW name '");
+    }
+    const bool terminal = kind.terminal_endpoint != ' ';
+    if (!terminal && !record.uniprot_name.empty() &&
+        record.uniprot_name == record.uniprot_name_dform) {
+        throw std::runtime_error(
+            "Uniprot names cannot be identical for the L- and D-form of a residue.");
+    }
+    const StructureValues values = check_modification_structure(
+        molfile_, terminal ? kind.terminal_endpoint : kind.residue_code, terminal);
+    StructureKeys keys;
+    molfile_structure_keys(molfile_, keys.key, keys.dform_key);
+    data_type_ = terminal ? kind.terminal_endpoint : 'R';
+
+    reject_standard_residue(name, keys);
+    reject_standard_terminal(kind.terminal_endpoint, values.formula);
+    if (!terminal && keys.key == keys.dform_key) {
+        SqlCommand select(connection(), kSameSkeleton);
+        select.bind_text(1, keys.key.substr(0, keys.key.find('-')) + "-%");
+        SqlReader row = select.open_reader();
+        if (row.read() && !row.get_text(0).empty()) {
+            message_ += "WARNING: The structure '" + name +
+                        "' is drawn without any stereo information. It is a duplicate of the "
+                        "database record(s) '" +
+                        row.get_text(0) + "' when you disregard stereochemistry.";
+        }
+    }
+
+    std::string row_id;
+    std::string database_name;
+    std::string local_edit;
+    char database_endpoint = ' ';
+    bool found = false;
+    {
+        SqlCommand select(connection(), kFindModification);
+        select.bind_text(1, id);
+        SqlReader row = select.open_reader();
+        if (row.read()) {
+            found = true;
+            row_id = row.get_text(0);
+            database_name = row.get_text(1);
+            local_edit = row.get_text(2);
+            const std::string endpoint = row.get_text(3);
+            database_endpoint = endpoint.empty() ? ' ' : endpoint[0];
+        }
+    }
+    if (found && local_edit == "Y") {
+        action_ = 'S';
+        message_ += "'" + database_name + "' modification record has local modifications. ";
+        if (name != database_name) {
+            message_ += "WARNING: Database modification '" + database_name + "' is known as '" +
+                        name + "' in the data file (matched by ID).";
+        }
+        return;
+    }
+    if (!found && id.empty()) {
+        throw std::runtime_error(
+            "Cannot create modification data with a blank ID. You must generate a "
+            "32-character hexadecimal unique ID.");
+    }
+    if (found && database_endpoint != kind.terminal_endpoint) {
+        throw std::runtime_error(
+            "The modification '" + database_name + "' is stored as a " +
+            kind_text(database_endpoint) + " modification; the data file gives it as a " +
+            kind_text(kind.terminal_endpoint) + " modification (matched by ID).");
+    }
+    const std::string& target_id = found ? row_id : id;
+    reject_duplicate(record, found ? row_id : std::string(), keys, kind.terminal_endpoint, name);
+    if (!terminal) {
+        reject_uniprot_name_clash(record, target_id, name);
+    }
+
+    const std::string residue_code(1, kind.residue_code);
+    const std::string endpoint(1, kind.terminal_endpoint);
+    if (found) {
+        SqlCommand update(connection(), kUpdateModification);
+        update.bind_text(1, residue_code);
+        update.bind_text(2, endpoint);
+        bind_text_or_null(update, 3, record.uniprot_name);
+        bind_text_or_null(update, 4, record.uniprot_name_dform);
+        bind_text_or_null(update, 5, record.gpmaw_name);
+        update.bind_text(6, record.comments);
+        update.bind_text(7, molfile_);
+        update.bind_double(8, values.mass);
+        update.bind_text(9, values.formula);
+        update.bind_double(10, values.mass_difference);
+        update.bind_text(11, values.formula_difference);
+        update.bind_text(12, keys.key);
+        update.bind_text(13, keys.dform_key);
+        update.bind_text(14, record.unique_extra_key);
+        update.bind_text(15, flags.local_edit);
+        update.bind_text(16, flags.enabled);
+        update.bind_text(17, row_id);
+        update.execute();
+        action_ = 'U';
+        message_ += " '" + database_name + "' modification record updated.";
+        return;
+    }
+    SqlCommand insert(connection(), kInsertModification);
+    insert.bind_text(1, id);
+    insert.bind_text(2, name);
+    insert.bind_text(3, molfile_);
+    insert.bind_double(4, values.mass);
+    insert.bind_text(5, values.formula);
+    insert.bind_double(6, values.mass_difference);
+    insert.bind_text(7, values.formula_difference);
+    insert.bind_text(8, keys.key);
+    insert.bind_text(9, keys.dform_key);
+    insert.bind_text(10, record.unique_extra_key);
+    insert.bind_text(11, residue_code);
+    insert.bind_text(12, endpoint);
+    bind_text_or_null(insert, 13, record.uniprot_name);
+    bind_text_or_null(insert, 14, record.uniprot_name_dform);
+    bind_text_or_null(insert, 15, record.gpmaw_name);
+    insert.bind_text(16, record.comments);
+    insert.bind_text(17, flags.local_edit);
+    insert.bind_text(18, flags.enabled);
+    insert.execute();
+    action_ = 'I';
+    message_ += " '" + name + "' modification record created.";
+}
+
+void ModificationImport::import_alt_name_record() {
+    AltNameRecord& record = alt_name_record_;
+    if (!read_tab_record(alt_names_input_, record, kAltNameColumns)) {
+        alt_names_input_.close();
+        return;
+    }
+    record.comments = unescape_comments(record.comments);
+    data_type_ = 'A';
+    if (record.primary_name_terminal.empty()) {
+        record.primary_name_terminal = " ";
+    }
+    const std::string& terminal = record.primary_name_terminal;
+    if (terminal != "N" && terminal != "C" && terminal != " ") {
+        throw std::runtime_error("Invalid primary name terminal '" + terminal +
+                                 "' - expected 'N', 'C' or ' '.");
+    }
+    check_record_id(record.id);
+    const std::string id = stored_id(record.id);
+    const Flags flags = parse_flags(record.flags);
+    if (!record.transform.empty() && record.transform != "d") {
+        throw std::runtime_error("Invalid transform '" + record.transform +
+                                 "' - expected 'd' (D-form) or nothing.");
+    }
+    check_name(record.primary_name, "Error validating primary name '");
+    check_name(record.alt_name, "Error validating alternative name '");
+
+    std::string modification_id;
+    {
+        SqlCommand select(connection(), kFindModificationByName);
+        select.bind_text(1, record.primary_name);
+        select.bind_text(2, terminal);
+        SqlReader row = select.open_reader();
+        if (!row.read()) {
+            throw referenced_name_error(record.primary_name, terminal[0]);
+        }
+        modification_id = row.get_text(0);
+    }
+    if (terminal == " ") {
+        SqlCommand other(connection(), kAltNameUniprotClash);
+        other.bind_text(1, modification_id);
+        other.bind_text(2, record.alt_name);
+        SqlReader clash = other.open_reader();
+        if (clash.read()) {
+            throw std::runtime_error("You cannot register '" + record.alt_name +
+                                     "' as an alternative name for '" + record.primary_name +
+                                     "'. It is already registered as a Uniprot name for '" +
+                                     clash.get_text(0) + "'.");
+        }
+        clash.release();
+        SqlCommand own(connection(), kAltNameOwnClash);
+        own.bind_text(1, modification_id);
+        own.bind_text(2, record.alt_name);
+        own.bind_text(3, record.transform);
+        SqlReader contradiction = own.open_reader();
+        if (contradiction.read()) {
+            throw std::runtime_error(
+                "'" + record.alt_name + "' alternative name with transform '" + record.transform +
+                "' conflicts with Uniprot name configuration for '" + record.primary_name + "'.");
+        }
+    }
+
+    std::string row_id;
+    std::string database_name;
+    std::string local_edit;
+    bool found = false;
+    {
+        SqlCommand select(connection(), kFindAltName);
+        select.bind_text(1, id);
+        SqlReader row = select.open_reader();
+        if (row.read()) {
+            found = true;
+            row_id = row.get_text(0);
+            database_name = row.get_text(1);
+            local_edit = row.get_text(2);
+        }
+    }
+    if (found && local_edit == "Y") {
+        action_ = 'S';
+        message_ += "'" + record.alt_name + "' alternative name has local modifications. ";
+        if (record.alt_name != database_name) {
+            message_ += "WARNING: Database alternative name '" + database_name + "' is known as '" +
+                        record.alt_name + "' in the data file (matched by ID).";
+        }
+        return;
+    }
+    if (found) {
+        SqlCommand update(connection(), kUpdateAltName);
+        update.bind_text(1, record.alt_name);
+        update.bind_text(2, modification_id);
+        bind_text_or_null(update, 3, record.transform);
+        update.bind_text(4, record.comments);
+        update.bind_text(5, flags.local_edit);
+        update.bind_text(6, flags.enabled);
+        update.bind_text(7, row_id);
+        update.execute();
+        action_ = 'U';
+        message_ += " '" + database_name + "' alternative name record updated.";
+        return;
+    }
+    SqlCommand insert(connection(), kInsertAltName);
+    insert.bind_text(1, id);
+    insert.bind_text(2, record.alt_name);
+    insert.bind_text(3, modification_id);
+    bind_text_or_null(insert, 4, record.transform);
+    insert.bind_text(5, record.comments);
+    insert.bind_text(6, flags.local_edit);
+    insert.bind_text(7, flags.enabled);
+    insert.execute();
+    action_ = 'I';
+    message_ += " '" + record.alt_name + "' alternative name record created.";
+}
+
+void ModificationImport::import_uniprot_terminal_name_record() {
+    UniTermRecord& record = uniterm_record_;
+    if (!read_tab_record(uniprot_terminal_names_input_, record, kUniprotTerminalNameColumns)) {
+        uniprot_terminal_names_input_.close();
+        return;
+    }
+    record.comments = unescape_comments(record.comments);
+    data_type_ = 'U';
+    check_record_id(record.id);
+    const std::string id = stored_id(record.id);
+    const Flags flags = parse_flags(record.flags);
+    check_uniprot_name(record.name, "Error validating UniProt terminal name '");
+    if (record.terminal != "N" && record.terminal != "C") {
+        throw std::runtime_error("Invalid terminal '" + record.terminal +
+                                 "' - expected 'N' or 'C'.");
+    }
+    // What the registry fill needs to file the name: a residue, or a residue modification,
+    // and the L or D form.
+    if (record.residue_code.size() > 1) {
+        throw std::runtime_error(
+            "Uniprot residue code must be exactly one character or blank/NULL.");
+    }
+    if (!record.residue_code.empty()) {
+        letter2residue_number(record.residue_code[0]);
+    }
+    if (record.residue_mod_name.empty() == record.residue_code.empty()) {
+        throw std::runtime_error(
+            "A UniProt terminal name names either a residue code or a residue modification.");
+    }
+    if (!record.residue_transform.empty() && record.residue_transform != "d") {
+        throw std::runtime_error("Unsupported residue transform '" + record.residue_transform +
+                                 "'.");
+    }
+
+    std::string terminal_mod_id;
+    std::string residue_mod_id;
+    {
+        SqlCommand select(connection(), kFindTerminalNameMods);
+        select.bind_text(1, record.terminal_mod_name);
+        select.bind_text(2, record.terminal);
+        select.bind_text(3, record.residue_mod_name);
+        SqlReader row = select.open_reader();
+        if (row.read()) {
+            terminal_mod_id = row.get_text(0);
+            residue_mod_id = row.get_text(1);
+        }
+    }
+    if (terminal_mod_id.empty()) {
+        throw referenced_name_error(record.terminal_mod_name, record.terminal[0]);
+    }
+    if (!record.residue_mod_name.empty() && residue_mod_id.empty()) {
+        throw referenced_name_error(record.residue_mod_name, ' ');
+    }
+
+    std::string row_id;
+    std::string database_name;
+    std::string local_edit;
+    bool found = false;
+    {
+        SqlCommand select(connection(), kFindUniprotTerminalName);
+        select.bind_text(1, id);
+        SqlReader row = select.open_reader();
+        if (row.read()) {
+            found = true;
+            row_id = row.get_text(0);
+            database_name = row.get_text(1);
+            local_edit = row.get_text(2);
+        }
+    }
+    if (found && local_edit == "Y") {
+        action_ = 'S';
+        message_ += "'" + record.name + "' UniProt terminal name has local modifications. ";
+        if (record.name != database_name) {
+            message_ += "WARNING: Database UniProt terminal name '" + database_name +
+                        "' is known as '" + record.name + "' in the data file (matched by ID).";
+        }
+        return;
+    }
+    SqlCommand write(connection(), found ? kUpdateUniprotTerminalName : kInsertUniprotTerminalName);
+    int index = 1;
+    if (!found) {
+        write.bind_text(index++, id);
+    }
+    write.bind_text(index++, record.name);
+    write.bind_text(index++, terminal_mod_id);
+    write.bind_text(index++, record.residue_code);
+    write.bind_text(index++, residue_mod_id);
+    write.bind_text(index++, record.residue_transform);
+    write.bind_text(index++, record.comments);
+    write.bind_text(index++, flags.local_edit);
+    write.bind_text(index++, flags.enabled);
+    if (found) {
+        write.bind_text(index++, row_id);
+    }
+    write.execute();
+    action_ = found ? 'U' : 'I';
+    message_ +=
+        " '" + record.name + "' UniProt terminal name record " + (found ? "updated." : "created.");
+}
+
+}  // namespace quorvane

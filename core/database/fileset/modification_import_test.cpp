@@ -1,0 +1,399 @@
+#include "core/database/fileset/modification_import.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/database/modification_database.h"
+#include "core/database/modification_loading.h"
+#include "core/database/sqlite3x.h"
+#include "core/protein/registry/modification_translator.h"
+#include "testlib/expect_error.h"
+#include "testlib/modification_database_fixture.h"
+#include "testlib/modification_file_sets.h"
+#include "testlib/test_modifications.h"
+
+namespace quorvane {
+namespace {
+
+using test::mod_items;
+using test::molfile_text;
+using test::record_id;
+using test::sd_record;
+
+struct Step {
+    char data_type;
+    char action;
+    std::string message;
+};
+
+class ImportTest : public test::ModificationDatabaseFixture {
+  protected:
+    void TearDown() override {
+        modification_import().end(false);
+        ModificationDatabaseFixture::TearDown();
+    }
+
+    std::string file(const std::string& name, const std::string& bytes) {
+        const std::string path = folder_.file(name);
+        test::write_file(path, bytes);
+        return path;
+    }
+
+    // Runs a whole import of the files given (empty: none) and ends it.
+    std::vector<Step> import(const std::string& sd, const std::string& alt_names = "",
+                             const std::string& uniterms = "", bool accept = true) {
+        const std::string sd_path = sd.empty() ? "" : file("mods.sdf", sd);
+        const std::string alt_path = alt_names.empty() ? "" : file("mods.altnames.tsv", alt_names);
+        const std::string uni_path = uniterms.empty() ? "" : file("mods.uniterms.tsv", uniterms);
+        ModificationImport& run = modification_import();
+        run.begin(sd.empty() ? nullptr : sd_path.c_str(),
+                  alt_names.empty() ? nullptr : alt_path.c_str(),
+                  uniterms.empty() ? nullptr : uni_path.c_str());
+        std::vector<Step> steps;
+        for (int guard = 0; guard < 1000; ++guard) {
+            run.import_record();
+            if (!run.message().empty()) {
+                steps.push_back({run.data_type(), run.action(), run.message()});
+            }
+            if (run.more() == 0) {
+                break;
+            }
+        }
+        run.end(accept);
+        return steps;
+    }
+
+    // The first column of every row of the select, joined by '|'.
+    static std::string rows(const std::string& select) {
+        sqlite3x::SqlCommand command(modification_database().connection, select);
+        std::string text;
+        for (sqlite3x::SqlReader row = command.open_reader(); row.read();) {
+            text += (text.empty() ? "" : "|") + row.get_text(0);
+        }
+        return text;
+    }
+};
+
+std::string actions(const std::vector<Step>& steps) {
+    std::string text;
+    for (const Step& step : steps) {
+        text += std::string(1, step.data_type) + step.action + " ";
+    }
+    return text;
+}
+
+// Drawn on first use: the residue drawings are not loaded before main.
+#define kLysAc molfile_text(*test::acetyl_lysine())
+#define kCysAc molfile_text(*test::acetyl_cysteine())
+#define kGlyAc molfile_text(*test::acetyl_glycine())
+#define kAcetyl molfile_text(*test::acetyl_terminal())
+#define kAmide molfile_text(*test::amide_terminal())
+
+std::string mods_file() {
+    return sd_record(kLysAc, mod_items(record_id(1), "Lys(Ac)", "K-residue", "N6-acetyllysine",
+                                       "Acetylated\\tlysine\\nline two\\\\end")) +
+           sd_record(kAcetyl, mod_items(record_id(2), "Ac", "N-terminal")) +
+           sd_record(kAmide, mod_items(record_id(3), "NH2", "C-terminal"));
+}
+
+std::string alt_names_file() {
+    return test::tab_text({test::kAltNameHeader,
+                           {record_id(11), "AcK", "Lys(Ac)", " ", "", "", "NY"},
+                           {record_id(12), "Acetyl", "Ac", "N", "", "", "NY"}});
+}
+
+std::string uniterms_file() {
+    return test::tab_text({test::kUniTermHeader,
+                           {record_id(21), "N-acetylserine", "N", "Ac", "S", "", "", "", "NY"}});
+}
+
+TEST_F(ImportTest, ImportsTheThreeFilesAndTheNamesResolve) {
+    const auto steps = import(mods_file(), alt_names_file(), uniterms_file());
+    EXPECT_EQ(actions(steps), "RI NI CI AI AI UI ");
+    EXPECT_EQ(steps[0].message, " 'Lys(Ac)' modification record created.");
+    EXPECT_EQ(steps[3].message, " 'AcK' alternative name record created.");
+    EXPECT_EQ(steps[5].message, " 'N-acetylserine' UniProt terminal name record created.");
+
+    EXPECT_EQ(rows("select comments from modifications where primary_name = 'Lys(Ac)'"),
+              "Acetylated\tlysine\r\nline two\\end");
+    EXPECT_EQ(rows("select residue_code || terminal_endpoint || coalesce(uniprot_name, '') from "
+                   "modifications "
+                   "where id <> '' order by id"),
+              "K N6-acetyllysine| N| C");
+    // Acetyl: C2H2O; average mass 2 * 12.011 + 2 * 1.008 + 15.999 (IUPAC abridged).
+    sqlite3x::SqlCommand select(modification_database().connection,
+                                "select mw_delta, fmla_delta, structure_key_unique_extra, "
+                                "is_local_edit || is_enabled from modifications where id = ?");
+    select.bind_text(1, record_id(2));
+    sqlite3x::SqlReader row = select.open_reader();
+    ASSERT_TRUE(row.read());
+    EXPECT_NEAR(row.get_double(0), 42.037, 0.002);
+    EXPECT_EQ(row.get_text(1), "C2H2O1");
+    EXPECT_EQ(row.get_text(2), "-");
+    EXPECT_EQ(row.get_text(3), "NY");
+    row.release();
+    EXPECT_EQ(rows("select transform is null from alt_mod_names"), "1|1");
+    EXPECT_EQ(rows("select residue_mod_id from uniprot_terminal_names"), "");
+
+    default_translator().clear();
+    load_modifications_by_names({"N6-ACETYLLYSINE", "ack", "N-acetylserine", "Acetyl"});
+    EXPECT_TRUE(default_translator().try_name2modification("Lys(Ac)"));
+    char transform = 0;
+    EXPECT_EQ(default_translator().try_any_name2modification("AcK", transform)->name, "Lys(Ac)");
+    EXPECT_EQ(default_translator()
+                  .name2terminal_mod_complex("N-acetylserine", 0)
+                  .terminal_modification_name,
+              "Ac");
+}
+
+TEST_F(ImportTest, ReimportUpdatesSkipsLocalEditsAndNeverRenames) {
+    import(mods_file(), alt_names_file(), uniterms_file());
+    test::run_sql(database_file(),
+                  "update modifications set is_local_edit = 'Y', primary_name = 'Amide' where "
+                  "primary_name = 'NH2'; update alt_mod_names set is_local_edit = 'Y';");
+    const std::string renamed =
+        sd_record(kLysAc, mod_items(record_id(1), "Lys(Acetyl)", "K-residue")) +
+        mods_file().substr(mods_file().find("$$$$\r\n") + 6);
+    const auto steps = import(renamed, alt_names_file(), uniterms_file());
+    EXPECT_EQ(actions(steps), "RU NU CS AS AS UU ");
+    EXPECT_EQ(steps[0].message, " 'Lys(Ac)' modification record updated.");
+    EXPECT_EQ(steps[2].message,
+              "'Amide' modification record has local modifications. WARNING: Database "
+              "modification 'Amide' is known as 'NH2' in the data file (matched by ID).");
+    EXPECT_EQ(steps[3].message, "'AcK' alternative name has local modifications. ");
+    EXPECT_EQ(rows("select primary_name || '/' || coalesce(uniprot_name, 'null') from "
+                   "modifications where id <> '' order by id"),
+              "Lys(Ac)/null|Ac/null|Amide/null");
+}
+
+TEST_F(ImportTest, FlagsAndIdentifiersAreKeptAsTheFileGivesThem) {
+    import(sd_record(kAcetyl, mod_items(record_id(0xABC).substr(0, 29) + "abc", "Ac", "N-terminal",
+                                        "", "", "YN")) +
+           sd_record(kAmide, mod_items("", "NH2", "C-terminal")));
+    EXPECT_EQ(rows("select id || is_local_edit || is_enabled from modifications where id <> ''"),
+              record_id(0xABC) + "YN");
+    // The same record named in capitals is the same row.
+    const auto steps =
+        import(sd_record(kAcetyl, mod_items(record_id(0xABC), "Ac", "N-terminal", "", "", "NN")));
+    EXPECT_EQ(actions(steps), "NS ");
+    test::run_sql(database_file(), "update modifications set is_local_edit = 'N';");
+    EXPECT_EQ(actions(import(sd_record(
+                  kAcetyl, mod_items(record_id(0xABC), "Ac", "N-terminal", "", "", "NN")))),
+              "NU ");
+    EXPECT_EQ(rows("select is_local_edit || is_enabled from modifications where id <> ''"), "NN");
+}
+
+TEST_F(ImportTest, BadRecordsAreReportedAndStoreNothing) {
+    const std::string ala = molfile_text(*test::residue_copy(1));
+    const std::string hydroxyl = molfile_text(*test::terminal_group({"O"}, false));
+    const std::string hydrogen = molfile_text(*test::terminal_group({"H"}, false));
+    struct Case {
+        std::string record;
+        std::string message;
+    };
+    const Case cases[] = {
+        {sd_record(ala, mod_items(record_id(1), "Ala2", "A-residue")),
+         "The structure 'Ala2' is a standard Ala residue. You cannot replace built-in standard "
+         "structures."},
+        {sd_record(hydroxyl, mod_items(record_id(1), "Hydroxy", "C-terminal")),
+         "You cannot register a standard C-terminal structure."},
+        {sd_record(hydrogen, mod_items(record_id(1), "Hydro", "N-terminal")),
+         "You cannot register a standard N-terminal structure."},
+        {sd_record(kAcetyl, mod_items(record_id(1), "Ac", "Q-terminal")),
+         "Terminal type must be 'N' or 'C'."},
+        {sd_record(kAcetyl, mod_items(record_id(1), "Ac", "N")),
+         "Invalid modification type coding - expected a one-letter residue code followed by "
+         "'-residue' or 'N-terminal' or 'C-terminal'."},
+        {sd_record(kAcetyl, mod_items("12345", "Ac", "N-terminal")),
+         "Invalid ID - expected 32 hexadecimal characters."},
+        {sd_record(kAcetyl, mod_items("", "Ac", "N-terminal")),
+         "Cannot create modification data with a blank ID. You must generate a 32-character "
+         "hexadecimal unique ID."},
+        {sd_record(kAcetyl, mod_items(record_id(1), "._inline_Ac", "N-terminal")),
+         "Error validating primary name '._inline_Ac': Modification names starting with "
+         "'._inline_' are not allowed to be registered."},
+        {sd_record(kLysAc, mod_items(record_id(1), "Lys(Ac)", "K-residue", "N6-acetyl  lysine")),
+         "Error validating UniProt name 'N6-acetyl  lysine': UniProt name may not hold two "
+         "blanks in a row."},
+        {sd_record(kLysAc, mod_items(record_id(1), "Lys(Ac)", "K-residue", "N6-acetyl;lysine")),
+         "Error validating UniProt name 'N6-acetyl;lysine': Invalid character ';' in "
+         "modification name 'N6-acetyl;lysine'."},
+        {sd_record(kAcetyl, mod_items(record_id(1), "Ac", "N-terminal", "", "", "Y")),
+         "Invalid flags 'Y' - expected two characters, each 'Y' or 'N' (local edit, enabled)."},
+        {sd_record(kAcetyl, mod_items(record_id(1), "Ac", "N-terminal", "", "bad\\x")),
+         "Bad escape-sequence '\\x'."},
+        {sd_record(kAcetyl, mod_items(record_id(1), "Ac", "K-residue")),
+         "Residue structures must have exactly two attachment points."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto steps = import(c.record);
+        ASSERT_EQ(steps.size(), 1u);
+        EXPECT_EQ(steps[0].action, 'E');
+        EXPECT_EQ(steps[0].message.substr(steps[0].message.find(": ") + 2), c.message);
+        EXPECT_EQ(steps[0].message.rfind("Record 1, line ", 0), 0u) << steps[0].message;
+        EXPECT_EQ(rows("select count(*) from modifications where id <> ''"), "0");
+    }
+}
+
+TEST_F(ImportTest, IdenticalUniprotNamesOfBothFormsAreRefused) {
+    test::SdItems items = mod_items(record_id(1), "Lys(Ac)", "K-residue", "N6-acetyllysine");
+    items[5].second = "N6-acetyllysine";
+    const auto steps = import(sd_record(kLysAc, items));
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].message.substr(steps[0].message.find(": ") + 2),
+              "Uniprot names cannot be identical for the L- and D-form of a residue.");
+}
+
+// Updates run the checks of inserts: a record cannot become a duplicate or change its kind.
+TEST_F(ImportTest, UpdatesAreCheckedLikeInserts) {
+    import(mods_file());
+    const auto steps =
+        import(sd_record(kCysAc, mod_items(record_id(2), "Ac", "C-residue")) +
+               sd_record(kLysAc, mod_items(record_id(9), "Lys(Acetyl)", "K-residue")) +
+               sd_record(kAmide, mod_items(record_id(1), "Lys(Ac)", "C-terminal")) +
+               sd_record(kLysAc, mod_items(record_id(9), "Lys(Acetyl)", "K-residue", "", "", "NY",
+                                           "second drawing")));
+    ASSERT_EQ(actions(steps), "RE RE CE RI ");
+    EXPECT_NE(steps[0].message.find("The modification 'Ac' is stored as a N-terminal "
+                                    "modification; the data file gives it as a residue "
+                                    "modification (matched by ID)."),
+              std::string::npos)
+        << steps[0].message;
+    EXPECT_NE(
+        steps[1].message.find("The K-residue structure 'Lys(Acetyl)' is a duplicate of 'Lys(Ac)'."),
+        std::string::npos)
+        << steps[1].message;
+    EXPECT_NE(steps[2].message.find("is stored as a residue modification"), std::string::npos);
+    EXPECT_EQ(rows("select count(*) from modifications where id <> ''"), "4");
+}
+
+TEST_F(ImportTest, NamesThatWouldBreakTheRegistryFillAreRefused) {
+    import(mods_file());
+    const auto steps = import(
+        sd_record(kCysAc, mod_items(record_id(4), "Cys(Ac)", "C-residue", "n6-ACETYLlysine")),
+        test::tab_text({test::kAltNameHeader,
+                        {record_id(11), "N6-acetyllysine", "Lys(Ac)", " ", "d", "", "NY"},
+                        {record_id(12), "AcK", "Lys(Ac)", "", "x", "", "NY"},
+                        {record_id(13), "N6-acetyllysine", "Lys(Ac)", " ", "", "", "NY"},
+                        {record_id(14), "AcK", "Lys(Acetyl)", " ", "", "", "NY"}}),
+        test::tab_text(
+            {test::kUniTermHeader,
+             {record_id(21), "N-acetylserine", "N", "Ac", "Z", "", "", "", "NY"},
+             {record_id(22), "N-acetylserine", "N", "Ac", "S", "", "x", "", "NY"},
+             {record_id(23), "N-acetyl-Lys(Ac)", "N", "Ac", "K", "Lys(Ac)", "", "", "NY"},
+             {record_id(24), "N-acetylserine", "C", "Ac", "S", "", "", "", "NY"}}));
+    ASSERT_EQ(actions(steps), "RE AE AE AI AE UE UE UE UE ");
+    const auto reason = [&](std::size_t i) {
+        const std::string& m = steps.at(i).message;
+        return m.substr(m.find(": ") + 2);
+    };
+    EXPECT_EQ(reason(0),
+              "A UniProt name of 'Cys(Ac)' is already a UniProt or alternative name of 'Lys(Ac)'.");
+    EXPECT_EQ(reason(1),
+              "'N6-acetyllysine' alternative name with transform 'd' conflicts with Uniprot name "
+              "configuration for 'Lys(Ac)'.");
+    EXPECT_EQ(reason(2), "Invalid transform 'x' - expected 'd' (D-form) or nothing.");
+    EXPECT_EQ(reason(4),
+              "The referenced primary name does not exist in the database "
+              "('Lys(Acetyl)').");
+    EXPECT_NE(reason(5).find("'Z'"), std::string::npos) << reason(5);
+    EXPECT_EQ(reason(6), "Unsupported residue transform 'x'.");
+    EXPECT_EQ(reason(7),
+              "A UniProt terminal name names either a residue code or a residue modification.");
+    EXPECT_EQ(reason(8),
+              "The referenced primary name does not exist in the database "
+              "(C-terminal 'Ac').");
+}
+
+TEST_F(ImportTest, AStructureWithoutStereoWarnsOfItsSkeletonTwins) {
+    EXPECT_EQ(actions(import(sd_record(kGlyAc, mod_items(record_id(5), "Gly(Ac)", "G-residue")))),
+              "RI ");
+    const auto steps = import(sd_record(kGlyAc, mod_items(record_id(5), "Gly(Ac)", "G-residue")));
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].message,
+              "WARNING: The structure 'Gly(Ac)' is drawn without any stereo information. It is a "
+              "duplicate of the database record(s) 'Gly(Ac)' when you disregard "
+              "stereochemistry. 'Gly(Ac)' modification record updated.");
+}
+
+// A record is read whole before a row changes: a cut-off last record stores nothing.
+TEST_F(ImportTest, ATruncatedLastRecordChangesNoRow) {
+    import(mods_file());
+    std::string cut = sd_record(
+        kLysAc, mod_items(record_id(1), "Lys(Ac)", "K-residue", "N6-acetyllysine", "changed"));
+    cut.resize(cut.find(">  <flags>"));
+    const auto steps =
+        import(sd_record(kAcetyl, mod_items(record_id(2), "Ac", "N-terminal")) + cut);
+    ASSERT_EQ(actions(steps), "NU NE ") << "the data type is still the previous record's";
+    EXPECT_NE(steps[1].message.find(": Unexpected end of modification data file."),
+              std::string::npos);
+    EXPECT_EQ(rows("select comments from modifications where primary_name = 'Lys(Ac)'"),
+              "Acetylated\tlysine\r\nline two\\end");
+}
+
+TEST_F(ImportTest, NothingIsImportedOutsideTheTransaction) {
+    ModificationImport& run = modification_import();
+    EXPECT_ERROR(run.import_record(), std::runtime_error,
+                 "No import is in progress - VntlDsk_begin_import must start one before records "
+                 "are imported.");
+    const std::string sd = file("mods.sdf", mods_file());
+    EXPECT_ERROR(run.begin(sd.c_str(), folder_.file("none.tsv").c_str(), nullptr),
+                 std::runtime_error,
+                 "Alternative names file '" + folder_.file("none.tsv") + "' does not exist.");
+    EXPECT_ERROR(run.begin(folder_.path().c_str(), nullptr, nullptr), std::runtime_error,
+                 "Unable to open the data file '" + folder_.path().string() + "'.");
+
+    // A client's own SQL ends the transaction: the import stops rather than write outside it.
+    run.begin(sd.c_str(), nullptr, nullptr);
+    run.import_record();
+    execute_sql("rollback;");
+    EXPECT_THROW(run.import_record(), std::runtime_error);
+    EXPECT_ERROR(run.end(true), std::runtime_error,
+                 "The import's transaction was ended outside the import; nothing of it was "
+                 "committed.");
+    EXPECT_FALSE(run.transaction_active());
+    EXPECT_EQ(rows("select count(*) from modifications where id <> ''"), "0");
+
+    // Switching the database file in the middle of an import.
+    run.begin(sd.c_str(), nullptr, nullptr);
+    close_modification_database();
+    EXPECT_ERROR(run.import_record(), std::runtime_error,
+                 "The database was closed while importing modification data. This suggests that "
+                 "the driving application has attempted to switch database file during the "
+                 "operation.");
+    EXPECT_THROW(run.end(true), std::runtime_error);
+}
+
+TEST_F(ImportTest, BeginFailsWhileAnotherConnectionHoldsTheWriteLock) {
+    open_modification_database(true);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(database_file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string sd = file("mods.sdf", mods_file());
+    ModificationImport& run = modification_import();
+    EXPECT_ERROR(run.begin(sd.c_str(), nullptr, nullptr), sqlite3x::database_error,
+                 "database is locked");
+    EXPECT_FALSE(run.transaction_active());
+    EXPECT_THROW(run.import_record(), std::runtime_error) << "its inputs were closed";
+    sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(rows("select count(*) from modifications where id <> ''"), "0");
+}
+
+TEST_F(ImportTest, EndEmptiesTheRegistryAndRollsBackWhenNotAccepted) {
+    import(mods_file());
+    load_modifications_by_names({"Lys(Ac)"});
+    ASSERT_TRUE(default_translator().try_name2modification("Lys(Ac)"));
+    const auto steps = import(mods_file(), alt_names_file(), "", false);
+    EXPECT_EQ(actions(steps), "RU NU CU AI AI ");
+    EXPECT_FALSE(default_translator().try_name2modification("Lys(Ac)"));
+    EXPECT_EQ(rows("select count(*) from alt_mod_names"), "0");
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,219 @@
+#pragma once
+// The all-atom builder: turns a Protein into one Molecule with 2D coordinates. Every residue
+// becomes either its full structure (expanded) or one residue pseudo-atom (condensed),
+// neighbours are joined by peptide bonds, the terminal groups and terminal modifications are
+// attached, and disulfide bridges, lactam and thioether cycles and cyclic chains are closed
+// as bonds. Each chain is first drawn as one row (chains 5.0 apart); MoleculeBuilder::layout
+// (layout/) arranges the drawing afterwards.
+//
+// Coordinates: x to the right, y up; a peptide bond between two placed residues is 1.0 long.
+// Only the protein's chains are built; unexpressed leading and trailing sequences are not.
+//
+// The builder owns its molecule and its layouts; the protein, the residue table's structures
+// and the modification records' structures are only copied from and must outlive the build.
+// Layout records refer to atoms and bonds by pointer, so they stay right when atoms are
+// removed and the molecule renumbers.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/molecule/model/bounds.h"
+#include "core/molecule/model/molecule.h"
+
+namespace quorvane {
+
+class Chain;
+class Protein;
+class Residue;
+
+// How many residues are drawn with all their atoms.
+enum class ExpansionMode : std::int32_t {
+    // Only residues that must be: D forms, modified residues, crosslink endpoints.
+    kMinimal = 0,
+    // As minimal, and the ends of cyclic chains and of chains with terminal modifications,
+    // the neighbours of expanded residues (expansion context) and short chains (threshold).
+    kCondensed = 1,
+    // Every residue.
+    kAll = 2,
+};
+
+// One residue of the molecule: its contiguous atom and bond ranges and where it joins its
+// neighbours.
+class ResidueLayout {
+  public:
+    explicit ResidueLayout(const Residue* residue) : residue(residue) {}
+
+    const Residue* residue;
+    // Drawn from a structure with all atoms; else one pseudo-atom.
+    bool expanded = false;
+    // Drawn mirrored vertically, side chain pointing down.
+    bool flipped = false;
+    // 'r' or 'l' for the two corner residues of a folded cyclic chain, else 0.
+    char corner_mark = 0;
+    Atom* first_atom = nullptr;
+    Atom* last_atom = nullptr;
+    // Null for a condensed residue, and when crosslinks removed every bond of the range.
+    Bond* first_bond = nullptr;
+    Bond* last_bond = nullptr;
+    // Bonds to the previous residue (first attachment point) and to the next (last one).
+    Atom* amino_atom = nullptr;
+    Atom* acid_atom = nullptr;
+    Bounds bounds;
+
+    // Appends a copy of the structure with its first attachment point on `position`,
+    // mirrored vertically about position.y when `flip` is set; the D form of the residue
+    // comes from negated wedges. Grows `bounds` by the new atoms, sets the ranges and the
+    // amino and acid atoms, advances `position` from the amino to the acid atom and clears
+    // the target's attachment points. MoleculeBuilderError for a structure without two
+    // attachment points on distinct atoms.
+    void place(const Molecule& structure, bool flip, Point& position, Bounds& bounds,
+               Molecule& target);
+
+    // The sulfur or selenium that a disulfide bridge bonds to: the one with the most free
+    // valences at its highest valence. MoleculeBuilderError when there is none or a tie.
+    Atom* bridge_site() const;
+
+    // Removes an atom of the range with its bonds, keeping the atom and bond ranges on
+    // what is left. MoleculeBuilderError when the range would become empty.
+    void remove_atom(Atom* atom, Molecule& molecule);
+
+    // Moves the atoms of the range and the bounds.
+    void translate(double dx, double dy);
+
+    // Index range of the atoms; both -1 when the residue was not placed.
+    int first_atom_index() const { return first_atom == nullptr ? -1 : first_atom->index; }
+    int last_atom_index() const { return last_atom == nullptr ? -1 : last_atom->index; }
+};
+
+// One chain of the molecule with its residue layouts and terminal groups.
+class ChainLayout {
+  public:
+    static constexpr int kN = 0;
+    static constexpr int kC = 1;
+
+    explicit ChainLayout(const Chain* chain);
+
+    const Chain* chain;
+    // One per residue in chain order; never resized after construction.
+    std::vector<ResidueLayout> residue_layouts;
+    ResidueLayout* first_residue_layout = nullptr;
+    ResidueLayout* last_residue_layout = nullptr;
+    // Atom range of the group placed at each end (kN, kC); null where none was placed.
+    std::array<Atom*, 2> terminal_first_atom{};
+    std::array<Atom*, 2> terminal_last_atom{};
+    std::array<Bounds, 2> terminal_bounds;
+    // The end is closed by a ring (cyclic chain, or a cycle naming the terminal); no group
+    // is placed there.
+    std::array<bool, 2> terminal_in_cycle{};
+    // Every residue expanded (condensed-chain threshold).
+    bool expand_all = false;
+    Bounds bounds;
+
+    // Places the plain terminal (an H or O atom) or the terminal modification at one end;
+    // `bounds` becomes the extent of what was placed. MoleculeBuilderError for a terminal
+    // index other than kN or kC and for a modification structure that cannot be attached.
+    void place_terminal(int terminal_index, Bounds& bounds, Molecule& target);
+
+    // Moves every residue, both terminal groups and the bounds.
+    void translate(double dx, double dy);
+};
+
+// One end of a lactam or thioether cycle as placed: the residue layout it sits on (the chain
+// end's residue for a terminal) and its terminal index (-1 for a side chain).
+struct CycleEndpoint {
+    ResidueLayout* layout = nullptr;
+    int terminal = -1;
+
+    bool is_terminal() const { return terminal != -1; }
+    int first() const { return layout->first_atom_index(); }
+    int last() const { return layout->last_atom_index(); }
+};
+
+// The chain letter followed by the residue's position from 1, as in "A12".
+std::string residue_locant(const Residue& residue);
+
+// Moves the atoms and bounds of the group at one end; nothing when none was placed there.
+// MoleculeBuilderError for a terminal index other than kN or kC.
+void translate_terminal(ChainLayout& layout, int terminal_index, double dx, double dy);
+
+class MoleculeBuilder {
+  public:
+    // The layout parameters' "no limit".
+    static constexpr int kNoLimit = 2147483647;
+
+    // The protein must outlive the builder and stay unchanged while it is used.
+    MoleculeBuilder(const Protein& protein, ExpansionMode mode);
+    ~MoleculeBuilder();
+    MoleculeBuilder(const MoleculeBuilder&) = delete;
+    MoleculeBuilder& operator=(const MoleculeBuilder&) = delete;
+
+    // Condensed mode only, set before building: the neighbours on each side of an expanded
+    // residue that are expanded too, and the residue count up to which a chain is expanded
+    // whole; 0 switches either off.
+    std::int32_t expansion_context = 0;
+    std::int32_t condensed_chain_threshold = 0;
+
+    const Protein& protein() const { return *protein_; }
+    ExpansionMode expansion_mode() const { return mode_; }
+    bool built() const { return built_; }
+    bool laid_out() const { return laid_out_; }
+    Molecule& molecule() { return molecule_; }
+    const Molecule& molecule() const { return molecule_; }
+    // By chain index; empty before building.
+    const std::vector<std::unique_ptr<ChainLayout>>& chain_layouts() const {
+        return chain_layouts_;
+    }
+    std::vector<std::unique_ptr<ChainLayout>>& chain_layouts() { return chain_layouts_; }
+
+    // Builds the molecule once; callers build only while built() is false. A protein
+    // without chains leaves the molecule empty (named after the protein) and unbuilt.
+    void build();
+
+    // The layout of the residue (the residue must belong to the built protein).
+    ResidueLayout& residue_layout(const Residue& residue);
+
+    // Arrangement and decoration (layout/).
+
+    // Wraps rows (residues per line, maximum x in hundredths of a drawing unit; kNoLimit
+    // for none), folds cyclic chains, turns condensed cysteines toward bridge partners in
+    // later chains and stacks the chains. Builds first when needed; runs once.
+    void layout(int residues_per_line = kNoLimit, int max_x_coordinate = kNoLimit);
+    // Adds explicit hydrogens by a mask: per chain '+'/'-' for the N-terminal, 'X'/'i' per
+    // residue, '+'/'-' for the C-terminal, '.' between chains. Builds first when needed.
+    void add_explicit_hydrogens(const std::string& mask);
+    // The drawing's box with room for terminal labels and number labels.
+    void bounding_box(Bounds& box, bool with_terminal_labels, bool with_numbering) const;
+    // Mirrors the residue vertically when its flipped flag differs from `flipped`, then
+    // turns it a quarter clockwise about its amino atom.
+    void turn_residue(ResidueLayout& layout, bool flipped);
+    // Folds a cyclic chain's row into a top row, a bottom row and two corner residues.
+    void fold_cyclic_chain(ChainLayout& layout);
+
+  private:
+    void create_layouts();
+    void mark_expanded_residues();
+    void place_chains();
+    void place_residue(ResidueLayout& layout, Point& position);
+    void build_disulfide_bridges();
+    void build_cycles();
+    void build_lactam_cycle(const CycleEndpoint& a, const CycleEndpoint& b);
+    void build_thioether_cycle(const CycleEndpoint& a, const CycleEndpoint& b);
+    void close_cyclic_chains();
+    void place_terminals();
+    void wrap_rows(int residues_per_line, int max_x_coordinate);
+    void turn_bridged_cysteines();
+    void stack_chains();
+
+    const Protein* protein_;
+    ExpansionMode mode_;
+    bool built_ = false;
+    bool laid_out_ = false;
+    Molecule molecule_;
+    // Destroyed before the molecule: the layouts refer to its atoms.
+    std::vector<std::unique_ptr<ChainLayout>> chain_layouts_;
+};
+
+}  // namespace quorvane

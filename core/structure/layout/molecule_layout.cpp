@@ -1,0 +1,353 @@
+// Arranging the built molecule: rows, folded cyclic chains, turned cysteines, stacked chains.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "core/base/errors.h"
+#include "core/molecule/model/molecule.h"
+#include "core/protein/model/protein.h"
+#include "core/structure/builder/molecule_builder.h"
+#include "core/structure/errors.h"
+
+namespace quorvane {
+namespace {
+
+const std::string kAlreadyLaidOut = "Molecule already layed out.";
+const std::string kResiduesPerLine = "'residues-per-line' must be >= 1.";
+
+// Space between rows, between chains and beside corner residues.
+constexpr double kGap = 0.7;
+// Half the height given to a box without height.
+constexpr double kFlatBoxPadding = 0.25;
+// A chain closer than this to its stacked place stays where it is.
+constexpr double kStackTolerance = 0.1;
+constexpr double kUnitsPerCoordinate = 100.0;
+
+bool is_empty(const Bounds& bounds) {
+    return bounds.min_x > bounds.max_x;
+}
+
+void unite(Bounds& bounds, const Bounds& other) {
+    if (is_empty(other)) {
+        return;
+    }
+    extend_bounds(bounds, other.min_x, other.min_y);
+    extend_bounds(bounds, other.max_x, other.max_y);
+}
+
+Bounds moved(Bounds bounds, double dx, double dy) {
+    if (!is_empty(bounds)) {
+        bounds.min_x += dx;
+        bounds.max_x += dx;
+        bounds.min_y += dy;
+        bounds.max_y += dy;
+    }
+    return bounds;
+}
+
+void mirror_y(Bounds& bounds, double y0) {
+    if (is_empty(bounds)) {
+        return;
+    }
+    const double low = 2 * y0 - bounds.max_y;
+    bounds.max_y = 2 * y0 - bounds.min_y;
+    bounds.min_y = low;
+}
+
+void mirror_x(Bounds& bounds, double x0) {
+    if (is_empty(bounds)) {
+        return;
+    }
+    const double low = 2 * x0 - bounds.max_x;
+    bounds.max_x = 2 * x0 - bounds.min_x;
+    bounds.min_x = low;
+}
+
+// A box without height gets some on all four sides.
+void pad_if_flat(Bounds& bounds) {
+    if (!is_empty(bounds) && bounds.max_y - bounds.min_y == 0) {
+        bounds.min_x -= kFlatBoxPadding;
+        bounds.max_x += kFlatBoxPadding;
+        bounds.min_y -= kFlatBoxPadding;
+        bounds.max_y += kFlatBoxPadding;
+    }
+}
+
+double height(const Bounds& bounds) {
+    return bounds.max_y - bounds.min_y;
+}
+
+Bounds union_of(const std::vector<ResidueLayout>& layouts, std::size_t from, std::size_t to) {
+    Bounds box;
+    for (std::size_t i = from; i < to; ++i) {
+        unite(box, layouts[i].bounds);
+    }
+    return box;
+}
+
+}  // namespace
+
+void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
+    throw_unless<MoleculeBuilderError>(!laid_out_, kAlreadyLaidOut);
+    if (!built_) {
+        build();
+    }
+    if (chain_layouts_.empty()) {
+        return;
+    }
+    if (residues_per_line != kNoLimit || max_x_coordinate != kNoLimit) {
+        throw_unless<MoleculeBuilderError>(residues_per_line >= 1, kResiduesPerLine);
+        wrap_rows(residues_per_line, max_x_coordinate);
+    }
+    if (mode_ != ExpansionMode::kAll) {
+        turn_bridged_cysteines();
+    }
+    stack_chains();
+    laid_out_ = true;
+}
+
+void MoleculeBuilder::wrap_rows(int residues_per_line, int max_x_coordinate) {
+    const bool count_limited = residues_per_line != kNoLimit;
+    const bool width_limited = max_x_coordinate != kNoLimit;
+    const double limit = max_x_coordinate / kUnitsPerCoordinate;
+    const double x0 = chain_layouts_.front()->first_residue_layout->amino_atom->x;
+    for (const auto& chain_layout : chain_layouts_) {
+        if (chain_layout->chain->cyclic()) {
+            continue;
+        }
+        ChainLayout& chain = *chain_layout;
+        std::vector<ResidueLayout>& layouts = chain.residue_layouts;
+        const std::size_t n = layouts.size();
+        Bounds chain_box;
+        double bottom = 0;
+        bool any_moved = false;
+        for (std::size_t q = 0; q < n;) {
+            std::size_t end = n;
+            if (count_limited) {
+                end = q + std::min(static_cast<std::size_t>(residues_per_line), n - q);
+            }
+            if (width_limited) {
+                const double offset = layouts[q].amino_atom->x - x0;
+                for (std::size_t k = q + 1; k < end; ++k) {
+                    if (layouts[k].bounds.max_x - offset > limit) {
+                        end = k;
+                        break;
+                    }
+                }
+            }
+            if (q == 0) {
+                Bounds first_row = chain.terminal_bounds[ChainLayout::kN];
+                unite(first_row, union_of(layouts, 0, end));
+                chain_box = first_row;
+                bottom = first_row.min_y;
+                q = end;
+                continue;
+            }
+            Bounds row = union_of(layouts, q, end);
+            const bool last_row = end == n;
+            bool terminal_apart = false;
+            if (last_row) {
+                const Bounds& terminal = chain.terminal_bounds[ChainLayout::kC];
+                terminal_apart = width_limited && (x0 - row.min_x) + terminal.max_x > limit;
+                if (!terminal_apart) {
+                    unite(row, terminal);
+                }
+            }
+            const double dx = x0 - row.min_x;
+            const double dy = bottom - row.max_y - kGap;
+            for (std::size_t k = q; k < end; ++k) {
+                layouts[k].translate(dx, dy);
+            }
+            Bounds row_box = moved(row, dx, dy);
+            if (last_row) {
+                if (terminal_apart) {
+                    const Bounds& terminal = chain.terminal_bounds[ChainLayout::kC];
+                    translate_terminal(chain, ChainLayout::kC, x0 - terminal.min_x,
+                                       row_box.min_y - terminal.max_y - kGap);
+                    unite(row_box, chain.terminal_bounds[ChainLayout::kC]);
+                } else {
+                    translate_terminal(chain, ChainLayout::kC, dx, dy);
+                }
+            }
+            unite(chain_box, row_box);
+            bottom = row_box.min_y;
+            any_moved = true;
+            q = end;
+        }
+        if (any_moved) {
+            chain.bounds = chain_box;
+        }
+    }
+}
+
+void MoleculeBuilder::turn_bridged_cysteines() {
+    for (const auto& bridge : protein_->disulfide_bridges()) {
+        if (bridge->from()->chain()->index() >= bridge->to()->chain()->index()) {
+            continue;
+        }
+        ResidueLayout& layout = residue_layout(*bridge->from());
+        if (layout.expanded || layout.first_atom == nullptr) {
+            continue;
+        }
+        // The chalcogen then points down, toward the later chain.
+        const double y0 = layout.first_atom->y;
+        molecule_.flip_atoms_y(y0, layout.first_atom->index, layout.last_atom->index);
+        mirror_y(layout.bounds, y0);
+        layout.flipped = true;
+        ChainLayout& chain =
+            *chain_layouts_[static_cast<std::size_t>(bridge->from()->chain()->index())];
+        extend_bounds(chain.bounds, layout.last_atom->x, layout.last_atom->y);
+    }
+}
+
+void MoleculeBuilder::stack_chains() {
+    for (std::size_t i = 0; i < chain_layouts_.size(); ++i) {
+        ChainLayout& chain = *chain_layouts_[i];
+        if (chain.chain->cyclic()) {
+            fold_cyclic_chain(chain);
+        }
+        if (!is_empty(chain.bounds) && height(chain.bounds) == 0) {
+            chain.bounds.min_y -= kFlatBoxPadding;
+            chain.bounds.max_y += kFlatBoxPadding;
+        }
+        if (i == 0) {
+            continue;
+        }
+        const double dy = chain_layouts_[i - 1]->bounds.min_y - chain.bounds.max_y - kGap;
+        if (std::fabs(dy) >= kStackTolerance) {
+            chain.translate(0, dy);
+        }
+    }
+}
+
+void MoleculeBuilder::turn_residue(ResidueLayout& layout, bool flipped) {
+    if (layout.first_atom == nullptr) {
+        return;
+    }
+    const int first = layout.first_atom->index;
+    const int last = layout.last_atom->index;
+    const Point center{layout.amino_atom->x, layout.amino_atom->y};
+    if (layout.flipped != flipped) {
+        molecule_.flip_atoms_y(center.y, first, last);
+        mirror_y(layout.bounds, center.y);
+        if (layout.expanded && layout.first_bond != nullptr) {
+            molecule_.flip_bonds(layout.first_bond->index, layout.last_bond->index);
+        }
+        layout.flipped = !layout.flipped;
+    }
+    molecule_.rotate(center, layout.bounds, first, last);
+}
+
+void MoleculeBuilder::fold_cyclic_chain(ChainLayout& chain) {
+    std::vector<ResidueLayout>& r = chain.residue_layouts;
+    const std::size_t n = r.size();
+    if (n == 0) {
+        return;
+    }
+    const std::size_t last = n - 1;
+    // The top row runs to the residue nearest the middle of the long row.
+    const double mid = r[last].acid_atom->x * 0.5 - 0.02;
+    std::size_t p = n / 2;
+    while (r[p].acid_atom->x < mid && p != last) {
+        ++p;
+    }
+    while (r[p].acid_atom->x > mid && p != 0) {
+        --p;
+    }
+    if (p == last) {
+        return;
+    }
+    // Right corner.
+    ResidueLayout* right = nullptr;
+    std::size_t s = p + 1;
+    if (p + 1 != last) {
+        right = &r[p + 1];
+        turn_residue(*right, false);
+        right->corner_mark = 'r';
+        s = p + 2;
+    }
+    // The rest runs backwards below the top row.
+    const double t = r[s].amino_atom->x;
+    molecule_.flip_atoms_x(t, r[s].first_atom->index, r[last].last_atom->index);
+    for (std::size_t k = s; k <= last; ++k) {
+        mirror_x(r[k].bounds, t);
+    }
+    std::size_t e1 = s;
+    while (e1 <= last && !(r[e1].expanded && r[e1].first_bond != nullptr)) {
+        ++e1;
+    }
+    if (e1 <= last) {
+        std::size_t e2 = last;
+        while (e2 > e1 && !(r[e2].expanded && r[e2].last_bond != nullptr)) {
+            --e2;
+        }
+        molecule_.flip_bonds(r[e1].first_bond->index, r[e2].last_bond->index);
+    }
+    // Left corner.
+    ResidueLayout* left = nullptr;
+    std::size_t bottom_end = last;  // inclusive
+    if (s != last) {
+        left = &r[last];
+        turn_residue(*left, true);
+        left->corner_mark = 'l';
+        bottom_end = last - 1;
+    }
+    // Boxes and the distance between the rows.
+    Bounds top = union_of(r, 0, p + 1);
+    Bounds bottom = union_of(r, s, bottom_end + 1);
+    pad_if_flat(top);
+    pad_if_flat(bottom);
+    double d = height(bottom) + height(top) + kGap;
+    double e = top.min_y - bottom.max_y - kGap;
+    // Tall corners push the bottom row further down.
+    if (left != nullptr) {
+        pad_if_flat(left->bounds);
+        const double k = height(left->bounds) - d;
+        if (k > 0) {
+            d += k;
+            e -= k;
+        }
+    }
+    if (right != nullptr) {
+        pad_if_flat(right->bounds);
+        const double k = height(right->bounds) - d;
+        if (k > 0) {
+            e -= k;
+        }
+    }
+    // The bottom row centred under the top row.
+    const ResidueLayout& bottom_last = r[bottom_end];
+    const double w = (r[0].amino_atom->x + r[p].acid_atom->x) * 0.5 -
+                     (r[s].amino_atom->x + bottom_last.acid_atom->x) * 0.5;
+    for (std::size_t k = s; k <= bottom_end; ++k) {
+        r[k].translate(w, e);
+    }
+    bottom = moved(bottom, w, e);
+    // The corners beside the rows, between their ends.
+    if (left != nullptr) {
+        const double dx = std::min(top.min_x, bottom.min_x) - left->bounds.max_x - kGap;
+        const double dy = (r[0].amino_atom->y + bottom_last.acid_atom->y) * 0.5 -
+                          (left->acid_atom->y + left->amino_atom->y) * 0.5;
+        left->translate(dx, dy);
+    }
+    if (right != nullptr) {
+        const double dx = std::max(top.max_x, bottom.max_x) - right->bounds.min_x + kGap;
+        const double dy = (r[s].amino_atom->y + r[p].acid_atom->y) * 0.5 -
+                          (right->acid_atom->y + right->amino_atom->y) * 0.5;
+        right->translate(dx, dy);
+    }
+    Bounds box = top;
+    unite(box, bottom);
+    if (left != nullptr) {
+        unite(box, left->bounds);
+    }
+    if (right != nullptr) {
+        unite(box, right->bounds);
+    }
+    chain.bounds = box;
+}
+
+}  // namespace quorvane
