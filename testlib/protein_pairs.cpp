@@ -67,7 +67,8 @@ class Editor {
         : random_(random), options_(options), protein_(protein) {}
 
     void run() {
-        const int edits = random_.between(0, options_.max_edits);
+        // A few pairs stay unedited but for their layout.
+        const int edits = random_.percent(8) ? 0 : random_.between(1, options_.max_edits);
         for (int e = 0; e < edits; ++e) {
             one_edit();
         }

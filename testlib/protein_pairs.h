@@ -41,7 +41,8 @@ struct ProteinEditOptions {
     int new_inline_percent = 15;
 };
 
-// Makes `edited` a copy of `original` (see copy_protein) with up to max_edits random edits:
+// Makes `edited` a copy of `original` (see copy_protein) with up to max_edits random edits
+// (mostly at least one):
 // substitutions (plain, D form, known, alias, mirror-image and inline modifications),
 // deletions, insertions anywhere, D-form changes, terminal changes, added crosslinks. The
 // same seed gives the same pair.

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <map>
+#include <new>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "core/base/errors.h"
 #include "core/formats/kivrel/kivrel_alignment.h"
 #include "core/formats/kivrel/kivrel_errors.h"
 #include "core/formats/kivrel/kivrel_names.h"
@@ -607,7 +609,16 @@ void KivrelDiff::compute(const Protein& query, const Protein& reference_protein)
     ok = false;
     error_text.clear();
     reference = nullptr;
-    DiffComputation(*this, query, reference_protein).run();
+    try {
+        DiffComputation(*this, query, reference_protein).run();
+    } catch (const KivrelWriterError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        // Structure keys come from the InChI library, which may refuse a structure.
+        throw KivrelWriterError(describe_exception(error));
+    }
 }
 
 }  // namespace quorvane

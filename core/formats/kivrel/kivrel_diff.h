@@ -73,7 +73,8 @@ class KivrelDiff {
     // A..Z can be named." and "No similarity - not all chains could be paired."; not ok, with
     // the reason in error_text, for "Differing number of chains.", for "Crosslinks differ."
     // (crosslinks that the expression could not carry over) and for modification names that
-    // would not read back as the same modification.
+    // would not read back as the same modification. Failures of the layers below (a structure
+    // key the InChI library refuses) become KivrelWriterError with their class name.
     void compute(const Protein& query, const Protein& reference_protein);
 
     // The distance: one per edit and per term.
