@@ -29,7 +29,9 @@ std::string residue_description(const ResidueModification* modification, int res
     if (modification != nullptr) {
         return "[" + modification->name + "]";
     }
-    return "'" + residue_letter(residue_number) + "'";
+    std::string text = "'";
+    text += residue_letter(residue_number);
+    return text + "'";
 }
 
 std::string out_of_chain_message(char chain, std::int64_t position, const Chain& in) {
