@@ -149,10 +149,10 @@ class DiffComputation {
 
 void DiffComputation::run() {
     if (query_.chains().empty()) {
-        throw KivrelWriterError("Empty query protein.");
+        throw_kivrel_writer_error("Empty query protein.");
     }
     if (query_.chains().size() > Protein::kMaxChains) {
-        throw KivrelWriterError("Too many chains: Only chains A..Z can be named.");
+        throw_kivrel_writer_error("Too many chains: Only chains A..Z can be named.");
     }
     if (query_.chains().size() != reference_.chains().size()) {
         diff_.error_text = "Differing number of chains.";
@@ -267,7 +267,7 @@ void DiffComputation::pair_chains() {
             }
         }
         if (best_row == n || best.length <= 0) {
-            throw KivrelWriterError(kNoSimilarity);
+            throw_kivrel_writer_error(kNoSimilarity);
         }
         pairs_[best_row] = best;
         row_free[best_row] = false;
@@ -617,7 +617,7 @@ void KivrelDiff::compute(const Protein& query, const Protein& reference_protein)
         throw;
     } catch (const std::exception& error) {
         // Structure keys come from the InChI library, which may refuse a structure.
-        throw KivrelWriterError(describe_exception(error));
+        throw_kivrel_writer_error(describe_exception(error));
     }
 }
 

@@ -30,4 +30,8 @@ class KivrelReaderError : public std::runtime_error {
 // any common residue).
 QUORVANE_ERROR_CLASS(KivrelWriterError);
 
+[[noreturn]] inline void throw_kivrel_writer_error(const std::string& message) {
+    throw KivrelWriterError(message);
+}
+
 }  // namespace quorvane
