@@ -40,6 +40,7 @@ struct Tally {
     int terminal_changes = 0;
     int inline_definitions = 0;
     int renamed_definitions = 0;
+    int aliases = 0;
     int unchanged = 0;
 
     void add(const KivrelDiff& diff, const Protein& query, const std::string& expression) {
@@ -47,6 +48,11 @@ struct Tally {
         for (const auto& chain : query.chains()) {
             cyclic_chains += chain->cyclic();
             one_residue_rings += chain->cyclic() && chain->residues().size() == 1;
+            for (const auto& residue : chain->residues()) {
+                const auto& modification = residue->modification();
+                aliases += modification &&
+                           (modification->name == "AcKalias" || modification->name == "mirAcK");
+            }
         }
         for (const auto* terms : {&diff.prepend_terms, &diff.append_terms}) {
             for (const KivrelExtensionTerm& term : *terms) {
@@ -144,6 +150,12 @@ class KivrelPropertyTest : public ::testing::TestWithParam<int> {
                 return;
             }
             test::expect_consistent(applied);
+            if (letters.empty() && applied.inline_translator() != nullptr) {
+                for (const auto& [name, record] :
+                     applied.inline_translator()->residue_modifications()) {
+                    tally.renamed_definitions += name.starts_with("._inline_");
+                }
+            }
             const std::string why = test::chemical_difference(applied, query);
             if (!why.empty()) {
                 ADD_FAILURE() << "seed " << seed << " options '" << letters << "': " << why
@@ -167,6 +179,14 @@ TEST_P(KivrelPropertyTest, AppliedDifferenceGivesTheQuery) {
             break;
         }
     }
+    // The seeds are fixed: every shard meets every kind of edit and pair.
+    EXPECT_GT(tally.ok, tally.pairs / 2);
+    for (const int count :
+         {tally.cyclic_chains, tally.one_residue_rings, tally.prepends, tally.appends,
+          tally.insertions, tally.deletions, tally.substitutions, tally.terminal_changes,
+          tally.inline_definitions, tally.renamed_definitions, tally.aliases, tally.unchanged}) {
+        EXPECT_GT(count, 0);
+    }
     std::ostringstream refused;
     for (const auto& [reason, count] : tally.refused) {
         refused << "\n  " << count << " " << reason;
@@ -177,7 +197,8 @@ TEST_P(KivrelPropertyTest, AppliedDifferenceGivesTheQuery) {
               << tally.prepends << ", appends " << tally.appends << ", insertions "
               << tally.insertions << ", deletions " << tally.deletions << ", substitutions "
               << tally.substitutions << ", terminal changes " << tally.terminal_changes
-              << ", with inline definitions " << tally.inline_definitions << "\n";
+              << ", with inline definitions " << tally.inline_definitions << ", renamed "
+              << tally.renamed_definitions << ", alias residues " << tally.aliases << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, KivrelPropertyTest, ::testing::Range(0, 8));
