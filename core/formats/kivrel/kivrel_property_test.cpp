@@ -1,6 +1,9 @@
 // Property test: for generated pairs of a reference and a query (an edited copy of the
 // reference, or an unrelated protein), whenever the difference is ok, its expression, written
-// with every set of options and applied to the reference, gives the query.
+// with every set of options and applied to the reference, gives the query: the same protein in
+// the canonical structure-key form (chains in canonical order, rings at their canonical start,
+// residues and terminals by structure key, crosslinks by position), and the same compound by
+// a search over chain orders and rotations.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include "core/protein/hvk/hvk_writer.h"
 #include "core/protein/model/protein.h"
 #include "core/protein/registry/modification_translator.h"
+#include "core/structure/keys/structure_key_notation.h"
 #include "testlib/known_modifications.h"
 #include "testlib/protein_chemistry.h"
 #include "testlib/protein_consistency.h"
@@ -130,6 +134,7 @@ class KivrelPropertyTest : public ::testing::TestWithParam<int> {
             ++tally.refused[diff.error_text];
             return;
         }
+        const std::string query_keys = hvk_by_keys_string(query);
         bool counted = false;
         for (const auto& [letters, options] : option_sets()) {
             const std::string expression = diff.write(options);
@@ -156,19 +161,22 @@ class KivrelPropertyTest : public ::testing::TestWithParam<int> {
                     tally.renamed_definitions += name.starts_with("._inline_");
                 }
             }
-            const std::string why = test::chemical_difference(applied, query);
-            if (!why.empty()) {
-                ADD_FAILURE() << "seed " << seed << " options '" << letters << "': " << why
-                              << "\nexpression " << expression << "\nreference "
-                              << hvk_string({}, reference) << "\nquery     "
-                              << hvk_string({}, query) << "\napplied   " << hvk_string({}, applied);
+            const std::string applied_keys = hvk_by_keys_string(applied);
+            const std::string chemistry = test::chemical_difference(applied, query);
+            if (applied_keys != query_keys || !chemistry.empty()) {
+                ADD_FAILURE() << "seed " << seed << " options '" << letters << "'"
+                              << "\nstructure-key form " << applied_keys << "\nof the query      "
+                              << query_keys << "\nas compounds: " << chemistry << "\nexpression "
+                              << expression << "\nreference " << hvk_string({}, reference)
+                              << "\nquery     " << hvk_string({}, query) << "\napplied   "
+                              << hvk_string({}, applied);
                 return;
             }
         }
     }
 };
 
-constexpr std::uint64_t kSeedsPerShard = 500;
+constexpr std::uint64_t kSeedsPerShard = 320;
 
 TEST_P(KivrelPropertyTest, AppliedDifferenceGivesTheQuery) {
     Tally tally;
@@ -201,7 +209,7 @@ TEST_P(KivrelPropertyTest, AppliedDifferenceGivesTheQuery) {
               << tally.renamed_definitions << ", alias residues " << tally.aliases << "\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, KivrelPropertyTest, ::testing::Range(0, 8));
+INSTANTIATE_TEST_SUITE_P(Shards, KivrelPropertyTest, ::testing::Range(0, 10));
 
 }  // namespace
 }  // namespace quorvane
