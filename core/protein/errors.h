@@ -14,6 +14,10 @@ QUORVANE_ERROR_CLASS(ResidueTableError);
 QUORVANE_ERROR_CLASS(StructureCheckError);
 // Chains, residues and crosslinks refused by the protein model.
 QUORVANE_ERROR_CLASS(ProteinError);
+// How the protein model and the protein texts raise a ProteinError.
+[[noreturn]] inline void throw_protein_error(const std::string& message) {
+    throw ProteinError(message);
+}
 // Bad arguments to the registry and refused deletions. Deliberately not a
 // ModificationTranslatorError: callers that reload unknown names from the database must not
 // take a bad call for a missing name.

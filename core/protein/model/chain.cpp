@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 #include <utility>
@@ -85,6 +86,18 @@ Residue* Chain::insert_residue(int index, int residue_number, ResidueModificatio
     residues_.insert(residues_.begin() + index, std::move(residue));
     renumber_residues();
     return inserted;
+}
+
+void Chain::rotate_residues(int first) {
+    if (!cyclic_) {
+        throw ProteinError(std::string("Cannot rotate chain ") + locant() +
+                           ": only a cyclic chain can start at another residue.");
+    }
+    residue(first);  // std::out_of_range outside the chain
+    std::rotate(residues_.begin(), residues_.begin() + first, residues_.end());
+    renumber_residues();
+    // Bridges name their ends in position order, which the rotation may have turned round.
+    protein_->normalize_crosslinks();
 }
 
 void Chain::renumber_residues() {

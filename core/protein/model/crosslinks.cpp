@@ -2,8 +2,11 @@
 // them when residues, terminals or chains change or go.
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "core/base/errors.h"
 #include "core/protein/errors.h"
@@ -314,6 +317,32 @@ void Protein::normalize_crosslinks() {
                      [](const auto& a, const auto& b) {
                          return endpoint_position(*a, 0) < endpoint_position(*b, 0);
                      });
+}
+
+void Protein::reorder_chains(const std::vector<int>& order) {
+    const std::size_t count = chains_.size();
+    std::vector<bool> seen(count, false);
+    bool permutation = order.size() == count;
+    for (std::size_t k = 0; permutation && k < count; ++k) {
+        const int index = order[k];
+        permutation = index >= 0 && static_cast<std::size_t>(index) < count &&
+                      !seen[static_cast<std::size_t>(index)];
+        if (permutation) {
+            seen[static_cast<std::size_t>(index)] = true;
+        }
+    }
+    if (!permutation) {
+        throw ProteinError(
+            "Internal bug: reorder_chains(): the new order is not a permutation "
+            "of the protein's chains.");
+    }
+    std::vector<std::unique_ptr<Chain>> reordered;
+    reordered.reserve(count);
+    for (const int index : order) {
+        reordered.push_back(std::move(chains_[static_cast<std::size_t>(index)]));
+    }
+    chains_ = std::move(reordered);
+    normalize_crosslinks();
 }
 
 }  // namespace quorvane

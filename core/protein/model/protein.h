@@ -157,6 +157,11 @@ class Chain {
     // add_residue) and renumbers the residues behind it.
     Residue* insert_residue(int index, int residue_number, ResidueModificationPtr modification,
                             bool dform);
+    // Cyclic chains only: the residue at `first` (0..count - 1) comes first, the ring order
+    // kept; the residues are renumbered and the protein's crosslinks normalised. ProteinError
+    // for a linear chain, std::out_of_range for an index outside the chain; nothing changes
+    // then.
+    void rotate_residues(int first);
 
   private:
     friend class Protein;
@@ -285,6 +290,9 @@ class Protein {
     // Renumbers the chains, puts each crosslink's endpoints in position order and sorts the
     // bridges and cycles by position; running it again changes nothing.
     void normalize_crosslinks();
+    // The chain at order[k] becomes chain k; then the crosslinks are normalised. ProteinError,
+    // before anything changes, unless `order` is a permutation of the chain indexes.
+    void reorder_chains(const std::vector<int>& order);
 
   private:
     void check_own_residue(const Residue* residue, const char* operation) const;

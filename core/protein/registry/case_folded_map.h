@@ -89,6 +89,14 @@ class CaseFoldedMap {
         upper_.clear();
     }
 
+    // Calls f(value) for every value, which it may change; keys stay as they are.
+    template <class F>
+    void for_each_value(F&& f) {
+        for (auto& entry : exact_) {
+            f(entry.second);
+        }
+    }
+
   private:
     Entries exact_;
     std::map<std::string, std::vector<std::string>, std::less<>> upper_;

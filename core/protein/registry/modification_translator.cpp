@@ -130,6 +130,41 @@ void ModificationTranslator::delete_residue_modification(const std::string& name
     unregister_residue_modification(name, "delete_residue_modification", false);
 }
 
+void ModificationTranslator::rename_residue_modification(const std::string& name_argument,
+                                                         const std::string& new_name_argument) {
+    const std::string name = name_argument;
+    const std::string new_name = new_name_argument;
+    const ResidueModificationPtr* found = residue_names_.find_exact(name);
+    if (found == nullptr) {
+        throw ModificationTranslatorParameterError("Cannot rename residue modification '" + name +
+                                                   "'. It is not registered.");
+    }
+    if (new_name.empty() || residue_names_.find_exact(new_name) != nullptr) {
+        throw ModificationTranslatorParameterError(
+            "Cannot rename residue modification '" + name + "' to '" + new_name +
+            "'. The new name is empty or registered already.");
+    }
+    if (!residue_names_.has_upper_entry(name)) {
+        throw std::runtime_error(out_of_sync("rename_residue_modification", name));
+    }
+    const ResidueModificationPtr record = *found;
+    residue_names_.erase(name);
+    residue_names_.insert(new_name, record);
+    record->name = new_name;
+    alt_names_.for_each_value([&](AltName& alt) {
+        if (alt.primary == name) {
+            alt.primary = new_name;
+        }
+    });
+    gpmaw_names_.for_each_value([&](std::string& primary) {
+        if (primary == name) {
+            primary = new_name;
+        }
+    });
+    rename_in_terminal_complexes(name, new_name, -1);
+    terminal_complex_key_cache_.clear();
+}
+
 void ModificationTranslator::register_alt_name(const std::string& alt_name,
                                                const std::string& primary_name, char transform) {
     if (alt_name.empty()) {

@@ -71,6 +71,12 @@ class ModificationTranslator {
     // Refused while anything besides the registry uses the record. Alternative and GPMAW
     // names of the record stay.
     void delete_residue_modification(const std::string& name);
+    // Gives the record registered under `name` (exactly) the primary name `new_name`: the name
+    // maps file it anew, and the alternative, GPMAW and terminal complex entries that named
+    // it name it under the new name. Its users keep the record and from then on write the new
+    // name. ModificationTranslatorParameterError, before anything changes, when the name is
+    // not registered or the new name is empty or registered already (exactly).
+    void rename_residue_modification(const std::string& name, const std::string& new_name);
     // transform: kDForm or kNoTransform. Moves an existing alternative name to the new
     // primary, except that a UniProt name can neither be taken over by another modification
     // nor serve the other form of its own.
@@ -105,6 +111,9 @@ class ModificationTranslator {
         const std::string& name, int terminal, std::istream& molfile,
         const std::string& structure_key);
     void delete_terminal_modification(const std::string& name, int terminal);
+    // As rename_residue_modification, at one end.
+    void rename_terminal_modification(const std::string& name, const std::string& new_name,
+                                      int terminal);
     void register_alt_terminal_name(const std::string& alt_name, const std::string& primary_name,
                                     int terminal);
     void register_gpmaw_terminal_name(const std::string& gpmaw_name,
@@ -167,6 +176,10 @@ class ModificationTranslator {
                                          bool expire_if_used);
     void unregister_terminal_modification(const std::string& name, int terminal,
                                           const char* operation, bool expire_if_used);
+    // Renames a residue (terminal < 0) or terminal modification in the terminal complexes of
+    // both ends (residue) or of its end, and files their composite keys anew.
+    void rename_in_terminal_complexes(const std::string& name, const std::string& new_name,
+                                      int terminal);
 
     CaseFoldedMap<ResidueModificationPtr> residue_names_;
     std::array<CaseFoldedMap<TerminalModificationPtr>, 2> terminal_names_;

@@ -1,7 +1,9 @@
 // The terminal side of the registry: terminal modifications with their alternative and GPMAW
 // names, and the terminal complexes under which UniProt names modified chain ends.
 
+#include <map>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "core/base/text_utils.h"
@@ -128,6 +130,76 @@ void ModificationTranslator::delete_terminal_modification(const std::string& nam
         throw ModificationTranslatorParameterError(refusal + "It is in use.");
     }
     unregister_terminal_modification(name, terminal, "delete_terminal_modification", false);
+}
+
+void ModificationTranslator::rename_terminal_modification(const std::string& name_argument,
+                                                          const std::string& new_name_argument,
+                                                          int terminal) {
+    const std::string name = name_argument;
+    const std::string new_name = new_name_argument;
+    check_terminal_index(terminal, "rename_terminal_modification");
+    CaseFoldedMap<TerminalModificationPtr>& names = terminal_names_[terminal];
+    const TerminalModificationPtr* found = names.find_exact(name);
+    const std::string refusal =
+        "Cannot rename " + terminal_letter(terminal) + "-terminal modification '" + name + "'";
+    if (found == nullptr) {
+        throw ModificationTranslatorParameterError(refusal + ". It is not registered.");
+    }
+    if (new_name.empty() || names.find_exact(new_name) != nullptr) {
+        throw ModificationTranslatorParameterError(
+            refusal + " to '" + new_name + "'. The new name is empty or registered already.");
+    }
+    if (!names.has_upper_entry(name)) {
+        throw std::runtime_error(out_of_sync("rename_terminal_modification", name));
+    }
+    const TerminalModificationPtr record = *found;
+    names.erase(name);
+    names.insert(new_name, record);
+    record->name = new_name;
+    for (auto* primaries : {&alt_terminal_names_[terminal], &gpmaw_terminal_names_[terminal]}) {
+        primaries->for_each_value([&](std::string& primary) {
+            if (primary == name) {
+                primary = new_name;
+            }
+        });
+    }
+    rename_in_terminal_complexes(name, new_name, terminal);
+    terminal_complex_key_cache_.clear();
+}
+
+void ModificationTranslator::rename_in_terminal_complexes(const std::string& name,
+                                                          const std::string& new_name,
+                                                          int terminal) {
+    for (int end = 0; end < 2; ++end) {
+        if (terminal >= 0 && end != terminal) {
+            continue;
+        }
+        bool renamed = false;
+        terminal_complexes_[end].for_each_value([&](TerminalComplex& complex) {
+            std::string& named = terminal < 0 ? complex.residue_modification_name
+                                              : complex.terminal_modification_name;
+            if (named == name) {
+                named = new_name;
+                renamed = true;
+            }
+        });
+        if (!renamed) {
+            continue;
+        }
+        // The composite keys hold the names: file every complex anew under the name it had.
+        std::map<std::string, std::string, std::less<>> keys;
+        for (const auto& [key, complex_name] : complex_composite_keys_[end]) {
+            const TerminalComplex* complex = terminal_complexes_[end].find_exact(complex_name);
+            if (complex == nullptr) {
+                keys.emplace(key, complex_name);
+                continue;
+            }
+            keys.emplace(composite_key(complex->terminal_modification_name, complex->residue_number,
+                                       complex->residue_modification_name, complex->d_form),
+                         complex_name);
+        }
+        complex_composite_keys_[end] = std::move(keys);
+    }
 }
 
 void ModificationTranslator::register_alt_terminal_name(const std::string& alt_name,

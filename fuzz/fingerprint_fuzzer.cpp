@@ -1,0 +1,32 @@
+// Fingerprint texts arrive from spreadsheet cells. A text reads or is refused with the one
+// message of a bad character; what reads writes a 529-character text that reads back to the
+// same bits, and its similarity with itself is 1 (or 0 when empty).
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "core/protein/fingerprint/protein_fingerprint.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    quorvane::ProteinFingerprint fingerprint;
+    try {
+        fingerprint = quorvane::ProteinFingerprint::from_text(input);
+    } catch (const std::invalid_argument& error) {
+        if (std::string(error.what()) != "invalid bitset<N> char") {
+            __builtin_trap();
+        }
+        return 0;
+    }
+    const std::string text = fingerprint.text();
+    if (text.size() != 529 || !(quorvane::ProteinFingerprint::from_text(text) == fingerprint)) {
+        __builtin_trap();
+    }
+    const double self = quorvane::fingerprint_similarity(fingerprint, fingerprint);
+    if (self != (fingerprint.count() > 0 ? 1.0 : 0.0)) {
+        __builtin_trap();
+    }
+    return 0;
+}
