@@ -87,6 +87,8 @@ struct TerminalFragment {
     std::string key;
     ResidueAssignment assignment;
     int terminal_index = 0;  // 0 N-terminal, 1 C-terminal
+    // No valence is left at the terminal atom for a group: only a cycle can close this end.
+    bool closed = false;
     // The end takes part in a split crosslink: it is closed by a cycle and carries no group.
     bool in_cycle = false;
     ChainTerminal* terminal = nullptr;
@@ -107,6 +109,10 @@ struct CrosslinkSplit {
     int cycle_kind = 0;
     int first_terminal = -1;
     int second_terminal = -1;
+    // The key of the whole unit, and whether a rebuilt pair must match it whole (the unit is
+    // drawn with stereo bonds or isotopes) or by its first block.
+    std::string unit_key;
+    bool full_key = true;
 };
 
 struct ResidueLink {

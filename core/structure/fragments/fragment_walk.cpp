@@ -37,9 +37,6 @@ const std::string kTerminalLinkedToBackbone =
     "Terminal is linked to another backbone indicating that it is either an exotic modified "
     "residue or a terminal-terminal chain linker. Neither of these can yet be mapped by this "
     "algorithm.";
-const std::string kEndClosedInResidue =
-    "A chain end is closed within its residue (no valence is left for a terminal group, as in "
-    "a C-terminal lactone); it cannot be mapped by this algorithm.";
 const std::string kTerminalRingToResidue =
     "A terminal group that is also bonded to its residue (a ring through the chain end) "
     "cannot be mapped by this algorithm.";
@@ -467,10 +464,8 @@ void collect_terminal_fragment(MappingState& state, FragmentWalker& walker, Chai
     }
     if (substituent == nullptr) {
         // The plain end (a hydrogen, or the one the builder puts on an open C-terminal) needs
-        // room at the atom.
-        if (hydrogen_count(terminal_atom) == 0) {
-            throw FragmentFinderError(kEndClosedInResidue);
-        }
+        // room at the atom; without it only a crosslink can close the end.
+        fragment.closed = hydrogen_count(terminal_atom) == 0;
         if (!n_end) {
             fragment.atoms.push_back(terminal_atom);
         }

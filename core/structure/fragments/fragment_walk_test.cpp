@@ -242,6 +242,26 @@ TEST(FragmentWalkTest, ChainEndsWithoutHeavySubstituents) {
     EXPECT_TRUE(chain.n_terminal.atoms.empty());
 }
 
+TEST(FragmentWalkTest, ChainEndWithoutRoomForAGroupIsMarkedClosed) {
+    // Serine's hydroxyl closes a four-membered lactone onto its own carbonyl carbon.
+    BuiltPeptide peptide("A:GS");
+    Molecule& molecule = peptide.molecule();
+    Atom* carbonyl = peptide.layout(0, 1).acid_atom;
+    for (const Bond* bond : carbonyl->bonds) {
+        Atom* other = bond->other_atom(carbonyl);
+        if (other->element == 8 && bond->order == 1) {
+            molecule.remove_atom(other);
+            break;
+        }
+    }
+    molecule.add_bond(peptide.layout(0, 1).last_atom, carbonyl, 1);
+    Cut cut(molecule);
+    const ChainTrace& chain = *cut.state.chains[0];
+    EXPECT_TRUE(chain.c_terminal.closed);
+    EXPECT_FALSE(chain.n_terminal.closed);
+    EXPECT_EQ(symbols(chain.motifs[1]->atoms), "NCCOCO");
+}
+
 TEST(FragmentWalkTest, StructuresThatCannotBeCut) {
     {
         SCOPED_TRACE("wedged hydrogen at the chain start");
@@ -289,25 +309,6 @@ TEST(FragmentWalkTest, StructuresThatCannotBeCut) {
         EXPECT_ERROR(Cut{peptide.molecule()}, FragmentFinderError,
                      "A terminal group that is also bonded to its residue (a ring through the "
                      "chain end) cannot be mapped by this algorithm.");
-    }
-    {
-        SCOPED_TRACE("C-terminal carbon closed into its side chain");
-        BuiltPeptide peptide("A:GS");
-        Molecule& molecule = peptide.molecule();
-        Atom* carbonyl = peptide.layout(0, 1).acid_atom;
-        for (const Bond* bond : carbonyl->bonds) {
-            Atom* other = bond->other_atom(carbonyl);
-            if (other->element == 8 && bond->order == 1) {
-                molecule.remove_atom(other);
-                break;
-            }
-        }
-        // Serine's hydroxyl oxygen is its last atom: a four-membered lactone.
-        molecule.add_bond(peptide.layout(0, 1).last_atom, carbonyl, 1);
-        EXPECT_ERROR(Cut{molecule}, FragmentFinderError,
-                     "A chain end is closed within its residue (no valence is left for a "
-                     "terminal group, as in a C-terminal lactone); it cannot be mapped by this "
-                     "algorithm.");
     }
     {
         SCOPED_TRACE("a second S-S bond in a crosslinked pair");
