@@ -7,5 +7,9 @@ namespace quorvane {
 
 // Proteins the all-atom builder cannot build or lay out, and bad builder requests.
 QUORVANE_ERROR_CLASS(MoleculeBuilderError);
+// Modification structures the transform and orientation tools refuse, and bad tool requests.
+QUORVANE_ERROR_CLASS(StructureTransformError);
+// Structures the fragment finder cannot map onto a protein.
+QUORVANE_ERROR_CLASS(FragmentFinderError);
 
 }  // namespace quorvane

@@ -1,0 +1,17 @@
+#pragma once
+// The atom map of the conversion of a mapped structure into a modification: which atom of the
+// structure to convert (the target) corresponds to an atom of the residue structure (the
+// query). A substructure search outside the library writes one mapping per line; each mapping
+// is a run of "query,target" pairs of decimal atom indexes, every pair followed by a space or a
+// line feed.
+
+#include <string>
+
+namespace quorvane {
+
+// The target atom index paired with `query_index` in one mapping text. std::runtime_error when
+// the query index is not listed or its pair is not closed by a space or line feed;
+// BadConversion when the target is no plain integer.
+int map_query_atom(int query_index, const std::string& mapping);
+
+}  // namespace quorvane

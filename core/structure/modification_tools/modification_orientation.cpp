@@ -1,0 +1,140 @@
+// Cleaning and orienting modification structures for display.
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "core/molecule/elements/element_numbers.h"
+#include "core/molecule/model/molecule.h"
+#include "core/structure/errors.h"
+#include "core/structure/modification_tools/modification_tools.h"
+
+namespace quorvane {
+namespace {
+
+const std::string kNotTwoAttachmentPoints =
+    "A residue modification structure must have two attachment points.";
+const std::string kNotOneRGroupAtom =
+    "A terminal modification structure must have exactly one R-group atom.";
+const std::string kSeveralRGroupBonds =
+    "This layout algorithm cannot handle terminal modification structures with more than one "
+    "bond going from the R-group atom.";
+
+// Points closer than this in y count as level.
+constexpr double kLevelTolerance = 0.1;
+// A terminal group pointing within this angle of its direction is left as it is.
+constexpr double kAngleTolerance = std::numbers::pi / 50;
+
+void negate_stereo(Molecule& molecule) {
+    for (Bond* bond : molecule.bonds) {
+        bond->stereo = -bond->stereo;
+    }
+}
+
+void rotate_about(Molecule& molecule, double cx, double cy, double angle) {
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    for (Atom* atom : molecule.atoms) {
+        const double dx = atom->x - cx;
+        const double dy = atom->y - cy;
+        atom->x = cx + dx * c - dy * s;
+        atom->y = cy + dx * s + dy * c;
+    }
+}
+
+// The one neighbour of `atom` besides `from` that is not a plain hydrogen (a hydrogen on a
+// wedge counts); null when there are none or several.
+Atom* single_onward_neighbour(const Atom* atom, const Atom* from) {
+    Atom* onward = nullptr;
+    for (const Bond* bond : atom->bonds) {
+        Atom* other = bond->other_atom(atom);
+        if (other == from || (other->element == kHydrogen && bond->stereo == kStereoNone)) {
+            continue;
+        }
+        if (onward != nullptr) {
+            return nullptr;
+        }
+        onward = other;
+    }
+    return onward;
+}
+
+}  // namespace
+
+void strip_explicit_hydrogens(Molecule& molecule) {
+    std::vector<Atom*> plain;
+    for (Atom* atom : molecule.atoms) {
+        if (atom->element == kHydrogen && atom->isotope == 0 && atom->charge == 0 &&
+            atom->bonds.size() == 1 && atom->bonds.front()->stereo == kStereoNone) {
+            plain.push_back(atom);
+        }
+    }
+    for (Atom* atom : plain) {
+        molecule.remove_atom(atom);
+    }
+}
+
+void orient_residue_modification(Molecule& molecule) {
+    const auto& points = molecule.attachment_points;
+    if (points.size() != 2 || points[0] == nullptr || points[1] == nullptr) {
+        throw StructureTransformError(kNotTwoAttachmentPoints);
+    }
+    const Atom* first = points[0];
+    const Atom* second = points[1];
+    if (molecule.atoms.empty()) {
+        return;
+    }
+    if (first->x > second->x) {
+        molecule.flip_atoms_x(first->x, 0, -1);
+        negate_stereo(molecule);
+    }
+    const double dx = second->x - first->x;
+    const double dy = second->y - first->y;
+    if (std::abs(dy) > kLevelTolerance) {
+        rotate_about(molecule, first->x, first->y, -std::atan2(dy, dx));
+    }
+    double atom_mean = 0;
+    for (const Atom* atom : molecule.atoms) {
+        atom_mean += atom->y;
+    }
+    atom_mean /= static_cast<double>(molecule.atoms.size());
+    const double line = (first->y + second->y) / 2;
+    if (line > atom_mean) {
+        molecule.flip_atoms_y(line, 0, -1);
+        negate_stereo(molecule);
+    }
+}
+
+void orient_terminal_modification(Molecule& molecule, int direction) {
+    if (molecule.rgroup_atoms.size() != 1) {
+        throw StructureTransformError(kNotOneRGroupAtom);
+    }
+    const Atom* rgroup = molecule.rgroup_atoms.front();
+    if (rgroup->bonds.empty()) {
+        return;
+    }
+    if (rgroup->bonds.size() > 1) {
+        throw StructureTransformError(kSeveralRGroupBonds);
+    }
+    const Atom* previous = rgroup;
+    const Atom* current = rgroup->bonds.front()->other_atom(rgroup);
+    // A ring has no atom with a single onward neighbour all round, but the step count bounds
+    // the walk whatever the structure.
+    for (std::size_t steps = 0; steps < molecule.atoms.size(); ++steps) {
+        const Atom* onward = single_onward_neighbour(current, previous);
+        if (onward == nullptr) {
+            break;
+        }
+        previous = current;
+        current = onward;
+    }
+    const double target = direction < 0 ? std::numbers::pi : 0.0;
+    const double angle = std::atan2(current->y - rgroup->y, current->x - rgroup->x);
+    // The turn that brings the group round, the short way.
+    const double turn = std::remainder(target - angle, 2 * std::numbers::pi);
+    if (std::abs(turn) > kAngleTolerance) {
+        rotate_about(molecule, rgroup->x, rgroup->y, turn);
+    }
+}
+
+}  // namespace quorvane

@@ -1,0 +1,403 @@
+// The modification structure tools: templates, markup atoms in both directions, X atoms,
+// cleaning and orientation, and the structure check with its formula change.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/molecule/errors.h"
+#include "core/molecule/formula/formula.h"
+#include "core/molecule/mdl/mdl_reader.h"
+#include "core/molecule/mdl/mdl_writer.h"
+#include "core/molecule/model/molecule.h"
+#include "core/protein/errors.h"
+#include "core/protein/residues/residue_structures.h"
+#include "core/protein/residues/residue_table.h"
+#include "core/structure/errors.h"
+#include "core/structure/modification_tools/modification_tools.h"
+#include "testlib/expect_error.h"
+#include "testlib/molecule_consistency.h"
+#include "testlib/test_drawing.h"
+#include "testlib/test_modifications.h"
+
+namespace quorvane {
+namespace {
+
+std::unique_ptr<Molecule> read(const std::string& text) {
+    auto molecule = std::make_unique<Molecule>();
+    std::istringstream in(text);
+    MdlReader::instance().read(in, *molecule);
+    return molecule;
+}
+
+std::string write(const Molecule& molecule) {
+    std::ostringstream out;
+    MdlWriter::instance().write(molecule, out);
+    return out.str();
+}
+
+// Symbol and position of every atom, and the attachment points and R-group atoms by index.
+std::string drawing(const Molecule& molecule) {
+    std::ostringstream text;
+    text.precision(4);
+    text << std::fixed;
+    for (const Atom* atom : molecule.atoms) {
+        text << atom->symbol() << "(" << atom->x << "," << atom->y << ") ";
+    }
+    text << "| AP";
+    for (const Atom* atom : molecule.attachment_points) {
+        text << " " << (atom == nullptr ? -1 : atom->index);
+    }
+    text << " | R";
+    for (const Atom* atom : molecule.rgroup_atoms) {
+        text << " " << atom->index << "#" << atom->rgroup;
+    }
+    text << " | bonds";
+    for (const Bond* bond : molecule.bonds) {
+        text << " " << bond->atom1->index << "-" << bond->atom2->index << ":" << bond->order << "/"
+             << bond->stereo;
+    }
+    return text.str();
+}
+
+// Atom positions of both drawings agree when every atom of `a` has a twin at the same place
+// with the same symbol in `b`.
+bool same_atoms_ignoring_order(const Molecule& a, const Molecule& b) {
+    if (a.atoms.size() != b.atoms.size()) {
+        return false;
+    }
+    for (const Atom* atom : a.atoms) {
+        bool found = false;
+        for (const Atom* other : b.atoms) {
+            found = found ||
+                    (other->symbol() == atom->symbol() && std::abs(other->x - atom->x) < 1e-3 &&
+                     std::abs(other->y - atom->y) < 1e-3);
+        }
+        if (!found) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const std::string kSymbols = "Xe Kr Rn";
+
+class ModificationToolsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        MdlWriter::instance().set_clock([] {
+            std::tm time{};
+            time.tm_year = 124;
+            time.tm_mon = 0;
+            time.tm_mday = 2;
+            return time;
+        });
+    }
+    void TearDown() override { MdlWriter::instance().set_clock({}); }
+};
+
+TEST_F(ModificationToolsTest, TemplatesComeByTheFirstCharacterOfTheStructureText) {
+    EXPECT_EQ(transform_modification_molfile("n", "", "GET"), kNTerminalTemplate);
+    EXPECT_EQ(transform_modification_molfile("c", "", "GET"), kCTerminalTemplate);
+    // Only three characters of the command count.
+    EXPECT_EQ(transform_modification_molfile("nonsense", "", "GETX"), kNTerminalTemplate);
+
+    // The N-terminal template is a hydrogen on R-group atom 1.
+    auto n_template = read(kNTerminalTemplate);
+    EXPECT_EQ(drawing(*n_template),
+              "H(0.4292,-2.4042) R1(1.2542,-2.4042) | AP | R 1#1 | bonds 0-1:1/0");
+
+    // A residue letter gives the L structure of that residue.
+    auto alanine = read(transform_modification_molfile("A", "", "GET"));
+    EXPECT_EQ(drawing(*alanine), drawing(residue_structure(1, false)));
+
+    EXPECT_ERROR(transform_modification_molfile("", "", "GET"), StructureTransformError,
+                 "A template request needs a structure text: 'n', 'c' or a residue letter.");
+    EXPECT_ERROR(transform_modification_molfile("J", "", "GET"), ResidueTableError,
+                 test::message_of<ResidueTableError>([] { letter2residue_number('J'); }));
+}
+
+TEST_F(ModificationToolsTest, TemplateWithMarkupSymbolsCarriesMarkupAtoms) {
+    auto n_template = read(transform_modification_molfile("n", kSymbols, "GET"));
+    EXPECT_EQ(drawing(*n_template),
+              "H(0.4292,-2.4042) Rn(1.2542,-2.4042) | AP | R | bonds 0-1:1/0");
+
+    // Attachment point 1 gets its marker left of its atom, point 2 right.
+    auto serine = read(transform_modification_molfile("S", kSymbols, "GET"));
+    const Molecule& plain = residue_structure(16, false);
+    ASSERT_EQ(serine->atoms.size(), plain.atoms.size() + 2);
+    EXPECT_TRUE(serine->attachment_points.empty());
+    const Atom* kr = serine->atoms.at(plain.atoms.size());
+    const Atom* xe = serine->atoms.at(plain.atoms.size() + 1);
+    EXPECT_EQ(kr->symbol(), "Kr");
+    EXPECT_EQ(xe->symbol(), "Xe");
+    const Atom* n = plain.attachment_points[0];
+    const Atom* c = plain.attachment_points[1];
+    EXPECT_NEAR(xe->x, n->x - 0.8, 1e-9);
+    EXPECT_NEAR(xe->y, n->y, 1e-9);
+    EXPECT_NEAR(kr->x, c->x + 0.8, 1e-9);
+    ASSERT_EQ(xe->bonds.size(), 1u);
+    EXPECT_EQ(xe->bonds[0]->other_atom(xe)->index, n->index);
+    EXPECT_EQ(kr->bonds[0]->other_atom(kr)->index, c->index);
+}
+
+TEST_F(ModificationToolsTest, MarkupThereAndBackRestoresTheStructure) {
+    for (const std::string& structure :
+         {std::string("K"), std::string("P"), std::string("n"), std::string("c")}) {
+        SCOPED_TRACE(structure);
+        const std::string original = transform_modification_molfile(structure, "", "GET");
+        const std::string marked = transform_modification_molfile(original, kSymbols, "FOR");
+        const std::string back = transform_modification_molfile(marked, kSymbols, "BCK");
+        auto before = read(original);
+        auto after = read(back);
+        test::expect_consistent(*after);
+        EXPECT_TRUE(same_atoms_ignoring_order(*before, *after));
+        ASSERT_EQ(after->attachment_points.size(), before->attachment_points.size());
+        for (std::size_t k = 0; k < before->attachment_points.size(); ++k) {
+            const Atom* was = before->attachment_points[k];
+            const Atom* is = after->attachment_points[k];
+            EXPECT_EQ(is->symbol(), was->symbol());
+            EXPECT_NEAR(is->x, was->x, 1e-3);
+            EXPECT_NEAR(is->y, was->y, 1e-3);
+        }
+        ASSERT_EQ(after->rgroup_atoms.size(), before->rgroup_atoms.size());
+        if (!before->rgroup_atoms.empty()) {
+            EXPECT_EQ(after->rgroup_atoms[0]->rgroup, 1);
+            EXPECT_NEAR(after->rgroup_atoms[0]->x, before->rgroup_atoms[0]->x, 1e-3);
+            EXPECT_EQ(after->rgroup_atoms[0]->bonds.size(), 1u);
+        }
+    }
+}
+
+TEST_F(ModificationToolsTest, BackWithoutMarkupAtomsChangesNothing) {
+    const std::string lysine = transform_modification_molfile("K", "", "GET");
+    EXPECT_EQ(drawing(*read(transform_modification_molfile(lysine, kSymbols, "BCK"))),
+              drawing(*read(lysine)));
+}
+
+TEST_F(ModificationToolsTest, MarkupRequestsThatAreRefused) {
+    const std::string alanine = transform_modification_molfile("A", "", "GET");
+    const std::string cysteine = transform_modification_molfile("C", "", "GET");
+    struct Case {
+        std::string structure;
+        std::string atom_list;
+        std::string direction;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {alanine, "Xe Kr Xe", "FOR", "Duplicate symbol 'Xe' in atom list."},
+        {alanine, "Xe Kr Kr", "FOR", "Duplicate symbol 'Kr' in atom list."},
+        {alanine, "Xe Kr Qq", "FOR", "Invalid atom symbol 'Qq' in atom list."},
+        {alanine, "Xe Kr", "FOR", "Invalid atom symbol '' in atom list."},
+        {alanine, "R1 Kr Rn", "FOR", "Invalid atom symbol 'R1' in atom list."},
+        {alanine, kSymbols, "FORX", "Invalid transform direction 'FORX'."},
+        {alanine, kSymbols, "for", "Invalid transform direction 'for'."},
+        // A markup element already in the structure would come back as an attachment point.
+        {cysteine, "S Kr Rn", "FOR",
+         "Markup atom 'S' already exists in the structure; choose markup symbols the structure "
+         "does not use."},
+        {alanine, "Xe C Rn", "BCK", "Multiple occurrences of atom 'C'."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.atom_list + " " + c.direction);
+        EXPECT_ERROR(apply_markup_transform(c.structure, c.atom_list, c.direction),
+                     StructureTransformError, c.message);
+    }
+
+    // Markup atoms that do not sit on exactly one bond.
+    auto lone_marker = test::molecule_of({{"C", 0, 0}, {"Xe", 1, 0}, {"Rn", 2, 0}}, {});
+    EXPECT_ERROR(apply_markup_transform(write(*lone_marker), kSymbols, "BCK"),
+                 StructureTransformError,
+                 "APO cannot be created - markup atom 'Xe' does not have exactly one bond.");
+    auto bridging_r =
+        test::molecule_of({{"C", 0, 0}, {"Rn", 1, 0}, {"C", 2, 0}}, {{0, 1, 1}, {1, 2, 1}});
+    EXPECT_ERROR(apply_markup_transform(write(*bridging_r), kSymbols, "BCK"),
+                 StructureTransformError,
+                 "R1 cannot be created - markup atom 'Rn' does not have exactly one bond.");
+    // The molfile is read before the direction is looked at.
+    EXPECT_THROW(apply_markup_transform("not a molfile", kSymbols, "FOR"), MdlReaderError);
+}
+
+TEST_F(ModificationToolsTest, BackNumbersAttachmentPointsAfterExistingOnes) {
+    // An atom that already is point 1 keeps it; the marker for point 2 yields the next point.
+    auto molecule = test::molecule_of({{"N", 0, 0}, {"C", 1, 0}, {"O", 2, 0}, {"Kr", 1, 1}},
+                                      {{0, 1, 1}, {1, 2, 2}, {1, 3, 1}});
+    molecule->set_attachment_point(1, molecule->atoms[0]);
+    auto back = read(apply_markup_transform(write(*molecule), kSymbols, "BCK"));
+    ASSERT_EQ(back->attachment_points.size(), 2u);
+    EXPECT_EQ(back->attachment_points[0]->symbol(), "N");
+    EXPECT_EQ(back->attachment_points[1]->symbol(), "C");
+    EXPECT_EQ(back->atoms.size(), 3u);
+}
+
+TEST_F(ModificationToolsTest, PlaceholderAtomsGetTheElement) {
+    auto molecule =
+        test::molecule_of({{"X", 0, 0}, {"C", 1, 0}, {"X", 2, 0}}, {{0, 1, 1}, {1, 2, 1}});
+    auto result = read(transform_modification_molfile(write(*molecule), "Cl", "XAT"));
+    EXPECT_EQ(drawing(*result),
+              "Cl(0.0000,0.0000) C(1.0000,0.0000) Cl(2.0000,0.0000) | AP | R | bonds 0-1:1/0 "
+              "1-2:1/0");
+    EXPECT_ERROR(transform_modification_molfile(write(*molecule), "Qq", "XAT"),
+                 StructureTransformError, "Invalid atom symbol 'Qq'.");
+    EXPECT_ERROR(transform_modification_molfile(write(*molecule), "", "XAT"),
+                 StructureTransformError, "Invalid atom symbol ''.");
+}
+
+TEST_F(ModificationToolsTest, StrippingKeepsHydrogensThatCarryInformation) {
+    auto molecule = test::molecule_of({{"C", 0, 0},
+                                       {"H", 1, 0},         // plain: goes
+                                       {"H", -1, 0, 0, 2},  // deuterium: stays
+                                       {"H", 0, 1, 1},      // charged: stays
+                                       {"H", 0, -1},        // on a wedge: stays
+                                       {"H", 3, 3},         // unbonded: stays
+                                       {"H", 5, 5},
+                                       {"H", 6, 5}},  // H2: each has one bond, both go
+                                      {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1, 1}, {6, 7, 1}});
+    strip_explicit_hydrogens(*molecule);
+    test::expect_consistent(*molecule);
+    EXPECT_EQ(drawing(*molecule),
+              "C(0.0000,0.0000) H(-1.0000,0.0000) H(0.0000,1.0000) H(0.0000,-1.0000) "
+              "H(3.0000,3.0000) | AP | R | bonds 0-1:1/0 0-2:1/0 0-3:1/1");
+}
+
+// Alanine-like: N at point 1, C at point 2, a side chain on the alpha carbon.
+std::unique_ptr<Molecule> residue_drawing(double nx, double ny, double cx, double cy, double sx,
+                                          double sy) {
+    const double ax = (nx + cx) / 2;
+    const double ay = (ny + cy) / 2;
+    auto molecule =
+        test::molecule_of({{"N", nx, ny}, {"C", ax, ay}, {"C", cx, cy}, {"C", ax + sx, ay + sy}},
+                          {{0, 1, 1}, {1, 2, 1}, {1, 3, 1, 1}});
+    molecule->set_attachment_point(1, molecule->atoms[0]);
+    molecule->set_attachment_point(2, molecule->atoms[2]);
+    return molecule;
+}
+
+TEST_F(ModificationToolsTest, ResidueOrientationLevelsThePointsAndHangsTheStructureUp) {
+    // Already oriented: nothing moves.
+    auto oriented = residue_drawing(0, 0, 2, 0, 0, 1);
+    const std::string before = drawing(*oriented);
+    orient_residue_modification(*oriented);
+    EXPECT_EQ(drawing(*oriented), before);
+
+    // Point 1 right of point 2, side chain below, points on a slope.
+    auto skewed = residue_drawing(3, 1, 1, 0, 0.2, -1);
+    orient_residue_modification(*skewed);
+    const Atom* n = skewed->attachment_points[0];
+    const Atom* c = skewed->attachment_points[1];
+    EXPECT_LT(n->x, c->x);
+    EXPECT_NEAR(n->y, c->y, 1e-9);
+    EXPECT_NEAR(std::hypot(c->x - n->x, c->y - n->y), std::sqrt(5.0), 1e-9);
+    EXPECT_GT(skewed->atoms[3]->y, n->y);
+    // Mirrored twice (left-right, then up-down): the wedge is back to rising.
+    EXPECT_EQ(skewed->bonds[2]->stereo, kStereoUp);
+
+    // Mirrored once (up-down only): the wedge now falls.
+    auto flipped_once = residue_drawing(1, 0, 3, 1, 0.2, -1);
+    orient_residue_modification(*flipped_once);
+    EXPECT_EQ(flipped_once->bonds[2]->stereo, kStereoDown);
+
+    auto no_points = test::molecule_of({{"C", 0, 0}}, {});
+    EXPECT_ERROR(orient_residue_modification(*no_points), StructureTransformError,
+                 "A residue modification structure must have two attachment points.");
+    EXPECT_ERROR(transform_modification_molfile(write(*no_points), "", "CLR"),
+                 StructureTransformError,
+                 "A residue modification structure must have two attachment points.");
+}
+
+// Acetyl on R-group atom 1, drawn pointing up: R - C(=O) - CH3.
+std::unique_ptr<Molecule> acetyl_up() {
+    auto molecule = test::molecule_of(
+        {{"R#", 0, 0}, {"C", 0, 1}, {"O", 0.8, 1.5}, {"C", 0, 2}, {"H", -0.5, 2.5}},
+        {{0, 1, 1}, {1, 2, 2}, {1, 3, 1}, {3, 4, 1}});
+    molecule->add_rgroup_atom(1, molecule->atoms[0], false);
+    return molecule;
+}
+
+TEST_F(ModificationToolsTest, TerminalOrientationPointsNTerminalGroupsLeftAndCTerminalRight) {
+    // The acetyl carbon has two onward neighbours, so it is the atom that decides.
+    auto left = read(transform_modification_molfile(write(*acetyl_up()), "N", "CLT"));
+    ASSERT_EQ(left->atoms.size(), 4u);  // the plain hydrogen is stripped
+    const Atom* r = left->rgroup_atoms.at(0);
+    EXPECT_NEAR(left->atoms[1]->x, r->x - 1, 1e-4);
+    EXPECT_NEAR(left->atoms[1]->y, r->y, 1e-4);
+
+    auto right = read(transform_modification_molfile(write(*acetyl_up()), "C", "CLT"));
+    EXPECT_NEAR(right->atoms[1]->x, right->rgroup_atoms.at(0)->x + 1, 1e-4);
+    auto absent = read(transform_modification_molfile(write(*acetyl_up()), "", "CLT"));
+    EXPECT_NEAR(absent->atoms[1]->x, absent->rgroup_atoms.at(0)->x + 1, 1e-4);
+
+    // A chain of single neighbours is followed to its end: R-O-C-C points along O...C.
+    auto ethoxy = test::molecule_of({{"R#", 0, 0}, {"O", 1, 0}, {"C", 1, 1}, {"C", 1, 2}},
+                                    {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}});
+    ethoxy->add_rgroup_atom(1, ethoxy->atoms[0], false);
+    orient_terminal_modification(*ethoxy, 1);
+    EXPECT_NEAR(ethoxy->atoms[3]->y, 0, 1e-9);
+    EXPECT_GT(ethoxy->atoms[3]->x, 0);
+
+    // Within the tolerance nothing moves.
+    auto almost = test::molecule_of({{"R#", 0, 0}, {"C", -1, 0.05}}, {{0, 1, 1}});
+    almost->add_rgroup_atom(1, almost->atoms[0], false);
+    orient_terminal_modification(*almost, -1);
+    EXPECT_EQ(almost->atoms[1]->y, 0.05);
+
+    // Without a bond on the R-group atom there is nothing to turn.
+    auto lone = test::molecule_of({{"R#", 0, 0}, {"C", 0, 1}}, {});
+    lone->add_rgroup_atom(1, lone->atoms[0], false);
+    orient_terminal_modification(*lone, -1);
+    EXPECT_EQ(lone->atoms[1]->y, 1);
+}
+
+TEST_F(ModificationToolsTest, TerminalOrientationRefusals) {
+    auto none = test::molecule_of({{"C", 0, 0}}, {});
+    EXPECT_ERROR(orient_terminal_modification(*none, 1), StructureTransformError,
+                 "A terminal modification structure must have exactly one R-group atom.");
+    auto two_bonds =
+        test::molecule_of({{"R#", 0, 0}, {"C", 1, 0}, {"C", -1, 0}}, {{0, 1, 1}, {0, 2, 1}});
+    two_bonds->add_rgroup_atom(1, two_bonds->atoms[0], false);
+    EXPECT_ERROR(orient_terminal_modification(*two_bonds, 1), StructureTransformError,
+                 "This layout algorithm cannot handle terminal modification structures with more "
+                 "than one bond going from the R-group atom.");
+}
+
+TEST_F(ModificationToolsTest, StructureCheckReportsFormulaAndChange) {
+    const std::string alanine = transform_modification_molfile("A", "", "GET");
+    StructureCheckResult plain = run_structure_check(alanine, "MOD", 'A');
+    EXPECT_EQ(plain.formula, "C3 H5 N O");
+    EXPECT_NEAR(plain.average_mass, 71.078, 0.002);
+    EXPECT_NEAR(plain.change_average_mass, 0, 1e-9);
+
+    // N6-acetyl-lysine adds C2H2O: 2 x 12.011 + 2 x 1.008 + 15.999 = 42.037.
+    StructureCheckResult acetyl = run_structure_check(write(*test::acetyl_lysine()), "MOD", 'K');
+    EXPECT_EQ(acetyl.change_formula, "C2H2O1");
+    EXPECT_NEAR(acetyl.change_average_mass, 42.037, 0.002);
+
+    StructureCheckResult c_end = run_structure_check(kCTerminalTemplate, "TRM", 'C');
+    EXPECT_NEAR(c_end.change_average_mass, 0, 1e-9);
+    StructureCheckResult n_end = run_structure_check(kNTerminalTemplate, "TRM", 'N');
+    EXPECT_NEAR(n_end.change_average_mass, 0, 1e-9);
+    // An amide in place of the C-terminal hydroxyl: NH2 - OH = N H - O.
+    StructureCheckResult amide = run_structure_check(write(*test::amide_terminal()), "TRM", 'C');
+    EXPECT_NEAR(amide.change_average_mass, 14.007 + 1.008 - 15.999, 0.002);
+}
+
+TEST_F(ModificationToolsTest, StructureCheckRefusals) {
+    const std::string alanine = transform_modification_molfile("A", "", "GET");
+    EXPECT_ERROR(run_structure_check(alanine, "MODX", 'A'), StructureCheckError,
+                 "Invalid structure check command 'MODX' requested.");
+    EXPECT_ERROR(run_structure_check(alanine, "NAM", 'A'), StructureCheckError,
+                 "Invalid structure check command 'NAM' requested.");
+    EXPECT_ERROR(run_structure_check(kCTerminalTemplate, "TRM", 'X'), StructureCheckError,
+                 "Terminal type must be 'N' or 'C'.");
+    // The modification rules: a terminal group is no residue modification and back.
+    EXPECT_THROW(run_structure_check(kCTerminalTemplate, "MOD", 'A'), StructureCheckError);
+    EXPECT_THROW(run_structure_check(alanine, "TRM", 'N'), StructureCheckError);
+    EXPECT_THROW(run_structure_check(alanine, "MOD", 'J'), ResidueTableError);
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,276 @@
+// Templates, markup atoms, X atoms and the cleaning transforms of modification structures.
+
+#include <array>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/molecule/elements/periodic_table.h"
+#include "core/molecule/mdl/mdl_reader.h"
+#include "core/molecule/mdl/mdl_writer.h"
+#include "core/molecule/model/molecule.h"
+#include "core/protein/residues/residue_structures.h"
+#include "core/protein/residues/residue_table.h"
+#include "core/structure/errors.h"
+#include "core/structure/modification_tools/modification_tools.h"
+
+namespace quorvane {
+
+const std::string kCommandGet = "GET";
+const std::string kCommandSetX = "XAT";
+const std::string kCommandCleanResidue = "CLR";
+const std::string kCommandCleanTerminal = "CLT";
+const std::string kMarkupForward = "FOR";
+const std::string kMarkupBack = "BCK";
+const std::string kCheckResidue = "MOD";
+const std::string kCheckTerminal = "TRM";
+const std::string kCheckNames = "NAM";
+const std::string kCheckKeys = "KEY";
+
+const std::string kNTerminalTemplate =
+    "\n"
+    "  -ISIS-  02020910282D\n"
+    "\n"
+    "  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+    "    0.4292   -2.4042    0.0000 H   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "    1.2542   -2.4042    0.0000 R#  0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "  1  2  1  0  0  0  0\n"
+    "M  RGP  1   2   1\n"
+    "M  END\n";
+
+const std::string kCTerminalTemplate =
+    "\n"
+    "  -ISIS-  02020910282D\n"
+    "\n"
+    "  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+    "    0.9000   -3.8417    0.0000 R#  0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "    1.7250   -3.8417    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "  1  2  1  0  0  0  0\n"
+    "M  RGP  1   1   1\n"
+    "M  END\n";
+
+namespace {
+
+const std::string kInvalidSymbol = "Invalid atom symbol '";
+const std::string kInAtomList = "' in atom list.";
+const std::string kDuplicateSymbol = "Duplicate symbol '";
+const std::string kMultipleOccurrences = "Multiple occurrences of atom '";
+const std::string kMarkupPresent = "Markup atom '";
+const std::string kMarkupPresentEnd =
+    "' already exists in the structure; choose markup symbols the structure does not use.";
+const std::string kInvalidDirection = "Invalid transform direction '";
+const std::string kApoNotCreated = "APO cannot be created - markup atom '";
+const std::string kR1NotCreated = "R1 cannot be created - markup atom '";
+const std::string kNotOneBond = "' does not have exactly one bond.";
+const std::string kEmptyTemplateRequest =
+    "A template request needs a structure text: 'n', 'c' or a residue letter.";
+
+// The pseudo-element "X" of placeholder atoms.
+constexpr int kPlaceholderElement = 153;
+// Markup atoms for attachment points stand this far left or right of their atom.
+constexpr double kMarkupOffset = 0.8;
+
+void read_molfile(const std::string& text, Molecule& molecule) {
+    std::istringstream in(text);
+    MdlReader::instance().read(in, molecule);
+}
+
+std::string write_molfile(const Molecule& molecule) {
+    std::ostringstream out;
+    MdlWriter::instance().write(molecule, out);
+    return out.str();
+}
+
+// The element number of a symbol that may stand for an atom: a symbol of the default table
+// other than the R atom's; 0 otherwise.
+int markup_element(const std::string& symbol) {
+    return default_periodic_table().atomic_number(symbol);
+}
+
+struct Markup {
+    std::array<std::string, 3> symbols;
+    std::array<int, 3> elements{};
+    std::array<Atom*, 3> atoms{};
+};
+
+Markup read_atom_list(const std::string& atom_list) {
+    Markup markup;
+    std::istringstream in(atom_list);
+    for (std::size_t j = 0; j < 3; ++j) {
+        in >> markup.symbols[j];
+        markup.elements[j] = markup_element(markup.symbols[j]);
+        if (markup.elements[j] == 0) {
+            throw StructureTransformError(kInvalidSymbol + markup.symbols[j] + kInAtomList);
+        }
+    }
+    for (std::size_t j = 0; j < 3; ++j) {
+        for (std::size_t k = j + 1; k < 3; ++k) {
+            if (markup.symbols[j] == markup.symbols[k]) {
+                throw StructureTransformError(kDuplicateSymbol + markup.symbols[j] +
+                                              "' in atom list.");
+            }
+        }
+    }
+    return markup;
+}
+
+void find_markup_atoms(const Molecule& molecule, Markup& markup) {
+    for (Atom* atom : molecule.atoms) {
+        if (atom->is_r_atom()) {
+            continue;
+        }
+        for (std::size_t j = 0; j < 3; ++j) {
+            if (atom->element != markup.elements[j]) {
+                continue;
+            }
+            if (markup.atoms[j] != nullptr) {
+                throw StructureTransformError(kMultipleOccurrences + markup.symbols[j] + "'.");
+            }
+            markup.atoms[j] = atom;
+        }
+    }
+}
+
+// Moves every bond of `from` to `to`.
+void take_over_bonds(Atom* from, Atom* to) {
+    const std::vector<Bond*> bonds = from->bonds;
+    for (Bond* bond : bonds) {
+        bond->replace_atom(from, to);
+    }
+}
+
+void markup_forward(Molecule& molecule, const Markup& markup) {
+    for (std::size_t j = 0; j < 3; ++j) {
+        if (markup.atoms[j] != nullptr) {
+            throw StructureTransformError(kMarkupPresent + markup.symbols[j] + kMarkupPresentEnd);
+        }
+    }
+    auto& slots = molecule.attachment_points;
+    if (slots.size() >= 2 && slots[1] != nullptr) {
+        Atom* anchor = slots[1];
+        Atom* marker = molecule.add_atom(markup.symbols[1], anchor->x + kMarkupOffset, anchor->y);
+        molecule.add_bond(anchor, marker, 1, kStereoNone);
+        if (slots.size() == 2) {
+            slots.resize(1);
+        } else {
+            slots[1] = nullptr;
+        }
+    }
+    if (!slots.empty() && slots[0] != nullptr) {
+        Atom* anchor = slots[0];
+        Atom* marker = molecule.add_atom(markup.symbols[0], anchor->x - kMarkupOffset, anchor->y);
+        molecule.add_bond(anchor, marker, 1, kStereoNone);
+        if (slots.size() == 1) {
+            slots.clear();
+        } else {
+            slots[0] = nullptr;
+        }
+    }
+    if (!molecule.rgroup_atoms.empty()) {
+        Atom* rgroup = molecule.rgroup_atoms.front();
+        Atom* marker = molecule.add_atom(markup.symbols[2], rgroup->x, rgroup->y);
+        take_over_bonds(rgroup, marker);
+        molecule.remove_atom(rgroup);
+    }
+}
+
+void markup_back(Molecule& molecule, const Markup& markup) {
+    for (std::size_t j = 0; j < 2; ++j) {
+        Atom* marker = markup.atoms[j];
+        if (marker == nullptr) {
+            continue;
+        }
+        if (marker->bonds.size() != 1) {
+            throw StructureTransformError(kApoNotCreated + markup.symbols[j] + kNotOneBond);
+        }
+        Atom* anchor = marker->bonds.front()->other_atom(marker);
+        molecule.set_attachment_point(static_cast<int>(molecule.attachment_points.size()) + 1,
+                                      anchor);
+        molecule.remove_atom(marker);
+    }
+    if (Atom* marker = markup.atoms[2]; marker != nullptr) {
+        if (marker->bonds.size() != 1) {
+            throw StructureTransformError(kR1NotCreated + markup.symbols[2] + kNotOneBond);
+        }
+        Atom* rgroup = molecule.add_atom("R#", marker->x, marker->y);
+        molecule.add_rgroup_atom(1, rgroup, true);
+        take_over_bonds(marker, rgroup);
+        molecule.remove_atom(marker);
+    }
+}
+
+std::string template_structure(const std::string& structure) {
+    if (structure.empty()) {
+        throw StructureTransformError(kEmptyTemplateRequest);
+    }
+    const char selector = structure.front();
+    if (selector == 'n') {
+        return kNTerminalTemplate;
+    }
+    if (selector == 'c') {
+        return kCTerminalTemplate;
+    }
+    return write_molfile(residue_structure(letter2residue_number(selector), false));
+}
+
+std::string set_placeholder_element(const std::string& structure, const std::string& symbol) {
+    const int element = markup_element(symbol);
+    if (element == 0) {
+        throw StructureTransformError(kInvalidSymbol + symbol + "'.");
+    }
+    Molecule molecule;
+    read_molfile(structure, molecule);
+    for (Atom* atom : molecule.atoms) {
+        if (atom->element == kPlaceholderElement) {
+            atom->element = element;
+        }
+    }
+    return write_molfile(molecule);
+}
+
+}  // namespace
+
+std::string apply_markup_transform(const std::string& molfile, const std::string& atom_list,
+                                   const std::string& direction) {
+    Markup markup = read_atom_list(atom_list);
+    Molecule molecule;
+    read_molfile(molfile, molecule);
+    find_markup_atoms(molecule, markup);
+    if (direction == kMarkupForward) {
+        markup_forward(molecule, markup);
+    } else if (direction == kMarkupBack) {
+        markup_back(molecule, markup);
+    } else {
+        throw StructureTransformError(kInvalidDirection + direction + "'.");
+    }
+    return write_molfile(molecule);
+}
+
+std::string transform_modification_molfile(const std::string& structure,
+                                           const std::string& parameter,
+                                           const std::string& command) {
+    const std::string word = command.substr(0, 3);
+    if (word == kCommandGet) {
+        std::string molfile = template_structure(structure);
+        return parameter.empty() ? molfile
+                                 : apply_markup_transform(molfile, parameter, kMarkupForward);
+    }
+    if (word == kCommandSetX) {
+        return set_placeholder_element(structure, parameter);
+    }
+    if (word == kCommandCleanResidue || word == kCommandCleanTerminal) {
+        Molecule molecule;
+        read_molfile(structure, molecule);
+        strip_explicit_hydrogens(molecule);
+        if (word == kCommandCleanResidue) {
+            orient_residue_modification(molecule);
+        } else {
+            orient_terminal_modification(molecule,
+                                         !parameter.empty() && parameter.front() == 'N' ? -1 : 1);
+        }
+        return write_molfile(molecule);
+    }
+    return apply_markup_transform(structure, parameter, command);
+}
+
+}  // namespace quorvane
