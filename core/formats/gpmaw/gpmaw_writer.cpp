@@ -166,6 +166,11 @@ class Writing {
             return "The resulting modification name '" + name + "' is too long (max. " +
                    to_string(GpmawWriter::kMaxFieldLength) + " characters).";
         });
+        // The reader ends the name field at a blank and would map only the first word.
+        throw_unless<GpmawWriterError>(name.find(' ') == std::string::npos, [&] {
+            return "The modification name '" + name +
+                   "' holds a blank, which would end its field in a GPMAW file.";
+        });
     }
 
     void write_tag(const char* tag, int at, std::string formula, const std::string& name) {

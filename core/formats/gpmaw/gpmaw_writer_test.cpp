@@ -158,6 +158,22 @@ TEST_F(GpmawWriterTest, RefusesWhatItCannotWriteBack) {
     EXPECT_EQ(failure(), kTo + "The resulting modification name '" + std::string(20, 'L') +
                              "{d}' is too long (max. 20 characters).");
 
+    // A blank would end the name field: the reader would take the first word alone.
+    hvk("H-AK-OH");
+    protein.chains()[0]->residue(1)->set_modification(default_translator().register_modification(
+        "Ac K", "", "", 'K', test::acetyl_lysine(), "", ""));
+    EXPECT_EQ(failure(), kTo +
+                             "The modification name 'Ac K' holds a blank, which would end its "
+                             "field in a GPMAW file.");
+    protein.chains()[0]->residue(1)->set_modification(nullptr);
+    protein.chains()[0]
+        ->terminal(ChainTerminal::kN)
+        ->set_modification(default_translator().register_terminal_modification(
+            "N Ac", ChainTerminal::kN, test::acetyl_terminal(), ""));
+    EXPECT_EQ(failure(), kTo +
+                             "The modification name 'N Ac' holds a blank, which would end its "
+                             "field in a GPMAW file.");
+
     // Alanine with halogens, phosphorus, silicon and selenium on its methyl group.
     auto heavy = test::residue_copy(1);
     Atom* methyl = heavy->atoms.at(4);
