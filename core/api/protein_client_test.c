@@ -258,7 +258,8 @@ static int inchi_of_molfile(const char* molfile, char* inchi_text, size_t room, 
 /* Proteins of the tests. */
 
 static const char* const enkephalin = "H-YGGFL-OH";
-static const char* const modified = "[Ac]-C(1)Y[Lys(Ac)]G{d}C(1)-[NH2] name=Modified id=P42";
+static const char* const modified = "[Ac]-C(1)Y[Lys(Ac)]{d}C(1)-[NH2] name=Modified id=P42";
+static const char* const cyclic = "(cyclo)-RGD{d}FV-(cyclo)";
 
 /* Code 1000 on every format, and texts that are none. */
 static void test_format_detection(void) {
@@ -404,12 +405,67 @@ static void test_every_unary_code(void) {
     CHECK_UNARY(modified, 1000, NULL, "HVK");
     CHECK_UNARY(modified, 1001, NULL, "P42");
     CHECK_UNARY(modified, 1002, NULL, "Modified");
-    CHECK_UNARY(modified, 1003, NULL, "CYKGC");
-    CHECK_UNARY(modified, 1004, NULL, "AN\tAc\nA3\tLys(Ac)\nA5\t{d}\nAC\tNH2\n");
-    CHECK_UNARY(modified, 1006, NULL, "CYKGC");
-    /* C2H3O (Ac) + C3H5NOS + C9H9NO2 + C8H14N2O2 (Lys(Ac)) + C2H3NO + C3H5NOS + NH2, less the
-       two hydrogens of the bridge. */
-    CHECK_UNARY(modified, 1007, NULL, "C27 H39 N7 O8 S2");
+    CHECK_UNARY(modified, 1003, NULL, "CYKC");
+    CHECK_UNARY(modified, 1004, NULL, "AN\tAc\nA3\tLys(Ac)\nA4\t{d}\nAC\tNH2\n");
+    CHECK_UNARY(modified, 1005, NULL, "");
+    CHECK_UNARY(modified, 1006, NULL, "CYKC");
+    /* C2H3O (Ac) + C3H5NOS + C9H9NO2 + C8H14N2O2 (Lys(Ac)) + C3H5NOS + NH2, less the two
+       hydrogens of the bridge. */
+    CHECK_UNARY(modified, 1007, NULL, "C25 H36 N6 O7 S2");
+    CHECK_UNARY(modified, 1008, NULL, "[Ac]-C(1)Y[Lys(Ac)]{d}C(1)-[NH2] name=Modified id=P42");
+    CHECK_UNARY(modified, 1009, NULL, ">Modified\nCYKC\n");
+    CHECK_UNARY(
+        modified, 1010, NULL,
+        "ID   P42  Unreviewed;  4 AA.\nDE   Modified\nFT   CHAIN         1      4       A.\n"
+        "FT   DISULFID      1      4\nFT   MOD_RES       1      1       "
+        "N-acetylcysteine.\nFT   MOD_RES       3      3       N6-acetyllysine.\n"
+        "FT   MOD_RES       4      4       D-cysteine. /C-terminal=NH2\n"
+        "SQ   SEQUENCE   4 AA;  516 MW;\n     CYKC\n//\n");
+    CHECK_UNARY(modified, 1011, NULL,
+                "Modified$\n\\SS 1 4\n\\MR 3 C2H2O1 Lys(Ac)\n\\MR 4 {d}\n\\NT 1 C2H3O1 Ac\n"
+                "\\CT 4 H2N1 NH2\n\\ID P42\nCYKC*\n");
+    CHECK_UNARY(modified, 1012, NULL, "PEPTIDE1{C.Y.K.C}$PEPTIDE1,PEPTIDE1,1:R3-4:R3$$$");
+    CHECK_UNARY(modified, 1014, NULL,
+                ":QVN_SEQ_RNDR_INFO_V1:BB10,5,20,1,4:CH1,11,CY1K2C:SS1,4,5,0,5,-2,35,-2,35,0:ED");
+    CHECK_UNARY(modified, 1016, NULL, "CYKC");
+    CHECK_UNARY(modified, 1018, NULL, "[Ac]-C(1)Y[Lys(Ac)]{d}C(1)-[NH2]");
+    CHECK_UNARY(modified, 1019, NULL, "15051a86676dc1109881519b06d0d022");
+    CHECK_UNARY(modified, 1023, NULL,
+                "[YUIDSQHXDMHZJP-WDAIRVJFSA-N]-Tyr-[QWUITOFWZCPQOF-IXTCHNINSA-N]-"
+                "[PRGJKWNZWZOCJJ-VALXDNPDSA-N] SS(A1,A4)");
+    CHECK_UNARY(modified, 1024, NULL, "0dffb0942c17a7483c2f4933af397311");
+    CHECK_UNARY(modified, 1025, NULL,
+                "ChainLocant\tPosition\tTransform\tResidueCode\tModificationName\tCrosslink\n"
+                "A\tN\t\t\tAc\t\nA\t1\t\tCys\t\t1\nA\t2\t\tTyr\t\t\nA\t3\t\tLys\tLys(Ac)\t\n"
+                "A\t4\td\tCys\t\t1\nA\tC\t\t\tNH2\t\n");
+    char* with_inline = unary(modified, 1008, "inline-mods=include-all");
+    CHECK(with_inline != NULL && strstr(with_inline, "inline-mod=") != NULL);
+    char* definitions = unary(with_inline, 1005, NULL);
+    CHECK(definitions != NULL && strncmp(definitions, "inline-mod=", 11) == 0);
+    char* records = unary(with_inline, 1005, "inline-mod-format=sdfile");
+    CHECK(records != NULL && strstr(records, "$$$$") != NULL);
+    CHECK_UNARY(with_inline, 1008, "inline-mods=resolve-to-known",
+                "[Ac]-C(1)Y[Lys(Ac)]{d}C(1)-[NH2] name=Modified id=P42");
+    free(records);
+    free(definitions);
+    free(with_inline);
+
+    /* A head-to-tail cycle with a D residue. */
+    CHECK_UNARY(cyclic, 1003, NULL, "RGDFV");
+    CHECK_UNARY(cyclic, 1004, NULL, "A4\t{d}\n");
+    CHECK_UNARY(cyclic, 1006, NULL, "(RGDFV)");
+    CHECK_UNARY(cyclic, 1007, NULL, "C26 H38 N8 O7");
+    CHECK_UNARY(cyclic, 1012, NULL, "PEPTIDE1{R.G.D.F.V}$PEPTIDE1,PEPTIDE1,5:R2-1:R1$$$");
+    CHECK_UNARY(cyclic, 1016, NULL, "RGDFV");
+    CHECK_UNARY(cyclic, 1017, NULL, "c327f1ac5a16b0726246d0d78f34ef7e");
+    CHECK_UNARY(cyclic, 1018, NULL, "(cyclo)-RGD{d}FV-(cyclo)");
+    CHECK_UNARY(cyclic, 1019, NULL, "ce864d89825f9c4ff0ff5414aac6e87a");
+    CHECK_UNARY(cyclic, 1023, NULL, "(cyclo)-Arg-Gly-Asp-dPhe-Val-(cyclo)");
+    CHECK_UNARY(cyclic, 1024, NULL, "1a1cecc0ff2c2a10c7f94c5bab202166");
+    /* A rotation of the ring is the same protein. */
+    CHECK_UNARY("(cyclo)-D{d}FVRG-(cyclo)", 1018, NULL, "(cyclo)-RGD{d}FV-(cyclo)");
+    CHECK_UNARY("(cyclo)-D{d}FVRG-(cyclo)", 1022, NULL, "YYQUWEHEBOMRPH-NYUBLWNDSA-N");
+    CHECK_UNARY(cyclic, 1022, NULL, "YYQUWEHEBOMRPH-NYUBLWNDSA-N");
 }
 
 /* Masses against RDKit (whole structure) and BioPython (bare sequence). */
