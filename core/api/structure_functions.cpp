@@ -81,15 +81,16 @@ std::string protein_molfile(const Protein& protein, const char* options) {
 std::string structure_render_info(const ProteinInput& input, const char* options) {
     const RenderOptions chosen = read_render_options(options);
     MoleculeRenderInfoWriter writer;
-    writer.hydrogen_label_mode = chosen.hydrogen_mode;
     if (input.is_molfile) {
-        // Drawn as it stands: the layout and residue options concern built proteins only.
+        // Drawn as it stands, with the hydrogens it was drawn with: the other options concern
+        // built proteins only, though they are checked alike.
         std::string text = writer.render_info(input.molecule);
         if (chosen.label_name) {
             add_molecule_name_label(writer, input.molecule.name(), text);
         }
         return text;
     }
+    writer.hydrogen_label_mode = chosen.hydrogen_mode;
     MoleculeBuilder builder(input.protein, chosen.expansion_mode);
     builder.layout(chosen.residues_per_line, chosen.max_x_coordinate);
     build_once(builder);
