@@ -381,6 +381,13 @@ static void test_every_unary_code(void) {
     CHECK_UNARY(enkephalin, 1015, "residues-per-line=2 label-structures=on", letters);
     CHECK(letters != NULL && render != NULL && strcmp(letters, render) != 0);
     char* as_molfile = unary(molfile, 1015, "M");
+    char* titled = concat("Enkephalin", molfile);
+    char* labelled = unary(titled, 1015, "Mlabel-name=on");
+    CHECK(labelled != NULL && strstr(labelled, ":LB") != NULL &&
+          strstr(labelled, "Enkephalin") != NULL);
+    CHECK_UNARY(titled, 1015, "Mlabel-name=off", as_molfile);
+    free(labelled);
+    free(titled);
     CHECK(as_molfile != NULL && strncmp(as_molfile, ":QVN_MOL_RNDR_INFO_V2:BB100,", 28) == 0);
     free(letters);
     free(render);
@@ -542,8 +549,16 @@ static void test_database_names(void) {
     CHECK(refilled);
     CHECK_UNARY("H-K[TestAcK2]G-OH", 1004, NULL, "A2\tTestAcK2\n");
 
-    /* The binary functions load names the same way. */
+    /* The binary functions load names the same way, also from a Kivrel expression. */
     CHECK_BINARY("H-K[TestAcK2]G-OH", "H-KG-OH", 3002, NULL, "1");
+    run_sql(
+        "insert into modifications (id, primary_name, STRUCTURE, structure_key, "
+        "structure_key_dform, structure_key_unique_extra, residue_code) select "
+        "'0123456789abcdef0123456789abcde3', 'TestAcK3', STRUCTURE, structure_key, "
+        "structure_key_dform, 'test3', residue_code from modifications where primary_name = "
+        "'Lys(Ac)';");
+    CHECK_BINARY("[TestAcK3](1) *", "H-KG-OH", 3001, NULL,
+                 "H-[TestAcK3]G-OH name=\"[TestAcK3](1) *\"");
 }
 
 static void test_binary_functions(void) {
