@@ -121,7 +121,8 @@ VNTLDSK_API int VntlDsk_formula_element_count(const char* formula, const char* e
    'c'; the template structure), "XAT" (parameter: an element symbol for every X atom), "CLR"
    and "CLT" (cleaned and oriented residue or terminal modification; CLT's parameter begins
    with 'N' for an N-terminal one), "FOR" and "BCK" (attachment points to markup atoms and
-   back; parameter: three element symbols). */
+   back; parameter: three element symbols). An empty parameter (not null) is none; "GET"
+   with a parameter converts the template as "FOR" does. */
 VNTLDSK_API int VntlDsk_transform_modification_structure(const char* structure,
                                                          const char* parameter,
                                                          const char* operation, const char** result,
