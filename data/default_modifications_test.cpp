@@ -22,6 +22,10 @@
 #include "core/database/fileset/modification_import.h"
 #include "core/database/modification_database.h"
 #include "core/database/modification_loading.h"
+#include "core/formats/gpmaw/gpmaw_reader.h"
+#include "core/formats/gpmaw/gpmaw_writer.h"
+#include "core/formats/uniprot/uniprot_reader.h"
+#include "core/formats/uniprot/uniprot_writer.h"
 #include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/formula/formula.h"
 #include "core/molecule/inchi/inchi.h"
@@ -186,6 +190,44 @@ bool is_record_id(const std::string& id) {
     return id.size() == 32 && id.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
 }
 
+// The residue and chain-end modifications of a one-chain protein: "[name] N=name C=name".
+std::string modification_names(const Protein& protein) {
+    std::string text;
+    const Chain& chain = *protein.chains().at(0);
+    for (std::size_t i = 0; i < chain.residues().size(); ++i) {
+        if (const auto& modification = chain.residue(i)->modification()) {
+            text += "[" + modification->name + "]";
+        }
+    }
+    for (const int t : {ChainTerminal::kN, ChainTerminal::kC}) {
+        if (const auto& modification = chain.terminal(t)->modification()) {
+            text += (t == ChainTerminal::kN ? " N=" : " C=") + modification->name;
+        }
+    }
+    return text;
+}
+
+// Reads a sequence file text as a client does: a read that fails on names the registry does
+// not know loads them from the database and reads again.
+template <class Read>
+void read_loading_names(const std::string& text, Read&& read) {
+    unmapped_modification_names().clear();
+    try {
+        std::istringstream in(text);
+        read(in);
+        return;
+    } catch (const std::exception& e) {
+        // Readers place the registry's failure in their own error class.
+        ASSERT_NE(std::string(e.what()).find("::ModificationTranslatorError"), std::string::npos)
+            << e.what();
+        ASSERT_FALSE(unmapped_modification_names().empty());
+    }
+    load_modifications_by_names(unmapped_modification_names());
+    unmapped_modification_names().clear();
+    std::istringstream in(text);
+    read(in);
+}
+
 class DefaultModificationsTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { records_ = new std::vector<SdRecord>(read_sd_file()); }
@@ -194,6 +236,8 @@ class DefaultModificationsTest : public ::testing::Test {
         records_ = nullptr;
     }
     static const std::vector<SdRecord>& records() { return *records_; }
+    static void expect_sequence_files_resolve(
+        const std::vector<std::map<std::string, std::string>>& uniterms);
 
   private:
     static std::vector<SdRecord>* records_;
@@ -526,8 +570,57 @@ TEST_F(DefaultModificationsTest, ImportsIntoAnEmptyDatabaseAndExportsTheSameFile
             EXPECT_EQ(terminal->modification()->name, name);
         }
     }
+    expect_sequence_files_resolve(uniterms);
     registry.clear();
     close_modification_database();
+}
+
+// Every record, and every UniProt terminal name's residue and chain end, written as a UniProt
+// and a GPMAW file while the registry knows them, reads back from an empty registry through
+// the database with the same modifications.
+void DefaultModificationsTest::expect_sequence_files_resolve(
+    const std::vector<std::map<std::string, std::string>>& uniterms) {
+    std::vector<std::string> texts;
+    for (const SdRecord& record : records()) {
+        const std::string& name = record.field("primary_name");
+        texts.push_back(record.residue()           ? "H-[" + name + "]-A-OH"
+                        : record.endpoint() == 'N' ? "[" + name + "]-A-A-OH"
+                                                   : "H-A-A-[" + name + "]");
+    }
+    for (const auto& row : uniterms) {
+        const std::string residue = row.at("residue_mod_name").empty()
+                                        ? row.at("residue_code")
+                                        : "[" + row.at("residue_mod_name") + "]";
+        const std::string& group = row.at("terminal_mod_name");
+        texts.push_back(row.at("terminal") == "N" ? "[" + group + "]-" + residue + "-A-OH"
+                                                  : "H-A-" + residue + "-[" + group + "]");
+    }
+    ModificationTranslator& registry = default_translator();
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        Protein protein;
+        HvkReader hvk;
+        read_loading_names(text, [&](std::istream& in) { read_hvk(hvk, in, protein); });
+        const std::string expected = modification_names(protein);
+        std::ostringstream uniprot;
+        std::ostringstream gpmaw;
+        UniprotWriter::instance().write(protein, uniprot);
+        GpmawWriter::instance().write(protein, gpmaw);
+        protein.clear();
+        registry.clear();
+
+        Protein from_uniprot;
+        read_loading_names(uniprot.str(), [&](std::istream& in) {
+            UniprotReader::instance().read(in, from_uniprot);
+        });
+        EXPECT_EQ(modification_names(from_uniprot), expected) << uniprot.str();
+        registry.clear();
+        Protein from_gpmaw;
+        read_loading_names(gpmaw.str(),
+                           [&](std::istream& in) { GpmawReader::instance().read(in, from_gpmaw); });
+        EXPECT_EQ(modification_names(from_gpmaw), expected) << gpmaw.str();
+        registry.clear();
+    }
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include "core/molecule/inchi/inchi.h"
 #include "core/molecule/mdl/mdl_reader.h"
 #include "core/molecule/model/molecule.h"
+#include "core/protein/inline/inline_modifications.h"
 #include "core/protein/registry/modification_translator.h"
 #include "core/protein/residues/residue_definitions.h"
 #include "core/protein/residues/residue_key_map.h"
 #include "core/protein/residues/residue_table.h"
+#include "core/structure/modification_tools/modification_tools.h"
 
 namespace quorvane {
 namespace {
@@ -53,38 +55,8 @@ const char* const kDuplicateKeys =
     "                    and structure_key_unique_extra = ?8 and terminal_endpoint = ?9), '') "
     "         as d_form_matching_name; ";
 
-// The plain chain ends: a hydrogen on the amino end, a hydroxyl on the carboxyl end, each
-// bonded to the R-group atom that stands for the chain.
-const char* const kStandardNTerminalMolfile =
-    "\n\n\n"
-    "  2  1  0  0  0  0  0  0  0  0999 V2000\n"
-    "    0.0000    0.0000    0.0000 R#  0  0  0  0  0  0  0  0  0  0  0  0\n"
-    "    0.8250    0.0000    0.0000 H   0  0  0  0  0  0  0  0  0  0  0  0\n"
-    "  1  2  1  0  0  0  0\n"
-    "M  RGP  1   1   1\n"
-    "M  END\n";
-const char* const kStandardCTerminalMolfile =
-    "\n\n\n"
-    "  2  1  0  0  0  0  0  0  0  0999 V2000\n"
-    "    0.0000    0.0000    0.0000 R#  0  0  0  0  0  0  0  0  0  0  0  0\n"
-    "    0.8250    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
-    "  1  2  1  0  0  0  0\n"
-    "M  RGP  1   1   1\n"
-    "M  END\n";
-
 sqlite3x::SqlConnection& connection() {
     return modification_database().connection;
-}
-
-// 0 for the amino end, 1 for the carboxyl end.
-int terminal_index(char symbol) {
-    if (symbol == 'N') {
-        return 0;
-    }
-    if (symbol == 'C') {
-        return 1;
-    }
-    throw std::runtime_error("Invalid terminal symbol '" + char_for_message(symbol) + "'.");
 }
 
 void fill_name_table(const std::vector<std::string>& names) {
@@ -117,7 +89,7 @@ void load_modifications(const char* select_text) {
         }
         std::istringstream molfile(row.get_text(1));
         if (endpoint[0] != ' ') {
-            const int terminal = terminal_index(endpoint[0]);
+            const int terminal = terminal_symbol2index(endpoint[0]);
             registry.register_terminal_modification_molfile(primary_name, terminal, molfile,
                                                             row.get_text(7));
             if (!gpmaw_name.empty()) {
@@ -162,7 +134,7 @@ void load_alt_names() {
         } else {
             // A terminal has no D form: its transform means nothing.
             registry.register_alt_terminal_name(alt_name, primary_name,
-                                                terminal_index(endpoint[0]));
+                                                terminal_symbol2index(endpoint[0]));
         }
     }
 }
@@ -201,15 +173,15 @@ void load_uniprot_terminal_names() {
         if (!transform.empty() && transform != "d") {
             throw ModificationDataError("Unsupported residue transform '" + transform + "'.");
         }
-        registry.register_terminal_mod_complex(name, terminal_mod_name, terminal_index(endpoint[0]),
-                                               residue_number, residue_mod_name,
-                                               !transform.empty());
+        registry.register_terminal_mod_complex(name, terminal_mod_name,
+                                               terminal_symbol2index(endpoint[0]), residue_number,
+                                               residue_mod_name, !transform.empty());
     }
 }
 
 // The structure key of a built-in molfile, computed on first use; a failed computation is
 // tried again at the next call.
-const std::string& cached_key(std::optional<std::string>& cache, const char* molfile) {
+const std::string& cached_key(std::optional<std::string>& cache, const std::string& molfile) {
     if (!cache) {
         cache = molfile_structure_key(molfile);
     }
@@ -218,12 +190,12 @@ const std::string& cached_key(std::optional<std::string>& cache, const char* mol
 
 const std::string& standard_n_terminal_key() {
     static std::optional<std::string> key;
-    return cached_key(key, kStandardNTerminalMolfile);
+    return cached_key(key, kNTerminalTemplate);
 }
 
 const std::string& standard_c_terminal_key() {
     static std::optional<std::string> key;
-    return cached_key(key, kStandardCTerminalMolfile);
+    return cached_key(key, kCTerminalTemplate);
 }
 
 // The standard residue or chain end the key stands for; nothing when there is none.

@@ -2,17 +2,10 @@
 
 #include <exception>
 #include <memory>
-#include <sstream>
 
 #include "core/base/text_utils.h"
-#include "core/molecule/elements/periodic_table.h"
-#include "core/molecule/formula/formula.h"
-#include "core/molecule/mdl/mdl_reader.h"
-#include "core/molecule/model/molecule.h"
 #include "core/protein/checks/modification_checks.h"
-#include "core/protein/errors.h"
-#include "core/protein/residues/residue_structures.h"
-#include "core/protein/residues/residue_table.h"
+#include "core/structure/modification_tools/modification_tools.h"
 
 namespace quorvane {
 namespace {
@@ -136,28 +129,13 @@ std::runtime_error referenced_name_error(const std::string& name, char terminal_
 }
 
 StructureValues check_modification_structure(const std::string& molfile, char site, bool terminal) {
-    Molecule molecule("", default_periodic_table());
-    std::istringstream in(molfile);
-    MdlReader::instance().read(in, molecule);
-    Formula base;
-    if (terminal) {
-        if (site != 'N' && site != 'C') {
-            throw StructureCheckError("Terminal type must be 'N' or 'C'.");
-        }
-        validate_modification_structure(molecule, false);
-        base.parse(site == 'N' ? "H" : "O H");
-    } else {
-        const int residue_number = letter2residue_number(site);
-        validate_modification_structure(molecule, true);
-        base.add_molecule(residue_structure(residue_number, false));
-    }
+    const StructureCheckResult checked =
+        run_structure_check(molfile, terminal ? kCheckTerminal : kCheckResidue, site);
     StructureValues values;
-    Formula formula(molecule);
-    values.formula = formula.text();
-    values.mass = formula.average_mass();
-    formula.subtract(base);
-    values.formula_difference = formula.gpmaw_text();
-    values.mass_difference = formula.average_mass();
+    values.formula = checked.formula;
+    values.mass = checked.average_mass;
+    values.formula_difference = checked.change_formula;
+    values.mass_difference = checked.change_average_mass;
     return values;
 }
 

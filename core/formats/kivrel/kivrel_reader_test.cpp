@@ -220,6 +220,15 @@ TEST_F(KivrelReaderTest, MessagesAndPositions) {
          "class quorvane::ModificationTranslatorError: 'Gone' cannot be mapped to a N-terminal "
          "modification.",
          1},
+        // An empty bracketed name is a name that maps to nothing, not a plain terminal.
+        {kOneChain, "Ref -A-[]",
+         "class quorvane::ModificationTranslatorError: '' cannot be mapped to a C-terminal "
+         "modification.",
+         8},
+        {kOneChain, "[]- Ref",
+         "class quorvane::ModificationTranslatorError: '' cannot be mapped to a N-terminal "
+         "modification.",
+         1},
     };
     for (const Case& c : cases) {
         const auto [message, position] = failure(c.reference, c.expression);

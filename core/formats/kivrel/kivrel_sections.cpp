@@ -330,7 +330,8 @@ void KivrelReader::apply_appends() {
         std::size_t residues_begin = scan_begin;
         std::size_t residues_end = scan_begin;
         bool change_terminal = false;
-        std::string terminal_name;  // empty for the plain C-terminal
+        bool plain_terminal = false;  // "OH"
+        std::string terminal_name;
         std::size_t terminal_offset = 0;
         if (cursor_ < token_.size() && token_[cursor_] == '-') {
             if (scan_end == scan_begin) {
@@ -350,6 +351,7 @@ void KivrelReader::apply_appends() {
                     fail_in_token("Invalid C-terminal specification '" + text + "'.");
                 }
                 change_terminal = true;
+                plain_terminal = true;
             } else if (cursor_ < token_.size() && token_[cursor_] == '[') {
                 terminal_offset = cursor_;
                 terminal_name = read_modification_name();
@@ -366,6 +368,7 @@ void KivrelReader::apply_appends() {
                 if (collected != "OH") {
                     fail_in_token("Malformed C-terminal specification '" + collected + "'.");
                 }
+                plain_terminal = true;
             } else {
                 terminal_name = collected;
                 terminal_offset = scan_begin;
@@ -388,7 +391,8 @@ void KivrelReader::apply_appends() {
         chain.mark = 1;
         if (change_terminal) {
             TerminalModificationPtr terminal;
-            if (!terminal_name.empty()) {
+            // An empty bracketed name is a name too: it maps to nothing and is reported.
+            if (!plain_terminal) {
                 terminal =
                     lookup_terminal_modification(terminal_name, ChainTerminal::kC, terminal_offset);
             }

@@ -35,9 +35,9 @@ std::shared_ptr<Molecule> methyl_cysteine() {
     return molecule;
 }
 
-// Alanine with a methyl on its nitrogen.
-std::shared_ptr<Molecule> methyl_alanine() {
-    auto molecule = test::residue_copy(1);
+// A residue with a methyl on its nitrogen.
+std::shared_ptr<Molecule> n_methyl(int residue_number) {
+    auto molecule = test::residue_copy(residue_number);
     Atom* n = molecule->attachment_points.at(0);
     molecule->add_bond(n, molecule->add_atom("C", n->x, n->y - 0.8), 1);
     return molecule;
@@ -57,6 +57,7 @@ class FragmentFinderTest : public testing::Test {
         default_translator().clear();
         test::register_keyed_modification("AcK", 'K', test::acetyl_lysine());
         test::register_keyed_modification("AcC", 'C', test::acetyl_cysteine());
+        test::register_keyed_modification("AcG", 'G', test::acetyl_glycine());
         test::register_keyed_terminal_modification("Acetyl", ChainTerminal::kN,
                                                    test::acetyl_terminal());
         test::register_keyed_terminal_modification("Amide", ChainTerminal::kC,
@@ -65,11 +66,14 @@ class FragmentFinderTest : public testing::Test {
         // and structures that only proteins' own registries know.
         own_.register_modification("AcK", "", "", 'K', test::acetyl_lysine(), "", "");
         own_.register_modification("AcC", "", "", 'C', test::acetyl_cysteine(), "", "");
+        own_.register_modification("AcG", "", "", 'G', test::acetyl_glycine(), "", "");
         own_.register_terminal_modification("Acetyl", ChainTerminal::kN, test::acetyl_terminal(),
                                             "");
         own_.register_terminal_modification("Amide", ChainTerminal::kC, test::amide_terminal(), "");
         own_.register_modification("MeC", "", "", 'C', methyl_cysteine(), "", "");
-        own_.register_modification("MeA", "", "", 'A', methyl_alanine(), "", "");
+        own_.register_modification("MeA", "", "", 'A', n_methyl(1), "", "");
+        own_.register_modification("MeK", "", "", 'K', n_methyl(12), "", "");
+        own_.register_modification("MeD", "", "", 'D', n_methyl(4), "", "");
         own_.register_modification("ClY", "", "", 'Y', chloro_tyrosine(), "", "");
         own_.register_modification("AcS", "", "", 'S', test::acetylated(16, 5), "", "");
         own_.register_terminal_modification("Propionyl", ChainTerminal::kN,
@@ -110,6 +114,8 @@ TEST_F(FragmentFinderTest, KnownResiduesModificationsAndCrosslinksComeBack) {
         "A:GUAAUG | SS A2-A5",
         "A:CAdKCG | SS A1-A4 | cyclo A",
         "A:[AcC]AAC | SS A1-A4",
+        // A modification without a mirror image of its own is never taken for a D form.
+        "A:G[AcG]A",
         // Side-chain lactams the crosslink registry knows.
         "A:AKAAADA | XL A2-A6",
         "A:AKA B:GEG | XL A2-B2",
@@ -135,10 +141,22 @@ TEST_F(FragmentFinderTest, UnknownCrosslinksBecomeCyclesBetweenTheirResidues) {
         {"A:CAAAG | TE A1-A5C", "A:CAAAG | TE A1-A5C"},
         // Cutting at the tyrosine gives two known residues, at the cysteine only one.
         {"A:CGGYG | TE A1-A4", "A:CGGYG | TE A1-A4"},
+        // An N-methyl group of a crosslinked residue stays with its residue.
+        {"A:G[MeK]AAE | XL A2-A5", "A:G[Unknown_residue_1]AAE | XL A2-A5"},
+        {"A:GKAA[MeD]G | XL A2-A5", "A:GKAA[Unknown_residue_1]G | XL A2-A5"},
+        {"A:[MeK]AAD | XL A1-A4", "A:[Unknown_residue_1]AAD | XL A1-A4"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(round_trip(c.text), c.mapped);
     }
+    // The invented residue holds its own side of the unit only, not the whole unit.
+    Protein original;
+    test::read_protein_text(original, "A:G[MeK]AAE | XL A2-A5", own_);
+    Protein mapped;
+    test::map_molfile(test::built_molfile(original), mapped);
+    const auto& invented = mapped.chains()[0]->residue(1)->modification();
+    ASSERT_TRUE(invented);
+    EXPECT_EQ(Formula(*invented->structure).text(false), Formula(*n_methyl(12)).text(false));
     // Cys-Ser thioether (lanthionine) is the same molecule whichever end is called Cys.
     const std::string lanthionine = round_trip("A:CGGSG | TE A1-A4");
     EXPECT_TRUE(lanthionine == "A:CGGSG | TE A1-A4" || lanthionine == "A:SGGCG | TE A1-A4")
@@ -317,6 +335,16 @@ TEST_F(FragmentFinderTest, StructuresThatCannotBeMapped) {
                      "A chain end is closed within its residue (no valence is left for a "
                      "terminal group, as in a C-terminal lactone); it cannot be mapped by this "
                      "algorithm.");
+    }
+    {
+        // An N-methyl residue whose nitrogen also closes a lactam: the methyl has no place.
+        Protein original;
+        test::read_protein_text(original, "A:[MeA]AAD | XL A1N-A4", own_);
+        const auto source = test::molecule_from_molfile(test::built_molfile(original));
+        FragmentFinder finder(*source, mapped);
+        EXPECT_ERROR(structure_to_protein(finder), FragmentFinderError,
+                     "A chain end closed by a crosslink also carries a group of its own; it "
+                     "cannot be mapped by this algorithm.");
     }
     {
         // Two beta carbons joined directly: no bond of the unit is a lactam or thioether.

@@ -30,6 +30,9 @@ const std::string kCrosslinkInSplitFragment =
 const std::string kEndClosedInResidue =
     "A chain end is closed within its residue (no valence is left for a terminal group, as in "
     "a C-terminal lactone); it cannot be mapped by this algorithm.";
+const std::string kGroupOnCycleEnd =
+    "A chain end closed by a crosslink also carries a group of its own; it cannot be mapped by "
+    "this algorithm.";
 const std::string kUnknownCrosslinkName = "Unknown_crosslink_";
 const std::string kMappedToKey = "Mapped to key ";
 const std::string kFromKey = "From key = ";
@@ -103,8 +106,9 @@ void identify_residue(MappingState& state, BackboneMotif& motif) {
     }
 }
 
-// The plain N-terminal: nothing but plain hydrogens besides the nitrogen.
-bool is_plain_n_terminal(const TerminalFragment& fragment) {
+// Nothing but plain hydrogens besides the terminal atom: the plain N-terminal, or an end that
+// a cycle closes.
+bool is_bare_end(const TerminalFragment& fragment) {
     for (const Atom* atom : fragment.atoms) {
         if (atom != fragment.terminal_atom && !is_plain_hydrogen(atom)) {
             return false;
@@ -232,11 +236,15 @@ void identify_fragments(FragmentFinder& finder, MappingState& state) {
             if (end->closed && !end->in_cycle) {
                 throw FragmentFinderError(kEndClosedInResidue);
             }
+            // The cycle takes the end's place, so a group there would be lost.
+            if (end->in_cycle && !is_bare_end(*end)) {
+                throw FragmentFinderError(kGroupOnCycleEnd);
+            }
         }
         TerminalFragment& n_end = chain->n_terminal;
         n_end.terminal_index = 0;
         n_end.assignment.endpoint = 'N';
-        if (!n_end.in_cycle && !is_plain_n_terminal(n_end)) {
+        if (!n_end.in_cycle && !is_bare_end(n_end)) {
             identify_terminal_fragment(state, n_end);
         }
         TerminalFragment& c_end = chain->c_terminal;

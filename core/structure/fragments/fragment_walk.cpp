@@ -290,25 +290,11 @@ bool is_methyl(const Atom* atom, const Atom* from) {
     return true;
 }
 
-// Fills the motif's lists; returns the index of the link it met, if any.
-std::optional<std::size_t> walk_side_chain(MappingState& state, FragmentWalker& walker,
-                                           BackboneMotif& motif) {
-    reset_backbone(motif);
-    walker.reset(motif.atoms, motif.bonds);
-    walker.current_motif = &motif;
-    walker.current_terminal = nullptr;
-    walker.restart(motif.ca);
-
-    FragmentWalk walk(state, walker, motif.atoms, motif.bonds, RoleRule::kSideChain, "");
-    auto link_to = [&](const Atom* reached) {
-        state.links.push_back(
-            {ResidueLink::kDisulfide, &motif, state.atom_motifs[at(reached)], std::nullopt});
-        return state.links.size() - 1;
-    };
-    if (Atom* reached = walk.run(motif.ca)) {
-        return link_to(reached);
-    }
-
+// The substituents of the motif's nitrogen, after its side chain: within a chain every one
+// joins the fragment; at a chain's start only methyl groups do. Returns the atom of another
+// motif's backbone that ended the walk, else null.
+Atom* walk_nitrogen_substituents(const MappingState& state, FragmentWalker& walker,
+                                 const BackboneMotif& motif, FragmentWalk& walk) {
     Atom* n = motif.n;
     if (has_neighbour_with_role(state, n, kRoleCarbonyl)) {
         // Within a chain every further substituent of the nitrogen joins the residue.
@@ -327,13 +313,13 @@ std::optional<std::size_t> walk_side_chain(MappingState& state, FragmentWalker& 
                 walk.take(bond);
                 walk.take(other);
                 if (Atom* reached = walk.run(other)) {
-                    return link_to(reached);
+                    return reached;
                 }
                 found = true;
                 break;
             }
         }
-        return std::nullopt;
+        return nullptr;
     }
     // At a chain's start only methyl groups join; the rest is the N-terminal group. The
     // nitrogen keeps one bond for that group, so the last methyl of a nitrogen without
@@ -358,6 +344,31 @@ std::optional<std::size_t> walk_side_chain(MappingState& state, FragmentWalker& 
             walk.take(methyl_bond->other_atom(other));
         }
     }
+    return nullptr;
+}
+
+// Fills the motif's lists; returns the index of the link it met, if any.
+std::optional<std::size_t> walk_side_chain(MappingState& state, FragmentWalker& walker,
+                                           BackboneMotif& motif) {
+    reset_backbone(motif);
+    walker.reset(motif.atoms, motif.bonds);
+    walker.current_motif = &motif;
+    walker.current_terminal = nullptr;
+    walker.restart(motif.ca);
+
+    FragmentWalk walk(state, walker, motif.atoms, motif.bonds, RoleRule::kSideChain, "");
+    auto link_to = [&](const Atom* reached) {
+        state.links.push_back(
+            {ResidueLink::kDisulfide, &motif, state.atom_motifs[at(reached)], std::nullopt});
+        return state.links.size() - 1;
+    };
+    if (Atom* reached = walk.run(motif.ca)) {
+        return link_to(reached);
+    }
+
+    if (Atom* reached = walk_nitrogen_substituents(state, walker, motif, walk)) {
+        return link_to(reached);
+    }
     return std::nullopt;
 }
 
@@ -375,6 +386,11 @@ void merge_crosslinked_residues(MappingState& state, FragmentWalker& walker, Bac
         walk.take(bond);
     }
     walk.run(first.ca);
+    // The nitrogens' substituents (an N-methyl group) belong to the unit as they would to a
+    // residue; left out, they would be in no fragment at all.
+    for (const BackboneMotif* motif : {&first, &second}) {
+        walk_nitrogen_substituents(state, walker, *motif, walk);
+    }
     second.atoms = first.atoms;
     second.bonds = first.bonds;
 }
