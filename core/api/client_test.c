@@ -16,34 +16,12 @@
 
 #include "core/api/vantrel_desktop.h"
 
+#define CLIENT_TEST_FILE "client_test.c"
+#include "core/api/client_test_support.h"
+
 #ifndef VANTREL_MOD_DATABASE_SCHEMA
 #error "VANTREL_MOD_DATABASE_SCHEMA must name core/database/schema.sql"
 #endif
-
-static int passed;
-static int failed;
-
-static void check(int ok, const char* what, int line) {
-    if (ok) {
-        ++passed;
-    } else {
-        ++failed;
-        fprintf(stderr, "client_test.c:%d: failed: %s\n", line, what);
-    }
-}
-
-#define CHECK(condition) check((condition) != 0, #condition, __LINE__)
-
-static void check_text(const char* actual, const char* expected, int line) {
-    const int ok = actual != NULL && strcmp(actual, expected) == 0;
-    check(ok, "text", line);
-    if (!ok) {
-        fprintf(stderr, "    expected: \"%s\"\n    actual:   \"%s\"\n", expected,
-                actual != NULL ? actual : "(null)");
-    }
-}
-
-#define CHECK_TEXT(actual, expected) check_text((actual), (expected), __LINE__)
 
 /* The exports, bound by name. */
 static struct {
@@ -138,28 +116,6 @@ static const char* file_in_folder(const char* name) {
     char* path = path_buffer[next++ % 4];
     snprintf(path, sizeof path_buffer[0], "%s/%s", folder, name);
     return path;
-}
-
-static char* read_file(const char* name) {
-    FILE* file = fopen(name, "rb");
-    if (file == NULL) {
-        fprintf(stderr, "client_test.c: cannot read %s\n", name);
-        exit(1);
-    }
-    size_t size = 0;
-    size_t room = 4096;
-    char* text = malloc(room);
-    size_t count;
-    while ((count = fread(text + size, 1, room - size - 1, file)) > 0) {
-        size += count;
-        if (room - size - 1 == 0) {
-            room *= 2;
-            text = realloc(text, room);
-        }
-    }
-    fclose(file);
-    text[size] = '\0';
-    return text;
 }
 
 /* Runs SQL on the file through the test's own connection. */

@@ -1,5 +1,6 @@
 #include "core/api/export_boundary.h"
 
+#include <climits>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -39,6 +40,15 @@ std::string current_failure_text() {
     } catch (...) {
         return foreign_failure_text();
     }
+}
+
+void give_text(const std::string& text, const char** pointer, int* length) {
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
+        throw std::runtime_error("The result of " + std::to_string(text.size()) +
+                                 " bytes is too long to be handed out.");
+    }
+    *pointer = text.c_str();
+    *length = static_cast<int>(text.size());
 }
 
 void record_current_failure() noexcept {

@@ -39,6 +39,10 @@ int run_export(Body&& body) {
     }
 }
 
+// Hands a text of the library state to the caller: its address and its byte count.
+// std::runtime_error for a text longer than an int can count.
+void give_text(const std::string& text, const char** pointer, int* length);
+
 // The pointer, when it is not null; std::invalid_argument naming the argument and the
 // export when it is.
 template <class T>

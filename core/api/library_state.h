@@ -1,11 +1,13 @@
 #pragma once
-// The process-wide state behind the exported functions: the texts they hand out and the SQL
-// statement slots. Built on the first call of any export, destroyed when the library unloads.
+// The process-wide state behind the exported functions: the parsed protein arguments, the texts
+// they hand out and the SQL statement slots. Built on the first call of any export, destroyed when
+// the library unloads.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/api/protein_input.h"
 #include "core/database/sqlite3x.h"
 
 namespace quorvane {
@@ -26,6 +28,10 @@ struct LibraryState {
     std::string version_text;
     // "class " + error class + ": " + message of the latest failure; empty at start.
     std::string latest_error;
+    // The parsed protein arguments: the first of every protein function, and the reference of
+    // the binary protein functions.
+    ProteinInput input1;
+    ProteinInput input2;
     // Text results of the protein and formula functions, and the first and second text
     // results of the modification data functions.
     std::string result;

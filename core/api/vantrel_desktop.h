@@ -47,6 +47,126 @@ VNTLDSK_API void VntlDsk_reset(void);
    it. */
 VNTLDSK_API int VntlDsk_set_db_filename(const char* file_name, int monitored);
 
+/* Protein functions. A protein argument is HVK, FASTA, GPMAW or UniProt text, or an MDL
+   molfile; the format is told by the first characters (HVK "H-", "(" or "["; FASTA ">";
+   UniProt "ID ", each after leading blanks, line breaks or a UTF-8 byte-order mark; GPMAW a
+   first line ending in "$"; a molfile "V2000" or "V3000" at byte 35 of its fourth line).
+   Modifications the text names are loaded from the modification database when needed; a
+   write to the database by another program is noticed before the next protein function.
+   Text results stay valid until the next call of a protein or formula function. */
+
+/* One of the unary functions by code (options: null for the defaults):
+     1000 format read ("HVK", "FASTA", "GPMAW", "UniProt", "MDL molfile")
+     1001 id, 1002 name, 1003 full sequence, 1004 modification sites, 1005 inline
+     modification definitions ("inline-mod-format=default|sdfile"), 1006 sequence,
+     1007 sum formula, 1008 HVK ("residue-format=3-letter", "inline-mods=include-all|
+     remove-unused|resolve-to-known"), 1009 FASTA, 1010 UniProt and 1011 GPMAW ("inline-mods"),
+     1012 HELM, 1013 molfile of the all-atom structure ("expansion-mode=minimal|condensed|all",
+     "residues-per-line", "max-x-coordinate", "residue-proxy-atom", "proxy-atom-chain-maxlen",
+     "explicit-hydrogen-mask", "x-proxy-atom", "repeating-groups-max-enum-count",
+     "expansion-context", "condensed-chain-threshold"), 1014 sequence render info (options: the
+     residues per line, default 20), 1015 molecule render info (options "M" first: the text is a
+     plain molfile; then key=value pairs "expansion-mode", "residues-per-line",
+     "max-x-coordinate", "implicit-hydrogens=0..3", "label-name=on|off",
+     "label-structures=on|off", "numbering-absolute=n", "numbering-relative=n", or the same as
+     letters "C" "F" "b<n>" "x<n>" "H<0-3>" "n" "l" "a<n>" "r<n>"), 1016 normalised sequence,
+     1017 its MD5, 1018 canonical HVK, 1019 its MD5, 1020 fingerprint (529 characters '0' and
+     '1'), 1021 InChI, 1022 InChIKey, 1023 protein key, 1024 its MD5, 1025 residue listing. */
+VNTLDSK_API int VntlDsk_unary_protein_func(const char* protein, int code, const char* options,
+                                           const char** result, int* length);
+
+/* 2000 average mass of the bare sequence (with one water), 2001 average and 2002
+   monoisotopic mass of the whole structure. */
+VNTLDSK_API int VntlDsk_protein_mw(const char* protein, int code, double* mass);
+
+/* Functions of a protein and a reference protein:
+     3000 the Kivrel expression that makes the protein of the reference (parameter: null, or
+          the letters '*' reference named "*", 'L' chain letters in every locant, 'D' deleted
+          residues listed, blanks between them)
+     3001 the protein, in HVK, that the Kivrel expression given as first text makes of the
+          reference
+     3002 the number of Kivrel edits between the two; "-1" for proteins with nothing in
+          common, "-2" for differing chain counts. */
+VNTLDSK_API int VntlDsk_binary_protein_func(const char* protein, const char* reference, int code,
+                                            const char* parameter, const char** result,
+                                            int* length);
+
+/* The Tanimoto similarity of two fingerprints of code 1020: bits set in both / bits set in
+   either, 0 when none is set in both. The third argument is not read (pass 0). */
+VNTLDSK_API int VntlDsk_fingerprint_distance(const char* fingerprint1, const char* fingerprint2,
+                                             int unused, double* similarity);
+
+/* Formula functions. A formula is a text such as "C2 H6 O1", "13C1 H4", "C2H3O2{-1}". */
+
+/* 4000 average mass, 4001 monoisotopic mass of the formula. */
+VNTLDSK_API int VntlDsk_unary_formula_func(const char* formula, int code, double* value);
+
+/* 5000 sum, 5001 difference of two formulas, 5002 the formula times the integer given as
+   second text. format 'N' writes the result in Hill order, 'G' in the mixed-sign form
+   ("-H1O1+N1"). Counts that do not fit an int are refused. */
+VNTLDSK_API int VntlDsk_binary_formula_func(const char* formula, const char* second, int code,
+                                            int format, const char** result, int* length);
+
+/* The same with options: "N" or "G", or the pairs "format=normal|gpmaw" and
+   "collapse-isotopes=on|off"; null or empty for Hill order with isotopes apart. */
+VNTLDSK_API int VntlDsk_binary_formula_func2(const char* formula, const char* operand, int code,
+                                             const char* options, const char** result, int* length);
+
+/* The count of an element ("C"), of an isotope ("13C") or the charge ("+"). */
+VNTLDSK_API int VntlDsk_formula_element_count(const char* formula, const char* element, int* count);
+
+/* Modification data. Text results stay valid until the next modification data function. */
+
+/* Transforms a modification structure: operation "GET" (structure: a residue letter, 'n' or
+   'c'; the template structure), "XAT" (parameter: an element symbol for every X atom), "CLR"
+   and "CLT" (cleaned and oriented residue or terminal modification; CLT's parameter begins
+   with 'N' for an N-terminal one), "FOR" and "BCK" (attachment points to markup atoms and
+   back; parameter: three element symbols). An empty parameter (not null) is none; "GET"
+   with a parameter converts the template as "FOR" does. */
+VNTLDSK_API int VntlDsk_transform_modification_structure(const char* structure,
+                                                         const char* parameter,
+                                                         const char* operation, const char** result,
+                                                         int* length);
+
+/* Checks modification data by kind: "NAM" a modification name (no results); "KEY" a molfile:
+   first text its structure key, second text the key of its mirror image; "MOD" (site: the
+   residue letter) and "TRM" (site: 'N' or 'C') a molfile of a residue or terminal
+   modification: its average mass and formula, then mass and mixed-sign formula of its change
+   against the plain residue or chain end. */
+VNTLDSK_API int VntlDsk_check_modification_data(const char* data, const char* kind, int site,
+                                                double* first_number, const char** first_text,
+                                                double* second_number, const char** second_text);
+
+/* The stored modification (or standard residue or chain end) that a structure would
+   duplicate, leaving out the record id itself: its name, and the name of the one whose D form
+   it is; empty texts when there is none. endpoint: ' ' residue, 'N' or 'C' terminal
+   modification. */
+VNTLDSK_API int VntlDsk_dupcheck_modification_keys(const char* id, const char* structure_key,
+                                                   const char* unique_extra_key, int endpoint,
+                                                   const char** matching_name,
+                                                   const char** dform_matching_name);
+
+/* The same with the D-form structure key given apart. */
+VNTLDSK_API int VntlDsk_dupcheck_modification_keys2(const char* id, const char* structure_key,
+                                                    const char* dform_structure_key,
+                                                    const char* unique_extra_key, int endpoint,
+                                                    const char** matching_name,
+                                                    const char** dform_matching_name);
+
+/* Exported as "VntlDsk_$internal$_convert_to_modification". Turns a structure without
+   attachment points into a residue modification: the atom map gives one mapping a line of the
+   residue structure (two attachment points, amino side first) onto the structure, as
+   blank-separated pairs "residue atom,structure atom" of 0-based indexes. The first line whose
+   nitrogen and carbonyl carbon can take the peptide bonds is used: they become the attachment
+   points, the carboxyl OH goes, and so does every fragment holding neither (salts, water). */
+VNTLDSK_API int VntlDsk_internal_convert_to_modification(const char* molfile,
+                                                         const char* residue_molfile,
+                                                         const char* atom_map, const char** result)
+#if defined(__GNUC__)
+    __asm__("VntlDsk_$internal$_convert_to_modification")
+#endif
+        ;
+
 /* SQL pass-through on the library's connection to the modification database. A statement
    lives in a slot chosen by the caller, handle 0 to 4095. Parameter indexes count from 1,
    column indexes from 0. Order of use: prepare; bind as needed; then either exec_dml, or

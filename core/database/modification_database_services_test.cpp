@@ -3,66 +3,30 @@
 #include "core/database/modification_database_services.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/molecule/mdl/mdl_writer.h"
 #include "core/protein/hvk/hvk_reader.h"
 #include "core/protein/inline/inline_modifications.h"
 #include "core/protein/inline/inline_options.h"
 #include "core/protein/model/protein.h"
 #include "core/protein/registry/modification_translator.h"
 #include "testlib/modification_database_fixture.h"
+#include "testlib/modification_rows.h"
 #include "testlib/test_modifications.h"
 
 namespace quorvane {
 namespace {
-
-struct Row {
-    std::string id;
-    std::string name;
-    std::string residue_code;
-    std::shared_ptr<Molecule> structure;
-};
-
-void insert_modification(const std::string& file, const Row& row) {
-    std::ostringstream molfile;
-    MdlWriter::instance().write(*row.structure, molfile);
-    std::string key;
-    std::string mirrored;
-    structure_keys(*row.structure, key, &mirrored);
-    const std::vector<std::string> values{
-        row.id, row.name, molfile.str(), row.residue_code, " ", key, mirrored, "-", "Y"};
-    sqlite3* connection = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &connection), SQLITE_OK);
-    sqlite3_stmt* statement = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(connection,
-                                 "insert into modifications (id, primary_name, structure, "
-                                 "residue_code, terminal_endpoint, structure_key, "
-                                 "structure_key_dform, structure_key_unique_extra, is_enabled) "
-                                 "values (?, ?, ?, ?, ?, ?, ?, ?, ?);",
-                                 -1, &statement, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(connection);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        sqlite3_bind_text(statement, static_cast<int>(i + 1), values[i].c_str(),
-                          static_cast<int>(values[i].size()), SQLITE_TRANSIENT);
-    }
-    EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(connection);
-    sqlite3_finalize(statement);
-    sqlite3_close(connection);
-}
 
 class DatabaseModificationServicesTest : public test::ModificationDatabaseFixture {
   protected:
     void SetUp() override {
         test::ModificationDatabaseFixture::SetUp();
         default_translator().clear();
-        insert_modification(database_file(), {"M1", "AcetylK", "K", test::acetyl_lysine()});
-        insert_modification(database_file(), {"M2", "Phospho", "S", test::residue_copy(16)});
+        test::insert_modification(database_file(), {"M1", "AcetylK", "K", test::acetyl_lysine()});
+        test::insert_modification(database_file(), {"M2", "Phospho", "S", test::residue_copy(16)});
     }
     void TearDown() override {
         default_translator().clear();

@@ -14,13 +14,6 @@ bool starts_with_reserved_prefix(const std::string& name) {
     return name.rfind(kReservedNamePrefix, 0) == 0;
 }
 
-void reject_reserved_name(const std::string& name) {
-    if (starts_with_reserved_prefix(name)) {
-        throw std::runtime_error(std::string("Modification names starting with '") +
-                                 kReservedNamePrefix + "' are not allowed to be registered.");
-    }
-}
-
 template <class Check>
 void check_with_prefix(const std::string& name, const std::string& prefix, Check&& check) {
     try {
@@ -36,6 +29,13 @@ bool is_hex_digit(char c) {
 }
 
 }  // namespace
+
+void reject_reserved_name(const std::string& name) {
+    if (starts_with_reserved_prefix(name)) {
+        throw std::runtime_error(std::string("Modification names starting with '") +
+                                 kReservedNamePrefix + "' are not allowed to be registered.");
+    }
+}
 
 bool is_record_id(const std::string& id) {
     if (id.size() != 32) {

@@ -11,6 +11,9 @@ namespace quorvane {
 // registers.
 inline constexpr const char* kReservedNamePrefix = "._inline_";
 
+// std::runtime_error for a name that begins with kReservedNamePrefix.
+void reject_reserved_name(const std::string& name);
+
 // 32 hexadecimal digits.
 bool is_record_id(const std::string& id);
 // std::runtime_error "Invalid ID - expected 32 hexadecimal characters." unless is_record_id.

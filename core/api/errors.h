@@ -1,0 +1,11 @@
+#pragma once
+// Error classes of the exported interface.
+
+#include "core/base/errors.h"
+
+namespace quorvane {
+
+// A protein argument that no reader takes: too short, or in no format the library knows.
+QUORVANE_ERROR_CLASS(ProteinParseError);
+
+}  // namespace quorvane

@@ -1,0 +1,277 @@
+#include "core/api/unary_functions.h"
+
+#include <array>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/api/format_functions.h"
+#include "core/api/function_options.h"
+#include "core/api/protein_input.h"
+#include "core/api/structure_functions.h"
+#include "core/base/key_value_reader.h"
+#include "core/base/md5.h"
+#include "core/base/text_utils.h"
+#include "core/database/modification_database_services.h"
+#include "core/protein/canonical/canonical_form.h"
+#include "core/protein/fingerprint/protein_fingerprint.h"
+#include "core/protein/hvk/hvk_writer.h"
+#include "core/protein/inline/inline_modifications.h"
+#include "core/protein/inline/inline_options.h"
+#include "core/protein/render/sequence_render_info.h"
+#include "core/protein/texts/protein_texts.h"
+#include "core/structure/keys/structure_key_notation.h"
+
+namespace quorvane {
+namespace {
+
+using Worker = void (*)(ProteinInput& input, const char* options, std::string& result);
+
+const char* const kInlineModsKey = "inline-mods";
+
+// Reads the "inline-mods" pairs of a writing function, applying each at once; `function` names
+// it in the messages ("as_uniprot()").
+void read_inline_mods_options(Protein& protein, const char* options, const char* function) {
+    KeyValueReader reader(options);
+    while (reader.next()) {
+        const std::string key = reader.key();
+        if (key != kInlineModsKey) {
+            throw std::runtime_error(std::string("Invalid ") + function + " option '" + key + "'.");
+        }
+        const std::string value = reader.value();
+        if (!apply_inline_mods_option(protein, value)) {
+            throw std::runtime_error(std::string("Invalid ") + function + " '" + key + "' value '" +
+                                     value + "'.");
+        }
+    }
+}
+
+void format_name(ProteinInput& input, const char*, std::string& result) {
+    if (input.is_fasta) {
+        result = "FASTA";
+    } else if (input.is_gpmaw) {
+        result = "GPMAW";
+    } else if (input.is_hvk) {
+        result = "HVK";
+    } else if (input.is_uniprot) {
+        result = "UniProt";
+    } else if (input.is_molfile) {
+        result = "MDL molfile";
+    } else {
+        throw std::runtime_error(
+            "Internal bug (format()): Input parsed successfully, but an unexpected input format "
+            "was detected.");
+    }
+}
+
+void id(ProteinInput& input, const char*, std::string& result) {
+    result = input.protein.id();
+}
+
+void name(ProteinInput& input, const char*, std::string& result) {
+    result = input.protein.name;
+}
+
+void full_sequence_text(ProteinInput& input, const char*, std::string& result) {
+    result = full_sequence(input.protein);
+}
+
+void modifications(ProteinInput& input, const char*, std::string& result) {
+    std::ostringstream out;
+    modification_sites(input.protein, out);
+    result = out.str();
+}
+
+void inline_mods(ProteinInput& input, const char* options, std::string& result) {
+    bool sdfile = false;
+    KeyValueReader reader(options);
+    while (reader.next()) {
+        const std::string key = reader.key();
+        const std::string value = reader.value();
+        if (key != "inline-mod-format") {
+            throw std::runtime_error("Invalid inline_mods() option '" + key + "'.");
+        }
+        if (value != "default" && value != "sdfile") {
+            throw std::runtime_error("Invalid inline_mods() output format value '" + value + "'.");
+        }
+        sdfile = value == "sdfile";
+    }
+    std::ostringstream out;
+    if (sdfile) {
+        write_inline_mods_sdfile(input.protein, out);
+        result = out.str();
+    } else {
+        // Each definition follows a line feed: the first one is dropped.
+        write_inline_mods(input.protein, out, '\n');
+        const std::string text = out.str();
+        result = text.empty() ? text : text.substr(1);
+    }
+}
+
+void sequence(ProteinInput& input, const char*, std::string& result) {
+    result = sequence_string(input.protein);
+}
+
+void formula(ProteinInput& input, const char*, std::string& result) {
+    result = structure_formula(input).text(false);
+}
+
+void as_hvk(ProteinInput& input, const char* options, std::string& result) {
+    HvkWriterOptions writer;
+    KeyValueReader reader(options);
+    while (reader.next()) {
+        const std::string key = reader.key();
+        const std::string value = reader.value();
+        bool accepted = false;
+        if (key == "residue-format") {
+            accepted = value == "3-letter";
+            writer.three_letter_codes = writer.three_letter_codes || accepted;
+        } else if (key == kInlineModsKey) {
+            accepted = apply_inline_mods_option(input.protein, value);
+        } else {
+            throw std::runtime_error("Invalid as_hvk() option '" + key + "'.");
+        }
+        if (!accepted) {
+            throw std::runtime_error("Invalid as_hvk() '" + key + "' value '" + value + "'.");
+        }
+    }
+    result = hvk_string(writer, input.protein);
+}
+
+void as_fasta(ProteinInput& input, const char*, std::string& result) {
+    result = fasta_text(input.protein);
+}
+
+void as_uniprot(ProteinInput& input, const char* options, std::string& result) {
+    read_inline_mods_options(input.protein, options, "as_uniprot()");
+    result = uniprot_text(input.protein);
+}
+
+void as_gpmaw(ProteinInput& input, const char* options, std::string& result) {
+    read_inline_mods_options(input.protein, options, "as_gpmaw()");
+    result = gpmaw_text(input.protein);
+}
+
+void as_helm(ProteinInput& input, const char*, std::string& result) {
+    result = helm_text(input.protein);
+}
+
+void as_molfile(ProteinInput& input, const char* options, std::string& result) {
+    result = protein_molfile(input.protein, options);
+}
+
+void sequence_render_info(ProteinInput& input, const char* options, std::string& result) {
+    SequenceRenderInfoWriter writer;
+    const std::string text = trim(options == nullptr ? "" : options);
+    if (!text.empty()) {
+        writer.residues_per_line = option_int_value("residues-per-line", text);
+        if (writer.residues_per_line < 1) {
+            throw std::runtime_error("Residues_per_line must be >= 1.");
+        }
+    }
+    result = protein_render_info(writer, input.protein);
+}
+
+void molecule_render_info(ProteinInput& input, const char* options, std::string& result) {
+    result = structure_render_info(input, options);
+}
+
+void normalized_sequence(ProteinInput& input, const char*, std::string& result) {
+    result = canonical_key(input.protein);
+}
+
+void normalized_sequence_checksum(ProteinInput& input, const char*, std::string& result) {
+    result = md5_hex(canonical_key(input.protein));
+}
+
+void normalized_protein(ProteinInput& input, const char*, std::string& result) {
+    result = canonical_hvk_string(input.protein);
+}
+
+void normalized_protein_checksum(ProteinInput& input, const char*, std::string& result) {
+    result = md5_hex(canonical_hvk_string(input.protein));
+}
+
+void fingerprint(ProteinInput& input, const char*, std::string& result) {
+    ProteinFingerprint bits;
+    protein_fingerprint(input.protein, bits);
+    result = bits.text();
+}
+
+void inchi_text(ProteinInput& input, const char*, std::string& result) {
+    result = structure_inchi(input, false);
+}
+
+void inchi_key_text(ProteinInput& input, const char*, std::string& result) {
+    result = structure_inchi(input, true);
+}
+
+void protein_key(ProteinInput& input, const char*, std::string& result) {
+    result = hvk_by_keys_string(input.protein);
+}
+
+void protein_key_checksum(ProteinInput& input, const char*, std::string& result) {
+    result = md5_hex(hvk_by_keys_string(input.protein));
+}
+
+void listing(ProteinInput& input, const char*, std::string& result) {
+    result = residue_listing(input.protein);
+}
+
+constexpr std::array<Worker, kLastUnaryCode - kFirstUnaryCode + 1> kWorkers = {
+    format_name,                   // 1000
+    id,                            // 1001
+    name,                          // 1002
+    full_sequence_text,            // 1003
+    modifications,                 // 1004
+    inline_mods,                   // 1005
+    sequence,                      // 1006
+    formula,                       // 1007
+    as_hvk,                        // 1008
+    as_fasta,                      // 1009
+    as_uniprot,                    // 1010
+    as_gpmaw,                      // 1011
+    as_helm,                       // 1012
+    as_molfile,                    // 1013
+    sequence_render_info,          // 1014
+    molecule_render_info,          // 1015
+    normalized_sequence,           // 1016
+    normalized_sequence_checksum,  // 1017
+    normalized_protein,            // 1018
+    normalized_protein_checksum,   // 1019
+    fingerprint,                   // 1020
+    inchi_text,                    // 1021
+    inchi_key_text,                // 1022
+    protein_key,                   // 1023
+    protein_key_checksum,          // 1024
+    listing,                       // 1025
+};
+
+}  // namespace
+
+bool uses_structure_itself(int code) {
+    return code == 1000 || code == 1007 || code == 1015 || code == 1021 || code == 1022;
+}
+
+bool apply_inline_mods_option(Protein& protein, const std::string& value) {
+    if (value == "include-all") {
+        include_all_inline_mods(protein);
+    } else if (value == "remove-unused") {
+        remove_unused_inline_mods(protein);
+    } else if (value == "resolve-to-known") {
+        resolve_inline_mods_to_known(protein, database_modification_services());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void run_unary_protein_func(ProteinInput& input, int code, const char* options,
+                            std::string& result) {
+    check_function_code(code, kFirstUnaryCode, kLastUnaryCode, "Vantrel unary function code");
+    if (input.is_molfile && !uses_structure_itself(code)) {
+        map_structure_onto_protein(input);
+    }
+    kWorkers[static_cast<std::size_t>(code - kFirstUnaryCode)](input, options, result);
+}
+
+}  // namespace quorvane

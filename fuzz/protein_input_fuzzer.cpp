@@ -1,0 +1,69 @@
+// Protein arguments come from spreadsheet cells, clipboards and files: any text must give a
+// parsed argument in exactly one format or an error of the parse or of a reader, both when the
+// format is detected and when the text is taken as a plain molfile. Names that no registry
+// knows are looked up in a real (empty) modification database, as the exports do.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/api/errors.h"
+#include "core/api/protein_input.h"
+#include "core/database/modification_database.h"
+#include "core/formats/errors.h"
+#include "core/molecule/errors.h"
+#include "core/protein/errors.h"
+#include "testlib/known_modifications.h"
+#include "testlib/modification_database_files.h"
+
+namespace {
+
+using namespace quorvane;
+
+bool set_up() {
+    static test::TempFolder folder;
+    const std::string file = folder.file("fuzz.database");
+    test::make_modification_database(file);
+    ModificationDatabase& database = modification_database();
+    database.file_name = file;
+    database.monitored = false;
+    test::register_known_modifications();
+    return true;
+}
+
+int format_count(const ProteinInput& input) {
+    return input.is_hvk + input.is_fasta + input.is_gpmaw + input.is_uniprot + input.is_molfile;
+}
+
+void parse(const std::string& text, bool as_molfile) {
+    ProteinInput input;
+    try {
+        parse_protein_input(text, input, as_molfile);
+    } catch (const ProteinParseError&) {
+        return;
+    } catch (const HvkReaderError&) {
+        return;
+    } catch (const FastaReaderError&) {
+        return;
+    } catch (const GpmawReaderError&) {
+        return;
+    } catch (const UniprotReaderError&) {
+        return;
+    } catch (const MdlReaderError&) {
+        return;
+    }
+    if (format_count(input) != 1 || (as_molfile && !input.is_molfile) ||
+        (!input.is_molfile && !input.molecule.atoms.empty())) {
+        __builtin_trap();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool ready = set_up();
+    (void)ready;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    parse(text, false);
+    parse(text, true);
+    return 0;
+}
