@@ -36,6 +36,28 @@ bool expansion_mode_of(const std::string& value, ExpansionMode& mode) {
     return true;
 }
 
+// The layout keys that the molfile and the molecule render info share; false for another key.
+// `reader` names the options in the expansion-mode message.
+template <class Options>
+bool read_layout_pair(const std::string& key, const std::string& value, const char* reader,
+                      Options& options) {
+    if (key == "expansion-mode") {
+        if (!expansion_mode_of(value, options.expansion_mode)) {
+            throw std::runtime_error(std::string("Invalid ") + reader + " expansion mode value '" +
+                                     value + "'.");
+        }
+    } else if (key == "residues-per-line") {
+        options.residues_per_line = option_int_value(key, value);
+        require(options.residues_per_line >= 1, kResiduesPerLine);
+    } else if (key == "max-x-coordinate") {
+        options.max_x_coordinate = option_int_value(key, value);
+        require(options.max_x_coordinate >= 1, kMaxXCoordinate);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 int element_of(const std::string& symbol, const char* message) {
     const int number = default_periodic_table().atomic_number(symbol);
     if (number == 0) {
@@ -82,18 +104,10 @@ void read_render_pairs(const char* text, RenderOptions& options) {
     while (reader.next()) {
         const std::string key = reader.key();
         const std::string value = reader.value();
-        if (key == "expansion-mode") {
-            if (!expansion_mode_of(value, options.expansion_mode)) {
-                throw std::runtime_error("Invalid mol render info expansion mode value '" + value +
-                                         "'.");
-            }
-        } else if (key == "residues-per-line") {
-            options.residues_per_line = option_int_value(key, value);
-            require(options.residues_per_line >= 1, kResiduesPerLine);
-        } else if (key == "max-x-coordinate") {
-            options.max_x_coordinate = option_int_value(key, value);
-            require(options.max_x_coordinate >= 1, kMaxXCoordinate);
-        } else if (key == "implicit-hydrogens") {
+        if (read_layout_pair(key, value, "mol render info", options)) {
+            continue;
+        }
+        if (key == "implicit-hydrogens") {
             if (value.size() != 1 || value[0] < '0' || value[0] > '3') {
                 throw std::runtime_error("Invalid 'implicit-hydrogens' parameter value '" + value +
                                          "'. Expected 0..3.");
@@ -167,18 +181,10 @@ MolfileOptions read_molfile_options(const char* text) {
     while (reader.next()) {
         const std::string key = reader.key();
         const std::string value = reader.value();
-        if (key == "expansion-mode") {
-            if (!expansion_mode_of(value, options.expansion_mode)) {
-                throw std::runtime_error("Invalid as_molfile expansion mode value '" + value +
-                                         "'.");
-            }
-        } else if (key == "residues-per-line") {
-            options.residues_per_line = option_int_value(key, value);
-            require(options.residues_per_line >= 1, kResiduesPerLine);
-        } else if (key == "max-x-coordinate") {
-            options.max_x_coordinate = option_int_value(key, value);
-            require(options.max_x_coordinate >= 1, kMaxXCoordinate);
-        } else if (key == "residue-proxy-atom") {
+        if (read_layout_pair(key, value, "as_molfile", options)) {
+            continue;
+        }
+        if (key == "residue-proxy-atom") {
             options.residue_proxy_element =
                 element_of(value, "Invalid residue proxy atom symbol '");
         } else if (key == "proxy-atom-chain-maxlen") {
