@@ -20,6 +20,7 @@
 #include "core/protein/registry/modification_translator.h"
 #include "testlib/expect_error.h"
 #include "testlib/modification_database_fixture.h"
+#include "testlib/process_threads.h"
 #include "testlib/test_modifications.h"
 
 namespace quorvane {
@@ -48,15 +49,6 @@ class ApiTest : public test::ModificationDatabaseFixture {
     }
     static bool acetyl_registered() {
         return default_translator().try_name2modification("Acetyl") != nullptr;
-    }
-
-    static std::size_t thread_count() {
-        std::size_t count = 0;
-        for ([[maybe_unused]] const auto& entry :
-             std::filesystem::directory_iterator("/proc/self/task")) {
-            ++count;
-        }
-        return count;
     }
 };
 
@@ -169,7 +161,7 @@ TEST_F(MonitoredApiTest, CrashedMonitorFailsTheNextCheckOnceAfterTakingNoteOfCha
 }
 
 TEST_F(MonitoredApiTest, SwitchingFilesStopsTheMonitorAndClosesTheDatabase) {
-    const std::size_t threads_with_monitor = thread_count();
+    const std::size_t threads_with_monitor = test::thread_count();
     EXPECT_EQ(VntlDsk_set_db_filename(watched_database().c_str(), 1), 0) << latest_error();
     EXPECT_TRUE(modification_database().open);  // the same name and flag: nothing happens
 
@@ -180,12 +172,12 @@ TEST_F(MonitoredApiTest, SwitchingFilesStopsTheMonitorAndClosesTheDatabase) {
     EXPECT_FALSE(acetyl_registered());
     EXPECT_EQ(modification_database().connection, nullptr);
     EXPECT_FALSE(modification_database().open);
-    EXPECT_EQ(thread_count(), threads_with_monitor - 1);
+    EXPECT_EQ(test::threads_settling_at(threads_with_monitor - 1), threads_with_monitor - 1);
     EXPECT_EQ(modification_database().file_name, database_file());
 
     // The next complete open watches the new folder.
     open_modification_database(true);
-    EXPECT_EQ(thread_count(), threads_with_monitor);
+    EXPECT_EQ(test::threads_settling_at(threads_with_monitor), threads_with_monitor);
     EXPECT_EQ(modification_database().monitor->directory(), folder_.path().string() + "/");
 }
 

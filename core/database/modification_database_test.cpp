@@ -17,6 +17,7 @@
 #include "testlib/expect_error.h"
 #include "testlib/modification_database_files.h"
 #include "testlib/modification_database_fixture.h"
+#include "testlib/process_threads.h"
 
 namespace quorvane {
 namespace {
@@ -286,20 +287,8 @@ TEST_F(ModificationDatabaseTest, BareFileNameIsWatchedInTheCurrentFolder) {
     std::filesystem::current_path(previous);
 }
 
-std::size_t thread_count() {
-    const auto tasks = std::filesystem::directory_iterator("/proc/self/task");
-    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
-}
-
-// Threads of this process, once the count has settled at the expected one (a thread that was
-// joined may linger in the listing for a moment).
-std::size_t threads_settling_at(std::size_t expected) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (thread_count() != expected && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return thread_count();
-}
+using test::thread_count;
+using test::threads_settling_at;
 
 TEST_F(ModificationDatabaseTest, NoMonitorOutlivesItsOpen) {
     const std::size_t alone = thread_count();
