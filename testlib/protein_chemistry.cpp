@@ -105,7 +105,7 @@ std::vector<Link> links_of(const Protein& protein, const std::vector<Placement>*
 
 class Matcher {
   public:
-    Matcher(const Protein& a, const Protein& b) : a_(a), b_(b) {
+    Matcher(const Protein& a, const Protein& b) : a_(a) {
         for (const auto& chain : a.chains()) {
             forms_a_.push_back(form_of(*chain));
         }
@@ -196,7 +196,6 @@ class Matcher {
     }
 
     const Protein& a_;
-    const Protein& b_;
     std::vector<ChainForm> forms_a_;
     std::vector<ChainForm> forms_b_;
     std::vector<Link> links_b_;
