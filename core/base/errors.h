@@ -6,6 +6,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace quorvane {
@@ -21,17 +22,27 @@ QUORVANE_ERROR_CLASS(Base64DecoderError);
 QUORVANE_ERROR_CLASS(BadConversion);
 QUORVANE_ERROR_CLASS(KeyValueReaderError);
 
-// Throws E unless lower <= value <= upper, naming the subject and the bounds.
+// Throws E unless lower <= value <= upper, naming the subject and the bounds. The subject is
+// a view, so that a literal costs nothing when the value is in range.
 template <class E>
-void check_range(long long value, long long lower, long long upper, const std::string& subject) {
+void check_range(long long value, long long lower, long long upper, std::string_view subject) {
     if (value < lower || value > upper) {
-        throw E(subject + " out of range (" + std::to_string(value) + "). " + "Must be " +
-                std::to_string(lower) + ".." + std::to_string(upper) + ".");
+        throw E(std::string(subject) + " out of range (" + std::to_string(value) + "). " +
+                "Must be " + std::to_string(lower) + ".." + std::to_string(upper) + ".");
     }
 }
 
 template <class E>
 void throw_unless(bool condition, const std::string& message) {
+    if (!condition) {
+        throw E(message);
+    }
+}
+
+// A literal message is made into a string only when the check fails: checks on every line of
+// a file would otherwise allocate their message for each line.
+template <class E>
+void throw_unless(bool condition, const char* message) {
     if (!condition) {
         throw E(message);
     }

@@ -47,36 +47,45 @@ constexpr int kSomeTerminal = -2;
 
 // Whether the line is of the kind: its first two characters are the code, followed by a
 // blank or the line's end.
-bool is_code(const std::string& line, const char (&code)[3]) {
+bool is_code(std::string_view line, const char (&code)[3]) {
     return line.size() >= 2 && line[0] == code[0] && line[1] == code[1] &&
            (line.size() == 2 || line[2] == ' ');
 }
 
-// Columns first..last (1-based) as far as the line reaches.
-std::string columns(const std::string& line, std::size_t first, std::size_t last) {
+// Columns first..last (1-based) as far as the line reaches. Views into the line: most lines
+// are only looked at, and copying each would cost more than reading it.
+std::string_view columns(std::string_view line, std::size_t first, std::size_t last) {
     if (first > line.size()) {
-        return "";
+        return {};
     }
     return line.substr(first - 1, std::min(last, line.size()) - (first - 1));
 }
 
-std::string from_column(const std::string& line, std::size_t first) {
-    return first > line.size() ? std::string() : line.substr(first - 1);
+std::string_view from_column(std::string_view line, std::size_t first) {
+    return first > line.size() ? std::string_view() : line.substr(first - 1);
 }
 
-bool blank_columns(const std::string& line, std::size_t first, std::size_t last) {
-    const std::string part = columns(line, first, last);
-    return part.find_first_not_of(' ') == std::string::npos;
+bool blank_columns(std::string_view line, std::size_t first, std::size_t last) {
+    return columns(line, first, last).find_first_not_of(' ') == std::string_view::npos;
+}
+
+// The text without its leading and trailing blanks, as trim() but without a copy.
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // Columns 6-29 blank: the line goes on with the description of the feature before it.
-bool is_continuation(const std::string& line) {
+bool is_continuation(std::string_view line) {
     return line.size() > 5 && blank_columns(line, 6, 29);
 }
 
 // The layout of today's entries: keys padded to column 21, a location from column 22, and
 // qualifier lines with '/' in column 22.
-bool is_current_layout(const std::string& line) {
+bool is_current_layout(std::string_view line) {
     return line.size() > 21 && line[21] != ' ' && blank_columns(line, 14, 21);
 }
 
@@ -136,7 +145,7 @@ SplitDescription split_qualifiers(const std::string& description) {
 struct Feature {
     std::uint32_t line;
     std::string key;
-    std::string text;         // the feature line itself, for its positions
+    std::string positions;    // columns 15-27 of the feature line: from, a blank, to
     std::string description;  // from column 35, continuation lines joined with a blank
 };
 
@@ -223,7 +232,7 @@ class UniprotReader::Parse {
     }
 
     void read_comment_line() {
-        const std::string text = trim(from_column(line(), 3));
+        const std::string_view text = trimmed(from_column(line(), 3));
         if (text == kInlineModBegin) {
             throw_unless<UniprotReaderError>(
                 !in_inline_block_,
@@ -255,7 +264,7 @@ class UniprotReader::Parse {
             }
             definition_ += text.substr(start);
         } else {
-            protein_.add_comment(from_column(line(), 6));
+            protein_.add_comment(std::string(from_column(line(), 6)));
         }
     }
 
@@ -270,18 +279,19 @@ class UniprotReader::Parse {
                 feature_seen_,
                 "feature continuation line without previous feature line to continue.");
             if (continues_kept_feature_) {
-                features_.back().description += " " + from_column(line(), 35);
+                features_.back().description.append(" ").append(from_column(line(), 35));
             }
             return;
         }
         feature_seen_ = true;
-        std::string key = columns(line(), 6, 13);
+        std::string key(columns(line(), 6, 13));
         key.resize(8, ' ');
         // Features of other keys are ignored whole, their positions included.
         continues_kept_feature_ = key == kKeyChain || key == kKeyPeptide || key == kKeyDisulfide ||
                                   key == kKeyModifiedResidue || key == kKeyCrosslink;
         if (continues_kept_feature_) {
-            features_.push_back({reader_.line_count(), key, line(), from_column(line(), 35)});
+            features_.push_back({reader_.line_count(), key, std::string(columns(line(), 15, 27)),
+                                 std::string(from_column(line(), 35))});
         }
     }
 
@@ -291,7 +301,7 @@ class UniprotReader::Parse {
             for (const char c : line()) {
                 if (c != ' ') {
                     // Checked here, so that a bad letter is reported at its line.
-                    residue_number_of(c);
+                    numbers_.push_back(residue_number_of(c));
                     sequence_ += c;
                 }
             }
@@ -302,9 +312,9 @@ class UniprotReader::Parse {
         }
     }
 
-    int position(const std::string& field, const std::string& what) const {
-        throw_unless<UniprotReaderError>(trim(field).size() > 0,
-                                         [&] { return "The " + what + " is missing."; });
+    int position(std::string_view field, const char* what) const {
+        throw_unless<UniprotReaderError>(
+            !trimmed(field).empty(), [&] { return std::string("The ") + what + " is missing."; });
         try {
             return str2int(field);
         } catch (const BadConversion& error) {
@@ -317,8 +327,8 @@ class UniprotReader::Parse {
     }
 
     void read_positions(const Feature& feature, int upper, int& from, int& to) const {
-        from = position(columns(feature.text, 15, 20), "feature start position");
-        to = position(columns(feature.text, 22, 27), "feature stop position");
+        from = position(columns(feature.positions, 1, 6), "feature start position");
+        to = position(columns(feature.positions, 8, 13), "feature stop position");
         check_range<UniprotReaderError>(from, 1, upper, "feature start position");
         check_range<UniprotReaderError>(to, 1, upper, "feature stop position");
         throw_unless<UniprotReaderError>(
@@ -364,7 +374,7 @@ class UniprotReader::Parse {
             Chain* chain = protein_.add_chain(span.description,
                                               static_cast<std::size_t>(span.to - span.from + 1));
             for (int p = span.from; p <= span.to; ++p) {
-                chain->add_residue(residue_number_of(sequence_[static_cast<std::size_t>(p - 1)]));
+                chain->add_residue(numbers_[static_cast<std::size_t>(p - 1)]);
             }
             if (next_free < span.from) {
                 chain->leading_sequence =
@@ -636,6 +646,7 @@ class UniprotReader::Parse {
     bool feature_seen_ = false;
     bool continues_kept_feature_ = false;
     std::string sequence_;
+    std::vector<int> numbers_;  // the residue numbers of sequence_
     bool in_inline_block_ = false;
     std::string definition_;
     std::unique_ptr<UniprotIndexMap> map_;

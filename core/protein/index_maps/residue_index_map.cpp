@@ -50,7 +50,10 @@ int ResidueIndexMap::position_of(const Residue& residue) const {
 Residue* ResidueIndexMap::find_residue(int position, const std::string& format,
                                        int last_valid) const {
     throw_unless<ProteinError>(expressed_length_ > 0, kNoExpressedChains);
-    check_range<ProteinError>(position, 0, last_valid, format + kResidueIndex);
+    if (position < 0 || position > last_valid) {
+        // The subject is made only for the message: most look-ups are in range.
+        check_range<ProteinError>(position, 0, last_valid, format + kResidueIndex);
+    }
     for (std::size_t i = 0; i < first_positions_.size(); ++i) {
         if (first_positions_[i] <= position && position <= last_positions_[i]) {
             return protein_->chains()[i]->residue(position - first_positions_[i]);

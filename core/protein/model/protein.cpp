@@ -29,8 +29,8 @@ void Protein::set_id(const std::string& id) {
     id_ = id;
 }
 
-void Protein::add_comment(const std::string& line) {
-    comments_.push_back(line);
+void Protein::add_comment(std::string line) {
+    comments_.push_back(std::move(line));
 }
 
 ModificationTranslator& Protein::make_inline_translator() {

@@ -247,7 +247,7 @@ class Protein {
     // Only 'A'..'Z', digits and '_'; an empty id is accepted.
     void set_id(const std::string& id);
     const std::vector<std::string>& comments() const { return comments_; }
-    void add_comment(const std::string& line);
+    void add_comment(std::string line);
 
     const std::vector<std::unique_ptr<Chain>>& chains() const { return chains_; }
     const std::vector<std::unique_ptr<DisulfideBridge>>& disulfide_bridges() const {
