@@ -56,6 +56,9 @@ const std::string kParallelBonds =
 const std::string kHypervalentHydrogens =
     "A nitrogen carries hydrogens above its lowest valence, which structure keys and the "
     "residues built do not reproduce; the structure cannot be mapped.";
+const std::string kOpenAttachmentPoint =
+    "An attachment point (an open bond) lies on atoms bonded to a residue chain; a structure "
+    "with open bonds cannot be mapped.";
 const std::string kUnplacedAtoms =
     "Atoms bonded to a residue chain belong to no residue and no chain end; the structure "
     "cannot be mapped without losing them.";
@@ -644,6 +647,12 @@ void check_every_atom_placed(const MappingState& state) {
                 reached[at(other)] = true;
                 pending.push_back(other);
             }
+        }
+    }
+    // The protein would fill the open bond with a hydrogen.
+    for (const Atom* atom : source.attachment_points) {
+        if (atom != nullptr && reached[at(atom)]) {
+            throw FragmentFinderError(kOpenAttachmentPoint);
         }
     }
     // Fragments hold the atoms drawn, once; the other repeats would be lost.

@@ -402,6 +402,14 @@ TEST(FragmentWalkTest, StructuresThatWouldLoseAtoms) {
                      "and the residues built do not reproduce; the structure cannot be mapped.");
     }
     {
+        SCOPED_TRACE("an attachment point on a side chain");
+        BuiltPeptide peptide("A:GAG");
+        peptide.molecule().set_attachment_point(1, peptide.layout(0, 1).last_atom);
+        EXPECT_ERROR(Cut{peptide.molecule()}, FragmentFinderError,
+                     "An attachment point (an open bond) lies on atoms bonded to a residue chain; "
+                     "a structure with open bonds cannot be mapped.");
+    }
+    {
         SCOPED_TRACE("a repeating group on a side chain");
         BuiltPeptide peptide("A:GAG");
         Molecule& molecule = peptide.molecule();
