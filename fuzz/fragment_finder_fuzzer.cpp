@@ -1,8 +1,10 @@
 // Any molfile the reader takes maps onto a protein or fails with an error of the library
 // (the finder's, the protein model's, the registry's or the InChI library's); a mapped
-// protein is consistent and builds, or the builder refuses it with its own error.
+// protein is consistent and builds, or the builder refuses it with its own error; what builds
+// has the formula of the source less the components without a chain (atom conservation).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "core/structure/builder/molecule_builder.h"
 #include "core/structure/errors.h"
 #include "core/structure/fragments/fragment_finder.h"
+#include "testlib/atom_conservation.h"
 
 namespace {
 
@@ -73,11 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!consistent(protein)) {
         __builtin_trap();
     }
+    // What builds holds every atom of the source's components that have a chain.
+    std::string lost;
     try {
         MoleculeBuilder builder(protein, ExpansionMode::kAll);
         builder.build();
+        lost = test::atom_conservation_failure(molecule, builder.molecule());
     } catch (const MoleculeBuilderError&) {
     } catch (const MoleculeMapperError&) {
+    }
+    if (!lost.empty()) {
+        std::fprintf(stderr, "atoms not conserved: %s\n", lost.c_str());
+        __builtin_trap();
     }
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "core/protein/registry/modification_translator.h"
 #include "core/structure/builder/molecule_builder.h"
 #include "core/structure/fragments/fragment_finder.h"
+#include "testlib/atom_conservation.h"
 #include "testlib/protein_summary.h"
 
 namespace quorvane::test {
@@ -54,6 +55,14 @@ inline void map_molfile(const std::string& molfile, Protein& target,
     const std::unique_ptr<Molecule> source = molecule_from_molfile(molfile);
     FragmentFinder finder(*source, target, database);
     structure_to_protein(finder);
+}
+
+// Empty when the protein mapped from the molfile, built with every atom drawn, has the
+// formula of the atoms the finder keeps of the molfile's structure; else what differs.
+inline std::string conservation_failure(const std::string& molfile, const Protein& mapped) {
+    MoleculeBuilder builder(mapped, ExpansionMode::kAll);
+    builder.build();
+    return atom_conservation_failure(*molecule_from_molfile(molfile), builder.molecule());
 }
 
 // As protein_summary, with each chain's terminal modifications in braces:

@@ -11,7 +11,9 @@
 // between the two plain residues; an unknown one is split at the one bond that the structure
 // builder can draw as a lactam or thioether cycle, each side becoming a residue of its own
 // (proven by building the pair again), or the mapping is refused. Atoms never end up in two
-// residues.
+// residues, and none is lost: every atom connected to a chain lands in a residue or a chain
+// end (hydrogens as the implicit ones they stand for), or the mapping is refused. Whole
+// components without a chain (salts, water, a lone amino acid) are left out.
 //
 // Every failure is FragmentFinderError or an error of the layers used (registry, protein
 // model, InChI library, database look-up); the source molecule is never changed.

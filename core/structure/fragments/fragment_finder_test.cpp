@@ -90,8 +90,10 @@ class FragmentFinderTest : public testing::Test {
         Protein original;
         test::read_protein_text(original, text, own_);
         Protein mapped;
-        test::map_molfile(test::built_molfile(original), mapped, database);
+        const std::string molfile = test::built_molfile(original);
+        test::map_molfile(molfile, mapped, database);
         EXPECT_EQ(test::built_key(mapped), test::built_key(original)) << text;
+        EXPECT_EQ(test::conservation_failure(molfile, mapped), "") << text;
         return test::mapped_summary(mapped);
     }
 
@@ -298,6 +300,48 @@ TEST_F(FragmentFinderTest, ChainsComeInTopToBottomOrder) {
     test::map_molfile(test::molfile_of(molecule), mapped);
     EXPECT_EQ(test::mapped_summary(mapped), "A:CDE B:GAV");
     EXPECT_EQ(mapped.name, "two chains");
+}
+
+// Structures that mapped onto proteins lacking hydrogens or a charge: the residue's charge
+// lives outside its key's first block, and a selenium at valence four lost its drawn
+// hydrogens when the invented modification dropped them.
+TEST_F(FragmentFinderTest, ChargesAndHydrogensOfHighValencesStayInTheProtein) {
+    struct Case {
+        std::string name;
+        std::string text;
+        int residue;
+        void (*edit)(Molecule&, Atom* side_chain_end);
+    };
+    const std::vector<Case> cases = {
+        {"lysine drawn with its ammonium", "A:GKG", 1,
+         [](Molecule&, Atom* nz) {
+             ASSERT_EQ(nz->element, 7);
+             nz->charge = 1;  // three hydrogens now, two of them drawn
+         }},
+        {"a selenium with two hydrogens at valence four", "A:GAG", 1,
+         [](Molecule& molecule, Atom* beta) {
+             Atom* selenium = molecule.add_atom("Se", beta->x, beta->y - 1);
+             molecule.add_bond(beta, selenium, 1);
+             molecule.add_bond(selenium, molecule.add_atom("C", beta->x + 1, beta->y - 1), 1);
+             molecule.add_bond(selenium, molecule.add_atom("H", beta->x - 1, beta->y - 1), 1);
+             molecule.add_bond(selenium, molecule.add_atom("H", beta->x, beta->y - 2), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Protein original;
+        test::read_protein_text(original, c.text, own_);
+        MoleculeBuilder builder(original, ExpansionMode::kAll);
+        builder.build();
+        const ResidueLayout& layout =
+            builder.chain_layouts()[0]->residue_layouts[static_cast<std::size_t>(c.residue)];
+        c.edit(builder.molecule(), layout.last_atom);
+        const std::string molfile = test::molfile_of(builder.molecule());
+        Protein mapped;
+        test::map_molfile(molfile, mapped);
+        EXPECT_EQ(test::mapped_summary(mapped), "A:G[Unknown_residue_1]G");
+        EXPECT_EQ(test::conservation_failure(molfile, mapped), "");
+    }
 }
 
 TEST_F(FragmentFinderTest, StructuresThatCannotBeMapped) {

@@ -315,8 +315,10 @@ bool needs_full_key(const std::vector<Atom*>& atoms, const std::vector<Bond*>& b
             return true;
         }
     }
+    // A charge lives outside the key's first block: a charged residue drawn otherwise like a
+    // standard one would lose its charge.
     for (const Atom* atom : atoms) {
-        if (atom->isotope != 0) {
+        if (atom->isotope != 0 || atom->charge != 0) {
             return true;
         }
     }

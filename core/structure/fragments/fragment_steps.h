@@ -23,8 +23,8 @@ std::shared_ptr<Molecule> copy_fragment(const std::vector<Atom*>& atoms,
                                         const std::vector<Atom*>& attachment_atoms,
                                         const Atom* rgroup_atom, bool chiral);
 
-// Whether a fragment is drawn with stereo bonds or isotopes, so that keys must match whole
-// rather than by their first block (the skeleton).
+// Whether a fragment is drawn with stereo bonds, isotopes or charges, so that keys must match
+// whole rather than by their first block (the skeleton).
 bool needs_full_key(const std::vector<Atom*>& atoms, const std::vector<Bond*>& bonds);
 bool needs_full_key(const Molecule& molecule);
 

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "core/molecule/elements/element_numbers.h"
+#include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/model/molecule.h"
+#include "core/molecule/model/repeating_group.h"
 #include "core/structure/errors.h"
 #include "core/structure/fragments/fragment_finder.h"
 
@@ -41,7 +43,28 @@ const std::string kTerminalRingToResidue =
     "A terminal group that is also bonded to its residue (a ring through the chain end) "
     "cannot be mapped by this algorithm.";
 
+const std::string kBondedCarbonyl =
+    "A residue's carbonyl group carries a bond beyond its backbone and the chain end, which "
+    "this algorithm cannot map.";
+const std::string kUnkeyedHydrogenIsotope =
+    "A hydrogen isotope other than protium, deuterium or tritium has no place in a structure "
+    "key; the structure cannot be mapped.";
+const std::string kRepeatedAtoms =
+    "A repeating group holds atoms bonded to a residue chain; its repeats cannot be mapped.";
+const std::string kParallelBonds =
+    "Two bonds join the same pair of atoms; the structure cannot be mapped.";
+const std::string kHypervalentHydrogens =
+    "A nitrogen carries hydrogens above its lowest valence, which structure keys and the "
+    "residues built do not reproduce; the structure cannot be mapped.";
+const std::string kOpenAttachmentPoint =
+    "An attachment point (an open bond) lies on atoms bonded to a residue chain; a structure "
+    "with open bonds cannot be mapped.";
+const std::string kUnplacedAtoms =
+    "Atoms bonded to a residue chain belong to no residue and no chain end; the structure "
+    "cannot be mapped without losing them.";
+
 constexpr std::size_t kFragmentCapacity = 16;
+constexpr int kTritium = 3;
 
 std::size_t at(const Atom* atom) {
     return static_cast<std::size_t>(atom->index);
@@ -259,6 +282,14 @@ bool has_neighbour_with_role(const MappingState& state, const Atom* atom, char r
 bool is_plain_hydrogen(const Bond& bond, const Atom* atom) {
     return atom->element == kHydrogen && atom->isotope == 0 && atom->charge == 0 &&
            atom->bonds.size() == 1 && bond.stereo == kStereoNone;
+}
+
+int plain_hydrogen_bonds(const Atom* atom) {
+    int count = 0;
+    for (const Bond* bond : atom->bonds) {
+        count += is_plain_hydrogen(*bond, bond->other_atom(atom));
+    }
+    return count;
 }
 
 // The atom's plain explicit hydrogens and implicit hydrogens; an atom beyond its valence has
@@ -507,6 +538,136 @@ void collect_terminal_fragment(MappingState& state, FragmentWalker& walker, Chai
     }
 }
 
+// The carbonyl oxygen has no other bond; the carbonyl carbon none besides its alpha atom, its
+// oxygen and the next residue's nitrogen, unless it ends the chain, where the C-terminal
+// group takes what else it has. Walks start at the alpha atom and the nitrogen, so anything
+// else on the carbonyl would be in no fragment.
+void check_carbonyls(const ChainTrace& chain) {
+    const std::size_t count = chain.motifs.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const BackboneMotif& motif = *chain.motifs[k];
+        if (motif.o->bonds.size() != 1) {
+            throw FragmentFinderError(kBondedCarbonyl);
+        }
+        if (k + 1 == count && !chain.cyclic) {
+            continue;
+        }
+        const Atom* next_n = chain.motifs[(k + 1) % count]->n;
+        for (const Bond* bond : motif.c->bonds) {
+            const Atom* other = bond->other_atom(motif.c);
+            if (other != motif.ca && other != motif.o && other != next_n) {
+                throw FragmentFinderError(kBondedCarbonyl);
+            }
+        }
+    }
+}
+
+// The valence model gives a nitrogen with four bonds a fifth valence with a hydrogen; the
+// InChI library gives such a nitrogen no hydrogen, and the builder redraws a chain's first
+// nitrogen with its residue's hydrogens: either way hydrogens would be lost. A nitrogen with
+// hydrogens must sit at its lowest valence for its charge. (Sulfur and selenium keep their
+// higher valences with hydrogens in keys and in invented modifications.) A repeated bond
+// would be read once by the key and counted twice by the formula.
+void check_bonds_and_hydrogens(const Atom* atom) {
+    for (std::size_t b = 0; b < atom->bonds.size(); ++b) {
+        const Atom* other = atom->bonds[b]->other_atom(atom);
+        for (std::size_t c = b + 1; c < atom->bonds.size(); ++c) {
+            if (atom->bonds[c]->other_atom(atom) == other) {
+                throw FragmentFinderError(kParallelBonds);
+            }
+        }
+    }
+    if (atom->element != kNitrogen) {
+        return;
+    }
+    const int hydrogens = hydrogen_count(atom);
+    if (hydrogens == 0) {
+        return;
+    }
+    const ElementRecord& record = atom->molecule->periodic_table->element(atom->element);
+    if (record.default_valence < 0) {
+        return;  // any number of bonds, never an implicit hydrogen
+    }
+    const std::vector<int>* levels = record.valences_for_charge(atom->charge);
+    const int lowest =
+        levels != nullptr && !levels->empty() ? levels->front() : record.default_valence;
+    int used = 0;
+    for (const Bond* bond : atom->bonds) {
+        used += bond->order;
+    }
+    // Explicit plain hydrogens are among the bonds and among the hydrogens.
+    if (used - plain_hydrogen_bonds(atom) + hydrogens > lowest) {
+        throw FragmentFinderError(kHypervalentHydrogens);
+    }
+}
+
+// Every atom connected to a chain is in a residue fragment or a chain-end fragment, or is a
+// plain hydrogen of such an atom (which comes back as an implicit hydrogen). The finder leaves
+// out only whole components without a chain (salts, water, a lone amino acid).
+void check_every_atom_placed(const MappingState& state) {
+    const Molecule& source = *state.source;
+    std::vector<bool> placed(source.atoms.size(), false);
+    std::vector<Atom*> pending;
+    auto place = [&](const std::vector<Atom*>& atoms) {
+        for (const Atom* atom : atoms) {
+            placed[at(atom)] = true;
+        }
+    };
+    for (const auto& chain : state.chains) {
+        for (const BackboneMotif* motif : chain->motifs) {
+            place(motif->atoms);
+            pending.push_back(motif->n);
+        }
+        place(chain->n_terminal.atoms);
+        place(chain->c_terminal.atoms);
+    }
+    std::vector<bool> reached(source.atoms.size(), false);
+    for (const Atom* atom : pending) {
+        reached[at(atom)] = true;
+    }
+    while (!pending.empty()) {
+        const Atom* atom = pending.back();
+        pending.pop_back();
+        // The key of the fragment holding it would be that of protium: a residue would be
+        // named standard, or two invented modifications would share one structure.
+        if (atom->element == kHydrogen && atom->isotope > kTritium) {
+            throw FragmentFinderError(kUnkeyedHydrogenIsotope);
+        }
+        check_bonds_and_hydrogens(atom);
+        if (!placed[at(atom)]) {
+            const Bond* bond = atom->bonds.size() == 1 ? atom->bonds.front() : nullptr;
+            if (bond == nullptr || !is_plain_hydrogen(*bond, atom) ||
+                !placed[at(bond->other_atom(atom))]) {
+                throw FragmentFinderError(kUnplacedAtoms);
+            }
+        }
+        for (Bond* bond : atom->bonds) {
+            Atom* other = bond->other_atom(atom);
+            if (!reached[at(other)]) {
+                reached[at(other)] = true;
+                pending.push_back(other);
+            }
+        }
+    }
+    // The protein would fill the open bond with a hydrogen.
+    for (const Atom* atom : source.attachment_points) {
+        if (atom != nullptr && reached[at(atom)]) {
+            throw FragmentFinderError(kOpenAttachmentPoint);
+        }
+    }
+    // Fragments hold the atoms drawn, once; the other repeats would be lost.
+    for (const RepeatingGroup* group : source.repeating_groups) {
+        if (group->repeat_count() == 1) {
+            continue;
+        }
+        for (const Atom* atom : group->atoms) {
+            if (reached[at(atom)]) {
+                throw FragmentFinderError(kRepeatedAtoms);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void collect_fragments(MappingState& state) {
@@ -522,6 +683,10 @@ void collect_fragments(MappingState& state) {
             collect_terminal_fragment(state, walker, *chain, 1);
         }
     }
+    for (const auto& chain : state.chains) {
+        check_carbonyls(*chain);
+    }
+    check_every_atom_placed(state);
 }
 
 }  // namespace quorvane

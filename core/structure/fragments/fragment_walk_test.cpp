@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/molecule/model/molecule.h"
+#include "core/molecule/model/repeating_group.h"
 #include "core/protein/model/protein.h"
 #include "core/protein/registry/modification_translator.h"
 #include "core/structure/builder/molecule_builder.h"
@@ -340,6 +341,85 @@ TEST(FragmentWalkTest, StructuresThatCannotBeCut) {
                      "Crosslink detected within a fragment that was already split by a "
                      "crosslink. This indicates tertiary (or even more complex) crosslinks that "
                      "cannot yet be resolved by this algorithm.");
+    }
+}
+
+Atom* first_neighbour(const Atom* atom, int element, int order = 1) {
+    for (Bond* bond : atom->bonds) {
+        Atom* other = bond->other_atom(atom);
+        if (other->element == element && bond->order == order) {
+            return other;
+        }
+    }
+    return nullptr;
+}
+
+// Structures whose atoms no fragment would hold, or whose hydrogens no key or residue would
+// give back: each mapped without refusal lost atoms.
+TEST(FragmentWalkTest, StructuresThatWouldLoseAtoms) {
+    const std::string carbonyl =
+        "A residue's carbonyl group carries a bond beyond its backbone and the chain end, which "
+        "this algorithm cannot map.";
+    {
+        SCOPED_TRACE("a chlorine on a carbonyl carbon inside the chain");
+        BuiltPeptide peptide("A:AGA");
+        add(peptide.molecule(), "Cl", peptide.layout(0, 0).acid_atom);
+        EXPECT_ERROR(Cut{peptide.molecule()}, FragmentFinderError, carbonyl);
+    }
+    {
+        SCOPED_TRACE("a group on the oxygen of the last carbonyl");
+        BuiltPeptide peptide("A:AG");
+        Atom* oxygen = first_neighbour(peptide.layout(0, 1).acid_atom, 8, 2);
+        ASSERT_NE(oxygen, nullptr);
+        add(peptide.molecule(), "Se", oxygen);
+        EXPECT_ERROR(Cut{peptide.molecule()}, FragmentFinderError, carbonyl);
+    }
+    {
+        SCOPED_TRACE("a hydrogen of mass 4, which keys read as protium");
+        BuiltPeptide peptide("A:GA");
+        add(peptide.molecule(), "H", peptide.layout(0, 1).last_atom)->isotope = 4;
+        EXPECT_ERROR(Cut{peptide.molecule()}, FragmentFinderError,
+                     "A hydrogen isotope other than protium, deuterium or tritium has no place in "
+                     "a structure key; the structure cannot be mapped.");
+    }
+    {
+        SCOPED_TRACE("a second bond between the same two atoms");
+        BuiltPeptide peptide("A:GAG");
+        Atom* beta = peptide.layout(0, 1).last_atom;
+        peptide.molecule().add_bond(beta, first_neighbour(beta, 6), 1);
+        EXPECT_ERROR(Cut{peptide.molecule()}, FragmentFinderError,
+                     "Two bonds join the same pair of atoms; the structure cannot be mapped.");
+    }
+    {
+        SCOPED_TRACE("a first nitrogen with three hydrogens and no charge (valence five)");
+        BuiltPeptide peptide("A:GA");
+        Atom* n = peptide.layout(0, 0).amino_atom;
+        while (n->bonds.size() < 4) {
+            add(peptide.molecule(), "H", n);
+        }
+        EXPECT_ERROR(Cut{peptide.molecule()}, FragmentFinderError,
+                     "A nitrogen carries hydrogens above its lowest valence, which structure keys "
+                     "and the residues built do not reproduce; the structure cannot be mapped.");
+    }
+    {
+        SCOPED_TRACE("an attachment point on a side chain");
+        BuiltPeptide peptide("A:GAG");
+        peptide.molecule().set_attachment_point(1, peptide.layout(0, 1).last_atom);
+        EXPECT_ERROR(Cut{peptide.molecule()}, FragmentFinderError,
+                     "An attachment point (an open bond) lies on atoms bonded to a residue chain; "
+                     "a structure with open bonds cannot be mapped.");
+    }
+    {
+        SCOPED_TRACE("a repeating group on a side chain");
+        BuiltPeptide peptide("A:GAG");
+        Molecule& molecule = peptide.molecule();
+        auto group = std::make_unique<RepeatingGroup>(molecule);
+        group->atoms.push_back(peptide.layout(0, 1).last_atom);
+        group->set_repeat_count(3);
+        molecule.add_repeating_group(std::move(group));
+        EXPECT_ERROR(Cut{molecule}, FragmentFinderError,
+                     "A repeating group holds atoms bonded to a residue chain; its repeats cannot "
+                     "be mapped.");
     }
 }
 

@@ -94,6 +94,7 @@ Tally round_trips(const test::ProteinGeneratorOptions& options, std::uint64_t se
             ++tally.refused;
             continue;
         }
+        EXPECT_EQ(test::conservation_failure(molfile, mapped), "") << test::mapped_summary(mapped);
         // The protein as the finder names it must build the very molecule the mapped one does
         // (a modification drawn without stereo that is a standard residue's skeleton comes
         // back as the L residue).

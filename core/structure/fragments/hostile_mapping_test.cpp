@@ -25,6 +25,7 @@
 #include "core/structure/builder/molecule_builder.h"
 #include "core/structure/errors.h"
 #include "core/structure/fragments/fragment_finder.h"
+#include "testlib/atom_conservation.h"
 #include "testlib/protein_consistency.h"
 #include "testlib/protein_generator.h"
 #include "testlib/structure_mapping.h"
@@ -77,10 +78,13 @@ std::string map_outcome(const Molecule& source) {
         return "unexpected";
     }
     test::expect_consistent(protein);
-    // A mapped protein builds, or the builder refuses it with its own error.
+    // A mapped protein builds, or the builder refuses it with its own error; what builds holds
+    // every atom of the source's components that have a chain.
     try {
         MoleculeBuilder builder(protein, ExpansionMode::kAll);
         builder.build();
+        EXPECT_EQ(test::atom_conservation_failure(source, builder.molecule()), "")
+            << test::mapped_summary(protein);
     } catch (const MoleculeBuilderError&) {
     } catch (const MoleculeMapperError&) {
     }

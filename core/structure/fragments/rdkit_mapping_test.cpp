@@ -110,6 +110,7 @@ TEST_P(RdkitMappingTest, MapsToTheExpectedProtein) {
     Protein mapped;
     test::map_molfile(molfile, mapped);
     EXPECT_EQ(test::built_key(mapped), fixture.inchi_key);
+    EXPECT_EQ(test::conservation_failure(molfile, mapped), "") << test::mapped_summary(mapped);
     Protein expected;
     test::read_protein_text(expected, fixture.protein, expected_);
     const std::string mapped_text = hvk_by_keys_string(mapped);

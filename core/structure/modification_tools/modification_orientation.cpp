@@ -1,10 +1,13 @@
 // Cleaning and orienting modification structures for display.
 
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <set>
 #include <vector>
 
 #include "core/molecule/elements/element_numbers.h"
+#include "core/molecule/errors.h"
 #include "core/molecule/model/molecule.h"
 #include "core/structure/errors.h"
 #include "core/structure/modification_tools/modification_tools.h"
@@ -63,13 +66,41 @@ Atom* single_onward_neighbour(const Atom* atom, const Atom* from) {
 
 void strip_explicit_hydrogens(Molecule& molecule) {
     std::vector<Atom*> plain;
+    std::map<const Atom*, int> plain_per_atom;
     for (Atom* atom : molecule.atoms) {
         if (atom->element == kHydrogen && atom->isotope == 0 && atom->charge == 0 &&
             atom->bonds.size() == 1 && atom->bonds.front()->stereo == kStereoNone) {
             plain.push_back(atom);
+            ++plain_per_atom[atom->bonds.front()->other_atom(atom)];
         }
     }
+    std::map<const Atom*, int> slots_per_atom;
+    for (const Atom* atom : molecule.attachment_points) {
+        if (atom != nullptr) {
+            ++slots_per_atom[atom];
+        }
+    }
+    // An atom keeps its hydrogens unless its implicit count gives every one back: a
+    // hypervalent atom (SeH2 bonded twice) would fall to a lower valence without them.
+    std::set<const Atom*> keeping;
+    for (const auto& [atom, count] : plain_per_atom) {
+        const auto slots = slots_per_atom.find(atom);
+        const int used = slots == slots_per_atom.end() ? 0 : slots->second;
+        try {
+            if (atom->free_valences(used - count) != atom->free_valences(used) + count) {
+                keeping.insert(atom);
+            }
+        } catch (const ValenceError&) {
+            keeping.insert(atom);
+        }
+    }
+    std::vector<Atom*> stripped;
     for (Atom* atom : plain) {
+        if (!keeping.contains(atom->bonds.front()->other_atom(atom))) {
+            stripped.push_back(atom);
+        }
+    }
+    for (Atom* atom : stripped) {
         molecule.remove_atom(atom);
     }
 }

@@ -71,7 +71,9 @@ struct StructureCheckResult {
 StructureCheckResult run_structure_check(const std::string& molfile, const std::string& command,
                                          char character);
 
-// Removes every plain explicit hydrogen: one bond without stereo, no isotope, no charge.
+// Removes every plain explicit hydrogen (one bond without stereo, no isotope, no charge) whose
+// atom gets it back as an implicit hydrogen; an atom that would fall to a lower valence or
+// whose valence is undefined or exceeded keeps its hydrogens.
 void strip_explicit_hydrogens(Molecule& molecule);
 
 // Turns a structure with exactly two attachment points so that point 2 lies level to the right

@@ -264,6 +264,25 @@ TEST_F(ModificationToolsTest, StrippingKeepsHydrogensThatCarryInformation) {
               "H(3.0000,3.0000) | AP | R | bonds 0-1:1/0 0-2:1/0 0-3:1/1");
 }
 
+TEST_F(ModificationToolsTest, StrippingKeepsHydrogensThatNoImplicitCountGivesBack) {
+    // Selenium at valence four with two drawn hydrogens would fall to valence two without
+    // them; the thiol's hydrogen comes back implicitly.
+    auto molecule =
+        test::molecule_of({{"C", 0, 0},
+                           {"Se", 1, 0},
+                           {"C", 2, 0},
+                           {"H", 1, 1},
+                           {"H", 1, -1},
+                           {"S", 0, 1},
+                           {"H", 0, 2}},
+                          {{0, 1, 1}, {1, 2, 1}, {1, 3, 1}, {1, 4, 1}, {0, 5, 1}, {5, 6, 1}});
+    const std::string before = Formula(*molecule).text();
+    strip_explicit_hydrogens(*molecule);
+    test::expect_consistent(*molecule);
+    EXPECT_EQ(molecule->atoms.size(), 6U);
+    EXPECT_EQ(Formula(*molecule).text(), before);
+}
+
 // Alanine-like: N at point 1, C at point 2, a side chain on the alpha carbon.
 std::unique_ptr<Molecule> residue_drawing(double nx, double ny, double cx, double cy, double sx,
                                           double sy) {
