@@ -1,67 +1,16 @@
 // UniProt entries are pasted from anywhere: any input must give a protein or a
-// UniprotReaderError. A protein that was read writes an entry that reads back into an equal
-// protein and writes the same bytes again.
+// UniprotReaderError, and what reads is written and read back unchanged (the writer refuses
+// only what the format cannot state: positions beyond six columns).
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
-#include <string>
 
 #include "core/formats/uniprot/uniprot_reader.h"
 #include "core/formats/uniprot/uniprot_writer.h"
-#include "core/protein/model/protein.h"
-#include "core/protein/registry/modification_translator.h"
-#include "testlib/protein_equality.h"
-#include "testlib/sequence_file_modifications.h"
-
-namespace {
-
-bool register_once() {
-    quorvane::test::register_sequence_file_modifications();
-    return true;
-}
-
-}  // namespace
+#include "fuzz/sequence_file_round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool registered = register_once();
-    (void)registered;
-    // The reader appends to the list and never empties it.
-    quorvane::unmapped_modification_names().clear();
-
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    quorvane::Protein protein;
-    std::istringstream in(text);
-    try {
-        quorvane::UniprotReader::instance().read(in, protein);
-    } catch (const quorvane::UniprotReaderError&) {
-        return 0;
-    }
-    std::ostringstream out;
-    try {
-        quorvane::UniprotWriter::instance().write(protein, out);
-    } catch (const quorvane::UniprotWriterError&) {
-        // Only what the format cannot state: positions beyond six columns.
-        return 0;
-    }
-    // The chemistry survives writing and reading back; names and comments may change once
-    // (line breaks become blanks, long texts are cut or wrapped), then the text is settled.
-    quorvane::Protein back;
-    std::istringstream again(out.str());
-    quorvane::UniprotReader::instance().read(again, back);
-    quorvane::test::ProteinComparison chemistry;
-    chemistry.name_and_id = false;
-    chemistry.comments = false;
-    chemistry.chain_names = false;
-    chemistry.bridge_names = false;
-    chemistry.unexpressed_sequences = false;  // letters between chains lead the next one
-    std::ostringstream twice;
-    quorvane::UniprotWriter::instance().write(back, twice);
-    quorvane::Protein settled;
-    std::istringstream third(twice.str());
-    quorvane::UniprotReader::instance().read(third, settled);
-    if (!quorvane::test::protein_difference(protein, back, chemistry).empty() ||
-        !quorvane::test::protein_difference(back, settled).empty() || twice.str() != out.str()) {
-        __builtin_trap();
-    }
+    using namespace quorvane;
+    fuzz::check_sequence_file_round_trip<UniprotReader, UniprotWriter, UniprotReaderError,
+                                         UniprotWriterError>(data, size);
     return 0;
 }
