@@ -65,4 +65,18 @@ inline std::string protein_summary(const Protein& protein) {
     return crosslinks.empty() ? text : text + " | " + crosslinks;
 }
 
+// The protein summary with each chain end's modification after it: "A:KAA AN=Acetyl AC=Amide".
+inline std::string summary_with_terminals(const Protein& protein) {
+    std::string text = protein_summary(protein);
+    for (const auto& chain : protein.chains()) {
+        for (const int t : {ChainTerminal::kN, ChainTerminal::kC}) {
+            if (const auto& modification = chain->terminal(t)->modification()) {
+                text += std::string(" ") + chain->locant() +
+                        (t == ChainTerminal::kN ? "N=" : "C=") + modification->name;
+            }
+        }
+    }
+    return text;
+}
+
 }  // namespace quorvane::test

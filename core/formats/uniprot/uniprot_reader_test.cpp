@@ -60,16 +60,7 @@ class UniprotReaderTest : public ::testing::Test {
         std::istringstream in(text);
         UniprotReader::instance().read(in, protein);
         test::expect_consistent(protein);
-        std::string summary = test::protein_summary(protein);
-        for (const auto& chain : protein.chains()) {
-            for (const int t : {ChainTerminal::kN, ChainTerminal::kC}) {
-                if (const auto& modification = chain->terminal(t)->modification()) {
-                    summary += std::string(" ") + chain->locant() + (t == 0 ? "N=" : "C=") +
-                               modification->name;
-                }
-            }
-        }
-        return summary;
+        return test::summary_with_terminals(protein);
     }
 
     std::string failure(const std::string& text) {

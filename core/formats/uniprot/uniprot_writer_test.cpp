@@ -64,16 +64,7 @@ class UniprotWriterTest : public ::testing::Test {
         std::istringstream in(write());
         Protein back;
         UniprotReader::instance().read(in, back);
-        std::string summary = test::protein_summary(back);
-        for (const auto& chain : back.chains()) {
-            for (const int t : {ChainTerminal::kN, ChainTerminal::kC}) {
-                if (const auto& modification = chain->terminal(t)->modification()) {
-                    summary += std::string(" ") + chain->locant() + (t == 0 ? "N=" : "C=") +
-                               modification->name;
-                }
-            }
-        }
-        return summary;
+        return test::summary_with_terminals(back);
     }
 
     std::string failure() {
