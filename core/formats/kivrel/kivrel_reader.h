@@ -94,6 +94,7 @@ class KivrelReader {
     void record_unmapped_name(const std::string& name, const char* kind, std::size_t offset);
     void mark_residue_edit(Residue& residue, int mark, const std::string& locant) const;
     Chain* chain_of(char letter) const;
+    Chain& claim_end_chain(const char* edit);
 
     // Sections, applied in this order; each names its failures with its prefix.
     void apply_section(const KivrelSections::Section& section, const char* prefix,

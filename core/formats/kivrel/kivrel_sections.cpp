@@ -211,6 +211,25 @@ void KivrelReader::apply_insertions() {
     }
 }
 
+// The chain a prepend or append names (the locant may be left out when the protein has one
+// chain), marked so that a second edit of the same kind on it fails.
+Chain& KivrelReader::claim_end_chain(const char* edit) {
+    char letter = 'A';
+    if (cursor_ < token_.size()) {
+        letter = read_chain_locant();
+        ++cursor_;
+    } else if (protein_->chains().size() > 1) {
+        fail_in_token("Protein has multiple chains. You must specify chain locants.");
+    }
+    Chain& chain = *chain_of(letter);
+    if (chain.mark != 0) {
+        fail_in_token("Chain '" + std::string(1, letter) +
+                      "' has already been modified by another " + edit + ".");
+    }
+    chain.mark = 1;
+    return chain;
+}
+
 void KivrelReader::apply_prepends() {
     if (token_.size() < 2) {
         fail_in_token("Prepends token length too small.");
@@ -250,19 +269,7 @@ void KivrelReader::apply_prepends() {
             ++cursor_;
         }
 
-        char letter = 'A';
-        if (cursor_ < token_.size()) {
-            letter = read_chain_locant();
-            ++cursor_;
-        } else if (protein_->chains().size() > 1) {
-            fail_in_token("Protein has multiple chains. You must specify chain locants.");
-        }
-        Chain& chain = *chain_of(letter);
-        if (chain.mark != 0) {
-            fail_in_token("Chain '" + std::string(1, letter) +
-                          "' has already been modified by another prepend.");
-        }
-        chain.mark = 1;
+        Chain& chain = claim_end_chain("prepend");
         if (change_terminal) {
             chain.terminal(ChainTerminal::kN)->set_modification(terminal);
         }
@@ -376,19 +383,7 @@ void KivrelReader::apply_appends() {
             change_terminal = true;
         }
 
-        char letter = 'A';
-        if (cursor_ < token_.size()) {
-            letter = read_chain_locant();
-            ++cursor_;
-        } else if (protein_->chains().size() > 1) {
-            fail_in_token("Protein has multiple chains. You must specify chain locants.");
-        }
-        Chain& chain = *chain_of(letter);
-        if (chain.mark != 0) {
-            fail_in_token("Chain '" + std::string(1, letter) +
-                          "' has already been modified by another append.");
-        }
-        chain.mark = 1;
+        Chain& chain = claim_end_chain("append");
         if (change_terminal) {
             TerminalModificationPtr terminal;
             // An empty bracketed name is a name too: it maps to nothing and is reported.
