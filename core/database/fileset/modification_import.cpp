@@ -251,6 +251,46 @@ void close_if_finished(Input& input) {
     }
 }
 
+// The stored row a record matches by id: row id, name, local-edit flag and, where the query
+// gives it, the terminal endpoint.
+struct StoredRow {
+    bool found = false;
+    std::string row_id;
+    std::string name;
+    std::string local_edit;
+    char endpoint = ' ';
+};
+
+StoredRow find_stored_row(const char* select_text, const std::string& id) {
+    StoredRow stored;
+    SqlCommand select(connection(), select_text);
+    select.bind_text(1, id);
+    SqlReader row = select.open_reader();
+    if (row.read()) {
+        stored.found = true;
+        stored.row_id = row.get_text(0);
+        stored.name = row.get_text(1);
+        stored.local_edit = row.get_text(2);
+        if (row.column_count() > 3) {
+            const std::string endpoint = row.get_text(3);
+            stored.endpoint = endpoint.empty() ? ' ' : endpoint[0];
+        }
+    }
+    return stored;
+}
+
+// The note of a record skipped because its row was edited locally, with a warning when the
+// file gives the row another name.
+std::string local_edit_note(const std::string& shown_name, const char* what, const char* kind,
+                            const StoredRow& stored, const std::string& file_name) {
+    std::string note = "'" + shown_name + "' " + what + " has local modifications. ";
+    if (file_name != stored.name) {
+        note += std::string("WARNING: Database ") + kind + " '" + stored.name + "' is known as '" +
+                file_name + "' in the data file (matched by ID).";
+    }
+    return note;
+}
+
 }  // namespace
 
 ModificationImport& modification_import() {
@@ -420,31 +460,15 @@ void ModificationImport::import_sd_record() {
         }
     }
 
-    std::string row_id;
-    std::string database_name;
-    std::string local_edit;
-    char database_endpoint = ' ';
-    bool found = false;
-    {
-        SqlCommand select(connection(), kFindModification);
-        select.bind_text(1, id);
-        SqlReader row = select.open_reader();
-        if (row.read()) {
-            found = true;
-            row_id = row.get_text(0);
-            database_name = row.get_text(1);
-            local_edit = row.get_text(2);
-            const std::string endpoint = row.get_text(3);
-            database_endpoint = endpoint.empty() ? ' ' : endpoint[0];
-        }
-    }
-    if (found && local_edit == "Y") {
+    const StoredRow stored = find_stored_row(kFindModification, id);
+    const bool found = stored.found;
+    const std::string& row_id = stored.row_id;
+    const std::string& database_name = stored.name;
+    const char database_endpoint = stored.endpoint;
+    if (found && stored.local_edit == "Y") {
         action_ = 'S';
-        message_ += "'" + database_name + "' modification record has local modifications. ";
-        if (name != database_name) {
-            message_ += "WARNING: Database modification '" + database_name + "' is known as '" +
-                        name + "' in the data file (matched by ID).";
-        }
+        message_ +=
+            local_edit_note(database_name, "modification record", "modification", stored, name);
         return;
     }
     if (!found && id.empty()) {
@@ -575,28 +599,14 @@ void ModificationImport::import_alt_name_record() {
         }
     }
 
-    std::string row_id;
-    std::string database_name;
-    std::string local_edit;
-    bool found = false;
-    {
-        SqlCommand select(connection(), kFindAltName);
-        select.bind_text(1, id);
-        SqlReader row = select.open_reader();
-        if (row.read()) {
-            found = true;
-            row_id = row.get_text(0);
-            database_name = row.get_text(1);
-            local_edit = row.get_text(2);
-        }
-    }
-    if (found && local_edit == "Y") {
+    const StoredRow stored = find_stored_row(kFindAltName, id);
+    const bool found = stored.found;
+    const std::string& row_id = stored.row_id;
+    const std::string& database_name = stored.name;
+    if (found && stored.local_edit == "Y") {
         action_ = 'S';
-        message_ += "'" + record.alt_name + "' alternative name has local modifications. ";
-        if (record.alt_name != database_name) {
-            message_ += "WARNING: Database alternative name '" + database_name + "' is known as '" +
-                        record.alt_name + "' in the data file (matched by ID).";
-        }
+        message_ += local_edit_note(record.alt_name, "alternative name", "alternative name", stored,
+                                    record.alt_name);
         return;
     }
     if (found) {
@@ -680,28 +690,13 @@ void ModificationImport::import_uniprot_terminal_name_record() {
         throw referenced_name_error(record.residue_mod_name, ' ');
     }
 
-    std::string row_id;
-    std::string database_name;
-    std::string local_edit;
-    bool found = false;
-    {
-        SqlCommand select(connection(), kFindUniprotTerminalName);
-        select.bind_text(1, id);
-        SqlReader row = select.open_reader();
-        if (row.read()) {
-            found = true;
-            row_id = row.get_text(0);
-            database_name = row.get_text(1);
-            local_edit = row.get_text(2);
-        }
-    }
-    if (found && local_edit == "Y") {
+    const StoredRow stored = find_stored_row(kFindUniprotTerminalName, id);
+    const bool found = stored.found;
+    const std::string& row_id = stored.row_id;
+    if (found && stored.local_edit == "Y") {
         action_ = 'S';
-        message_ += "'" + record.name + "' UniProt terminal name has local modifications. ";
-        if (record.name != database_name) {
-            message_ += "WARNING: Database UniProt terminal name '" + database_name +
-                        "' is known as '" + record.name + "' in the data file (matched by ID).";
-        }
+        message_ += local_edit_note(record.name, "UniProt terminal name", "UniProt terminal name",
+                                    stored, record.name);
         return;
     }
     SqlCommand write(connection(), found ? kUpdateUniprotTerminalName : kInsertUniprotTerminalName);
