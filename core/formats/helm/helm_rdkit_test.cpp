@@ -15,6 +15,7 @@
 #include "core/protein/hvk/hvk_reader.h"
 #include "core/protein/model/protein.h"
 #include "core/structure/builder/molecule_builder.h"
+#include "testlib/fixture_table.h"
 
 namespace quorvane {
 namespace {
@@ -27,20 +28,12 @@ struct HelmReference {
 };
 
 std::vector<HelmReference> references() {
-    std::ifstream in("testdata/helm_rdkit.tsv");
-    EXPECT_TRUE(in);
     std::vector<HelmReference> rows;
-    std::string line;
-    std::getline(in, line);  // comment
-    std::getline(in, line);  // column names
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        HelmReference row;
-        std::getline(fields, row.name, '\t');
-        std::getline(fields, row.hvk, '\t');
-        std::getline(fields, row.helm, '\t');
-        std::getline(fields, row.formula, '\t');
-        rows.push_back(row);
+    for (const auto& f : test::fixture_rows("testdata/helm_rdkit.tsv")) {
+        EXPECT_GE(f.size(), 4u);
+        if (f.size() >= 4) {
+            rows.push_back({f[0], f[1], f[2], f[3]});
+        }
     }
     return rows;
 }

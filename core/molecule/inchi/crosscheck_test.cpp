@@ -17,12 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/errors.h"
 #include "core/molecule/formula/formula.h"
 #include "core/molecule/inchi/inchi.h"
-#include "testlib/mdl_text.h"
 #include "core/molecule/model/molecule.h"
-#include "core/molecule/elements/periodic_table.h"
+#include "testlib/fixture_table.h"
+#include "testlib/mdl_text.h"
 
 namespace quorvane {
 namespace {
@@ -44,24 +45,10 @@ void PrintTo(const Reference& ref, std::ostream* out) {
     *out << ref.file;
 }
 
-std::vector<std::string> split_tabs(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    std::string field;
-    while (std::getline(in, field, '\t')) {
-        fields.push_back(field);
-    }
-    return fields;
-}
-
 std::vector<Reference> load_references() {
-    std::ifstream in(kFolder + "reference.tsv");
     std::vector<Reference> rows;
-    std::string line;
-    std::getline(in, line);  // header
     // A malformed row is left out here and shows up in CrosscheckTable.CoversEveryMolfile.
-    while (std::getline(in, line)) {
-        const std::vector<std::string> f = split_tabs(line);
+    for (const auto& f : test::fixture_rows(kFolder + "reference.tsv")) {
         if (f.size() == 7) {
             rows.push_back(
                 {f[0], f[1], f[2], f[3], std::stod(f[4]), std::stod(f[5]), std::stoi(f[6])});

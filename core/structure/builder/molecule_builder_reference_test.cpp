@@ -16,12 +16,13 @@
 
 #include "core/molecule/formula/formula.h"
 #include "core/molecule/inchi/inchi.h"
-#include "core/protein/model/protein.h"
 #include "core/protein/hvk/hvk_reader.h"
+#include "core/protein/model/protein.h"
 #include "core/protein/registry/modification_translator.h"
 #include "core/structure/builder/molecule_builder.h"
-#include "testlib/molecule_consistency.h"
+#include "testlib/fixture_table.h"
 #include "testlib/known_modifications.h"
+#include "testlib/molecule_consistency.h"
 #include "testlib/protein_summary.h"
 #include "testlib/protein_text.h"
 
@@ -42,24 +43,8 @@ void PrintTo(const Reference& reference, std::ostream* out) {
 }
 
 std::vector<Reference> load_references() {
-    std::ifstream in("testdata/rdkit_peptides.tsv");
     std::vector<Reference> rows;
-    std::string line;
-    bool header = true;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        if (header) {
-            header = false;
-            continue;
-        }
-        std::vector<std::string> f;
-        std::istringstream fields(line);
-        std::string field;
-        while (std::getline(fields, field, '\t')) {
-            f.push_back(field);
-        }
+    for (const auto& f : test::fixture_rows("testdata/rdkit_peptides.tsv")) {
         if (f.size() >= 6) {
             rows.push_back({f[0], f[1], f[2], f[3], std::stod(f[4]), f[5]});
         }

@@ -17,6 +17,7 @@
 #include "core/protein/registry/modification_translator.h"
 #include "core/structure/fragments/fragment_finder.h"
 #include "core/structure/keys/structure_key_notation.h"
+#include "testlib/fixture_table.h"
 #include "testlib/protein_text.h"
 #include "testlib/structure_mapping.h"
 #include "testlib/test_modifications.h"
@@ -38,27 +39,10 @@ void PrintTo(const Fixture& fixture, std::ostream* out) {
 }
 
 std::vector<Fixture> load_fixtures() {
-    std::ifstream in("testdata/rdkit_mapping.tsv");
     std::vector<Fixture> rows;
-    std::string line;
-    bool header = true;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        if (header) {
-            header = false;
-            continue;
-        }
-        std::vector<std::string> fields;
-        std::istringstream text(line);
-        std::string field;
-        while (std::getline(text, field, '\t')) {
-            fields.push_back(field);
-        }
-        if (fields.size() >= 4) {
-            rows.push_back(
-                {fields[0], fields[1], fields[2], fields[3], fields.size() > 5 ? fields[5] : ""});
+    for (const auto& f : test::fixture_rows("testdata/rdkit_mapping.tsv")) {
+        if (f.size() >= 4) {
+            rows.push_back({f[0], f[1], f[2], f[3], f.size() > 5 ? f[5] : ""});
         }
     }
     return rows;
