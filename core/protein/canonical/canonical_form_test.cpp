@@ -13,6 +13,7 @@
 #include "core/protein/registry/modification_translator.h"
 #include "testlib/expect_error.h"
 #include "testlib/known_modifications.h"
+#include "testlib/mutant_checks.h"
 #include "testlib/protein_consistency.h"
 #include "testlib/protein_equality.h"
 #include "testlib/protein_generator.h"
@@ -258,29 +259,8 @@ TEST_F(CanonicalFormTest, InvariantUnderRewriting) {
 // Pairs of generated proteins that differ in one stereo centre, one modification site or one
 // crosslink never share a canonical text.
 TEST_F(CanonicalFormTest, DifferentMoleculesDifferentTexts) {
-    test::ProteinGeneratorOptions options;
-    options.known = &default_translator();
-    options.modified_residue_percent = 30;
-    const test::ProteinGenerator generator(options);
-    for (const auto mutation :
-         {test::ProteinMutation::kStereoCentre, test::ProteinMutation::kModificationSite,
-          test::ProteinMutation::kCrosslink}) {
-        int pairs = 0;
-        for (std::uint64_t seed = 1; seed <= 150; ++seed) {
-            Protein original;
-            generator.generate(seed, original);
-            Protein mutant;
-            generator.generate(seed, mutant);
-            if (!test::mutate_protein(mutation, seed, mutant)) {
-                continue;
-            }
-            ++pairs;
-            test::rearrange_protein(seed, mutant);
-            EXPECT_NE(canonical_hvk_string(original), canonical_hvk_string(mutant))
-                << test::mutation_name(mutation) << ", seed " << seed;
-        }
-        EXPECT_GT(pairs, 100) << test::mutation_name(mutation);
-    }
+    test::expect_mutants_differ([](Protein& protein) { return canonical_hvk_string(protein); }, 150,
+                                100);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "core/structure/errors.h"
 #include "testlib/expect_error.h"
 #include "testlib/known_modifications.h"
+#include "testlib/mutant_checks.h"
 #include "testlib/protein_generator.h"
 #include "testlib/protein_variants.h"
 #include "testlib/test_modifications.h"
@@ -221,29 +222,8 @@ TEST_F(StructureKeyNotationTest, InvariantUnderRewriting) {
 }
 
 TEST_F(StructureKeyNotationTest, DifferentMoleculesDifferentKeys) {
-    test::ProteinGeneratorOptions options;
-    options.known = &default_translator();
-    options.modified_residue_percent = 30;
-    const test::ProteinGenerator generator(options);
-    for (const auto mutation :
-         {test::ProteinMutation::kStereoCentre, test::ProteinMutation::kModificationSite,
-          test::ProteinMutation::kCrosslink}) {
-        int pairs = 0;
-        for (std::uint64_t seed = 1; seed <= 80; ++seed) {
-            Protein original;
-            generator.generate(seed, original);
-            Protein mutant;
-            generator.generate(seed, mutant);
-            if (!test::mutate_protein(mutation, seed, mutant)) {
-                continue;
-            }
-            ++pairs;
-            test::rearrange_protein(seed, mutant);
-            EXPECT_NE(hvk_by_keys_string(original), hvk_by_keys_string(mutant))
-                << test::mutation_name(mutation) << ", seed " << seed;
-        }
-        EXPECT_GT(pairs, 50) << test::mutation_name(mutation);
-    }
+    test::expect_mutants_differ([](Protein& protein) { return hvk_by_keys_string(protein); }, 80,
+                                50);
 }
 
 }  // namespace
