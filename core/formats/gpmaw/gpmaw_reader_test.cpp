@@ -14,24 +14,15 @@
 #include "testlib/expect_error.h"
 #include "testlib/protein_consistency.h"
 #include "testlib/protein_summary.h"
-#include "testlib/sequence_file_modifications.h"
+#include "testlib/sequence_file_test.h"
 
 namespace quorvane {
 namespace {
 
 const std::string kAt = "Reading from 'std::istream', line ";
 
-class GpmawReaderTest : public ::testing::Test {
+class GpmawReaderTest : public test::SequenceFileTest {
   protected:
-    void SetUp() override {
-        test::register_sequence_file_modifications();
-        unmapped_modification_names().clear();
-    }
-    void TearDown() override {
-        test::clear_known_modifications();
-        unmapped_modification_names().clear();
-    }
-
     // The protein summary, with the terminal modifications as "AN=Acetyl" after it.
     std::string read(const std::string& text) {
         std::istringstream in(text);
@@ -46,8 +37,6 @@ class GpmawReaderTest : public ::testing::Test {
             GpmawReader::instance().read(in, protein);
         });
     }
-
-    Protein protein;
 };
 
 TEST_F(GpmawReaderTest, ReadsNameIdCommentsAndChains) {

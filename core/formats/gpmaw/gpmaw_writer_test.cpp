@@ -18,18 +18,15 @@
 #include "testlib/protein_consistency.h"
 #include "testlib/protein_equality.h"
 #include "testlib/protein_generator.h"
-#include "testlib/sequence_file_modifications.h"
+#include "testlib/sequence_file_test.h"
 
 namespace quorvane {
 namespace {
 
 const std::string kTo = "Writing to 'std::ostream': ";
 
-class GpmawWriterTest : public ::testing::Test {
+class GpmawWriterTest : public test::SequenceFileTest {
   protected:
-    void SetUp() override { test::register_sequence_file_modifications(); }
-    void TearDown() override { test::clear_known_modifications(); }
-
     void hvk(const std::string& text) {
         HvkReader reader;
         std::istringstream in(text);
@@ -49,8 +46,6 @@ class GpmawWriterTest : public ::testing::Test {
         EXPECT_EQ(out.str(), "");
         return message;
     }
-
-    Protein protein;
 };
 
 TEST_F(GpmawWriterTest, WritesTheLayout) {

@@ -15,7 +15,7 @@
 #include "testlib/expect_error.h"
 #include "testlib/protein_consistency.h"
 #include "testlib/protein_summary.h"
-#include "testlib/sequence_file_modifications.h"
+#include "testlib/sequence_file_test.h"
 
 namespace quorvane {
 namespace {
@@ -44,17 +44,8 @@ std::string entry(const std::string& header, const std::string& sequence) {
     return text + "//\n";
 }
 
-class UniprotReaderTest : public ::testing::Test {
+class UniprotReaderTest : public test::SequenceFileTest {
   protected:
-    void SetUp() override {
-        test::register_sequence_file_modifications();
-        unmapped_modification_names().clear();
-    }
-    void TearDown() override {
-        test::clear_known_modifications();
-        unmapped_modification_names().clear();
-    }
-
     // The protein summary with the terminal modifications ("AN=Acetyl") after it.
     std::string read(const std::string& text) {
         std::istringstream in(text);
@@ -69,8 +60,6 @@ class UniprotReaderTest : public ::testing::Test {
             UniprotReader::instance().read(in, protein);
         });
     }
-
-    Protein protein;
 };
 
 TEST_F(UniprotReaderTest, ReadsTheHeader) {

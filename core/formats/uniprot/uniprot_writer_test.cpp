@@ -20,18 +20,15 @@
 #include "testlib/protein_equality.h"
 #include "testlib/protein_generator.h"
 #include "testlib/protein_summary.h"
-#include "testlib/sequence_file_modifications.h"
+#include "testlib/sequence_file_test.h"
 
 namespace quorvane {
 namespace {
 
 const std::string kTo = "Writing to 'std::ostream': ";
 
-class UniprotWriterTest : public ::testing::Test {
+class UniprotWriterTest : public test::SequenceFileTest {
   protected:
-    void SetUp() override { test::register_sequence_file_modifications(); }
-    void TearDown() override { test::clear_known_modifications(); }
-
     void hvk(const std::string& text) {
         HvkReader reader;
         std::istringstream in(text);
@@ -74,8 +71,6 @@ class UniprotWriterTest : public ::testing::Test {
         EXPECT_EQ(out.str(), "");
         return message;
     }
-
-    Protein protein;
 };
 
 TEST_F(UniprotWriterTest, WritesTheEntryLayout) {
