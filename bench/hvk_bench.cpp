@@ -90,33 +90,15 @@ void BM_WriteHvk(benchmark::State& state, bool three_letter) {
     state.SetItemsProcessed(state.iterations() * residues);
 }
 
-BENCHMARK_CAPTURE(BM_ReadHvk, one_letter, false)
-    ->Arg(30)
-    ->Arg(300)
-    ->Arg(3000)
-    ->Arg(30000)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_ReadHvk, three_letter, true)
-    ->Arg(30)
-    ->Arg(300)
-    ->Arg(3000)
-    ->Arg(30000)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_WriteHvk, one_letter, false)
-    ->Arg(30)
-    ->Arg(300)
-    ->Arg(3000)
-    ->Arg(30000)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_WriteHvk, three_letter, true)
-    ->Arg(30)
-    ->Arg(300)
-    ->Arg(3000)
-    ->Arg(30000)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMicrosecond);
+// 30 to 30,000 residues; the time should grow linearly.
+void sizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Arg(30)->Arg(300)->Arg(3000)->Arg(30000);
+    benchmark->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK_CAPTURE(BM_ReadHvk, one_letter, false)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_ReadHvk, three_letter, true)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_WriteHvk, one_letter, false)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_WriteHvk, three_letter, true)->Apply(sizes);
 
 }  // namespace
