@@ -1,0 +1,96 @@
+#pragma once
+// What the tests of the client units share: real temporary folders, environment variables set
+// for one test, the one application object that Qt needs, and the message a call throws.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QGuiApplication>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "clients/shared/client_error.h"
+
+namespace quorvane::client::test {
+
+// A new empty folder, removed with everything in it at the end.
+class TempFolder {
+  public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+// Sets (or with nullopt unsets) a variable until the end of the scope.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = getenv(name)) {
+            old_ = old;
+        }
+        apply(value);
+    }
+    ~ScopedVariable() { apply(old_); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    void apply(const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name_, value->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+inline std::string file_text(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+inline void write_file(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The application object for the tests that need one (cursor, desktop services, processes);
+// the platform comes from QT_QPA_PLATFORM, offscreen under CTest.
+inline void ensure_application() {
+    static int argc = 1;
+    static char name[] = "client_shared_tests";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* application =
+        QGuiApplication::instance() != nullptr ? nullptr : new QGuiApplication(argc, argv);
+    (void)application;
+}
+
+// The message of the ClientError that the call throws; "(no exception)" when it returns.
+template <class F>
+std::string client_error_of(F&& call) {
+    try {
+        call();
+    } catch (const ClientError& error) {
+        return error.what();
+    }
+    return "(no exception)";
+}
+
+}  // namespace quorvane::client::test

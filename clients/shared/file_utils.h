@@ -1,0 +1,34 @@
+#pragma once
+// Text files, the temporary folder, unique file names and the per-user configuration files
+// that every client program shares. Failures throw ClientError.
+
+#include <cstdint>
+#include <string>
+
+namespace quorvane::client {
+
+// Creates or truncates the file and writes the bytes unchanged.
+void WriteTextFile(const std::string& text, const std::string& file_name);
+
+// The temporary folder (TMPDIR, else /tmp) with a trailing '/'.
+std::string GetTempDir();
+
+// A free name for file_name in folder (created with its parents when missing): the name itself,
+// else <base>_1<ext> up to <base>_999<ext>. With must_not_exist the name is one that nothing
+// holds yet (the caller creates it); without, an empty file of that name is created here, never
+// opening one that exists, readable by the user alone when the folder is writable by others.
+// file_name may hold sub-folders, but no "..", and may not be absolute.
+std::string GetUniqueFileName(const std::string& folder, const std::string& file_name,
+                              bool must_not_exist);
+
+// The per-user configuration folder ${XDG_CONFIG_HOME:-$HOME/.config} with a trailing '/'.
+std::string GetAppDataDir();
+
+// The settings file of a program: GetAppDataDir() + "Quorvane/config/" + name + ".ini". The
+// folder is not created here.
+std::string GetUserConfigIniPath(const std::string& program_name);
+
+// The size of the file (or folder entry) at the path, -1 when there is none.
+std::int64_t GetFileSize64(const std::string& path);
+
+}  // namespace quorvane::client
