@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "clients/shared/client_error.h"
+#include "clients/shared/file_utils.h"
 #include "clients/shared/utf8_text.h"
 #include "core/api/vantrel_desktop.h"
 
@@ -30,13 +31,6 @@ HomeSetting read_home_setting() {
         }
     }
     return {};
-}
-
-std::string with_trailing_slash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/') {
-        folder += '/';
-    }
-    return folder;
 }
 
 // The home folder for loading: a relative one would load whatever library the current folder

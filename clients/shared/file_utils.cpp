@@ -18,13 +18,6 @@ namespace {
 
 constexpr int kMostUniqueNames = 1000;
 
-std::string with_trailing_slash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/') {
-        folder += '/';
-    }
-    return folder;
-}
-
 std::string non_empty_variable(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
@@ -76,6 +69,13 @@ std::string candidate_name(const std::string& folder, const std::string& file_na
 }
 
 }  // namespace
+
+std::string with_trailing_slash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') {
+        folder += '/';
+    }
+    return folder;
+}
 
 namespace {
 

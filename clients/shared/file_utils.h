@@ -7,6 +7,9 @@
 
 namespace quorvane::client {
 
+// The folder with a '/' at its end, as the folder functions give them; empty stays empty.
+std::string with_trailing_slash(std::string folder);
+
 // Creates or truncates the file and writes the bytes unchanged.
 void WriteTextFile(const std::string& text, const std::string& file_name);
 
