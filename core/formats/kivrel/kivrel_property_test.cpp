@@ -176,7 +176,7 @@ class KivrelPropertyTest : public ::testing::TestWithParam<int> {
     }
 };
 
-constexpr std::uint64_t kSeedsPerShard = 320;
+constexpr std::uint64_t kSeedsPerShard = 200;
 
 TEST_P(KivrelPropertyTest, AppliedDifferenceGivesTheQuery) {
     Tally tally;
@@ -209,7 +209,7 @@ TEST_P(KivrelPropertyTest, AppliedDifferenceGivesTheQuery) {
               << tally.renamed_definitions << ", alias residues " << tally.aliases << "\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, KivrelPropertyTest, ::testing::Range(0, 10));
+INSTANTIATE_TEST_SUITE_P(Shards, KivrelPropertyTest, ::testing::Range(0, 16));
 
 }  // namespace
 }  // namespace quorvane
