@@ -29,34 +29,33 @@ std::string describe(const CaretCase& c) {
     return "\"" + shown + "\" at " + std::to_string(c.target);
 }
 
-void expect_item(const CaretCase& c) {
-    const TCaretInfo info = AnalyseCaretPosition(c.text, c.target);
-    EXPECT_EQ(info.StartPos, c.start) << describe(c);
-    EXPECT_EQ(info.EndPos, c.end) << describe(c);
-    EXPECT_EQ(info.ChainLetter, c.chain) << describe(c);
-    EXPECT_EQ(info.TerminalKind, c.kind) << describe(c);
-    EXPECT_EQ(info.ResidueNumber, c.residues) << describe(c);
-    EXPECT_EQ(info.InPropertySection, c.properties) << describe(c);
+void expect_items(const std::vector<CaretCase>& cases) {
+    for (const CaretCase& c : cases) {
+        const TCaretInfo info = AnalyseCaretPosition(c.text, c.target);
+        EXPECT_EQ(info.StartPos, c.start) << describe(c);
+        EXPECT_EQ(info.EndPos, c.end) << describe(c);
+        EXPECT_EQ(info.ChainLetter, c.chain) << describe(c);
+        EXPECT_EQ(info.TerminalKind, c.kind) << describe(c);
+        EXPECT_EQ(info.ResidueNumber, c.residues) << describe(c);
+        EXPECT_EQ(info.InPropertySection, c.properties) << describe(c);
+    }
 }
 
 // The memo of the first editors ended every line with CR LF; a C-terminal item no longer takes
 // the line break with it (9 to 10, not 9 to 13), everything else is as it always was.
 TEST(CaretAnalysisTest, FindsTheItemOfTheLineEndedByCrLf) {
     const std::string text = "H-ACDEF-OH\r\n";
-    const std::vector<CaretCase> cases = {
+    expect_items({
         {text, 1, 1, 1, 'A', 'N', -1, false},   // before H: the N-terminal group
         {text, 2, 2, 2, 'A', ' ', 0, false},    // before the first "-": the separator
         {text, 5, 5, 5, 'A', ' ', 3, false},    // before D: the run narrowed to D
         {text, 9, 9, 10, 'A', 'C', 6, false},   // before OH
         {text, 10, 9, 10, 'A', 'C', 7, false},  // inside OH
-    };
-    for (const CaretCase& c : cases) {
-        expect_item(c);
-    }
+    });
 }
 
 TEST(CaretAnalysisTest, FindsChainsBracketGroupsSuffixesAndProperties) {
-    const std::vector<CaretCase> cases = {
+    expect_items({
         // the chain separator belongs to the next chain; its N-terminal group follows
         {"H-A-OH.H-K-OH", 7, 7, 7, 'B', 'N', 3, false},
         {"H-A-OH.H-K-OH", 8, 8, 8, 'B', 'N', 3, false},
@@ -81,29 +80,23 @@ TEST(CaretAnalysisTest, FindsChainsBracketGroupsSuffixesAndProperties) {
         {"H-{d}A-OH", 4, 6, 6, 'A', ' ', 1, false},
         // after a blank the caret is in the property section, at the chain's end
         {"H-AC-OH name=x", 10, 9, 15, 'A', 'C', 5, true},
-    };
-    for (const CaretCase& c : cases) {
-        expect_item(c);
-    }
+    });
 }
 
 // A D-form modified residue is one residue like any other: the residues after it keep their
 // numbers.
 TEST(CaretAnalysisTest, CountsADFormBracketedResidueOnce) {
-    const std::vector<CaretCase> cases = {
+    expect_items({
         {"H-{d}[pS]AC-OH", 7, 6, 9, 'A', ' ', 1, false},
         {"H-{d}[pS]AC-OH", 4, 6, 9, 'A', ' ', 1, false},
         {"H-{d}[pS]AC-OH", 11, 11, 11, 'A', ' ', 3, false},
-    };
-    for (const CaretCase& c : cases) {
-        expect_item(c);
-    }
+    });
 }
 
 // Line breaks belong to no item: the HVK reader skips them. A caret on them (or at the end of
 // the text behind them) is on the item before them.
 TEST(CaretAnalysisTest, LineBreaksEndRunsAndBelongToNoItem) {
-    const std::vector<CaretCase> cases = {
+    expect_items({
         {"H-ACDEF-OH\r\n", 11, 9, 10, 'A', 'C', 7, false},
         {"H-ACDEF-OH\r\n", 12, 9, 10, 'A', 'C', 7, false},
         {"H-ACDEF-OH\r\n", 13, 9, 10, 'A', 'C', 7, false},
@@ -123,24 +116,18 @@ TEST(CaretAnalysisTest, LineBreaksEndRunsAndBelongToNoItem) {
         {"H-A-\n", 6, 4, 4, 'A', 'C', 1, false},
         // leading line breaks: the caret before them is on the N-terminal group
         {"\n\nH-A-OH", 1, 3, 3, 'A', 'N', -1, false},
-    };
-    for (const CaretCase& c : cases) {
-        expect_item(c);
-    }
+    });
 }
 
 TEST(CaretAnalysisTest, ClampsTheTargetAndTheSelectionToTheText) {
-    const std::vector<CaretCase> cases = {
+    expect_items({
         {"H-ACDEF-OH", 0, 1, 1, 'A', 'N', -1, false},
         {"H-ACDEF-OH", -5, 1, 1, 'A', 'N', -1, false},
         {"H-ACDEF-OH", 100, 9, 11, 'A', 'C', 7, false},
         {"", 1, 1, 1, 'A', 'N', -1, false},
         {"", 7, 1, 1, 'A', 'N', -1, false},
         {"H-d-OH", 3, 4, 3, 'A', ' ', 1, false},  // a lone "d": an empty item
-    };
-    for (const CaretCase& c : cases) {
-        expect_item(c);
-    }
+    });
     struct Selection {
         std::string text;
         TextPos target;

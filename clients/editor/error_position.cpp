@@ -13,16 +13,6 @@ bool is_blank_or_control(char c) {
     return static_cast<unsigned char>(c) <= ' ';
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && is_blank_or_control(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_blank_or_control(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 }  // namespace
 
 int GetErrorCharPosition(std::string_view error_text) {
@@ -36,13 +26,19 @@ int GetErrorCharPosition(std::string_view error_text) {
     if (close == std::string_view::npos) {
         return -1;
     }
-    std::string_view number = trimmed(rest.substr(0, close));
-    if (!number.empty() && number.front() == '+') {
-        number.remove_prefix(1);
+    // The number, with blanks and control characters around it.
+    const char* p = rest.data();
+    const char* const end = rest.data() + close;
+    while (p < end && is_blank_or_control(*p)) {
+        ++p;
+    }
+    if (end - p > 1 && *p == '+' && p[1] >= '0' && p[1] <= '9') {
+        ++p;
     }
     int value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (number.empty() || error != std::errc() || end != number.data() + number.size()) {
+    const auto [after, error] = std::from_chars(p, end, value);
+    if (error != std::errc() ||
+        std::any_of(after, end, [](char c) { return !is_blank_or_control(c); })) {
         return -1;
     }
     return value;
