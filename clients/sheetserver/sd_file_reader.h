@@ -1,0 +1,92 @@
+#pragma once
+// Reads an MDL SD file one record at a time: the record's molfile as text, and its data items
+// (a label line "> <name>", value lines, an empty line). The molfile is not interpreted beyond
+// two sanity checks; callers hand it to the core library.
+//
+// Text is UTF-8; a line that is not valid UTF-8 is an error. Lines, molfiles and data parts are
+// limited to 10,000,000 characters, so that a file that is not an SD file cannot fill the
+// memory.
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane {
+
+class TextLineReader;
+
+class SDFileReaderError : public std::runtime_error {
+  public:
+    explicit SDFileReaderError(const std::string& message) : std::runtime_error(message) {}
+};
+
+struct SDField {
+    std::string name;
+    std::string value;
+};
+
+// The name in a data item's label line: "> <name>" with anything after the closing ">" (a
+// registry or field number) ignored. Throws SDFileReaderError for a line that is no label.
+std::string ParseSDFieldLabel(std::string_view line);
+
+class TSDFileReader {
+  public:
+    static constexpr std::size_t max_part_length = 10'000'000;
+
+    TSDFileReader();
+    ~TSDFileReader();
+    TSDFileReader(const TSDFileReader&) = delete;
+    TSDFileReader& operator=(const TSDFileReader&) = delete;
+
+    // Throws SDFileReaderError while another file is open (which stays open), and
+    // std::system_error with the system's reason when the file cannot be opened (the reader
+    // then stays closed).
+    void OpenFile(const std::string& name);
+    // Reads SD text held in memory (clipboard text, for example) under the given name.
+    void OpenText(std::string text, const std::string& name);
+    // Nothing when no file is open.
+    void CloseFile();
+
+    // Reads the next record and makes it current: true when one was read, false when the
+    // input ended before a molfile's "M  END". A bad record throws SDFileReaderError; after an
+    // error in the molfile the next call reads on at the line after the bad one, after an
+    // error in the data items at the record after the next "$$$$".
+    bool NextRecord();
+
+    const std::string& Molfile() const { return molfile_; }
+    // The items of the current record in file order; names are unique without regard to case.
+    const std::vector<SDField>& Fields() const { return fields_; }
+    // The value of the item with the name (ASCII letters compared without regard to case);
+    // empty when there is none.
+    std::string GetField(std::string_view name) const;
+    // The item names as comma text: a name with a blank, a control character, a comma or a
+    // double quote is quoted, its double quotes doubled.
+    std::string FieldList() const;
+    // Bytes consumed by the records read: each line's length plus 2, whatever its line end
+    // was; lines skipped after a bad data item do not count.
+    std::uint64_t BytesRead() const { return bytes_read_; }
+    // Empty while no file is open.
+    const std::string& FileName() const { return file_name_; }
+
+  private:
+    void require_open() const;
+    void require_closed() const;
+    void start(std::unique_ptr<TextLineReader> lines, const std::string& name);
+    std::string read_line();
+    void read_molfile_line(int line_number, bool& end_found);
+    void read_data_items();
+    void skip_to_record_end();
+    void store_field(std::string name, std::string value);
+
+    std::unique_ptr<TextLineReader> lines_;
+    std::string file_name_;
+    std::uint64_t bytes_read_ = 0;
+    std::uint64_t line_number_ = 0;  // lines taken from the input, for messages
+    std::string molfile_;
+    std::vector<SDField> fields_;
+};
+
+}  // namespace quorvane

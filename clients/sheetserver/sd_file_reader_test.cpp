@@ -1,0 +1,222 @@
+#include "clients/sheetserver/sd_file_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace quorvane {
+namespace {
+
+const std::string testdata = "testdata/";
+
+// What each call of NextRecord gives: "record: " and the field list, "end", or "error: " and
+// the message.
+std::string next_outcome(TSDFileReader& reader) {
+    try {
+        return reader.NextRecord() ? "record: " + reader.FieldList() : "end";
+    } catch (const SDFileReaderError& error) {
+        return std::string("error: ") + error.what();
+    }
+}
+
+std::vector<std::string> outcomes(const std::string& file, std::size_t calls) {
+    TSDFileReader reader;
+    reader.OpenFile(testdata + file);
+    std::vector<std::string> seen;
+    for (std::size_t k = 0; k < calls; ++k) {
+        seen.push_back(next_outcome(reader));
+    }
+    return seen;
+}
+
+std::string label_error(const std::string& line, const std::string& rule) {
+    return "error: Invalid field name label \"" + line + "\" - labels must " + rule + ".";
+}
+
+std::string molfile_of(const std::string& name) {
+    return name + "\n  handmade\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n";
+}
+
+TEST(SDFileReaderTest, ReadsRecordsAndRecoversFromBadOnes) {
+    const std::string malformed = "error: Invalid SD record - molfile is malformed.";
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"empty.sdf", {"end"}},
+        // up to three empty lines after the last record are no record
+        {"three_empty_lines_after_end.sdf", {"record: a", "end"}},
+        // a fourth is taken as the counts line of one
+        {"four_empty_lines_after_end.sdf", {"record: a", malformed, "end"}},
+        {"record_without_items.sdf", {"record: ", "end"}},
+        // the empty line after "M  END" is read as a label; the next record reads
+        {"empty_line_after_molfile_end.sdf",
+         {label_error("", "start with \">\""), "record: b", "end"}},
+        // after each label error the reader is at the next record
+        {"label_errors.sdf",
+         {label_error("a label", "start with \">\""), "record: a",
+          label_error("> a>", "start with \"> <\""), "record: b",
+          label_error("> <a", "end with \">\""), "record: c", "end"}},
+        {"missing_record_end.sdf",
+         {"record: a", "error: Invalid SD record - End-of-record marker \"$$$$\" not found.",
+          "end"}},
+        {"missing_molfile_end.sdf", {"record: a", "end"}},
+        // after a bad counts line a new record begins at the next line: here the "M  END"
+        {"bad_counts_line.sdf", {malformed, "record: ", "record: a", "end"}},
+        {"ctrl_z_ends_file.sdf", {"record: a", "end"}},
+        // a bad value skips to the next record; a bad molfile line reads on after it
+        {"invalid_utf8.sdf",
+         {"error: Invalid SD record - line 7 is not valid UTF-8.", "record: b",
+          "error: Invalid SD record - line 20 is not valid UTF-8.", "record: c", "end"}},
+        // the end stays the end
+        {"items.sdf",
+         {"record: joined,CASE,plain,numbered,\"after empty\",\"with, comma\",\"say \"\"hi\"\"\"",
+          "record: z", "end", "end"}},
+    };
+    for (const auto& [file, expected] : cases) {
+        EXPECT_EQ(outcomes(file, expected.size()), expected) << file;
+    }
+}
+
+TEST(SDFileReaderTest, KeepsItemValuesAsTheFileHasThem) {
+    TSDFileReader reader;
+    reader.OpenFile(testdata + "items.sdf");
+    ASSERT_TRUE(reader.NextRecord());
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"joined", "first half second half"},  // two lines joined without a separator
+        {"JOINED", "first half second half"},
+        {"case", "second"},  // the later of two names that differ in case
+        {"empty", ""},       // an empty value is no item
+        {"numbered", "n"},
+        {"after empty", "x"},  // an empty name reads the next line as a label
+        {"unclosed", ""},      // not closed by an empty line before "$$$$"
+        {"missing", ""},
+    };
+    for (const auto& [name, value] : cases) {
+        EXPECT_EQ(reader.GetField(name), value) << name;
+    }
+    EXPECT_EQ(reader.Molfile(),
+              "items\r\n  handmade\r\n\r\n"
+              "  0  0  0  0  0  0  0  0  0  0999 V2000\r\nM  END\r\n");
+    ASSERT_TRUE(reader.NextRecord());
+    EXPECT_EQ(reader.GetField("z"), "26");
+    EXPECT_EQ(reader.GetField("joined"), "");
+}
+
+TEST(SDFileReaderTest, ParsesFieldLabels) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {">  <name> (12)", "name"}, {"> <a b>", "a b"}, {"><x>", "x"},
+        {">\t<x>  ", "x"},          {"> <>", ""},       {"> <a>b>", "a"},
+    };
+    for (const auto& [line, name] : cases) {
+        EXPECT_EQ(ParseSDFieldLabel(line), name) << line;
+    }
+    EXPECT_THROW(ParseSDFieldLabel(" > <a>"), SDFileReaderError);
+    EXPECT_THROW(ParseSDFieldLabel(">"), SDFileReaderError);
+    EXPECT_THROW(ParseSDFieldLabel("> <"), SDFileReaderError);
+}
+
+// Every line counts its length plus two, whatever its line end; skipped lines do not count.
+TEST(SDFileReaderTest, CountsBytesRead) {
+    TSDFileReader reader;
+    reader.OpenFile(testdata + "label_errors.sdf");
+    EXPECT_THROW(reader.NextRecord(), SDFileReaderError);
+    EXPECT_EQ(reader.BytesRead(), 82u);  // the molfile and the bad label; not "1", "", "$$$$"
+    ASSERT_TRUE(reader.NextRecord());
+    EXPECT_EQ(reader.BytesRead(), 82u + 86u);
+    reader.CloseFile();
+    EXPECT_EQ(reader.BytesRead(), 0u);
+
+    const std::string lf_file = testdata + "record_without_items.sdf";
+    reader.OpenFile(lf_file);
+    ASSERT_TRUE(reader.NextRecord());
+    EXPECT_EQ(reader.BytesRead(), std::filesystem::file_size(lf_file) + 6);  // six lines
+}
+
+// The modification file set of the default database, as its export writes it with CR LF.
+TEST(SDFileReaderTest, ReadsTheDefaultModificationFile) {
+    const std::string file = "../../data/modifications/default_modifications.sdf";
+    std::ifstream in(file);
+    std::size_t record_ends = 0;
+    for (std::string line; std::getline(in, line);) {
+        record_ends += line == "$$$$\r";
+    }
+    ASSERT_GT(record_ends, 100u);
+
+    TSDFileReader reader;
+    reader.OpenFile(file);
+    EXPECT_EQ(reader.FileName(), file);
+    std::size_t records = 0;
+    while (reader.NextRecord()) {
+        ++records;
+        EXPECT_FALSE(reader.GetField("primary_name").empty()) << records;
+        EXPECT_TRUE(reader.Molfile().ends_with("\nM  END\r\n")) << records;
+    }
+    EXPECT_EQ(records, record_ends);
+    EXPECT_EQ(reader.BytesRead(), std::filesystem::file_size(file));
+}
+
+TEST(SDFileReaderTest, OpensOneFileAtATime) {
+    TSDFileReader reader;
+    EXPECT_THROW(reader.NextRecord(), SDFileReaderError);
+    EXPECT_THROW(reader.OpenFile(testdata + "missing.sdf"), std::system_error);
+    EXPECT_EQ(reader.FileName(), "");
+    EXPECT_THROW(reader.OpenFile(testdata), std::system_error);  // a folder
+    EXPECT_EQ(reader.FileName(), "");
+
+    reader.OpenFile(testdata + "items.sdf");
+    try {
+        reader.OpenFile(testdata + "empty.sdf");
+        ADD_FAILURE() << "a second file was opened";
+    } catch (const SDFileReaderError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "SD file reader has already opened \"testdata/items.sdf\".");
+    }
+    EXPECT_TRUE(reader.NextRecord());  // the first file stays open
+    reader.CloseFile();
+    reader.CloseFile();
+    EXPECT_EQ(reader.FileName(), "");
+    reader.OpenText(molfile_of("mem") + "$$$$\n", "clipboard");
+    EXPECT_EQ(reader.FileName(), "clipboard");
+    EXPECT_TRUE(reader.NextRecord());
+}
+
+// Input that is no SD file is refused before it fills the memory; the reader reads on after it.
+TEST(SDFileReaderTest, RefusesLinesAndPartsOverTheLimit) {
+    const std::size_t limit = TSDFileReader::max_part_length;
+    const std::string good = molfile_of("good") + ">  <a>\n1\n\n$$$$\n";
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"name\n" + std::string(limit + 1, 'x') + "\n" + good,
+         "Invalid SD record - line 2 is longer than 10000000 characters."},
+        {molfile_of("big") + ">  <a>\n" + std::string(limit + 1, 'x') + "\n\n$$$$\n" + good,
+         "Invalid SD record - line 7 is longer than 10000000 characters."},
+        {molfile_of("big") + ">  <a>\n" + std::string(limit / 2, 'x') + "\n" +
+             std::string(limit / 2, 'x') + "\n\n$$$$\n" + good,
+         "Data items are more than 10 MB - this looks like an invalid SD record."},
+    };
+    for (const Case& c : cases) {
+        TSDFileReader reader;
+        reader.OpenText(c.text, "big.sdf");
+        EXPECT_EQ(next_outcome(reader), "error: " + c.message);
+        EXPECT_EQ(next_outcome(reader), "record: a");
+    }
+
+    std::string lines;
+    for (std::size_t k = 0; lines.size() <= limit; ++k) {
+        lines +=
+            (k == 3 ? "  0  0  0  0  0  0  0  0  0  0999 V2000" : std::string(998, 'x')) + "\n";
+    }
+    TSDFileReader reader;
+    reader.OpenText(lines + good, "long.sdf");
+    EXPECT_EQ(next_outcome(reader),
+              "error: Molfile is more than 10 MB - this looks like an invalid SD record.");
+}
+
+}  // namespace
+}  // namespace quorvane

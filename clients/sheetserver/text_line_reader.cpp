@@ -1,0 +1,115 @@
+#include "clients/sheetserver/text_line_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace quorvane {
+namespace {
+
+constexpr char ctrl_z = '\x1a';
+constexpr std::size_t chunk_size = 65536;
+
+[[noreturn]] void throw_system_error(int code, const std::string& what, const std::string& name) {
+    throw std::system_error(code, std::generic_category(), what + " \"" + name + "\"");
+}
+
+}  // namespace
+
+std::unique_ptr<TextLineReader> TextLineReader::open_file(const std::string& name) {
+    const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        throw_system_error(errno, "Cannot open", name);
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+        const int code = S_ISDIR(status.st_mode) ? EISDIR : errno;
+        ::close(descriptor);
+        throw_system_error(code, "Cannot open", name);
+    }
+    return std::unique_ptr<TextLineReader>(new TextLineReader(descriptor, name, {}));
+}
+
+std::unique_ptr<TextLineReader> TextLineReader::from_text(std::string text) {
+    return std::unique_ptr<TextLineReader>(new TextLineReader(-1, {}, std::move(text)));
+}
+
+TextLineReader::TextLineReader(int descriptor, std::string name, std::string text)
+    : descriptor_(descriptor), name_(std::move(name)), buffer_(std::move(text)) {}
+
+TextLineReader::~TextLineReader() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+bool TextLineReader::fill() {
+    if (ended_) {
+        return false;
+    }
+    if (next_ < buffer_.size()) {
+        return true;
+    }
+    if (descriptor_ < 0) {
+        ended_ = true;
+        return false;
+    }
+    buffer_.resize(chunk_size);
+    next_ = 0;
+    ssize_t count;
+    do {
+        count = ::read(descriptor_, buffer_.data(), buffer_.size());
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) {
+        buffer_.clear();
+        throw_system_error(errno, "Cannot read", name_);
+    }
+    buffer_.resize(static_cast<std::size_t>(count));
+    ended_ = count == 0;
+    return !ended_;
+}
+
+bool TextLineReader::at_end() {
+    if (fill() && buffer_[next_] == ctrl_z) {
+        ended_ = true;
+    }
+    return ended_;
+}
+
+std::uint64_t TextLineReader::read_line(std::string& line, std::size_t limit) {
+    line.clear();
+    std::uint64_t length = 0;
+    while (fill()) {
+        const char* begin = buffer_.data() + next_;
+        const std::size_t available = buffer_.size() - next_;
+        const std::size_t stop = std::find_if(begin, begin + available,
+                                              [](char c) { return c == '\n' || c == ctrl_z; }) -
+                                 begin;
+        // The piece up to the line's end, without carriage returns, as far as the limit goes.
+        for (std::size_t p = 0; p < stop;) {
+            const std::size_t piece_end = std::find(begin + p, begin + stop, '\r') - begin;
+            const std::size_t kept = std::min(piece_end - p, limit - std::min(limit, line.size()));
+            line.append(begin + p, kept);
+            length += piece_end - p;
+            p = piece_end + 1;
+        }
+        next_ += stop;
+        if (stop < available) {
+            if (begin[stop] == '\n') {
+                ++next_;
+            } else {
+                ended_ = true;  // a Ctrl-Z ends the line and the input
+            }
+            break;
+        }
+    }
+    return length;
+}
+
+}  // namespace quorvane
