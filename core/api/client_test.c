@@ -208,6 +208,13 @@ static void test_version_and_latest_error(void) {
     CHECK_TEXT(api.latest_error_message(), "");
 }
 
+static const char* const kBadHandle = "class std::out_of_range: invalid vector<T> subscript";
+static const char* const kNotPrepared =
+    "class std::runtime_error: You cannot use a SQL statement that is not prepared.";
+static const char* const kNoSelect =
+    "class std::runtime_error: You cannot read data from a SQL select statement that has not "
+    "executed / You cannot read data after executing a DML statement.";
+
 /* The file name is kept byte for byte as given, and only a different name or flag switches. */
 static void test_database_file_name(void) {
     const char* database = file_in_folder("mods.database");
@@ -245,22 +252,22 @@ static void test_database_file_name(void) {
     CHECK(length == 1);
     CHECK_OK(api.sql_close_select(0));
 
-    /* A statement prepared on the open connection keeps it from closing: the switch fails
-       and the database in use stays. */
+    /* The statements belong to the connection that a switch closes: with one prepared and its
+       select running, the switch goes through, and the handle is then not prepared. A name that
+       differs only in its bytes ("//") is another name. */
     snprintf(doubled_slash, sizeof doubled_slash, "%s//mods.database", folder);
-    CHECK_FAILURE(api.set_db_filename(doubled_slash, 1),
-                  "class sqlite3x::database_error: unable to close due to unfinalized statements "
-                  "or unfinished backups");
     CHECK_OK(api.sql_exec_select(0));
     CHECK_OK(api.sql_nextrecord(0, &has_row));
     CHECK(has_row == 1);
-
-    /* A refused text leaves the slot empty; then the switch goes through. A name that differs
-       only in its bytes ("//") is another name. */
-    CHECK_FAILURE(api.sql_prepare_statement(0, "selec 1;"),
-                  "class sqlite3x::database_error: near \"selec\": syntax error");
     CHECK_OK(api.set_db_filename(doubled_slash, 1));
     CHECK_TEXT(api.latest_error_message(), "");
+    CHECK_FAILURE(api.sql_nextrecord(0, &has_row), kNoSelect);
+    CHECK_FAILURE(api.sql_exec_select(0), kNotPrepared);
+
+    /* A refused text leaves the slot empty. */
+    CHECK_FAILURE(api.sql_prepare_statement(0, "selec 1;"),
+                  "class sqlite3x::database_error: near \"selec\": syntax error");
+    CHECK_FAILURE(api.sql_exec_dml(0), kNotPrepared);
     CHECK_OK(api.set_db_filename(database, 0x100)); /* low byte 0: monitoring off */
     CHECK_OK(api.sql_prepare_statement(0, "select count(*) from modifications;"));
     CHECK_OK(api.sql_exec_select(0));
@@ -287,13 +294,6 @@ static void test_other_version(void) {
     CHECK_OK(api.sql_getstring(3, 0, &text, &length));
     CHECK_TEXT(text, "4");
 }
-
-static const char* const kBadHandle = "class std::out_of_range: invalid vector<T> subscript";
-static const char* const kNotPrepared =
-    "class std::runtime_error: You cannot use a SQL statement that is not prepared.";
-static const char* const kNoSelect =
-    "class std::runtime_error: You cannot read data from a SQL select statement that has not "
-    "executed / You cannot read data after executing a DML statement.";
 
 static void test_handles_and_slot_states(void) {
     const int bad_handles[] = {-1, 4096, -2147483647 - 1, 2147483647};
@@ -519,6 +519,61 @@ static void test_pass_through(void) {
     CHECK_OK(api.sql_close_select(3));
 }
 
+/* Only the first statement of a text would ever run, so a text with more than blanks, comments
+   and semicolons after it is refused and nothing of it runs. */
+static void test_one_statement_per_prepare(void) {
+    const char* database = file_in_folder("pass.database");
+    static const char* const kSeveral =
+        "class std::runtime_error: You cannot prepare more than one SQL statement at a time: the "
+        "text holds further statements after the first.";
+    static const char* const refused[] = {
+        "select 1; delete from modifications",
+        "select 1;delete from modifications;",
+        "select 1; -- keep\ndelete from modifications",
+        "select 1; /* keep */ delete from modifications; -- c",
+        "select 1;;; delete from modifications",
+        "delete from modifications where id = 'A1'; select 1",
+        "select 1; no such statement",
+    };
+    static const char* const accepted[] = {
+        "select 1",
+        "select 1;",
+        "select 1; -- comment",
+        "select 1; /* c */  ",
+        "select 1;\n\t;  ;",
+        "select 1 /* c */ ; /* open comment",
+    };
+    const char* rows_before = query(database, "select count(*) from modifications;");
+    char before[32];
+    const char* text = NULL;
+    int length = 0;
+    unsigned char has_row = 0;
+
+    snprintf(before, sizeof before, "%s", rows_before);
+    CHECK_OK(api.set_db_filename(database, 0));
+    for (size_t i = 0; i < sizeof refused / sizeof refused[0]; ++i) {
+        CHECK_OK(api.sql_prepare_statement(5, "select 2;"));
+        CHECK_FAILURE(api.sql_prepare_statement(5, refused[i]), kSeveral);
+        /* The slot holds nothing: neither the text nor the statement before it. */
+        CHECK_FAILURE(api.sql_exec_dml(5), kNotPrepared);
+        CHECK_FAILURE(api.sql_exec_select(5), kNotPrepared);
+        CHECK_TEXT(query(database, "select count(*) from modifications;"), before);
+    }
+    for (size_t i = 0; i < sizeof accepted / sizeof accepted[0]; ++i) {
+        CHECK_OK(api.sql_prepare_statement(5, accepted[i]));
+        CHECK_OK(api.sql_exec_select(5));
+        CHECK_OK(api.sql_nextrecord(5, &has_row));
+        CHECK(has_row == 1);
+        CHECK_OK(api.sql_getstring(5, 0, &text, &length));
+        CHECK_TEXT(text, "1");
+        CHECK_OK(api.sql_close_select(5));
+    }
+    /* Blanks and comments alone hold no statement: accepted, and running them does nothing. */
+    CHECK_OK(api.sql_prepare_statement(5, " -- nothing\n/* at all */;"));
+    CHECK_OK(api.sql_exec_dml(5));
+    CHECK_TEXT(query(database, "select count(*) from modifications;"), before);
+}
+
 /* Unloading destroys the state: loaded again, the library starts afresh. */
 static void test_unload_and_reload(void) {
     CHECK_FAILURE(api.sql_exec_dml(4000), kNotPrepared);
@@ -646,6 +701,7 @@ int main(int argc, char** argv) {
 
     load_library();
     test_pass_through();
+    test_one_statement_per_prepare();
     test_null_pointers();
     unload_library();
 

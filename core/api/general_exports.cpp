@@ -73,8 +73,10 @@ int VntlDsk_set_db_filename(const char* file_name, int monitored) {
             return;
         }
         reset_library(state);
-        // Stops the change monitor too; refused while statements are prepared on the
-        // connection, and then nothing below changes.
+        // The client's statements belong to the connection that closes here; left prepared,
+        // they would keep it open and every later switch would fail.
+        close_sql_statements(state);
+        // Stops the change monitor too.
         close_modification_database();
         database.file_name = name;
         database.monitored = monitor;

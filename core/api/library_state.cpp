@@ -37,4 +37,11 @@ SqlStatementSlot& sql_statement_slot(LibraryState& state, int handle) {
     return state.sql_statements[index];
 }
 
+void close_sql_statements(LibraryState& state) {
+    for (SqlStatementSlot& slot : state.sql_statements) {
+        slot.reader.release();
+        slot.command.reset();
+    }
+}
+
 }  // namespace quorvane

@@ -54,4 +54,8 @@ inline constexpr int kMaxSqlHandle = 4095;
 // 0..kMaxSqlHandle.
 SqlStatementSlot& sql_statement_slot(LibraryState& state, int handle);
 
+// Finalises the statement of every slot and empties the slot, as the connection they were
+// prepared on is about to close. The table keeps its size; each handle is then not prepared.
+void close_sql_statements(LibraryState& state);
+
 }  // namespace quorvane

@@ -40,6 +40,12 @@ static struct {
     __typeof__(&VntlDsk_dupcheck_modification_keys) dupcheck_modification_keys;
     __typeof__(&VntlDsk_dupcheck_modification_keys2) dupcheck_modification_keys2;
     __typeof__(&VntlDsk_internal_convert_to_modification) convert_to_modification;
+    __typeof__(&VntlDsk_sql_prepare_statement) sql_prepare_statement;
+    __typeof__(&VntlDsk_sql_bindstring) sql_bindstring;
+    __typeof__(&VntlDsk_sql_exec_dml) sql_exec_dml;
+    __typeof__(&VntlDsk_sql_exec_select) sql_exec_select;
+    __typeof__(&VntlDsk_sql_nextrecord) sql_nextrecord;
+    __typeof__(&VntlDsk_sql_close_select) sql_close_select;
 } api;
 
 static void* lookup(void* handle, const char* name) {
@@ -79,6 +85,12 @@ static void load_library(const char* file) {
     BIND(dupcheck_modification_keys);
     BIND(dupcheck_modification_keys2);
     BIND_AS(convert_to_modification, "VntlDsk_$internal$_convert_to_modification");
+    BIND(sql_prepare_statement);
+    BIND(sql_bindstring);
+    BIND(sql_exec_dml);
+    BIND(sql_exec_select);
+    BIND(sql_nextrecord);
+    BIND(sql_close_select);
 }
 
 static void check_failure(int status, const char* expected, int line) {
@@ -193,11 +205,13 @@ static void run_sql(const char* sql) {
     sqlite3_close(connection);
 }
 
-static char* query_text(const char* sql) {
+/* The first column of the first row, read through the test's own connection (the caller frees
+   it). */
+static char* query_file_text(const char* file, const char* sql) {
     sqlite3* connection = NULL;
     sqlite3_stmt* statement = NULL;
     char* value = NULL;
-    if (sqlite3_open(database, &connection) != SQLITE_OK ||
+    if (sqlite3_open(file, &connection) != SQLITE_OK ||
         sqlite3_prepare_v2(connection, sql, -1, &statement, NULL) != SQLITE_OK) {
         fprintf(stderr, "protein_client_test.c: query failed: %s\n", sqlite3_errmsg(connection));
         exit(1);
@@ -208,6 +222,10 @@ static char* query_text(const char* sql) {
     sqlite3_finalize(statement);
     sqlite3_close(connection);
     return value != NULL ? value : strdup("(no row)");
+}
+
+static char* query_text(const char* sql) {
+    return query_file_text(database, sql);
 }
 
 static void pause_briefly(void) {
@@ -392,6 +410,18 @@ static void test_every_unary_code(void) {
     free(letters);
     free(render);
     free(as_molfile);
+
+    /* A name keeps its UTF-8 where the protein is written as text, while the molecule's header
+       texts (the molfile's first line and the picture's name label) hold printable ASCII only,
+       every other byte as "_". */
+    const char* const cafe = "H-A-OH name=\"Caf\xc3\xa9\"";
+    CHECK_UNARY(cafe, 1002, NULL, "Caf\xc3\xa9");
+    char* cafe_render = unary(cafe, 1015, "label-name=on");
+    CHECK(cafe_render != NULL && strstr(cafe_render, ",l,Caf__:ED") != NULL);
+    free(cafe_render);
+    char* cafe_molfile = unary(cafe, 1013, NULL);
+    CHECK(cafe_molfile != NULL && strncmp(cafe_molfile, "Caf__\n", 6) == 0);
+    free(cafe_molfile);
 
     /* InChI and InChIKey: the InChI library's own reading of the 1013 molfile, and the same
        texts for the molfile given as the argument. */
@@ -617,6 +647,31 @@ static void test_formula_functions(void) {
                   "integer.");
     CHECK_FAILURE(api.binary_formula_func2("C2", "x", 5002, NULL, &result, &length),
                   "class quorvane::BadConversion: str2int(\"x\")");
+
+    /* The formulas that the public header shows as examples are accepted. Carbon-13 methane:
+       13.00335484 + 4 x 1.00782503 (isotope masses of the Atomic Mass Evaluation). */
+    char* header = read_file(VANTREL_PUBLIC_HEADER);
+    const char* line = strstr(header, "A formula is a text such as");
+    int examples = 0;
+    CHECK(line != NULL);
+    for (const char* quote = line != NULL ? strchr(line, '"') : NULL;
+         quote != NULL && quote < strchr(line, '\n'); quote = strchr(quote, '"')) {
+        const char* end = strchr(quote + 1, '"');
+        char formula[64];
+        snprintf(formula, sizeof formula, "%.*s", (int)(end - quote - 1), quote + 1);
+        if (api.unary_formula_func(formula, 4001, &value) != 0) {
+            fprintf(stderr, "    header example \"%s\": %s\n", formula, api.latest_error_message());
+            CHECK(!"header example formula accepted");
+        }
+        ++examples;
+        quote = end + 1;
+    }
+    CHECK(examples == 3);
+    free(header);
+    CHECK_OK(api.unary_formula_func("[13C]1 H4", 4001, &value));
+    CHECK(fabs(value - 17.03465497) < 1e-6);
+    CHECK_FAILURE(api.unary_formula_func("13C1 H4", 4001, &value),
+                  "class quorvane::FormulaError: Invalid character '1'.");
 
     CHECK_OK(api.formula_element_count("C2 H6 O", "H", &count));
     CHECK(count == 6);
@@ -878,6 +933,65 @@ static void test_modification_data(void) {
                   "points before conversion.");
 }
 
+/* Statements belong to the connection: switching the database finalises them, so the switch
+   never fails on them, and a handle must be prepared again on the new file. Each file is
+   switched to several times, monitored as the client programs open it, with a statement left
+   prepared and a select left running. */
+static void test_switching_databases(const char* default_database) {
+    static const char* const kNotPrepared =
+        "class std::runtime_error: You cannot use a SQL statement that is not prepared.";
+    static const char* const kNoSelect =
+        "class std::runtime_error: You cannot read data from a SQL select statement that has not "
+        "executed / You cannot read data after executing a DML statement.";
+    static const char* const kFirstId =
+        "(select min(id) from modifications where id <> '' and primary_name = 'Ac')";
+    char files[2][600];
+    char sql[256];
+    unsigned char has_row = 0;
+
+    for (int i = 0; i < 2; ++i) {
+        snprintf(files[i], sizeof files[i], "%s/switch%d.database", folder, i);
+        copy_file(default_database, files[i]);
+    }
+    CHECK_OK(api.set_db_filename(files[0], 1));
+    CHECK_OK(api.sql_prepare_statement(0, "select count(*) from modifications;"));
+    CHECK_OK(api.sql_exec_select(0));
+    CHECK_OK(api.sql_nextrecord(0, &has_row));
+    CHECK(has_row == 1);
+    CHECK_OK(api.sql_close_select(0));
+    CHECK_OK(api.set_db_filename(files[1], 1));
+    CHECK_FAILURE(api.sql_exec_select(0), kNotPrepared);
+
+    snprintf(sql, sizeof sql, "update modifications set comments = ? where id = %s;", kFirstId);
+    for (int round = 0; round < 4; ++round) {
+        const char* file = files[(round + 1) % 2];
+        /* The registry refills from this file: its modifications read completely. */
+        CHECK_UNARY("[Ac]-YGGFL-[NH2]", 1007, NULL, "C30 H40 N6 O7");
+        CHECK_OK(api.sql_prepare_statement(1, sql));
+        CHECK_OK(api.sql_bindstring(1, 1, file));
+        CHECK_OK(api.sql_exec_dml(1));
+        CHECK_OK(api.sql_prepare_statement(0, "select id from modifications;"));
+        CHECK_OK(api.sql_exec_select(0));
+        CHECK_OK(api.sql_nextrecord(0, &has_row));
+        CHECK_OK(api.set_db_filename(files[round % 2], 1));
+        CHECK_TEXT(api.latest_error_message(), "");
+        CHECK_FAILURE(api.sql_nextrecord(0, &has_row), kNoSelect);
+        CHECK_FAILURE(api.sql_exec_dml(1), kNotPrepared);
+        CHECK_FAILURE(api.sql_exec_select(0), kNotPrepared);
+    }
+    /* Each file holds what was written through the pass-through while it was in use. */
+    for (int i = 0; i < 2; ++i) {
+        snprintf(sql, sizeof sql, "select comments from modifications where id = %s;", kFirstId);
+        char* comments = query_file_text(files[i], sql);
+        CHECK_TEXT(comments, files[i]);
+        free(comments);
+    }
+    CHECK_OK(api.set_db_filename(database, 0));
+    for (int i = 0; i < 2; ++i) {
+        unlink(files[i]);
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc != 4) {
         fprintf(stderr, "usage: %s LIBRARY DEFAULT_DATABASE REFERENCES\n", argv[0]);
@@ -902,6 +1016,7 @@ int main(int argc, char** argv) {
     test_hostile_arguments();
     test_modification_data();
     test_database_names();
+    test_switching_databases(argv[2]);
 
     CHECK(dlclose(api.handle) == 0);
     if (inchi.handle != NULL) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "core/api/export_boundary.h"
 #include "core/api/library_state.h"
@@ -18,6 +19,9 @@ const char* const kNotPrepared = "You cannot use a SQL statement that is not pre
 const char* const kNoRunningSelect =
     "You cannot read data from a SQL select statement that has not executed / You cannot read "
     "data after executing a DML statement.";
+const char* const kSeveralStatements =
+    "You cannot prepare more than one SQL statement at a time: the text holds further "
+    "statements after the first.";
 
 SqlStatementSlot& prepared_slot(LibraryState& state, int handle) {
     SqlStatementSlot& slot = sql_statement_slot(state, handle);
@@ -63,8 +67,13 @@ int VntlDsk_sql_prepare_statement(int handle, const char* sql) {
         SqlStatementSlot& slot = sql_statement_slot(state, handle);
         slot.reader.release();
         slot.command.reset();
-        slot.command =
-            std::make_unique<sqlite3x::SqlCommand>(modification_database().connection, sql);
+        sqlite3x::SqlConnection& connection = modification_database().connection;
+        auto command = std::make_unique<sqlite3x::SqlCommand>(connection, sql);
+        // Only the first statement would ever run: refuse the text rather than drop the rest.
+        if (sqlite3x::holds_statement(connection, sql + command->prepared_length())) {
+            throw std::runtime_error(kSeveralStatements);
+        }
+        slot.command = std::move(command);
     });
 }
 

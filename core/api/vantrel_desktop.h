@@ -96,7 +96,7 @@ VNTLDSK_API int VntlDsk_binary_protein_func(const char* protein, const char* ref
 VNTLDSK_API int VntlDsk_fingerprint_distance(const char* fingerprint1, const char* fingerprint2,
                                              int unused, double* similarity);
 
-/* Formula functions. A formula is a text such as "C2 H6 O1", "13C1 H4", "C2H3O2{-1}". */
+/* Formula functions. A formula is a text such as "C2 H6 O1", "[13C]1 H4", "C2H3O2{-1}". */
 
 /* 4000 average mass, 4001 monoisotopic mass of the formula. */
 VNTLDSK_API int VntlDsk_unary_formula_func(const char* formula, int code, double* value);

@@ -31,12 +31,14 @@ void SqlCommand::prepare(const char* sql, int byte_count) {
     if (connection_ == nullptr) {
         throw database_error(kNotOpen);
     }
-    if (sqlite3_prepare_v2(connection_, sql, byte_count, &statement_, nullptr) != SQLITE_OK) {
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(connection_, sql, byte_count, &statement_, &tail) != SQLITE_OK) {
         sqlite3_finalize(statement_);
         statement_ = nullptr;
         fail();
     }
     column_count_ = sqlite3_column_count(statement_);
+    prepared_length_ = static_cast<std::size_t>(tail - sql);
 }
 
 void SqlCommand::fail() const {
@@ -172,6 +174,19 @@ bool SqlReader::is_null(int index) const {
 std::string SqlReader::column_name(int index) const {
     const char* name = sqlite3_column_name(checked_statement(index), index);
     return name != nullptr ? std::string(name) : std::string();
+}
+
+bool holds_statement(SqlConnection connection, std::string_view sql) {
+    if (connection == nullptr) {
+        throw database_error(kNotOpen);
+    }
+    // SQLite skips blanks, comments and empty statements before the first one it prepares.
+    sqlite3_stmt* statement = nullptr;
+    const int result = sqlite3_prepare_v2(connection, sql.data(), static_cast<int>(sql.size()),
+                                          &statement, nullptr);
+    const bool holds = result != SQLITE_OK || statement != nullptr;
+    sqlite3_finalize(statement);
+    return holds;
 }
 
 void set_busy_timeout(SqlConnection connection) {

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ class SqlCommand {
     void bind_double(int index, double value);
     void bind_text(int index, std::string_view value);
 
+    // The bytes of the text that the statement took; what follows may hold further statements.
+    std::size_t prepared_length() const { return prepared_length_; }
+
     SqlReader open_reader();
     // Runs the statement to its first row or to its end, then resets it so that it can be
     // bound and run again; the rows of a select beyond the first are discarded.
@@ -51,6 +55,7 @@ class SqlCommand {
     int reader_count_ = 0;
     // Taken right after preparing; the readers check column indexes against it.
     int column_count_ = 0;
+    std::size_t prepared_length_ = 0;
 };
 
 // Steps through the rows of a command. While any reader of a command is open the statement
@@ -83,6 +88,10 @@ class SqlReader {
 
     SqlCommand* command_ = nullptr;
 };
+
+// Whether the text holds a statement: blanks, comments and semicolons alone hold none. A text
+// that SQLite refuses holds one (it is more than blanks and comments). Nothing runs.
+bool holds_statement(SqlConnection connection, std::string_view sql);
 
 // Waits up to 3000 ms for another connection's lock before a statement fails as busy.
 void set_busy_timeout(SqlConnection connection);

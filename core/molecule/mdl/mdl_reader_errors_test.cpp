@@ -112,6 +112,11 @@ std::vector<ReaderErrorCase> atom_and_bond_cases() {
          at(8,
             "Invalid bond (Bond stereo flag out of range. Only 0 (NONE), 1 (UP) or 6 (DOWN) "
             "is supported.).")},
+        // The crossed double bond of unknown geometry.
+        {"either double bond", ethanol_replacing(8, bond_line(1, 2, 2, 3)),
+         at(8,
+            "Invalid bond (Bond stereo flag out of range. Only 0 (NONE), 1 (UP) or 6 (DOWN) "
+            "is supported.).")},
         {"bond to atom 4 of 3", ethanol_replacing(9, bond_line(2, 4, 1)),
          at(9, "Invalid bond (Atom number out of range (4). Must be 1..3.).")},
         {"bond to atom 0", ethanol_replacing(8, bond_line(0, 2, 1)),
