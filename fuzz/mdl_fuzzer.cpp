@@ -1,7 +1,9 @@
 // Molfiles come from users, structure editors and the modification database. What the reader
-// accepts, the writer must write, and that text must read back to the same text again.
+// accepts, the writer must write, that text must read back to the same molecule, and writing
+// that molecule must give the same text again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <sstream>
 #include <string>
@@ -10,6 +12,7 @@
 #include "core/molecule/mdl/mdl_reader.h"
 #include "core/molecule/mdl/mdl_writer.h"
 #include "core/molecule/model/molecule.h"
+#include "testlib/molecule_difference.h"
 
 namespace {
 
@@ -39,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quorvane::Molecule again;
     std::istringstream in(text);
     quorvane::MdlReader::instance().read(in, again);
-    if (written(again) != text) {
+    const std::string difference = quorvane::test::molecule_difference(molecule, again);
+    if (!difference.empty() || written(again) != text) {
+        std::fprintf(stderr, "read back differs: %s\n", difference.c_str());
         __builtin_trap();
     }
     return 0;

@@ -1,13 +1,17 @@
 // Binary molecules travel Base64-encoded inside protein texts. What the reader accepts, the
-// writer must write, and those bytes must read back to the same bytes again.
+// writer must write, those bytes must read back to the same molecule (as far as the format
+// carries one: no names, chiral flag, abbreviations, annotations or highlights), and writing
+// that molecule must give the same bytes again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 
 #include "core/molecule/errors.h"
 #include "core/molecule/model/molecule.h"
 #include "core/molecule/qvnmol/qvnmol.h"
+#include "testlib/molecule_difference.h"
 
 namespace {
 
@@ -31,7 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quorvane::Molecule again;
     std::istringstream in(bytes);
     quorvane::read_qvnmol(in, again);
-    if (written(again) != bytes) {
+    quorvane::test::MoleculeComparison carried;
+    carried.name_and_comment = false;
+    carried.chiral_flag = false;
+    carried.abbreviations = false;
+    carried.annotations = false;
+    carried.highlights = false;
+    const std::string difference = quorvane::test::molecule_difference(molecule, again, carried);
+    if (!difference.empty() || written(again) != bytes) {
+        std::fprintf(stderr, "read back differs: %s\n", difference.c_str());
         __builtin_trap();
     }
     return 0;

@@ -1,10 +1,13 @@
 #pragma once
 // The oracle of the sequence-file fuzz targets: any input gives a protein or the reader's error;
-// a protein that was read is refused by the writer with its own error, or written into a text
-// that reads back with the same chemistry and, after one round, writes the same bytes again.
+// a protein that was read is written into a text that reads back with the same chemistry and,
+// after one round, writes the same bytes again. The writer may refuse it only with one of the
+// refusals that the target names as deliberate (what the format cannot state); any other
+// refusal of what the reader accepted is a finding.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -15,8 +18,16 @@
 
 namespace quorvane::fuzz {
 
+// Whether a writer's message is one of the target's deliberate refusals.
+using DeliberateRefusal = bool (*)(const std::string& message);
+
+inline bool any_refusal(const std::string&) {
+    return true;
+}
+
 template <class Reader, class Writer, class ReaderError, class WriterError>
-void check_sequence_file_round_trip(const std::uint8_t* data, std::size_t size) {
+void check_sequence_file_round_trip(const std::uint8_t* data, std::size_t size,
+                                    DeliberateRefusal deliberate = any_refusal) {
     static const bool registered = [] {
         test::register_sequence_file_modifications();
         return true;
@@ -36,8 +47,12 @@ void check_sequence_file_round_trip(const std::uint8_t* data, std::size_t size) 
     std::ostringstream out;
     try {
         Writer::instance().write(protein, out);
-    } catch (const WriterError&) {
-        return;
+    } catch (const WriterError& error) {
+        if (deliberate(error.what())) {
+            return;
+        }
+        std::fprintf(stderr, "the writer refuses what the reader accepts: %s\n", error.what());
+        __builtin_trap();
     }
     // The chemistry survives writing and reading back; names and comments may change once
     // (line breaks become blanks, long texts are cut or wrapped), then the text is settled.

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "core/base/text_utils.h"
+#include "core/formats/common/cycle_end_sites.h"
 #include "core/formats/common/format_text.h"
 #include "core/formats/common/residue_letters.h"
+#include "core/molecule/errors.h"
 #include "core/molecule/formula/formula.h"
 #include "core/protein/errors.h"
 #include "core/protein/index_maps/residue_index_map.h"
@@ -90,6 +92,10 @@ struct CycloSite {
     int first_terminal;  // LactamCycle::kSideChain, ChainTerminal::kN or kC
     int second_position = -1;
     int second_terminal = LactamCycle::kSideChain;
+    std::uint32_t second_line = 0;
+    // The site that each end names.
+    SiteFlag first_flag = SiteFlag::kNone;
+    SiteFlag second_flag = SiteFlag::kNone;
     bool amino = false;
     bool acid = false;
     bool sulfur = false;
@@ -315,6 +321,30 @@ class GpmawReader::Parse {
         }
     }
 
+    // The modification of an "\MR" name on this residue, its D-form transform applied to
+    // `dform`; false when the name is unknown (noted, the line skipped).
+    bool map_named_modification(const std::string& name, const Residue& residue,
+                                ResidueModificationPtr& modification, bool& dform) {
+        char transform = ModificationTranslator::kNoTransform;
+        modification = map_residue_modification(name, residue.letter(), transform);
+        if (!modification) {
+            return false;
+        }
+        if (transform == ModificationTranslator::kDForm) {
+            dform = !dform;
+        } else if (transform != ModificationTranslator::kNoTransform) {
+            throw GpmawReaderError("'" + name + "' mapping has unsupported mod. transform '" +
+                                   char_for_message(transform) + "'.");
+        }
+        throw_unless<GpmawReaderError>(
+            modification->residue_number == residue.residue_number(), [&] {
+                return "MR tag with name '" + name + "' maps to a '" +
+                       residue_letter(modification->residue_number) +
+                       "' residue, while the sequence indicates a '" + residue.letter() + "'.";
+            });
+        return true;
+    }
+
     void read_modified_residue(const std::string& tag_line) {
         TagFields fields = fields_of(tag_line);
         const int position = position_of(fields.position, "MR position");
@@ -348,68 +378,111 @@ class GpmawReader::Parse {
             return;
         }
 
-        ResidueModificationPtr modification;
-        char transform = ModificationTranslator::kNoTransform;
+        // A cyclization tag ends the name; what is left names the modification, if any.
+        std::string identifier;
+        bool thio = false;
         const std::size_t tag = cyclization_tag_start(name);
         if (tag != std::string::npos) {
             const std::size_t close = name.find('}', tag);
             throw_unless<GpmawReaderError>(close != std::string::npos,
                                            "Invalid cyclo/thio tag - must end with a curly brace.");
-            const bool thio = begins_with(std::string_view(name).substr(tag), kThioTag);
+            thio = begins_with(std::string_view(name).substr(tag), kThioTag);
             const std::size_t identifier_start = tag + (thio ? kThioTag : kCycloTag).size();
-            const std::string identifier = name.substr(identifier_start, close - identifier_start);
+            identifier = name.substr(identifier_start, close - identifier_start);
             name.erase(tag, close - tag + 1);
-            Formula residual(formula);
-            if (!name.empty()) {
-                modification = map_residue_modification(name, residue->letter(), transform);
-                if (!modification) {
-                    return;
-                }
-                residual.subtract(Formula(modification->gpmaw_formula));
-            }
-            const std::string residual_text = residual.gpmaw_text();
-            throw_unless<GpmawReaderError>(
-                residual_text == kCycloResidual || residual_text == kCycloResidualWithOxygen, [&] {
-                    return "Residual cyclization formula difference '" + residual_text +
-                           "' does not match any supported cyclization/thioether reaction.";
-                });
-            const bool oxygen = residual_text == kCycloResidualWithOxygen;
-            const SiteFlag flag = thio ? (oxygen ? SiteFlag::kOh : SiteFlag::kSulfur)
-                                       : (oxygen ? SiteFlag::kAcid : SiteFlag::kAmino);
-            register_site(identifier, position,
-                          thio ? LactamCycle::kThioether : LactamCycle::kLactam,
-                          LactamCycle::kSideChain, flag);
-            if (!modification) {
-                residue->set_dform(dform);
-                return;
-            }
+        }
+        ResidueModificationPtr modification;
+        if (!name.empty() && !map_named_modification(name, *residue, modification, dform)) {
+            return;
+        }
+        if (tag != std::string::npos) {
+            register_side_chain_site(identifier, thio, position, formula, modification.get());
         } else {
-            modification = map_residue_modification(name, residue->letter(), transform);
-            if (!modification) {
-                return;
-            }
-        }
-        if (transform == ModificationTranslator::kDForm) {
-            dform = !dform;
-        } else if (transform != ModificationTranslator::kNoTransform) {
-            throw GpmawReaderError("'" + name + "' mapping has unsupported mod. transform '" +
-                                   char_for_message(transform) + "'.");
-        }
-        throw_unless<GpmawReaderError>(
-            modification->residue_number == residue->residue_number(), [&] {
-                return "MR tag with name '" + name + "' maps to a '" +
-                       residue_letter(modification->residue_number) +
-                       "' residue, while the sequence indicates a '" + residue->letter() + "'.";
-            });
-        if (tag == std::string::npos) {
             throw_unless<GpmawReaderError>(same_formula(formula, modification->gpmaw_formula), [&] {
                 return "MR tag with difference formula '" + formula + "' tries to map to a '" +
                        modification->name + "' modification with a difference formula of '" +
                        modification->gpmaw_formula + "'.";
             });
         }
-        residue->set_modification(modification);
+        if (modification) {
+            residue->set_modification(modification);
+        }
         residue->set_dform(dform);
+    }
+
+    // One side-chain end of a cycle: what the formula takes away beyond the modification tells
+    // the site.
+    void register_side_chain_site(const std::string& identifier, bool thio, int position,
+                                  const std::string& formula,
+                                  const ResidueModification* modification) {
+        Formula residual(formula);
+        if (modification) {
+            residual.subtract(Formula(modification->gpmaw_formula));
+        }
+        const std::string residual_text = residual.gpmaw_text();
+        throw_unless<GpmawReaderError>(
+            residual_text == kCycloResidual || residual_text == kCycloResidualWithOxygen, [&] {
+                return "Residual cyclization formula difference '" + residual_text +
+                       "' does not match any supported cyclization/thioether reaction.";
+            });
+        const bool oxygen = residual_text == kCycloResidualWithOxygen;
+        const SiteFlag flag = thio ? (oxygen ? SiteFlag::kOh : SiteFlag::kSulfur)
+                                   : (oxygen ? SiteFlag::kAcid : SiteFlag::kAmino);
+        register_site(identifier, position, thio ? LactamCycle::kThioether : LactamCycle::kLactam,
+                      LactamCycle::kSideChain, flag);
+    }
+
+    // A side-chain end must name the one site of the cycle's kind that the residue's structure,
+    // with the modification it ends up with, offers: a file may not make a sulfur react as a
+    // hydroxyl, or a lysine as an acid. Placed at the end's own line.
+    void check_side_chain_end(const CycloSite& site, int position, int terminal, SiteFlag flag,
+                              std::uint32_t line) const {
+        if (terminal != LactamCycle::kSideChain) {
+            return;
+        }
+        reader_.set_line_count(line);
+        const Residue& residue = *residue_at(position);
+        const ResidueModification* modification = residue.modification().get();
+        const bool thio = site.kind == LactamCycle::kThioether;
+        const std::string cycle = std::string(thio ? "thio" : "cyclo") + site.identifier;
+        const std::string at =
+            "the residue at position " + to_string(position) + " (" +
+            (modification ? modification->name : std::string(1, residue.letter())) + ")";
+        CycleEndSites sites;
+        try {
+            sites = cycle_end_sites(residue.residue_number(), modification, thio);
+        } catch (const MoleculeMapperError& error) {
+            throw GpmawReaderError("Invalid cyclization attempt on residue " + to_string(position) +
+                                   ": " + error.what());
+        }
+        throw_unless<GpmawReaderError>(sites.count() < 2, [&] {
+            return "Cyclization '" + cycle + "': " + at + " has both " +
+                   (thio ? "a sulfur and an OH" : "an amino and an acid") +
+                   " site, so its end of the cycle is ambiguous.";
+        });
+        const bool has = flag == SiteFlag::kAmino    ? sites.amino
+                         : flag == SiteFlag::kAcid   ? sites.acid
+                         : flag == SiteFlag::kSulfur ? sites.sulfur
+                                                     : sites.oh;
+        throw_unless<GpmawReaderError>(has, [&] {
+            return "Cyclization '" + cycle + "': " + at + " has no " + site_name(flag) + " site.";
+        });
+    }
+
+    static std::string site_name(SiteFlag flag) {
+        switch (flag) {
+            case SiteFlag::kAmino:
+                return "amino";
+            case SiteFlag::kAcid:
+                return "acid";
+            case SiteFlag::kSulfur:
+                return "sulfur";
+            case SiteFlag::kOh:
+                return "OH";
+            case SiteFlag::kNone:
+                break;
+        }
+        return "reactive";
     }
 
     // Where "{cyclo" or "{thio" begins in a name that ends with '}'; npos when nowhere.
@@ -493,6 +566,7 @@ class GpmawReader::Parse {
         if (added) {
             sites_.push_back({identifier, reader_.line_count(), kind, position, terminal});
             site = &sites_.back();
+            site->first_flag = flag;
         } else {
             site = &sites_[known->second];
             throw_unless<GpmawReaderError>(site->second_position < 0, [&] {
@@ -504,6 +578,8 @@ class GpmawReader::Parse {
             });
             site->second_position = position;
             site->second_terminal = terminal;
+            site->second_line = reader_.line_count();
+            site->second_flag = flag;
         }
         bool* target = nullptr;
         std::string refusal;
@@ -540,6 +616,12 @@ class GpmawReader::Parse {
             unused_pairs[{ss_pairs_[i].from, ss_pairs_[i].to}].push_back(i);
         }
         for (CycloSite& site : sites_) {
+            check_side_chain_end(site, site.first_position, site.first_terminal, site.first_flag,
+                                 site.line);
+            if (site.second_position >= 0) {
+                check_side_chain_end(site, site.second_position, site.second_terminal,
+                                     site.second_flag, site.second_line);
+            }
             reader_.set_line_count(site.line);
             const bool complete = site.kind == LactamCycle::kLactam ? site.amino && site.acid
                                                                     : site.sulfur && site.oh;

@@ -13,8 +13,11 @@
 //   ACDKCAG-KCCDE*                    sequence; '-' separates chains, '*' ends it
 //
 // Positions count the sequence text with its chain separators. Fields are separated by
-// single blanks. Names that the registries cannot map are collected and reported at the end
-// by a ModificationTranslatorError (see SequenceFileReader), before any crosslink is made.
+// single blanks. A side-chain cycle end ("-H1" amino or sulfur, "-H1O1" acid or OH) must be
+// the one site of that kind that the residue's structure offers (cycle_end_sites.h), the site
+// the writer would tag; any other is refused at its line. Names that the registries cannot map are
+// collected and reported at the end by a ModificationTranslatorError (see SequenceFileReader),
+// before any crosslink is made.
 
 #include <istream>
 

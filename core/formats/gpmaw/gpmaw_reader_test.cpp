@@ -7,6 +7,8 @@
 #include <string>
 
 #include "core/formats/gpmaw/gpmaw_reader.h"
+#include "core/formats/gpmaw/gpmaw_writer.h"
+#include "core/molecule/model/molecule.h"
 #include "core/protein/errors.h"
 #include "core/protein/inline/inline_modifications.h"
 #include "core/protein/model/protein.h"
@@ -111,13 +113,86 @@ TEST_F(GpmawReaderTest, ReadsCyclizations) {
         // A cycle on a modified residue: the modification's formula comes first.
         {"\\SS 1 2\n\\MR 1 C2H1O1 AcK{cyclo1}{d}\n\\MR 2 -H1O1 {cyclo1}\n", "KD",
          "A:d[AcK]D | XL A1-A2"},
-        // A bridge and a cycle between the same residues.
-        {"\\SS 1 2\n\\SS 1 2\n\\MR 1 -H1 {thio1}\n\\MR 2 -H1O1 {thio1}\n", "CC",
-         "A:CC | SS A1-A2 | TE A1-A2"},
+        // A bridge and a cycle between the same positions.
+        {"\\SS 1 2\n\\SS 1 2\n\\MR 1 -H1 {thio1}\n\\CT 2 H0 {thio1}\n", "CC",
+         "A:CC | SS A1-A2 | TE A1-A2C"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tags);
         EXPECT_EQ(read("x$\n" + c.tags + c.sequence + "*\n"), c.summary);
+    }
+}
+
+// A cycle end must be a site that the residue's structure has, the one the writer would tag:
+// what reads here is written back and reads again the same.
+TEST_F(GpmawReaderTest, TakesACycleEndOnlyAtASiteTheResidueHas) {
+    // Aspartate with an amino group on its side chain: both an amino and an acid site.
+    auto amino_aspartate = test::residue_copy(4);
+    Atom* beta = amino_aspartate->atoms.at(4);
+    amino_aspartate->add_bond(beta, amino_aspartate->add_atom("N", beta->x - 0.71, beta->y), 1);
+    default_translator().register_modification("AmD", "", "", 'D', amino_aspartate, "", "");
+    // And a second amino group on its alpha carbon: two amino sites alike.
+    auto diamino_aspartate = test::residue_copy(4);
+    for (const int at : {1, 4}) {
+        Atom* carbon = diamino_aspartate->atoms.at(at);
+        diamino_aspartate->add_bond(
+            carbon, diamino_aspartate->add_atom("N", carbon->x - 0.71, carbon->y), 1);
+    }
+    default_translator().register_modification("DiAmD", "", "", 'D', diamino_aspartate, "", "");
+    struct Case {
+        std::string tags;
+        std::string sequence;
+        std::string expected;  // the summary, or the message after the line number
+    };
+    const std::string both = " site, so its end of the cycle is ambiguous.";
+    const Case cases[] = {
+        // Sites that react.
+        {"\\SS 1 3\n\\MR 1 -H1 {cyclo1}\n\\MR 3 -H1O1 {cyclo1}\n", "KGE", "A:KGE | XL A1-A3"},
+        {"\\SS 1 3\n\\MR 1 -H1O1 {cyclo1}\n\\MR 3 -H1 {cyclo1}\n", "DGK", "A:DGK | XL A1-A3"},
+        {"\\SS 1 3\n\\MR 1 -H1 {thio1}\n\\MR 3 -H1O1 {thio1}\n", "CGD", "A:CGD | TE A1-A3"},
+        {"\\SS 1 3\n\\MR 1 -H1O1 {thio1}\n\\MR 3 -H1 {thio1}\n", "TGC", "A:TGC | TE A1-A3"},
+        {"\\SS 1 3\n\\MR 1 -H1 {thio1}\n\\MR 3 -H1O1 {thio1}\n", "CGY", "A:CGY | TE A1-A3"},
+        {"\\SS 1 2\n\\MR 1 C2H1O1 AcK{cyclo1}\n\\MR 2 -H1O1 {cyclo1}\n", "KE",
+         "A:[AcK]E | XL A1-A2"},
+        // The site is that of the modification the residue ends up with.
+        {"\\SS 1 2\n\\MR 1 -H1 {cyclo1}\n\\MR 1 C2H2O1 AcK\n\\MR 2 -H1O1 {cyclo1}\n", "KD",
+         "A:[AcK]D | XL A1-A2"},
+        {"\\SS 1 2\n\\MR 1 -H1O1 {thio1}\n\\MR 1 H1O3P1 PhosS\n\\MR 2 -H1 {thio1}\n", "SC",
+         "3: Cyclization 'thio1': the residue at position 1 (PhosS) has no OH site."},
+        // Sites that the residue lacks.
+        {"\\MR 1 -HO {thio1}\n\\MR 3 -H {thio1}\n\\SS 1 3\n", "CGC",
+         "2: Cyclization 'thio1': the residue at position 1 (C) has no OH site."},
+        {"\\SS 1 2\n\\MR 1 -H1 {cyclo1}\n\\MR 2 -H1O1 {cyclo1}\n", "KK",
+         "4: Cyclization 'cyclo1': the residue at position 2 (K) has no acid site."},
+        {"\\SS 1 2\n\\MR 1 -H1 {cyclo1}\n\\MR 2 -H1O1 {cyclo1}\n", "DD",
+         "3: Cyclization 'cyclo1': the residue at position 1 (D) has no amino site."},
+        {"\\SS 1 2\n\\MR 1 -H1O1 {cyclo1}\n\\MR 2 -H1 {cyclo1}\n", "KD",
+         "3: Cyclization 'cyclo1': the residue at position 1 (K) has no acid site."},
+        {"\\SS 1 2\n\\MR 1 -H1 {cyclo1}\n\\MR 2 -H1O1 {cyclo1}\n", "AD",
+         "3: Cyclization 'cyclo1': the residue at position 1 (A) has no amino site."},
+        {"\\SS 1 2\n\\MR 1 -H1 {thio1}\n\\MR 2 -H1O1 {thio1}\n", "SS",
+         "3: Cyclization 'thio1': the residue at position 1 (S) has no sulfur site."},
+        {"\\SS 1 2\n\\MR 1 C2H1 AcK{cyclo1}\n\\MR 2 -H1 {cyclo1}\n", "KK",
+         "3: Cyclization 'cyclo1': the residue at position 1 (AcK) has no acid site."},
+        {"\\SS 1 2\n\\MR 1 -H1 {cyclo1}\n\\MR 2 -O1+N1 AmD{cyclo1}\n", "KD",
+         "4: Cyclization 'cyclo1': the residue at position 2 (AmD) has both an amino and an "
+         "acid" +
+             both},
+        {"\\SS 1 2\n\\MR 1 N2H1 DiAmD{cyclo1}\n\\MR 2 -H1O1 {cyclo1}\n", "DD",
+         "3: Invalid cyclization attempt on residue 1: Too many equally reactive candidate "
+         "amino sites."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sequence + "\n" + c.tags);
+        const std::string text = "x$\n" + c.tags + c.sequence + "*\n";
+        if (c.expected.starts_with("A:")) {
+            EXPECT_EQ(read(text), c.expected);
+            std::ostringstream written;
+            GpmawWriter::instance().write(protein, written);
+            EXPECT_EQ(read(written.str()), c.expected) << written.str();
+        } else {
+            EXPECT_EQ(failure(text), kAt + c.expected);
+        }
     }
 }
 

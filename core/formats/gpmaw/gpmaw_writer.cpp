@@ -8,16 +8,14 @@
 #include <string>
 
 #include "core/base/text_utils.h"
+#include "core/formats/common/cycle_end_sites.h"
 #include "core/formats/common/format_text.h"
 #include "core/molecule/errors.h"
 #include "core/molecule/formula/formula.h"
-#include "core/molecule/model/molecule.h"
-#include "core/molecule/sites/reactive_sites.h"
 #include "core/protein/index_maps/residue_index_map.h"
 #include "core/protein/inline/inline_modifications.h"
 #include "core/protein/model/protein.h"
 #include "core/protein/residues/residue_definitions.h"
-#include "core/protein/residues/residue_structures.h"
 
 namespace quorvane {
 namespace {
@@ -32,10 +30,7 @@ constexpr std::size_t kCutNameLength = 56;
 struct CycleEnd {
     const LactamCycle* cycle = nullptr;
     int number = 0;
-    bool amino = false;
-    bool acid = false;
-    bool sulfur = false;
-    bool oh = false;
+    CycleEndSites sites;
 };
 
 std::string cycle_tag(const LactamCycle& cycle, int number) {
@@ -124,37 +119,23 @@ class Writing {
 
     // The sites of the residue's own structure: its modification's, else the residue's.
     CycleEnd reactive_sites(const Residue& residue, const LactamCycle& cycle, int number) const {
-        const Molecule& structure = residue.modification()
-                                        ? *residue.modification()->structure
-                                        : residue_structure(residue.residue_number(), false);
-        const int last = static_cast<int>(structure.atoms.size()) - 1;
-        CycleEnd end{&cycle, number};
-        std::string both;
+        CycleEndSites sites;
         try {
-            if (cycle.is_thioether()) {
-                end.sulfur = find_reactive_sulfur(structure, 0, last) != nullptr;
-                end.oh = find_reactive_OH(structure, 0, last) != nullptr;
-                both = "sulfur and OH";
-            } else {
-                const auto& points = structure.attachment_points;
-                const Atom* first = points.empty() ? nullptr : points.front();
-                const Atom* second = points.empty() ? nullptr : points.back();
-                end.amino = find_amino_site(structure, 0, last, first) != nullptr;
-                end.acid = find_acid_site(structure, 0, last, second) != nullptr;
-                both = "amino and acid";
-            }
+            sites = cycle_end_sites(residue.residue_number(), residue.modification().get(),
+                                    cycle.is_thioether());
         } catch (const MoleculeMapperError& error) {
             throw GpmawWriterError("Invalid cyclization attempt on residue " +
                                    to_string(position(residue)) + ": " + error.what());
         }
-        const int sites = end.amino + end.acid + end.sulfur + end.oh;
-        throw_unless<GpmawWriterError>(sites > 0, [&] {
+        throw_unless<GpmawWriterError>(sites.count() > 0, [&] {
             return "Invalid cyclization - residue has no reactive sites: " + cycle_text(cycle);
         });
-        throw_unless<GpmawWriterError>(sites == 1, [&] {
-            return "Invalid cyclization - residue has both " + both + " site: " + cycle_text(cycle);
+        throw_unless<GpmawWriterError>(sites.count() == 1, [&] {
+            return std::string("Invalid cyclization - residue has both ") +
+                   (cycle.is_thioether() ? "sulfur and OH" : "amino and acid") +
+                   " site: " + cycle_text(cycle);
         });
-        return end;
+        return {&cycle, number, sites};
     }
 
     static void check_field(const std::string& formula, const std::string& name) {
@@ -198,7 +179,8 @@ class Writing {
                         static const Formula hydroxyl("-O1H1");
                         static const Formula hydrogen("-H1");
                         Formula sum(formula);
-                        sum.add(end->second.acid || end->second.oh ? hydroxyl : hydrogen);
+                        sum.add(end->second.sites.acid || end->second.sites.oh ? hydroxyl
+                                                                               : hydrogen);
                         formula = sum.gpmaw_text();
                         name += cycle_tag(*end->second.cycle, end->second.number);
                     }
