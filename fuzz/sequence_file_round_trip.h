@@ -2,6 +2,8 @@
 // The oracle of the sequence-file fuzz targets: any input gives a protein or the reader's error;
 // a protein that was read is refused by the writer with its own error, or written into a text
 // that reads back with the same chemistry and, after one round, writes the same bytes again.
+// A target that lists the refusals its writer makes on purpose (is_deliberate_refusal, given
+// the writer's message) counts every other refusal of a protein its reader took as a finding.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +18,8 @@
 namespace quorvane::fuzz {
 
 template <class Reader, class Writer, class ReaderError, class WriterError>
-void check_sequence_file_round_trip(const std::uint8_t* data, std::size_t size) {
+void check_sequence_file_round_trip(const std::uint8_t* data, std::size_t size,
+                                    bool (*is_deliberate_refusal)(const std::string&) = nullptr) {
     static const bool registered = [] {
         test::register_sequence_file_modifications();
         return true;
@@ -36,7 +39,10 @@ void check_sequence_file_round_trip(const std::uint8_t* data, std::size_t size) 
     std::ostringstream out;
     try {
         Writer::instance().write(protein, out);
-    } catch (const WriterError&) {
+    } catch (const WriterError& error) {
+        if (is_deliberate_refusal != nullptr && !is_deliberate_refusal(error.what())) {
+            __builtin_trap();
+        }
         return;
     }
     // The chemistry survives writing and reading back; names and comments may change once
