@@ -4,6 +4,8 @@
 // dominated by reading the file's lines.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,10 +28,14 @@ using namespace quorvane;
 const std::string kSwiss100 =
     std::string(VANTREL_BENCH_DATA) + "/../../core/formats/testdata/uniprot/SWISS100.dat";
 
-// Chains of up to 1500 residues made of the motif C A K E G D S C L T: the two cysteines
-// bridged, K and D joined by a lactam bond, S in the D form, every other G a chiral glycine
-// modification (a known one) and every T an inline one.
-void build(int residues, Protein& protein) {
+constexpr int kChainLength = 1500;
+// FASTA states one chain only.
+constexpr int kOneChain = 1 << 30;
+
+// Chains of up to 1500 residues (or of chain_length) made of the motif C A K E G D S C L T: the two
+// cysteines bridged, K and D joined by a lactam bond, S in the D form, every other G a chiral
+// glycine modification (a known one) and every T an inline one.
+void build(int residues, Protein& protein, int chain_length) {
     test::register_sequence_file_modifications();
     protein.clear();
     ModificationTranslator& own = protein.make_inline_translator();
@@ -39,8 +45,9 @@ void build(int residues, Protein& protein) {
     const std::string motif = "CAKEGDSCLT";
     Chain* chain = nullptr;
     for (int i = 0; i < residues; ++i) {
-        if (i % 1500 == 0) {
-            chain = protein.add_chain("chain " + std::to_string(i / 1500), 1500);
+        if (i % chain_length == 0) {
+            chain = protein.add_chain("chain " + std::to_string(i / chain_length),
+                                      static_cast<std::size_t>(std::min(chain_length, residues)));
         }
         Residue* residue = chain->add_residue_letter(motif[static_cast<std::size_t>(i % 10)]);
         const int at = i % 10;
@@ -66,9 +73,9 @@ void build(int residues, Protein& protein) {
 }
 
 template <class Write>
-void bench_write(benchmark::State& state, Write write) {
+void bench_write(benchmark::State& state, Write write, int chain_length = kChainLength) {
     Protein protein;
-    build(static_cast<int>(state.range(0)), protein);
+    build(static_cast<int>(state.range(0)), protein, chain_length);
     for (auto _ : state) {
         std::ostringstream out;
         write(protein, out);
@@ -78,9 +85,9 @@ void bench_write(benchmark::State& state, Write write) {
 }
 
 template <class Write, class Read>
-void bench_read(benchmark::State& state, Write write, Read read) {
+void bench_read(benchmark::State& state, Write write, Read read, int chain_length = kChainLength) {
     Protein protein;
-    build(static_cast<int>(state.range(0)), protein);
+    build(static_cast<int>(state.range(0)), protein, chain_length);
     std::ostringstream out;
     write(protein, out);
     const std::string text = out.str();
@@ -114,10 +121,10 @@ void uniprot_read(std::istream& in, Protein& protein) {
 }
 
 void BM_FastaWrite(benchmark::State& state) {
-    bench_write(state, fasta_write);
+    bench_write(state, fasta_write, kOneChain);
 }
 void BM_FastaRead(benchmark::State& state) {
-    bench_read(state, fasta_write, fasta_read);
+    bench_read(state, fasta_write, fasta_read, kOneChain);
 }
 void BM_GpmawWrite(benchmark::State& state) {
     bench_write(state, gpmaw_write);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -571,6 +572,90 @@ TEST_F(DefaultModificationsTest, ImportsIntoAnEmptyDatabaseAndExportsTheSameFile
         }
     }
     expect_sequence_files_resolve(uniterms);
+    registry.clear();
+    close_modification_database();
+}
+
+// MOD_RES lines as UniProt entries write them, old evidence notes and qualifiers after a ';'
+// included, read with the default database that the build ships: each name leads to its
+// modification through the database alone.
+TEST_F(DefaultModificationsTest, UniprotEntriesReadWithTheShippedDatabase) {
+    struct Case {
+        std::string sequence;
+        std::string description;
+        std::string modification;  // at position 4
+    };
+    const Case cases[] = {
+        {"ACDMEF", "Methionine sulfoxide.", "Met(O)"},
+        {"ACDMEF", "Methionine sulfoxide; alternate.", "Met(O)"},
+        {"ACDMEF", "Methionine sulfone.", "Met(O2)"},
+        {"ACDKEF", "N6-succinyllysine; alternate (By similarity).", "Lys(Succ)"},
+        {"ACDKEF", "N6-malonyllysine; alternate.", "Lys(Mal)"},
+        {"ACDKEF", "N6-biotinyllysine (By similarity).", "Lys(Biotin)"},
+        {"ACDKEF", "N6-acetyllysine; by EP300.", "Lys(Ac)"},
+        {"ACDKEF", "N6-methyllysine; partial.", "Lys(Me)"},
+        {"ACDKEF", "N6,N6-dimethyllysine; alternate.", "Lys(Me2)"},
+        {"ACDKEF", "N6,N6,N6-trimethyllysine.", "Lys(Me3)"},
+        {"ACDKEF", "N6-crotonyllysine; alternate.", "Lys(Cro)"},
+        {"ACDKEF", "N6-butyryllysine; alternate.", "Lys(Bu)"},
+        {"ACDKEF", "N6-propionyllysine; alternate.", "Lys(Prop)"},
+        {"ACDKEF", "N6-(2-hydroxyisobutyryl)lysine; alternate.", "Lys(Hib)"},
+        {"ACDKEF", "N6-lipoyllysine.", "Lys(Lipoyl)"},
+        {"ACDKEF", "N6-formyllysine; alternate.", "Lys(For)"},
+        {"ACDKEF", "5-hydroxylysine.", "Hyl"},
+        {"ACDSEF", "Phosphoserine; by CK2.", "Ser(PO3H2)"},
+        {"ACDSEF", "Phosphoserine (Probable).", "Ser(PO3H2)"},
+        {"ACDSEF", "O-acetylserine; by Yersinia YopJ.", "Ser(Ac)"},
+        {"ACDTEF", "Phosphothreonine; alternate.", "Thr(PO3H2)"},
+        {"ACDYEF", "Phosphotyrosine; by autocatalysis.", "Tyr(PO3H2)"},
+        {"ACDYEF", "Sulfotyrosine (Potential).", "Tyr(SO3H)"},
+        {"ACDYEF", "Nitrated tyrosine (By similarity).", "Tyr(NO2)"},
+        {"ACDYEF", "Iodotyrosine; alternate.", "Tyr(3-I)"},
+        {"ACDREF", "Omega-N-methylarginine; by PRMT1.", "Arg(Me)"},
+        {"ACDREF", "Asymmetric dimethylarginine; alternate.", "Arg(Me2,asym)"},
+        {"ACDREF", "Symmetric dimethylarginine; by PRMT5.", "Arg(Me2,sym)"},
+        {"ACDREF", "Citrulline; by PAD4.", "Cit"},
+        {"ACDPEF", "4-hydroxyproline.", "Hyp"},
+        {"ACDPEF", "3-hydroxyproline.", "3Hyp"},
+        {"ACDHEF", "Tele-methylhistidine.", "His(tau-Me)"},
+        {"ACDHEF", "Pros-methylhistidine.", "His(pi-Me)"},
+        {"ACDEEF", "4-carboxyglutamate.", "Gla"},
+        {"ACDEEF", "Glutamate methyl ester (Glu).", "Glu(OMe)"},
+        {"ACDCEF", "Cysteine sulfonic acid (-SO3H); alternate.", "Cys(SO3H)"},
+        {"ACDCEF", "Cysteine sulfinic acid (-SO2H); alternate.", "Cys(SO2H)"},
+        {"ACDCEF", "S-nitrosocysteine (By similarity).", "Cys(NO)"},
+        {"ACDCEF", "S-glutathionyl cysteine; alternate.", "Cys(SSG)"},
+        {"ACDCEF", "S-methylcysteine.", "Cys(Me)"},
+        {"ACDQEF", "Pyrrolidone carboxylic acid.", "pGlu(Q)"},
+        {"ACDEEF", "Pyrrolidone carboxylic acid (Glu).", "pGlu(E)"},
+    };
+    test::TempFolder folder;
+    const std::string database_file = folder.file("vantrel_desktop_mod_db.database");
+    std::filesystem::copy_file(VANTREL_DEFAULT_DATABASE, database_file);
+    close_modification_database();
+    ModificationDatabase& database = modification_database();
+    database.file_name = database_file;
+    database.monitored = false;
+    ModificationTranslator& registry = default_translator();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        registry.clear();
+        const std::string text =
+            "ID   TEST_HUMAN              Reviewed;         6 AA.\n"
+            "FT   MOD_RES       4      4       " +
+            c.description +
+            "\n"
+            "SQ   SEQUENCE   6 AA;  700 MW;\n"
+            "     " +
+            c.sequence + "\n//\n";
+        Protein protein;
+        read_loading_names(text,
+                           [&](std::istream& in) { UniprotReader::instance().read(in, protein); });
+        ASSERT_EQ(protein.chains().size(), 1u);
+        const auto& modification = protein.chains()[0]->residue(3)->modification();
+        ASSERT_TRUE(modification);
+        EXPECT_EQ(modification->name, c.modification);
+    }
     registry.clear();
     close_modification_database();
 }

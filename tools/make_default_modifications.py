@@ -34,8 +34,11 @@ What it checks (any mismatch stops the script with exit status 1 before writing)
     written here by hand and a mass summed from the element masses below;
   * UniProt feature names against the "UniProt-feature" synonyms of
     /usr/share/openms/CHEMISTRY/PSI-MOD.obo: the term must exist, have the residue as origin
-    and the same difference formula. UniProt names follow the modification name rules with
-    single blanks allowed between words; a name that breaks them goes into the comments;
+    and the same difference formula. A name PSI-MOD lacks must stand in a MOD_RES or LIPID
+    feature of the real entries in core/formats/testdata/uniprot/SWISS100.dat at a residue of
+    the modification's kind, or be listed in UNCONFIRMED_UNIPROT. UniProt names follow the
+    modification name rules with single blanks allowed between words; a name that breaks them
+    goes into the comments;
   * names pass the modification name rules and are unique case-insensitively per namespace;
     structures are pairwise distinct unless their unique extra keys tell them apart.
 
@@ -71,6 +74,21 @@ REFERENCE_DIR = ROOT / "data" / "reference"
 BASE_NAME = "default_modifications"
 UNIMOD = pathlib.Path("/usr/share/openms/CHEMISTRY/unimod.xml")
 PSI_MOD = pathlib.Path("/usr/share/openms/CHEMISTRY/PSI-MOD.obo")
+# Real Swiss-Prot entries of the test data: UniProt names that PSI-MOD lacks.
+UNIPROT_ENTRIES = ROOT / "core" / "formats" / "testdata" / "uniprot" / "SWISS100.dat"
+# UniProt names as UniProt's controlled vocabulary spells them for MOD_RES features, which
+# neither PSI-MOD nor the entries above hold. Keep the list short: a name moves off it as soon
+# as a reference on the build machine holds it.
+UNCONFIRMED_UNIPROT = {
+    "Methionine sulfoxide",
+    "Cysteine sulfonic acid (-SO3H)",
+    "N6-propionyllysine",
+    "N6-butyryllysine",
+    "N6-crotonyllysine",
+    "N6-(2-hydroxyisobutyryl)lysine",
+    "N6-lipoyllysine",
+    "Iodotyrosine",
+}
 
 BOND = 0.825  # bond length of the residue drawings
 RDKIT_BOND = 1.5  # RDKit's depiction bond length
@@ -112,7 +130,8 @@ def fail(message):
 #             whose CIP label is given in `cip`.
 #   unimod    title of the matching Unimod record, or None (then `hand` is the difference
 #             formula computed by hand)
-#   uniprot   UniProt feature name (L form) as PSI-MOD carries it, or None
+#   uniprot   UniProt feature name (L form), or None: as PSI-MOD carries it, as real UniProt
+#             entries write it, or listed in UNCONFIRMED_UNIPROT
 #   alt       alternative names
 #   comment   free text
 #   drop      residue atoms (1-based, molfile order) the modification removes
@@ -165,11 +184,11 @@ R("Thr(PO3H2)", "T", THR.format(o="OP(=O)(O)O"), "Phospho", "Phosphothreonine",
   ["pThr", "Thr(P)"], "O-phospho-L-threonine")
 R("Tyr(PO3H2)", "Y", aa("Cc1ccc(OP(=O)(O)O)cc1"), "Phospho", "Phosphotyrosine",
   ["pTyr", "Tyr(P)"], "O4'-phospho-L-tyrosine")
-R("Met(O)", "M", aa("CCS(C)=O"), "Oxidation", None, ["Met-sulfoxide", "MetO"],
+R("Met(O)", "M", aa("CCS(C)=O"), "Oxidation", "Methionine sulfoxide", ["Met-sulfoxide", "MetO"],
   "L-methionine sulfoxide, either configuration at sulfur")
 R("Met(O2)", "M", aa("CCS(C)(=O)=O"), "Dioxidation", "Methionine sulfone", ["Met-sulfone"],
   "L-methionine sulfone")
-R("Cys(SO3H)", "C", aa("CS(=O)(=O)O"), "Trioxidation", None, ["Cya", "Cysteic-acid"],
+R("Cys(SO3H)", "C", aa("CS(=O)(=O)O"), "Trioxidation", "Cysteine sulfonic acid (-SO3H)", ["Cya", "Cysteic-acid"],
   "L-cysteic acid (cysteine oxidised to the sulfonic acid)")
 R("Cys(SO2H)", "C", aa("CS(=O)O"), "Dioxidation", "Cysteine sulfinic acid (-SO2H)",
   ["Cysteine-sulfinic-acid"], "L-cysteine sulfinic acid")
@@ -205,23 +224,24 @@ R("Lys(Ac)", "K", aa("CCCCNC(C)=O"), "Acetyl", "N6-acetyllysine", ["Kac", "AcK"]
   "N6-acetyl-L-lysine")
 R("Ser(Ac)", "S", aa("COC(C)=O"), "Acetyl", "O-acetylserine", [], "O-acetyl-L-serine")
 R("Lys(For)", "K", aa("CCCCNC=O"), "Formyl", "N6-formyllysine", [], "N6-formyl-L-lysine")
-R("Lys(Prop)", "K", aa("CCCCNC(=O)CC"), "Propionyl", None, ["Kpr"], "N6-propionyl-L-lysine")
-R("Lys(Bu)", "K", aa("CCCCNC(=O)CCC"), "Butyryl", None, ["Kbu"], "N6-butyryl-L-lysine")
-R("Lys(Cro)", "K", aa("CCCCNC(=O)/C=C/C"), "Crotonyl", None, ["Kcr"],
+R("Lys(Prop)", "K", aa("CCCCNC(=O)CC"), "Propionyl", "N6-propionyllysine", ["Kpr"], "N6-propionyl-L-lysine")
+R("Lys(Bu)", "K", aa("CCCCNC(=O)CCC"), "Butyryl", "N6-butyryllysine", ["Kbu"], "N6-butyryl-L-lysine")
+R("Lys(Cro)", "K", aa("CCCCNC(=O)/C=C/C"), "Crotonyl", "N6-crotonyllysine", ["Kcr"],
   "N6-[(2E)-but-2-enoyl]-L-lysine", ez=1)
-R("Lys(Mal)", "K", aa("CCCCNC(=O)CC(=O)O"), "Malonyl", None, ["Kmal"],
+R("Lys(Mal)", "K", aa("CCCCNC(=O)CC(=O)O"), "Malonyl", "N6-malonyllysine", ["Kmal"],
   "N6-malonyl-L-lysine")
-R("Lys(Succ)", "K", aa("CCCCNC(=O)CCC(=O)O"), "Succinyl", None, ["Ksucc"],
+R("Lys(Succ)", "K", aa("CCCCNC(=O)CCC(=O)O"), "Succinyl", "N6-succinyllysine", ["Ksucc"],
   "N6-succinyl-L-lysine")
-R("Lys(Hib)", "K", aa("CCCCNC(=O)C(C)(C)O"), "hydroxyisobutyryl", None, ["Khib"],
+R("Lys(Hib)", "K", aa("CCCCNC(=O)C(C)(C)O"), "hydroxyisobutyryl",
+  "N6-(2-hydroxyisobutyryl)lysine", ["Khib"],
   "N6-(2-hydroxyisobutyryl)-L-lysine")
 R("Lys(Carbamyl)", "K", aa("CCCCNC(N)=O"), "Carbamyl", None, ["Hci", "Homocitrulline"],
   "N6-carbamoyl-L-lysine (homocitrulline)")
 R("Lys(GG)", "K", aa("CCCCNC(=O)CNC(=O)CN"), "GG", None, ["Lys(diGly)", "K-GG"],
   "N6-glycylglycyl-L-lysine, the tryptic remnant of ubiquitination")
-R("Lys(Biotin)", "K", aa("CCCCN" + BIOTINYL), "Biotin", "Biotin (covalent)",
+R("Lys(Biotin)", "K", aa("CCCCN" + BIOTINYL), "Biotin", "N6-biotinyllysine",
   ["Biocytin", "Lys(Btn)"], "N6-biotinyl-L-lysine (biocytin)", cip=BIOTIN_CIP)
-R("Lys(Lipoyl)", "K", aa("CCCCNC(=O)CCCC[C@@H:6]1CCSS1"), "Lipoyl", "Lipoyl (covalent)",
+R("Lys(Lipoyl)", "K", aa("CCCCNC(=O)CCCC[C@@H:6]1CCSS1"), "Lipoyl", "N6-lipoyllysine",
   [], "N6-[(R)-lipoyl]-L-lysine", cip={6: "R"})
 R("Lys(Myr)", "K", aa("CCCCNC(=O)CCCCCCCCCCCCC"), "Myristoyl", "N6-myristoyl lysine", [],
   "N6-tetradecanoyl-L-lysine")
@@ -235,7 +255,7 @@ R("Tyr(SO3H)", "Y", aa("Cc1ccc(OS(=O)(=O)O)cc1"), "Sulfo", "Sulfotyrosine",
   ["sTyr", "Tyr(S)"], "O4'-sulfo-L-tyrosine")
 R("Tyr(NO2)", "Y", aa("Cc1ccc(O)c([N+](=O)[O-])c1"), "Nitro", "Nitrated tyrosine",
   ["Tyr(3-NO2)", "Nitrotyrosine"], "3-nitro-L-tyrosine")
-R("Tyr(3-I)", "Y", aa("Cc1ccc(O)c(I)c1"), "Iodo", None, ["Iodotyrosine"],
+R("Tyr(3-I)", "Y", aa("Cc1ccc(O)c(I)c1"), "Iodo", "Iodotyrosine", [],
   "3-iodo-L-tyrosine")
 R("pGlu(Q)", "Q", "N1[C@@H](CCC1=O)C(=O)O", "Gln->pyro-Glu", "Pyrrolidone carboxylic acid",
   ["Pyr(Q)", "Gln(pyro)"],
@@ -869,6 +889,54 @@ def load_psi_mod():
     return by_name
 
 
+def load_uniprot_entries():
+    """Modification names of the MOD_RES and LIPID features of real UniProt entries ->
+    the residue letters they stand at. The name is the description before UniProt's ';'
+    qualifiers, without a final '.' and an evidence note."""
+    names = {}
+    for entry in UNIPROT_ENTRIES.read_text(encoding="latin-1").split("\n//\n"):
+        features = []
+        sequence = ""
+        in_sequence = False
+        for line in entry.split("\n"):
+            if in_sequence:
+                sequence += line.replace(" ", "")
+            elif line.startswith("SQ   "):
+                in_sequence = True
+            elif line.startswith("FT   ") and line[5] != " ":
+                features.append([line[5:13].strip(), line[14:20].strip(), line[34:]])
+            elif line.startswith("FT   ") and features:
+                features[-1][2] += " " + line[34:]
+        for key, start, description in features:
+            if key not in ("MOD_RES", "LIPID") or not start.isdigit():
+                continue
+            name = description.split(";")[0].strip().rstrip(".")
+            name = re.sub(r" \((By similarity|Probable|Potential)\)$", "", name)
+            names.setdefault(name, set()).add(sequence[int(start) - 1])
+    return names
+
+
+def check_uniprot_name(entry, delta, psi, entries_names):
+    """A UniProt name must be PSI-MOD's for the residue and difference formula, or stand in
+    real entries at the residue, or be listed as unconfirmed."""
+    name, site = entry["uniprot"], entry["site"]
+    terms = [t for t in psi.get(name, []) if t.get("Origin") in (site, "X")]
+    if terms:
+        if psi_formula(terms[0]["DiffFormula"]) != formula_add(delta, {"H": 0}):
+            fail(f"{entry['name']}: PSI-MOD {terms[0]['id']} differs: "
+                 f"{terms[0]['DiffFormula']} vs {delta}")
+        entry["psi_mod"] = terms[0]["id"]
+    elif site in entries_names.get(name, ()):
+        entry["uniprot_source"] = "entries"
+    elif name in UNCONFIRMED_UNIPROT:
+        entry["uniprot_source"] = "unconfirmed"
+    else:
+        fail(f"{entry['name']}: UniProt name {name!r} on {site} is neither in PSI-MOD nor in "
+             f"{UNIPROT_ENTRIES.name}")
+    if name in UNCONFIRMED_UNIPROT and (terms or site in entries_names.get(name, ())):
+        fail(f"{name!r} is confirmed: take it off UNCONFIRMED_UNIPROT")
+
+
 def psi_formula(text):
     tokens = text.split()
     return {tokens[i]: int(tokens[i + 1]) for i in range(0, len(tokens), 2)
@@ -917,7 +985,7 @@ def endpoint(entry):
 # --- checks ---------------------------------------------------------------------------------
 
 
-def check_entry(entry, unimod, psi):
+def check_entry(entry, unimod, psi, entries_names):
     """Builds the structure and proves it; returns the entry's computed values."""
     kind = entry["kind"]
     if kind == "R":
@@ -998,15 +1066,7 @@ def check_entry(entry, unimod, psi):
         fail(f"{entry['name']}: the hand formula {entry['hand']} differs from {delta}")
 
     if entry["uniprot"]:
-        terms = [t for t in psi.get(entry["uniprot"], [])
-                 if t.get("Origin") in (entry["site"], "X")]
-        if not terms:
-            fail(f"{entry['name']}: PSI-MOD has no UniProt feature {entry['uniprot']!r} "
-                 f"on {entry['site']}")
-        if psi_formula(terms[0]["DiffFormula"]) != formula_add(delta, {"H": 0}):
-            fail(f"{entry['name']}: PSI-MOD {terms[0]['id']} differs: "
-                 f"{terms[0]['DiffFormula']} vs {delta}")
-        entry["psi_mod"] = terms[0]["id"]
+        check_uniprot_name(entry, delta, psi, entries_names)
 
     return dict(structure=s, delta=delta, charge=charge, text=text, mass=mass,
                 accession=accession, reference_mass=reference_mass,
@@ -1147,13 +1207,14 @@ def tab_file(header, rows):
 def main():
     unimod = load_unimod()
     psi = load_psi_mod()
+    entries_names = load_uniprot_entries()
     check_names()
     results = {}
     by_name = {}
     keys = {}
     for entry in ENTRIES:
         entry["id"] = record_id("vantrel-default-mod", endpoint(entry), entry["name"])
-        result = check_entry(entry, unimod, psi)
+        result = check_entry(entry, unimod, psi, entries_names)
         results[entry["name"], entry["kind"]] = result
         by_name[(entry["kind"], entry["name"])] = entry
         same = (entry["kind"], result["key"], entry["extra"])

@@ -210,9 +210,12 @@ TEST_F(HostileInputTest, FastaFiles) {
     FastaReader& reader = FastaReader::instance();
     Protein protein;
     EXPECT_FALSE((read<FastaReader, FastaReaderError>(reader, "", protein)));
-    // FASTA has no end mark: every cut after the '>' reads.
+    // FASTA has no end mark: every cut that keeps a residue reads; one that keeps none is
+    // refused.
+    const std::size_t first_residue = text.find('\n') + 1;
     for (std::size_t length = 1; length < text.size(); length += 5) {
-        EXPECT_TRUE((read<FastaReader, FastaReaderError>(reader, text.substr(0, length), protein)))
+        EXPECT_EQ((read<FastaReader, FastaReaderError>(reader, text.substr(0, length), protein)),
+                  length > first_residue)
             << length;
     }
     test::SeededRandom random(13);

@@ -148,13 +148,19 @@ TEST_F(RoundTripTest, LongNames) {
     expect_round_trip(back, gpmaw_write, gpmaw_read);
 }
 
-// FASTA keeps the sequence and its text settles; HELM stays on one line.
+// FASTA keeps the sequence of a one-chain protein and its text settles, and refuses more
+// chains; HELM stays on one line.
 TEST_F(RoundTripTest, FastaAndHelmAreStable) {
     for (const char* hvk : kProteins) {
         SCOPED_TRACE(hvk);
         Protein protein;
         read_hvk_text(hvk, protein);
+        EXPECT_EQ(helm_string(protein).find('\n'), std::string::npos);
         std::ostringstream fasta;
+        if (protein.chains().size() > 1) {
+            EXPECT_THROW(FastaWriter::instance().write(fasta, protein), FastaWriterError);
+            continue;
+        }
         FastaWriter::instance().write(fasta, protein);
         Protein back;
         std::istringstream in(fasta.str());
@@ -163,7 +169,6 @@ TEST_F(RoundTripTest, FastaAndHelmAreStable) {
         std::ostringstream again;
         FastaWriter::instance().write(again, back);
         EXPECT_EQ(again.str(), fasta.str());
-        EXPECT_EQ(helm_string(protein).find('\n'), std::string::npos);
     }
 }
 

@@ -35,15 +35,23 @@ void FastaReader::parse(std::istream& in, Protein& protein) {
     const std::size_t name_start = header.find_first_not_of(' ', 1);
     protein.name = name_start == std::string::npos ? "" : header.substr(name_start);
 
-    // All lines first, so that a residue error names the line that ended the record.
     std::string sequence;
     next_line(in);
     while (!in.fail() && !current_line().empty() && current_line()[0] != kHeaderMark) {
+        // Checked line by line, so that a bad letter is reported at its own line.
+        for (const char c : current_line()) {
+            if (c != ' ') {
+                residue_number_of(c);
+            }
+        }
         sequence += current_line();
         next_line(in);
     }
+    // A protein without residues has no chemistry to state (its InChI would be empty). The
+    // record is placed at its header line.
     if (sequence.find_first_not_of(' ') == std::string::npos) {
-        return;
+        set_line_count(1);
+        throw FastaReaderError("The FASTA record holds no residues.");
     }
     Chain* chain = protein.add_chain("A", sequence.size());
     for (const char c : sequence) {

@@ -21,8 +21,8 @@ class FastaReader : public SequenceFileReader<FastaReaderError> {
     // Replaces the protein's content with the first record of the stream: the header line
     // after '>' and its leading blanks is the name, the sequence lines up to an empty line,
     // the next '>' line or the end of input make chain "A" (blanks skipped). A record
-    // without residues gives a protein without chains. Every failure is a FastaReaderError
-    // placed at the line read last.
+    // without residues is refused. Every failure is a FastaReaderError placed at the line
+    // concerned: a bad letter's own line, else the line read last.
     void read(std::istream& in, Protein& protein);
 
   private:

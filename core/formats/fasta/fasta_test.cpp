@@ -87,9 +87,6 @@ TEST(FastaReader, ReadsTheFirstRecord) {
         {">x\nAC\n\nDE\n", "x", "A:AC"},        // nor what follows an empty line
         {">x\nAC", "x", "A:AC"},                // a last line without line feed
         {">x\r\nAC\r\nDE\r\n", "x", "A:ACDE"},  // CR LF
-        {">x\n", "x", ""},                      // no sequence line
-        {">x", "x", ""},                        // nor a line end
-        {">x\n   \n \n", "x", ""},              // only blanks
         {">x\n" + repeated("A", 60) + "\n", "x", "A:" + repeated("A", 60)},
         {">x\n" + repeated("A", 60) + "\nC\n", "x", "A:" + repeated("A", 60) + "C"},
         {">x\nUOX\n", "x", "A:UOX"},
@@ -126,14 +123,23 @@ TEST(FastaReader, RefusesWhatIsNotFasta) {
         {"", prefix + ", line 1: FASTA files must start with an '>' character."},
         {"ACDE\n", prefix + ", line 1: FASTA files must start with an '>' character."},
         {"\n>x\nAC\n", prefix + ", line 1: FASTA files must start with an '>' character."},
+        // A bad letter is reported at its own line.
         {">x\nacde\n",
-         prefix + ", line 3, class quorvane::ResidueTableError: Unknown residue symbol 'a'."},
-        {">x\nAC\nDE\nF*\n",
-         prefix + ", line 5, class quorvane::ResidueTableError: Unknown residue symbol '*'."},
-        {">x\nA\tC\n",
-         prefix + ", line 3, class quorvane::ResidueTableError: Unknown residue symbol '\\x09'."},
+         prefix + ", line 2, class quorvane::ResidueTableError: Unknown residue symbol 'a'."},
+        {">x\nAC\nDE\nF*\nGH\nIK\n",
+         prefix + ", line 4, class quorvane::ResidueTableError: Unknown residue symbol '*'."},
+        {">x\nA\tC\nDE\n",
+         prefix + ", line 2, class quorvane::ResidueTableError: Unknown residue symbol '\\x09'."},
         {">x\nAC-D\n\nQQ\n",
-         prefix + ", line 3, class quorvane::ResidueTableError: Unknown residue symbol '-'."},
+         prefix + ", line 2, class quorvane::ResidueTableError: Unknown residue symbol '-'."},
+        {">x\nAC\r\nDE\r\nFG\r\nHI\r\nK1\r\nLM",
+         prefix + ", line 6, class quorvane::ResidueTableError: Unknown residue symbol '1'."},
+        // A record without residues, placed at its header.
+        {">x\n", prefix + ", line 1: The FASTA record holds no residues."},
+        {">x", prefix + ", line 1: The FASTA record holds no residues."},
+        {">x\n   \n \n", prefix + ", line 1: The FASTA record holds no residues."},
+        {">x\n\nAC\n", prefix + ", line 1: The FASTA record holds no residues."},
+        {">x\n>y\nAC\n", prefix + ", line 1: The FASTA record holds no residues."},
     };
     for (const Case& c : cases) {
         Protein protein;
@@ -159,9 +165,9 @@ TEST(FastaWriter, WritesOneRecordOf60ResiduesALine) {
         {"H-" + a60 + "-OH name=x", ">x\n" + a60 + "\n"},
         {"H-" + a60 + "C-OH name=x", ">x\n" + a60 + "\nC\n"},
         {"H-" + a60 + a60 + "-OH name=x", ">x\n" + a60 + "\n" + a60 + "\n"},
-        // Chains run together; chemistry is not written.
-        {"H-" + repeated("A", 59) + "-OH.H-CD-OH name=x", ">x\n" + repeated("A", 59) + "C\nD\n"},
-        {"[Acetyl]-C(1)[AcK]{d}AC(1)-[Amide].(cyclo1)-UOX-(cyclo1) name=x", ">x\nCKACUOX\n"},
+        // Chemistry is not written.
+        {"[Acetyl]-C(1)[AcK]{d}AC(1)-[Amide] name=x", ">x\nCKAC\n"},
+        {"(cyclo1)-UOX-(cyclo1) name=x", ">x\nUOX\n"},
         {"H-A-OH", ">Untitled\nA\n"},
         {"H-A-OH name=\"two\r\nlines\"", ">two  lines\nA\n"},
         {"H-A-OH name=\"  lead\"", ">lead\nA\n"},
@@ -178,13 +184,42 @@ TEST(FastaWriter, WritesOneRecordOf60ResiduesALine) {
         EXPECT_EQ(write_fasta(protein), c.fasta);
     }
     test::clear_known_modifications();
+}
 
+// What the reader would take back as another molecule, or not at all, is refused before
+// anything is written.
+TEST(FastaWriter, RefusesWhatItsReaderCannotReadBack) {
+    const std::string prefix = "Writing to 'std::ostream': ";
+    const std::string chains = "FASTA cannot state a protein of more than one chain: this one has ";
+    const std::string no_residues = "FASTA cannot state a protein without residues.";
+    struct Case {
+        std::string hvk;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"H-ACDE-OH.H-CD-OH", chains + "2 chains."},
+        {"H-C(1)AC(1)-OH.H-G-OH.H-K-OH", chains + "3 chains."},
+        {"H-C(1)-OH.H-C(1)-OH", chains + "2 chains."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hvk);
+        Protein protein;
+        read_hvk_text(c.hvk, protein);
+        std::ostringstream out;
+        EXPECT_ERROR(FastaWriter::instance().write(out, protein), FastaWriterError,
+                     prefix + c.message);
+        EXPECT_EQ(out.str(), "");
+    }
     Protein empty;
     empty.name = "none";
-    EXPECT_EQ(write_fasta(empty), ">none\n\n");
+    std::ostringstream out;
+    EXPECT_ERROR(FastaWriter::instance().write(out, empty), FastaWriterError, prefix + no_residues);
     empty.add_chain("A", 0);
+    EXPECT_ERROR(FastaWriter::instance().write(out, empty), FastaWriterError, prefix + no_residues);
     empty.add_chain("B", 0);
-    EXPECT_EQ(write_fasta(empty), ">none\n");
+    EXPECT_ERROR(FastaWriter::instance().write(out, empty), FastaWriterError,
+                 prefix + chains + "2 chains.");
+    EXPECT_EQ(out.str(), "");
 }
 
 TEST(FastaWriter, RefusesAFailedStream) {
@@ -199,6 +234,7 @@ TEST(FastaWriter, RefusesAFailedStream) {
 // same bytes.
 TEST(FastaRoundTrip, KeepsNameAndSequence) {
     test::ProteinGeneratorOptions options;
+    options.max_chains = 1;
     options.max_residues = 70;
     options.max_inline_modifications = 0;
     const test::ProteinGenerator generator(options);

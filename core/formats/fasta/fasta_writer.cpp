@@ -31,24 +31,31 @@ void FastaWriter::write_record(std::ostream& out, const Protein& protein) const 
     // As the reader will take it back: on one line, without leading blanks.
     std::string name = one_line(protein.name);
     name.erase(0, name.find_first_not_of(' '));
+    check_writable(protein);
     out << '>' << (name.empty() ? kUntitled : name) << '\n';
-    if (protein.chains().empty()) {
-        out << '\n';
-        return;
-    }
     std::size_t count = 0;
-    for (const auto& chain : protein.chains()) {
-        for (const auto& residue : chain->residues()) {
-            check_residue_number(residue->residue_number());
-            out << residue_alphabet[static_cast<std::size_t>(residue->residue_number() - 1)];
-            if (++count % kResiduesPerLine == 0) {
-                out << '\n';
-            }
+    for (const auto& residue : protein.chains().front()->residues()) {
+        check_residue_number(residue->residue_number());
+        out << residue_alphabet[static_cast<std::size_t>(residue->residue_number() - 1)];
+        if (++count % kResiduesPerLine == 0) {
+            out << '\n';
         }
     }
     if (count % kResiduesPerLine != 0) {
         out << '\n';
     }
+}
+
+// A record is one chain of at least one residue, as the reader takes it: the chains of a
+// longer protein would read back run together, as another molecule.
+void FastaWriter::check_writable(const Protein& protein) {
+    const std::size_t chains = protein.chains().size();
+    throw_unless<FastaWriterError>(chains <= 1, [&] {
+        return "FASTA cannot state a protein of more than one chain: this one has " +
+               std::to_string(chains) + " chains.";
+    });
+    throw_unless<FastaWriterError>(chains == 1 && !protein.chains().front()->residues().empty(),
+                                   "FASTA cannot state a protein without residues.");
 }
 
 }  // namespace quorvane

@@ -1,7 +1,8 @@
 #pragma once
-// The FASTA writer: a protein as one FASTA record, the name on the header line and the
-// residue codes of all chains run together, 60 a line. FASTA carries no chemistry:
-// modifications, D forms, crosslinks, cyclic chains and chain boundaries are not written.
+// The FASTA writer: a protein of one chain as one FASTA record, the name on the header line
+// and the residue codes, 60 a line. FASTA carries no chemistry: modifications, D forms,
+// crosslinks and cyclic chains are not written. A protein of several chains, or of none or
+// no residues, is refused: its record would read back as another molecule, or not at all.
 
 #include <ostream>
 
@@ -27,6 +28,7 @@ class FastaWriter : public StreamWriter<FastaWriterError> {
   private:
     FastaWriter();
     void write_record(std::ostream& out, const Protein& protein) const;
+    static void check_writable(const Protein& protein);
 };
 
 }  // namespace quorvane

@@ -31,7 +31,9 @@ const std::string kKeyDisulfide = "DISULFID";
 const std::string kKeyModifiedResidue = "MOD_RES ";
 const std::string kKeyCrosslink = "CROSSLNK";
 
-const std::string kBySimilarity = "(By similarity)";
+// Evidence notes that older entries append to a description after a blank. The blank keeps
+// them apart from names such as "X(Probable)", which modification names may be.
+const std::string kEvidenceNotes[] = {" (By similarity)", " (Probable)", " (Potential)"};
 const std::string kDFormQualifier = "/D-form";
 const std::string kNTerminalQualifier = "/N-terminal=";
 const std::string kCTerminalQualifier = "/C-terminal=";
@@ -101,13 +103,22 @@ std::string trim_end(std::string text) {
     return text;
 }
 
-// Blanks and a final '.' removed, and a trailing "(By similarity)".
+// Blanks and a final '.' removed, and a trailing evidence note.
 std::string cleaned(const std::string& description) {
     std::string text = without_final_period(trim(description));
-    if (text.size() > kBySimilarity.size() && text.ends_with(kBySimilarity)) {
-        text = trim(text.substr(0, text.size() - kBySimilarity.size()));
+    for (const std::string& note : kEvidenceNotes) {
+        if (text.ends_with(note)) {
+            return trim(text.substr(0, text.size() - note.size()));
+        }
     }
     return text;
+}
+
+// UniProt qualifies a modification name after a semicolon ("Phosphoserine; by CK2",
+// "N6-acetyllysine; alternate"): the name is the text before it. No name holds one, so the
+// cut never shortens a name that the writer wrote.
+std::string without_uniprot_note(const std::string& description) {
+    return description.substr(0, description.find(';'));
 }
 
 // A description split into its text and its qualifiers: the qualifiers begin at the first
@@ -187,8 +198,7 @@ class UniprotReader::Parse {
                 int to = 0;
                 read_positions(feature, map_->full_length(), from, to);
                 if (feature.key == kKeyDisulfide) {
-                    protein_.add_disulfide_bridge(residue_at(from), residue_at(to),
-                                                  without_final_period(feature.description));
+                    read_disulfide(feature, from, to);
                 } else if (feature.key == kKeyModifiedResidue) {
                     read_modified_residue(feature, from, to);
                 } else {
@@ -312,9 +322,14 @@ class UniprotReader::Parse {
         }
     }
 
-    int position(std::string_view field, const char* what) const {
+    int position(const Feature& feature, std::string_view field, const char* what) const {
         throw_unless<UniprotReaderError>(
             !trimmed(field).empty(), [&] { return std::string("The ") + what + " is missing."; });
+        // UniProt writes "?" for a position it does not know, "?5" for one it doubts.
+        throw_unless<UniprotReaderError>(field.find('?') == std::string_view::npos, [&] {
+            return "Unknown positions are not supported: the " + std::string(trimmed(feature.key)) +
+                   " feature gives '" + std::string(trimmed(field)) + "' as its " + what + ".";
+        });
         try {
             return str2int(field);
         } catch (const BadConversion& error) {
@@ -327,8 +342,8 @@ class UniprotReader::Parse {
     }
 
     void read_positions(const Feature& feature, int upper, int& from, int& to) const {
-        from = position(columns(feature.positions, 1, 6), "feature start position");
-        to = position(columns(feature.positions, 8, 13), "feature stop position");
+        from = position(feature, columns(feature.positions, 1, 6), "feature start position");
+        to = position(feature, columns(feature.positions, 8, 13), "feature stop position");
         check_range<UniprotReaderError>(from, 1, upper, "feature start position");
         check_range<UniprotReaderError>(to, 1, upper, "feature stop position");
         throw_unless<UniprotReaderError>(
@@ -412,12 +427,24 @@ class UniprotReader::Parse {
         });
     }
 
+    void read_disulfide(const Feature& feature, int from, int to) {
+        // An interchain bridge to a protein outside the entry ("Interchain.") names its one
+        // cysteine as both ends.
+        throw_unless<UniprotReaderError>(from != to, [&] {
+            return "A disulfide bond to another protein is not supported: the DISULFID feature "
+                   "names one cysteine (position " +
+                   to_string(from) + ") as both ends.";
+        });
+        protein_.add_disulfide_bridge(residue_at(from), residue_at(to),
+                                      without_final_period(feature.description));
+    }
+
     void read_modified_residue(const Feature& feature, int from, int to) {
         throw_unless<UniprotReaderError>(
             from == to, "MODRES feature start position cannot differ from stop position");
         Residue* residue = residue_at(from);
-        const SplitDescription description =
-            split_qualifiers(cleaned(without_final_period(feature.description)));
+        const SplitDescription description = split_qualifiers(
+            cleaned(without_uniprot_note(without_final_period(feature.description))));
         const std::string& name = description.text;
         throw_unless<UniprotReaderError>(!name.empty() || !description.qualifiers.empty(),
                                          "Empty MOD_RES line.");

@@ -13,6 +13,11 @@
 //   FT   MOD_RES       1      1       N-acetylglycine.
 //   FT   CROSSLNK     12     20       Cyclization. /EndpointOne=Terminal
 //
+// A MOD_RES name is the text before a ';', after which UniProt qualifies it ("Phosphoserine;
+// by CK2."), without an evidence note of older entries (" (By similarity)", " (Probable)",
+// " (Potential)"). A disulfide bond to another protein (one cysteine as both ends) and
+// unknown positions ("?") are refused with their own messages.
+//
 // The layout UniProt writes since 2019 (locations like "1..246" from column 22 and "/note="
 // qualifier lines) is refused as a whole. Other feature keys are ignored whole. Names that
 // the registries cannot map are reported at the end (see SequenceFileReader).

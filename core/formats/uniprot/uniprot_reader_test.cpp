@@ -23,10 +23,15 @@ namespace {
 const std::string kAt = "Reading from 'std::istream', line ";
 
 // A feature line in the columns the reader takes.
-std::string ft(const std::string& key, int from, int to, const std::string& description = "") {
+std::string ft(const std::string& key, const std::string& from, const std::string& to,
+               const std::string& description = "") {
     char line[64];
-    std::snprintf(line, sizeof line, "FT   %-8s %6d %6d", key.c_str(), from, to);
+    std::snprintf(line, sizeof line, "FT   %-8s %6s %6s", key.c_str(), from.c_str(), to.c_str());
     return line + (description.empty() ? "" : "       " + description) + "\n";
+}
+
+std::string ft(const std::string& key, int from, int to, const std::string& description = "") {
+    return ft(key, std::to_string(from), std::to_string(to), description);
 }
 
 // An entry: the ID line, header lines, the sequence in groups of ten and "//".
@@ -182,6 +187,47 @@ TEST_F(UniprotReaderTest, ReadsModifiedResidues) {
     }
 }
 
+// Lines as UniProt writes them: the name, then its qualifiers after a semicolon or an
+// evidence note, wrapped onto continuation lines where long.
+TEST_F(UniprotReaderTest, ReadsQualifiedModificationNames) {
+    const std::string continued = "FT" + std::string(32, ' ');
+    struct Case {
+        std::string features;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {ft("MOD_RES", 2, 2, "Phosphoserine; by CK2."), "A:A[PhosS]KA"},
+        {ft("MOD_RES", 2, 2, "Phosphoserine; by PKA and PKB/AKT1."), "A:A[PhosS]KA"},
+        {ft("MOD_RES", 2, 2, "Phosphoserine; by DYRK2, MAPK1, MAPK3 and") + continued +
+             "MAPK8 /x.\n",
+         "A:A[PhosS]KA"},
+        {ft("MOD_RES", 2, 2, "Phosphoserine (Probable)."), "A:A[PhosS]KA"},
+        {ft("MOD_RES", 2, 2, "Phosphoserine (Potential)."), "A:A[PhosS]KA"},
+        {ft("MOD_RES", 2, 2, "Phosphoserine; by ULK1 (Probable)."), "A:A[PhosS]KA"},
+        {ft("MOD_RES", 3, 3, "N6-acetyllysine; partial."), "A:AS[AcK]A"},
+        {ft("MOD_RES", 3, 3, "N6-acetyllysine; alternate."), "A:AS[AcK]A"},
+        {ft("MOD_RES", 3, 3, "N6-acetyllysine; alternate (By") + continued + "similarity).\n",
+         "A:AS[AcK]A"},
+        {ft("MOD_RES", 3, 3, "N6-acetyllysine;by EP300."), "A:AS[AcK]A"},
+        {ft("MOD_RES", 1, 1, "N-acetylalanine; partial."), "A:ASKA AN=Acetyl"},
+        // A note without its blank is part of the name, which may hold parentheses.
+        {ft("MOD_RES", 3, 3, "AcK(Probable)."), "A:AS[AcK(Probable)]A"},
+    };
+    default_translator().register_modification("AcK(Probable)", "", "", 'K', test::acetyl_lysine(),
+                                               "", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.features);
+        EXPECT_EQ(read(entry(c.features, "ASKA")), c.summary);
+    }
+    // The semicolon ends the name: what stands before it must be a name.
+    EXPECT_EQ(failure(entry(ft("MOD_RES", 2, 2, "; by CK2."), "ASKA")),
+              kAt + "2: Empty MOD_RES line.");
+    EXPECT_EQ(failure(entry(ft("MOD_RES", 2, 2, "Omega-N-methylarginine; by PRMT1."), "ARKA")),
+              kAt +
+                  "2, class quorvane::ModificationTranslatorError: Unable to map "
+                  "'Omega-N-methylarginine' to a residue modification or a terminal complex.");
+}
+
 TEST_F(UniprotReaderTest, ReadsBridgesAndCrosslinks) {
     struct Case {
         std::string features;
@@ -299,6 +345,33 @@ TEST_F(UniprotReaderTest, FailsWithPlacedMessages) {
          kAt + "2, class quorvane::BadConversion: str2int(\"     x\")."},
         {entry("FT   DISULFID\n", "CAC"), kAt + "2: The feature start position is missing."},
         {entry("FT   DISULFID      1\n", "CAC"), kAt + "2: The feature stop position is missing."},
+        // A bridge to another protein names one cysteine as both ends.
+        {entry(ft("DISULFID", 2, 2, "Interchain."), "CCC"),
+         kAt + "2: A disulfide bond to another protein is not supported: the DISULFID feature "
+               "names one cysteine (position 2) as both ends."},
+        {entry(ft("CHAIN", 1, 3) + ft("DISULFID", 3, 3, "Interchain (with C-41 in CD4).") +
+                   ft("MOD_RES", 3, 3, "AcK"),
+               "CCC"),
+         kAt + "3: A disulfide bond to another protein is not supported: the DISULFID feature "
+               "names one cysteine (position 3) as both ends."},
+        // The layout of today's entries is refused before its interchain bond.
+        {entry("FT   DISULFID        2\nFT                   /note=\"Interchain\"\n", "CCC"),
+         kAt + "2: Unsupported feature-table layout: feature locations from column 22 (such as "
+               "'1..246') and '/note=' lines are not read; features need the layout with "
+               "positions in columns 15-20 and 22-27."},
+        // Unknown and uncertain positions, in every feature that has positions.
+        {entry(ft("MOD_RES", "?", "5", "Phosphoserine."), "SSSSS"),
+         kAt + "2: Unknown positions are not supported: the MOD_RES feature gives '?' as its "
+               "feature start position."},
+        {entry(ft("MOD_RES", "?5", "?5", "Phosphoserine."), "SSSSS"),
+         kAt + "2: Unknown positions are not supported: the MOD_RES feature gives '?5' as its "
+               "feature start position."},
+        {entry(ft("CHAIN", 1, 5) + ft("DISULFID", "1", "?"), "CCCCC"),
+         kAt + "3: Unknown positions are not supported: the DISULFID feature gives '?' as its "
+               "feature stop position."},
+        {entry(ft("CHAIN", "?", "5", "A chain."), "CCCCC"),
+         kAt + "2: Unknown positions are not supported: the CHAIN feature gives '?' as its "
+               "feature start position."},
         {entry(ft("DISULFID", 3, 1), "CAC"),
          kAt + "2: feature start position cannot be greater than feature stop position."},
         {entry(ft("CHAIN", 1, 1) + ft("CHAIN", 3, 3) + ft("DISULFID", 1, 2), "CCC"),

@@ -65,9 +65,9 @@ TEST_F(UniprotRealFiles, EveryEntryReadsAsStatedOrFailsClearly) {
         "class quorvane::ModificationTranslatorError: Unable to map '",
         "class quorvane::ProteinError: Chain (",  // overlapping chains (isoforms, propeptides)
         ": Unsupported crosslink type '",         // isopeptide bonds to other proteins
-        "class quorvane::ProteinError: Creating disulfide bridge: 'from' position must be less "
-        "than 'to' position.",  // interchain bridges to another copy of the chain
-        "class quorvane::BadConversion: str2int(\"     ?\").",  // unknown positions
+        ": A disulfide bond to another protein is not supported: the DISULFID feature names "
+        "one cysteine (position ",  // interchain bridges to another copy of the chain
+        ": Unknown positions are not supported: the ",
     };
     std::map<std::string, int> failures;
     int read = 0;
@@ -101,7 +101,8 @@ TEST_F(UniprotRealFiles, EveryEntryReadsAsStatedOrFailsClearly) {
         EXPECT_EQ(std::llround(sequence_mass(protein)), mass);
         EXPECT_GE(protein.chains().size(), 1u);
     }
-    EXPECT_EQ(read, 53);
+    // 8 of them only since names qualified after a ';' ("Phosphoserine; by CK2.") read.
+    EXPECT_EQ(read, 61);
     EXPECT_EQ(failures.size(), reasons.size());
 }
 
