@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPalette>
 #include <QPen>
 #include <QPolygon>
@@ -29,7 +30,9 @@ RenderCanvas::RenderCanvas(QPainter& painter, bool antialiased)
     : painter_(painter),
       hints_(painter.renderHints()),
       antialiased_(antialiased),
-      font_(painter.font()) {
+      font_(painter.font()),
+      raster_(painter.paintEngine() != nullptr &&
+              painter.paintEngine()->type() == QPaintEngine::Raster) {
     font_colour = painter.pen().color();
     const QBrush brush = painter.brush();
     brush_colour = brush.style() == Qt::NoBrush ? painter.background().color() : brush.color();
@@ -98,22 +101,52 @@ int RenderCanvas::text_height(const QString&) {
     return metrics().height();
 }
 
+const QStaticText& RenderCanvas::laid_out(const QString& text) {
+    const QString key =
+        text + QChar(0x1f) + QString::number(font_.pointSize()) + (font_.bold() ? 'b' : 'n');
+    auto found = texts_.find(key);
+    if (found == texts_.end()) {
+        QStaticText laid_out(text);
+        laid_out.setTextFormat(Qt::PlainText);
+        laid_out.setPerformanceHint(QStaticText::AggressiveCaching);
+        laid_out.prepare(QTransform(), font_);
+        found = texts_.insert(key, laid_out);
+    }
+    return *found;
+}
+
 void RenderCanvas::text_out(int x, int y, const QString& text) {
     const QFontMetrics& m = metrics();
     if (brush_solid) {
         painter_.fillRect(QRect(x, y, m.horizontalAdvance(text), m.height()), brush_colour);
     }
-    painter_.setPen(font_colour);
-    painter_.drawText(QPoint(x, y + m.ascent()), text);
+    // Text takes only the pen's colour; keeping the line pen saves a pen change (in SVG a new
+    // group) per label.
+    if (!painter_pen_ || painter_pen_->style() == Qt::NoPen ||
+        painter_pen_->color() != font_colour) {
+        set_painter_pen(QPen(font_colour));
+    }
+    if (raster_) {
+        painter_.drawStaticText(QPoint(x, y), laid_out(text));
+    } else {
+        // SVG and PDF keep text as text.
+        painter_.drawText(QPoint(x, y + m.ascent()), text);
+    }
+}
+
+void RenderCanvas::set_painter_pen(const QPen& pen) {
+    if (!painter_pen_ || *painter_pen_ != pen) {
+        painter_.setPen(pen);
+        painter_pen_ = pen;
+    }
 }
 
 void RenderCanvas::use_pen() {
     if (pen_style == Qt::NoPen) {
-        painter_.setPen(Qt::NoPen);
+        set_painter_pen(QPen(Qt::NoPen));
         return;
     }
-    QPen pen(pen_colour, pen_width, pen_style, Qt::RoundCap, Qt::RoundJoin);
-    painter_.setPen(pen);
+    set_painter_pen(QPen(pen_colour, pen_width, pen_style, Qt::RoundCap, Qt::RoundJoin));
 }
 
 void RenderCanvas::use_brush() {

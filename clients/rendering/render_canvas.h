@@ -7,8 +7,11 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
+#include <QPen>
 #include <QPoint>
+#include <QStaticText>
 #include <QString>
 #include <optional>
 
@@ -64,12 +67,21 @@ class RenderCanvas {
     void use_brush();
     void use_font();
 
+    void set_painter_pen(const QPen& pen);
+    const QStaticText& laid_out(const QString& text);
+
     QPainter& painter_;
     QPainter::RenderHints hints_;
     bool antialiased_;
     QFont font_;
+    // Drawing pixels: texts are laid out once and drawn as glyphs.
+    bool raster_;
     std::optional<QFontMetrics> metrics_;
     QPoint current_;
+    // The pen last given to the painter: pictures draw thousands of lines with one pen.
+    std::optional<QPen> painter_pen_;
+    // Texts laid out once per font: pictures repeat a few labels thousands of times.
+    QHash<QString, QStaticText> texts_;
 };
 
 }  // namespace rendering
