@@ -80,6 +80,7 @@ class MoleculeRecordSink {
 // RenderInfoError wrapped into the atom's EMoleculeRenderer.
 class MoleculeRenderInfoReader {
   public:
+    // The text must outlive the reader, which keeps a view of it.
     explicit MoleculeRenderInfoReader(std::string_view text) : text_(text) {}
 
     // Checks the frame of the text and reads the ":BB" record.

@@ -58,6 +58,7 @@ class SequenceRecordSink {
 // EProteinRenderer naming the record.
 class SequenceRenderInfoReader {
   public:
+    // The text must outlive the reader, which keeps a view of it.
     explicit SequenceRenderInfoReader(std::string_view text) : text_(text) {}
 
     // Checks the frame of the text and reads the ":BB" record. Refuses a cell size or letters
