@@ -1,7 +1,8 @@
 // The renderers on the core library's own render info of large proteins: the all-atom
 // molecule picture of 3000 residues (about 25,000 atoms, 50 residues a row) into an image,
 // plain and antialiased, and into SVG; the sequence picture of 30,000 residues (60 a row).
-// Targets: image under 0.5 s, SVG under 1 s, sequence under 0.2 s.
+// Targets: image under 0.5 s, SVG under 1 s, sequence under 0.2 s. And a failing text of
+// megabytes, which the picture shows as its error and the text's start.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -125,8 +126,24 @@ void BM_SequenceImage(benchmark::State& state) {
     state.counters["height"] = size.height();
 }
 
+// A text of megabytes that fails at its end: drawn as the error and the start of the text.
+void BM_FailureEcho(benchmark::State& state) {
+    ensure_gui_application();
+    const std::string& good = molecule_text();
+    const std::string text = good.substr(0, good.size() - 3) + ":XX:ED";
+    QImage image(900, 60, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        rendering::TMoleculeRenderer renderer;
+        renderer.Render(painter, QRect(0, 0, 900, 60), text, 1);
+    }
+    state.counters["text bytes"] = static_cast<double>(text.size());
+}
+
 }  // namespace
 
+BENCHMARK(BM_FailureEcho)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoleculeImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoleculeImageAntialiased)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoleculeSvg)->Unit(benchmark::kMillisecond);

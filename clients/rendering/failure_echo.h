@@ -1,6 +1,6 @@
 #pragma once
 // How both renderers show a text they cannot draw: the error's class name and message, and
-// under it the text itself, at the top-left corner of the target.
+// under it the text itself (its first 4,000 bytes), at the top-left corner of the target.
 
 #include <QRect>
 #include <exception>
