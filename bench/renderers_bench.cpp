@@ -60,13 +60,17 @@ rendering::PictureStyle style() {
     return style;
 }
 
-void count_atoms(benchmark::State& state, const std::string& text) {
-    long long atoms = 0;
-    for (std::size_t at = text.find(":AT"); at != std::string::npos;
-         at = text.find(":AT", at + 1)) {
-        ++atoms;
+long long count_records(const std::string& text, const char* tag) {
+    long long count = 0;
+    for (std::size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
+        ++count;
     }
-    state.counters["labelled atoms"] = static_cast<double>(atoms);
+    return count;
+}
+
+void count_atoms(benchmark::State& state, const std::string& text) {
+    state.counters["labelled atoms"] = static_cast<double>(count_records(text, ":AT"));
+    state.counters["bonds"] = static_cast<double>(count_records(text, ":BD"));
 }
 
 void molecule_image(benchmark::State& state, bool antialiased) {
