@@ -212,6 +212,27 @@ TEST(MoleculeRenderer, LabelsAreCornflowerBlueAndCulledOutsideTheTarget) {
     EXPECT_EQ(colour_area(far, blue).count, 0);
 }
 
+TEST(MoleculeRenderer, RepeatingGroupsGetFuchsiaBracketsWithAGreyCount) {
+    const QColor fuchsia(255, 0, 255);
+    const QColor grey(128, 128, 128);
+    // Crossing bonds centred at (100, 150) and (300, 150), brackets 120 long, count below.
+    const QImage image = drawing(kGroupHead + ":BR100,150,300,150,120,b,3:ED", 3);
+    const test::ColourArea brackets = colour_area(image, fuchsia);
+    EXPECT_NEAR(brackets.box.left(), 50, 2);
+    EXPECT_NEAR(brackets.box.right(), 150, 2);
+    EXPECT_NEAR(brackets.box.top(), 75 - 30, 2);
+    EXPECT_NEAR(brackets.box.bottom(), 75 + 30, 2);
+    const test::ColourArea count = colour_area(image, grey);
+    EXPECT_GT(count.count, 5);
+    EXPECT_GE(count.box.top(), 75 + 30 - 1);
+    EXPECT_NEAR(count.box.center().x(), 100, 4);
+    // Brackets without a direction (both points alike) are left out, not a failure.
+    std::string error;
+    const QImage none = drawing(kGroupHead + ":BR100,150,100,150,120,b,3:ED", 3, false, &error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(colour_area(none, fuchsia).count, 0);
+}
+
 TEST(MoleculeRenderer, ChargesIsotopesAndHydrogensAreDrawnBesideTheSymbol) {
     const QColor grey(160, 160, 164);
     for (const char* items :
