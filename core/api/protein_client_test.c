@@ -985,11 +985,17 @@ static void test_mapping_history(const char* library) {
 
     /* The three texts are one molecule. The structure-key text writes a chain residue by
        residue, so the acylated dipeptide, a chain of two residues, keeps a text of its own. */
-    char* key = unary(from_gln, 1022, NULL);
-    CHECK(key != NULL && strlen(key) == 27);
-    CHECK_UNARY(from_glu, 1022, NULL, key != NULL ? key : "");
-    CHECK_UNARY(acylated, 1022, NULL, key != NULL ? key : "");
-    free(key);
+    /* The published InChIKey of protirelin. */
+    const char* const trh_key = "XNSAINXGIQZQOO-SRVKXCTJSA-N";
+    CHECK_UNARY(from_gln, 1022, NULL, trh_key);
+    CHECK_UNARY(from_glu, 1022, NULL, trh_key);
+    CHECK_UNARY(acylated, 1022, NULL, trh_key);
+    CHECK_UNARY(molfile, 1022, NULL, trh_key);
+    /* Drawn from the acylated text, the structure maps to the same protein: the pyroglutamyl
+       ring's nitrogen makes a residue of it. */
+    char* acylated_molfile = unary(acylated, 1013, NULL);
+    CHECK_UNARY(acylated_molfile != NULL ? acylated_molfile : "", 1018, NULL, from_gln);
+    free(acylated_molfile);
     free(keys);
     free(molfile);
     unlink(molfile_file);
