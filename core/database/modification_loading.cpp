@@ -1,8 +1,10 @@
 #include "core/database/modification_loading.h"
 
+#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "core/base/text_utils.h"
 #include "core/database/errors.h"
@@ -299,18 +301,22 @@ std::vector<std::string> choose_modifications_by_keys(
     }
     open_modification_database(true);
     SqlCommand select(connection(), kChosenModification);
+    // A protein repeats its modifications: each pair is looked up once.
+    std::map<std::pair<std::string, std::string>, std::string> answered;
     for (std::size_t i = 0; i < structure_keys.size(); ++i) {
+        const auto pair = std::make_pair(terminal_endpoints[i], structure_keys[i]);
+        if (const auto found = answered.find(pair); found != answered.end()) {
+            names.push_back(found->second);
+            continue;
+        }
         select.bind_text(1, structure_keys[i]);
         select.bind_text(2, terminal_endpoints[i]);
         SqlReader row = select.open_reader();
-        if (!row.read()) {
-            names.emplace_back();
-            continue;
-        }
-        names.push_back(row.get_text(0));
-        if (!registered_by_name(names.back(), terminal_endpoints[i])) {
+        names.push_back(row.read() ? row.get_text(0) : "");
+        if (!names.back().empty() && !registered_by_name(names.back(), terminal_endpoints[i])) {
             register_modification_row(row);
         }
+        answered.emplace(pair, names.back());
     }
     return names;
 }

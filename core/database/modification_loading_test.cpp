@@ -321,12 +321,14 @@ TEST_F(ModificationLoadingTest, TheDatabaseChoosesAmongModificationsSharingAKey)
     insert_mod(file, {"00000000000000000000000000000A06", "First", residue_molfile(2), "R", " ",
                       std::nullopt, std::nullopt, std::nullopt, "KEY-X", "KEY-X-D", "a"});
 
-    const std::vector<std::string> endpoints{" ", " ", " ", " ", " ", "N", " ", " "};
-    const std::vector<std::string> keys{"KEY-ACK", "KEY-ACK-D", "KEY-X",   "KEY-X-D",
-                                        "KEY-OXM", "KEY-NAC",   "KEY-NAC", "KEY-'--"};
+    // The last pairs repeat earlier ones.
+    const std::vector<std::string> endpoints{" ", " ", " ", " ", " ", "N", " ", " ", " ", "N"};
+    const std::vector<std::string> keys{"KEY-ACK", "KEY-ACK-D", "KEY-X",   "KEY-X-D", "KEY-OXM",
+                                        "KEY-NAC", "KEY-NAC",   "KEY-'--", "KEY-ACK", "KEY-NAC"};
     const std::vector<std::string> chosen{
         "Acetyl", "MirrorAcK", "First", "First",
-        "",       "Acetyl",    "",      "Robert'); drop table modifications;--"};
+        "",       "Acetyl",    "",      "Robert'); drop table modifications;--",
+        "Acetyl", "Acetyl"};
     // The same answer whatever the registry holds before: nothing, or the records that lose.
     for (const char* loaded_first : {"", "Acetyl(extra)", "Second"}) {
         SCOPED_TRACE(loaded_first);
