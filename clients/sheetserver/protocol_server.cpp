@@ -48,6 +48,25 @@ ReadResult skip(int fd, std::uint64_t size) {
     return ReadResult::Complete;
 }
 
+// Reads a payload of the announced length, growing the buffer only as bytes arrive: a header
+// that announces much and sends little costs no more memory than what was sent.
+ReadResult read_payload(int fd, std::string& payload, std::uint32_t length) {
+    constexpr std::size_t kStep = 1 << 20;
+    payload.clear();
+    while (payload.size() < length) {
+        const std::size_t start = payload.size();
+        payload.resize(start + std::min<std::size_t>(kStep, length - start));
+        std::size_t got = 0;
+        const ReadResult result =
+            read_fully(fd, payload.data() + start, payload.size() - start, got);
+        if (result != ReadResult::Complete) {
+            payload.resize(start + got);
+            return result;
+        }
+    }
+    return ReadResult::Complete;
+}
+
 bool write_fully(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -145,11 +164,10 @@ bool ProtocolServer::serve(int input_fd, int output_fd) {
             }
             continue;
         }
-        payload.resize(length);
-        if (read_fully(input_fd, payload.data(), length, got) != ReadResult::Complete) {
-            return send_reply(output_fd,
-                              refused("Truncated message: " + std::to_string(got) + " of " +
-                                      std::to_string(length) + " bytes arrived."));
+        if (read_payload(input_fd, payload, length) != ReadResult::Complete) {
+            return send_reply(
+                output_fd, refused("Truncated message: " + std::to_string(payload.size()) + " of " +
+                                   std::to_string(length) + " bytes arrived."));
         }
         if (!write_fully(output_fd, framed(handle_payload(payload)))) {
             return false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "clients/sheetserver/protocol_server.h"
+#include "clients/sheetserver/stand_in_core_calls.h"
 
 namespace quorvane::sheetserver {
 namespace {
@@ -83,29 +84,8 @@ TEST(SheetProtocol, RefusesMalformedRequestsWithAReason) {
     }
 }
 
-// Core calls that must not happen: the tests here stop before the core library.
-class NoCore : public CoreCalls {
-  public:
-    std::string version_string() override { return "5.0"; }
-    std::string unary_protein_func(const std::string&, int, const std::string&) override {
-        return "";
-    }
-    double protein_mw(const std::string&, int) override { return 0; }
-    std::string binary_protein_func(const std::string&, const std::string&, int,
-                                    const std::string&) override {
-        return "";
-    }
-    double fingerprint_distance(const std::string&, const std::string&) override { return 0; }
-    double unary_formula_func(const std::string&, int) override { return 0; }
-    std::string binary_formula_func2(const std::string&, const std::string&, int,
-                                     const std::string&) override {
-        return "";
-    }
-    int formula_element_count(const std::string&, const std::string&) override { return 0; }
-};
-
 TEST(ProtocolServer, KeepsObjectsApartAndRefusesUnknownOnes) {
-    NoCore core;
+    StandInCoreCalls core;
     ProtocolServer server(core);
     const Reply first = server.handle({RequestKind::Create});
     const Reply second = server.handle({RequestKind::Create});
@@ -131,7 +111,7 @@ TEST(ProtocolServer, KeepsObjectsApartAndRefusesUnknownOnes) {
 }
 
 TEST(ProtocolServer, LimitsTheNumberOfObjects) {
-    NoCore core;
+    StandInCoreCalls core;
     ProtocolServer server(core);
     for (std::size_t i = 0; i < kMaxObjects; ++i) {
         ASSERT_EQ(server.handle({RequestKind::Create}).status, ReplyStatus::Done);
@@ -143,7 +123,7 @@ TEST(ProtocolServer, LimitsTheNumberOfObjects) {
 }
 
 TEST(ProtocolServer, AnswersAMalformedPayloadWithARefusal) {
-    NoCore core;
+    StandInCoreCalls core;
     ProtocolServer server(core);
     EXPECT_EQ(decode_reply(server.handle_payload("Q")),
               (Reply{ReplyStatus::Refused, "Unknown request kind 81."s}));
