@@ -88,6 +88,21 @@ TEST(ServerProcess, RefusesHostileMessagesAndKeepsRunning) {
     }
 }
 
+// Without a loadable core library every call fails with the binding's text, and the server
+// stays up to try again at the next call.
+TEST(ServerProcess, MissingCoreLibraryFailsEachCallAndTheServerStays) {
+    ServerClient server(
+        VANTREL_COM_SERVER, {},
+        {"VANTREL_FOR_SPREADSHEETS_5_HOME=/nonexistent", "VANTREL_DESKTOP_5_HOME=/nonexistent"});
+    const std::uint32_t object = create_object(server);
+    const Reply expected{ReplyStatus::MethodFailed,
+                         "Unable to load library \"/nonexistent/lib/libvantrel_desktop.so.5\"."s};
+    EXPECT_EQ(server.call({RequestKind::Invoke, object, 0xE6, {kPeptide}}), expected);
+    EXPECT_EQ(server.call({RequestKind::Invoke, object, 0xE6, {kPeptide}}), expected);
+    server.close_input();
+    EXPECT_EQ(server.wait(), 0);
+}
+
 TEST(ServerProcess, MessageCutShortByTheEndOfInputIsRefusedBeforeTheServerEnds) {
     const struct {
         std::string bytes;

@@ -84,6 +84,15 @@ TEST(SheetProtocol, RefusesMalformedRequestsWithAReason) {
     }
 }
 
+TEST(SheetProtocol, TextLimitHoldsAtItsBoundary) {
+    const std::string largest(kMaxTextBytes, 'A');
+    const Request request{RequestKind::Invoke, 1, 0xD7, {largest}};
+    EXPECT_EQ(decode_request(encode_request(request)), request);
+    std::string over = encode_request({RequestKind::Invoke, 1, 0xD7, {largest + "A"}});
+    EXPECT_EQ(protocol_error_of(over),
+              "Text of 10000001 bytes exceeds the limit of 10000000 bytes.");
+}
+
 TEST(ProtocolServer, KeepsObjectsApartAndRefusesUnknownOnes) {
     StandInCoreCalls core;
     ProtocolServer server(core);
