@@ -105,6 +105,9 @@ Value VantrelFunctions::invoke(const MethodSpec& method, std::span<const Value> 
     } catch (const std::exception& error) {
         throw MethodFailure(method.error_form == ErrorForm::Raw ? error.what()
                                                                 : clean_error_text(error.what()));
+    } catch (...) {
+        // Nothing may leave a call and end the server with every client's objects.
+        throw MethodFailure(std::string("Unexpected failure in ") + method.name + ".");
     }
 }
 
