@@ -11,10 +11,10 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <utility>
 
 #include "clients/setup/file_checksum.h"
+#include "clients/setup/install_manifest_format.h"
 #include "clients/shared/client_error.h"
 
 namespace quorvane::client::setup {
@@ -22,65 +22,11 @@ namespace quorvane::client::setup {
 namespace {
 
 const char* const kHeader = "# kind\tpath\tsha256\texisted_before\n";
-const char* const kNoHash = "-";
-
-const char* kind_name(ItemKind kind) {
-    switch (kind) {
-        case ItemKind::file:
-            return "file";
-        case ItemKind::link:
-            return "link";
-        case ItemKind::folder:
-            return "folder";
-    }
-    return "";
-}
-
-bool parse_kind(const std::string& text, ItemKind& kind) {
-    for (ItemKind candidate : {ItemKind::file, ItemKind::link, ItemKind::folder}) {
-        if (text == kind_name(candidate)) {
-            kind = candidate;
-            return true;
-        }
-    }
-    return false;
-}
-
-std::vector<std::string> parts_of(const std::string& path) {
-    std::vector<std::string> parts;
-    std::istringstream in(path);
-    for (std::string part; std::getline(in, part, '/');) {
-        parts.push_back(part);
-    }
-    return parts;
-}
-
-// A manifest path stays below the root whatever the manifest file says: relative, no empty,
-// "." or ".." parts, and nothing that would break the line format.
-bool valid_path(const std::string& path) {
-    if (path.empty() || path.front() == '/' || path.back() == '/' ||
-        path.find_first_of("\t\r\n") != std::string::npos) {
-        return false;
-    }
-    const std::vector<std::string> parts = parts_of(path);
-    return std::none_of(parts.begin(), parts.end(), [](const std::string& part) {
-        return part.empty() || part == "." || part == "..";
-    });
-}
 
 void require_valid_path(const std::string& path) {
-    if (!valid_path(path)) {
+    if (!IsValidInstallPath(path)) {
         throw ClientError("Invalid install path \"" + path + "\".");
     }
-}
-
-bool valid_hash(ItemKind kind, const std::string& hash) {
-    if (kind == ItemKind::folder) {
-        return hash == kNoHash;
-    }
-    return hash.size() == 64 && std::all_of(hash.begin(), hash.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
 }
 
 bool entry_exists(const std::string& path) {
@@ -125,7 +71,7 @@ InstallManifest::InstallManifest(std::string root, std::string manifest)
     }
     std::vector<std::string> made;
     std::string folder;
-    const std::vector<std::string> parts = parts_of(parent_of(manifest_));
+    const std::vector<std::string> parts = InstallPathParts(parent_of(manifest_));
     for (const std::string& part : parts) {
         folder += (folder.empty() ? "" : "/") + part;
         if (!entry_exists(full_path(folder))) {
@@ -139,7 +85,7 @@ InstallManifest::InstallManifest(std::string root, std::string manifest)
         append_text(kHeader);
     }
     for (const std::string& path : made) {
-        record(ItemKind::folder, path, kNoHash, false);
+        record(ItemKind::folder, path, kNoItemHash, false);
     }
 }
 
@@ -154,7 +100,7 @@ std::string InstallManifest::full_path(const std::string& path) const {
 void InstallManifest::CreateFolder(const std::string& path) {
     require_valid_path(path);
     std::string folder;
-    for (const std::string& part : parts_of(path)) {
+    for (const std::string& part : InstallPathParts(path)) {
         folder += (folder.empty() ? "" : "/") + part;
         const std::string full = full_path(folder);
         if (is_folder(full)) {
@@ -163,7 +109,7 @@ void InstallManifest::CreateFolder(const std::string& path) {
         if (entry_exists(full)) {
             throw ClientError("Cannot create the folder \"" + full + "\": a file has its name.");
         }
-        record(ItemKind::folder, folder, kNoHash);
+        record(ItemKind::folder, folder, kNoItemHash);
         if (mkdir(full.c_str(), 0755) != 0) {
             system_failure("Cannot create the folder", full);
         }
@@ -190,13 +136,12 @@ void InstallManifest::CreateLink(const std::string& path, const std::string& tar
 
 void InstallManifest::record(ItemKind kind, const std::string& path, const std::string& sha256,
                              std::optional<bool> existed) {
-    if (!valid_hash(kind, sha256)) {
+    if (!IsValidItemHash(kind, sha256)) {
         throw ClientError("Invalid hash \"" + sha256 + "\" for \"" + path + "\".");
     }
     ManifestItem item{kind, path, sha256,
                       known_existed(path, existed.value_or(entry_exists(full_path(path))))};
-    append_text(std::string(kind_name(kind)) + "\t" + path + "\t" + sha256 + "\t" +
-                (item.existed_before ? "Y" : "N") + "\n");
+    append_text(FormatManifestLine(item));
     items_.push_back(std::move(item));
 }
 
@@ -232,30 +177,11 @@ std::vector<ManifestItem> ReadManifest(const std::string& manifest_file) {
     if (!in) {
         throw ClientError("Cannot read the install manifest \"" + manifest_file + "\".");
     }
-    std::vector<ManifestItem> items;
-    int number = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++number;
-        if (line.empty() || line.front() == '#') {
-            continue;
-        }
-        std::vector<std::string> fields;
-        std::istringstream fields_in(line);
-        for (std::string field; std::getline(fields_in, field, '\t');) {
-            fields.push_back(field);
-        }
-        ManifestItem item;
-        const bool valid = fields.size() == 4 && parse_kind(fields[0], item.kind) &&
-                           valid_path(fields[1]) && valid_hash(item.kind, fields[2]) &&
-                           (fields[3] == "Y" || fields[3] == "N");
-        if (!valid) {
-            throw ClientError("The install manifest \"" + manifest_file + "\" is damaged at line " +
-                              std::to_string(number) + ".");
-        }
-        item.path = fields[1];
-        item.sha256 = fields[2];
-        item.existed_before = fields[3] == "Y";
-        items.push_back(std::move(item));
+    std::string damage;
+    std::vector<ManifestItem> items = ParseManifest(in, damage);
+    if (!damage.empty()) {
+        throw ClientError("The install manifest \"" + manifest_file + "\" is damaged at " + damage +
+                          ".");
     }
     return items;
 }

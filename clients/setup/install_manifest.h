@@ -14,19 +14,12 @@
 // itself; then folders that did not exist before, deepest first, each only when empty.
 
 #include <optional>
+
 #include <string>
 #include <vector>
+#include "clients/setup/install_manifest_format.h"
 
 namespace quorvane::client::setup {
-
-enum class ItemKind { file, link, folder };
-
-struct ManifestItem {
-    ItemKind kind = ItemKind::file;
-    std::string path;  // relative to the root
-    std::string sha256;
-    bool existed_before = false;
-};
 
 class InstallManifest {
   public:
