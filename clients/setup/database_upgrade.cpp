@@ -175,6 +175,10 @@ UpgradeResult UpgradeDatabase(CoreLibrary& core, const std::string& database,
         }
     };
     report("Upgrading your database...");
+    struct stat info {};
+    if (stat(database.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        throw ClientError("There is no database \"" + database + "\" to upgrade.");
+    }
     core.CoreSetDbFilename(database);
     UpgradeResult result;
     result.backup_file = make_backup(core, database, now);
@@ -201,8 +205,15 @@ UpgradeResult UpgradeDatabase(CoreLibrary& core, const std::string& database,
                                   error.what());
     }
     // Proof: a fresh complete open (version check, the library's views on the new column).
-    core.CoreSetDbFilename(database);
-    core.CoreDupcheckModificationKeys("", "", "", "-", ' ');
+    try {
+        core.CoreSetDbFilename(database);
+        core.CoreDupcheckModificationKeys("", "", "", "-", ' ');
+    } catch (const ClientError& error) {
+        throw ClientError(std::string("Your database was upgraded, but the core library cannot "
+                                      "open it: ") +
+                          error.what() + "\n\nThe database before the upgrade is in \"" +
+                          result.backup_file + "\".");
+    }
     report("Database upgraded successfully.");
     return result;
 }

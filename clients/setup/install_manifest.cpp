@@ -15,6 +15,7 @@
 
 #include "clients/setup/file_checksum.h"
 #include "clients/setup/install_manifest_format.h"
+#include "clients/setup/install_utils.h"
 #include "clients/shared/client_error.h"
 
 namespace quorvane::client::setup {
@@ -46,16 +47,6 @@ bool is_folder(const std::string& path) {
 std::string parent_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string link_target(const std::string& path) {
-    std::string target(4096, '\0');
-    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-    if (length < 0) {
-        return {};
-    }
-    target.resize(static_cast<std::size_t>(length));
-    return target;
 }
 
 }  // namespace
@@ -212,7 +203,7 @@ std::string current_hash(ItemKind kind, const std::string& path) {
         return {};
     }
     if (kind == ItemKind::link) {
-        return S_ISLNK(info.st_mode) ? GetTextSha256(link_target(path)) : std::string();
+        return S_ISLNK(info.st_mode) ? GetTextSha256(ReadLinkTarget(path)) : std::string();
     }
     return S_ISREG(info.st_mode) ? GetFileSha256(path) : std::string();
 }

@@ -76,20 +76,10 @@ std::string file_name_part(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string link_target(const std::string& path) {
-    std::string target(4096, '\0');
-    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-    if (length < 0) {
-        return {};
-    }
-    target.resize(static_cast<std::size_t>(length));
-    return target;
-}
-
 // The program file of a process: its resolved executable, or when that cannot be read (a
 // process of another user) the first word of its command line.
 std::string program_file(const std::string& process_folder) {
-    std::string program = link_target(process_folder + "/exe");
+    std::string program = ReadLinkTarget(process_folder + "/exe");
     if (program.empty()) {
         std::ifstream command_line(process_folder + "/cmdline", std::ios::binary);
         std::getline(command_line, program, '\0');
@@ -119,6 +109,16 @@ std::vector<pid_t> processes_where(Match&& match) {
 }
 
 }  // namespace
+
+std::string ReadLinkTarget(const std::string& path) {
+    std::string target(4096, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) {
+        return {};
+    }
+    target.resize(static_cast<std::size_t>(length));
+    return target;
+}
 
 std::string BitnessOfMachine(const std::string& machine) {
     if (machine == "x86_64") {
@@ -252,7 +252,7 @@ int CountProcesses(const std::string& program_name, bool all_users) {
 
 std::vector<pid_t> FindProcessesOfFile(const std::string& program_path) {
     return processes_where([&](pid_t, const std::string& folder) {
-        return link_target(folder + "/exe") == program_path;
+        return ReadLinkTarget(folder + "/exe") == program_path;
     });
 }
 

@@ -61,6 +61,9 @@ int GetTokenElevation();
 // Whether the user is an administrator: user id 0 or a member of the group "sudo".
 bool IsUserAdministrator();
 
+// The target text of a symbolic link, empty when the path is none.
+std::string ReadLinkTarget(const std::string& path);
+
 // The user who owns the process, nullopt when it is gone.
 std::optional<uid_t> GetProcessUserId(pid_t process);
 
