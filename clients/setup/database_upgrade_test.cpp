@@ -100,25 +100,42 @@ TEST_F(DatabaseUpgrade, ViewsOnTheOldColumnFollowTheRename) {
               "3Hyp|1\nAc|1\nArg(Me)|1\n");
 }
 
-TEST_F(DatabaseUpgrade, ABadRecordLeavesTheDatabaseUntouched) {
-    const std::string database = version4();
-    Connection(database).execute(
-        "update modifications set molfile = 'not a molfile' where primary_name = 'Ac';");
-    const std::string before = file_text(database);
-    const std::string message = client_error_of([&] { UpgradeDatabase(core, database, report); });
-    EXPECT_EQ(message.rfind("Your database could not be upgraded: The structure key of the "
-                            "modification \"Ac\" (id 310E289924DEC3ECBC665FE1756C77AB) cannot be "
-                            "computed: ",
-                            0),
-              0u)
-        << message;
-    EXPECT_NE(message.find("The database was left unchanged; a backup copy is in \"" +
-                           folder.path() + "/BackupBeforeUpgrade_"),
-              std::string::npos)
-        << message;
-    EXPECT_EQ(file_text(database), before);
-    EXPECT_FALSE(std::filesystem::exists(database + "-journal"));
-    EXPECT_EQ(Connection(database).rows("select version_string from database_version;"), "4\n");
+// A failure before any write (a structure without a key) and one after the keys and the
+// column have changed (a trigger that refuses the new version): both leave the file as it was.
+TEST_F(DatabaseUpgrade, AFailedUpgradeLeavesTheDatabaseUntouched) {
+    struct Case {
+        std::string change;
+        std::string message_start;
+    };
+    const Case cases[] = {
+        {"update modifications set molfile = 'not a molfile' where primary_name = 'Ac';",
+         "Your database could not be upgraded: The structure key of the modification \"Ac\" "
+         "(id 310E289924DEC3ECBC665FE1756C77AB) cannot be computed: "},
+        {"create trigger keep_version before update on database_version "
+         "begin select raise(abort, 'the version is kept'); end;",
+         "Your database could not be upgraded: class sqlite3x::database_error: the version is "
+         "kept"},
+    };
+    for (const Case& c : cases) {
+        TempFolder cell;
+        const std::string database = copy_database(cell, test::kVersion4Database);
+        Connection(database).execute(c.change);
+        const std::string before = file_text(database);
+        const std::string message =
+            client_error_of([&] { UpgradeDatabase(core, database, report); });
+        EXPECT_EQ(message.rfind(c.message_start, 0), 0u) << message;
+        EXPECT_NE(message.find("The database was left unchanged; a backup copy is in \"" +
+                               cell.path() + "/BackupBeforeUpgrade_"),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(file_text(database), before);
+        EXPECT_FALSE(std::filesystem::exists(database + "-journal"));
+        Connection after(database);
+        EXPECT_EQ(after.rows("select version_string from database_version;"), "4\n");
+        EXPECT_EQ(after.rows("select count(*) from pragma_table_info('modifications') "
+                             "where name = 'MOLFILE';"),
+                  "1\n");
+    }
 }
 
 TEST_F(DatabaseUpgrade, ATakenBackupNameStopsBeforeAnyChange) {
