@@ -1,0 +1,29 @@
+#pragma once
+// What the setup tests share: a snapshot of a folder tree to compare before and after.
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "clients/shared/client_test_support.h"
+
+namespace quorvane::client::setup::test {
+
+// Every entry below the folder: its kind and its bytes or link target.
+inline std::map<std::string, std::string> tree_of(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> tree;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string path = fs::relative(entry.path(), folder).string();
+        if (entry.is_symlink()) {
+            tree[path] = "link " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            tree[path] = "folder";
+        } else {
+            tree[path] = "file " + client::test::file_text(entry.path().string());
+        }
+    }
+    return tree;
+}
+
+}  // namespace quorvane::client::setup::test
