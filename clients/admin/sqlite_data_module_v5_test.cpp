@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -17,6 +20,7 @@ using test::database_path;
 using test::file_text;
 using test::query;
 using test::Row;
+using test::TempFolder;
 using test::Value;
 
 const char* const kModificationRow =
@@ -391,6 +395,11 @@ TEST_F(DataModule, RefusedUniProtTerminalNamesLeaveTheFileAsItWas) {
         // Ac is an N-terminal group, not a C-terminal one.
         {values("X-test", "Ac", "C", "S", ""), "Invalid C-terminal name \"Ac\"."},
         {values("X-test", "Nothing", "N", "S", ""), "Invalid N-terminal name \"Nothing\"."},
+        // Names are compared as data, never read as SQL.
+        {values("X-test", "x' or primary_name <> '", "N", "S", ""),
+         "Invalid N-terminal name \"x' or primary_name <> '\"."},
+        {values("X-test", "Ac", "N", "", "x' or '1' = '1"),
+         "Invalid residue modification name \"x' or '1' = '1\"."},
         {values("X-test", "Ac", "N", "S", "Lys(Me)"),
          "One-letter residue codes and residue modification names are mutually exclusive."},
         {values("X-test", "Ac", "N", "", ""),
@@ -405,6 +414,58 @@ TEST_F(DataModule, RefusedUniProtTerminalNamesLeaveTheFileAsItWas) {
         expect_refused([&] { data_.InsertUniTermName(c.values); }, c.message);
         expect_refused([&] { data_.UpdateUniTermName(existing, c.values); }, c.message);
     }
+}
+
+// The core library keeps one database per process: a database of its own is read by this test
+// program started again, running only the child test below.
+constexpr char kChildDatabase[] = "VANTREL_ADMIN_TEST_DATABASE";
+
+TEST(DatabaseVersion, IsReadFromTheFileAndItsAbsenceReported) {
+    struct Case {
+        const char* change;
+        std::string version;
+    };
+    const std::vector<Case> cases{
+        {"update database_version set version_string = '4'", "4"},
+        {"delete from database_version",
+         ":: ERROR :: Unable to read database version string: No data found in DATABASE_VERSION "
+         "table."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        TempFolder folder;
+        const std::string file = folder / "copy.database";
+        std::filesystem::copy_file(
+            std::string(VANTREL_CLIENT_TEST_HOME) + "/db/vantrel_desktop_mod_db.database", file);
+        sqlite3* connection = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &connection), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(connection, c.change, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(connection);
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kChildDatabase, QString::fromStdString(file));
+        environment.insert("VANTREL_ADMIN_TEST_VERSION", QString::fromStdString(c.version));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start("/proc/self/exe",
+                    {"--gtest_filter=DatabaseVersionChild.*", "--gtest_also_run_disabled_tests"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    }
+}
+
+TEST(DatabaseVersionChild, ReadsTheVersionOfItsOwnDatabase) {
+    const char* file = std::getenv(kChildDatabase);
+    if (file == nullptr) {
+        GTEST_SKIP() << "runs in the process that the test above starts";
+    }
+    test::core_home();
+    TSqLiteDataModuleV5 data;
+    data.OpenDatabaseFile(file);
+    EXPECT_EQ(data.GetDatabaseVersion(), std::getenv("VANTREL_ADMIN_TEST_VERSION"));
 }
 
 }  // namespace
