@@ -68,7 +68,8 @@ TOptionsForm::TOptionsForm(TUserDialogs& dialogs, const QString& program_folder,
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages_);
     layout->addWidget(buttons);
-    resize(458, 248);
+    // A fixed border, at least as large as the laid-out controls need.
+    setFixedSize(QSize(458, 248).expandedTo(sizeHint()));
     LoadSettings();
 }
 
