@@ -417,7 +417,7 @@ TEST_F(DataModule, RefusedUniProtTerminalNamesLeaveTheFileAsItWas) {
 }
 
 // The core library keeps one database per process: a database of its own is read by this test
-// program started again, running only the child test below.
+// program started again, running only the child test below (disabled in a normal run).
 constexpr char kChildDatabase[] = "VANTREL_ADMIN_TEST_DATABASE";
 
 TEST(DatabaseVersion, IsReadFromTheFileAndItsAbsenceReported) {
@@ -457,7 +457,7 @@ TEST(DatabaseVersion, IsReadFromTheFileAndItsAbsenceReported) {
     }
 }
 
-TEST(DatabaseVersionChild, ReadsTheVersionOfItsOwnDatabase) {
+TEST(DatabaseVersionChild, DISABLED_ReadsTheVersionOfItsOwnDatabase) {
     const char* file = std::getenv(kChildDatabase);
     if (file == nullptr) {
         GTEST_SKIP() << "runs in the process that the test above starts";
