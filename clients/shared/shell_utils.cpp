@@ -102,25 +102,44 @@ QString exec_line(const QString& file_name) {
     return {};
 }
 
-// The program that a desktop entry runs: the first word of its Exec line, found on PATH
-// unless it is a path itself.
-std::string program_of_entry(const std::string& entry) {
+// An Exec word without its field codes (%f, %U, ...); "%%" stands for "%".
+QString without_field_codes(const QString& word) {
+    QString text;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        if (word[i] != '%' || i + 1 == word.size()) {
+            text += word[i];
+        } else if (word[++i] == '%') {
+            text += '%';
+        }
+    }
+    return text;
+}
+
+// The command that a desktop entry runs: its Exec line split into words without field codes,
+// the first word found on PATH unless it is a path itself.
+std::vector<std::string> command_of_entry(const std::string& entry) {
     const QString file =
         QStandardPaths::locate(QStandardPaths::ApplicationsLocation, qt_text(entry));
     if (file.isEmpty()) {
         association_failed("The desktop entry " + entry + " was not found.");
     }
-    const QStringList words = QProcess::splitCommand(exec_line(file));
-    if (words.isEmpty()) {
+    std::vector<std::string> command;
+    for (const QString& word : QProcess::splitCommand(exec_line(file))) {
+        const QString text = without_field_codes(word);
+        if (!text.isEmpty() || !word.contains('%')) {
+            command.push_back(text.toStdString());
+        }
+    }
+    if (command.empty()) {
         association_failed("The desktop entry " + entry + " names no program.");
     }
-    const QString program =
-        words.first().contains('/') ? words.first() : QStandardPaths::findExecutable(words.first());
+    const QString first = qt_text(command.front());
+    const QString program = first.contains('/') ? first : QStandardPaths::findExecutable(first);
     if (program.isEmpty()) {
-        association_failed("The program " + words.first().toStdString() + " of " + entry +
-                           " was not found.");
+        association_failed("The program " + command.front() + " of " + entry + " was not found.");
     }
-    return program.toStdString();
+    command.front() = program.toStdString();
+    return command;
 }
 
 }  // namespace
@@ -173,13 +192,18 @@ std::string FindExecutableFor(const std::string& document) {
         association_failed(std::strerror(errno));
     }
     const QMimeType type = QMimeDatabase().mimeTypeForFile(qt_text(document));
-    const std::string entry = default_desktop_entry(type.name());
-    if (entry.empty()) {
+    const std::vector<std::string> command = DefaultCommandFor(type.name().toStdString());
+    if (command.empty()) {
         throw ClientError("There is no application associated with " +
                           std::filesystem::path(document).extension().string() +
                           " files on your system.");
     }
-    return program_of_entry(entry);
+    return command.front();
+}
+
+std::vector<std::string> DefaultCommandFor(const std::string& mime_type) {
+    const std::string entry = default_desktop_entry(qt_text(mime_type));
+    return entry.empty() ? std::vector<std::string>() : command_of_entry(entry);
 }
 
 std::string GetDesktopDir() {

@@ -24,6 +24,11 @@ std::int64_t RunCommandLine(const std::string& program, const std::vector<std::s
 // The full path of the program that the desktop opens the existing document with.
 std::string FindExecutableFor(const std::string& document);
 
+// The command of the desktop's default program for the MIME type: the Exec line of its
+// desktop entry as an argument list, field codes (%f, %U, ...) dropped, the program's full
+// path first. Empty when no default program is set.
+std::vector<std::string> DefaultCommandFor(const std::string& mime_type);
+
 // The user's Desktop folder with a trailing '/'.
 std::string GetDesktopDir();
 

@@ -140,6 +140,17 @@ TEST_F(DesktopAssociations, FindsTheProgramThatOpensADocument) {
     EXPECT_EQ(FindExecutableFor(folder_ / "table.csv"), folder_ / "bin/moleditor");
 }
 
+TEST_F(DesktopAssociations, GivesTheDefaultCommandWithoutFieldCodes) {
+    write_file(folder_ / "config/mimeapps.list",
+               "[Default Applications]\nchemical/x-mdl-molfile=molfiles.desktop\n");
+    write_desktop_entry("molfiles.desktop",
+                        "moleditor --file=%f --zoom \"100%%\" \"two words\" %U %i %c");
+    EXPECT_EQ(DefaultCommandFor("chemical/x-mdl-molfile"),
+              (std::vector<std::string>{folder_ / "bin/moleditor", "--file=", "--zoom", "100%",
+                                        "two words"}));
+    EXPECT_EQ(DefaultCommandFor("application/x-vantrel-none"), std::vector<std::string>());
+}
+
 TEST_F(DesktopAssociations, ReportsADocumentWithoutProgram) {
     write_file(folder_ / "data.vntlx", std::string("\x01\x02\x03\xff", 4));
     EXPECT_EQ(client_error_of([&] { FindExecutableFor(folder_ / "data.vntlx"); }),

@@ -1,0 +1,75 @@
+#pragma once
+// The settings of the administration program: one per-user INI file,
+// <configuration folder>/Quorvane/config/VantrelAdmin.ini, opened whole by whoever reads or
+// writes it and written back at once; nobody keeps it open. Missing keys give the defaults
+// below.
+
+#include <QSettings>
+#include <QString>
+#include <memory>
+#include <string>
+
+namespace quorvane::admin {
+
+inline constexpr char kProgramName[] = "VantrelAdmin";
+
+// The settings file's path; its folder is created with every missing parent.
+std::string GetConfigIniPath();
+// The list of core versions the user allowed, beside the settings file.
+std::string GetAllowedVersionsPath();
+
+// The settings file in INI format. Reading a missing or unreadable file gives no values.
+std::unique_ptr<QSettings> OpenSettings();
+// Writes the settings to the file now; throws ClientError when that fails.
+void SaveSettings(QSettings& settings);
+
+// Section "Window".
+struct WindowSettings {
+    int left = 50;
+    int top = 50;
+    int width = 1010;
+    int height = 700;
+    int alt_names_height = 130;
+};
+WindowSettings ReadWindowSettings(const QSettings& settings);
+void WriteWindowSettings(QSettings& settings, const WindowSettings& window);
+
+// What the options dialog keeps: sections "Edit structure" and "Backup". The editor is a
+// command line (the program and its arguments) that the structure editor link splits into an
+// argument list.
+struct OptionsSettings {
+    std::string editor_command;
+    bool use_special_atoms = true;
+    std::string special_atom_list = "Lu Lr Tm";
+    bool backup_enabled = false;
+    int backup_interval_days = 7;
+    std::string backup_destination;
+};
+inline constexpr char kDefaultSpecialAtomList[] = "Lu Lr Tm";
+inline constexpr int kMinBackupIntervalDays = 1;
+inline constexpr int kMaxBackupIntervalDays = 365;
+OptionsSettings ReadOptionsSettings(const QSettings& settings);
+void WriteOptionsSettings(QSettings& settings, const OptionsSettings& options);
+
+// Section "Backup", kept by the backup and the main window.
+struct BackupState {
+    std::string latest_performed;  // "yyyy-MM-dd", empty when never
+    bool user_reminded = false;
+};
+BackupState ReadBackupState(const QSettings& settings);
+void WriteBackupState(QSettings& settings, const BackupState& state);
+
+// Section "Export".
+struct ExportSettings {
+    bool structures = true;
+    bool alternative_names = true;
+    bool uniprot_terminal_names = true;
+    int record_filter_choice = 0;
+};
+ExportSettings ReadExportSettings(const QSettings& settings);
+void WriteExportSettings(QSettings& settings, const ExportSettings& choices);
+
+// Section "Plugins": the Java class path of the plug-ins; nothing writes it.
+std::string ReadPluginClassPath(const QSettings& settings);
+
+}  // namespace quorvane::admin

@@ -1,0 +1,174 @@
+#pragma once
+// What the tests of the administration program share: the real core library in a home of this
+// process with a copy of the shipped modification database, a user of its own for each test
+// (HOME and XDG folders), the file read back through a read-only SQLite connection of its own,
+// and message boxes and file dialogs answered from a script.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "clients/admin/user_dialogs.h"
+#include "clients/shared/client_test_support.h"
+
+namespace quorvane::admin::test {
+
+using client::test::client_error_of;
+using client::test::file_text;
+using client::test::ScopedVariable;
+using client::test::TempFolder;
+using client::test::write_file;
+
+// The home of the core library for this process: the built library and a copy of the shipped
+// database, which the binding opens by default. The core library keeps one database per
+// process, so the tests of a process share this copy and tell their rows apart by their ids.
+inline const std::string& core_home() {
+    static TempFolder folder;
+    static const bool staged = [] {
+        const std::string staged_home = VANTREL_CLIENT_TEST_HOME;
+        std::filesystem::create_directories(folder / "lib");
+        std::filesystem::create_directories(folder / "db");
+        std::filesystem::create_symlink(staged_home + "/lib/libvantrel_desktop.so.5",
+                                        folder / "lib/libvantrel_desktop.so.5");
+        std::filesystem::copy_file(staged_home + "/db/vantrel_desktop_mod_db.database",
+                                   folder / "db/vantrel_desktop_mod_db.database");
+        setenv("VANTREL_DESKTOP_5_HOME", folder.path().c_str(), 1);
+        unsetenv("VANTREL_FOR_SPREADSHEETS_5_HOME");
+        return true;
+    }();
+    (void)staged;
+    return folder.path();
+}
+
+inline std::string database_path() {
+    return core_home() + "/db/vantrel_desktop_mod_db.database";
+}
+
+// A user of its own: HOME and the XDG folders in a new temporary folder.
+class TestUser {
+  public:
+    TestUser()
+        : home_("HOME", folder_.path()),
+          config_("XDG_CONFIG_HOME", folder_ / ".config"),
+          config_dirs_("XDG_CONFIG_DIRS", folder_ / "none"),
+          data_("XDG_DATA_HOME", folder_ / ".local/share"),
+          data_dirs_("XDG_DATA_DIRS", folder_ / "none:/usr/share"),
+          cache_("XDG_CACHE_HOME", folder_ / ".cache"),
+          desktop_("XDG_CURRENT_DESKTOP", std::nullopt) {
+        std::filesystem::create_directories(folder_ / ".config");
+        std::filesystem::create_directories(folder_ / ".local/share/applications");
+    }
+    std::string operator/(const std::string& name) const { return folder_ / name; }
+    std::string settings_path() const {
+        return folder_ / ".config/Quorvane/config/VantrelAdmin.ini";
+    }
+
+  private:
+    TempFolder folder_;
+    ScopedVariable home_, config_, config_dirs_, data_, data_dirs_, cache_, desktop_;
+};
+
+// The application object that widgets need; the platform comes from QT_QPA_PLATFORM.
+inline void ensure_widget_application() {
+    static int argc = 1;
+    static char name[] = "admin_tests";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance() == nullptr) {
+        new QApplication(argc, argv);
+    }
+}
+
+// One column value as the file holds it; nullopt for NULL.
+using Value = std::optional<std::string>;
+using Row = std::vector<Value>;
+
+// The rows of a select on the file through a read-only connection of the test's own.
+inline std::vector<Row> query(const std::string& file, const std::string& sql,
+                              const std::vector<std::string>& parameters = {}) {
+    sqlite3* connection = nullptr;
+    std::vector<Row> rows;
+    if (sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot open " << file;
+        sqlite3_close(connection);
+        return rows;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(connection, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sqlite3_errmsg(connection) << " in " << sql;
+    } else {
+        for (std::size_t i = 0; i < parameters.size(); ++i) {
+            sqlite3_bind_text(statement, static_cast<int>(i + 1), parameters[i].c_str(), -1,
+                              SQLITE_TRANSIENT);
+        }
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            Row row;
+            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+                const auto* text =
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+                row.push_back(text == nullptr ? Value() : Value(text));
+            }
+            rows.push_back(row);
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(connection);
+    return rows;
+}
+
+// Records every message and answers the file and folder dialogs from queues (an empty queue
+// answers as a cancel).
+class ScriptedDialogs : public TUserDialogs {
+  public:
+    struct Message {
+        QString title;
+        QString text;
+        Icon icon;
+    };
+
+    void ShowMessage(QWidget*, const QString& title, const QString& text, Icon icon) override {
+        messages.push_back({title, text, icon});
+    }
+    bool AskYesNo(QWidget*, const QString& title, const QString& text, Icon icon) override {
+        messages.push_back({title, text, icon});
+        return next(yes_answers).value_or(false);
+    }
+    QString ChooseFileToOpen(QWidget*, const QString& title, const QString&,
+                             const QString&) override {
+        dialog_titles.push_back(title);
+        return next(file_answers).value_or(QString());
+    }
+    QString ChooseFileToSave(QWidget*, const QString& title, const QString&,
+                             const QString&) override {
+        dialog_titles.push_back(title);
+        return next(file_answers).value_or(QString());
+    }
+    QString ChooseFolder(QWidget*, const QString& title, const QString&) override {
+        dialog_titles.push_back(title);
+        return next(folder_answers).value_or(QString());
+    }
+
+    std::vector<Message> messages;
+    std::vector<QString> dialog_titles;
+    std::deque<QString> file_answers;
+    std::deque<QString> folder_answers;
+    std::deque<bool> yes_answers;
+
+  private:
+    template <class T>
+    static std::optional<T> next(std::deque<T>& answers) {
+        if (answers.empty()) {
+            return std::nullopt;
+        }
+        T answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+}  // namespace quorvane::admin::test

@@ -1,0 +1,91 @@
+#pragma once
+// The data module for version 5 modification databases. It never opens the file itself: the
+// core library holds the one connection and every statement runs through its SQL pass-through,
+// handle 0 for selects and look-ups, handle 1 for inserts and updates, every value bound as a
+// parameter. Written rows are read back, so the tables show what the database stored,
+// including the masses, formulas and keys that the core library computed.
+
+#include <QObject>
+#include <string>
+#include <vector>
+
+#include "clients/admin/abstract_data_module.h"
+
+namespace quorvane::admin {
+
+class TSqLiteDataModuleV5 : public QObject, public TAbstractDataModule {
+    Q_OBJECT
+
+  public:
+    explicit TSqLiteDataModuleV5(client::CoreLibrary& core = client::core(),
+                                 QObject* parent = nullptr);
+
+    void OpenDatabaseFile(const std::string& file_name) override;
+    void OpenDataSets() override;
+    bool IsOpen() const override { return open_; }
+    void ReloadModifications() override;
+    void ReloadUniTermNames() override;
+
+    TRecordTable& FindDataSet(const std::string& name) override;
+    void SelectModification(int row) override;
+
+    StructureKeys GetStructureKeys(const std::string& molfile) override;
+    client::DuplicateNames DupcheckModificationKeys(const std::string& record_id,
+                                                    const StructureKeys& keys,
+                                                    const std::string& unique_extra_key,
+                                                    char terminal_endpoint) override;
+
+    std::string InsertModification(const ModificationValues& values) override;
+    void UpdateModification(const std::string& record_id,
+                            const ModificationValues& values) override;
+    std::string InsertAltName(const std::string& modification_id,
+                              const AltNameValues& values) override;
+    void UpdateAltName(const std::string& record_id, const AltNameValues& values) override;
+    std::string InsertUniTermName(const UniTermValues& values) override;
+    void UpdateUniTermName(const std::string& record_id, const UniTermValues& values) override;
+
+    std::string TransformStructure(const std::string& molfile, const std::string& parameter,
+                                   const std::string& operation) override;
+    std::string GetCoreVersion() override;
+    bool IsRemote() const override { return false; }
+    std::string GetDatabaseVersion() override;
+    std::string GetResidueStructure(char residue_code) override;
+    std::string GetRenderInfo(const std::string& molfile) override;
+
+    const std::string& database_file_name() const { return file_name_; }
+
+  private:
+    using Parameters = std::vector<std::string>;
+
+    void LoadModifications();
+    void LoadAltNames(const std::string& modification_id);
+    void LoadUniTermNames();
+    void ReadAllRows(const std::string& sql, const Parameters& parameters, TRecordTable& table);
+    QVariantList ReadRow(const TRecordTable& table);
+    // Reads the one row of the select and puts it in place of the record with the id, or
+    // appends it; makes it current.
+    void RefreshRecord(const std::string& sql, const std::string& id, TRecordTable& table);
+    std::string LookupId(const std::string& sql, const Parameters& parameters);
+
+    void CheckName(const std::string& name);
+    void SetModificationParams(const ModificationValues& values);
+    void SetAltNameParams(const AltNameValues& values);
+    void SetUniTermParams(const UniTermValues& values);
+    void BindText(unsigned index, const std::string& text);      // empty text: NULL
+    void BindTextAsIs(unsigned index, const std::string& text);  // empty text stays empty
+    void BindFlag(unsigned index, bool flag);
+
+    client::CoreLibrary& core_;
+    std::string file_name_;
+    bool open_ = false;
+    bool loading_ = false;         // no alternative names are read while modifications are filled
+    std::string alt_names_owner_;  // the modification whose names AltNameDataSet holds
+    TRecordTable* mod_data_set_;
+    TRecordTable* alt_name_data_set_;
+    TRecordTable* uni_term_data_set_;
+};
+
+// A new record id: a random UUID as 32 upper-case hexadecimal digits.
+std::string NewRecordId();
+
+}  // namespace quorvane::admin

@@ -1,0 +1,57 @@
+#include "clients/admin/user_dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "clients/admin/admin_settings.h"
+
+namespace quorvane::admin {
+
+namespace {
+
+QMessageBox::Icon message_icon(TUserDialogs::Icon icon) {
+    switch (icon) {
+        case TUserDialogs::Icon::kInformation:
+            return QMessageBox::Information;
+        case TUserDialogs::Icon::kWarning:
+            return QMessageBox::Warning;
+        case TUserDialogs::Icon::kError:
+            break;
+    }
+    return QMessageBox::Critical;
+}
+
+}  // namespace
+
+void TUserDialogs::ShowError(QWidget* parent, const QString& text) {
+    ShowMessage(parent, QString::fromLatin1(kProgramName), text, Icon::kError);
+}
+
+void TQtUserDialogs::ShowMessage(QWidget* parent, const QString& title, const QString& text,
+                                 Icon icon) {
+    QMessageBox box(message_icon(icon), title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool TQtUserDialogs::AskYesNo(QWidget* parent, const QString& title, const QString& text,
+                              Icon icon) {
+    QMessageBox box(message_icon(icon), title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString TQtUserDialogs::ChooseFileToOpen(QWidget* parent, const QString& title,
+                                         const QString& filter, const QString& start) {
+    return QFileDialog::getOpenFileName(parent, title, start, filter);
+}
+
+QString TQtUserDialogs::ChooseFileToSave(QWidget* parent, const QString& title,
+                                         const QString& filter, const QString& start) {
+    return QFileDialog::getSaveFileName(parent, title, start, filter);
+}
+
+QString TQtUserDialogs::ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
+    return QFileDialog::getExistingDirectory(parent, title, start);
+}
+
+}  // namespace quorvane::admin
