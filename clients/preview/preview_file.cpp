@@ -18,7 +18,6 @@ namespace quorvane::preview {
 namespace {
 
 constexpr std::size_t line_count = 5;
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 // The length of the line end at text[at] (CR LF, LF or CR), 0 when there is none.
 std::size_t line_end_length(std::string_view text, std::size_t at) {
@@ -186,9 +185,6 @@ void write_all(int descriptor, std::string_view text, const std::string& file_na
 }  // namespace
 
 RenderInfoPreviewFile ParsePreviewFile(std::string_view text, const std::string& file_name) {
-    if (text.starts_with(byte_order_mark)) {
-        text.remove_prefix(byte_order_mark.size());
-    }
     const std::vector<std::string_view> lines = first_lines(text, line_count);
     if (lines.size() < line_count) {
         throw PreviewFileError(refusal(file_name, "expected 5 lines"));

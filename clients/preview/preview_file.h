@@ -33,7 +33,7 @@ struct RenderInfoPreviewFile {
 // Reads the first five lines of a preview file's text; file_name names it in messages. Throws
 // PreviewFileError "No rendering info in file <name> (expected 5 lines)." for fewer lines, and
 // "No rendering info in file <name> (line <n> is not UTF-8 text)." when one of the five holds a
-// byte that UTF-8 text cannot (a NUL included). A leading UTF-8 byte order mark is skipped.
+// byte that UTF-8 text cannot (a NUL included).
 RenderInfoPreviewFile ParsePreviewFile(std::string_view text, const std::string& file_name);
 
 // Reads the file up to the end of its fifth line and parses it. A file that cannot be opened or

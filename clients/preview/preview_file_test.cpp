@@ -81,8 +81,6 @@ TEST(PreviewFileTest, ReadsTheFiveLinesWhateverTheirLineEnds) {
          "Oxytocin\n:SEQ:\n0\n:MOL:\n0\nmore\n\xff\xfe\0binary", one_letter},
         {"a message without pictures", "ProteinError: bad residue\r\n\r\n\r\n\r\n\r\n",
          message_only},
-        {"a byte order mark is no part of the information",
-         "\xEF\xBB\xBFOxytocin\r\n:SEQ:\r\n-1\r\n:MOL:\r\n-1\r\n", three_letter},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ParsePreviewFile(c.text, name), c.preview) << c.what;
