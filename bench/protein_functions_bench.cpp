@@ -9,22 +9,12 @@
 
 #include <string>
 
+#include "bench/peptide_texts.h"
 #include "core/api/vantrel_desktop.h"
 
 namespace {
 
-const std::string kPattern = "ACDEFGHIKLMNPQRSTVWY";
-
-std::string peptide(int length) {
-    std::string text = "H-";
-    for (int i = 0; i < length; ++i) {
-        if (i % 7 == 3) {
-            text += "{d}";
-        }
-        text += kPattern[static_cast<std::size_t>(i) % kPattern.size()];
-    }
-    return text + "-OH";
-}
+using bench::peptide;
 
 void unary(benchmark::State& state, int code) {
     const std::string text = peptide(static_cast<int>(state.range(0)));

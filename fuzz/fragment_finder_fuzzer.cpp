@@ -1,7 +1,7 @@
 // Any molfile the reader takes maps onto a protein or fails with an error of the library
 // (the finder's, the protein model's, the registry's or the InChI library's); a mapped
 // protein is consistent and builds, or the builder refuses it with its own error; what builds
-// has the formula of the source less the components without a chain (atom conservation).
+// has the formula of the source (atom conservation).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!consistent(protein)) {
         __builtin_trap();
     }
-    // What builds holds every atom of the source's components that have a chain.
+    // What builds holds every atom of the source.
     std::string lost;
     try {
         MoleculeBuilder builder(protein, ExpansionMode::kAll);

@@ -5,6 +5,8 @@
  * the InChI library's own molfile reader, MD5 sums of coreutils' md5sum, hand arithmetic.
  *
  *   api_protein_client_test LIBRARY DEFAULT_DATABASE REFERENCES
+ *
+ * It also runs itself as a fresh process that maps one molfile (see map_in_this_process).
  */
 #define _POSIX_C_SOURCE 200809L
 
@@ -15,6 +17,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -992,7 +995,156 @@ static void test_switching_databases(const char* default_database) {
     }
 }
 
+/* Mapping in a process of its own. */
+
+static const char* const canonical_failed = "(1018 failed)";
+static const char* const keys_failed = "(1023 failed)";
+
+/* The child's part: with the database, after reading the HVK text `first` (when given), the
+   canonical text (1018) and the structure-key text (1023) of the molfile in the file, one line
+   each. */
+static int map_in_this_process(const char* library, const char* database_file,
+                               const char* molfile_file, const char* first) {
+    load_library(library);
+    if (api.set_db_filename(database_file, 0) != 0) {
+        return 1;
+    }
+    if (first != NULL) {
+        free(unary(first, 1018, NULL));
+    }
+    char* molfile = read_file(molfile_file);
+    char* canonical = unary(molfile, 1018, NULL);
+    char* keys = unary(molfile, 1023, NULL);
+    printf("%s\n%s\n", canonical != NULL ? canonical : canonical_failed,
+           keys != NULL ? keys : keys_failed);
+    const int status = canonical != NULL && keys != NULL ? 0 : 1;
+    free(keys);
+    free(canonical);
+    free(molfile);
+    return status;
+}
+
+/* What a fresh process of this program prints for the molfile file (NULL when it failed). */
+static char* map_in_fresh_process(const char* library, const char* molfile_file,
+                                  const char* first) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) {
+        return NULL;
+    }
+    fflush(NULL);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipe_ends[1], STDOUT_FILENO);
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
+        char* const arguments[] = {"api_protein_client_test",
+                                   "--map",
+                                   (char*)library,
+                                   database,
+                                   (char*)molfile_file,
+                                   (char*)first,
+                                   NULL};
+        execv("/proc/self/exe", arguments);
+        _exit(127);
+    }
+    close(pipe_ends[1]);
+    size_t size = 0;
+    char* output = calloc(1, 65536);
+    ssize_t count;
+    while (child > 0 && (count = read(pipe_ends[0], output + size, 65535 - size)) > 0) {
+        size += (size_t)count;
+    }
+    close(pipe_ends[0]);
+    int status = -1;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        free(output);
+        return NULL;
+    }
+    return output;
+}
+
+/* One molfile of TRH (pyroglutamyl-histidyl-prolinamide) maps to one protein whatever the
+   process read before. pGlu(Q) and pGlu(E) are one structure; the database stands behind
+   pGlu(Q), the record without a unique extra key. */
+static void test_mapping_history(const char* library) {
+    const char* const from_gln = "H-[pGlu(Q)]HP-[NH2]";
+    const char* const from_glu = "H-[pGlu(E)]HP-[NH2]";
+    const char* const acylated = "[pGlu]-HP-[NH2]";
+    char* molfile = unary(from_gln, 1013, NULL);
+    char molfile_file[700];
+    snprintf(molfile_file, sizeof molfile_file, "%s/trh.mol", folder);
+    FILE* out = fopen(molfile_file, "wb");
+    CHECK(out != NULL && molfile != NULL && fputs(molfile, out) >= 0);
+    if (out != NULL) {
+        fclose(out);
+    }
+
+    char* keys = unary(from_gln, 1023, NULL);
+    char expected[4096];
+    snprintf(expected, sizeof expected, "%s\n%s\n", from_gln, keys != NULL ? keys : "");
+    const char* firsts[] = {NULL, from_gln, from_glu, acylated};
+    for (size_t i = 0; i < sizeof firsts / sizeof firsts[0]; ++i) {
+        char* output = map_in_fresh_process(library, molfile_file, firsts[i]);
+        check_text(output, expected, __LINE__);
+        if (output == NULL) {
+            fprintf(stderr, "    first read: %s\n", firsts[i] != NULL ? firsts[i] : "nothing");
+        }
+        free(output);
+    }
+    /* And here, after everything the other tests read. */
+    CHECK_UNARY(molfile, 1018, NULL, from_gln);
+    CHECK_UNARY(molfile, 1023, NULL, keys != NULL ? keys : "");
+    CHECK_UNARY(from_glu, 1023, NULL, keys != NULL ? keys : "");
+
+    /* The three texts are one molecule. The structure-key text writes a chain residue by
+       residue, so the acylated dipeptide, a chain of two residues, keeps a text of its own. */
+    /* The published InChIKey of protirelin. */
+    const char* const trh_key = "XNSAINXGIQZQOO-SRVKXCTJSA-N";
+    CHECK_UNARY(from_gln, 1022, NULL, trh_key);
+    CHECK_UNARY(from_glu, 1022, NULL, trh_key);
+    CHECK_UNARY(acylated, 1022, NULL, trh_key);
+    CHECK_UNARY(molfile, 1022, NULL, trh_key);
+    /* Drawn from the acylated text, the structure maps to the same protein: the pyroglutamyl
+       ring's nitrogen makes a residue of it. */
+    char* acylated_molfile = unary(acylated, 1013, NULL);
+    CHECK_UNARY(acylated_molfile != NULL ? acylated_molfile : "", 1018, NULL, from_gln);
+    free(acylated_molfile);
+    free(keys);
+    free(molfile);
+    unlink(molfile_file);
+}
+
+/* A structure of one amino acid has no peptide bond, so no chain: the codes that map it refuse
+   it, those that take the structure as it stands answer as for the text it was drawn from. */
+static void test_one_residue_structures(void) {
+    const char* texts[] = {"H-A-OH", "H-G-OH", "[Ac]-A-[NH2]", "H-[Lys(Ac)]-OH",
+                           "[Ac]-[Lys(Ac)]-[NH2]"};
+    for (size_t i = 0; i < sizeof texts / sizeof texts[0]; ++i) {
+        char* molfile = unary(texts[i], 1013, NULL);
+        CHECK(molfile != NULL);
+        if (molfile == NULL) {
+            continue;
+        }
+        const int codes[] = {1007, 1022};
+        for (size_t c = 0; c < sizeof codes / sizeof codes[0]; ++c) {
+            char* expected = unary(texts[i], codes[c], NULL);
+            CHECK_UNARY(molfile, codes[c], NULL, expected != NULL ? expected : "");
+            free(expected);
+        }
+        const char* result = NULL;
+        int length = 0;
+        CHECK_FAILURE(api.unary_protein_func(molfile, 1008, NULL, &result, &length),
+                      "class quorvane::FragmentFinderError: No residue chains were detected in "
+                      "the source structure.");
+        free(molfile);
+    }
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 5 && strcmp(argv[1], "--map") == 0) {
+        return map_in_this_process(argv[2], argv[3], argv[4], argc > 5 ? argv[5] : NULL);
+    }
     if (argc != 4) {
         fprintf(stderr, "usage: %s LIBRARY DEFAULT_DATABASE REFERENCES\n", argv[0]);
         return 2;
@@ -1015,6 +1167,8 @@ int main(int argc, char** argv) {
     test_options();
     test_hostile_arguments();
     test_modification_data();
+    test_mapping_history(argv[1]);
+    test_one_residue_structures();
     test_database_names();
     test_switching_databases(argv[2]);
 

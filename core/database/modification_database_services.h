@@ -9,12 +9,16 @@
 
 namespace quorvane {
 
-// Forwards to load_modifications_by_keys and find_known_modification_names of the process-wide
-// modification database, which opens on the first look-up.
+// Forwards to load_modifications_by_keys, choose_modifications_by_keys and
+// find_known_modification_names of the process-wide modification database, which opens on the
+// first look-up.
 class DatabaseModificationServices final : public ModificationDatabaseServices {
   public:
     void load_modifications_by_keys(const std::vector<std::string>& terminal_endpoints,
                                     const std::vector<std::string>& structure_keys) override;
+    std::vector<std::string> choose_modifications_by_keys(
+        const std::vector<std::string>& terminal_endpoints,
+        const std::vector<std::string>& structure_keys) override;
     void find_known_modification_names(const std::vector<std::string>& names,
                                        std::set<std::string>& known_names) override;
 };

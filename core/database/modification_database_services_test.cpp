@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,10 +55,14 @@ TEST_F(DatabaseModificationServicesTest, InlineModificationsResolveAgainstTheDat
     EXPECT_FALSE(chain.residue(1)->modification()->is_default_translator());
 }
 
-TEST_F(DatabaseModificationServicesTest, ForwardsBothLookUps) {
+TEST_F(DatabaseModificationServicesTest, ForwardsEveryLookUp) {
     std::string key;
     structure_keys(*test::acetyl_lysine(), key, nullptr);
     database_modification_services().load_modifications_by_keys({" "}, {key});
+    EXPECT_NE(default_translator().try_name2modification("AcetylK"), nullptr);
+    default_translator().clear();
+    EXPECT_EQ(database_modification_services().choose_modifications_by_keys({" ", "N"}, {key, key}),
+              (std::vector<std::string>{"AcetylK", ""}));
     EXPECT_NE(default_translator().try_name2modification("AcetylK"), nullptr);
     std::set<std::string> known{"left over"};
     database_modification_services().find_known_modification_names({" phospho", "Nphospho"}, known);

@@ -1,8 +1,10 @@
 #include "core/database/modification_loading.h"
 
+#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "core/base/text_utils.h"
 #include "core/database/errors.h"
@@ -45,6 +47,20 @@ const char* const kKnownNames =
     "upper_name in (select * from temp_names)    and namespace in (' ', 'n', 'c')    and "
     "origin <> 'U'; ";
 
+// The modification the database stands behind for a key (?1) at an endpoint (?2), in the
+// columns of keymap_v.
+const char* const kChosenModification =
+    "select primary_name, structure, residue_code, terminal_endpoint, uniprot_name, "
+    "       uniprot_name_dform, gpmaw_name, structure_key, structure_key_dform "
+    "  from modifications "
+    " where id <> '' and is_enabled = 'Y' "
+    "   and ((structure_key = ?1 and terminal_endpoint = ?2) "
+    "        or (?2 = ' ' and terminal_endpoint = ' ' and structure_key_dform = ?1)) "
+    " order by coalesce(structure_key = ?1, 0) desc, "
+    "          coalesce(structure_key_unique_extra, '') in ('-', '') desc, "
+    "          id "
+    " limit 1; ";
+
 const char* const kDuplicateKeys =
     "select coalesce((select primary_name from modifications "
     "                  where id <> ?1 and structure_key = ?2 "
@@ -68,42 +84,69 @@ void fill_name_table(const std::vector<std::string>& names) {
     }
 }
 
-// Rows of mods_v or keymap_v: primary name, molfile, residue code, terminal endpoint, UniProt
-// name, UniProt D-form name, GPMAW name, structure key, D-form structure key.
-void load_modifications(const char* select_text) {
+// Registers one row of mods_v or keymap_v (or a select of the same columns): primary name,
+// molfile, residue code, terminal endpoint, UniProt name, UniProt D-form name, GPMAW name,
+// structure key, D-form structure key.
+void register_modification_row(const SqlReader& row) {
     ModificationTranslator& registry = default_translator();
-    SqlCommand select(connection(), select_text);
-    for (SqlReader row = select.open_reader(); row.read();) {
-        const std::string primary_name = row.get_text(0);
-        const std::string residue_code = row.get_text(2);
-        const std::string endpoint = row.get_text(3);
-        const std::string gpmaw_name = row.get_text(6);
-        if (primary_name.empty()) {
-            throw ModificationDataError("Modification name cannot be blank.");
+    const std::string primary_name = row.get_text(0);
+    const std::string residue_code = row.get_text(2);
+    const std::string endpoint = row.get_text(3);
+    const std::string gpmaw_name = row.get_text(6);
+    if (primary_name.empty()) {
+        throw ModificationDataError("Modification name cannot be blank.");
+    }
+    if (residue_code.size() != 1) {
+        throw ModificationDataError("Modification residue code must be one character.");
+    }
+    if (endpoint.size() != 1) {
+        throw ModificationDataError("Modification terminal endpoint must be one character.");
+    }
+    std::istringstream molfile(row.get_text(1));
+    if (endpoint[0] != ' ') {
+        const int terminal = terminal_symbol2index(endpoint[0]);
+        registry.register_terminal_modification_molfile(primary_name, terminal, molfile,
+                                                        row.get_text(7));
+        if (!gpmaw_name.empty()) {
+            registry.register_gpmaw_terminal_name(gpmaw_name, primary_name, terminal);
         }
-        if (residue_code.size() != 1) {
-            throw ModificationDataError("Modification residue code must be one character.");
-        }
-        if (endpoint.size() != 1) {
-            throw ModificationDataError("Modification terminal endpoint must be one character.");
-        }
-        std::istringstream molfile(row.get_text(1));
-        if (endpoint[0] != ' ') {
-            const int terminal = terminal_symbol2index(endpoint[0]);
-            registry.register_terminal_modification_molfile(primary_name, terminal, molfile,
-                                                            row.get_text(7));
-            if (!gpmaw_name.empty()) {
-                registry.register_gpmaw_terminal_name(gpmaw_name, primary_name, terminal);
-            }
-        } else {
-            registry.register_modification_molfile(primary_name, row.get_text(4), row.get_text(5),
-                                                   residue_code[0], molfile, row.get_text(7),
-                                                   row.get_text(8));
-            if (!gpmaw_name.empty()) {
-                registry.register_gpmaw_name(gpmaw_name, primary_name);
-            }
+    } else {
+        registry.register_modification_molfile(primary_name, row.get_text(4), row.get_text(5),
+                                               residue_code[0], molfile, row.get_text(7),
+                                               row.get_text(8));
+        if (!gpmaw_name.empty()) {
+            registry.register_gpmaw_name(gpmaw_name, primary_name);
         }
     }
+}
+
+void load_modifications(const char* select_text) {
+    SqlCommand select(connection(), select_text);
+    for (SqlReader row = select.open_reader(); row.read();) {
+        register_modification_row(row);
+    }
+}
+
+void check_key_pairs(const char* operation, const std::vector<std::string>& terminal_endpoints,
+                     const std::vector<std::string>& structure_keys) {
+    if (terminal_endpoints.size() != structure_keys.size()) {
+        throw std::runtime_error(std::string("Internal bug: ") + operation + " was given " +
+                                 to_string(terminal_endpoints.size()) + " endpoints for " +
+                                 to_string(structure_keys.size()) + " keys.");
+    }
+}
+
+// Whether the default registry holds a modification of this primary name (exactly) at the
+// endpoint's terminal, or among the residue modifications.
+bool registered_by_name(const std::string& name, const std::string& endpoint) {
+    const ModificationTranslator& registry = default_translator();
+    if (endpoint == " ") {
+        const ResidueModificationPtr found = registry.try_name2modification(name);
+        return found && found->name == name;
+    }
+    const TerminalModificationPtr found =
+        registry.try_name2terminal_modification(name, terminal_symbol2index(endpoint.at(0)));
+    return found && found->name == name;
 }
 
 // Rows of altnames_v: alternative name, primary name, terminal endpoint, transform.
@@ -235,11 +278,7 @@ void load_modifications_by_names(const std::vector<std::string>& names) {
 
 void load_modifications_by_keys(const std::vector<std::string>& terminal_endpoints,
                                 const std::vector<std::string>& structure_keys) {
-    if (terminal_endpoints.size() != structure_keys.size()) {
-        throw std::runtime_error("Internal bug: load_modifications_by_keys was given " +
-                                 to_string(terminal_endpoints.size()) + " endpoints for " +
-                                 to_string(structure_keys.size()) + " keys.");
-    }
+    check_key_pairs("load_modifications_by_keys", terminal_endpoints, structure_keys);
     open_modification_database(true);
     execute_sql("delete from temp_keys;");
     SqlCommand insert(connection(), "insert into temp_keys values (?, ?);");
@@ -249,6 +288,37 @@ void load_modifications_by_keys(const std::vector<std::string>& terminal_endpoin
         insert.execute();
     }
     load_modifications(kSelectKeymap);
+}
+
+std::vector<std::string> choose_modifications_by_keys(
+    const std::vector<std::string>& terminal_endpoints,
+    const std::vector<std::string>& structure_keys) {
+    check_key_pairs("choose_modifications_by_keys", terminal_endpoints, structure_keys);
+    std::vector<std::string> names;
+    names.reserve(structure_keys.size());
+    if (structure_keys.empty()) {
+        return names;
+    }
+    open_modification_database(true);
+    SqlCommand select(connection(), kChosenModification);
+    // A protein repeats its modifications: each pair is looked up once.
+    std::map<std::pair<std::string, std::string>, std::string> answered;
+    for (std::size_t i = 0; i < structure_keys.size(); ++i) {
+        const auto pair = std::make_pair(terminal_endpoints[i], structure_keys[i]);
+        if (const auto found = answered.find(pair); found != answered.end()) {
+            names.push_back(found->second);
+            continue;
+        }
+        select.bind_text(1, structure_keys[i]);
+        select.bind_text(2, terminal_endpoints[i]);
+        SqlReader row = select.open_reader();
+        names.push_back(row.read() ? row.get_text(0) : "");
+        if (!names.back().empty() && !registered_by_name(names.back(), terminal_endpoints[i])) {
+            register_modification_row(row);
+        }
+        answered.emplace(pair, names.back());
+    }
+    return names;
 }
 
 void find_known_modification_names(const std::vector<std::string>& names,

@@ -24,6 +24,17 @@ void load_modifications_by_names(const std::vector<std::string>& names);
 void load_modifications_by_keys(const std::vector<std::string>& terminal_endpoints,
                                 const std::vector<std::string>& structure_keys);
 
+// For each pair of the lists (as load_modifications_by_keys pairs them), the primary name of the
+// enabled modification that the database chooses for the key, or the empty text when none has
+// it. The choice depends on the database alone: a structure-key match before a D-form key
+// match (residue modifications), then a modification without a unique extra key ("-", empty or
+// NULL) before one with, then the lowest record id. Each chosen modification is registered in
+// the default registry like a row of load_modifications_by_keys, unless a modification of that
+// name is registered there already (a record in use is never replaced).
+std::vector<std::string> choose_modifications_by_keys(
+    const std::vector<std::string>& terminal_endpoints,
+    const std::vector<std::string>& structure_keys);
+
 // Empties `known_names`, then fills it with those of the names that the database holds as
 // modification names (UniProt terminal names do not count). Each name is given with its
 // namespace character in front: ' ' residue, 'N' or 'C' terminal (either case); the results

@@ -306,6 +306,57 @@ TEST_F(ModificationLoadingTest, KeysLoadEnabledModificationsWithoutTheirNames) {
                  "Internal bug: load_modifications_by_keys was given 2 endpoints for 1 keys.");
 }
 
+TEST_F(ModificationLoadingTest, TheDatabaseChoosesAmongModificationsSharingAKey) {
+    const std::string file = database_file();
+    // Lower ids than Acetyl's, but told apart by a unique extra key.
+    insert_mod(file,
+               {"00000000000000000000000000000A00", "Acetyl(extra)", residue_molfile(12), "K", " ",
+                std::nullopt, std::nullopt, std::nullopt, "KEY-ACK", "KEY-ACK-D", "extra"});
+    // Its key is Acetyl's D-form key: a key match wins over a D-form match.
+    insert_mod(file, {"00000000000000000000000000000A05", "MirrorAcK", residue_molfile(12), "K",
+                      " ", std::nullopt, std::nullopt, std::nullopt, "KEY-ACK-D", "KEY-ACK"});
+    // Only records with extra keys: the lowest id.
+    insert_mod(file, {"00000000000000000000000000000A07", "Second", residue_molfile(2), "R", " ",
+                      std::nullopt, std::nullopt, std::nullopt, "KEY-X", "KEY-X-D", "b"});
+    insert_mod(file, {"00000000000000000000000000000A06", "First", residue_molfile(2), "R", " ",
+                      std::nullopt, std::nullopt, std::nullopt, "KEY-X", "KEY-X-D", "a"});
+
+    // The last pairs repeat earlier ones.
+    const std::vector<std::string> endpoints{" ", " ", " ", " ", " ", "N", " ", " ", " ", "N"};
+    const std::vector<std::string> keys{"KEY-ACK", "KEY-ACK-D", "KEY-X",   "KEY-X-D", "KEY-OXM",
+                                        "KEY-NAC", "KEY-NAC",   "KEY-'--", "KEY-ACK", "KEY-NAC"};
+    const std::vector<std::string> chosen{
+        "Acetyl", "MirrorAcK", "First", "First",
+        "",       "Acetyl",    "",      "Robert'); drop table modifications;--",
+        "Acetyl", "Acetyl"};
+    // The same answer whatever the registry holds before: nothing, or the records that lose.
+    for (const char* loaded_first : {"", "Acetyl(extra)", "Second"}) {
+        SCOPED_TRACE(loaded_first);
+        registry().clear();
+        ResidueModificationPtr held;
+        if (*loaded_first != 0) {
+            load_modifications_by_names({loaded_first});
+            held = registry().name2modification(loaded_first);
+        }
+        EXPECT_EQ(choose_modifications_by_keys(endpoints, keys), chosen);
+        EXPECT_TRUE(residue_names().contains("Acetyl"));
+        EXPECT_TRUE(residue_names().contains("MirrorAcK"));
+        EXPECT_EQ(terminal_names(0), Names{"Acetyl"});
+        EXPECT_EQ(registry().name2modification("First")->residue_number, 2);
+        EXPECT_FALSE(residue_names().contains("Oxidation"));  // disabled
+        // A record registered before is never replaced.
+        if (held) {
+            EXPECT_EQ(registry().name2modification(loaded_first), held);
+        }
+    }
+    const ResidueModificationPtr acetyl = registry().name2modification("Acetyl");
+    EXPECT_EQ(choose_modifications_by_keys({" "}, {"KEY-ACK"}), std::vector<std::string>{"Acetyl"});
+    EXPECT_EQ(registry().name2modification("Acetyl"), acetyl);
+    EXPECT_TRUE(choose_modifications_by_keys({}, {}).empty());
+    EXPECT_ERROR(choose_modifications_by_keys({" "}, {}), std::runtime_error,
+                 "Internal bug: choose_modifications_by_keys was given 1 endpoints for 0 keys.");
+}
+
 TEST_F(ModificationLoadingTest, KnownNamesAreTheNamesOfTheIndexByNamespace) {
     std::set<std::string> known{"left over"};
     find_known_modification_names(

@@ -1,5 +1,5 @@
 #pragma once
-// The two look-ups of the modification database that the protein and structure layers need.
+// The look-ups of the modification database that the protein and structure layers need.
 // The database sits above these layers, so its callers here receive the look-ups through this
 // interface: the database layer implements it (DatabaseModificationServices), tests pass a
 // double of their own.
@@ -20,6 +20,18 @@ class ModificationDatabaseServices {
     // whose D-form structure key equals the key. Empty lists register nothing.
     virtual void load_modifications_by_keys(const std::vector<std::string>& terminal_endpoints,
                                             const std::vector<std::string>& structure_keys) = 0;
+
+    // For each pair of the lists (as above), the primary name of the enabled modification that
+    // the database stands behind for the key, or the empty text when it has none. Several
+    // modifications may share a structure (one drawn from two residues, told apart by a unique
+    // extra key); the choice never depends on what the registry holds: a structure-key match
+    // before a D-form key match, then a modification without a unique extra key before one
+    // with, then the lowest record id. Each chosen modification is registered in the default
+    // registry unless a modification of that name is registered there already, so that records
+    // in use are never replaced.
+    virtual std::vector<std::string> choose_modifications_by_keys(
+        const std::vector<std::string>& terminal_endpoints,
+        const std::vector<std::string>& structure_keys) = 0;
 
     // Empties `known_names`, then puts into it, in upper case, those of the names (each a
     // namespace character ' ', 'N' or 'C' followed by the name) that the database holds as

@@ -3,17 +3,21 @@
 // onto a Protein. It finds the peptide backbone motifs (N, alpha carbon, carbonyl C=O), strings
 // them into chains along their peptide bonds, cuts the structure into one fragment per residue
 // and one per chain end, names every fragment by its structure key (InChIKey), asks the
-// modification database once for the keys the registry lacks, invents modifications for what
-// stays unknown and builds the protein with its crosslinks.
+// modification database once which modification each key of a chain-end group or non-standard
+// residue stands for (its choice, so that the answer never depends on what the registry happened
+// to hold), invents modifications for what stays unknown and builds the protein with its
+// crosslinks.
 //
 // Disulfide (and diselenide) bonds between residues are cut and become bridges. Other bonds
 // between two residues make one crosslinked unit: a known side-chain lactam becomes a cycle
 // between the two plain residues; an unknown one is split at the one bond that the structure
 // builder can draw as a lactam or thioether cycle, each side becoming a residue of its own
 // (proven by building the pair again), or the mapping is refused. Atoms never end up in two
-// residues, and none is lost: every atom connected to a chain lands in a residue or a chain
-// end (hydrogens as the implicit ones they stand for), or the mapping is refused. Whole
-// components without a chain (salts, water, a lone amino acid) are left out.
+// residues, and none is lost: every atom lands in a residue or a chain end (hydrogens as the
+// implicit ones they stand for), or the mapping is refused. A whole component without a chain
+// (a counter-ion, water, a lone amino acid) refuses the mapping too, naming its formula: the
+// protein could not hold it. A structure that is one amino acid alone has no chain (a chain
+// takes at least one peptide bond) and is refused as such.
 //
 // Every failure is FragmentFinderError or an error of the layers used (registry, protein
 // model, InChI library, database look-up); the source molecule is never changed.
@@ -161,7 +165,8 @@ void collect_fragments(MappingState& state);
 // The source and the target of a mapping; neither is owned.
 class FragmentFinder {
   public:
-    // `database` answers the one look-up of unknown structure keys; null for none.
+    // `database` answers the one look-up of structure keys; null for none, and then the
+    // registry's record of a key is taken.
     FragmentFinder(const Molecule& source, Protein& target,
                    ModificationDatabaseServices* database = nullptr)
         : source(source), target(target), database(database) {}

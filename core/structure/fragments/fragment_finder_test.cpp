@@ -237,13 +237,14 @@ TEST_F(FragmentFinderTest, UnknownStructuresBecomeModificationsOfTheProtein) {
     EXPECT_NEAR(structure.attachment_points[0]->y, structure.attachment_points[1]->y, 1e-9);
 }
 
-TEST_F(FragmentFinderTest, DatabaseIsAskedOnceForEveryUnknownKey) {
+TEST_F(FragmentFinderTest, DatabaseIsAskedOnceForEveryModificationKey) {
     test::FakeModificationDatabase database;
     database.rows.push_back({" ", "Cl-Tyr", 'Y', chloro_tyrosine()});
     database.rows.push_back({"N", "Propionyl", ' ', test::terminal_group({"C", "C", "C"}, true)});
     EXPECT_EQ(round_trip("A:{Propionyl}G[ClY]A[MeA]{Ester}", &database),
               "A:{Propionyl}G[Cl-Tyr]A[Unknown_residue_1]{Unknown_terminal_1}");
-    EXPECT_EQ(database.key_loads, 1);
+    EXPECT_EQ(database.choices, 1);
+    EXPECT_EQ(database.key_loads, 0);
     // Terminals first, then residues, each with its endpoint.
     EXPECT_EQ(database.endpoints_given, (std::vector<std::string>{"N", "C", " ", " "}));
     ASSERT_EQ(database.keys_given.size(), 4u);
@@ -256,10 +257,51 @@ TEST_F(FragmentFinderTest, DatabaseIsAskedOnceForEveryUnknownKey) {
     default_translator().delete_residue_modification("Cl-Tyr");
     default_translator().delete_terminal_modification("Propionyl", ChainTerminal::kN);
 
-    // Nothing unknown: no look-up at all.
+    // Keys the registry knows are asked too: the database may stand behind another record.
+    test::FakeModificationDatabase asked;
+    EXPECT_EQ(round_trip("A:{Acetyl}G[AcK]A", &asked), "A:{Acetyl}G[AcK]A");
+    EXPECT_EQ(asked.choices, 1);
+    EXPECT_EQ(asked.endpoints_given, (std::vector<std::string>{"N", " "}));
+
+    // Nothing but standard residues and plain ends: no look-up at all.
     test::FakeModificationDatabase idle;
-    round_trip("A:{Acetyl}G[AcK]A", &idle);
-    EXPECT_EQ(idle.key_loads, 0);
+    round_trip("A:GdAC", &idle);
+    EXPECT_EQ(idle.choices + idle.key_loads, 0);
+}
+
+TEST_F(FragmentFinderTest, RecordsSharingAStructureAreChosenByTheDatabaseNotByHistory) {
+    // One structure from two residues, as a pyroglutamyl residue comes from Gln or Glu: the
+    // record with a unique extra key comes first by id, the other is the one the database
+    // stands behind.
+    test::FakeModificationDatabase database;
+    database.rows.push_back({" ", "ClY(from-F)", 'F', chloro_tyrosine(), "from-F"});
+    database.rows.push_back({" ", "ClY(Y)", 'Y', chloro_tyrosine()});
+    auto mapped_with = [&](const std::string& loaded_first) {
+        default_translator().clear();
+        for (const auto& row : database.rows) {
+            if (row.name == loaded_first) {
+                // As a text naming it would have loaded it, keys and all.
+                test::register_keyed_modification(row.name, row.residue_letter, row.structure);
+            }
+        }
+        const ResidueModificationPtr before =
+            loaded_first.empty() ? nullptr : default_translator().name2modification(loaded_first);
+        const std::string summary = round_trip("A:G[ClY]A", &database);
+        // A record that something may use is never replaced behind its back.
+        if (before) {
+            EXPECT_EQ(default_translator().name2modification(loaded_first), before);
+        }
+        return summary;
+    };
+    EXPECT_EQ(mapped_with(""), "A:G[ClY(Y)]A");
+    EXPECT_EQ(mapped_with("ClY(from-F)"), "A:G[ClY(Y)]A");
+    EXPECT_EQ(mapped_with("ClY(Y)"), "A:G[ClY(Y)]A");
+
+    // Without a record of its own choosing, the database's first record in id order.
+    database.rows.pop_back();
+    database.rows.push_back({" ", "ClY(from-Y)", 'Y', chloro_tyrosine(), "from-Y"});
+    EXPECT_EQ(mapped_with("ClY(from-Y)"), "A:G[ClY(from-F)]A");
+    SetUpTestSuite();
 }
 
 TEST_F(FragmentFinderTest, ResiduesMatchByTheirSkeletonWhenDrawnWithoutStereo) {
@@ -355,6 +397,25 @@ TEST_F(FragmentFinderTest, StructuresThatCannotBeMapped) {
         EXPECT_ERROR(structure_to_protein(finder), FragmentFinderError,
                      "No residue chains were detected in the source structure.");
         EXPECT_TRUE(mapped.chains().empty());
+    }
+    {
+        // A free amino acid beside a dipeptide: no chain holds it, and the protein would lose it.
+        Protein dipeptide;
+        test::read_protein_text(dipeptide, "A:AG", own_);
+        MoleculeBuilder builder(dipeptide, ExpansionMode::kAll);
+        builder.build();
+        Protein glycine;
+        test::read_protein_text(glycine, "A:G", own_);
+        MoleculeBuilder free_glycine(glycine, ExpansionMode::kAll);
+        free_glycine.build();
+        Bounds bounds;
+        builder.molecule().append_molecule(free_glycine.molecule(), 10, 0, bounds);
+        const auto source = test::molecule_from_molfile(test::molfile_of(builder.molecule()));
+        FragmentFinder finder(*source, mapped);
+        EXPECT_ERROR(structure_to_protein(finder), FragmentFinderError,
+                     "The structure holds a component that is no part of a residue chain (C2 H5 N "
+                     "O2), such as a counter-ion, a solvent molecule or a lone amino acid; the "
+                     "structure cannot be mapped without losing it.");
     }
     {
         // A C-terminal lactone: the carbonyl carbon has no valence left for the end's group.

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/molecule/elements/element_numbers.h"
@@ -54,9 +55,35 @@ void set_residue_key(BackboneMotif& motif) {
     motif.key = inchi_key_from_inchi(motif.inchi);
 }
 
-bool identify_residue_modification(BackboneMotif& motif) {
+// The record a fragment's key names: the one the database chose for it when it chose one (and
+// it carries the key), else the registry's record of the key. Several records may share a
+// structure; the database's choice keeps the answer independent of what was loaded before.
+ResidueModificationPtr residue_modification_for(const std::string& key, const std::string& chosen) {
+    if (!chosen.empty()) {
+        ResidueModificationPtr found = default_translator().try_name2modification(chosen);
+        if (found && found->name == chosen &&
+            (found->structure_key() == key || found->structure_key_mirrored() == key)) {
+            return found;
+        }
+    }
+    return default_translator().key2modification(key).lock();
+}
+
+TerminalModificationPtr terminal_modification_for(const std::string& key, int terminal,
+                                                  const std::string& chosen) {
+    if (!chosen.empty()) {
+        TerminalModificationPtr found =
+            default_translator().try_name2terminal_modification(chosen, terminal);
+        if (found && found->name == chosen && found->structure_key() == key) {
+            return found;
+        }
+    }
+    return default_translator().key2terminal_modification(key, terminal).lock();
+}
+
+bool identify_residue_modification(BackboneMotif& motif, const std::string& chosen) {
     ResidueAssignment& assignment = motif.assignment;
-    const ResidueModificationPtr found = default_translator().key2modification(motif.key).lock();
+    const ResidueModificationPtr found = residue_modification_for(motif.key, chosen);
     if (!found) {
         assignment.residue_number = 0;
         return false;
@@ -69,11 +96,9 @@ bool identify_residue_modification(BackboneMotif& motif) {
     return true;
 }
 
-bool identify_terminal_modification(TerminalFragment& fragment) {
+bool identify_terminal_modification(TerminalFragment& fragment, const std::string& chosen) {
     const TerminalModificationPtr found =
-        default_translator()
-            .key2terminal_modification(fragment.key, fragment.terminal_index)
-            .lock();
+        terminal_modification_for(fragment.key, fragment.terminal_index, chosen);
     if (!found) {
         fragment.assignment.residue_number = 0;
         return false;
@@ -82,13 +107,13 @@ bool identify_terminal_modification(TerminalFragment& fragment) {
     return true;
 }
 
-void identify_terminal_fragment(MappingState& state, TerminalFragment& fragment) {
+// Until the modifications are identified, every chain end with a group and every residue that
+// is no standard one counts as unknown.
+void key_terminal_fragment(MappingState& state, TerminalFragment& fragment) {
     fragment.inchi =
         fragment_inchi_string_with_rgroup(fragment.atoms, fragment.bonds, fragment.terminal_atom);
     fragment.key = inchi_key_from_inchi(fragment.inchi);
-    if (!identify_terminal_modification(fragment)) {
-        state.unknown_terminals.push_back(&fragment);
-    }
+    state.unknown_terminals.push_back(&fragment);
 }
 
 void identify_residue(MappingState& state, BackboneMotif& motif) {
@@ -101,9 +126,7 @@ void identify_residue(MappingState& state, BackboneMotif& motif) {
         motif.assignment.dform = match.d_form;
         return;
     }
-    if (!identify_residue_modification(motif)) {
-        state.unknown_residues.push_back(&motif);
-    }
+    state.unknown_residues.push_back(&motif);
 }
 
 // Nothing but plain hydrogens besides the terminal atom: the plain N-terminal, or an end that
@@ -188,10 +211,14 @@ void identify_crosslink(FragmentFinder& finder, MappingState& state, ResidueLink
     split_unknown_crosslink(state, link, first.key);
 }
 
-void load_unknown_keys(FragmentFinder& finder, MappingState& state) {
+// Names the chain-end groups and the residues that are no standard ones. The database, when
+// there is one, is asked once for all their keys, known to the registry or not, and chooses
+// the record of each; what neither knows stays unknown.
+void identify_modifications(FragmentFinder& finder, MappingState& state) {
     if (state.unknown_residues.empty() && state.unknown_terminals.empty()) {
         return;
     }
+    std::vector<std::string> chosen;
     if (finder.database != nullptr) {
         std::vector<std::string> endpoints;
         std::vector<std::string> keys;
@@ -203,16 +230,25 @@ void load_unknown_keys(FragmentFinder& finder, MappingState& state) {
             endpoints.emplace_back(1, kResidueEndpoint);
             keys.push_back(motif->key);
         }
-        finder.database->load_modifications_by_keys(endpoints, keys);
-        std::erase_if(state.unknown_terminals, [](TerminalFragment* fragment) {
-            return identify_terminal_modification(*fragment);
-        });
-        std::erase_if(state.unknown_residues,
-                      [](BackboneMotif* motif) { return identify_residue_modification(*motif); });
+        chosen = finder.database->choose_modifications_by_keys(endpoints, keys);
     }
+    chosen.resize(state.unknown_terminals.size() + state.unknown_residues.size());
+    auto name = chosen.begin();
+    std::vector<TerminalFragment*> terminals_left;
+    for (TerminalFragment* fragment : state.unknown_terminals) {
+        if (!identify_terminal_modification(*fragment, *name++)) {
+            terminals_left.push_back(fragment);
+        }
+    }
+    std::vector<BackboneMotif*> residues_left;
     for (BackboneMotif* motif : state.unknown_residues) {
-        motif->assignment.residue_number = kUnknownResidue;
+        if (!identify_residue_modification(*motif, *name++)) {
+            motif->assignment.residue_number = kUnknownResidue;
+            residues_left.push_back(motif);
+        }
     }
+    state.unknown_terminals = std::move(terminals_left);
+    state.unknown_residues = std::move(residues_left);
 }
 
 }  // namespace
@@ -245,16 +281,16 @@ void identify_fragments(FragmentFinder& finder, MappingState& state) {
         n_end.terminal_index = 0;
         n_end.assignment.endpoint = 'N';
         if (!n_end.in_cycle && !is_bare_end(n_end)) {
-            identify_terminal_fragment(state, n_end);
+            key_terminal_fragment(state, n_end);
         }
         TerminalFragment& c_end = chain->c_terminal;
         c_end.terminal_index = 1;
         c_end.assignment.endpoint = 'C';
         if (!c_end.in_cycle && !is_plain_c_terminal(c_end)) {
-            identify_terminal_fragment(state, c_end);
+            key_terminal_fragment(state, c_end);
         }
     }
-    load_unknown_keys(finder, state);
+    identify_modifications(finder, state);
 }
 
 void mark_bridged_unknown_residues(MappingState& state) {

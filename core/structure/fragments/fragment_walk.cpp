@@ -15,6 +15,7 @@
 
 #include "core/molecule/elements/element_numbers.h"
 #include "core/molecule/elements/periodic_table.h"
+#include "core/molecule/formula/formula.h"
 #include "core/molecule/model/molecule.h"
 #include "core/molecule/model/repeating_group.h"
 #include "core/structure/errors.h"
@@ -59,6 +60,11 @@ const std::string kHypervalentHydrogens =
 const std::string kOpenAttachmentPoint =
     "An attachment point (an open bond) lies on atoms bonded to a residue chain; a structure "
     "with open bonds cannot be mapped.";
+const std::string kOtherComponent =
+    "The structure holds a component that is no part of a residue chain (";
+const std::string kOtherComponentEnd =
+    "), such as a counter-ion, a solvent molecule or a lone amino acid; the structure cannot be "
+    "mapped without losing it.";
 const std::string kUnplacedAtoms =
     "Atoms bonded to a residue chain belong to no residue and no chain end; the structure "
     "cannot be mapped without losing them.";
@@ -292,19 +298,19 @@ int plain_hydrogen_bonds(const Atom* atom) {
     return count;
 }
 
-// The atom's plain explicit hydrogens and implicit hydrogens; an atom beyond its valence has
-// none.
-int hydrogen_count(const Atom* atom) {
-    int count = 0;
-    for (const Bond* bond : atom->bonds) {
-        count += is_plain_hydrogen(*bond, bond->other_atom(atom));
-    }
+// The atom's implicit hydrogens; an atom beyond its valence, or without one (a sodium ion),
+// has none.
+int implicit_hydrogens(const Atom* atom) {
     try {
-        count += std::max(0, atom->free_valences());
+        return std::max(0, atom->free_valences());
     } catch (const std::exception&) {
-        // Undefined or exceeded valence: no room for hydrogens.
+        return 0;
     }
-    return count;
+}
+
+// The atom's plain explicit hydrogens and implicit hydrogens.
+int hydrogen_count(const Atom* atom) {
+    return plain_hydrogen_bonds(atom) + implicit_hydrogens(atom);
 }
 
 // A carbon whose neighbours besides `from` are all hydrogens.
@@ -601,9 +607,54 @@ void check_bonds_and_hydrogens(const Atom* atom) {
     }
 }
 
+// The formula of the component that holds the atom, with implicit hydrogens where the atoms
+// have a valence for their charge.
+std::string component_formula(const Molecule& source, const Atom* start) {
+    Formula formula;
+    std::vector<bool> seen(source.atoms.size(), false);
+    std::vector<const Atom*> pending{start};
+    seen[at(start)] = true;
+    while (!pending.empty()) {
+        const Atom* atom = pending.back();
+        pending.pop_back();
+        if (!atom->is_r_atom()) {
+            if (atom->isotope != 0) {
+                formula.isotope_seen.at(static_cast<std::size_t>(atom->element - 1)) = true;
+                ++formula.isotope_counts[atom->element][atom->isotope];
+            } else {
+                ++formula.counts.at(static_cast<std::size_t>(atom->element - 1));
+            }
+            formula.counts[kHydrogen - 1] += implicit_hydrogens(atom);
+        }
+        formula.charge += atom->charge;
+        for (const Bond* bond : atom->bonds) {
+            const Atom* other = bond->other_atom(atom);
+            if (!seen[at(other)]) {
+                seen[at(other)] = true;
+                pending.push_back(other);
+            }
+        }
+    }
+    return formula.text();
+}
+
+// A whole component without a chain (a counter-ion, water, a lone amino acid) would be in no
+// fragment: the protein would lose it while the formula and key of the same structure hold it.
+void check_no_other_components(const MappingState& state, const std::vector<bool>& reached) {
+    if (state.chains.empty()) {
+        return;  // no protein at all, which the caller reports
+    }
+    for (const Atom* atom : state.source->atoms) {
+        if (!reached[at(atom)]) {
+            throw FragmentFinderError(kOtherComponent + component_formula(*state.source, atom) +
+                                      kOtherComponentEnd);
+        }
+    }
+}
+
 // Every atom connected to a chain is in a residue fragment or a chain-end fragment, or is a
-// plain hydrogen of such an atom (which comes back as an implicit hydrogen). The finder leaves
-// out only whole components without a chain (salts, water, a lone amino acid).
+// plain hydrogen of such an atom (which comes back as an implicit hydrogen), and every atom is
+// connected to a chain.
 void check_every_atom_placed(const MappingState& state) {
     const Molecule& source = *state.source;
     std::vector<bool> placed(source.atoms.size(), false);
@@ -649,6 +700,7 @@ void check_every_atom_placed(const MappingState& state) {
             }
         }
     }
+    check_no_other_components(state, reached);
     // The protein would fill the open bond with a hydrogen.
     for (const Atom* atom : source.attachment_points) {
         if (atom != nullptr && reached[at(atom)]) {

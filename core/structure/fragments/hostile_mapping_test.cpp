@@ -79,7 +79,7 @@ std::string map_outcome(const Molecule& source) {
     }
     test::expect_consistent(protein);
     // A mapped protein builds, or the builder refuses it with its own error; what builds holds
-    // every atom of the source's components that have a chain.
+    // every atom of the source.
     try {
         MoleculeBuilder builder(protein, ExpansionMode::kAll);
         builder.build();

@@ -1,0 +1,154 @@
+// The renderers on the core library's own render info of large proteins: the all-atom
+// molecule picture of 3000 residues (about 25,000 atoms, 50 residues a row) into an image,
+// plain and antialiased, and into SVG; the sequence picture of 30,000 residues (60 a row).
+// Targets: image under 0.5 s, SVG under 1 s, sequence under 0.2 s. And a failing text of
+// megabytes, which the picture shows as its error and the text's start.
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <string>
+
+#include "bench/peptide_texts.h"
+#include "clients/rendering/molecule_renderer.h"
+#include "clients/rendering/picture_files.h"
+#include "clients/rendering/protein_renderer.h"
+#include "core/api/vantrel_desktop.h"
+
+namespace {
+
+void ensure_gui_application() {
+    static int argc = 1;
+    static char name[] = "renderers_bench";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        new QGuiApplication(argc, argv);
+    }
+}
+
+std::string render_info(int residues, int code, const char* options) {
+    const std::string protein = bench::peptide(residues);
+    const char* result = nullptr;
+    int length = 0;
+    if (VntlDsk_unary_protein_func(protein.c_str(), code, options, &result, &length) != 0) {
+        return VntlDsk_latest_error_message();
+    }
+    return std::string(result, static_cast<std::size_t>(length));
+}
+
+const std::string& molecule_text() {
+    static const std::string text =
+        render_info(3000, 1015, "expansion-mode=all residues-per-line=50");
+    return text;
+}
+
+const std::string& sequence_text() {
+    static const std::string text = render_info(30000, 1014, "60");
+    return text;
+}
+
+// Pictures at zoom 1 in a 10 point font, the size of the whole drawing.
+rendering::PictureStyle style() {
+    rendering::PictureStyle style;
+    style.zoom = 1;
+    return style;
+}
+
+long long count_records(const std::string& text, const char* tag) {
+    long long count = 0;
+    for (std::size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+void count_atoms(benchmark::State& state, const std::string& text) {
+    state.counters["labelled atoms"] = static_cast<double>(count_records(text, ":AT"));
+    state.counters["bonds"] = static_cast<double>(count_records(text, ":BD"));
+}
+
+void molecule_image(benchmark::State& state, bool antialiased) {
+    ensure_gui_application();
+    rendering::PictureStyle picture = style();
+    picture.antialiased = antialiased;
+    const QSize size = rendering::render_info_picture_size(molecule_text(), picture);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        rendering::draw_render_info(painter, molecule_text(), picture);
+    }
+    state.counters["width"] = size.width();
+    state.counters["height"] = size.height();
+    count_atoms(state, molecule_text());
+}
+
+void BM_MoleculeImage(benchmark::State& state) {
+    molecule_image(state, false);
+}
+
+void BM_MoleculeImageAntialiased(benchmark::State& state) {
+    molecule_image(state, true);
+}
+
+void BM_MoleculeSvg(benchmark::State& state) {
+    ensure_gui_application();
+    const QSize size = rendering::render_info_picture_size(molecule_text(), style());
+    long long bytes = 0;
+    for (auto _ : state) {
+        QBuffer buffer;
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(size);
+        svg.setResolution(rendering::kPictureDpi);
+        QPainter painter(&svg);
+        rendering::draw_render_info(painter, molecule_text(), style());
+        painter.end();
+        bytes = buffer.size();
+    }
+    state.counters["SVG bytes"] = static_cast<double>(bytes);
+}
+
+void BM_SequenceImage(benchmark::State& state) {
+    ensure_gui_application();
+    rendering::PictureStyle picture = style();
+    picture.one_letter_residues = true;
+    const QSize size = rendering::render_info_picture_size(sequence_text(), picture);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        rendering::draw_render_info(painter, sequence_text(), picture);
+    }
+    state.counters["width"] = size.width();
+    state.counters["height"] = size.height();
+}
+
+// A text of megabytes that fails at its end: drawn as the error and the start of the text.
+void BM_FailureEcho(benchmark::State& state) {
+    ensure_gui_application();
+    const std::string& good = molecule_text();
+    const std::string text = good.substr(0, good.size() - 3) + ":XX:ED";
+    QImage image(900, 60, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        rendering::TMoleculeRenderer renderer;
+        renderer.Render(painter, QRect(0, 0, 900, 60), text, 1);
+    }
+    state.counters["text bytes"] = static_cast<double>(text.size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_FailureEcho)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoleculeImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoleculeImageAntialiased)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoleculeSvg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SequenceImage)->Unit(benchmark::kMillisecond);

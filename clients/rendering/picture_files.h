@@ -1,0 +1,47 @@
+#pragma once
+// Whole pictures of render-info texts: in an image, an SVG file or a PDF file, all at 96
+// dots per inch so that a font's points give the same pixels everywhere. Used by the programs
+// to save or copy a picture, by the screenshots and by the tests.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <string_view>
+
+#include "clients/rendering/scaled_font.h"
+
+class QPainter;
+
+namespace rendering {
+
+inline constexpr int kPictureDpi = 96;
+
+enum class RenderInfoKind { kMolecule, kSequence, kUnknown };
+// Which renderer a text is for, by its header.
+RenderInfoKind render_info_kind(std::string_view text);
+
+struct PictureStyle {
+    // Molecule pictures: pixels per render unit are zoom / 6 at the core's 100 units; at 3 a
+    // residue circle holds its three-letter code in a 10 point font.
+    double zoom = 3.0;
+    const char* font_family = kSansFamily;
+    int font_size = 10;
+    // The "GDI+" engine: antialiased.
+    bool antialiased = false;
+    bool one_letter_residues = false;
+};
+
+// The size of the whole drawing; a text that cannot be read gets room for its error message.
+QSize render_info_picture_size(std::string_view text, const PictureStyle& style);
+// Draws the text with the renderer its header names, at (0, 0) of the painter.
+void draw_render_info(QPainter& painter, std::string_view text, const PictureStyle& style);
+
+// The drawing on white.
+QImage render_info_image(std::string_view text, const PictureStyle& style);
+// Each false when the file cannot be written.
+bool write_render_info_png(const QString& path, std::string_view text, const PictureStyle& style);
+bool write_render_info_svg(const QString& path, std::string_view text, const PictureStyle& style);
+bool write_render_info_pdf(const QString& path, std::string_view text, const PictureStyle& style);
+
+}  // namespace rendering

@@ -1,0 +1,87 @@
+#pragma once
+// A drawing surface with the state model the renderers are written for: a font with its own
+// colour, a pen, a brush that is solid or clear, and text placed by its top-left corner
+// (drawn on the brush colour while the brush is solid). It draws through a QPainter and gives
+// the state back to it at the end.
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QHash>
+#include <QPainter>
+#include <QPen>
+#include <QPoint>
+#include <QStaticText>
+#include <QString>
+#include <optional>
+
+namespace rendering {
+
+// Render arithmetic: rounding to the nearest integer with ties to even, in double, saturated
+// to the range a pixel coordinate can take (NaN gives 0), so that a forged text cannot
+// overflow an integer.
+int round_pixel(double value);
+
+class RenderCanvas {
+  public:
+    // The painter's font is the base font and its pen colour the font colour; the painter's
+    // brush colour (or, without a brush, its background colour) the brush colour. Drawing is
+    // antialiased or not, as asked, whatever the painter's hints were.
+    RenderCanvas(QPainter& painter, bool antialiased);
+    // Gives font, pen and brush back to the painter (its render hints as they were).
+    ~RenderCanvas();
+    RenderCanvas(const RenderCanvas&) = delete;
+    RenderCanvas& operator=(const RenderCanvas&) = delete;
+
+    // The "window" colour that error texts are drawn on.
+    static QColor window_colour();
+
+    int font_size() const { return font_.pointSize(); }
+    void set_font_size(int points);
+    void set_bold(bool bold);
+    // Removes bold, italic, underline and strike-out.
+    void set_plain_style();
+
+    int text_width(const QString& text);
+    int text_height(const QString& text);
+    void text_out(int x, int y, const QString& text);
+
+    void move_to(QPoint point) { current_ = point; }
+    void line_to(QPoint point);
+    void line(QPoint from, QPoint to);
+    // GDI-style figures: the right and bottom edges are outside.
+    void rectangle(int x1, int y1, int x2, int y2);
+    void ellipse(int x1, int y1, int x2, int y2);
+    void polygon(const QPoint* points, int count);
+
+    QColor font_colour = Qt::black;
+    QColor pen_colour = Qt::black;
+    int pen_width = 1;
+    Qt::PenStyle pen_style = Qt::SolidLine;
+    QColor brush_colour = Qt::white;
+    bool brush_solid = true;
+
+  private:
+    const QFontMetrics& metrics();
+    void use_pen();
+    void use_brush();
+    void use_font();
+
+    void set_painter_pen(const QPen& pen);
+    const QStaticText& laid_out(const QString& text);
+
+    QPainter& painter_;
+    QPainter::RenderHints hints_;
+    bool antialiased_;
+    QFont font_;
+    // Drawing pixels: texts are laid out once and drawn as glyphs.
+    bool raster_;
+    std::optional<QFontMetrics> metrics_;
+    QPoint current_;
+    // The pen last given to the painter: pictures draw thousands of lines with one pen.
+    std::optional<QPen> painter_pen_;
+    // Texts laid out once per font: pictures repeat a few labels thousands of times.
+    QHash<QString, QStaticText> texts_;
+};
+
+}  // namespace rendering

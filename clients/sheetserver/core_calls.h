@@ -1,0 +1,52 @@
+#pragma once
+// The core-library wrappers that the methods call, behind an interface so that the method
+// logic (defaults, limits, error forms) can be tested with a recording stand-in. Programs use
+// BoundCoreCalls over the binding.
+
+#include <string>
+
+namespace quorvane::client {
+class CoreLibrary;
+}
+
+namespace quorvane::sheetserver {
+
+class CoreCalls {
+  public:
+    virtual ~CoreCalls() = default;
+    virtual std::string version_string() = 0;
+    virtual std::string unary_protein_func(const std::string& input, int code,
+                                           const std::string& options) = 0;
+    virtual double protein_mw(const std::string& input, int code) = 0;
+    virtual std::string binary_protein_func(const std::string& input, const std::string& reference,
+                                            int code, const std::string& parameter) = 0;
+    virtual double fingerprint_distance(const std::string& fingerprint1,
+                                        const std::string& fingerprint2) = 0;
+    virtual double unary_formula_func(const std::string& formula, int code) = 0;
+    virtual std::string binary_formula_func2(const std::string& formula, const std::string& operand,
+                                             int code, const std::string& options) = 0;
+    virtual int formula_element_count(const std::string& formula, const std::string& element) = 0;
+};
+
+class BoundCoreCalls final : public CoreCalls {
+  public:
+    explicit BoundCoreCalls(client::CoreLibrary& library) : library_(library) {}
+
+    std::string version_string() override;
+    std::string unary_protein_func(const std::string& input, int code,
+                                   const std::string& options) override;
+    double protein_mw(const std::string& input, int code) override;
+    std::string binary_protein_func(const std::string& input, const std::string& reference,
+                                    int code, const std::string& parameter) override;
+    double fingerprint_distance(const std::string& fingerprint1,
+                                const std::string& fingerprint2) override;
+    double unary_formula_func(const std::string& formula, int code) override;
+    std::string binary_formula_func2(const std::string& formula, const std::string& operand,
+                                     int code, const std::string& options) override;
+    int formula_element_count(const std::string& formula, const std::string& element) override;
+
+  private:
+    client::CoreLibrary& library_;
+};
+
+}  // namespace quorvane::sheetserver

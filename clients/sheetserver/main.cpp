@@ -1,0 +1,19 @@
+// VantrelComServer: the spreadsheet functions server (see command_line.h).
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "clients/shared/core_library.h"
+#include "clients/sheetserver/command_line.h"
+#include "clients/sheetserver/core_calls.h"
+
+int main(int argc, char** argv) {
+    using namespace quorvane::sheetserver;
+    copy_spreadsheet_home_to_desktop_home();
+    BoundCoreCalls core(quorvane::client::core());
+    if (argc == 1) {
+        return serve_standard_streams(core);
+    }
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    return run_command(arguments, core, std::cout, std::cerr);
+}

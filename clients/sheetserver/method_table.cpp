@@ -1,0 +1,261 @@
+#include "clients/sheetserver/method_table.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace quorvane::sheetserver {
+
+namespace {
+
+constexpr ParameterSpec text(const char* name) {
+    return {name, ValueKind::Text, nullptr};
+}
+constexpr ParameterSpec optional_text(const char* name, const char* default_value = "") {
+    return {name, ValueKind::Text, default_value};
+}
+
+constexpr ParameterSpec kProtein = text("protein_text_or_molfile");
+constexpr ParameterSpec kReference = text("ref_protein_text_or_molfile");
+constexpr ParameterSpec kFormula = text("formula");
+constexpr ParameterSpec kResultFormat = optional_text("result_format", "N");
+
+constexpr std::size_t kCellMolfileLimit = 32000;
+
+// A cell function with a text result from a unary protein function code.
+constexpr MethodSpec unary_text(std::int32_t dispid, const char* name, int code, const char* help,
+                                ParameterSpec option = {}) {
+    return {dispid,
+            name,
+            {kProtein, option},
+            ValueKind::Text,
+            CoreCall::UnaryProteinFunc,
+            code,
+            ErrorForm::Raw,
+            0,
+            help};
+}
+
+constexpr MethodSpec number(std::int32_t dispid, const char* name, ValueKind result, CoreCall call,
+                            int code, std::array<ParameterSpec, kMaxParameters> parameters,
+                            const char* help) {
+    return {dispid, name, parameters, result, call, code, ErrorForm::Cleaned, 0, help};
+}
+
+constexpr MethodSpec text_of(std::int32_t dispid, const char* name, CoreCall call, int code,
+                             std::array<ParameterSpec, kMaxParameters> parameters,
+                             const char* help) {
+    return {dispid, name, parameters, ValueKind::Text, call, code, ErrorForm::Raw, 0, help};
+}
+
+constexpr MethodSpec kMethods[] = {
+    text_of(0xC9, "VANTREL_VERSION", CoreCall::VersionString, 0, {},
+            "Returns the Vantrel version string."),
+    unary_text(0xCA, "VANTREL_FORMAT", 1000,
+               "The file format of the supplied protein entry. If the input is not recognized an "
+               "error is returned."),
+    unary_text(0xCB, "VANTREL_ID", 1001, "The ID, if any defined, of the supplied protein entry."),
+    unary_text(0xCC, "VANTREL_NAME", 1002,
+               "The name, if any defined, of the supplied protein entry."),
+    unary_text(0xCD, "VANTREL_FULL_SEQUENCE", 1003,
+               "The full plain sequence of the supplied protein entry, including non-expressed "
+               "sequence parts."),
+    unary_text(0xCE, "VANTREL_MODIFICATIONS", 1004,
+               "Lists all modifications in supplied protein entry by name and locant."),
+    unary_text(0xCF, "VANTREL_INLINE_MODS", 1005,
+               "Lists all inline modifications in supplied protein entry.",
+               optional_text("inline_mod_format")),
+    unary_text(0xD0, "VANTREL_SEQUENCE", 1006,
+               "The expressed chains of the supplied protein entry. Chains are separated by "
+               "periods."),
+    unary_text(0xD1, "VANTREL_FORMULA", 1007,
+               "The sum formula of the chemical structure represented by the supplied protein "
+               "entry or molfile."),
+    unary_text(0xD2, "VANTREL_AS_HVK", 1008, "Protein entry converted to HVK format.",
+               optional_text("output_options")),
+    unary_text(0xD3, "VANTREL_AS_FASTA", 1009,
+               "Protein entry converted to FASTA format. Note that this strips all chemical "
+               "annotations."),
+    unary_text(0xD4, "VANTREL_AS_UNIPROT", 1010, "Protein entry converted to UniProt format.",
+               optional_text("output_options")),
+    unary_text(0xD5, "VANTREL_AS_GPMAW", 1011, "Protein entry converted to GPMAW format.",
+               optional_text("output_options")),
+    unary_text(0xD6, "VANTREL_AS_HELM", 1012,
+               "Protein entry converted to Pfizer HELM notation. EXPERIMENTAL function at "
+               "present."),
+    {0xD7,
+     "VANTREL_AS_MOLFILE",
+     {kProtein, optional_text("molfile_options")},
+     ValueKind::Text,
+     CoreCall::UnaryProteinFunc,
+     1013,
+     ErrorForm::Raw,
+     kCellMolfileLimit,
+     "The chemical 2D structure that the supplied protein entry represents. The structure is "
+     "represented in MDL molfile format (V2000 or V3000 depending on molecule size)."},
+    unary_text(0xD8, "VANTREL_SEQ_RENDER_INFO", 1014,
+               "Produces sequence rendering info for the supplied protein entry.",
+               {"residues_per_line", ValueKind::Integer, "20"}),
+    unary_text(0xD9, "VANTREL_MOL_RENDER_INFO", 1015,
+               "Produces condensed or full-structure molecule rendering info for the supplied "
+               "protein entry. If the input is an MDL molfile the molecule is rendered directly "
+               "from the connection table without further conversion.",
+               optional_text("structure_format")),
+    unary_text(0xDA, "VANTREL_NORM_SEQUENCE", 1016,
+               "The ordered expressed plain-sequence chains of the supplied protein entry. "
+               "Chains are separated by periods. Cyclic chains are normalized to ensure "
+               "identical sort order regardless of in-chain rotation."),
+    unary_text(0xDB, "VANTREL_NORM_SEQUENCE_CHKSUM", 1017,
+               "Runs norm_sequence() and then returns the MD5 checksum of the output from "
+               "norm_sequence()."),
+    unary_text(0xDC, "VANTREL_NORM_PROTEIN", 1018,
+               "The ordered expressed chains of the supplied protein entry. This is similar to "
+               "norm_sequence(), except that the output is HVK so the full chemistry is "
+               "preserved. Having the full chemistry annotations present enables structural "
+               "comparison."),
+    unary_text(0xDD, "VANTREL_NORM_PROTEIN_CHKSUM", 1019,
+               "Runs norm_protein() and then returns the MD5 checksum of the output from "
+               "norm_protein()."),
+    unary_text(0xDE, "VANTREL_PROTEIN_KEY", 1023,
+               "The protein key are the ordered expressed chains of the supplied protein entry, "
+               "with InChI keys used to represent modified residues. This produces a "
+               "structurally unique key."),
+    unary_text(0xDF, "VANTREL_PROTEIN_KEY_CHKSUM", 1024,
+               "Runs protein_key() and then returns the MD5 checksum of the output from "
+               "protein_key()."),
+    unary_text(0xE0, "VANTREL_SEQUENCE_FINGERPRINT", 1020,
+               "Feature bitmap fingerprint of sequence for calculating similarity measures."),
+    unary_text(0xE1, "VANTREL_INCHI_STRING", 1021,
+               "The InChI string of the supplied protein entry or molecule. If the input is a "
+               "protein entry, the corresponding full structure will be built and the InChI "
+               "string calculated for that structure."),
+    unary_text(0xE2, "VANTREL_INCHI_KEY", 1022,
+               "The InChI key of the supplied protein entry or molecule. If the input is a "
+               "protein entry, the corresponding full structure will be built and the InChI key "
+               "calculated for that structure."),
+    unary_text(0xE3, "VANTREL_LIST", 1025,
+               "Lists all terminals and residues of the supplied protein entry. Output is a "
+               "TAB-delimited table."),
+    number(0xE4, "VANTREL_FULL_SEQUENCE_MW", ValueKind::Double, CoreCall::ProteinMw, 2000,
+           {kProtein},
+           "The simple average molecular weight of the protein entry sequence. The mass is "
+           "computed as by the average-mass algorithm of the ExPASy Compute pI/Mw tool."),
+    number(0xE5, "VANTREL_MW_AVG", ValueKind::Double, CoreCall::ProteinMw, 2001, {kProtein},
+           "Average molecular weight of the chemical structure represented by the supplied "
+           "protein entry or molfile. Vantrel uses the IUPAC 2007 atomic masses (Atomic weights "
+           "of the elements 2007, IUPAC Technical Report)."),
+    number(0xE6, "VANTREL_MW_MONO", ValueKind::Double, CoreCall::ProteinMw, 2002, {kProtein},
+           "Mono-isotopic molecular weight of the chemical structure represented by the "
+           "supplied protein entry or molfile. Vantrel uses the UniMod masses (the element "
+           "masses of the Unimod database of protein modifications)."),
+    text_of(0xE7, "VANTREL_KIVREL_DIFF", CoreCall::BinaryProteinFunc, 3000,
+            {kProtein, kReference, optional_text("diff_format")},
+            "Calculates the Kivrel expression that will produce the given protein when applied "
+            "to the reference protein."),
+    text_of(0xE8, "VANTREL_KIVREL_APPLIED", CoreCall::BinaryProteinFunc, 3001,
+            {text("kivrel_expression"), kReference},
+            "Returns a protein derivative produced by applying the Kivrel expression to the "
+            "reference protein."),
+    number(0xE9, "VANTREL_KIVREL_DISTANCE", ValueKind::Integer, CoreCall::BinaryProteinFunc, 3002,
+           {kProtein, kReference},
+           "Calculates the distance between two protein entries, expressed as the number of "
+           "Kivrel edits required to get from the given protein to the reference protein."),
+    number(0xEA, "VANTREL_TANIMOTO_SCORE", ValueKind::Double, CoreCall::FingerprintDistance, 0,
+           {text("fingerprint1"), text("fingerprint2")},
+           "Calculates the similarity between two feature bitmaps using the tanimoto metric."),
+    number(0xEB, "VANTREL_FORMULA_MASS_AVG", ValueKind::Double, CoreCall::UnaryFormulaFunc, 4000,
+           {kFormula}, "Average molecular weight of the supplied sum formula."),
+    number(0xEC, "VANTREL_FORMULA_MASS_MONO", ValueKind::Double, CoreCall::UnaryFormulaFunc, 4001,
+           {kFormula}, "Mono-isotopic molecular weight of the supplied sum formula."),
+    text_of(0xED, "VANTREL_FORMULA_ADD", CoreCall::BinaryFormulaFunc2, 5000,
+            {text("formula1"), text("formula2"), kResultFormat}, "Adds two sum formulas."),
+    text_of(0xEE, "VANTREL_FORMULA_SUB", CoreCall::BinaryFormulaFunc2, 5001,
+            {text("formula1"), text("formula2"), kResultFormat},
+            "Subtracts the second sum formula from the first."),
+    text_of(0xEF, "VANTREL_FORMULA_MULT", CoreCall::BinaryFormulaFunc2, 5002,
+            {kFormula, {"multiplier", ValueKind::Integer, nullptr}, kResultFormat},
+            "Multiplies a sum formula by an integer number. This means that all element counts "
+            "will be multiplied by the integer number."),
+    number(0xF0, "VANTREL_FORMULA_ELEMENT_COUNT", ValueKind::Integer, CoreCall::FormulaElementCount,
+           0, {kFormula, text("element_symbol")},
+           "Extracts the number of atoms of a given element within a sum formula."),
+};
+
+bool same_name(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return std::toupper(static_cast<unsigned char>(x)) ==
+               std::toupper(static_cast<unsigned char>(y));
+    });
+}
+
+}  // namespace
+
+std::size_t MethodSpec::parameter_count() const {
+    return static_cast<std::size_t>(
+        std::ranges::find_if(parameters, [](const ParameterSpec& p) { return p.name == nullptr; }) -
+        parameters.begin());
+}
+
+std::size_t MethodSpec::required_count() const {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < parameter_count(); ++i) {
+        if (parameters[i].default_value == nullptr) {
+            count = i + 1;
+        }
+    }
+    return count;
+}
+
+std::span<const MethodSpec> method_table() {
+    return kMethods;
+}
+
+const MethodSpec* find_method(std::int32_t dispid) {
+    const auto found = std::ranges::find(kMethods, dispid, &MethodSpec::dispid);
+    return found != std::end(kMethods) ? &*found : nullptr;
+}
+
+const MethodSpec* find_method(std::string_view name) {
+    const auto found = std::ranges::find_if(
+        kMethods, [&](const MethodSpec& m) { return same_name(m.name, name); });
+    return found != std::end(kMethods) ? &*found : nullptr;
+}
+
+std::string_view kind_name(ValueKind kind) {
+    switch (kind) {
+        case ValueKind::None:
+            return "none";
+        case ValueKind::Text:
+            return "text";
+        case ValueKind::Integer:
+            return "integer";
+        case ValueKind::Double:
+            return "double";
+        case ValueKind::Boolean:
+            return "boolean";
+    }
+    return "none";
+}
+
+std::string_view core_call_name(CoreCall call) {
+    switch (call) {
+        case CoreCall::VersionString:
+            return "CoreVersionString";
+        case CoreCall::UnaryProteinFunc:
+            return "CoreUnaryProteinFunc";
+        case CoreCall::ProteinMw:
+            return "CoreProteinMw";
+        case CoreCall::BinaryProteinFunc:
+            return "CoreBinaryProteinFunc";
+        case CoreCall::FingerprintDistance:
+            return "CoreFingerprintDistance";
+        case CoreCall::UnaryFormulaFunc:
+            return "CoreUnaryFormulaFunc";
+        case CoreCall::BinaryFormulaFunc2:
+            return "CoreBinaryFormulaFunc2";
+        case CoreCall::FormulaElementCount:
+            return "CoreFormulaElementCount";
+    }
+    return "";
+}
+
+}  // namespace quorvane::sheetserver

@@ -1,0 +1,41 @@
+# VantrelComServer: the spreadsheet functions server. Its sources are listed by name, since
+# this folder holds other libraries of the spreadsheet edition as well.
+set(sheetserver_dir ${CMAKE_CURRENT_LIST_DIR})
+
+# The protocol codec needs only the UTF-8 check of the shared units (no Qt, no binding): the
+# fuzz build compiles the two sources on their own.
+add_library(vantrel_sheet_protocol STATIC ${sheetserver_dir}/sheet_protocol.cpp)
+target_link_libraries(vantrel_sheet_protocol PUBLIC vantrel_client_shared)
+
+add_library(vantrel_sheet_server STATIC
+  ${sheetserver_dir}/command_line.cpp
+  ${sheetserver_dir}/core_calls.cpp
+  ${sheetserver_dir}/error_text.cpp
+  ${sheetserver_dir}/method_table.cpp
+  ${sheetserver_dir}/method_table_json.cpp
+  ${sheetserver_dir}/protocol_server.cpp
+  ${sheetserver_dir}/server_client.cpp
+  ${sheetserver_dir}/value_text.cpp
+  ${sheetserver_dir}/vantrel_functions.cpp)
+target_link_libraries(vantrel_sheet_server PUBLIC vantrel_sheet_protocol)
+
+add_executable(VantrelComServer ${sheetserver_dir}/main.cpp)
+target_link_libraries(VantrelComServer PRIVATE vantrel_sheet_server)
+
+if(BUILD_TESTING)
+  add_executable(sheetserver_tests
+    ${sheetserver_dir}/method_table_test.cpp
+    ${sheetserver_dir}/sheet_protocol_test.cpp
+    ${sheetserver_dir}/vantrel_functions_test.cpp
+    ${sheetserver_dir}/core_results_test.cpp
+    ${sheetserver_dir}/server_process_test.cpp)
+  target_link_libraries(sheetserver_tests PRIVATE vantrel_sheet_server vantrel_testlib
+                        GTest::gtest GTest::gtest_main)
+  add_dependencies(sheetserver_tests VantrelComServer client_test_home)
+  target_compile_definitions(sheetserver_tests PRIVATE
+    VANTREL_COM_SERVER="$<TARGET_FILE:VantrelComServer>"
+    VANTREL_CLIENT_TEST_HOME="${VANTREL_CLIENT_TEST_HOME}")
+  gtest_discover_tests(sheetserver_tests WORKING_DIRECTORY ${sheetserver_dir}
+                       DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endif()

@@ -1,0 +1,203 @@
+// VantrelComServer as its users run it: a real process over pipes, and its command line.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "clients/shared/client_test_support.h"
+#include "clients/shared/core_library.h"
+#include "clients/sheetserver/server_client.h"
+
+namespace quorvane::sheetserver {
+namespace {
+
+using namespace std::string_literals;
+
+const std::vector<std::string> kHome = {"VANTREL_FOR_SPREADSHEETS_5_HOME="s +
+                                        VANTREL_CLIENT_TEST_HOME};
+const std::string kPeptide = "[Ac]-CYIQNCPLG-[NH2]";
+
+std::uint32_t create_object(ServerClient& server) {
+    const Reply reply = server.call({RequestKind::Create});
+    EXPECT_EQ(reply.status, ReplyStatus::Done);
+    return static_cast<std::uint32_t>(std::get<std::int32_t>(reply.value));
+}
+
+double monoisotopic_mass_from_binding(const std::string& protein) {
+    client::test::ScopedVariable home("VANTREL_DESKTOP_5_HOME", VANTREL_CLIENT_TEST_HOME);
+    client::CoreLibrary library;
+    return library.CoreProteinMw(protein, 2002);
+}
+
+TEST(ServerProcess, AnswersCallsByDispidAndEndsWhenInputCloses) {
+    ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+    const std::uint32_t object = create_object(server);
+    EXPECT_EQ(server.call({RequestKind::Invoke, object, 0xE6, {kPeptide}}),
+              (Reply{ReplyStatus::Done, monoisotopic_mass_from_binding(kPeptide)}));
+    EXPECT_EQ(
+        server.call({RequestKind::Invoke, object, 0xD8, {"H-AG-OH"s}}).value,
+        server.call({RequestKind::Invoke, object, 0xD8, {"H-AG-OH"s, std::int32_t{20}}}).value);
+
+    const Reply failed = server.call({RequestKind::Invoke, object, 0xE6, {"H-AZ(-OH"s}});
+    EXPECT_EQ(failed.status, ReplyStatus::MethodFailed);
+    EXPECT_EQ(server.call({RequestKind::ErrorText, object}),
+              (Reply{ReplyStatus::Done, failed.value}));
+    EXPECT_EQ(server.call({RequestKind::Destroy, object}), Reply{});
+    server.close_input();
+    EXPECT_EQ(server.wait(), 0);
+}
+
+// Each bad message gets a refusal, and the next good call is answered as usual.
+TEST(ServerProcess, RefusesHostileMessagesAndKeepsRunning) {
+    ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+    const std::uint32_t object = create_object(server);
+    const Request version{RequestKind::Invoke, object, 0xC9, {}};
+    const std::string over_limit = "\x01\x00\x00\x04"s;  // 64 MiB + 1
+    const struct {
+        std::string bytes;
+        const char* reply;
+    } cases[] = {
+        {framed("Z"), "Unknown request kind 90."},
+        {framed(""), "Truncated message: the request kind needs 1 bytes, 0 are left."},
+        {framed("I\x01\x00\x00"s), "Truncated message: the object needs 4 bytes, 3 are left."},
+        {framed(encode_request({RequestKind::Invoke, object, 0xE6, {"x"s}}) + "junk"),
+         "4 unexpected bytes after the end of the message."},
+        {framed("I"s + std::string(4, '\0') + "\xE6\x00\x00\x00\x01\x01\xFF\xFF\xFF\x7F"s),
+         "Text of 2147483647 bytes exceeds the limit of 10000000 bytes."},
+        {framed(encode_request({RequestKind::Invoke, object, 0xE6, {"\xC0\xAF"s}})),
+         "Text is not valid UTF-8 or holds a NUL character."},
+        {framed(encode_request({RequestKind::Invoke, object, 0x12345, {}})),
+         "Unknown DISPID 0x12345."},
+        {framed(encode_request({RequestKind::Invoke, object + 99, 0xC9, {}})),
+         "There is no object "},
+        {over_limit + std::string(64 * 1024 * 1024 + 1, 'x'),
+         "Message of 67108865 bytes exceeds the limit of 67108864 bytes."},
+    };
+    const Reply good = server.call(version);
+    ASSERT_EQ(good.status, ReplyStatus::Done);
+    for (const auto& c : cases) {
+        server.send_bytes(c.bytes);
+        const Reply reply = server.read_reply();
+        EXPECT_EQ(reply.status, ReplyStatus::Refused) << c.reply;
+        EXPECT_TRUE(std::get<std::string>(reply.value).starts_with(c.reply))
+            << std::get<std::string>(reply.value);
+        EXPECT_EQ(server.call(version), good) << c.reply;
+    }
+}
+
+// Without a loadable core library every call fails with the binding's text, and the server
+// stays up to try again at the next call.
+TEST(ServerProcess, MissingCoreLibraryFailsEachCallAndTheServerStays) {
+    ServerClient server(
+        VANTREL_COM_SERVER, {},
+        {"VANTREL_FOR_SPREADSHEETS_5_HOME=/nonexistent", "VANTREL_DESKTOP_5_HOME=/nonexistent"});
+    const std::uint32_t object = create_object(server);
+    const Reply expected{ReplyStatus::MethodFailed,
+                         "Unable to load library \"/nonexistent/lib/libvantrel_desktop.so.5\"."s};
+    EXPECT_EQ(server.call({RequestKind::Invoke, object, 0xE6, {kPeptide}}), expected);
+    EXPECT_EQ(server.call({RequestKind::Invoke, object, 0xE6, {kPeptide}}), expected);
+    server.close_input();
+    EXPECT_EQ(server.wait(), 0);
+}
+
+TEST(ServerProcess, MessageCutShortByTheEndOfInputIsRefusedBeforeTheServerEnds) {
+    const struct {
+        std::string bytes;
+        const char* reply;
+    } cases[] = {
+        {"\x0A\x00"s, "Truncated message header."},
+        {"\x64\x00\x00\x00I\x01\x00"s, "Truncated message: 3 of 100 bytes arrived."},
+    };
+    for (const auto& c : cases) {
+        ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+        server.send_bytes(c.bytes);
+        server.close_input();
+        EXPECT_EQ(server.read_reply(), (Reply{ReplyStatus::Refused, std::string(c.reply)}));
+        EXPECT_EQ(server.wait(), 0);
+    }
+}
+
+// The command line: exit status, standard output and standard error of one run.
+struct CommandRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+CommandRun run_command_line(const std::vector<std::string>& arguments,
+                            std::vector<std::string> environment = kHome) {
+    client::test::TempFolder folder;
+    std::string command;
+    for (const std::string& argument : arguments) {
+        std::string quoted = "'";
+        for (const char c : argument) {
+            quoted += c == '\'' ? "'\\''"s : std::string(1, c);
+        }
+        command += " " + quoted + "'";
+    }
+    std::string variables;
+    for (const std::string& entry : environment) {
+        variables += " '" + entry + "'";
+    }
+    const std::string line = "env" + variables + " '" + VANTREL_COM_SERVER + "'" + command + " >" +
+                             folder / "out" + " 2>" + folder / "err";
+    const int status = std::system(line.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, client::test::file_text(folder / "out"),
+            client::test::file_text(folder / "err")};
+}
+
+TEST(ServerCommandLine, PrintsOneResultAndAppliesDefaults) {
+    const CommandRun defaulted = run_command_line({"VANTREL_SEQ_RENDER_INFO", "H-AG-OH"});
+    const CommandRun explicit_default =
+        run_command_line({"vantrel_seq_render_info", "H-AG-OH", "20"});
+    EXPECT_EQ(defaulted.status, 0) << defaulted.err;
+    EXPECT_NE(defaulted.out, "\n");
+    EXPECT_EQ(defaulted.out, explicit_default.out);
+    EXPECT_NE(run_command_line({"VANTREL_SEQ_RENDER_INFO", "H-AG-OH", "1"}).out, defaulted.out);
+
+    const CommandRun mass = run_command_line({"VANTREL_MW_MONO", kPeptide});
+    EXPECT_EQ(mass.status, 0);
+    EXPECT_EQ(std::stod(mass.out), monoisotopic_mass_from_binding(kPeptide));
+}
+
+TEST(ServerCommandLine, ReportsFailuresOnStandardError) {
+    const CommandRun failed = run_command_line({"VANTREL_MW_MONO", "H-AZ(-OH"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_TRUE(failed.err.starts_with("quorvane::")) << failed.err;
+
+    const CommandRun unknown = run_command_line({"VANTREL_NOTHING"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(unknown.err.starts_with("Unknown method \"VANTREL_NOTHING\".")) << unknown.err;
+}
+
+TEST(ServerCommandLine, SpreadsheetHomeWinsOverTheDesktopHome) {
+    const std::vector<std::string> both = {kHome[0], "VANTREL_DESKTOP_5_HOME=/nonexistent"};
+    EXPECT_EQ(run_command_line({"VANTREL_FORMULA_MASS_MONO", "H2 O1"}, both).status, 0);
+    const CommandRun desktop_only = run_command_line(
+        {"VANTREL_FORMULA_MASS_MONO", "H2 O1"},
+        {"VANTREL_FOR_SPREADSHEETS_5_HOME=", "VANTREL_DESKTOP_5_HOME=/nonexistent"});
+    EXPECT_EQ(desktop_only.status, 1);
+    EXPECT_NE(desktop_only.err.find("/nonexistent/lib/libvantrel_desktop.so.5"), std::string::npos)
+        << desktop_only.err;
+}
+
+// The table as the add-in's generator reads it, checked by an independent JSON reader.
+TEST(ServerCommandLine, MethodTableIsValidJson) {
+    client::test::TempFolder folder;
+    const std::string line =
+        "'"s + VANTREL_COM_SERVER + "' --method-table | /usr/bin/python3 -c '" +
+        "import json,sys; d=json.load(sys.stdin); m=d[\"methods\"]; "
+        "r=[x for x in m if x[\"name\"]==\"VANTREL_SEQ_RENDER_INFO\"][0]; "
+        "print(len(m), d[\"prog_id\"], r[\"dispid\"], r[\"parameters\"][1][\"default\"], "
+        "r[\"function_code\"])' >" +
+        folder / "out";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    EXPECT_EQ(client::test::file_text(folder / "out"), "40 Vantrel.SheetFunctions 216 20 1014\n");
+}
+
+}  // namespace
+}  // namespace quorvane::sheetserver
