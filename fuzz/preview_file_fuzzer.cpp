@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "clients/preview/preview_file.h"
+#include "clients/shared/preview_file.h"
 #include "clients/shared/utf8_text.h"
 
 namespace {

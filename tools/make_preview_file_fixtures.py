@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes clients/preview/testdata/*.preview: preview files as the spreadsheet functions server
+"""Writes clients/shared/testdata/*.preview: preview files as the spreadsheet functions server
 writes them, with the core library's own render-info texts, for the preview file tests.
 
   oxytocin.preview  information line, sequence render info (function code 1014, 20 residues per
@@ -17,7 +17,7 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 BUILD = ROOT / (sys.argv[1] if len(sys.argv) > 1 else "build/dev")
-OUT = ROOT / "clients/preview/testdata"
+OUT = ROOT / "clients/shared/testdata"
 
 
 def clean_error_text(text):

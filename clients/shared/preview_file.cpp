@@ -1,4 +1,4 @@
-#include "clients/preview/preview_file.h"
+#include "clients/shared/preview_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "clients/preview/paint_panel_geometry.h"
+#include "clients/shared/paint_panel_geometry.h"
 
 #include <gtest/gtest.h>
 
