@@ -141,8 +141,10 @@ void TSelectModificationForm::build_widgets() {
     ModsListView_->verticalHeader()->setMinimumSectionSize(kMinimumRowHeight);
     SetRowHeight(RowHeight_);
     QHeaderView* header = ModsListView_->horizontalHeader();
+    int columns_width = 0;
     for (int column = 0; column < ModificationListModel::kColumnCount; ++column) {
         header->resizeSection(column, column_width(*ModsListView_, column));
+        columns_width += header->sectionSize(column);
     }
     header->setStretchLastSection(true);
     header->setHighlightSections(false);
@@ -177,7 +179,8 @@ void TSelectModificationForm::build_widgets() {
     layout->addLayout(strip);
     layout->addWidget(ModsListView_);
     layout->addLayout(buttons);
-    resize(760, 560);
+    // Every column in view, beside the scroll bar and the margins.
+    resize(columns_width + 60, 560);
 }
 
 bool TSelectModificationForm::Execute() {
