@@ -71,6 +71,17 @@ inline void write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// Lays out a home folder for the real core library of the build in the folder: the library
+// of the staged test home (linked) and a copy of its default database, free to change.
+inline void stage_real_home(const std::string& test_home, const TempFolder& folder) {
+    const std::string database = "/db/vantrel_desktop_mod_db.database";
+    std::filesystem::create_directories(folder / "lib");
+    std::filesystem::create_directories(folder / "db");
+    std::filesystem::create_symlink(test_home + "/lib/libvantrel_desktop.so.5",
+                                    folder / "lib/libvantrel_desktop.so.5");
+    std::filesystem::copy_file(test_home + database, folder.path() + database);
+}
+
 // The application object for the tests that need one (cursor, desktop services, processes);
 // the platform comes from QT_QPA_PLATFORM, offscreen under CTest.
 inline void ensure_application() {

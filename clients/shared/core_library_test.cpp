@@ -268,13 +268,7 @@ TEST_F(OlderFakeCore, BindsAndFallsBackToTheOlderExports) {
 const std::string& real_home() {
     static TempFolder folder;
     static const bool staged = [] {
-        std::filesystem::create_directories(folder / "lib");
-        std::filesystem::create_directories(folder / "db");
-        std::filesystem::create_symlink(
-            std::string(VANTREL_CLIENT_TEST_HOME) + "/lib/libvantrel_desktop.so.5",
-            folder / "lib/libvantrel_desktop.so.5");
-        std::filesystem::copy_file(std::string(VANTREL_CLIENT_TEST_HOME) + "/db/" + kDatabaseName,
-                                   folder / ("db/" + std::string(kDatabaseName)));
+        test::stage_real_home(VANTREL_CLIENT_TEST_HOME, folder);
         return true;
     }();
     (void)staged;

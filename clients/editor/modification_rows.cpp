@@ -1,0 +1,62 @@
+#include "clients/editor/modification_rows.h"
+
+#include "clients/shared/client_error.h"
+#include "clients/shared/core_library.h"
+
+namespace quorvane::client {
+namespace {
+
+// The caller's statement slot for selects and look-ups.
+constexpr int kSelectHandle = 0;
+constexpr int kMoleculeRenderInfo = 1015;
+
+// A modification without an id is a placeholder, never a choice.
+constexpr const char* kModificationsOfKind =
+    "select primary_name, structure, mw, residue_code,"
+    "       (select group_concat(alt_name, '; ') from"
+    "          (select alternative_name ||"
+    "                  case when transform = 'd' then ' (D-form)' else '' end as alt_name"
+    "             from alt_mod_names"
+    "            where modification_id = modifications.id)) as alt_names,"
+    "       comments"
+    "  from modifications"
+    " where is_enabled = 'Y' and id <> '' and terminal_endpoint = ?";
+
+std::vector<ModificationRow> read_selected_rows(CoreLibrary& library) {
+    std::vector<ModificationRow> rows;
+    while (library.CoreSqlNextRecord(kSelectHandle)) {
+        ModificationRow row;
+        row.primary_name = library.CoreSqlGetString(kSelectHandle, 0);
+        row.render_info = library.CoreUnaryProteinFunc(library.CoreSqlGetString(kSelectHandle, 1),
+                                                       kMoleculeRenderInfo, "");
+        row.mass = library.CoreSqlGetDouble(kSelectHandle, 2);
+        row.residue_code = library.CoreSqlGetString(kSelectHandle, 3);
+        row.alternative_names = library.CoreSqlGetString(kSelectHandle, 4);
+        row.comments = library.CoreSqlGetString(kSelectHandle, 5);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::vector<ModificationRow> ReadModificationRows(CoreLibrary& library, char terminal_kind) {
+    library.CoreSqlPrepareStatement(kSelectHandle, kModificationsOfKind);
+    library.CoreSqlBindString(kSelectHandle, 1, std::string(1, terminal_kind), false);
+    std::vector<ModificationRow> rows;
+    try {
+        library.CoreSqlExecSelect(kSelectHandle);
+        rows = read_selected_rows(library);
+    } catch (const ClientError&) {
+        try {
+            library.CoreSqlCloseSelect(kSelectHandle);
+        } catch (const ClientError&) {
+            // The first failure is the one the user needs to see.
+        }
+        throw;
+    }
+    library.CoreSqlCloseSelect(kSelectHandle);
+    return rows;
+}
+
+}  // namespace quorvane::client

@@ -1,0 +1,25 @@
+#pragma once
+// The enabled modifications of one kind, read from the modification database through the
+// core library, each with the render-info text of its structure ready to draw.
+
+#include <string>
+#include <vector>
+
+namespace quorvane::client {
+
+class CoreLibrary;
+
+struct ModificationRow {
+    std::string primary_name;
+    std::string render_info;  // molecule render info of the structure
+    std::string residue_code;
+    double mass = 0;
+    std::string alternative_names;  // "; "-separated, D-form names marked " (D-form)"
+    std::string comments;
+};
+
+// terminal_kind: ' ' residue modifications, 'N' N-terminal, 'C' C-terminal. A failing
+// statement or render-info call throws ClientError; the select is closed in every case.
+std::vector<ModificationRow> ReadModificationRows(CoreLibrary& library, char terminal_kind);
+
+}  // namespace quorvane::client

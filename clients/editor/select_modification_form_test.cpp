@@ -1,0 +1,422 @@
+#include "clients/editor/select_modification_form.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <map>
+#include <string>
+
+#include "clients/editor/modification_list_model.h"
+#include "clients/shared/client_test_support.h"
+#include "clients/shared/core_library.h"
+
+namespace quorvane::client {
+namespace {
+
+using test::TempFolder;
+using Column = ModificationListModel::Column;
+
+// One statement on a connection of the test's own, apart from the core library's.
+class Database {
+  public:
+    Database(const std::string& path, int flags) {
+        sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    }
+    ~Database() { sqlite3_close(db_); }
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void exec(const char* sql) {
+        char* error = nullptr;
+        ASSERT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, &error), SQLITE_OK) << error;
+    }
+    // The first two columns of each row, the kind bound to the one parameter.
+    std::vector<std::pair<std::string, std::string>> rows(const char* sql, char kind) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
+        const std::string kind_text(1, kind);
+        sqlite3_bind_text(statement, 1, kind_text.c_str(), -1, SQLITE_TRANSIENT);
+        std::vector<std::pair<std::string, std::string>> result;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto text = [&](int column) {
+                const unsigned char* value = sqlite3_column_text(statement, column);
+                return value != nullptr ? std::string(reinterpret_cast<const char*>(value)) : "";
+            };
+            result.emplace_back(text(0), text(1));
+        }
+        sqlite3_finalize(statement);
+        return result;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+// A copy of the default database with a placeholder row (empty id) given a name and enabled,
+// disabled modifications, and alternative names of Ser(Ac), one of them of the D form.
+const char* const kFixtureChanges = R"(
+update modifications
+   set primary_name = 'Ser(EmptyId)', is_enabled = 'Y',
+       structure = (select structure from modifications where primary_name = 'Ser(Ac)')
+ where id = '';
+insert into modifications (id, primary_name, structure, mw, residue_code, terminal_endpoint,
+                           is_enabled)
+select 'disabled-' || terminal_endpoint, primary_name || '(Disabled)', structure, mw,
+       residue_code, terminal_endpoint, 'N'
+  from modifications where primary_name in ('Ser(Ac)', 'Ac', 'NH2');
+insert into alt_mod_names (id, alternative_name, modification_id, transform)
+select 'alt-1', 'AcSer', id, null from modifications where primary_name = 'Ser(Ac)';
+insert into alt_mod_names (id, alternative_name, modification_id, transform)
+select 'alt-2', 'D-AcSer', id, 'd' from modifications where primary_name = 'Ser(Ac)';
+)";
+
+const std::string& database_path() {
+    static TempFolder home;
+    static const std::string path = [] {
+        test::stage_real_home(VANTREL_CLIENT_TEST_HOME, home);
+        const std::string file = home / "db/vantrel_desktop_mod_db.database";
+        Database(file, SQLITE_OPEN_READWRITE).exec(kFixtureChanges);
+        setenv("VANTREL_DESKTOP_5_HOME", home.path().c_str(), 1);
+        return file;
+    }();
+    return path;
+}
+
+// What a separate read-only connection finds: name -> the second column of the query.
+std::map<std::string, std::string> stored(const char* second_column, char kind) {
+    const std::string sql = std::string("select primary_name, ") + second_column +
+                            " from modifications where is_enabled = 'Y' and id <> ''"
+                            " and terminal_endpoint = ?";
+    std::map<std::string, std::string> result;
+    for (const auto& [name, value] :
+         Database(database_path(), SQLITE_OPEN_READONLY).rows(sql.c_str(), kind)) {
+        result[name] = value;
+    }
+    return result;
+}
+
+std::map<std::string, double> stored_masses(char kind) {
+    std::map<std::string, double> masses;
+    for (const auto& [name, mass] : stored("mw", kind)) {
+        masses[name] = std::stod(mass);
+    }
+    return masses;
+}
+
+class Picker : public ::testing::Test {
+  protected:
+    Picker() : form_(library(), nullptr) { view_ = form_.findChild<QTableView*>("ModsListView"); }
+
+    static CoreLibrary& library() {
+        database_path();
+        static int argc = 1;
+        static char name[] = "editor_tests";
+        static char* argv[] = {name, nullptr};
+        // Never destroyed: Qt's input devices outlive static destructors.
+        static QApplication* application = new QApplication(argc, argv);
+        (void)application;
+        static CoreLibrary library;
+        return library;
+    }
+
+    void fill(char kind) {
+        form_.SetTerminalKind(kind);
+        form_.FillList();
+        form_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+    }
+
+    std::vector<std::string> column(int column) const {
+        std::vector<std::string> texts;
+        for (int row = 0; row < view_->model()->rowCount(); ++row) {
+            texts.push_back(view_->model()->index(row, column).data().toString().toStdString());
+        }
+        return texts;
+    }
+
+    void click_header(int column) {
+        QHeaderView* header = view_->horizontalHeader();
+        const QPoint centre(
+            header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+    }
+
+    // The view position of the row of the name, scrolled to the top of the list.
+    QModelIndex show_row(const std::string& name) {
+        const auto found =
+            view_->model()->match(view_->model()->index(0, Column::kName), Qt::DisplayRole,
+                                  QString::fromStdString(name), 1, Qt::MatchExactly);
+        EXPECT_EQ(found.size(), 1) << name;
+        if (found.isEmpty()) {
+            return {};
+        }
+        view_->scrollTo(found.front(), QAbstractItemView::PositionAtTop);
+        return found.front();
+    }
+
+    void click_row(const std::string& name) {
+        const QModelIndex index = show_row(name);
+        QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, view_->visualRect(index).center());
+    }
+
+    QPushButton* button(const char* name) const { return form_.findChild<QPushButton*>(name); }
+
+    TSelectModificationForm form_;
+    QTableView* view_;
+};
+
+TEST_F(Picker, ListsTheEnabledModificationsOfEachKind) {
+    struct Case {
+        char kind;
+        const char* caption;
+        const char* listed;
+        bool residue_column;
+    };
+    for (const Case& c : {Case{' ', "Residue modifications", "Ser(Ac)", true},
+                          Case{'N', "N-terminal modifications", "Ac", false},
+                          Case{'C', "C-terminal modifications", "NH2", false}}) {
+        SCOPED_TRACE(c.caption);
+        fill(c.kind);
+        const std::map<std::string, double> masses = stored_masses(c.kind);
+        const std::map<std::string, std::string> residues = stored("residue_code", c.kind);
+        const std::vector<std::string> names = column(Column::kName);
+        ASSERT_EQ(names.size(), masses.size());
+        for (size_t row = 0; row < names.size(); ++row) {
+            ASSERT_EQ(masses.count(names[row]), 1u) << names[row];
+            EXPECT_DOUBLE_EQ(std::stod(column(Column::kMass)[row]), masses.at(names[row]));
+            EXPECT_EQ(column(Column::kResidue)[row], residues.at(names[row]));
+        }
+        EXPECT_NE(std::find(names.begin(), names.end(), c.listed), names.end());
+        for (const char* unlisted :
+             {"Ser(EmptyId)", "Ser(Ac)(Disabled)", "Ac(Disabled)", "NH2(Disabled)"}) {
+            EXPECT_EQ(std::find(names.begin(), names.end(), unlisted), names.end()) << unlisted;
+        }
+        EXPECT_EQ(form_.windowTitle().toStdString(), c.caption);
+        EXPECT_EQ(view_->isColumnHidden(Column::kResidue), !c.residue_column);
+        EXPECT_FALSE(button("OkButton")->isEnabled());
+    }
+    // Every mass is seen whole.
+    int widest_mass = 0;
+    for (const std::string& mass : column(Column::kMass)) {
+        widest_mass = std::max(
+            widest_mass, view_->fontMetrics().horizontalAdvance(QString::fromStdString(mass)));
+    }
+    EXPECT_LT(widest_mass, view_->columnWidth(Column::kMass));
+    // The residue kind lists every residue's modifications, Ser(Ac) with its alternative names.
+    fill(' ');
+    const QModelIndex ser_ac = show_row("Ser(Ac)");
+    const std::string alternatives =
+        ser_ac.siblingAtColumn(Column::kAlternativeNames).data().toString().toStdString();
+    EXPECT_NE(alternatives.find("AcSer"), std::string::npos) << alternatives;
+    EXPECT_NE(alternatives.find("D-AcSer (D-form)"), std::string::npos) << alternatives;
+    EXPECT_EQ(ser_ac.siblingAtColumn(Column::kResidue).data().toString(), "S");
+}
+
+TEST_F(Picker, TheKindReachesTheDatabaseAsAValueNotAsSql) {
+    // A quote pasted into the statement would break it; bound, it is a kind that has no rows.
+    form_.SetTerminalKind('\'');
+    EXPECT_NO_THROW(form_.FillList());
+    EXPECT_EQ(view_->model()->rowCount(), 0);
+}
+
+TEST_F(Picker, TheResidueColumnComesBackAtItsWidth) {
+    fill(' ');
+    view_->horizontalHeader()->resizeSection(Column::kResidue, 70);
+    fill('C');
+    EXPECT_TRUE(view_->isColumnHidden(Column::kResidue));
+    fill(' ');
+    EXPECT_FALSE(view_->isColumnHidden(Column::kResidue));
+    EXPECT_EQ(view_->columnWidth(Column::kResidue), 70);
+}
+
+TEST_F(Picker, HeaderClicksSortByTheStoredMassesAndByNamesWithoutRegardToCase) {
+    fill(' ');
+    const std::map<std::string, double> masses = stored_masses(' ');
+    const std::vector<std::string> unsorted = column(Column::kName);
+    const auto mass_order = [&] {
+        std::vector<double> order;
+        for (const std::string& name : column(Column::kName)) {
+            order.push_back(masses.at(name));
+        }
+        return order;
+    };
+    EXPECT_EQ(form_.SortColumn(), -1);
+    // The structure does not sort, before or after a sort.
+    click_header(Column::kStructure);
+    EXPECT_EQ(column(Column::kName), unsorted);
+    EXPECT_EQ(form_.SortColumn(), -1);
+    EXPECT_EQ(view_->horizontalHeader()->sortIndicatorSection(), -1);
+
+    click_header(Column::kMass);
+    std::vector<double> ascending = mass_order();
+    EXPECT_TRUE(std::is_sorted(ascending.begin(), ascending.end()));
+    EXPECT_EQ(form_.SortColumn(), Column::kMass);
+    EXPECT_EQ(form_.SortDirection(), 1);
+    EXPECT_EQ(view_->horizontalHeader()->sortIndicatorSection(), Column::kMass);
+    EXPECT_EQ(view_->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    click_header(Column::kMass);
+    std::vector<double> descending = mass_order();
+    EXPECT_TRUE(std::is_sorted(descending.rbegin(), descending.rend()));
+    EXPECT_EQ(form_.SortDirection(), -1);
+    EXPECT_EQ(view_->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    const std::vector<std::string> by_mass = column(Column::kName);
+    click_header(Column::kStructure);
+    EXPECT_EQ(column(Column::kName), by_mass);
+    EXPECT_EQ(view_->horizontalHeader()->sortIndicatorSection(), Column::kMass);
+    EXPECT_EQ(view_->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // SQLite's upper() folds A to Z only, as the picker does; the sort stays for the next list.
+    click_header(Column::kName);
+    const auto by_upper_name = [](char kind) {
+        std::vector<std::string> names;
+        for (const auto& [name, unused] :
+             Database(database_path(), SQLITE_OPEN_READONLY)
+                 .rows("select primary_name, '' from modifications where is_enabled = 'Y'"
+                       " and id <> '' and terminal_endpoint = ? order by upper(primary_name)",
+                       kind)) {
+            names.push_back(name);
+        }
+        return names;
+    };
+    EXPECT_EQ(column(Column::kName), by_upper_name(' '));
+    fill('N');
+    EXPECT_EQ(column(Column::kName), by_upper_name('N'));
+    EXPECT_EQ(form_.SortColumn(), Column::kName);
+}
+
+TEST_F(Picker, PickingARowGivesItsName) {
+    enum class Way { kDoubleClick, kOkButton, kEnter, kCancelButton, kEscape };
+    struct Case {
+        char kind;
+        const char* name;
+        Way way;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {' ', "Ser(Ac)", Way::kDoubleClick, true}, {'N', "Ac", Way::kOkButton, true},
+        {'C', "NH2", Way::kEnter, true},           {' ', "Ser(PO3H2)", Way::kCancelButton, false},
+        {'N', "Fmoc", Way::kEscape, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill(c.kind);
+        EXPECT_FALSE(button("OkButton")->isEnabled());
+        EXPECT_EQ(form_.SelectedName(), "");
+        click_row(c.name);
+        EXPECT_TRUE(button("OkButton")->isEnabled());
+        EXPECT_EQ(form_.SelectedName().toStdString(), c.name);
+        const QModelIndex index = show_row(c.name);
+        switch (c.way) {
+            case Way::kDoubleClick:
+                QTest::mouseDClick(view_->viewport(), Qt::LeftButton, {},
+                                   view_->visualRect(index).center());
+                break;
+            case Way::kOkButton:
+                QTest::mouseClick(button("OkButton"), Qt::LeftButton);
+                break;
+            case Way::kEnter:
+                QTest::keyClick(view_, Qt::Key_Return);
+                break;
+            case Way::kCancelButton:
+                QTest::mouseClick(button("CancelButton"), Qt::LeftButton);
+                break;
+            case Way::kEscape:
+                QTest::keyClick(view_, Qt::Key_Escape);
+                break;
+        }
+        EXPECT_FALSE(form_.isVisible());
+        EXPECT_EQ(form_.result(), c.accepted ? QDialog::Accepted : QDialog::Rejected);
+    }
+}
+
+TEST_F(Picker, ExecuteFillsShowsAndTellsWhetherARowWasConfirmed) {
+    for (const bool confirm : {true, false}) {
+        form_.SetTerminalKind('C');
+        QTimer::singleShot(0, &form_, [&] {
+            click_row("NH2");
+            QTest::keyClick(view_, confirm ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        EXPECT_EQ(form_.Execute(), confirm);
+        EXPECT_EQ(form_.windowTitle().toStdString(), "C-terminal modifications");
+        EXPECT_EQ(form_.SelectedName().toStdString(), "NH2");
+    }
+}
+
+TEST_F(Picker, RowHeightStepsByTwentyAndStaysAtLeastTwenty) {
+    fill('N');
+    EXPECT_EQ(view_->rowHeight(0), 120);
+    QTest::mouseClick(button("IncRowHeightButton"), Qt::LeftButton);
+    EXPECT_EQ(view_->rowHeight(0), 140);
+    for (int click = 0; click < 10; ++click) {
+        QTest::mouseClick(button("DecRowHeightButton"), Qt::LeftButton);
+    }
+    EXPECT_EQ(view_->rowHeight(0), 20);
+    EXPECT_EQ(form_.RowHeight(), 20);
+}
+
+// The dark pixels of a cell: how many, and their bounding box.
+struct Ink {
+    int count = 0;
+    QRect box;
+};
+
+Ink ink_in(const QImage& image, const QRect& cell) {
+    Ink ink;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++ink.count;
+                ink.box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return ink;
+}
+
+TEST_F(Picker, DrawsEveryStructureOverTheRowColoursAndRedrawsItLarger) {
+    fill(' ');
+    click_header(Column::kName);
+    const QModelIndex first = show_row("Ser(GlcNAc)");
+    const auto picture = [&] {
+        QApplication::processEvents();
+        const QImage image = view_->viewport()->grab().toImage();
+        const QRect cell = view_->visualRect(first.siblingAtColumn(Column::kStructure));
+        return std::pair(image, cell.adjusted(0, 0, -1, -1));  // without the grid line
+    };
+    auto [image, cell] = picture();
+    // Every visible row has a structure.
+    for (int row = first.row(); row < view_->model()->rowCount(); ++row) {
+        const QRect rect = view_->visualRect(view_->model()->index(row, Column::kStructure));
+        if (rect.bottom() > image.height()) {
+            break;
+        }
+        EXPECT_GT(ink_in(image, rect.adjusted(0, 0, -1, -1)).count, 40) << row;
+        // The picture's white lets the row's colour through: grey on odd rows.
+        const QColor corner = image.pixelColor(rect.right() - 3, rect.bottom() - 3);
+        EXPECT_EQ(corner, row % 2 == 1 ? QColor(249, 249, 249) : QColor(Qt::white)) << row;
+    }
+    const Ink small = ink_in(image, cell);
+
+    for (int click = 0; click < 5; ++click) {
+        QTest::mouseClick(button("IncRowHeightButton"), Qt::LeftButton);
+    }
+    view_->horizontalHeader()->resizeSection(Column::kStructure, 360);
+    std::tie(image, cell) = picture();
+    const Ink large = ink_in(image, cell);
+    EXPECT_GT(large.box.height(), small.box.height() * 1.3);
+    EXPECT_GT(large.box.width(), small.box.width() * 1.3);
+}
+
+}  // namespace
+}  // namespace quorvane::client
