@@ -1,16 +1,79 @@
 #include "clients/rendering/outlined_svg.h"
 
+#include <QHash>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <string_view>
+#include <vector>
 
 #include "clients/rendering/picture_files.h"
 
 namespace rendering {
 
-// Passes every drawing on to a painter on the SVG generator, except texts: those take the
-// base engine's road, which turns the glyphs into a path and fills it.
+namespace {
+
+// A text's outline is drawn in the generator's output as this stand-in path, which the
+// finished file then replaces with a use of the outline defined once: pictures repeat a few
+// labels thousands of times, and each outline is kilobytes of path data.
+constexpr int kStandInY = -77777;
+
+constexpr std::string_view kStandInStart =
+    R"(<path vector-effect="none" fill-rule="nonzero" d="M0,0 L)";
+// Ends with kStandInY.
+constexpr std::string_view kStandInEnd = R"(,-77777"/>)";
+
+// The file with every stand-in replaced by the use of its outline, in one pass.
+QByteArray with_uses(const QByteArray& svg) {
+    const std::string_view text(svg.constData(), static_cast<std::size_t>(svg.size()));
+    QByteArray result;
+    result.reserve(svg.size());
+    std::size_t done = 0;
+    for (std::size_t at = text.find(kStandInStart); at != std::string_view::npos;
+         at = text.find(kStandInStart, done)) {
+        const std::size_t id_start = at + kStandInStart.size();
+        const std::size_t id_end = text.find(kStandInEnd, id_start);
+        if (id_end == std::string_view::npos) {
+            break;
+        }
+        result.append(text.data() + done, static_cast<qsizetype>(at - done));
+        result.append(R"(<use xlink:href="#t)");
+        result.append(text.data() + id_start, static_cast<qsizetype>(id_end - id_start));
+        result.append(R"("/>)");
+        done = id_end + kStandInEnd.size();
+    }
+    result.append(text.data() + done, static_cast<qsizetype>(text.size() - done));
+    return result;
+}
+
+QString coordinates(QPointF point) {
+    return QString::number(point.x(), 'g', 6) + ',' + QString::number(point.y(), 'g', 6);
+}
+
+QString path_data(const QPainterPath& path) {
+    QString data;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element element = path.elementAt(i);
+        if (element.isMoveTo()) {
+            data += " M" + coordinates(element);
+        } else if (element.isLineTo()) {
+            data += " L" + coordinates(element);
+        } else if (element.isCurveTo() && i + 2 < path.elementCount()) {
+            data += " C" + coordinates(element) + ' ' + coordinates(path.elementAt(i + 1)) + ' ' +
+                    coordinates(path.elementAt(i + 2));
+            i += 2;
+        }
+    }
+    return data.trimmed();
+}
+
+}  // namespace
+
+// Passes every drawing on to a painter on the SVG generator, except texts: their glyphs
+// become a path (the base engine's road), defined once per text and font and used where the
+// text stands.
 class OutlinedSvg::Engine : public QPaintEngine {
   public:
     Engine(QPaintDevice* svg, QByteArray& data, QSize size)
@@ -20,7 +83,35 @@ class OutlinedSvg::Engine : public QPaintEngine {
     bool end() override {
         const bool ended = svg_painter_.end();
         state_size_in_pixels();
+        use_outlines();
         return ended;
+    }
+
+    void drawTextItem(const QPointF& point, const QTextItem& item) override {
+        const QString key = item.text() + QChar(0x1f) + item.font().key();
+        auto found = outline_ids_.find(key);
+        if (found == outline_ids_.end()) {
+            // The base engine hands the outline to drawPath, which keeps it.
+            captured_ = QPainterPath();
+            capturing_ = true;
+            QPaintEngine::drawTextItem(point, item);
+            capturing_ = false;
+            found = outline_ids_.insert(key, static_cast<int>(outlines_.size()));
+            outlines_.push_back(captured_);
+        }
+        if (outlines_[static_cast<std::size_t>(*found)].isEmpty()) {
+            return;
+        }
+        QPainterPath stand_in;
+        stand_in.setFillRule(Qt::WindingFill);
+        stand_in.moveTo(0, 0);
+        stand_in.lineTo(*found, kStandInY);
+        svg_painter_.save();
+        svg_painter_.translate(point);
+        svg_painter_.setPen(Qt::NoPen);
+        svg_painter_.setBrush(state->pen().brush());
+        svg_painter_.drawPath(stand_in);
+        svg_painter_.restore();
     }
     Type type() const override { return User; }
 
@@ -53,7 +144,13 @@ class OutlinedSvg::Engine : public QPaintEngine {
         }
     }
 
-    void drawPath(const QPainterPath& path) override { svg_painter_.drawPath(path); }
+    void drawPath(const QPainterPath& path) override {
+        if (capturing_) {
+            captured_.addPath(path);
+        } else {
+            svg_painter_.drawPath(path);
+        }
+    }
     void drawLines(const QLineF* lines, int count) override {
         svg_painter_.drawLines(lines, count);
     }
@@ -110,10 +207,36 @@ class OutlinedSvg::Engine : public QPaintEngine {
         data_.replace(start, end - start, tag.toUtf8());
     }
 
+    void use_outlines() {
+        if (outlines_.empty()) {
+            return;
+        }
+        QString defs;
+        for (std::size_t id = 0; id < outlines_.size(); ++id) {
+            if (!outlines_[id].isEmpty()) {
+                defs += QString(R"(<path id="t%1" fill-rule="nonzero" d="%2"/>)")
+                            .arg(id)
+                            .arg(path_data(outlines_[id])) +
+                        '\n';
+            }
+        }
+        const qsizetype defs_end = data_.indexOf("</defs>");
+        if (defs_end < 0) {
+            return;
+        }
+        data_.insert(defs_end, defs.toUtf8());
+        data_ = with_uses(data_);
+    }
+
     QPaintDevice* svg_;
     QByteArray& data_;
     QSize size_;
     QPainter svg_painter_;
+    // Outlines by text and font, and the outline being taken from the base engine.
+    QHash<QString, int> outline_ids_;
+    std::vector<QPainterPath> outlines_;
+    bool capturing_ = false;
+    QPainterPath captured_;
 };
 
 OutlinedSvg::OutlinedSvg(QSize size) : size_(size), buffer_(&data_) {
