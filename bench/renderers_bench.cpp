@@ -2,10 +2,14 @@
 // molecule picture of 3000 residues (about 25,000 atoms, 50 residues a row) into an image,
 // plain and antialiased, and into SVG; the sequence picture of 30,000 residues (60 a row).
 // Targets: image under 0.5 s, SVG under 1 s, sequence under 0.2 s. And a failing text of
-// megabytes, which the picture shows as its error and the text's start.
+// megabytes, which the picture shows as its error and the text's start. The spreadsheet cell
+// pictures of 3000 residues (SVG files, text as outlines): the all-atom molecule, the molecule
+// with residues as circles and the sequence; targets under 2 s and 20 MB each.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -13,6 +17,7 @@
 #include <string>
 
 #include "bench/peptide_texts.h"
+#include "clients/rendering/cell_pictures.h"
 #include "clients/rendering/molecule_renderer.h"
 #include "clients/rendering/picture_files.h"
 #include "clients/rendering/protein_renderer.h"
@@ -145,8 +150,47 @@ void BM_FailureEcho(benchmark::State& state) {
     state.counters["text bytes"] = static_cast<double>(text.size());
 }
 
+const std::string& residue_molecule_text() {
+    static const std::string text = render_info(3000, 1015, "");
+    return text;
+}
+
+const std::string& cell_sequence_text() {
+    static const std::string text = render_info(3000, 1014, "");
+    return text;
+}
+
+void cell_picture(benchmark::State& state, const std::string& render_info) {
+    ensure_gui_application();
+    rendering::CellRendering cells;
+    const QString file = QDir::temp().filePath("vantrel_cell_picture_bench.svg");
+    QSize size;
+    for (auto _ : state) {
+        size = cells.MakeCellPicture(render_info, "SEQ1", file);
+    }
+    state.counters["width"] = size.width();
+    state.counters["height"] = size.height();
+    state.counters["SVG bytes"] = static_cast<double>(QFileInfo(file).size());
+    QFile::remove(file);
+}
+
+void BM_CellPictureAllAtoms(benchmark::State& state) {
+    cell_picture(state, molecule_text());
+}
+
+void BM_CellPictureResidues(benchmark::State& state) {
+    cell_picture(state, residue_molecule_text());
+}
+
+void BM_CellPictureSequence(benchmark::State& state) {
+    cell_picture(state, cell_sequence_text());
+}
+
 }  // namespace
 
+BENCHMARK(BM_CellPictureAllAtoms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellPictureResidues)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellPictureSequence)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FailureEcho)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoleculeImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoleculeImageAntialiased)->Unit(benchmark::kMillisecond);

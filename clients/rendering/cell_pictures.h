@@ -1,0 +1,92 @@
+#pragma once
+// Spreadsheet cell pictures: the content of one cell drawn into an SVG file. A cell holds
+// either render-info text (":QVN_SEQ..." or ":QVN_MOL...") or a protein or molecule text, for
+// which the cell's format options say which drawing to ask the core library for:
+//
+//   positions 1-3  "SEQ" (or nothing) for a sequence picture, "MOL" for a molecule picture
+//   position 4     "0": residues by one-letter codes; anything else: three-letter codes
+//   5 onward, MOL  the option text of the molecule render info (function code 1015)
+//   5 onward, SEQ  "R" and up to three characters after it: the residues per line, the
+//                  option text of the sequence render info (function code 1014)
+//
+// Pictures are drawn at one high resolution whatever the cell's size (molecules at zoom 15 in
+// Arial 90, sequences in Courier New 100) with text as glyph outlines; the viewer scales them.
+// Whatever goes wrong gives the 300 x 150 error picture, which shows the reason in red.
+// Texts are UTF-8; a text that is not is refused. Not thread-safe: one thread calls.
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <string>
+#include <string_view>
+
+#include "clients/rendering/molecule_renderer.h"
+#include "clients/rendering/protein_renderer.h"
+#include "clients/shared/core_library.h"
+
+namespace rendering {
+
+inline constexpr double kCellMoleculeZoom = 15.0;
+inline constexpr int kCellMoleculeFontSize = 90;
+inline constexpr int kCellSequenceFontSize = 100;
+inline constexpr QSize kErrorPictureSize{300, 150};
+inline constexpr std::string_view kCellRenderingErrorPrefix = "Vantrel rendering error: ";
+// Pictures in pixels are never larger than this on either side.
+inline constexpr int kMaxRasterSide = 16384;
+
+struct CellRenderInfo {
+    std::string render_info;
+    bool one_letter_residues = false;
+};
+
+class CellRendering {
+  public:
+    // The core library is reached only when a cell holds no render info.
+    explicit CellRendering(quorvane::client::CoreLibrary& core = quorvane::client::core());
+
+    // The render info of the cell and whether residues get one-letter codes. Throws
+    // ClientError on text that is not UTF-8, on an unsupported kind ("Unsupported rendering
+    // format \"XYZ\".") and with the core library's text when it fails.
+    CellRenderInfo GetCellRenderInfo(std::string_view cell_text, std::string_view format_options);
+
+    // Draws the cell into an SVG file of that name and gives its size in pixels. Any failure
+    // writes the error picture instead (and gives its size); throws ClientError only when
+    // the error picture cannot be written either.
+    QSize MakeCellPicture(std::string_view cell_text, std::string_view format_options,
+                          const QString& file_name);
+
+    // One line "<pid> <YYYY-MM-DD HH:NN:SS> : <message>." to standard error and, when a log
+    // file is named, appended to it. Throws ClientError when the file cannot be written.
+    // Callers log only while debug_logging is on.
+    void LogDebugMessage(std::string_view message);
+
+    // Set by the cell renderer's start; nothing here reads debug_drawing.
+    bool debug_drawing = false;
+    bool debug_logging = false;
+    std::string log_file_name;
+
+  private:
+    // The picture of render info into the file; throws what prevents it.
+    QSize draw_picture(const CellRenderInfo& cell);
+
+    quorvane::client::CoreLibrary& core_;
+    TProteinRenderer sequence_renderer_;
+    TMoleculeRenderer molecule_renderer_;
+};
+
+// The cell pictures of the process, on the process-wide binding.
+CellRendering& cell_rendering();
+
+// Writes the 300 x 150 picture of the message, red on white, wrapped at words, cut with an
+// ellipsis where it does not fit, the message also as the picture's description; gives
+// (0, 0, 300, 150). Throws ClientError when the file
+// cannot be written.
+QRect MakeErrorPicture(std::string_view message, const QString& file_name);
+
+// The cell picture file in pixels at the scale, on white, reduced where needed so that
+// neither side exceeds max_side; a null image when the file cannot be read.
+QImage CellPictureImage(const QString& file_name, double scale = 1.0,
+                        int max_side = kMaxRasterSide);
+
+}  // namespace rendering

@@ -1,0 +1,296 @@
+// Cell pictures drawn by the real core library of the test home: the format options choose
+// the drawing, the SVG has the size of the drawing and shows what drawing directly shows, and
+// every failure gives the error picture with its reason.
+#include "clients/rendering/cell_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QSvgRenderer>
+#include <cmath>
+#include <string>
+
+#include "clients/rendering/render_test_support.h"
+#include "clients/rendering/scaled_font.h"
+#include "clients/shared/client_test_support.h"
+
+namespace rendering {
+namespace {
+
+using quorvane::client::ClientError;
+using quorvane::client::CoreLibrary;
+using quorvane::client::test::client_error_of;
+using quorvane::client::test::file_text;
+using quorvane::client::test::ScopedVariable;
+using quorvane::client::test::TempFolder;
+
+// Oxytocin with its amide end, and a peptide long enough for rows of 20 and of 30 to differ.
+constexpr const char* kPeptide = "[Ac]-CYIQNCPLG-[NH2]";
+constexpr const char* kLongPeptide = "H-ACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWYACDEF-OH";
+
+class CellPicturesTest : public ::testing::Test {
+  protected:
+    CellPicturesTest() { test::ensure_gui_application(); }
+
+    std::string core_text(const std::string& input, int code, const std::string& options) {
+        return core_.CoreUnaryProteinFunc(input, code, options);
+    }
+    std::string core_error(const std::string& input, int code) {
+        return client_error_of([&] { core_.CoreUnaryProteinFunc(input, code, ""); });
+    }
+    QString picture_path(const char* name) const { return QString::fromStdString(folder_ / name); }
+
+    ScopedVariable home_{"VANTREL_DESKTOP_5_HOME", VANTREL_CLIENT_TEST_HOME};
+    CoreLibrary core_;
+    CellRendering cells_{core_};
+    TempFolder folder_;
+};
+
+// The box the renderers measure with the cell pictures' fonts at 96 dpi.
+QRect measured_box(const std::string& render_info, bool one_letter) {
+    QImage image = test::white_image(1, 1);
+    QPainter painter(&image);
+    if (render_info.starts_with(":QVN_MOL")) {
+        painter.setFont(picture_font(kSansFamily, kCellMoleculeFontSize));
+        TMoleculeRenderer renderer;
+        renderer.SetOneLetterResidues(one_letter);
+        return renderer.BoundingBox(painter, render_info, kCellMoleculeZoom);
+    }
+    painter.setFont(picture_font(kMonoFamily, kCellSequenceFontSize));
+    TProteinRenderer renderer;
+    renderer.SetOneLetterResidues(one_letter);
+    return renderer.BoundingBox(painter, render_info);
+}
+
+// The drawing made straight into pixels, antialiased as a viewer draws the SVG.
+QImage direct_image(const std::string& render_info, bool one_letter) {
+    const QRect box = measured_box(render_info, one_letter);
+    QImage image = test::white_image(box.width(), box.height());
+    QPainter painter(&image);
+    if (render_info.starts_with(":QVN_MOL")) {
+        painter.setFont(picture_font(kSansFamily, kCellMoleculeFontSize));
+        TMoleculeRenderer renderer;
+        renderer.SetOneLetterResidues(one_letter);
+        renderer.SetUseGdiPlus(true);
+        renderer.RenderAsBitmapScaled(painter, box, render_info, kCellMoleculeZoom,
+                                      kCellMoleculeFontSize, true);
+    } else {
+        painter.setFont(picture_font(kMonoFamily, kCellSequenceFontSize));
+        TProteinRenderer renderer;
+        renderer.SetOneLetterResidues(one_letter);
+        renderer.SetUseGdiPlus(true);
+        renderer.RenderAsBitmapScaled(painter, box, render_info, kCellSequenceFontSize, true);
+    }
+    return image;
+}
+
+// The width and height the SVG file states for itself, in pixels.
+QSize stated_size(const std::string& svg) {
+    static const QRegularExpression size_attributes(
+        R"(<svg[^>]*\swidth="([0-9]+)(px)?"[^>]*\sheight="([0-9]+)(px)?")");
+    const QRegularExpressionMatch match = size_attributes.match(QString::fromStdString(svg));
+    if (!match.hasMatch()) {
+        return {};
+    }
+    return {match.captured(1).toInt(), match.captured(3).toInt()};
+}
+
+// The pixels drawn in red, antialiased edges included.
+test::ColourArea reddish_area(const QImage& image) {
+    QImage marked = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < marked.height(); ++y) {
+        for (int x = 0; x < marked.width(); ++x) {
+            const QColor colour = marked.pixelColor(x, y);
+            const bool red = colour.red() > 200 && colour.green() < 160 && colour.blue() < 160;
+            marked.setPixelColor(x, y, red ? Qt::red : Qt::white);
+        }
+    }
+    return test::colour_area(marked, Qt::red);
+}
+
+std::string description_of(const std::string& svg) {
+    const std::size_t start = svg.find("<desc>");
+    const std::size_t end = svg.find("</desc>");
+    if (start == std::string::npos || end == std::string::npos) {
+        return "(no description)";
+    }
+    return QString::fromStdString(svg.substr(start + 6, end - start - 6))
+        .replace("&quot;", "\"")
+        .replace("&lt;", "<")
+        .replace("&gt;", ">")
+        .replace("&apos;", "'")
+        .replace("&amp;", "&")
+        .toStdString();
+}
+
+TEST_F(CellPicturesTest, FormatOptionsChooseTheDrawingTheCodesAndTheOptionText) {
+    struct Case {
+        const char* format_options;
+        int code;
+        const char* options;
+        bool one_letter;
+    };
+    const Case cases[] = {
+        {"MOL0", 1015, "", true},
+        {"SEQ1R30", 1014, "30", false},
+        {"SEQ0", 1014, "", true},
+        {"SEQ0X12", 1014, "", true},
+        {"", 1014, "", false},
+        {"SEQ1R12345", 1014, "123", false},
+        {"MOL1expansion-mode=all", 1015, "expansion-mode=all", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format_options);
+        const CellRenderInfo cell = cells_.GetCellRenderInfo(kLongPeptide, c.format_options);
+        EXPECT_EQ(cell.render_info, core_text(kLongPeptide, c.code, c.options));
+        EXPECT_EQ(cell.one_letter_residues, c.one_letter);
+    }
+    // What the core made of the residues per line, read by the renderer.
+    QImage image = test::white_image(1, 1);
+    QPainter painter(&image);
+    TProteinRenderer renderer;
+    for (auto [format_options, letters_per_line] :
+         {std::pair{"SEQ1R30", 30}, std::pair{"SEQ0X12", 20}}) {
+        renderer.BoundingBox(painter,
+                             cells_.GetCellRenderInfo(kLongPeptide, format_options).render_info);
+        EXPECT_EQ(renderer.LettersPerLine(), letters_per_line) << format_options;
+    }
+}
+
+TEST_F(CellPicturesTest, RenderInfoInTheCellIsDrawnAsItIsWithPositionFourStillChoosingCodes) {
+    const std::string sequence = core_text(kPeptide, 1014, "");
+    const CellRenderInfo cell = cells_.GetCellRenderInfo(sequence, "XYZ0");
+    EXPECT_EQ(cell.render_info, sequence);
+    EXPECT_TRUE(cell.one_letter_residues);
+
+    const QSize one_letter = cells_.MakeCellPicture(sequence, "XYZ0", picture_path("one.svg"));
+    const QSize three_letter = cells_.MakeCellPicture(sequence, "XYZ1", picture_path("three.svg"));
+    EXPECT_EQ(one_letter, measured_box(sequence, true).size());
+    EXPECT_EQ(three_letter, measured_box(sequence, false).size());
+    EXPECT_LT(one_letter.width(), three_letter.width());
+}
+
+TEST_F(CellPicturesTest, PictureHasTheSizeOfTheDrawingAndShowsWhatDrawingDirectlyShows) {
+    for (const char* format_options : {"MOL1", "MOL0", "SEQ1", "SEQ0R5"}) {
+        SCOPED_TRACE(format_options);
+        const CellRenderInfo cell = cells_.GetCellRenderInfo(kPeptide, format_options);
+        const QString path = picture_path("cell.svg");
+        const QSize size = cells_.MakeCellPicture(kPeptide, format_options, path);
+        const std::string svg = file_text(path.toStdString());
+
+        EXPECT_EQ(size, measured_box(cell.render_info, cell.one_letter_residues).size());
+        EXPECT_EQ(stated_size(svg), size);
+        EXPECT_EQ(QSvgRenderer(path).defaultSize(), size);
+        // Text as outlines: nothing in the file needs a font.
+        EXPECT_EQ(svg.find("<text"), std::string::npos);
+
+        const QImage expected = direct_image(cell.render_info, cell.one_letter_residues);
+        const QImage shown = CellPictureImage(path);
+        ASSERT_EQ(shown.size(), expected.size());
+        long long inked = 0;
+        long long differing = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const int direct = qGray(expected.pixel(x, y));
+                inked += direct < 128;
+                differing += std::abs(direct - qGray(shown.pixel(x, y))) > 96;
+            }
+        }
+        ASSERT_GT(inked, 1000);
+        // Edges of outlines and of rasterised glyphs may differ by a pixel, nothing more.
+        EXPECT_LT(differing, inked / 20) << "inked " << inked;
+    }
+}
+
+TEST_F(CellPicturesTest, FailuresGiveTheErrorPictureWithTheirReason) {
+    const std::string bad_protein = "CYIQ[NoSuchModification]NCPLG";
+    struct Case {
+        std::string cell_text;
+        const char* format_options;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {kPeptide, "XYZ", "Unsupported rendering format \"XYZ\"."},
+        {kPeptide, "SE", "Unsupported rendering format \"SE\"."},
+        {bad_protein, "SEQ0", core_error(bad_protein, 1014)},
+        {bad_protein, "MOL0", core_error(bad_protein, 1015)},
+        {std::string(kPeptide) + "\xff", "SEQ0",
+         "Unable to convert string to UTF-8: the cell text is not valid UTF-8 (byte 20)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell_text + " / " + c.format_options);
+        ASSERT_NE(c.reason, "(no exception)");
+        const QString path = picture_path("error.svg");
+        EXPECT_EQ(cells_.MakeCellPicture(c.cell_text, c.format_options, path), QSize(300, 150));
+        const std::string svg = file_text(path.toStdString());
+        EXPECT_EQ(description_of(svg), "Vantrel rendering error: " + c.reason);
+        EXPECT_EQ(stated_size(svg), QSize(300, 150));
+        const test::ColourArea red = reddish_area(CellPictureImage(path));
+        EXPECT_GT(red.count, 50);
+        EXPECT_LT(red.box.top(), 20);
+    }
+}
+
+TEST_F(CellPicturesTest, RenderInfoThatCannotBeMeasuredGivesTheErrorPictureNotOnePixel) {
+    for (const char* render_info : {":QVN_MOL_RNDR_INFO_V2\n:BB x",
+                                    ":QVN_SEQ_RNDR_INFO_V1\nnonsense", ":QVN_MOL", ":QVN_SEQ"}) {
+        SCOPED_TRACE(render_info);
+        // A good picture first, so that a measurement left behind would show.
+        cells_.MakeCellPicture(kPeptide, "MOL0", picture_path("good.svg"));
+        const QString path = picture_path("bad.svg");
+        EXPECT_EQ(cells_.MakeCellPicture(render_info, "MOL0", path), QSize(300, 150));
+        EXPECT_TRUE(
+            description_of(file_text(path.toStdString())).starts_with("Vantrel rendering error: "));
+    }
+}
+
+TEST_F(CellPicturesTest, LongMessagesAreCutWithAnEllipsisInsideThePicture) {
+    const QString path = picture_path("long.svg");
+    const std::string message(5000, 'x');
+    EXPECT_EQ(MakeErrorPicture(message + " and\nmore lines\n", path), QRect(0, 0, 300, 150));
+    const test::ColourArea red = reddish_area(CellPictureImage(path));
+    EXPECT_GT(red.box.bottom(), 100);
+    EXPECT_LE(red.box.bottom(), 150);
+}
+
+TEST_F(CellPicturesTest, PictureThatCannotBeWrittenRaises) {
+    EXPECT_EQ(client_error_of([&] {
+                  cells_.MakeCellPicture(kPeptide, "SEQ0",
+                                         QString::fromStdString(folder_ / "missing/cell.svg"));
+              }).rfind("Error saving picture: ", 0),
+              0u);
+}
+
+TEST_F(CellPicturesTest, RasterPicturesAreCappedKeepingTheirShape) {
+    const QString path = picture_path("error.svg");
+    MakeErrorPicture("capped", path);
+    EXPECT_EQ(CellPictureImage(path, 10, 600).size(), QSize(600, 300));
+    EXPECT_EQ(CellPictureImage(path, 2, 600).size(), QSize(600, 300));
+    EXPECT_EQ(CellPictureImage(path, 0.5, 600).size(), QSize(150, 75));
+    EXPECT_TRUE(CellPictureImage(picture_path("none.svg")).isNull());
+}
+
+TEST_F(CellPicturesTest, LogLinesEndInAFullStopAndAreAppended) {
+    cells_.log_file_name = folder_ / "cells.log";
+    cells_.LogDebugMessage("first");
+    cells_.LogDebugMessage("second.");
+    cells_.debug_logging = true;
+    cells_.GetCellRenderInfo(kPeptide, "SEQ0");
+    const QStringList lines = QString::fromStdString(file_text(cells_.log_file_name)).split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    const QRegularExpression line_form(QString(R"(^%1 \d{4}-\d\d-\d\d \d\d:\d\d:\d\d : )")
+                                           .arg(QCoreApplication::applicationPid()));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(line_form.match(lines[i]).hasMatch()) << lines[i].toStdString();
+    }
+    EXPECT_TRUE(lines[0].endsWith(" : first."));
+    EXPECT_TRUE(lines[1].endsWith(" : second."));
+    EXPECT_TRUE(lines[2].endsWith(" : Calculating render info..."));
+    EXPECT_TRUE(lines[3].endsWith(" : UseOneLetterResidue = 1."));
+
+    cells_.log_file_name = folder_ / "missing/cells.log";
+    EXPECT_NE(client_error_of([&] { cells_.LogDebugMessage("lost"); }), "(no exception)");
+}
+
+}  // namespace
+}  // namespace rendering

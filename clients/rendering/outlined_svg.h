@@ -1,0 +1,48 @@
+#pragma once
+// An SVG picture whose texts are drawn as glyph outlines, so that it looks the same wherever
+// it is shown, whatever fonts that machine has. Paint on it with a QPainter, then save it.
+// Measured and drawn at 96 dots per inch, like the other pictures.
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QPaintDevice>
+#include <QSize>
+#include <QString>
+#include <QSvgGenerator>
+#include <memory>
+
+namespace rendering {
+
+class OutlinedSvg : public QPaintDevice {
+  public:
+    explicit OutlinedSvg(QSize size);
+    ~OutlinedSvg() override;
+    OutlinedSvg(const OutlinedSvg&) = delete;
+    OutlinedSvg& operator=(const OutlinedSvg&) = delete;
+
+    QPaintEngine* paintEngine() const override;
+    QSize size() const { return size_; }
+    // The picture's <desc>, what it shows in words; set before painting.
+    void set_description(const QString& text) { generator_.setDescription(text); }
+
+    // The SVG text once the painter has ended.
+    const QByteArray& data() const { return data_; }
+    // Writes the SVG text under a temporary name and renames it, so that a reader never sees
+    // half a picture and a failed write leaves an older file as it was. False on failure, with
+    // the reason in `error`.
+    bool save(const QString& file_name, QString* error) const;
+
+  protected:
+    int metric(PaintDeviceMetric metric) const override;
+
+  private:
+    class Engine;
+
+    QSize size_;
+    QByteArray data_;
+    QBuffer buffer_;
+    QSvgGenerator generator_;
+    std::unique_ptr<Engine> engine_;
+};
+
+}  // namespace rendering

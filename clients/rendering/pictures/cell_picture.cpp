@@ -1,0 +1,57 @@
+// Writes the picture of one spreadsheet cell, as the functions server does for a cell, so
+// that anyone can look at cell pictures without a spreadsheet:
+//   cell_picture [--png SCALE] FILE.svg FORMAT_OPTIONS CELL_TEXT
+// prints the picture's width and height in pixels; with --png also writes FILE.png at that
+// scale. The core library is found through VANTREL_DESKTOP_5_HOME when the cell holds a
+// protein text rather than render info.
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "clients/rendering/cell_pictures.h"
+#include "clients/shared/client_error.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: cell_picture [--png SCALE] FILE.svg FORMAT_OPTIONS CELL_TEXT\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication application(argc, argv);
+    QStringList arguments = QGuiApplication::arguments().mid(1);
+    double png_scale = 0;
+    if (arguments.size() >= 2 && arguments.front() == "--png") {
+        arguments.removeFirst();
+        png_scale = arguments.takeFirst().toDouble();
+        if (!(png_scale > 0)) {
+            return usage();
+        }
+    }
+    if (arguments.size() != 3) {
+        return usage();
+    }
+    const QString file = arguments[0];
+    try {
+        const QSize size = rendering::cell_rendering().MakeCellPicture(
+            arguments[2].toStdString(), arguments[1].toStdString(), file);
+        std::printf("%d %d\n", size.width(), size.height());
+    } catch (const quorvane::client::ClientError& error) {
+        std::fprintf(stderr, "cell_picture: %s\n", error.what());
+        return EXIT_FAILURE;
+    }
+    if (png_scale > 0) {
+        const QFileInfo info(file);
+        const QString png = info.dir().filePath(info.completeBaseName() + ".png");
+        if (!rendering::CellPictureImage(file, png_scale).save(png, "PNG")) {
+            std::fprintf(stderr, "cell_picture: cannot write %s\n", qPrintable(png));
+            return EXIT_FAILURE;
+        }
+    }
+    return EXIT_SUCCESS;
+}
