@@ -75,11 +75,15 @@ TEST(UniqueFileName, GivesUpAfterTheThousandthName) {
 
 TEST(UniqueFileName, RefusesNamesThatLeaveTheFolder) {
     TempFolder folder;
-    for (const std::string name : {"../x", "a/../../x", "/etc/x"}) {
+    // A leaf name of its own, so that no other file of the shared parent folder can pass for
+    // one this call made.
+    const std::filesystem::path inside(folder.path());
+    const std::string leaf = inside.filename().string() + "-outside";
+    for (const std::string name : {"../" + leaf, "a/../../" + leaf, std::string("/etc/x")}) {
         EXPECT_EQ(client_error_of([&] { GetUniqueFileName(folder.path(), name, false); }),
                   "Invalid file name \"" + name + "\": it must name a file inside its folder.");
     }
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder.path()).parent_path() / "x"));
+    EXPECT_FALSE(std::filesystem::exists(inside.parent_path() / leaf));
 }
 
 TEST(ConfigurationPath, FollowsTheXdgRule) {
