@@ -1,11 +1,9 @@
 #pragma once
 // Room for many small objects that are made one at a time and never move, taken from blocks
 // rather than one heap allocation each: a protein's residues, of which a sequence file brings
-// hundreds of thousands. The blocks grow geometrically up to a limit that keeps them in the
-// heap: larger ones would be mapped from the system and handed back on every free, their
-// pages faulted in anew on every use. Room given out stays taken until the store goes, also
-// after its object was destroyed; the store frees its blocks without destroying anything, so
-// every object made in it must be destroyed before.
+// hundreds of thousands. The blocks grow geometrically up to a limit. Room given out stays
+// taken until the store goes, also after its object was destroyed; the store frees its blocks
+// without destroying anything, so every object made in it must be destroyed before.
 
 #include <algorithm>
 #include <cstddef>
@@ -18,7 +16,7 @@ template <class T>
 class BlockStore {
   public:
     static constexpr std::size_t kSmallestBlock = 16;
-    static constexpr std::size_t kLargestBlock = 1024;
+    static constexpr std::size_t kLargestBlock = 4096;
 
     // The first block holds `expected` objects, within the limits above.
     explicit BlockStore(std::size_t expected)
