@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "core/base/block_store.h"
 #include "core/protein/registry/modification.h"
 
 namespace quorvane {
@@ -81,12 +80,6 @@ class Residue {
     bool side_chain_in_cycle_ = false;
 };
 
-// Destroys a residue of a chain; its room belongs to the chain's residue store.
-struct ResidueDeleter {
-    void operator()(Residue* residue) const { std::destroy_at(residue); }
-};
-using ResiduePtr = std::unique_ptr<Residue, ResidueDeleter>;
-
 class ChainTerminal {
   public:
     static constexpr int kN = 0;
@@ -136,7 +129,7 @@ class Chain {
     int index() const { return index_; }
     // 'A' + index.
     char locant() const { return static_cast<char>('A' + index_); }
-    const std::vector<ResiduePtr>& residues() const { return residues_; }
+    const std::vector<std::unique_ptr<Residue>>& residues() const { return residues_; }
     // std::out_of_range outside 0..residue count - 1.
     Residue* residue(int index) const;
     // kN or kC; std::out_of_range otherwise.
@@ -178,9 +171,7 @@ class Chain {
     Protein* protein_;
     int index_;
     bool cyclic_ = false;
-    // Where the residues are made, before the list that destroys them.
-    BlockStore<Residue> residue_store_;
-    std::vector<ResiduePtr> residues_;
+    std::vector<std::unique_ptr<Residue>> residues_;
     std::array<std::unique_ptr<ChainTerminal>, 2> terminals_;
 };
 
