@@ -1,12 +1,14 @@
 // Reading and writing the sequence file formats must grow linearly with the protein: 300,
 // 3000 and 30000 residues, with modifications, D forms, bridges, lactam cycles and inline
 // definitions throughout. Reading the 100 Swiss-Prot entries of the test data must be
-// dominated by reading the file's lines.
+// dominated by reading the file's lines. Reading the 680 records of a many-record FASTA file
+// is the peer comparison: tools/peer_timings.py times BioPython's SeqIO on the same file.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -25,6 +27,7 @@ namespace {
 
 using namespace quorvane;
 
+const std::string kFasta680 = std::string(VANTREL_BENCH_DATA) + "/proteins_680.fasta";
 const std::string kSwiss100 =
     std::string(VANTREL_BENCH_DATA) + "/../../core/formats/testdata/uniprot/SWISS100.dat";
 
@@ -184,5 +187,31 @@ void BM_Swiss100Entries(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Swiss100Entries)->Unit(benchmark::kMillisecond);
+
+// The file read from disk and every record read into a protein. The reader takes the first
+// record of its stream, so each record gets the stream to itself.
+void BM_FastaFile(benchmark::State& state) {
+    std::size_t residues = 0;
+    for (auto _ : state) {
+        std::ifstream file(kFasta680, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+        std::istringstream in;
+        Protein protein;
+        residues = 0;
+        for (std::size_t start = 0; start < text.size();) {
+            std::size_t end = text.find("\n>", start);
+            end = end == std::string::npos ? text.size() : end + 1;
+            in.str(text.substr(start, end - start));
+            in.clear();
+            FastaReader::instance().read(in, protein);
+            residues += protein.chains().empty() ? 0 : protein.chains()[0]->residues().size();
+            start = end;
+        }
+        benchmark::DoNotOptimize(residues);
+    }
+    state.counters["residues"] = static_cast<double>(residues);
+}
+BENCHMARK(BM_FastaFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

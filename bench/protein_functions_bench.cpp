@@ -4,7 +4,12 @@
 // structure, 1013 (molfile) the all-atom structure with its layout, 1016 (normalised
 // sequence) only reads the chains, 1022 (InChIKey) builds the all-atom structure and hands it
 // to the InChI library. 1022 stops at 300 residues: at 3000 the InChI library alone takes
-// minutes a call.
+// minutes a call. The molfile must grow linearly up to 30000 residues, warm and on a fresh
+// process's first call.
+//
+// BM_PlainFormulaAndMasses is the peer comparison: the formula (1007) and both masses (2001,
+// 2002) of a plain protein, three calls; tools/peer_timings.py times BioPython's
+// ProteinAnalysis on the same sequence.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -27,6 +32,7 @@ void unary(benchmark::State& state, int code) {
         }
         benchmark::DoNotOptimize(result);
     }
+    state.SetComplexityN(state.range(0));
 }
 
 void BM_Formula1007(benchmark::State& state) {
@@ -54,6 +60,43 @@ void BM_MonoisotopicMass2002(benchmark::State& state) {
     }
 }
 
+// A fresh process's first call: the process must run this benchmark alone, e.g.
+//   protein_functions_bench --benchmark_filter='FirstCall/30000/'
+// (one size per process; later sizes in the same process are no longer first calls).
+void BM_Molfile1013FirstCall(benchmark::State& state) {
+    unary(state, 1013);
+}
+
+const std::string kPlainPattern = "ACDEFGHIKLMNPQRSTVWY";
+
+std::string plain_protein(int length) {
+    std::string text = "H-";
+    for (int i = 0; i < length; ++i) {
+        text += kPlainPattern[static_cast<std::size_t>(i) % kPlainPattern.size()];
+    }
+    return text + "-OH";
+}
+
+void BM_PlainFormulaAndMasses(benchmark::State& state) {
+    const std::string text = plain_protein(static_cast<int>(state.range(0)));
+    const char* formula = nullptr;
+    int length = 0;
+    double average = 0;
+    double monoisotopic = 0;
+    for (auto _ : state) {
+        if (VntlDsk_unary_protein_func(text.c_str(), 1007, nullptr, &formula, &length) != 0 ||
+            VntlDsk_protein_mw(text.c_str(), 2001, &average) != 0 ||
+            VntlDsk_protein_mw(text.c_str(), 2002, &monoisotopic) != 0) {
+            state.SkipWithError(VntlDsk_latest_error_message());
+            break;
+        }
+        benchmark::DoNotOptimize(formula);
+        benchmark::DoNotOptimize(average);
+        benchmark::DoNotOptimize(monoisotopic);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 // The boundary alone: a formula function on a short text.
 void BM_BoundaryFormulaMass4001(benchmark::State& state) {
     double mass = 0;
@@ -67,7 +110,25 @@ void BM_BoundaryFormulaMass4001(benchmark::State& state) {
 
 BENCHMARK(BM_Formula1007)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonoisotopicMass2002)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Molfile1013)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Molfile1013)
+    ->Arg(30)
+    ->Arg(300)
+    ->Arg(3000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_Molfile1013FirstCall)
+    ->Arg(3000)
+    ->Arg(30000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFormulaAndMasses)
+    ->Arg(30)
+    ->Arg(300)
+    ->Arg(3000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK(BM_NormalisedSequence1016)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InChIKey1022)->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundaryFormulaMass4001)->Unit(benchmark::kMicrosecond);

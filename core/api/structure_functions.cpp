@@ -1,6 +1,10 @@
 #include "core/api/structure_functions.h"
 
+#include <cstddef>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "core/api/protein_input.h"
 #include "core/api/structure_options.h"
@@ -11,6 +15,7 @@
 #include "core/molecule/render/molecule_render_info.h"
 #include "core/protein/index_maps/residue_index_map.h"
 #include "core/structure/builder/molecule_builder.h"
+#include "core/structure/builder/summed_formula.h"
 #include "core/structure/layout/labels.h"
 #include "core/structure/layout/repeating_groups.h"
 
@@ -33,12 +38,26 @@ void apply_x_proxy_atom(Molecule& molecule, int element) {
     }
 }
 
+// An empty text with room for the molfile of the molecule, so that a molfile of megabytes is
+// written without being copied over and over as it grows.
+std::string molfile_room(const Molecule& molecule) {
+    constexpr std::size_t kAtomLine = 48;
+    constexpr std::size_t kBondLine = 36;
+    constexpr std::size_t kRest = 1024;
+    std::string room;
+    room.reserve(molecule.atoms.size() * kAtomLine + molecule.bonds.size() * kBondLine + kRest);
+    return room;
+}
+
 }  // namespace
 
 Formula structure_formula(const ProteinInput& input) {
     Formula formula;
     if (input.is_molfile) {
         formula.add_molecule(input.molecule);
+    } else if (std::optional<Formula> summed = summed_formula(input.protein)) {
+        // Most proteins need no structure for their formula: their parts' formulas add up.
+        formula = std::move(*summed);
     } else {
         MoleculeBuilder builder(input.protein, ExpansionMode::kCondensed);
         builder.build();
@@ -73,9 +92,9 @@ std::string protein_molfile(const Protein& protein, const char* options) {
         apply_x_proxy_atom(builder.molecule(), *chosen.x_proxy_element);
     }
     build_once(builder);
-    std::ostringstream out;
+    std::ostringstream out(molfile_room(builder.molecule()));
     MdlWriter::instance().write(builder.molecule(), out);
-    return out.str();
+    return std::move(out).str();
 }
 
 std::string structure_render_info(const ProteinInput& input, const char* options) {

@@ -12,7 +12,8 @@ class Protein;
 struct ProteinInput;
 
 // The sum formula of the whole structure: the molfile's molecule, or the protein built
-// condensed; residue pseudo-atoms expanded into their atoms.
+// condensed (or its parts' formulas summed where that gives the same); residue pseudo-atoms
+// expanded into their atoms.
 Formula structure_formula(const ProteinInput& input);
 
 // Code 1013: the protein's all-atom structure as a molfile, with the molfile options.

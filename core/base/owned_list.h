@@ -27,6 +27,17 @@ void erase_item(std::vector<T*>& list, const T* item) {
     list.erase(found);
 }
 
+// Makes room for `extra` more items in a list that is filled piece by piece (a molecule a
+// residue at a time): growing at least to double the capacity keeps the copies linear, where
+// reserving the exact size on every piece would copy the whole list each time.
+template <class T>
+void reserve_more(std::vector<T>& list, std::size_t extra) {
+    const std::size_t needed = list.size() + extra;
+    if (needed > list.capacity()) {
+        list.reserve(std::max(needed, 2 * list.capacity()));
+    }
+}
+
 // Removes every occurrence of the item; a list without it stays as it is.
 template <class T>
 void erase_every(std::vector<T*>& list, const T* item) {
@@ -72,7 +83,7 @@ class OwnedList {
         return item.release();
     }
 
-    void reserve(std::size_t count) { items_.reserve(count); }
+    void reserve_more(std::size_t extra) { quorvane::reserve_more(items_, extra); }
 
     std::size_t position_of(const T* item) const {
         auto found = std::find(items_.begin(), items_.end(), item);

@@ -33,9 +33,12 @@ void FastaReader::parse(std::istream& in, Protein& protein) {
         !header.empty() && header[0] == kHeaderMark,
         std::string("FASTA files must start with an '") + kHeaderMark + "' character.");
     const std::size_t name_start = header.find_first_not_of(' ', 1);
-    protein.name = name_start == std::string::npos ? "" : header.substr(name_start);
+    if (name_start != std::string::npos) {
+        protein.name.assign(header, name_start);
+    }
 
-    std::string sequence;
+    std::string& sequence = sequence_;
+    sequence.clear();
     next_line(in);
     while (!in.fail() && !current_line().empty() && current_line()[0] != kHeaderMark) {
         // Checked line by line, so that a bad letter is reported at its own line.

@@ -5,6 +5,7 @@
 // frame for line counting and placed messages, an error class of its own.
 
 #include <istream>
+#include <string>
 
 #include "core/formats/common/sequence_file_reader.h"
 #include "core/formats/errors.h"
@@ -28,6 +29,10 @@ class FastaReader : public SequenceFileReader<FastaReaderError> {
   private:
     FastaReader();
     void parse(std::istream& in, Protein& protein);
+
+    // The record's sequence lines joined; kept from read to read so that reading many records
+    // allocates it once.
+    std::string sequence_;
 };
 
 }  // namespace quorvane

@@ -7,11 +7,12 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/molecule/model/atom.h"
-#include "core/molecule/model/bond.h"
 #include "core/molecule/errors.h"
 #include "core/molecule/inchi/inchi_binding.h"
+#include "core/molecule/inchi/inchi_cache.h"
 #include "core/molecule/inchi/inchi_input.h"
+#include "core/molecule/model/atom.h"
+#include "core/molecule/model/bond.h"
 #include "core/molecule/model/molecule.h"
 #include "core/molecule/model/repeating_group.h"
 #include "core/molecule/model/repeating_group_check.h"
@@ -89,7 +90,7 @@ std::string molecule_inchi(const Molecule& molecule) {
 }
 
 std::string fragment_inchi(const std::vector<Atom*>& atoms, const std::vector<Bond*>& bonds,
-                           const Markers& markers) {
+                           const Markers& markers, InChICache* cache) {
     // An empty fragment has no owner to ask; the library answers for it anyway.
     const bool chiral = atoms.empty() || atoms.front()->molecule->chiral;
     InChIInput input(atoms.size() + static_cast<std::size_t>(marker_atom_count(markers)), chiral);
@@ -113,7 +114,7 @@ std::string fragment_inchi(const std::vector<Atom*>& atoms, const std::vector<Bo
         }
     }
     add_markers(input, static_cast<int>(atoms.size()), markers, entry_of);
-    return input.inchi_text();
+    return cache != nullptr ? cache->inchi_text(input) : input.inchi_text();
 }
 
 // One repeating group of a composite key: the InChI of its unit and its count.
@@ -187,20 +188,20 @@ std::string inchi_key_from_inchi(const std::string& inchi) {
 }
 
 std::string fragment_inchi_string(const std::vector<Atom*>& atoms, const std::vector<Bond*>& bonds,
-                                  const std::vector<Atom*>& attachment_points) {
+                                  const std::vector<Atom*>& attachment_points, InChICache* cache) {
     Markers markers;
     markers.attachment_points.assign(attachment_points.begin(), attachment_points.end());
-    return fragment_inchi(atoms, bonds, markers);
+    return fragment_inchi(atoms, bonds, markers, cache);
 }
 
 std::string fragment_inchi_string_with_rgroup(const std::vector<Atom*>& atoms,
                                               const std::vector<Bond*>& bonds,
-                                              const Atom* rgroup_atom) {
+                                              const Atom* rgroup_atom, InChICache* cache) {
     Markers markers;
     // The marker stands for R-group 1 whatever number the atom carries, as in a
     // fragment copied out with append_fragment.
     markers.rgroups.emplace_back(rgroup_atom, 1);
-    return fragment_inchi(atoms, bonds, markers);
+    return fragment_inchi(atoms, bonds, markers, cache);
 }
 
 }  // namespace quorvane

@@ -11,6 +11,7 @@ namespace quorvane {
 
 class Atom;
 class Bond;
+class InChICache;
 class Molecule;
 
 // The InChI text of the whole molecule, with its R-group atoms and attachment
@@ -27,14 +28,16 @@ std::string inchi_key_from_inchi(const std::string& inchi);
 
 // The InChI text of the part of a molecule made of `atoms` and of those of
 // `bonds` whose atoms are both listed. Slot k of `attachment_points` (may be
-// null) becomes attachment point k + 1.
+// null) becomes attachment point k + 1. With a cache, a fragment drawn exactly
+// as one before (shifted) gets the text found then.
 std::string fragment_inchi_string(const std::vector<Atom*>& atoms, const std::vector<Bond*>& bonds,
-                                  const std::vector<Atom*>& attachment_points);
+                                  const std::vector<Atom*>& attachment_points,
+                                  InChICache* cache = nullptr);
 
 // As fragment_inchi_string without attachment points, with `rgroup_atom`
 // (one of `atoms`) taken as the R-group atom of R-group 1.
 std::string fragment_inchi_string_with_rgroup(const std::vector<Atom*>& atoms,
                                               const std::vector<Bond*>& bonds,
-                                              const Atom* rgroup_atom);
+                                              const Atom* rgroup_atom, InChICache* cache = nullptr);
 
 }  // namespace quorvane

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "core/molecule/elements/element_numbers.h"
 #include "core/molecule/elements/periodic_table.h"
@@ -69,6 +70,32 @@ const AttachmentMarkers kAttachmentMarkers[kMaxAttachmentPointNumber] = {
     {{"F", 30}, {"Br", 68}},
     {{"Cl", 50}, {"Rn", 213}},
 };
+
+// The molfile grid: positions as written in molfiles, four decimals.
+constexpr double kGridUnitsPerDrawingUnit = 10000;
+// A position read from a molfile lies on the grid but for the rounding of the binary value;
+// farther off, a value was not drawn on the grid. Beyond the largest coordinate the grid
+// holds exactly, no value counts as on it.
+constexpr double kGridTolerance = 1e-6;
+constexpr double kLargestGridCoordinate = 1e9;
+
+// The position in grid units, or nothing when it is not on the grid.
+std::optional<long long> grid_units(double value) {
+    if (!std::isfinite(value) || std::fabs(value) > kLargestGridCoordinate) {
+        return std::nullopt;
+    }
+    const double scaled = value * kGridUnitsPerDrawingUnit;
+    const double rounded = std::nearbyint(scaled);
+    if (std::fabs(scaled - rounded) > kGridTolerance) {
+        return std::nullopt;
+    }
+    return static_cast<long long>(rounded);
+}
+
+template <class Value>
+void append_bytes(std::string& key, const Value& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
 
 template <class Field>
 void check_fits(long long value, const std::string& subject) {
@@ -198,6 +225,45 @@ std::string InChIInput::inchi_text() {
     input.szOptions = options_.data();
     input.num_atoms = static_cast<AT_NUM>(atoms_.size());
     return inchi_library().inchi_text(input);
+}
+
+std::string InChIInput::reuse_key() const {
+    if (atoms_.empty()) {
+        return {};
+    }
+    const std::optional<long long> origin_x = grid_units(atoms_.front().x);
+    const std::optional<long long> origin_y = grid_units(atoms_.front().y);
+    if (!origin_x || !origin_y) {
+        return {};
+    }
+    std::string key = options_;
+    key.push_back('\0');
+    key.reserve(key.size() + atoms_.size() * (sizeof(inchi_Atom) / 2));
+    bool spread = false;
+    for (const inchi_Atom& entry : atoms_) {
+        const std::optional<long long> x = grid_units(entry.x);
+        const std::optional<long long> y = grid_units(entry.y);
+        if (!x || !y || entry.z != 0) {
+            return {};
+        }
+        const long long dx = *x - *origin_x;
+        const long long dy = *y - *origin_y;
+        spread = spread || dx != 0 || dy != 0;
+        append_bytes(key, dx);
+        append_bytes(key, dy);
+        key.append(entry.elname, sizeof entry.elname);
+        append_bytes(key, entry.isotopic_mass);
+        append_bytes(key, entry.charge);
+        append_bytes(key, entry.radical);
+        key.append(reinterpret_cast<const char*>(entry.num_iso_H), sizeof entry.num_iso_H);
+        append_bytes(key, entry.num_bonds);
+        for (int k = 0; k < entry.num_bonds; ++k) {
+            append_bytes(key, entry.neighbor[k]);
+            append_bytes(key, entry.bond_type[k]);
+            append_bytes(key, entry.bond_stereo[k]);
+        }
+    }
+    return spread ? key : std::string();
 }
 
 void InChIInput::set_marker(int entry, const char* element, int mass, double x, double y) {

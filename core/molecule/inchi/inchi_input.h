@@ -44,6 +44,15 @@ class InChIInput {
     // Runs the library on the input; returns the InChI text.
     std::string inchi_text();
 
+    // An exact description of everything the library reads, for reusing its answer to an
+    // earlier input: the options, and per entry the element, isotope, charge, radical,
+    // hydrogen request and neighbour list with bond types and stereo, in entry order, and the
+    // position relative to the first entry on the molfile grid (0.0001). Two inputs with one
+    // description are the same drawing, shifted. Empty when the input cannot be described so:
+    // a position off that grid (the shift might not be exact), or every entry on one point
+    // (the library reads that as a structure without coordinates).
+    std::string reuse_key() const;
+
   private:
     void set_marker(int entry, const char* element, int mass, double x, double y);
     void add_single_bond(int from, int to);

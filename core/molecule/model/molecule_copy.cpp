@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "core/molecule/model/molecule.h"
 #include "core/base/text_utils.h"
+#include "core/molecule/model/molecule.h"
 
 namespace quorvane {
 namespace {
@@ -62,10 +62,10 @@ void Molecule::append_molecule(const Molecule& other, double dx, double dy, Boun
     const std::size_t rgroup_count = other.rgroup_atoms.size();
     const std::size_t slot_count = other.attachment_points.size();
     const std::size_t group_count = other.repeating_groups.size();
-    atoms.reserve(atom_base + atom_count);
-    bonds.reserve(bond_base + bond_count);
-    rgroup_atoms.reserve(rgroup_atoms.size() + rgroup_count);
-    attachment_points.reserve(attachment_points.size() + slot_count);
+    atoms.reserve_more(atom_count);
+    bonds.reserve_more(bond_count);
+    reserve_more(rgroup_atoms, rgroup_count);
+    reserve_more(attachment_points, slot_count);
 
     auto copy_of = [&](const Atom* atom) { return atoms.at(atom_base + atom->index); };
     for (std::size_t i = 0; i < atom_count; ++i) {
@@ -121,8 +121,8 @@ void Molecule::append_fragment(const Molecule& source, const std::vector<Atom*>&
     }
     const std::size_t rgroup_position = rgroup_atom != nullptr ? map.position_of(rgroup_atom) : 0;
 
-    atoms.reserve(atoms.size() + chosen_atoms.size());
-    bonds.reserve(bonds.size() + chosen_bonds.size());
+    atoms.reserve_more(chosen_atoms.size());
+    bonds.reserve_more(chosen_bonds.size());
     for (const Atom* atom : chosen_atoms) {
         add_atom_copy(atom);
     }

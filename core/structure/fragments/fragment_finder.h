@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "core/molecule/inchi/inchi_cache.h"
 #include "core/protein/registry/modification.h"
 
 namespace quorvane {
@@ -148,6 +149,8 @@ struct MappingState {
     std::vector<BackboneMotif*> unknown_residues;
     std::vector<TerminalFragment*> unknown_terminals;
     std::vector<std::unique_ptr<ChainTrace>> chains;
+    // Residues and chain ends drawn alike are named by the InChI library once.
+    InChICache inchi_cache;
 };
 
 // Finds every backbone motif: an N single-bonded to a C (or X) alpha atom single-bonded to a

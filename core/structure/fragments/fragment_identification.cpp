@@ -47,12 +47,13 @@ bool is_plain_hydrogen(const Atom* atom) {
     return atom->element == kHydrogen && atom->isotope == 0 && atom->charge == 0;
 }
 
-void set_residue_key(BackboneMotif& motif) {
+void set_residue_key(MappingState& state, BackboneMotif& motif) {
     motif.assignment.endpoint = kResidueEndpoint;
     motif.inchi = motif.split_structure != nullptr
                       ? inchi_string(*motif.split_structure)
-                      : fragment_inchi_string(motif.atoms, motif.bonds, {motif.n, motif.c});
-    motif.key = inchi_key_from_inchi(motif.inchi);
+                      : fragment_inchi_string(motif.atoms, motif.bonds, {motif.n, motif.c},
+                                              &state.inchi_cache);
+    motif.key = state.inchi_cache.key_from_inchi(motif.inchi);
 }
 
 // The record a fragment's key names: the one the database chose for it when it chose one (and
@@ -110,14 +111,14 @@ bool identify_terminal_modification(TerminalFragment& fragment, const std::strin
 // Until the modifications are identified, every chain end with a group and every residue that
 // is no standard one counts as unknown.
 void key_terminal_fragment(MappingState& state, TerminalFragment& fragment) {
-    fragment.inchi =
-        fragment_inchi_string_with_rgroup(fragment.atoms, fragment.bonds, fragment.terminal_atom);
-    fragment.key = inchi_key_from_inchi(fragment.inchi);
+    fragment.inchi = fragment_inchi_string_with_rgroup(fragment.atoms, fragment.bonds,
+                                                       fragment.terminal_atom, &state.inchi_cache);
+    fragment.key = state.inchi_cache.key_from_inchi(fragment.inchi);
     state.unknown_terminals.push_back(&fragment);
 }
 
 void identify_residue(MappingState& state, BackboneMotif& motif) {
-    set_residue_key(motif);
+    set_residue_key(state, motif);
     const bool full = motif.split_structure != nullptr ? needs_full_key(*motif.split_structure)
                                                        : needs_full_key(motif.atoms, motif.bonds);
     const ResidueKeyMatch match = key2residue(motif.key, !full);

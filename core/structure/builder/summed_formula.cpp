@@ -1,0 +1,161 @@
+#include "core/structure/builder/summed_formula.h"
+
+#include <array>
+#include <cstddef>
+#include <exception>
+#include <map>
+
+#include "core/molecule/model/molecule.h"
+#include "core/protein/model/protein.h"
+#include "core/protein/registry/modification.h"
+#include "core/protein/residues/residue_definitions.h"
+#include "core/protein/residues/residue_structures.h"
+
+namespace quorvane {
+namespace {
+
+// How often each part occurs, to be weighed once per kind.
+struct PartCounts {
+    std::array<int, kResidueCount> residues{};
+    std::map<const Modification*, int> modifications;
+    int n_terminals = 0;
+    int c_terminals = 0;
+    int bridged_chalcogens = 0;
+};
+
+// The standard residues as the builder places them, whole or as a pseudo-atom (whose
+// chalcogen it draws beside it): joined through their two attachment points.
+const std::array<Formula, kResidueCount>& placed_residue_formulas() {
+    static const std::array<Formula, kResidueCount> formulas = [] {
+        std::array<Formula, kResidueCount> built;
+        for (int n = 1; n <= kResidueCount; ++n) {
+            built[static_cast<std::size_t>(n - 1)] = Formula(residue_structure(n, false));
+        }
+        return built;
+    }();
+    return formulas;
+}
+
+// The builder joins a residue modification through its first and last attachment point, so
+// only a structure with exactly two, on distinct atoms, is joined where its formula says.
+bool joins_as_counted(const ResidueModification& modification) {
+    const Molecule* structure = modification.structure.get();
+    if (structure == nullptr || structure->atoms.empty() || structure->bonds.empty()) {
+        return false;
+    }
+    const auto& points = structure->attachment_points;
+    return points.size() == 2 && points[0] != nullptr && points[1] != nullptr &&
+           points[0] != points[1];
+}
+
+// A terminal group replaces its R atom by the chain's end atom and drops its attachment
+// points: its formula counts the same when the R atom is a plain R atom on one single bond
+// (it adds no charge then, and the end atom takes one bond in place of its attachment point)
+// and there are no attachment points nor repeating groups.
+bool joins_as_counted(const TerminalModification& modification) {
+    const Molecule* structure = modification.structure.get();
+    if (structure == nullptr || structure->atoms.empty() || structure->rgroup_atoms.size() != 1 ||
+        !structure->repeating_groups.empty()) {
+        return false;
+    }
+    for (const Atom* point : structure->attachment_points) {
+        if (point != nullptr) {
+            return false;
+        }
+    }
+    const Atom* rgroup = structure->rgroup_atoms.front();
+    return rgroup->is_r_atom() && rgroup->charge == 0 && rgroup->bonds.size() == 1 &&
+           rgroup->bonds.front()->order == 1;
+}
+
+template <class Record>
+bool count_modification(const Record& modification, PartCounts& counts) {
+    if (!modification.is_default_translator() || !joins_as_counted(modification)) {
+        return false;
+    }
+    ++counts.modifications[&modification];
+    return true;
+}
+
+bool count_terminal(const ChainTerminal& terminal, int& plain_count, PartCounts& counts) {
+    if (const TerminalModificationPtr& modification = terminal.modification()) {
+        return count_modification(*modification, counts);
+    }
+    ++plain_count;
+    return true;
+}
+
+bool count_chain(const Chain& chain, PartCounts& counts) {
+    if (chain.residues().empty()) {
+        return false;
+    }
+    for (const auto& residue : chain.residues()) {
+        if (const ResidueModificationPtr& modification = residue->modification()) {
+            if (!count_modification(*modification, counts)) {
+                return false;
+            }
+        } else {
+            ++counts.residues[static_cast<std::size_t>(residue->residue_number() - 1)];
+        }
+    }
+    // A cyclic chain closes its ends with one bond and places no terminal group.
+    return chain.cyclic() ||
+           (count_terminal(*chain.terminal(ChainTerminal::kN), counts.n_terminals, counts) &&
+            count_terminal(*chain.terminal(ChainTerminal::kC), counts.c_terminals, counts));
+}
+
+std::optional<PartCounts> count_parts(const Protein& protein) {
+    if (protein.chains().empty() || !protein.lactam_cycles().empty()) {
+        return std::nullopt;
+    }
+    PartCounts counts;
+    for (const auto& chain : protein.chains()) {
+        if (!count_chain(*chain, counts)) {
+            return std::nullopt;
+        }
+    }
+    // A plain cysteine's or selenocysteine's chalcogen gives up its hydrogen to the bridge;
+    // a modification's bridge site is the builder's choice.
+    for (const auto& bridge : protein.disulfide_bridges()) {
+        if (bridge->from()->modification() || bridge->to()->modification()) {
+            return std::nullopt;
+        }
+        counts.bridged_chalcogens += 2;
+    }
+    return counts;
+}
+
+Formula weigh_parts(const PartCounts& counts) {
+    const std::array<Formula, kResidueCount>& residues = placed_residue_formulas();
+    Formula formula;
+    for (std::size_t i = 0; i < residues.size(); ++i) {
+        if (counts.residues[i] != 0) {
+            formula.add_times(residues[i], counts.residues[i]);
+        }
+    }
+    for (const auto& [modification, count] : counts.modifications) {
+        formula.add_times(Formula(*modification->structure), count);
+    }
+    // The plain ends: a hydrogen on the amino group, a hydroxyl on the carboxyl group.
+    static const Formula hydrogen("H");
+    static const Formula hydroxyl("O H");
+    formula.add_times(hydrogen, counts.n_terminals - counts.bridged_chalcogens);
+    formula.add_times(hydroxyl, counts.c_terminals);
+    return formula;
+}
+
+}  // namespace
+
+std::optional<Formula> summed_formula(const Protein& protein) {
+    const std::optional<PartCounts> counts = count_parts(protein);
+    if (!counts) {
+        return std::nullopt;
+    }
+    try {
+        return weigh_parts(*counts);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace quorvane
