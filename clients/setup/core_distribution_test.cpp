@@ -54,6 +54,7 @@ struct InstallSet {
         write_file(folder / "bin/vantrel-admin", "administration program\n");
         write_file(folder / "bin/hvk-editor", "editor program\n");
         fs::permissions(folder / "bin/vantrel-admin", fs::perms(0755));
+        fs::copy_file("/bin/true", folder / "bin/vantrel-setup");
         write_file(folder / "doc/Vantrel_UsersGuide.txt", "guide\n");
         source = {folder.path(), GetFileSha256(folder / "db/vantrel_desktop_mod_db.database"),
                   SCHEMA_GAUGE};
@@ -271,6 +272,47 @@ TEST(CoreDistribution, ADatabaseThatCannotBeMovedOrProbedStopsTheInstallUntouche
     EXPECT_EQ(failed.rfind("Failed to do a database version check on database file", 0), 0u)
         << failed;
     EXPECT_EQ(file_text(database), users);
+}
+
+TEST(CoreDistribution, AnEarlierUninstallerRunsOnlyFromItsOwnManifest) {
+    ensure_application();
+    InstallSet set;
+    TempFolder root;
+    const std::string prefix = root / "usr/local";
+    fs::create_directories(prefix);
+    InstallCoreDistribution(set.source, prefix);
+    write_file(root / "elsewhere", "not ours\n");
+    const std::string ini = prefix + "/" + kUninstallEntryFile;
+    const std::string installed = InstallHome(prefix) + "/bin/vantrel-setup";
+    struct Case {
+        std::string uninstaller;
+        std::string taken;
+    };
+    const Case cases[] = {
+        {installed, installed},
+        {prefix + "/bin/vantrel-setup", ""},  // our link, not a program the install made
+        {root / "elsewhere", ""},
+        {prefix + "/lib/vantrel-desktop-5/bin/../bin/vantrel-setup", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uninstaller);
+        UninstallEntry entry;
+        entry.uninstaller = c.uninstaller;
+        WriteUninstallEntry(ini, entry);
+        EXPECT_EQ(PreviousUninstaller(prefix), c.taken);
+    }
+    RunPreviousUninstaller(installed, std::chrono::seconds(30));
+
+    // A program changed since the install is not run either.
+    UninstallEntry entry;
+    entry.uninstaller = installed;
+    WriteUninstallEntry(ini, entry);
+    fs::remove(installed);
+    fs::copy_file("/bin/false", installed);
+    EXPECT_EQ(PreviousUninstaller(prefix), "");
+    EXPECT_NE(client_error_of([&] { RunPreviousUninstaller(installed, std::chrono::seconds(30)); }),
+              "(no exception)");
 }
 
 TEST(CoreDistribution, OldDatabaseNames) {

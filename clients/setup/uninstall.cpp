@@ -15,6 +15,7 @@
 #include "clients/setup/install_manifest.h"
 #include "clients/setup/install_utils.h"
 #include "clients/shared/client_error.h"
+#include "clients/shared/shell_utils.h"
 
 namespace quorvane::client::setup {
 
@@ -162,6 +163,37 @@ UninstallResult Uninstall(const UninstallOptions& options) {
     }
     report(options, "Uninstall completed");
     return result;
+}
+
+std::string PreviousUninstaller(const std::string& prefix) {
+    const std::string entry = prefix + "/" + kUninstallEntryFile;
+    const std::string manifest = prefix + "/" + kManifestFile;
+    const std::string program = ReadUninstallValue(entry, "UninstallString");
+    const std::string inside = prefix + "/";
+    if (program.rfind(inside, 0) != 0 || !fs::exists(manifest)) {
+        return {};
+    }
+    const std::string relative = program.substr(inside.size());
+    try {
+        for (const ManifestItem& item : ReadManifest(manifest)) {
+            if (item.kind == ItemKind::file && item.path == relative && !item.existed_before &&
+                GetFileSha256(program) == item.sha256) {
+                return program;
+            }
+        }
+    } catch (const ClientError&) {
+        // A damaged manifest or an unreadable program: no uninstaller we can trust.
+    }
+    return {};
+}
+
+void RunPreviousUninstaller(const std::string& uninstaller, std::chrono::milliseconds time_limit) {
+    const std::int64_t code =
+        RunCommandLine(uninstaller, {"--uninstall", "--start"}, true, time_limit);
+    if (code != 0) {
+        throw ClientError("The uninstaller of the installed version \"" + uninstaller +
+                          "\" ended with exit code " + std::to_string(code) + ".");
+    }
 }
 
 void WriteRemainingItems(const std::string& ini_file, const std::vector<std::string>& items) {

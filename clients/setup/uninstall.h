@@ -46,6 +46,14 @@ struct UninstallResult {
 // remove a shared install, or when the prefix holds no record of an install.
 UninstallResult Uninstall(const UninstallOptions& options);
 
+// The uninstaller of an earlier install in the prefix: the program its record names, taken only
+// when the prefix's own manifest lists it as made by that install and it is unchanged since;
+// empty otherwise (no install, or a record pointing elsewhere).
+std::string PreviousUninstaller(const std::string& prefix);
+// Runs it with "--uninstall" and "--start" (an argument vector, no shell) and waits for it.
+// Throws ClientError when it cannot be started, runs too long or fails.
+void RunPreviousUninstaller(const std::string& uninstaller, std::chrono::milliseconds time_limit);
+
 // The record's list of what was left ("Remaining" in its "Uninstall" section).
 void WriteRemainingItems(const std::string& ini_file, const std::vector<std::string>& items);
 std::vector<std::string> ReadRemainingItems(const std::string& ini_file);
