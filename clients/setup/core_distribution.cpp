@@ -41,8 +41,9 @@ std::string name_part(const std::string& relative) {
     return slash == std::string::npos ? relative : relative.substr(slash + 1);
 }
 
-std::string in_home(const std::string& relative) {
-    return relative.empty() ? std::string(kHomeFolder) : std::string(kHomeFolder) + "/" + relative;
+std::string in_home(const InstallPlace& place, const std::string& relative) {
+    return place.in_root(relative.empty() ? std::string(kHomeFolder)
+                                          : std::string(kHomeFolder) + "/" + relative);
 }
 
 // The install set's entries below its folder, sorted so that a folder comes before its content;
@@ -108,9 +109,10 @@ void copy_config_files(const std::string& source_folder) {
 }
 
 void install_file(const std::string& source_folder, const std::string& relative,
-                  InstallManifest& manifest, const CopyFailurePrompt& prompt) {
+                  const InstallPlace& place, InstallManifest& manifest,
+                  const CopyFailurePrompt& prompt) {
     InstallFile(name_part(relative), source_folder + "/" + parent_part(relative),
-                in_home(parent_part(relative)), manifest, prompt);
+                in_home(place, parent_part(relative)), manifest, prompt);
 }
 
 std::string unknown_version_message(const VersionProbe& probe) {
@@ -135,6 +137,43 @@ std::string DefaultInstallPrefix(InstallScope scope) {
 
 std::string InstallHome(const std::string& prefix) {
     return prefix + "/" + kHomeFolder;
+}
+
+std::string InstallPlace::in_root(const std::string& below_prefix) const {
+    return prefix.empty() ? below_prefix : prefix + "/" + below_prefix;
+}
+
+InstallPlace PlaceForInstall(const std::string& prefix) {
+    fs::path root = fs::path(prefix).lexically_normal();
+    while (!fs::is_directory(root) && root.has_relative_path()) {
+        root = root.parent_path();
+    }
+    const std::string below = fs::path(prefix).lexically_normal().lexically_relative(root).string();
+    return {root.string(), below == "." ? std::string() : below};
+}
+
+InstallPlace PlaceOfInstall(const std::string& prefix) {
+    std::vector<ManifestItem> items;
+    try {
+        items = ReadManifest(prefix + "/" + kManifestFile);
+    } catch (const ClientError&) {
+        return {prefix, {}};
+    }
+    // The root is the one under which the manifest's items lie in the home.
+    for (fs::path root = fs::path(prefix).lexically_normal();; root = root.parent_path()) {
+        const std::string below =
+            fs::path(prefix).lexically_normal().lexically_relative(root).string();
+        const InstallPlace place{root.string(), below == "." ? std::string() : below};
+        const std::string home = place.in_root(kHomeFolder) + "/";
+        for (const ManifestItem& item : items) {
+            if (item.path.rfind(home, 0) == 0) {
+                return place;
+            }
+        }
+        if (!root.has_relative_path()) {
+            return {prefix, {}};
+        }
+    }
 }
 
 std::vector<std::string> ProgramLinkNames() {
@@ -194,29 +233,32 @@ CoreInstallResult KeepOrMoveDatabase(const std::string& prober, const std::strin
 CoreInstallResult InstallCoreDistribution(const InstallSource& source, const std::string& prefix,
                                           const CopyFailurePrompt& prompt) {
     check_install_set(source);
-    InstallManifest manifest(prefix, kManifestFile);
-    manifest.CreateFolder(kHomeFolder);
+    const InstallPlace place = PlaceForInstall(prefix);
+    InstallManifest manifest(place.root, place.in_root(kManifestFile));
+    manifest.CreateFolder(place.in_root(kHomeFolder));
     CoreInstallResult result;
     for (const fs::directory_entry& entry : source_entries(source.folder)) {
         const std::string relative = entry.path().lexically_relative(source.folder).string();
         if (entry.is_symlink()) {
-            create_link(manifest, in_home(relative), fs::read_symlink(entry.path()).string());
+            create_link(manifest, in_home(place, relative),
+                        fs::read_symlink(entry.path()).string());
         } else if (entry.is_directory()) {
-            manifest.CreateFolder(in_home(relative));
+            manifest.CreateFolder(in_home(place, relative));
         } else if (relative != kDatabaseFile) {
-            install_file(source.folder, relative, manifest, prompt);
+            install_file(source.folder, relative, place, manifest, prompt);
         } else {
             const std::string database = InstallHome(prefix) + "/" + kDatabaseFile;
             result = KeepOrMoveDatabase(source.prober, database);
             if (!entry_exists(database)) {
-                install_file(source.folder, relative, manifest, prompt);
+                install_file(source.folder, relative, place, manifest, prompt);
             }
         }
     }
     for (const std::string& name : ProgramLinkNames()) {
         if (entry_exists(InstallHome(prefix) + "/bin/" + name)) {
-            manifest.CreateFolder("bin");
-            create_link(manifest, "bin/" + name, "../" + std::string(kHomeFolder) + "/bin/" + name);
+            manifest.CreateFolder(place.in_root("bin"));
+            create_link(manifest, place.in_root("bin/" + name),
+                        "../" + std::string(kHomeFolder) + "/bin/" + name);
         }
     }
     copy_config_files(source.folder);

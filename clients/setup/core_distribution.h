@@ -27,6 +27,21 @@ inline constexpr const char* kSupportAddress = "support@quorvane.example";
 std::string DefaultInstallPrefix(InstallScope scope);
 std::string InstallHome(const std::string& prefix);
 
+// Where the manifest's paths start: the prefix, or when the prefix does not exist yet (a first
+// "Just me" install without ~/.local) its deepest existing parent, so that the folders the
+// install makes above the home are recorded and removed again.
+struct InstallPlace {
+    std::string root;
+    std::string prefix;  // relative to root, empty when they are the same
+
+    // A path relative to the prefix as the manifest writes it.
+    std::string in_root(const std::string& below_prefix) const;
+};
+InstallPlace PlaceForInstall(const std::string& prefix);
+// The place of an existing install, told by the paths its manifest holds; the prefix itself
+// when there is no manifest or it tells nothing.
+InstallPlace PlaceOfInstall(const std::string& prefix);
+
 // The programs that get a link <prefix>/bin/<name> to <home>/bin/<name>, when the install set
 // has them.
 std::vector<std::string> ProgramLinkNames();

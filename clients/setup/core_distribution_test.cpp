@@ -94,8 +94,8 @@ TEST(CoreDistribution, JustMeInstallsUnderHomeWorksAndUninstallsToTheSameTree) {
     TempFolder home_folder;
     ScopedVariable home("HOME", home_folder.path());
     ScopedVariable config("XDG_CONFIG_HOME", std::nullopt);
-    fs::create_directories(home_folder / ".local/bin");
-    write_file(home_folder / ".local/bin/my-tool", "mine\n");
+    // No ~/.local yet: the install makes it, the uninstall removes it again.
+    write_file(home_folder / "notes.txt", "mine\n");
     const auto before = tree_of(home_folder.path());
 
     const std::string prefix = DefaultInstallPrefix(InstallScope::just_me);

@@ -141,8 +141,9 @@ UninstallResult Uninstall(const UninstallOptions& options) {
     const bool had_entry = fs::exists(entry);
     const std::string entry_text = had_entry ? file_bytes(entry) : std::string();
     RemoveUninstallEntry(entry);
+    const InstallPlace place = PlaceOfInstall(options.prefix);
     if (fs::exists(manifest)) {
-        RemovalReport removal = RemoveInstalledItems(options.prefix, kManifestFile);
+        RemovalReport removal = RemoveInstalledItems(place.root, place.in_root(kManifestFile));
         result.warnings.insert(result.warnings.end(), removal.warnings.begin(),
                                removal.warnings.end());
         result.kept_changed = std::move(removal.kept_changed);
@@ -156,10 +157,10 @@ UninstallResult Uninstall(const UninstallOptions& options) {
     } else {
         // Recorded like the install's items, so that a later uninstall removes it and its
         // folders as well.
-        InstallManifest record(options.prefix, kManifestFile);
+        InstallManifest record(place.root, place.in_root(kManifestFile));
         std::ofstream(entry, std::ios::binary) << entry_text;
         WriteRemainingItems(entry, result.warnings);
-        record.RecordFile(kUninstallEntryFile, GetFileSha256(entry));
+        record.RecordFile(place.in_root(kUninstallEntryFile), GetFileSha256(entry));
     }
     report(options, "Uninstall completed");
     return result;
@@ -173,7 +174,7 @@ std::string PreviousUninstaller(const std::string& prefix) {
     if (program.rfind(inside, 0) != 0 || !fs::exists(manifest)) {
         return {};
     }
-    const std::string relative = program.substr(inside.size());
+    const std::string relative = PlaceOfInstall(prefix).in_root(program.substr(inside.size()));
     try {
         for (const ManifestItem& item : ReadManifest(manifest)) {
             if (item.kind == ItemKind::file && item.path == relative && !item.existed_before &&
