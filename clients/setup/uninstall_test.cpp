@@ -33,10 +33,11 @@ UninstallOptions removal_of(const std::string& prefix) {
     return options;
 }
 
-// A long-running program under the name of the functions server, started in the folder.
-pid_t start_server_in(const std::string& folder) {
+// A long-running program under the name given, started in the folder.
+pid_t start_program_in(const std::string& folder,
+                       const std::string& file_name = "VantrelComServer") {
     fs::create_directories(folder);
-    const std::string program = folder + "/VantrelComServer";
+    const std::string program = folder + "/" + file_name;
     fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
     char name[] = "VantrelComServer";
     char seconds[] = "60";
@@ -58,8 +59,8 @@ int end_signal(pid_t process) {
 
 TEST(Uninstall, StopsTheServersOfThisInstallOnly) {
     TempFolder folder;
-    const pid_t ours = start_server_in(folder / "home/bin");
-    const pid_t other = start_server_in(folder / "other/bin");
+    const pid_t ours = start_program_in(folder / "home/bin");
+    const pid_t other = start_program_in(folder / "other/bin");
     int asked = 0;
     std::vector<std::string> warnings;
     StopComServers(
@@ -72,6 +73,40 @@ TEST(Uninstall, StopsTheServersOfThisInstallOnly) {
               std::vector<pid_t>{other});
     kill(other, SIGKILL);
     end_signal(other);
+}
+
+TEST(Uninstall, ARunningSpreadsheetIsReportedUntilTheUserChooses) {
+    TempFolder folder;
+    const pid_t office = start_program_in(folder / "program", "soffice.bin");
+    std::string shown;
+    const auto answer = [&](RunningChoice choice) {
+        return [&shown, choice](const std::string& message) {
+            shown = message;
+            return choice;
+        };
+    };
+    EXPECT_EQ(
+        client_error_of([&] { WaitForSpreadsheetClosed(false, answer(RunningChoice::abort)); }),
+        "Installation aborted by user.");
+    EXPECT_NE(shown.find(" instance(s) of LibreOffice running.\nYou need to close these instances"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(client_error_of([&] { WaitForSpreadsheetClosed(false, {}); }),
+              "Installation aborted by user.");
+    EXPECT_EQ(
+        client_error_of([&] { WaitForSpreadsheetClosed(false, answer(RunningChoice::ignore)); }),
+        "(no exception)");
+    // Retry counts again (ours ends after the first question; an office that another user of
+    // this machine runs ends the loop through ignore).
+    int asked = 0;
+    WaitForSpreadsheetClosed(false, [&](const std::string&) {
+        if (++asked == 1) {
+            kill(office, SIGTERM);
+            waitpid(office, nullptr, 0);
+        }
+        return asked < 5 ? RunningChoice::retry : RunningChoice::ignore;
+    });
+    EXPECT_GE(asked, 1);
 }
 
 TEST(Uninstall, TheRecordStaysWithWhatWasLeftWhileWarningsRemain) {
