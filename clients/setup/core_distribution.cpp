@@ -233,10 +233,13 @@ CoreInstallResult KeepOrMoveDatabase(const std::string& prober, const std::strin
 CoreInstallResult InstallCoreDistribution(const InstallSource& source, const std::string& prefix,
                                           const CopyFailurePrompt& prompt) {
     check_install_set(source);
+    // The user's database is settled first: a probe that cannot tell stops before anything is
+    // made.
+    const std::string database = InstallHome(prefix) + "/" + kDatabaseFile;
+    const CoreInstallResult result = KeepOrMoveDatabase(source.prober, database);
     const InstallPlace place = PlaceForInstall(prefix);
     InstallManifest manifest(place.root, place.in_root(kManifestFile));
     manifest.CreateFolder(place.in_root(kHomeFolder));
-    CoreInstallResult result;
     for (const fs::directory_entry& entry : source_entries(source.folder)) {
         const std::string relative = entry.path().lexically_relative(source.folder).string();
         if (entry.is_symlink()) {
@@ -244,14 +247,8 @@ CoreInstallResult InstallCoreDistribution(const InstallSource& source, const std
                         fs::read_symlink(entry.path()).string());
         } else if (entry.is_directory()) {
             manifest.CreateFolder(in_home(place, relative));
-        } else if (relative != kDatabaseFile) {
+        } else if (relative != kDatabaseFile || !entry_exists(database)) {
             install_file(source.folder, relative, place, manifest, prompt);
-        } else {
-            const std::string database = InstallHome(prefix) + "/" + kDatabaseFile;
-            result = KeepOrMoveDatabase(source.prober, database);
-            if (!entry_exists(database)) {
-                install_file(source.folder, relative, place, manifest, prompt);
-            }
         }
     }
     for (const std::string& name : ProgramLinkNames()) {

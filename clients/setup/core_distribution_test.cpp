@@ -272,6 +272,7 @@ TEST(CoreDistribution, ADatabaseThatCannotBeMovedOrProbedStopsTheInstallUntouche
     EXPECT_EQ(failed.rfind("Failed to do a database version check on database file", 0), 0u)
         << failed;
     EXPECT_EQ(file_text(database), users);
+    EXPECT_FALSE(fs::exists(root / kManifestFile));
 }
 
 TEST(CoreDistribution, AnEarlierUninstallerRunsOnlyFromItsOwnManifest) {
