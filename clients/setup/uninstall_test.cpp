@@ -1,0 +1,143 @@
+// The uninstall sequence's own parts: stopping this install's functions servers (real
+// processes) and keeping the install's record while warnings remain.
+#include "clients/setup/uninstall.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+
+#include "clients/setup/core_distribution.h"
+#include "clients/setup/install_manifest.h"
+#include "clients/setup/install_utils.h"
+#include "clients/setup/setup_test_support.h"
+
+extern char** environ;
+
+namespace quorvane::client::setup {
+namespace {
+
+namespace fs = std::filesystem;
+using client::test::client_error_of;
+using client::test::ensure_application;
+using client::test::TempFolder;
+using client::test::write_file;
+using test::tree_of;
+
+UninstallOptions removal_of(const std::string& prefix) {
+    UninstallOptions options;
+    options.prefix = prefix;
+    return options;
+}
+
+// A long-running program under the name given, started in the folder.
+pid_t start_program_in(const std::string& folder,
+                       const std::string& file_name = "VantrelComServer") {
+    fs::create_directories(folder);
+    const std::string program = folder + "/" + file_name;
+    fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
+    char name[] = "VantrelComServer";
+    char seconds[] = "60";
+    char* argv[] = {name, seconds, nullptr};
+    pid_t process = 0;
+    EXPECT_EQ(posix_spawn(&process, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    // Until exec has happened the child still runs the test program.
+    for (int tries = 0; tries < 200 && FindProcessesOfFile(program).empty(); ++tries) {
+        usleep(10000);
+    }
+    return process;
+}
+
+int end_signal(pid_t process) {
+    int status = 0;
+    waitpid(process, &status, 0);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+}
+
+TEST(Uninstall, StopsTheServersOfThisInstallOnly) {
+    TempFolder folder;
+    const pid_t ours = start_program_in(folder / "home/bin");
+    const pid_t other = start_program_in(folder / "other/bin");
+    int asked = 0;
+    std::vector<std::string> warnings;
+    StopComServers(
+        folder / "home", [&](int process) { asked += process == ours ? 1 : 100; },
+        std::chrono::milliseconds(2000), warnings);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(end_signal(ours), SIGTERM);
+    EXPECT_EQ(FindProcessesOfFile(folder / "other/bin/VantrelComServer"),
+              std::vector<pid_t>{other});
+    kill(other, SIGKILL);
+    end_signal(other);
+}
+
+TEST(Uninstall, ARunningSpreadsheetIsReportedUntilTheUserChooses) {
+    TempFolder folder;
+    const pid_t office = start_program_in(folder / "program", "soffice.bin");
+    std::string shown;
+    const auto answer = [&](RunningChoice choice) {
+        return [&shown, choice](const std::string& message) {
+            shown = message;
+            return choice;
+        };
+    };
+    EXPECT_EQ(
+        client_error_of([&] { WaitForSpreadsheetClosed(false, answer(RunningChoice::abort)); }),
+        "Installation aborted by user.");
+    EXPECT_NE(shown.find(" instance(s) of LibreOffice running.\nYou need to close these instances"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(client_error_of([&] { WaitForSpreadsheetClosed(false, {}); }),
+              "Installation aborted by user.");
+    EXPECT_EQ(
+        client_error_of([&] { WaitForSpreadsheetClosed(false, answer(RunningChoice::ignore)); }),
+        "(no exception)");
+    // Retry counts again (ours ends after the first question; an office that another user of
+    // this machine runs ends the loop through ignore).
+    int asked = 0;
+    WaitForSpreadsheetClosed(false, [&](const std::string&) {
+        if (++asked == 1) {
+            kill(office, SIGTERM);
+            waitpid(office, nullptr, 0);
+        }
+        return asked < 5 ? RunningChoice::retry : RunningChoice::ignore;
+    });
+    EXPECT_GE(asked, 1);
+}
+
+TEST(Uninstall, TheRecordStaysWithWhatWasLeftWhileWarningsRemain) {
+    ensure_application();
+    TempFolder root;
+    {
+        InstallManifest manifest(root.path(), kManifestFile);
+        manifest.CreateFolder("lib/vantrel-desktop-5/doc");
+    }
+    const std::string ini = root / kUninstallEntryFile;
+    UninstallEntry entry;
+    entry.display_name = "Vantrel for Spreadsheets";
+    WriteUninstallEntry(ini, entry);
+
+    UninstallOptions with_warning = removal_of(root.path());
+    with_warning.remove_addin = [](std::vector<std::string>& w) { w.push_back("extension left"); };
+    const UninstallResult first = Uninstall(with_warning);
+    EXPECT_FALSE(first.entry_removed);
+    EXPECT_EQ(ReadUninstallValue(ini, "DisplayName"), "Vantrel for Spreadsheets");
+    EXPECT_EQ(ReadRemainingItems(ini), std::vector<std::string>{"extension left"});
+    EXPECT_FALSE(fs::exists(root / "lib/vantrel-desktop-5/doc"));
+
+    // A second run with the record only removes the record and its folders.
+    const UninstallResult second = Uninstall(removal_of(root.path()));
+    EXPECT_TRUE(second.entry_removed);
+    EXPECT_TRUE(tree_of(root.path()).empty());
+
+    EXPECT_EQ(client_error_of([&] { Uninstall(removal_of(root.path())); }),
+              "Fatal uninstall error: No install location logged. Please contact " +
+                  std::string(kSupportAddress) + ".");
+}
+
+}  // namespace
+}  // namespace quorvane::client::setup
