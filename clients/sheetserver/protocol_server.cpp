@@ -117,6 +117,10 @@ Reply ProtocolServer::handle(const Request& request) {
             break;
     }
     const MethodSpec* method = find_method(request.dispid);
+    if (method != nullptr && methods_ == MethodSet::CellFunctions &&
+        method->core_call == CoreCall::Server) {
+        method = nullptr;
+    }
     if (method == nullptr) {
         char text[64];
         std::snprintf(text, sizeof text, "Unknown DISPID 0x%X.",
