@@ -28,6 +28,7 @@ add_executable(VantrelComServer ${sheetserver_dir}/main.cpp)
 target_link_libraries(VantrelComServer PRIVATE vantrel_sheet_server)
 
 if(BUILD_TESTING)
+  add_library(fake_rdkit_plugin MODULE ${sheetserver_dir}/fake_rdkit_plugin.cpp)
   add_executable(sheetserver_tests
     ${sheetserver_dir}/method_table_test.cpp
     ${sheetserver_dir}/sheet_protocol_test.cpp
@@ -37,9 +38,10 @@ if(BUILD_TESTING)
     ${sheetserver_dir}/server_process_test.cpp)
   target_link_libraries(sheetserver_tests PRIVATE vantrel_sheet_server vantrel_testlib
                         GTest::gtest GTest::gtest_main)
-  add_dependencies(sheetserver_tests VantrelComServer client_test_home)
+  add_dependencies(sheetserver_tests VantrelComServer client_test_home fake_rdkit_plugin)
   target_compile_definitions(sheetserver_tests PRIVATE
     VANTREL_COM_SERVER="$<TARGET_FILE:VantrelComServer>"
+    FAKE_RDKIT_PLUGIN="$<TARGET_FILE:fake_rdkit_plugin>"
     VANTREL_CLIENT_TEST_HOME="${VANTREL_CLIENT_TEST_HOME}")
   gtest_discover_tests(sheetserver_tests WORKING_DIRECTORY ${sheetserver_dir}
                        DISCOVERY_TIMEOUT 60

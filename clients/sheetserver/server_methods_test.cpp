@@ -212,17 +212,34 @@ TEST_F(ServerMethodsTest, SaveAsMolfileAndHelpStrings) {
     EXPECT_THROW(call(object, "HelpStringGetValue", {std::string("x")}), MethodFailure);
 }
 
-TEST_F(ServerMethodsTest, PdbImportWithoutThePluginFails) {
+// The plug-in stays loaded once bound, so one test sees it missing first and then present.
+TEST_F(ServerMethodsTest, PdbImportGoesThroughThePluginInTheHome) {
+    struct HomeCore : StandInCoreCalls {
+        std::string home;
+        std::string home_dir() override { return home; }
+    } core;
+    core.home = (dir_ / "home").string() + "/";
+    fs::create_directories(dir_ / "home/lib");
     const std::string name = (dir_ / "p.pdb").string();
-    std::ofstream(name) << "ATOM\n";
-    VantrelFunctions object(core_);
-    try {
-        call(object, "ReadPDBfileAsHvk", {name});
-        FAIL();
-    } catch (const MethodFailure& failure) {
-        EXPECT_STREQ(failure.what(),
-                     "Unable to load library \"vantrel_for_spreadsheets_rdkit.so\".");
-    }
+    std::ofstream(name) << "ATOM      1  N   ALA A   1\n";
+    VantrelFunctions object(core);
+    const auto failure_of = [&](const std::string& file) {
+        try {
+            call(object, "ReadPDBfileAsHvk", {file});
+        } catch (const MethodFailure& failure) {
+            return std::string(failure.what());
+        }
+        return std::string("no failure");
+    };
+    EXPECT_EQ(failure_of(name), "Unable to load library \"vantrel_for_spreadsheets_rdkit.so\".");
+
+    fs::copy_file(FAKE_RDKIT_PLUGIN, dir_ / "home/lib/vantrel_for_spreadsheets_rdkit.so");
+    const Value hvk = call(object, "ReadPDBfileAsHvk", {name});
+    EXPECT_EQ(std::get<std::string>(hvk).substr(0, 6), "fake\n ");
+    EXPECT_EQ(object.outputs().at(0), hvk);
+
+    std::ofstream(name) << "HETATM\n";
+    EXPECT_EQ(failure_of(name), "Cannot read HETATM records.");
 }
 
 }  // namespace
