@@ -55,7 +55,10 @@ SDFileWriter::SDFileWriter(std::string name) : name_(std::move(name)), part_name
     const int fd =
         open(part_name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
-        fail("Cannot create the file");
+        // Named as it is on disk: a ".part" file left by a writer that did not finish blocks
+        // the name until the user has looked at it.
+        throw std::system_error(errno, std::generic_category(),
+                                "Cannot create the file \"" + part_name_ + "\"");
     }
     file_ = fdopen(fd, "wb");
     if (file_ == nullptr) {
