@@ -242,5 +242,47 @@ TEST_F(ServerMethodsTest, PdbImportGoesThroughThePluginInTheHome) {
     EXPECT_EQ(failure_of(name), "Cannot read HETATM records.");
 }
 
+// A record the core cannot read is reported beside its molfile, not as a failure.
+TEST_F(ServerMethodsTest, SdGetMolReportsAConversionFailureInErrMsg) {
+    struct RejectingCore : StandInCoreCalls {
+        std::string unary_protein_func(const std::string& input, int code,
+                                       const std::string& options) override {
+            if (code == 1008) {
+                throw std::runtime_error("class EParse:\nbad atom");
+            }
+            return StandInCoreCalls::unary_protein_func(input, code, options);
+        }
+    } core;
+    const std::string name = (dir_ / "in.sdf").string();
+    std::ofstream(name) << kMolfile << "$$$$\n";
+    VantrelFunctions object(core);
+    call(object, "SDOpenFile", {name});
+    EXPECT_THROW(call(object, "SDOpenFile", {name}), MethodFailure);
+    ASSERT_EQ(call(object, "SDNextRecord"), Value(true));
+    const Value structure = call(object, "SDGetMol", {true});
+    EXPECT_EQ(std::get<std::string>(structure).substr(0, 7), "water\r\n");
+    EXPECT_FALSE(std::get<std::string>(object.outputs().at(1)).empty());
+    EXPECT_EQ(std::get<std::string>(object.outputs().at(1)).find('\n'), std::string::npos);
+}
+
+TEST_F(ServerMethodsTest, ImportsRefuseOversizedAndNonUtf8Files) {
+    const fs::path big = dir_ / "big.mol";
+    std::ofstream(big).close();
+    fs::resize_file(big, 64ull * 1024 * 1024 + 1);
+    const fs::path latin1 = dir_ / "latin1.mol";
+    std::ofstream(latin1) << "Caf\xe9\n";
+    VantrelFunctions object(core_);
+    try {
+        call(object, "ReadMolfileAsHvk", {big.string()});
+        FAIL();
+    } catch (const MethodFailure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("larger than 67108864 bytes"), std::string::npos)
+            << failure.what();
+    }
+    for (const fs::path& file : {latin1, dir_ / "missing.mol"}) {
+        EXPECT_THROW(call(object, "ReadMolfileAsHvk", {file.string()}), MethodFailure) << file;
+    }
+}
+
 }  // namespace
 }  // namespace quorvane::sheetserver
