@@ -74,7 +74,7 @@ void check_server(std::string_view input) {
     }
     lseek(in, 0, SEEK_SET);
     StandInCoreCalls core;
-    ProtocolServer server(core);
+    ProtocolServer server(core, MethodSet::CellFunctions);
     if (!server.serve(in, out)) {
         __builtin_trap();
     }

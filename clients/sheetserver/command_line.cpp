@@ -41,7 +41,15 @@ int run_command(std::span<const std::string> arguments, CoreCalls& core, std::os
     }
     const std::vector<Value> values(arguments.begin() + 1, arguments.end());
     try {
-        out << value_text(VantrelFunctions(core).invoke(*method, values)) << '\n';
+        VantrelFunctions object(core);
+        const Value result = object.invoke(*method, values);
+        if (method->output_count() == 0) {
+            out << value_text(result) << '\n';
+        }
+        // A method with output parameters prints each on a line of its own.
+        for (const Value& output : object.outputs()) {
+            out << value_text(output) << '\n';
+        }
         return 0;
     } catch (const MethodFailure& failure) {
         err << failure.what() << '\n';

@@ -42,4 +42,16 @@ int BoundCoreCalls::formula_element_count(const std::string& formula, const std:
     return library_.CoreFormulaElementCount(formula, element);
 }
 
+void BoundCoreCalls::reset() {
+    library_.CoreReset();
+}
+
+std::string BoundCoreCalls::latest_error_message() {
+    return library_.CoreLatestErrorMessage();
+}
+
+std::string BoundCoreCalls::home_dir() {
+    return client::CoreLibrary::GetCoreHomeDir();
+}
+
 }  // namespace quorvane::sheetserver

@@ -26,6 +26,11 @@ class CoreCalls {
     virtual std::string binary_formula_func2(const std::string& formula, const std::string& operand,
                                              int code, const std::string& options) = 0;
     virtual int formula_element_count(const std::string& formula, const std::string& element) = 0;
+    // Restarting the core library and its latest error text; stand-ins have neither.
+    virtual void reset() {}
+    virtual std::string latest_error_message() { return {}; }
+    // The core's home folder with a trailing '/', where outside plug-ins live; empty: none.
+    virtual std::string home_dir() { return {}; }
 };
 
 class BoundCoreCalls final : public CoreCalls {
@@ -44,6 +49,9 @@ class BoundCoreCalls final : public CoreCalls {
     std::string binary_formula_func2(const std::string& formula, const std::string& operand,
                                      int code, const std::string& options) override;
     int formula_element_count(const std::string& formula, const std::string& element) override;
+    void reset() override;
+    std::string latest_error_message() override;
+    std::string home_dir() override;
 
   private:
     client::CoreLibrary& library_;

@@ -172,7 +172,7 @@ TEST_F(CoreResults, EachCellFunctionEqualsItsFunctionCode) {
             EXPECT_NE(expected, Value{""s}) << c.method << " gives nothing to compare";
         }
     }
-    EXPECT_EQ(covered.size(), method_table().size());
+    EXPECT_EQ(covered.size(), cell_functions().size());
 }
 
 // Independent figures: water's masses from the element masses the core states it uses, and

@@ -47,6 +47,29 @@ constexpr MethodSpec text_of(std::int32_t dispid, const char* name, CoreCall cal
     return {dispid, name, parameters, ValueKind::Text, call, code, ErrorForm::Raw, 0, help};
 }
 
+constexpr ParameterSpec boolean(const char* name) {
+    return {name, ValueKind::Boolean, nullptr};
+}
+constexpr ParameterSpec integer(const char* name) {
+    return {name, ValueKind::Integer, nullptr};
+}
+
+// A method of the server's own: files, settings, SD files.
+constexpr MethodSpec server(std::int32_t dispid, const char* name,
+                            std::array<ParameterSpec, kMaxParameters> parameters,
+                            std::array<ParameterSpec, kMaxOutputs> outputs, const char* help) {
+    return {dispid,
+            name,
+            parameters,
+            outputs[0].name ? outputs[0].kind : ValueKind::None,
+            CoreCall::Server,
+            0,
+            ErrorForm::Cleaned,
+            0,
+            help,
+            outputs};
+}
+
 constexpr MethodSpec kMethods[] = {
     text_of(0xC9, "VANTREL_VERSION", CoreCall::VersionString, 0, {},
             "Returns the Vantrel version string."),
@@ -178,6 +201,56 @@ constexpr MethodSpec kMethods[] = {
     number(0xF0, "VANTREL_FORMULA_ELEMENT_COUNT", ValueKind::Integer, CoreCall::FormulaElementCount,
            0, {kFormula, text("element_symbol")},
            "Extracts the number of atoms of a given element within a sum formula."),
+    server(0x191, "SaveAsMolfile",
+           {text("AProteinText"), text("AFileName"), integer("AMolfileFormat")}, {},
+           "Saves a protein or molfile as a molfile file (format 1 expanded, 2 condensed)."),
+    server(
+        0x192, "SaveRenderInfo",
+        {text("ProteinInfo"), text("ProteinText"), text("FileName"), integer("SeqResiduesPerLine"),
+         boolean("Seq3LetterCodes"), text("MolRenderingFormat"), boolean("Mol3LetterCodes")},
+        {}, "Writes the five-line preview file of a protein."),
+    // The core library's own message, unchanged.
+    {0x193,
+     "Reset",
+     {},
+     ValueKind::None,
+     CoreCall::Server,
+     0,
+     ErrorForm::Raw,
+     0,
+     "Resets the core library."},
+    server(0x195, "RaiseLatestError", {}, {}, "Fails with the core library's latest error."),
+    server(0x201, "ConfigGetValue", {text("ASection"), text("AKey"), text("ADefault")},
+           {text("AValue")}, "A per-user configuration value, or the default when absent."),
+    server(0x202, "ConfigSetValue", {text("ASection"), text("AKey"), text("AValue")}, {},
+           "Sets a per-user configuration value in memory."),
+    server(0x203, "ConfigSaveValues", {}, {}, "Saves the configuration values set."),
+    server(0x301, "SDCreateFile", {text("AFileName"), boolean("OutputCondensedMols")}, {},
+           "Opens an SD file for writing."),
+    server(0x302, "SDCloseFile", {}, {}, "Closes the SD file being written."),
+    server(0x303, "SDWriteMol", {text("ProteinText")}, {}, "Writes a record's molfile."),
+    // The value is an automation variant: a text or a number, passed on as it came.
+    server(0x304, "SDWriteField", {text("AFieldName"), text("AValue")}, {},
+           "Writes one data item of the record."),
+    server(0x305, "SDEndRecord", {}, {}, "Ends the record."),
+    server(0x306, "SDOpenFile", {text("AFileName")}, {}, "Opens an SD file for reading."),
+    server(0x30A, "SDCloseInputFile", {}, {}, "Closes the SD file being read."),
+    server(0x307, "SDGetMol", {boolean("ConvertToHvk")}, {text("Structure"), text("ErrMsg")},
+           "The current record's structure, as a molfile or HVK text."),
+    server(0x308, "SDGetField", {text("AFieldName")}, {text("Value")},
+           "The value of a data item of the current record."),
+    // Byte counts are 64-bit; a double holds them exactly up to 2^53.
+    server(0x309, "SDNextRecord", {},
+           {boolean("EofReached"), {"BytesRead", ValueKind::Double, nullptr}},
+           "Reads the next record: true when one was read."),
+    server(0x30B, "SDFieldList", {}, {text("FieldList")},
+           "The data item names of the current record."),
+    server(0x320, "HelpStringGetValue", {text("ItemIdent")}, {text("Name"), text("Description")},
+           "Help texts of an item."),
+    server(0x385, "ReadMolfileAsHvk", {text("AMolfileFilename")}, {text("AHvkText")},
+           "Reads a molfile file as HVK text."),
+    server(0x386, "ReadPDBfileAsHvk", {text("APDBfileFilename")}, {text("AHvkText")},
+           "Reads a PDB file as HVK text."),
 };
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -205,8 +278,18 @@ std::size_t MethodSpec::required_count() const {
     return count;
 }
 
+std::size_t MethodSpec::output_count() const {
+    return static_cast<std::size_t>(std::ranges::find(outputs, nullptr, &ParameterSpec::name) -
+                                    outputs.begin());
+}
+
 std::span<const MethodSpec> method_table() {
     return kMethods;
+}
+
+std::span<const MethodSpec> cell_functions() {
+    const auto end = std::ranges::find(kMethods, CoreCall::Server, &MethodSpec::core_call);
+    return {std::begin(kMethods), end};
 }
 
 const MethodSpec* find_method(std::int32_t dispid) {
@@ -254,6 +337,8 @@ std::string_view core_call_name(CoreCall call) {
             return "CoreBinaryFormulaFunc2";
         case CoreCall::FormulaElementCount:
             return "CoreFormulaElementCount";
+        case CoreCall::Server:
+            return "Server";
     }
     return "";
 }

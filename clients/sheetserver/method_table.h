@@ -36,6 +36,7 @@ enum class CoreCall : std::uint8_t {
     UnaryFormulaFunc,     // (formula, code)
     BinaryFormulaFunc2,   // (formula, operand, code, options)
     FormulaElementCount,  // (formula, element)
+    Server,               // the server's own work (files, settings, SD files), by name
 };
 
 // How a failure's text reaches the caller: unchanged, or on one line without a leading
@@ -49,6 +50,7 @@ struct ParameterSpec {
 };
 
 inline constexpr std::size_t kMaxParameters = 7;
+inline constexpr std::size_t kMaxOutputs = 2;
 
 struct MethodSpec {
     std::int32_t dispid;
@@ -60,13 +62,19 @@ struct MethodSpec {
     ErrorForm error_form;
     std::size_t max_result_utf16;  // longest text result in UTF-16 units; 0: no limit
     const char* help;
+    // Output parameters, in order (an automation method's "out" arguments); a method with any
+    // returns the first as its result and all of them from VantrelFunctions::outputs().
+    std::array<ParameterSpec, kMaxOutputs> outputs = {};
 
     std::size_t parameter_count() const;
+    std::size_t output_count() const;
     std::size_t required_count() const;
 };
 
 // Every method, in interface order.
 std::span<const MethodSpec> method_table();
+// The methods that spreadsheet formulas call: the table's first rows, up to the server's own.
+std::span<const MethodSpec> cell_functions();
 
 // The method with that DISPID, or with that name (case-insensitive, as automation names
 // are); null when there is none.

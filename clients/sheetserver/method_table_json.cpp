@@ -53,9 +53,14 @@ std::string method_json(const MethodSpec& method) {
     for (std::size_t i = 0; i < method.parameter_count(); ++i) {
         parameters += (i ? ", " : "") + parameter_json(method.parameters[i]);
     }
+    std::string outputs;
+    for (std::size_t i = 0; i < method.output_count(); ++i) {
+        outputs += (i ? ", " : "") + parameter_json(method.outputs[i]);
+    }
     return "    {" + field("dispid", std::to_string(method.dispid)) + ", " +
            field("name", quoted(method.name)) + ",\n     " +
            field("parameters", "[" + parameters + "]") + ",\n     " +
+           field("outputs", "[" + outputs + "]") + ",\n     " +
            field("result", quoted(kind_name(method.result))) + ", " +
            field("core_call", quoted(core_call_name(method.core_call))) + ", " +
            field("function_code", std::to_string(method.function_code)) + ", " +

@@ -12,7 +12,7 @@ namespace quorvane::sheetserver {
 namespace {
 
 TEST(MethodTable, CellFunctionsHoldConsecutiveDispidsInInterfaceOrder) {
-    const auto methods = method_table();
+    const auto methods = cell_functions();
     ASSERT_EQ(methods.size(), 40u);
     for (std::size_t i = 0; i < methods.size(); ++i) {
         EXPECT_EQ(methods[i].dispid, static_cast<std::int32_t>(0xC9 + i)) << methods[i].name;
@@ -40,7 +40,10 @@ TEST(MethodTable, FindsMethodsByDispidAndByNameInAnyCase) {
     EXPECT_STREQ(find_method(0xE6)->name, "VANTREL_MW_MONO");
     EXPECT_EQ(find_method("vantrel_mw_mono"), find_method(0xE6));
     EXPECT_EQ(find_method(0xC8), nullptr);
-    EXPECT_EQ(find_method(0x193), nullptr);  // the service methods are not served yet
+    ASSERT_NE(find_method(0x307), nullptr);
+    EXPECT_STREQ(find_method(0x307)->name, "SDGetMol");
+    EXPECT_EQ(find_method(0x307)->output_count(), 2u);
+    EXPECT_EQ(find_method(0x194), nullptr);
     EXPECT_EQ(find_method("VANTREL_MW"), nullptr);
 }
 

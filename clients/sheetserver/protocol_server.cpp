@@ -113,10 +113,21 @@ Reply ProtocolServer::handle(const Request& request) {
             return {};
         case RequestKind::ErrorText:
             return {ReplyStatus::Done, object->latest_error};
+        case RequestKind::Output: {
+            const std::vector<Value>& outputs = object->functions.outputs();
+            if (request.dispid < 0 || static_cast<std::size_t>(request.dispid) >= outputs.size()) {
+                return refused("There is no output " + std::to_string(request.dispid) + ".");
+            }
+            return {ReplyStatus::Done, outputs[static_cast<std::size_t>(request.dispid)]};
+        }
         default:
             break;
     }
     const MethodSpec* method = find_method(request.dispid);
+    if (method != nullptr && methods_ == MethodSet::CellFunctions &&
+        method->core_call == CoreCall::Server) {
+        method = nullptr;
+    }
     if (method == nullptr) {
         char text[64];
         std::snprintf(text, sizeof text, "Unknown DISPID 0x%X.",

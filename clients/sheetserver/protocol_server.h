@@ -14,9 +14,14 @@ namespace quorvane::sheetserver {
 
 inline constexpr std::size_t kMaxObjects = 4096;
 
+// Which methods a server answers: a server fed by a fuzzer must not write files where its
+// input says.
+enum class MethodSet : std::uint8_t { All, CellFunctions };
+
 class ProtocolServer {
   public:
-    explicit ProtocolServer(CoreCalls& core) : core_(core) {}
+    explicit ProtocolServer(CoreCalls& core, MethodSet methods = MethodSet::All)
+        : core_(core), methods_(methods) {}
 
     Reply handle(const Request& request);
     // The reply to one message's payload, a refusal when it is not a valid request.
@@ -36,6 +41,7 @@ class ProtocolServer {
     Object* find_object(std::uint32_t id);
 
     CoreCalls& core_;
+    MethodSet methods_;
     std::map<std::uint32_t, Object> objects_;
     std::uint32_t next_id_ = 1;
 };

@@ -13,27 +13,35 @@ add_library(vantrel_sheet_server STATIC
   ${sheetserver_dir}/error_text.cpp
   ${sheetserver_dir}/method_table.cpp
   ${sheetserver_dir}/method_table_json.cpp
+  ${sheetserver_dir}/ini_file.cpp
   ${sheetserver_dir}/protocol_server.cpp
+  ${sheetserver_dir}/rdkit_plugin.cpp
+  ${sheetserver_dir}/sd_file_writer.cpp
   ${sheetserver_dir}/server_client.cpp
+  ${sheetserver_dir}/server_files.cpp
+  ${sheetserver_dir}/server_methods.cpp
   ${sheetserver_dir}/value_text.cpp
   ${sheetserver_dir}/vantrel_functions.cpp)
-target_link_libraries(vantrel_sheet_server PUBLIC vantrel_sheet_protocol)
+target_link_libraries(vantrel_sheet_server PUBLIC vantrel_sheet_protocol vantrel_sd_reader)
 
 add_executable(VantrelComServer ${sheetserver_dir}/main.cpp)
 target_link_libraries(VantrelComServer PRIVATE vantrel_sheet_server)
 
 if(BUILD_TESTING)
+  add_library(fake_rdkit_plugin MODULE ${sheetserver_dir}/fake_rdkit_plugin.cpp)
   add_executable(sheetserver_tests
     ${sheetserver_dir}/method_table_test.cpp
     ${sheetserver_dir}/sheet_protocol_test.cpp
     ${sheetserver_dir}/vantrel_functions_test.cpp
     ${sheetserver_dir}/core_results_test.cpp
+    ${sheetserver_dir}/server_methods_test.cpp
     ${sheetserver_dir}/server_process_test.cpp)
   target_link_libraries(sheetserver_tests PRIVATE vantrel_sheet_server vantrel_testlib
                         GTest::gtest GTest::gtest_main)
-  add_dependencies(sheetserver_tests VantrelComServer client_test_home)
+  add_dependencies(sheetserver_tests VantrelComServer client_test_home fake_rdkit_plugin)
   target_compile_definitions(sheetserver_tests PRIVATE
     VANTREL_COM_SERVER="$<TARGET_FILE:VantrelComServer>"
+    FAKE_RDKIT_PLUGIN="$<TARGET_FILE:fake_rdkit_plugin>"
     VANTREL_CLIENT_TEST_HOME="${VANTREL_CLIENT_TEST_HOME}")
   gtest_discover_tests(sheetserver_tests WORKING_DIRECTORY ${sheetserver_dir}
                        DISCOVERY_TIMEOUT 60

@@ -196,7 +196,7 @@ TEST(ServerCommandLine, MethodTableIsValidJson) {
         "r[\"function_code\"])' >" +
         folder / "out";
     ASSERT_EQ(std::system(line.c_str()), 0);
-    EXPECT_EQ(client::test::file_text(folder / "out"), "40 Vantrel.SheetFunctions 216 20 1014\n");
+    EXPECT_EQ(client::test::file_text(folder / "out"), "61 Vantrel.SheetFunctions 216 20 1014\n");
 }
 
 }  // namespace

@@ -146,6 +146,9 @@ std::string encode_request(const Request& request) {
             put_value(out, argument);
         }
     }
+    if (request.kind == RequestKind::Output) {
+        put_u32(out, static_cast<std::uint32_t>(request.dispid));
+    }
     return out;
 }
 
@@ -158,6 +161,7 @@ Request decode_request(std::string_view payload) {
         case 'D':
         case 'I':
         case 'E':
+        case 'O':
             request.kind = static_cast<RequestKind>(kind);
             break;
         default:
@@ -177,6 +181,9 @@ Request decode_request(std::string_view payload) {
         for (std::size_t i = 0; i < count; ++i) {
             request.arguments.push_back(reader.value());
         }
+    }
+    if (request.kind == RequestKind::Output) {
+        request.dispid = static_cast<std::int32_t>(reader.u32("output index"));
     }
     reader.expect_end();
     return request;

@@ -8,6 +8,8 @@
 //   'D' destroy an object                   u32 object
 //   'I' invoke a method                     u32 object, i32 DISPID, u8 count, count values
 //   'E' the object's latest error text      u32 object
+//   'O' an output parameter of the object's latest successful call
+//                                           u32 object, i32 index (from 0)
 // Reply payload: one status byte (0 done, 1 the method failed, 2 the request was refused)
 // and one value: the result (create: the object as an integer; destroy: none; error text: a
 // text), or for statuses 1 and 2 the error text.
@@ -40,12 +42,18 @@ class ProtocolError : public std::runtime_error {
     explicit ProtocolError(const std::string& message) : std::runtime_error(message) {}
 };
 
-enum class RequestKind : char { Create = 'C', Destroy = 'D', Invoke = 'I', ErrorText = 'E' };
+enum class RequestKind : char {
+    Create = 'C',
+    Destroy = 'D',
+    Invoke = 'I',
+    ErrorText = 'E',
+    Output = 'O'
+};
 
 struct Request {
     RequestKind kind = RequestKind::Create;
     std::uint32_t object = 0;
-    std::int32_t dispid = 0;
+    std::int32_t dispid = 0;  // for Output: the output parameter's index
     std::vector<Value> arguments = {};
 
     bool operator==(const Request&) const = default;

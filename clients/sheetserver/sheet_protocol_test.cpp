@@ -131,6 +131,26 @@ TEST(ProtocolServer, LimitsTheNumberOfObjects) {
     EXPECT_EQ(server.handle({RequestKind::Create}).status, ReplyStatus::Done);
 }
 
+TEST(ProtocolServer, HandsOutOutputParametersAndKeepsServerMethodsFromAFuzzer) {
+    StandInCoreCalls core;
+    ProtocolServer server(core);
+    const auto id = static_cast<std::uint32_t>(
+        std::get<std::int32_t>(server.handle({RequestKind::Create}).value));
+    EXPECT_EQ(server.handle({RequestKind::Invoke, id, 0x320, {"2"s}}),
+              (Reply{ReplyStatus::Done, "NAME_2"s}));
+    const Request output{RequestKind::Output, id, 1};
+    EXPECT_EQ(decode_request(encode_request(output)), output);
+    EXPECT_EQ(server.handle(output), (Reply{ReplyStatus::Done, "DESC_2"s}));
+    EXPECT_EQ(server.handle({RequestKind::Output, id, 2}),
+              (Reply{ReplyStatus::Refused, "There is no output 2."s}));
+
+    ProtocolServer cells_only(core, MethodSet::CellFunctions);
+    const auto cell_id = static_cast<std::uint32_t>(
+        std::get<std::int32_t>(cells_only.handle({RequestKind::Create}).value));
+    EXPECT_EQ(cells_only.handle({RequestKind::Invoke, cell_id, 0x301, {"/tmp/x.sdf"s, false}}),
+              (Reply{ReplyStatus::Refused, "Unknown DISPID 0x301."s}));
+}
+
 TEST(ProtocolServer, AnswersAMalformedPayloadWithARefusal) {
     StandInCoreCalls core;
     ProtocolServer server(core);

@@ -5,6 +5,7 @@
 
 #include "clients/shared/utf8_text.h"
 #include "clients/sheetserver/error_text.h"
+#include "clients/sheetserver/sd_file_writer.h"
 #include "clients/sheetserver/value_text.h"
 
 namespace quorvane::sheetserver {
@@ -53,7 +54,7 @@ std::string argument_text(const MethodSpec& method, const ParameterSpec& paramet
     if (parameter.kind == ValueKind::Integer) {
         return integer_text(method, parameter, value);
     }
-    if (kind_of(value) == ValueKind::Boolean) {
+    if (kind_of(value) == ValueKind::Boolean && parameter.kind != ValueKind::Boolean) {
         throw CallError(argument_label(method, parameter) + " must be a text.");
     }
     return value_text(value);
@@ -99,8 +100,20 @@ std::int32_t integer_result(const std::string& text) {
 
 }  // namespace
 
+VantrelFunctions::VantrelFunctions(CoreCalls& core) : core_(core) {}
+VantrelFunctions::~VantrelFunctions() = default;
+VantrelFunctions::VantrelFunctions(VantrelFunctions&&) noexcept = default;
+
 Value VantrelFunctions::invoke(const MethodSpec& method, std::span<const Value> arguments) {
     try {
+        outputs_.clear();
+        if (method.core_call == CoreCall::Server) {
+            std::vector<Value> outputs =
+                call_server(method, arguments, argument_texts(method, arguments));
+            Value result = outputs.empty() ? Value{} : outputs.front();
+            outputs_ = std::move(outputs);
+            return result;
+        }
         return call_core(method, argument_texts(method, arguments));
     } catch (const std::exception& error) {
         throw MethodFailure(method.error_form == ErrorForm::Raw ? error.what()
@@ -138,6 +151,8 @@ Value VantrelFunctions::call_core(const MethodSpec& method, const std::vector<st
                                 core_.binary_formula_func2(text(0), text(1), code, text(2)));
         case CoreCall::FormulaElementCount:
             return core_.formula_element_count(text(0), text(1));
+        case CoreCall::Server:
+            break;
     }
     throw CallError(std::string("No core call for ") + method.name + ".");
 }

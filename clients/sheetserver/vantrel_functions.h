@@ -3,13 +3,17 @@
 // and reports a failure in the method's error form. One object per spreadsheet client; all
 // objects of a process share the core library and its latest error text.
 
+#include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "clients/sheetserver/core_calls.h"
+#include "clients/sheetserver/ini_file.h"
 #include "clients/sheetserver/method_table.h"
+#include "clients/sheetserver/sd_file_reader.h"
 #include "clients/sheetserver/sheet_value.h"
 
 namespace quorvane::sheetserver {
@@ -20,18 +24,37 @@ class MethodFailure : public std::runtime_error {
     explicit MethodFailure(const std::string& description) : std::runtime_error(description) {}
 };
 
+class SDFileWriter;
+
 class VantrelFunctions {
   public:
-    explicit VantrelFunctions(CoreCalls& core) : core_(core) {}
+    explicit VantrelFunctions(CoreCalls& core);
+    // An SD output file left open is flushed, closed and put in place.
+    ~VantrelFunctions();
+    VantrelFunctions(VantrelFunctions&&) noexcept;
 
     // Arguments left off at the end, and those given as none, take their defaults. Throws
     // MethodFailure.
     Value invoke(const MethodSpec& method, std::span<const Value> arguments);
 
+    // The output parameters of the latest successful call, in the method's order.
+    const std::vector<Value>& outputs() const { return outputs_; }
+
   private:
     Value call_core(const MethodSpec& method, const std::vector<std::string>& texts);
+    std::vector<Value> call_server(const MethodSpec& method, std::span<const Value> arguments,
+                                   const std::vector<std::string>& texts);
+    IniFile& open_config();
+    SDFileWriter& output_sd_file();
+    TSDFileReader& input_sd_file();
 
     CoreCalls& core_;
+    std::vector<Value> outputs_;
+    std::optional<IniFile> config_;  // as read, with this object's changes
+    IniFile config_changes_;         // this object's changes, merged into the file on save
+    std::unique_ptr<SDFileWriter> sd_output_;
+    bool sd_output_condensed_ = false;
+    std::unique_ptr<TSDFileReader> sd_reader_;
 };
 
 }  // namespace quorvane::sheetserver

@@ -132,7 +132,7 @@ TEST(VantrelFunctions, EveryMethodPassesItsCodeAndDefaults) {
         {"VANTREL_FORMULA_MULT", {"C1"s, std::int32_t{3}}, "formula2(C1,3,5002,N)"},
         {"VANTREL_FORMULA_ELEMENT_COUNT", {"C1"s, "C"s}, "count(C1,C)"},
     };
-    ASSERT_EQ(std::size(cases), method_table().size());
+    ASSERT_EQ(std::size(cases), cell_functions().size());
     RecordingCore core;
     core.text_result = "7";  // also an integer text, for the distance
     for (const auto& c : cases) {

@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "clients/shared/preview_file.h"
+#include "clients/sheetserver/ini_file.h"
+#include "clients/sheetserver/method_table.h"
+#include "clients/sheetserver/sd_file_reader.h"
+#include "clients/sheetserver/stand_in_core_calls.h"
+#include "clients/sheetserver/vantrel_functions.h"
+
+namespace quorvane::sheetserver {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kMolfile =
+    "water\n  test\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n"
+    "    0.0000    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\nM  END\n";
+
+class ServerMethodsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/server_methods_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Value call(VantrelFunctions& object, const char* name, std::vector<Value> arguments = {}) {
+        const MethodSpec* method = find_method(name);
+        EXPECT_NE(method, nullptr) << name;
+        return object.invoke(*method, arguments);
+    }
+    static std::string read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    StandInCoreCalls core_;
+    fs::path dir_;
+};
+
+TEST_F(ServerMethodsTest, SdFileRoundTripReadsBackWithTheReader) {
+    const std::string name = (dir_ / "out.sdf").string();
+    {
+        std::ofstream(name) << "old contents\n";
+        VantrelFunctions object(core_);
+        call(object, "SDCreateFile", {name, false});
+        EXPECT_THROW(call(object, "SDCreateFile", {name, false}), MethodFailure);
+        for (int record = 0; record < 2; ++record) {
+            call(object, "SDWriteMol", {std::string(kMolfile)});
+            call(object, "SDWriteField", {std::string("mass"), 1.5});
+            call(object, "SDWriteField",
+                 {std::string("name"), std::string("water ") + char('0' + record)});
+            call(object, "SDEndRecord");
+        }
+        // Until closed, the old file stays whole.
+        EXPECT_EQ(read(name), "old contents\n");
+        call(object, "SDCloseFile");
+        EXPECT_THROW(call(object, "SDEndRecord"), MethodFailure);
+    }
+    TSDFileReader reader;
+    reader.OpenFile(name);
+    ASSERT_TRUE(reader.NextRecord());
+    EXPECT_EQ(reader.GetField("mass"), "1.5");
+    EXPECT_EQ(reader.GetField("name"), "water 0");
+    ASSERT_TRUE(reader.NextRecord());
+    EXPECT_EQ(reader.GetField("name"), "water 1");
+    EXPECT_FALSE(reader.NextRecord());
+
+    // And through the server's own reading methods.
+    VantrelFunctions object(core_);
+    EXPECT_THROW(call(object, "SDFieldList"), MethodFailure);
+    call(object, "SDOpenFile", {name});
+    EXPECT_EQ(call(object, "SDNextRecord"), Value(true));
+    EXPECT_GT(std::get<double>(object.outputs().at(1)), 0.0);
+    EXPECT_EQ(call(object, "SDFieldList"), Value(std::string("mass,name")));
+    EXPECT_EQ(call(object, "SDGetField", {std::string("NAME")}), Value(std::string("water 0")));
+    EXPECT_EQ(call(object, "SDNextRecord"), Value(true));
+    EXPECT_EQ(call(object, "SDNextRecord"), Value(false));
+    call(object, "SDCloseInputFile");
+    call(object, "SDCloseInputFile");
+}
+
+TEST_F(ServerMethodsTest, SdOutputLeftOpenIsPutInPlaceAtDestruction) {
+    const std::string name = (dir_ / "left.sdf").string();
+    {
+        VantrelFunctions object(core_);
+        call(object, "SDCreateFile", {name, false});
+        call(object, "SDWriteMol", {std::string(kMolfile)});
+        call(object, "SDEndRecord");
+    }
+    EXPECT_FALSE(fs::exists(name + ".part"));
+    EXPECT_NE(read(name).find("$$$$\r\n"), std::string::npos);
+}
+
+TEST_F(ServerMethodsTest, SdWriteFieldRefusesForgedItemsAndRecords) {
+    VantrelFunctions object(core_);
+    call(object, "SDCreateFile", {(dir_ / "f.sdf").string(), false});
+    for (const Value& value : {Value(std::string("a\nb")), Value(std::string("$$$$")),
+                               Value(std::string("")), Value(std::string("x\r"))}) {
+        EXPECT_THROW(call(object, "SDWriteField", {std::string("n"), value}), MethodFailure);
+    }
+    EXPECT_THROW(call(object, "SDWriteField", {std::string("a>\n> <b"), 1}), MethodFailure);
+}
+
+TEST_F(ServerMethodsTest, SdWriteFieldUsesAPointUnderAGermanLocale) {
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed (locale-gen de_DE.UTF-8)";
+    }
+    const std::string name = (dir_ / "de.sdf").string();
+    {
+        VantrelFunctions object(core_);
+        call(object, "SDCreateFile", {name, false});
+        call(object, "SDWriteField", {std::string("v"), 1.5});
+        call(object, "SDCloseFile");
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(read(name), ">  <v>\r\n1.5\r\n\r\n");
+}
+
+TEST_F(ServerMethodsTest, SettingsOfTwoObjectsAreBothKept) {
+    const char* old = getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    {
+        VantrelFunctions first(core_);
+        VantrelFunctions second(core_);
+        EXPECT_EQ(
+            call(first, "ConfigGetValue", {std::string("S"), std::string("a"), std::string("def")}),
+            Value(std::string("def")));
+        call(second, "ConfigGetValue", {std::string("S"), std::string("x"), std::string("")});
+        call(first, "ConfigSetValue", {std::string("S"), std::string("a"), std::string("1")});
+        call(second, "ConfigSetValue", {std::string("S"), std::string("b"), std::string("2")});
+        call(first, "ConfigSaveValues");
+        call(second, "ConfigSaveValues");
+        VantrelFunctions unsaved(core_);
+        call(unsaved, "ConfigSetValue", {std::string("S"), std::string("c"), std::string("3")});
+    }
+    VantrelFunctions reader(core_);
+    const auto get = [&](const char* key) {
+        return call(reader, "ConfigGetValue",
+                    {std::string("s"), std::string(key), std::string("-")});
+    };
+    EXPECT_EQ(get("a"), Value(std::string("1")));
+    EXPECT_EQ(get("b"), Value(std::string("2")));
+    EXPECT_EQ(get("c"), Value(std::string("-")));
+    EXPECT_TRUE(fs::exists(dir_ / "Quorvane/config/VantrelForSpreadsheets.ini"));
+    if (old) {
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
+}
+
+TEST(IniFileTest, ParsesSectionsKeysAndSkipsNoise) {
+    const IniFile ini = IniFile::Parse("orphan=1\r\n[A]\r\n; note\r\n k = v = w \r\n[b]\rx=\n");
+    EXPECT_EQ(ini.Get("a", "K"), "v = w");
+    EXPECT_EQ(ini.Get("B", "x"), "");
+    EXPECT_EQ(ini.Get("A", "orphan"), std::nullopt);
+    EXPECT_EQ(IniFile::Parse(ini.Text()).Text(), ini.Text());
+    EXPECT_THROW(IniFile::Parse("[a]\nk=\xff\n"), IniFileError);
+    IniFile changes;
+    EXPECT_THROW(changes.Set("a", "k", "x\ny=1"), IniFileError);
+    EXPECT_THROW(changes.Set("a]", "k", "x"), IniFileError);
+    EXPECT_THROW(changes.Set("a", "k=", "x"), IniFileError);
+}
+
+TEST_F(ServerMethodsTest, PreviewFileHasFiveLinesWithMinusOneFlags) {
+    const std::string name = (dir_ / "preview.txt").string();
+    VantrelFunctions object(core_);
+    call(object, "SaveRenderInfo",
+         {std::string("info\nsecond"), std::string("PEPTIDE"), name, 30, true, std::string("MOL"),
+          true});
+    const std::string text = read(name);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
+    const preview::RenderInfoPreviewFile preview = preview::ReadPreviewFile(name);
+    EXPECT_EQ(preview.Info, "info second");
+    EXPECT_FALSE(preview.SequenceOneLetterCodes);
+    EXPECT_NE(text.find("\r\n-1\r\n"), std::string::npos);
+
+    call(object, "SaveRenderInfo",
+         {std::string("only info"), std::string(""), name, 20, false, std::string(""), false});
+    EXPECT_EQ(read(name), "only info\r\n\r\n\r\n\r\n\r\n");
+}
+
+TEST_F(ServerMethodsTest, SaveAsMolfileAndHelpStrings) {
+    const std::string name = (dir_ / "m.mol").string();
+    VantrelFunctions object(core_);
+    call(object, "SaveAsMolfile", {std::string(kMolfile), name, 7});
+    EXPECT_EQ(read(name).substr(0, 7), "water\r\n");
+    EXPECT_EQ(read(name).substr(read(name).size() - 8), "M  END\r\n");
+    try {
+        call(object, "SaveAsMolfile", {std::string("PEPTIDE"), name, 7});
+        FAIL();
+    } catch (const MethodFailure& failure) {
+        EXPECT_STREQ(failure.what(), "Invalid molfile format requested (7).");
+    }
+    EXPECT_EQ(call(object, "HelpStringGetValue", {std::string("-1")}),
+              Value(std::string("NAME_-1")));
+    EXPECT_EQ(object.outputs().at(1), Value(std::string("DESC_-1")));
+    call(object, "HelpStringGetValue", {std::string("4")});
+    EXPECT_EQ(object.outputs().at(1), Value(std::string()));
+    EXPECT_THROW(call(object, "HelpStringGetValue", {std::string("x")}), MethodFailure);
+}
+
+// The plug-in stays loaded once bound, so one test sees it missing first and then present.
+TEST_F(ServerMethodsTest, PdbImportGoesThroughThePluginInTheHome) {
+    struct HomeCore : StandInCoreCalls {
+        std::string home;
+        std::string home_dir() override { return home; }
+    } core;
+    core.home = (dir_ / "home").string() + "/";
+    fs::create_directories(dir_ / "home/lib");
+    const std::string name = (dir_ / "p.pdb").string();
+    std::ofstream(name) << "ATOM      1  N   ALA A   1\n";
+    VantrelFunctions object(core);
+    const auto failure_of = [&](const std::string& file) {
+        try {
+            call(object, "ReadPDBfileAsHvk", {file});
+        } catch (const MethodFailure& failure) {
+            return std::string(failure.what());
+        }
+        return std::string("no failure");
+    };
+    EXPECT_EQ(failure_of(name), "Unable to load library \"vantrel_for_spreadsheets_rdkit.so\".");
+
+    fs::copy_file(FAKE_RDKIT_PLUGIN, dir_ / "home/lib/vantrel_for_spreadsheets_rdkit.so");
+    const Value hvk = call(object, "ReadPDBfileAsHvk", {name});
+    EXPECT_EQ(std::get<std::string>(hvk).substr(0, 6), "fake\n ");
+    EXPECT_EQ(object.outputs().at(0), hvk);
+
+    std::ofstream(name) << "HETATM\n";
+    EXPECT_EQ(failure_of(name), "Cannot read HETATM records.");
+}
+
+// A record the core cannot read is reported beside its molfile, not as a failure.
+TEST_F(ServerMethodsTest, SdGetMolReportsAConversionFailureInErrMsg) {
+    struct RejectingCore : StandInCoreCalls {
+        std::string unary_protein_func(const std::string& input, int code,
+                                       const std::string& options) override {
+            if (code == 1008) {
+                throw std::runtime_error("class EParse:\nbad atom");
+            }
+            return StandInCoreCalls::unary_protein_func(input, code, options);
+        }
+    } core;
+    const std::string name = (dir_ / "in.sdf").string();
+    std::ofstream(name) << kMolfile << "$$$$\n";
+    VantrelFunctions object(core);
+    call(object, "SDOpenFile", {name});
+    EXPECT_THROW(call(object, "SDOpenFile", {name}), MethodFailure);
+    ASSERT_EQ(call(object, "SDNextRecord"), Value(true));
+    const Value structure = call(object, "SDGetMol", {true});
+    EXPECT_EQ(std::get<std::string>(structure).substr(0, 7), "water\r\n");
+    EXPECT_FALSE(std::get<std::string>(object.outputs().at(1)).empty());
+    EXPECT_EQ(std::get<std::string>(object.outputs().at(1)).find('\n'), std::string::npos);
+}
+
+TEST_F(ServerMethodsTest, ImportsRefuseOversizedAndNonUtf8Files) {
+    const fs::path big = dir_ / "big.mol";
+    std::ofstream(big).close();
+    fs::resize_file(big, 64ull * 1024 * 1024 + 1);
+    const fs::path latin1 = dir_ / "latin1.mol";
+    std::ofstream(latin1) << "Caf\xe9\n";
+    VantrelFunctions object(core_);
+    try {
+        call(object, "ReadMolfileAsHvk", {big.string()});
+        FAIL();
+    } catch (const MethodFailure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("larger than 67108864 bytes"), std::string::npos)
+            << failure.what();
+    }
+    for (const fs::path& file : {latin1, dir_ / "missing.mol"}) {
+        EXPECT_THROW(call(object, "ReadMolfileAsHvk", {file.string()}), MethodFailure) << file;
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::sheetserver
