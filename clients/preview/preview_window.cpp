@@ -57,6 +57,8 @@ PreviewWindow::PreviewWindow(QString file_name, QWidget* parent)
     info_label_ = new QLabel(QStringLiteral("-"));
     info_label_->setObjectName("InfoLabel");
     info_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // One line that a long message must not widen the window for; its end is cut off.
+    info_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     copy_options_menu_ = new QMenu(this);
     copy_bitmap_action_ = copy_options_menu_->addAction(tr("Bitmap"));
@@ -85,10 +87,8 @@ PreviewWindow::PreviewWindow(QString file_name, QWidget* parent)
 
 void PreviewWindow::show_info(const QString& text, bool as_error) {
     info_label_->setText(text);
-    QPalette palette = info_label_->palette();
-    palette.setColor(QPalette::WindowText,
-                     as_error ? QColor(Qt::red) : this->palette().color(QPalette::WindowText));
-    info_label_->setPalette(palette);
+    info_label_->setToolTip(text);  // the whole of a line too long for the window
+    info_label_->setStyleSheet(as_error ? QStringLiteral("color: red") : QString());
 }
 
 void PreviewWindow::LoadPreviewFile() {

@@ -20,8 +20,19 @@ class PreviewWindowTest : public ::testing::Test {
     test::PreviewHome home_;
 };
 
-bool shown_in_red(const QLabel& label) {
-    return label.palette().color(QPalette::WindowText) == QColor(Qt::red);
+// Some pixels of the label as drawn are red.
+bool shown_in_red(QLabel& label) {
+    label.resize(label.sizeHint());
+    const QImage image = label.grab().toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.red() > 200 && colour.green() < 80 && colour.blue() < 80) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 TEST_F(PreviewWindowTest, AFileOfFourLinesIsReportedInRed) {
