@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
 #include <QThread>
@@ -64,11 +65,11 @@ class PreviewProcesses : public ::testing::Test {
     }
 
     // Waits until the window's messages (read so far and from now on) hold the text.
-    bool WaitForOutput(QProcess& window, const QString& text) {
+    bool WaitForOutput(QProcess& window, const QString& text, int wait_ms = kWaitMs) {
         QByteArray& seen = output_[&window];
         QElapsedTimer timer;
         timer.start();
-        while (!seen.contains(text.toUtf8()) && timer.elapsed() < kWaitMs &&
+        while (!seen.contains(text.toUtf8()) && timer.elapsed() < wait_ms &&
                window.state() == QProcess::Running) {
             window.waitForReadyRead(100);
             seen += window.readAllStandardError();
@@ -129,6 +130,23 @@ TEST_F(PreviewProcesses, TheLockOfAKilledWindowIsTakenOver) {
     EXPECT_EQ(window.state(), QProcess::Running);
     EXPECT_EQ(RunSecond({second_file_}), 1);
     EXPECT_TRUE(WaitForOutput(window, "reloaded"));
+    EXPECT_EQ(RunSecond({"/close"}), 1);
+    EXPECT_TRUE(window.waitForFinished(kWaitMs));
+    EXPECT_EQ(window.exitCode(), 0);
+}
+
+TEST_F(PreviewProcesses, WhatIsNoRequestChangesNothing) {
+    QProcess& window = StartWindow({first_file_});
+    for (const QByteArray& junk : {QByteArray("open /etc/passwd\n"), QByteArray(100000, 'x')}) {
+        QLocalSocket socket;
+        socket.connectToServer(home_.Runtime() + "/GlimpseTool.socket");
+        ASSERT_TRUE(socket.waitForConnected(kWaitMs));
+        socket.write(junk);
+        socket.waitForBytesWritten(kWaitMs);
+        socket.waitForDisconnected(1000);
+    }
+    EXPECT_FALSE(WaitForOutput(window, "reloaded", 1500));
+    EXPECT_EQ(window.state(), QProcess::Running);
     EXPECT_EQ(RunSecond({"/close"}), 1);
     EXPECT_TRUE(window.waitForFinished(kWaitMs));
     EXPECT_EQ(window.exitCode(), 0);

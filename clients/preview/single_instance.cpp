@@ -23,6 +23,7 @@ constexpr char kSocketName[] = "GlimpseTool.socket";
 constexpr char kReloadLine[] = "reload\n";
 constexpr char kCloseLine[] = "close\n";
 constexpr int kRetryPauseMs = 50;
+constexpr qint64 kMaxRequestLength = 64;
 
 [[noreturn]] void refuse(const std::string& folder, const std::string& reason) {
     throw client::ClientError("Cannot use the folder \"" + folder + "\": " + reason);
@@ -89,12 +90,16 @@ bool SingleInstance::Listen(std::function<void(PreviewRequest)> on_request) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, socket, [socket, on_request] {
                 while (socket->canReadLine()) {
-                    const QByteArray line = socket->readLine(64);
+                    const QByteArray line = socket->readLine(kMaxRequestLength);
                     if (line == kCloseLine) {
                         on_request(PreviewRequest::kClose);
                     } else if (line == kReloadLine) {
                         on_request(PreviewRequest::kReload);
                     }
+                }
+                // A request is one short line: a longer one is no request, so stop reading.
+                if (socket->bytesAvailable() > kMaxRequestLength) {
+                    socket->abort();
                 }
             });
         }
