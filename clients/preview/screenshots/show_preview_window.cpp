@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
         quorvane::preview::PreviewWindow window(name);
         window.resize(460, 300);
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            return 1;
+        }
         const QString picture =
             name == message_file ? "preview-message.png" : "preview-missing-file.png";
         saved = save(window, out.filePath(picture)) && saved;
