@@ -2,8 +2,8 @@
 // Helpers of the renderer tests: a GUI application for fonts, white pictures to draw on,
 // and counting the pixels of one colour.
 
+#include <QApplication>
 #include <QColor>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
@@ -24,7 +24,7 @@ inline void ensure_gui_application() {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
-        new QGuiApplication(argc, argv);
+        new QApplication(argc, argv);  // the picture panels are widgets
     }
     install_picture_fonts();
 }

@@ -1,0 +1,156 @@
+// The preview program as other programs start it: real processes, one window at a time.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSettings>
+#include <QThread>
+#include <memory>
+
+#include "clients/preview/preview_test_support.h"
+
+namespace quorvane::preview {
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+class PreviewProcesses : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QFile source("../shared/testdata/oxytocin.preview");
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        first_file_ = home_.Write("first.preview", source.readAll());
+        second_file_ = home_.Write("second.preview", "Another\r\n\r\n0\r\n\r\n0\r\n");
+    }
+    void TearDown() override {
+        for (auto& process : running_) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(kWaitMs);
+            }
+        }
+    }
+
+    std::unique_ptr<QProcess> process(const QStringList& arguments) {
+        auto started = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", home_.Runtime());
+        environment.insert("XDG_CONFIG_HOME", home_.Config());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        started->setProcessEnvironment(environment);
+        started->setProgram(GLIMPSE_TOOL);
+        started->setArguments(arguments);
+        started->start();
+        EXPECT_TRUE(started->waitForStarted(kWaitMs));
+        return started;
+    }
+
+    // A window that waits for requests.
+    QProcess& StartWindow(const QStringList& arguments) {
+        running_.push_back(process(arguments));
+        QProcess& window = *running_.back();
+        WaitForOutput(window, "waiting for requests");
+        return window;
+    }
+
+    // A later start: its exit code.
+    int RunSecond(const QStringList& arguments) {
+        auto second = process(arguments);
+        EXPECT_TRUE(second->waitForFinished(kWaitMs));
+        return second->exitStatus() == QProcess::NormalExit ? second->exitCode() : -1;
+    }
+
+    // Waits until the window's messages (read so far and from now on) hold the text.
+    bool WaitForOutput(QProcess& window, const QString& text, int wait_ms = kWaitMs) {
+        QByteArray& seen = output_[&window];
+        QElapsedTimer timer;
+        timer.start();
+        while (!seen.contains(text.toUtf8()) && timer.elapsed() < wait_ms &&
+               window.state() == QProcess::Running) {
+            window.waitForReadyRead(100);
+            seen += window.readAllStandardError();
+        }
+        seen += window.readAllStandardError();
+        return seen.contains(text.toUtf8());
+    }
+
+    test::PreviewHome home_;
+    QString first_file_;
+    QString second_file_;
+    std::vector<std::unique_ptr<QProcess>> running_;
+    std::map<QProcess*, QByteArray> output_;
+};
+
+TEST_F(PreviewProcesses, CloseInAnyCaseClosesTheRunningWindow) {
+    for (const char* close : {"/CLOSE", "/close", "/Close"}) {
+        SCOPED_TRACE(close);
+        QProcess& window = StartWindow({first_file_});
+        EXPECT_EQ(RunSecond({close}), 1);
+        ASSERT_TRUE(window.waitForFinished(kWaitMs)) << "the window closed";
+        EXPECT_EQ(window.exitCode(), 0);
+        // Closing wrote the settings.
+        QSettings settings(home_.Settings(), QSettings::IniFormat);
+        EXPECT_EQ(settings.value("Window/SequenceZoom").toInt(), 100);
+    }
+}
+
+TEST_F(PreviewProcesses, LaterStartsMakeTheWindowReadItsOwnFileAgain) {
+    QProcess& window = StartWindow({first_file_});
+    const QString reloaded = QString("reloaded \"%1\"").arg(first_file_);
+    EXPECT_EQ(RunSecond({second_file_}), 1);
+    EXPECT_TRUE(WaitForOutput(window, reloaded)) << "another file name reloads the first file";
+    output_[&window].clear();
+    EXPECT_EQ(RunSecond({}), 1);
+    EXPECT_TRUE(WaitForOutput(window, reloaded)) << "no argument reloads too";
+    EXPECT_EQ(window.state(), QProcess::Running);
+    EXPECT_EQ(RunSecond({"/close"}), 1);
+    EXPECT_TRUE(window.waitForFinished(kWaitMs));
+}
+
+TEST_F(PreviewProcesses, CloseWithoutAWindowEndsAtOnce) {
+    EXPECT_EQ(RunSecond({"/CLOSE"}), 0);
+    // It held the lock only for that moment: the next start opens a window.
+    QProcess& window = StartWindow({first_file_});
+    EXPECT_EQ(window.state(), QProcess::Running);
+    EXPECT_EQ(RunSecond({"/CLOSE"}), 1);
+    EXPECT_TRUE(window.waitForFinished(kWaitMs));
+}
+
+TEST_F(PreviewProcesses, TheLockOfAKilledWindowIsTakenOver) {
+    QProcess& killed = StartWindow({first_file_});
+    ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(kWaitMs));
+    EXPECT_TRUE(QFile::exists(home_.Runtime() + "/GlimpseTool.lock")) << "left behind";
+
+    QProcess& window = StartWindow({first_file_});
+    EXPECT_EQ(window.state(), QProcess::Running);
+    EXPECT_EQ(RunSecond({second_file_}), 1);
+    EXPECT_TRUE(WaitForOutput(window, "reloaded"));
+    EXPECT_EQ(RunSecond({"/close"}), 1);
+    EXPECT_TRUE(window.waitForFinished(kWaitMs));
+    EXPECT_EQ(window.exitCode(), 0);
+}
+
+TEST_F(PreviewProcesses, WhatIsNoRequestChangesNothing) {
+    QProcess& window = StartWindow({first_file_});
+    for (const QByteArray& junk : {QByteArray("open /etc/passwd\n"), QByteArray(100000, 'x')}) {
+        QLocalSocket socket;
+        socket.connectToServer(home_.Runtime() + "/GlimpseTool.socket");
+        ASSERT_TRUE(socket.waitForConnected(kWaitMs));
+        socket.write(junk);
+        socket.waitForBytesWritten(kWaitMs);
+        socket.waitForDisconnected(1000);
+    }
+    EXPECT_FALSE(WaitForOutput(window, "reloaded", 1500));
+    EXPECT_EQ(window.state(), QProcess::Running);
+    EXPECT_EQ(RunSecond({"/close"}), 1);
+    EXPECT_TRUE(window.waitForFinished(kWaitMs));
+    EXPECT_EQ(window.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace quorvane::preview

@@ -1,0 +1,193 @@
+#include "clients/preview/preview_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "clients/preview/preview_settings.h"
+#include "clients/shared/cursor_guard.h"
+#include "clients/shared/paint_panel_geometry.h"
+#include "clients/shared/preview_file.h"
+
+namespace quorvane::preview {
+namespace {
+
+rendering::PicturePanelStyle preview_style() {
+    return {.antialiased = true,
+            .molecule_start_zoom = 1.0,
+            .molecule_fit_measure_zoom = 1.0,
+            .shrink_sequence_fit = true,
+            .tell_when_bitmap_refused = false,
+            .copy_hint = QObject::tr("Copy graphics (right-click for options)")};
+}
+
+QRect virtual_screen() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->virtualGeometry() : QRect(0, 0, 1024, 768);
+}
+
+}  // namespace
+
+PreviewWindow::PreviewWindow(QString file_name, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      file_name_(std::move(file_name)) {
+    setWindowTitle(tr("Vantrel Glimpse window"));
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+
+    protein_panel_ =
+        new rendering::PicturePanel(rendering::PictureKind::kSequence, preview_style());
+    molecule_panel_ =
+        new rendering::PicturePanel(rendering::PictureKind::kMolecule, preview_style());
+    protein_panel_->setObjectName("ProteinPanel");
+    molecule_panel_->setObjectName("MoleculePanel");
+    splitter_ = new QSplitter(Qt::Vertical);
+    splitter_->addWidget(protein_panel_);
+    splitter_->addWidget(molecule_panel_);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setChildrenCollapsible(false);
+    info_label_ = new QLabel(QStringLiteral("-"));
+    info_label_->setObjectName("InfoLabel");
+    info_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // One line that a long message must not widen the window for; its end is cut off.
+    info_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    copy_options_menu_ = new QMenu(this);
+    copy_bitmap_action_ = copy_options_menu_->addAction(tr("Bitmap"));
+    copy_svg_action_ = copy_options_menu_->addAction(tr("Vector picture (SVG)"));
+    for (QAction* action : {copy_bitmap_action_, copy_svg_action_}) {
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, &PreviewWindow::save_copy_options);
+    }
+    for (rendering::PicturePanel* panel : {protein_panel_, molecule_panel_}) {
+        QToolButton* copy = panel->CopyButton();
+        copy->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(copy, &QWidget::customContextMenuRequested, this,
+                [this, copy](QPoint at) { copy_options_menu_->exec(copy->mapToGlobal(at)); });
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(splitter_, 1);
+    layout->addWidget(info_label_);
+
+    load_settings();
+    if (!file_name_.isEmpty()) {
+        LoadPreviewFile();
+    }
+}
+
+void PreviewWindow::show_info(const QString& text, bool as_error) {
+    info_label_->setText(text);
+    info_label_->setToolTip(text);  // the whole of a line too long for the window
+    info_label_->setStyleSheet(as_error ? QStringLiteral("color: red") : QString());
+}
+
+void PreviewWindow::LoadPreviewFile() {
+    show_info(QStringLiteral("-"), false);
+    protein_panel_->SetRenderInfo({}, false);
+    molecule_panel_->SetRenderInfo({}, false);
+    try {
+        const RenderInfoPreviewFile file = ReadPreviewFile(file_name_.toStdString());
+        protein_panel_->SetRenderInfo(file.SequenceRenderInfo, file.SequenceOneLetterCodes);
+        molecule_panel_->SetRenderInfo(file.MoleculeRenderInfo, file.MoleculeOneLetterCodes);
+        // A file with a message alone (an empty protein, a failure) shows it in red.
+        show_info(QString::fromStdString(file.Info), !file.HasPictures());
+    } catch (const std::exception& error) {
+        const QString message = QString::fromStdString(error.what());
+        protein_panel_->ShowCaption(message);
+        molecule_panel_->ShowCaption(message);
+        show_info(message, true);
+    }
+}
+
+void PreviewWindow::HandleRequest(PreviewRequest request) {
+    if (request == PreviewRequest::kClose) {
+        close();
+        return;
+    }
+    LoadPreviewFile();
+    qInfo("GlimpseTool: reloaded \"%s\"", qUtf8Printable(file_name_));
+    show();
+    raise();
+    activateWindow();
+}
+
+void PreviewWindow::load_settings() {
+    PreviewSettings values;
+    try {
+        QSettings settings(PreviewSettingsPath(), QSettings::IniFormat);
+        if (settings.status() != QSettings::NoError) {
+            throw std::runtime_error("The settings file cannot be read.");
+        }
+        values = ReadPreviewSettings(settings);
+    } catch (const std::exception& error) {
+        values = PreviewSettings{};
+        QMessageBox::critical(this, tr("Configuration error"), QString::fromUtf8(error.what()));
+    }
+    const QRect placed =
+        KeepOnScreen(QRect(values.left, values.top, values.width, values.height), virtual_screen());
+    move(placed.topLeft());
+    resize(placed.size());
+    splitter_->setSizes(
+        {values.top_panel_height, std::max(1, values.height - values.top_panel_height)});
+    protein_panel_->SetSequenceFontSize(SequenceFontSizeOfZoom(values.sequence_zoom));
+    molecule_panel_->SetMoleculeZoom(values.molecule_zoom / 100.0);
+    copy_bitmap_action_->setChecked(values.copy_bitmap);
+    copy_svg_action_->setChecked(values.copy_svg);
+    for (rendering::PicturePanel* panel : {protein_panel_, molecule_panel_}) {
+        panel->SetCopyFormats({.bitmap = values.copy_bitmap, .svg = values.copy_svg});
+    }
+}
+
+void PreviewWindow::save_copy_options() {
+    const bool bitmap = copy_bitmap_action_->isChecked();
+    const bool svg = copy_svg_action_->isChecked();
+    for (rendering::PicturePanel* panel : {protein_panel_, molecule_panel_}) {
+        panel->SetCopyFormats({.bitmap = bitmap, .svg = svg});
+    }
+    auto busy = client::NewCursorGuard();
+    QSettings settings(PreviewSettingsPath(), QSettings::IniFormat);
+    WriteCopyOptions(settings, bitmap, svg);
+    settings.sync();
+}
+
+void PreviewWindow::save_settings() {
+    PreviewSettings values;
+    values.left = x();
+    values.top = y();
+    values.width = width();
+    values.height = height();
+    values.top_panel_height = protein_panel_->height();
+    values.sequence_zoom = SequenceZoomPercent(protein_panel_->SequenceFontSize());
+    values.molecule_zoom = MoleculeZoomPercent(molecule_panel_->MoleculeZoom());
+    QSettings settings(PreviewSettingsPath(), QSettings::IniFormat);
+    WritePreviewWindow(settings, values);
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        QMessageBox::critical(
+            this, tr("Error saving settings"),
+            tr("The settings file \"%1\" cannot be written.").arg(PreviewSettingsPath()));
+    }
+}
+
+void PreviewWindow::closeEvent(QCloseEvent* event) {
+    try {
+        save_settings();
+    } catch (const std::exception& error) {
+        QMessageBox::critical(this, tr("Error saving settings"), QString::fromUtf8(error.what()));
+    }
+    event->accept();
+    // A tool window does not end the program by closing, as a main window does.
+    QApplication::quit();
+}
+
+}  // namespace quorvane::preview

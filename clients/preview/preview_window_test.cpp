@@ -1,0 +1,109 @@
+#include "clients/preview/preview_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+
+#include "clients/preview/preview_settings.h"
+#include "clients/preview/preview_test_support.h"
+
+namespace quorvane::preview {
+namespace {
+
+class PreviewWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override { qputenv("XDG_CONFIG_HOME", home_.Config().toUtf8()); }
+    void TearDown() override { qunsetenv("XDG_CONFIG_HOME"); }
+    test::PreviewHome home_;
+};
+
+// Some pixels of the label as drawn are red.
+bool shown_in_red(QLabel& label) {
+    label.resize(label.sizeHint());
+    const QImage image = label.grab().toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.red() > 200 && colour.green() < 80 && colour.blue() < 80) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(PreviewWindowTest, AFileOfFourLinesIsReportedInRed) {
+    const QString name = home_.Write("short.preview", "Info\r\nseq\r\n0\r\nmol\r\n");
+    PreviewWindow window(name);
+    const QString expected = "No rendering info in file " + name + " (expected 5 lines).";
+    EXPECT_EQ(window.InfoLabel()->text(), expected);
+    EXPECT_TRUE(shown_in_red(*window.InfoLabel()));
+    EXPECT_FALSE(window.ProteinPanel()->PictureShown());
+    EXPECT_FALSE(window.MoleculePanel()->PictureShown());
+
+    PreviewWindow missing(home_.dir.filePath("missing.preview"));
+    EXPECT_TRUE(missing.InfoLabel()->text().contains("missing.preview"));
+    EXPECT_TRUE(shown_in_red(*missing.InfoLabel()));
+}
+
+TEST_F(PreviewWindowTest, AMessageAloneIsRedAndAPictureFileIsNot) {
+    PreviewWindow message(home_.Write("message.preview", "Bad peptide\r\n\r\n0\r\n\r\n\r\n"));
+    EXPECT_EQ(message.InfoLabel()->text(), "Bad peptide");
+    EXPECT_TRUE(shown_in_red(*message.InfoLabel()));
+    EXPECT_TRUE(message.ProteinPanel()->PictureShown());
+
+    PreviewWindow pictures("../shared/testdata/oxytocin.preview");
+    EXPECT_EQ(pictures.InfoLabel()->text(), "Oxytocin, cyclic disulfide");
+    EXPECT_FALSE(shown_in_red(*pictures.InfoLabel()));
+    EXPECT_FALSE(pictures.MoleculePanel()->RenderInfo().empty());
+}
+
+TEST_F(PreviewWindowTest, ZoomsAreKeptAcrossWindows) {
+    {
+        PreviewWindow window("../shared/testdata/oxytocin.preview");
+        window.show();
+        window.ProteinPanel()->SetSequenceFontSize(9);
+        window.MoleculePanel()->SetMoleculeZoom(1.728);
+        window.close();
+    }
+    QSettings settings(home_.Settings(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value("Window/SequenceZoom").toInt(), 112);
+    EXPECT_EQ(settings.value("Window/MoleculeZoom").toInt(), 173);
+    PreviewWindow again("../shared/testdata/oxytocin.preview");
+    EXPECT_EQ(again.ProteinPanel()->SequenceFontSize(), 9);
+    EXPECT_EQ(again.MoleculePanel()->ZoomLabel()->text(), "173%");
+}
+
+TEST_F(PreviewWindowTest, CopyOptionsAreStoredAtOnceAndUsed) {
+    PreviewWindow window("../shared/testdata/oxytocin.preview");
+    QList<QAction*> items = window.CopyOptionsMenu()->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_TRUE(items[0]->isChecked() && items[1]->isChecked());
+    items[0]->trigger();  // bitmap off
+    QSettings settings(home_.Settings(), QSettings::IniFormat);
+    EXPECT_FALSE(settings.value("Copy options/Bitmap").toBool());
+    EXPECT_TRUE(settings.value("Copy options/Metafile").toBool());
+    EXPECT_FALSE(window.MoleculePanel()->Formats().bitmap);
+}
+
+TEST(KeepOnScreen, MovesTheWindowBackOntoTheScreen) {
+    const QRect screen(0, 0, 1280, 1024);
+    struct Case {
+        QRect window;
+        QPoint placed;
+    };
+    for (const Case& c :
+         {Case{{20, 20, 330, 330}, {20, 20}}, Case{{-50, -3, 330, 330}, {0, 0}},
+          Case{{5000, 20, 330, 330}, {950, 20}}, Case{{20, 3000, 330, 330}, {20, 694}}}) {
+        EXPECT_EQ(KeepOnScreen(c.window, screen), QRect(c.placed, c.window.size()));
+    }
+    // A second screen to the left starts the virtual screen below zero.
+    EXPECT_EQ(KeepOnScreen({-900, 10, 330, 330}, {-1280, 0, 2560, 1024}).topLeft(),
+              QPoint(-900, 10));
+}
+
+}  // namespace
+}  // namespace quorvane::preview
