@@ -1,0 +1,226 @@
+#include "clients/admin/main_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <map>
+
+#include "clients/admin/admin_test_support.h"
+#include "clients/admin/grid_model.h"
+#include "clients/admin/options_form.h"
+#include "clients/admin/sqlite_data_module_v5.h"
+
+namespace quorvane::admin {
+namespace {
+
+using test::database_path;
+using test::query;
+
+class MainWindow : public ::testing::Test {
+  protected:
+    MainWindow() {
+        test::ensure_widget_application();
+        test::core_home();
+    }
+
+    // A user who has been reminded of backups already, so the start shows no dialog.
+    void mark_reminded() {
+        QSettings settings(QString::fromStdString(user_.settings_path()), QSettings::IniFormat);
+        settings.setValue("Backup/UserReminded", true);
+    }
+
+    std::unique_ptr<TMainForm> started() {
+        auto form = std::make_unique<TMainForm>(data_, dialogs_, "/nonexistent");
+        form->show();
+        EXPECT_TRUE(form->Start({database_path()}));
+        return form;
+    }
+
+    int file_count(const std::string& sql, const std::vector<std::string>& parameters = {}) {
+        return std::stoi(query(database_path(), sql, parameters).at(0).at(0).value_or("-1"));
+    }
+
+    test::TestUser user_;
+    TSqLiteDataModuleV5 data_;
+    test::ScriptedDialogs dialogs_;
+};
+
+// Cells of the grid as the user sees them: the upper and the lower field of a band.
+QString upper(QTableView* grid, int row, int column) {
+    return grid->model()->index(row, column).data().toString();
+}
+QString lower(QTableView* grid, int row, int column) {
+    return grid->model()->index(row, column).data(TGridModel::kLowerRole).toString();
+}
+
+TEST_F(MainWindow, ShowsTheDefaultDatabaseWithStructurePicturesInBands) {
+    mark_reminded();
+    auto form = started();
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_TRUE(
+        form->windowTitle().startsWith("Quorvane Vantrel - admin tool  -  [using local "
+                                       "database \""));
+    QTableView* grid = form->ModGrid();
+    const int modifications = file_count("select count(*) from modifications where id <> ''");
+    ASSERT_GT(modifications, 10);
+    EXPECT_EQ(grid->model()->rowCount(), modifications);
+    EXPECT_EQ(form->SummaryLabel()->text(), QString("%1 items shown (all) ").arg(modifications));
+
+    // Every band holds the two fields of its record as the file has them.
+    for (int row = 0; row < 5; ++row) {
+        const auto stored = query(database_path(),
+                                  "select mw, fmla, residue_code, terminal_endpoint, gpmaw_name, "
+                                  "comments from modifications where primary_name = ?",
+                                  {upper(grid, row, 0).toStdString()});
+        ASSERT_FALSE(stored.empty()) << upper(grid, row, 0).toStdString();
+        EXPECT_NEAR(upper(grid, row, 3).toDouble(), std::stod(*stored[0][0]), 1e-9);
+        EXPECT_EQ(lower(grid, row, 3).toStdString(), stored[0][1].value_or(""));
+        EXPECT_EQ(upper(grid, row, 2).toStdString(), stored[0][2].value_or(""));
+        EXPECT_EQ(lower(grid, row, 2).toStdString(), stored[0][3].value_or(""));
+        EXPECT_EQ(lower(grid, row, 6).toStdString(), stored[0][5].value_or(""));
+    }
+
+    // The structure cells of the visible rows hold drawings: dark pixels on the base colour.
+    QTest::qWait(50);
+    const QImage shown = grid->viewport()->grab().toImage();
+    const QColor base = grid->palette().base().color();
+    int rows_with_pictures = 0;
+    for (int row = 1; row < 4; ++row) {  // row 0 is selected
+        const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+        int dark = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                dark += shown.pixelColor(x, y).lightness() < base.lightness() - 120;
+            }
+        }
+        rows_with_pictures += dark > 30;
+    }
+    EXPECT_EQ(rows_with_pictures, 3);
+
+    // The alternative names follow the current modification.
+    const QString current_id = data_.FindDataSet("ModDataSet").CurrentText("ID");
+    EXPECT_EQ(form->AltNamesGrid()->model()->rowCount(),
+              file_count("select count(*) from alt_mod_names where modification_id = ?",
+                         {current_id.toStdString()}));
+    EXPECT_EQ(form->UniTermGrid()->model()->rowCount(),
+              file_count("select count(*) from uniprot_terminal_names where id <> ''"));
+}
+
+TEST_F(MainWindow, SortsByNamesAndMassesButNotByPictures) {
+    mark_reminded();
+    auto form = started();
+    QTableView* grid = form->ModGrid();
+    QHeaderView* header = grid->horizontalHeader();
+    const auto click_header = [&](int column) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+    };
+    const int rows = grid->model()->rowCount();
+
+    click_header(3);  // MW, as numbers
+    for (int row = 1; row < rows; ++row) {
+        ASSERT_LE(upper(grid, row - 1, 3).toDouble(), upper(grid, row, 3).toDouble()) << row;
+    }
+    const QString first_by_mass = upper(grid, 0, 0);
+    click_header(1);  // the pictures keep the order
+    EXPECT_EQ(upper(grid, 0, 0), first_by_mass);
+
+    click_header(0);
+    for (int row = 1; row < rows; ++row) {
+        ASSERT_LE(upper(grid, row - 1, 0).compare(upper(grid, row, 0), Qt::CaseInsensitive), 0);
+    }
+    // The band stays together through the sort.
+    const auto stored =
+        query(database_path(), "select fmla from modifications where primary_name = ?",
+              {upper(grid, 7, 0).toStdString()});
+    EXPECT_EQ(lower(grid, 7, 3).toStdString(), stored.at(0).at(0).value_or(""));
+}
+
+TEST_F(MainWindow, RowHeightButtonsAndWindowGeometryInTheSettings) {
+    {
+        QSettings settings(QString::fromStdString(user_.settings_path()), QSettings::IniFormat);
+        settings.setValue("Backup/UserReminded", true);
+        settings.setValue("Window/Left", 120);
+        settings.setValue("Window/Width", 900);
+    }
+    auto form = started();
+    EXPECT_EQ(form->geometry().left(), 120);
+    EXPECT_EQ(form->geometry().width(), 900);
+
+    auto* increase = form->findChild<QPushButton*>("IncRowHeightButton");
+    auto* decrease = form->findChild<QPushButton*>("DecRowHeightButton");
+    ASSERT_TRUE(increase && decrease);
+    const int before = form->ModGrid()->rowHeight(0);
+    QTest::mouseClick(increase, Qt::LeftButton);
+    EXPECT_EQ(form->PictureHeight(), 60);
+    EXPECT_EQ(form->ModGrid()->rowHeight(0), before + 10);
+    for (int i = 0; i < 10; ++i) {
+        QTest::mouseClick(decrease, Qt::LeftButton);
+    }
+    EXPECT_EQ(form->PictureHeight(), 10);
+    EXPECT_GT(form->ModGrid()->rowHeight(0), 10);  // two lines of text still fit
+
+    form->setGeometry(70, 80, 1000, 650);
+    form->close();
+    QSettings saved(QString::fromStdString(user_.settings_path()), QSettings::IniFormat);
+    EXPECT_EQ(saved.value("Window/Left").toInt(), 70);
+    EXPECT_EQ(saved.value("Window/Top").toInt(), 80);
+    EXPECT_EQ(saved.value("Window/Width").toInt(), 1000);
+    EXPECT_EQ(saved.value("Window/Height").toInt(), 650);
+    EXPECT_GT(saved.value("Window/AltNames_Height").toInt(), 0);
+}
+
+TEST_F(MainWindow, RemindsOfBackupsOnceWithTheOptionsWindow) {
+    QString shown_page;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* options = qobject_cast<TOptionsForm*>(QApplication::activeModalWidget())) {
+            shown_page = options->windowTitle();
+            options->reject();
+        }
+    });
+    answer.start(20);
+    auto form = started();
+    answer.stop();
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_TRUE(dialogs_.messages[0].text.startsWith("You have not decided on regular backups"));
+    EXPECT_FALSE(shown_page.isEmpty());
+    QSettings saved(QString::fromStdString(user_.settings_path()), QSettings::IniFormat);
+    EXPECT_TRUE(saved.value("Backup/UserReminded").toBool());
+    form->close();
+
+    // Reminded once: the next start shows nothing.
+    test::ScriptedDialogs quiet;
+    TSqLiteDataModuleV5 data;
+    TMainForm again(data, quiet, "/nonexistent");
+    again.show();
+    EXPECT_TRUE(again.Start({database_path()}));
+    EXPECT_TRUE(quiet.messages.empty());
+}
+
+TEST_F(MainWindow, WithoutADatabaseArgumentTheUserChoosesOneOrCancels) {
+    mark_reminded();
+    {
+        TMainForm form(data_, dialogs_, "/nonexistent");
+        EXPECT_FALSE(form.Start({"/VANTREL_DESKTOP_5_HOME=/x"}));
+        EXPECT_EQ(dialogs_.dialog_titles.size(), 1u);
+    }
+    test::ScriptedDialogs chooser;
+    chooser.file_answers = {QString::fromStdString(database_path())};
+    TSqLiteDataModuleV5 data;
+    TMainForm form(data, chooser, "/nonexistent");
+    EXPECT_TRUE(form.Start({"/missing/file.database"}));
+    EXPECT_EQ(chooser.dialog_titles, std::vector<QString>{"Open modification database"});
+    EXPECT_GT(form.ModGrid()->model()->rowCount(), 10);
+}
+
+}  // namespace
+}  // namespace quorvane::admin
