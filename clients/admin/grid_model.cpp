@@ -76,6 +76,15 @@ QVariant TGridModel::check_state(int row, const QString& field, const QString& c
     return table_.Text(row, field) == checked ? Qt::Checked : Qt::Unchecked;
 }
 
+QVariant TGridModel::shown(int row, const QString& field) const {
+    // Masses with 15 significant digits: what the file holds, without the binary tail.
+    const int column = table_.FieldIndex(field);
+    if (table_.fields()[column].kind == FieldKind::kNumber) {
+        return QString::number(table_.Number(row, field), 'g', 15);
+    }
+    return table_.Text(row, field);
+}
+
 QVariant TGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) {
         return {};
@@ -86,13 +95,11 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
-            return check ? QVariant() : QVariant(table_.Text(row, spec.field));
+            return check ? QVariant() : shown(row, spec.field);
         case Qt::CheckStateRole:
             return check ? check_state(row, spec.field, spec.checked_value) : QVariant();
         case kLowerRole:
-            return spec.lower_field.isEmpty() || check
-                       ? QVariant()
-                       : QVariant(table_.Text(row, spec.lower_field));
+            return spec.lower_field.isEmpty() || check ? QVariant() : shown(row, spec.lower_field);
         case kLowerCheckRole:
             return check && !spec.lower_field.isEmpty()
                        ? check_state(row, spec.lower_field, spec.checked_value)

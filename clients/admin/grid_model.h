@@ -52,6 +52,7 @@ class TGridModel : public QAbstractTableModel {
                         int role = Qt::DisplayRole) const override;
 
   private:
+    QVariant shown(int row, const QString& field) const;
     QVariant check_state(int row, const QString& field, const QString& checked) const;
 
     TRecordTable& table_;

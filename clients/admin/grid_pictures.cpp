@@ -22,9 +22,7 @@ void draw_cell(const std::function<void(QPainter&, const QRect&)>& draw_picture,
     if (cell.width() < 1 || cell.height() < 1) {
         return;
     }
-    canvas.save();
-    canvas.fillRect(cell, background);
-    QImage picture(cell.size(), QImage::Format_RGB32);
+    QImage picture(cell.size(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);
     {
         QPainter painter(&picture);
@@ -35,16 +33,24 @@ void draw_cell(const std::function<void(QPainter&, const QRect&)>& draw_picture,
             draw_text(painter, QString::fromUtf8(error.what()));
         }
     }
-    if (mode == CellPictureMode::kInverted) {
-        // The inverted picture screened onto the cell: black (the white background) keeps
-        // the cell, white (the lines) brightens it to white.
-        picture.invertPixels();
-        canvas.setCompositionMode(QPainter::CompositionMode_Screen);
-    } else {
-        canvas.setCompositionMode(QPainter::CompositionMode_Multiply);
+    // The cell is composed in an image of its own: not every paint device (a widget grabbed
+    // into a 24-bit pixmap, a printer) can multiply or screen.
+    QImage composed(cell.size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&composed);
+        painter.setBrushOrigin(canvas.brushOrigin() - cell.topLeft());
+        painter.fillRect(composed.rect(), background);
+        if (mode == CellPictureMode::kInverted) {
+            // The inverted picture screened onto the cell: black (the white background) keeps
+            // the cell, white (the lines) brightens it to white.
+            picture.invertPixels();
+            painter.setCompositionMode(QPainter::CompositionMode_Screen);
+        } else {
+            painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        }
+        painter.drawImage(0, 0, picture);
     }
-    canvas.drawImage(cell.topLeft(), picture);
-    canvas.restore();
+    canvas.drawImage(cell.topLeft(), composed);
 }
 
 }  // namespace

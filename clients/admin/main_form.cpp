@@ -57,6 +57,8 @@ QTableView* TMainForm::make_grid(TGridModel& model, TGridSortModel& sorted) {
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setSortingEnabled(true);
     grid->horizontalHeader()->setSortIndicatorShown(true);
+    // Rows come in the file's order until the user sorts.
+    grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->setWordWrap(false);
@@ -235,12 +237,15 @@ void TMainForm::check_core_version() {
 }
 
 void TMainForm::show_tables() {
-    mod_sorted_->sort(-1);
+    for (QTableView* grid : {mod_grid_, alt_names_grid_, uni_term_grid_}) {
+        grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    }
     if (mod_sorted_->rowCount() > 0) {
         mod_grid_->setCurrentIndex(mod_sorted_->index(0, 0));
     }
     apply_row_height();
     update_summary();
+    uni_term_grid_->resizeColumnsToContents();
 }
 
 void TMainForm::follow_current_modification() {
@@ -249,6 +254,7 @@ void TMainForm::follow_current_modification() {
         return;
     }
     run([&] { data_.SelectModification(mod_sorted_->mapToSource(current).row()); });
+    alt_names_grid_->resizeColumnsToContents();
 }
 
 void TMainForm::update_summary() {
