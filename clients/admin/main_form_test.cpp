@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <QAction>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <map>
 
 #include "clients/admin/admin_test_support.h"
@@ -220,6 +223,73 @@ TEST_F(MainWindow, WithoutADatabaseArgumentTheUserChoosesOneOrCancels) {
     EXPECT_TRUE(form.Start({"/missing/file.database"}));
     EXPECT_EQ(chooser.dialog_titles, std::vector<QString>{"Open modification database"});
     EXPECT_GT(form.ModGrid()->model()->rowCount(), 10);
+}
+
+}  // namespace
+}  // namespace quorvane::admin
+
+namespace quorvane::admin {
+namespace {
+
+TEST_F(MainWindow, AnotherDatabaseVersionDisablesTheMenusAfterItsMessage) {
+    mark_reminded();
+    test::TempFolder folder;
+    const std::string copy = folder / "old.database";
+    std::filesystem::copy_file(database_path(), copy);
+    {
+        sqlite3* connection = nullptr;
+        ASSERT_EQ(sqlite3_open(copy.c_str(), &connection), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(connection, "update database_version set version_string = '4'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(connection);
+    }
+    TMainForm form(data_, dialogs_, "/nonexistent");
+    EXPECT_TRUE(form.Start({copy}));
+    ASSERT_FALSE(dialogs_.messages.empty());
+    EXPECT_EQ(dialogs_.messages[0].title, "Database version mismatch");
+    EXPECT_NE(dialogs_.messages[0].text.indexOf("but the database reports \"4\"."), -1);
+    for (QAction* action : form.Actions()) {
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    }
+    // The data is shown all the same.
+    EXPECT_GT(form.ModGrid()->model()->rowCount(), 10);
+    data_.OpenDatabaseFile(database_path());
+}
+
+TEST_F(MainWindow, RefreshReadsRowsWrittenByOthersAndTheGuideIsLookedFor) {
+    mark_reminded();
+    auto form = started();
+    const int before = form->ModGrid()->model()->rowCount();
+    ModificationValues values;
+    values.primary_name = "RefreshProbe";
+    values.molfile =
+        query(database_path(), "select structure from modifications where primary_name = 'Lys(Me)'")
+            .at(0)
+            .at(0)
+            .value_or("");
+    values.unique_extra_key = "refresh-probe";
+    values.residue_code = "K";
+    TSqLiteDataModuleV5 other;
+    other.OpenDatabaseFile(database_path());
+    other.OpenDataSets();
+    other.InsertModification(values);
+
+    const auto trigger = [&](const QString& caption) {
+        for (QAction* action : form->Actions()) {
+            if (action->text() == caption) {
+                action->trigger();
+            }
+        }
+    };
+    trigger("&Refresh");
+    EXPECT_EQ(form->ModGrid()->model()->rowCount(), before + 1);
+    EXPECT_EQ(form->SummaryLabel()->text(), QString("%1 items shown (all) ").arg(before + 1));
+
+    trigger("User's guide (PDF)");
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text,
+              "Unable to locate the User's Guide \"VantrelAdmin_2.4_UsersGuide.pdf\".");
 }
 
 }  // namespace
