@@ -18,6 +18,7 @@
 
 #include "clients/admin/admin_settings.h"
 #include "clients/admin/grid_model.h"
+#include "clients/admin/logon_form.h"
 #include "clients/admin/options_form.h"
 #include "clients/admin/start_up.h"
 #include "clients/shared/client_error.h"
@@ -173,15 +174,13 @@ bool TMainForm::Start(const std::vector<std::string>& arguments) {
     if (!given.empty()) {
         OpenDatabase(given);
     } else {
+        TMyLogonForm logon(dialogs_, this);
         while (!data_.IsOpen()) {
-            const QString chosen = dialogs_.ChooseFileToOpen(
-                this, "Open modification database",
-                "Modification databases (*.database);;All files (*)", QString());
-            if (chosen.isEmpty()) {
+            if (logon.exec() != QDialog::Accepted) {
                 return false;
             }
             try {
-                OpenDatabase(chosen.toStdString());
+                OpenDatabase(logon.FileName().toStdString());
             } catch (const std::exception& error) {
                 dialogs_.ShowMessage(this, "Startup error", QString::fromUtf8(error.what()),
                                      TUserDialogs::Icon::kError);
@@ -194,6 +193,10 @@ bool TMainForm::Start(const std::vector<std::string>& arguments) {
 }
 
 void TMainForm::OpenDatabase(const std::string& file_name) {
+    // A file that failed before may have disabled the menus; each file is judged on its own.
+    for (QAction* action : actions_) {
+        action->setEnabled(true);
+    }
     data_.OpenDatabaseFile(file_name);
     setWindowTitle(CaptionWithDatabase(kCaption, QString::fromStdString(file_name)));
     check_database_version();

@@ -7,16 +7,20 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <deque>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "clients/admin/admin_test_support.h"
 #include "clients/admin/grid_model.h"
+#include "clients/admin/logon_form.h"
 #include "clients/admin/options_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 
@@ -209,20 +213,62 @@ TEST_F(MainWindow, RemindsOfBackupsOnceWithTheOptionsWindow) {
     EXPECT_TRUE(quiet.messages.empty());
 }
 
-TEST_F(MainWindow, WithoutADatabaseArgumentTheUserChoosesOneOrCancels) {
+// Answers the start-up dialog whenever it is up: each answer is a name typed into its box and
+// OK, or an empty optional for Cancel.
+class LogonAnswers {
+  public:
+    explicit LogonAnswers(std::deque<std::optional<QString>> answers) : answers_(answers) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* logon = qobject_cast<TMyLogonForm*>(QApplication::activeModalWidget());
+            if (logon == nullptr || answers_.empty()) {
+                return;
+            }
+            const std::optional<QString> answer = answers_.front();
+            answers_.pop_front();
+            if (!answer) {
+                logon->reject();
+                return;
+            }
+            logon->FileNameEdit()->setText(*answer);
+            logon->accept();
+        });
+        timer_.start(20);
+    }
+
+  private:
+    std::deque<std::optional<QString>> answers_;
+    QTimer timer_;
+};
+
+TEST_F(MainWindow, WithoutADatabaseArgumentTheStartUpDialogAsksUntilAFileOpens) {
     mark_reminded();
     {
+        LogonAnswers answers({std::nullopt});
         TMainForm form(data_, dialogs_, "/nonexistent");
         EXPECT_FALSE(form.Start({"/VANTREL_DESKTOP_5_HOME=/x"}));
-        EXPECT_EQ(dialogs_.dialog_titles.size(), 1u);
     }
-    test::ScriptedDialogs chooser;
-    chooser.file_answers = {QString::fromStdString(database_path())};
+    test::TempFolder folder;
+    test::write_file(folder / "not-a-database.database", "plain text");
+    LogonAnswers answers({QString(), QString::fromStdString(folder / "missing.database"),
+                          QString::fromStdString(folder / "not-a-database.database"),
+                          QString::fromStdString(database_path())});
+    test::ScriptedDialogs said;
     TSqLiteDataModuleV5 data;
-    TMainForm form(data, chooser, "/nonexistent");
+    TMainForm form(data, said, "/nonexistent");
     EXPECT_TRUE(form.Start({"/missing/file.database"}));
-    EXPECT_EQ(chooser.dialog_titles, std::vector<QString>{"Open modification database"});
+    ASSERT_GE(said.messages.size(), 3u);
+    EXPECT_EQ(said.messages[0].text, "You must select a file or type a file name.");
+    EXPECT_EQ(
+        said.messages[1].text,
+        QString::fromStdString("The file " + folder / "missing.database" + " does not exist."));
+    // A file that is no database fails to open and the dialog comes back; the menus that its
+    // unreadable version disabled work again once the real database is open.
+    EXPECT_EQ(said.messages[2].title, "Database version mismatch");
+    EXPECT_EQ(said.messages.back().title, "Startup error");
     EXPECT_GT(form.ModGrid()->model()->rowCount(), 10);
+    for (QAction* action : form.Actions()) {
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    }
 }
 
 }  // namespace
