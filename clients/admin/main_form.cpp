@@ -21,6 +21,7 @@
 #include "clients/admin/logon_form.h"
 #include "clients/admin/options_form.h"
 #include "clients/admin/start_up.h"
+#include "clients/admin/version_check_form.h"
 #include "clients/shared/client_error.h"
 #include "clients/shared/core_library.h"
 #include "clients/shared/cursor_guard.h"
@@ -230,13 +231,13 @@ void TMainForm::check_core_version() {
     if (CoreVersionAccepted(reported, ReadAllowedVersions(GetAllowedVersionsPath()))) {
         return;
     }
-    dialogs_.ShowMessage(this, "Version mismatch",
-                         QString("This is the admin tool for \n\n  ") + kExpectedCoreVersion +
-                             "\n\nbut Vantrel reports a different version. You should use "
-                             "matching versions only - otherwise behavior may be undefined.\n\n"
-                             "Version reported by Vantrel:\n" +
-                             QString::fromStdString(reported),
-                         TUserDialogs::Icon::kWarning);
+    if (version_form_ == nullptr) {
+        version_form_ = new TVersionCheckForm(dialogs_, GetAllowedVersionsPath(), this);
+    }
+    version_form_->ShowVersions(kExpectedCoreVersion, reported);
+    version_form_->adjustSize();
+    version_form_->move(CenterOver(geometry(), version_form_->size()));
+    version_form_->exec();
 }
 
 void TMainForm::show_tables() {

@@ -23,6 +23,7 @@ namespace quorvane::admin {
 class TGridModel;
 class TGridSortModel;
 class TOptionsForm;
+class TVersionCheckForm;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -91,6 +92,7 @@ class TMainForm : public QMainWindow {
     std::unique_ptr<TGridModel> mod_model_, alt_names_model_, uni_term_model_;
     std::unique_ptr<TGridSortModel> mod_sorted_, alt_names_sorted_, uni_term_sorted_;
     TOptionsForm* options_form_ = nullptr;
+    TVersionCheckForm* version_form_ = nullptr;
 };
 
 }  // namespace quorvane::admin
