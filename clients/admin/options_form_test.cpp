@@ -19,12 +19,6 @@
 #include "clients/admin/admin_test_support.h"
 #include "clients/admin/editor_command.h"
 
-// Fontconfig keeps its configuration for the life of the process; the leak checker of the
-// sanitizer build would report it at exit of every test that lays out text.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
 namespace quorvane::admin {
 namespace {
 

@@ -1,0 +1,96 @@
+#pragma once
+// The grids of the main window over the data module's tables: each grid column names a field
+// with its caption, or, in a banded grid, two fields stacked in one row (a band). The delegate
+// draws the bands, the check boxes of "Y"/"N" and "d" fields, and the structure pictures.
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "clients/admin/record_table.h"
+
+namespace quorvane::admin {
+
+enum class CellKind { kText, kCheck, kPicture };
+
+struct GridColumn {
+    QString caption;
+    QString field;
+    QString lower_field;  // the second row of a band; empty for a plain column
+    CellKind kind = CellKind::kText;
+    QString checked_value = "Y";  // what a ticked check box stands for
+    Qt::Alignment lower_alignment = Qt::AlignLeft;
+    bool sortable = true;
+};
+
+// The columns of the three grids.
+std::vector<GridColumn> ModificationGridColumns();
+std::vector<GridColumn> AltNameGridColumns();
+std::vector<GridColumn> UniTermGridColumns();
+
+class TGridModel : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    static constexpr int kLowerRole = Qt::UserRole + 1;       // the lower field's text
+    static constexpr int kLowerCheckRole = Qt::UserRole + 2;  // its check state
+    static constexpr int kSortRole = Qt::UserRole + 3;        // the upper field's value
+
+    TGridModel(TRecordTable& table, std::vector<GridColumn> columns, QObject* parent = nullptr);
+
+    const GridColumn& column(int index) const { return columns_.at(index); }
+    TRecordTable& table() { return table_; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+  private:
+    QVariant shown(int row, const QString& field) const;
+    QVariant check_state(int row, const QString& field, const QString& checked) const;
+
+    TRecordTable& table_;
+    std::vector<GridColumn> columns_;
+};
+
+// Sorting by a column's upper field, numbers as numbers; picture columns are not sorted.
+class TGridSortModel : public QSortFilterProxyModel {
+    Q_OBJECT
+
+  public:
+    explicit TGridSortModel(TGridModel& source, QObject* parent = nullptr);
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+  private:
+    TGridModel& source_;
+};
+
+// Draws bands, check boxes and structure pictures. render_info turns a molfile into render
+// info and may throw; a failure gives an empty picture.
+class TGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+  public:
+    using RenderInfoSource = std::function<std::string(const std::string& molfile)>;
+
+    TGridDelegate(TGridModel& model, RenderInfoSource render_info, QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+  private:
+    const std::string& render_info_of(const QString& molfile) const;
+    void paint_check(QPainter* painter, const QStyleOptionViewItem& option, const QRect& rect,
+                     const QVariant& state, const QString& label) const;
+
+    TGridModel& model_;
+    RenderInfoSource render_info_;
+    mutable QHash<QString, std::string> render_infos_;
+};
+
+}  // namespace quorvane::admin

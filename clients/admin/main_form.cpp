@@ -1,0 +1,386 @@
+#include "clients/admin/main_form.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "clients/admin/admin_settings.h"
+#include "clients/admin/grid_model.h"
+#include "clients/admin/logon_form.h"
+#include "clients/admin/options_form.h"
+#include "clients/admin/start_up.h"
+#include "clients/admin/version_check_form.h"
+#include "clients/shared/client_error.h"
+#include "clients/shared/core_library.h"
+#include "clients/shared/cursor_guard.h"
+#include "clients/shared/shell_utils.h"
+
+namespace quorvane::admin {
+namespace {
+
+const QString kCaption = "Quorvane Vantrel - admin tool";
+const QString kUsersGuide = "VantrelAdmin_2.4_UsersGuide.pdf";
+
+}  // namespace
+
+TMainForm::TMainForm(TAbstractDataModule& data, TUserDialogs& dialogs,
+                     const QString& program_folder, QWidget* parent)
+    : QMainWindow(parent), data_(data), dialogs_(dialogs), program_folder_(program_folder) {
+    setWindowTitle(kCaption);
+    resize(1182, 624);
+    pages_ = new QTabWidget(this);
+    pages_->addTab(make_modifications_page(), "Modifications");
+    pages_->addTab(make_uniterm_page(), "UniProt terminal naming");
+    setCentralWidget(pages_);
+    make_menus();
+}
+
+TMainForm::~TMainForm() = default;
+
+QTableView* TMainForm::make_grid(TGridModel& model, TGridSortModel& sorted) {
+    auto* grid = new QTableView;
+    grid->setModel(&sorted);
+    grid->setItemDelegate(new TGridDelegate(
+        model, [this](const std::string& molfile) { return data_.GetRenderInfo(molfile); }, grid));
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setSortingEnabled(true);
+    grid->horizontalHeader()->setSortIndicatorShown(true);
+    // Rows come in the file's order until the user sorts.
+    grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->setWordWrap(false);
+    return grid;
+}
+
+QWidget* TMainForm::make_modifications_page() {
+    mod_model_ =
+        std::make_unique<TGridModel>(data_.FindDataSet("ModDataSet"), ModificationGridColumns());
+    mod_sorted_ = std::make_unique<TGridSortModel>(*mod_model_);
+    alt_names_model_ =
+        std::make_unique<TGridModel>(data_.FindDataSet("AltNameDataSet"), AltNameGridColumns());
+    alt_names_sorted_ = std::make_unique<TGridSortModel>(*alt_names_model_);
+
+    auto* page = new QWidget;
+    auto* sizing = new QHBoxLayout;
+    auto* increase = new QPushButton("+");
+    auto* decrease = new QPushButton("-");
+    increase->setObjectName("IncRowHeightButton");
+    decrease->setObjectName("DecRowHeightButton");
+    for (QPushButton* button : {increase, decrease}) {
+        button->setFixedWidth(28);
+        sizing->addWidget(button);
+    }
+    connect(increase, &QPushButton::clicked, this, &TMainForm::IncreaseRowHeight);
+    connect(decrease, &QPushButton::clicked, this, &TMainForm::DecreaseRowHeight);
+    sizing->addWidget(new QLabel("Row height"));
+    sizing->addStretch();
+    summary_label_ = new QLabel;
+    summary_label_->setObjectName("ModGridSummaryLabel");
+    sizing->addWidget(summary_label_);
+
+    mod_grid_ = make_grid(*mod_model_, *mod_sorted_);
+    mod_grid_->setObjectName("ModGrid");
+    mod_grid_->setColumnWidth(0, 150);
+    mod_grid_->setColumnWidth(1, 200);
+    for (int column = 2; column < mod_model_->columnCount(); ++column) {
+        mod_grid_->setColumnWidth(column, 140);
+    }
+    alt_names_grid_ = make_grid(*alt_names_model_, *alt_names_sorted_);
+    alt_names_grid_->setObjectName("AltNamesGrid");
+
+    alt_names_panel_ = new QWidget;
+    alt_names_panel_->setObjectName("AltNamesPanel");
+    auto* alt_layout = new QVBoxLayout(alt_names_panel_);
+    alt_layout->setContentsMargins(0, 0, 0, 0);
+    auto* alt_label = new QLabel("&Alternative names");
+    alt_label->setBuddy(alt_names_grid_);
+    alt_layout->addWidget(alt_label);
+    alt_layout->addWidget(alt_names_grid_);
+
+    splitter_ = new QSplitter(Qt::Vertical);
+    splitter_->addWidget(mod_grid_);
+    splitter_->addWidget(alt_names_panel_);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
+    splitter_->setChildrenCollapsible(false);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(sizing);
+    layout->addWidget(splitter_);
+
+    connect(mod_grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { follow_current_modification(); });
+    connect(mod_sorted_.get(), &QAbstractItemModel::modelReset, this, [this] { update_summary(); });
+    connect(mod_sorted_.get(), &QAbstractItemModel::rowsInserted, this,
+            [this] { update_summary(); });
+    connect(mod_sorted_.get(), &QAbstractItemModel::rowsRemoved, this,
+            [this] { update_summary(); });
+    update_summary();
+    apply_row_height();
+    return page;
+}
+
+QWidget* TMainForm::make_uniterm_page() {
+    uni_term_model_ =
+        std::make_unique<TGridModel>(data_.FindDataSet("UniTermDataSet"), UniTermGridColumns());
+    uni_term_sorted_ = std::make_unique<TGridSortModel>(*uni_term_model_);
+    uni_term_grid_ = make_grid(*uni_term_model_, *uni_term_sorted_);
+    uni_term_grid_->setObjectName("UniTermGrid");
+    return uni_term_grid_;
+}
+
+void TMainForm::make_menus() {
+    const auto add = [this](QMenu* menu, const QString& caption, auto slot) {
+        QAction* action = menu->addAction(caption);
+        connect(action, &QAction::triggered, this, slot);
+        actions_.push_back(action);
+        return action;
+    };
+    QMenu* file = menuBar()->addMenu("&File");
+    add(file, "E&xit", &QWidget::close);
+    QMenu* view = menuBar()->addMenu("&View");
+    add(view, "&Refresh", [this] { run([this] { Refresh(); }); })->setShortcut(Qt::Key_F5);
+    QMenu* tools = menuBar()->addMenu("&Tools");
+    add(tools, "&Options...", &TMainForm::ShowOptions);
+    QMenu* help = menuBar()->addMenu("&Help");
+    add(help, "User's guide (PDF)", [this] { run([this] { ShowUsersGuide(); }); });
+}
+
+void TMainForm::run(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& error) {
+        dialogs_.ShowError(this, QString::fromUtf8(error.what()));
+    }
+}
+
+bool TMainForm::Start(const std::vector<std::string>& arguments) {
+    apply_window_settings();
+    const std::string given = DatabaseArgument(arguments);
+    if (!given.empty()) {
+        OpenDatabase(given);
+    } else {
+        TMyLogonForm logon(dialogs_, this);
+        while (!data_.IsOpen()) {
+            if (logon.exec() != QDialog::Accepted) {
+                return false;
+            }
+            try {
+                OpenDatabase(logon.FileName().toStdString());
+            } catch (const std::exception& error) {
+                dialogs_.ShowMessage(this, "Startup error", QString::fromUtf8(error.what()),
+                                     TUserDialogs::Icon::kError);
+            }
+        }
+    }
+    mod_grid_->setFocus();
+    remind_of_backup();
+    return true;
+}
+
+void TMainForm::OpenDatabase(const std::string& file_name) {
+    // A file that failed before may have disabled the menus; each file is judged on its own.
+    for (QAction* action : actions_) {
+        action->setEnabled(true);
+    }
+    data_.OpenDatabaseFile(file_name);
+    setWindowTitle(CaptionWithDatabase(kCaption, QString::fromStdString(file_name)));
+    check_database_version();
+    check_core_version();
+    data_.OpenDataSets();
+    show_tables();
+}
+
+void TMainForm::check_database_version() {
+    const std::string version = data_.GetDatabaseVersion();
+    if (version == "5") {
+        return;
+    }
+    dialogs_.ShowMessage(
+        this, "Database version mismatch",
+        "The database file you opened is incompatible with this version of Vantrel Admin.\n\n"
+        "This application is only compatible with databases that report version 5\n"
+        "but the database reports \"" +
+            QString::fromStdString(version) +
+            "\".\n\n"
+            "All menu items in VantrelAdmin except database export (which may work for this "
+            "database version) have been disabled.",
+        TUserDialogs::Icon::kError);
+    for (QAction* action : actions_) {
+        action->setEnabled(false);
+    }
+}
+
+void TMainForm::check_core_version() {
+    const std::string reported = data_.GetCoreVersion();
+    if (CoreVersionAccepted(reported, ReadAllowedVersions(GetAllowedVersionsPath()))) {
+        return;
+    }
+    if (version_form_ == nullptr) {
+        version_form_ = new TVersionCheckForm(dialogs_, GetAllowedVersionsPath(), this);
+    }
+    version_form_->ShowVersions(kExpectedCoreVersion, reported);
+    version_form_->adjustSize();
+    version_form_->move(CenterOver(geometry(), version_form_->size()));
+    version_form_->exec();
+}
+
+void TMainForm::show_tables() {
+    for (QTableView* grid : {mod_grid_, alt_names_grid_, uni_term_grid_}) {
+        grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    }
+    if (mod_sorted_->rowCount() > 0) {
+        mod_grid_->setCurrentIndex(mod_sorted_->index(0, 0));
+    }
+    apply_row_height();
+    update_summary();
+    uni_term_grid_->resizeColumnsToContents();
+}
+
+void TMainForm::follow_current_modification() {
+    const QModelIndex current = mod_grid_->currentIndex();
+    if (!current.isValid()) {
+        return;
+    }
+    run([&] { data_.SelectModification(mod_sorted_->mapToSource(current).row()); });
+    alt_names_grid_->resizeColumnsToContents();
+}
+
+void TMainForm::update_summary() {
+    summary_label_->setText(SummaryText(mod_sorted_->rowCount(), false));
+}
+
+void TMainForm::apply_row_height() {
+    // The picture sets the row height; two lines of text always fit.
+    const int two_lines = 2 * QFontMetrics(mod_grid_->font()).height() + 6;
+    mod_grid_->verticalHeader()->setDefaultSectionSize(std::max(picture_height_, two_lines));
+}
+
+void TMainForm::IncreaseRowHeight() {
+    picture_height_ = IncreasedRowHeight(picture_height_);
+    apply_row_height();
+}
+
+void TMainForm::DecreaseRowHeight() {
+    picture_height_ = DecreasedRowHeight(picture_height_);
+    apply_row_height();
+}
+
+void TMainForm::Refresh() {
+    const auto busy = client::NewCursorGuard();
+    if (pages_->currentIndex() == 0) {
+        data_.ReloadModifications();
+    } else if (pages_->currentIndex() == 1) {
+        data_.ReloadUniTermNames();
+    } else {
+        throw client::ClientError(
+            "Internal bug: Cannot determine what to refresh (you are viewing an unanticipated "
+            "tab).");
+    }
+}
+
+void TMainForm::ShowOptions() {
+    if (options_form_ == nullptr) {
+        options_form_ = new TOptionsForm(dialogs_, program_folder_, this);
+    }
+    options_form_->LoadSettings();
+    options_form_->move(CenterOver(geometry(), options_form_->size()));
+    options_form_->exec();
+}
+
+void TMainForm::ShowUsersGuide() {
+    for (const QString& path :
+         {program_folder_ + "/../doc/" + kUsersGuide, program_folder_ + "/" + kUsersGuide}) {
+        if (QFile::exists(path)) {
+            client::ShellOpen(path.toStdString());
+            return;
+        }
+    }
+    throw client::ClientError("Unable to locate the User's Guide \"" + kUsersGuide.toStdString() +
+                              "\".");
+}
+
+void TMainForm::apply_window_settings() {
+    WindowSettings window;
+    try {
+        window = ReadWindowSettings(*OpenSettings());
+    } catch (const std::exception& error) {
+        dialogs_.ShowMessage(this, "Error reading settings", QString::fromUtf8(error.what()),
+                             TUserDialogs::Icon::kError);
+        window = WindowSettings();
+    }
+    setGeometry(window.left, window.top, window.width, window.height);
+    const int total = splitter_->height();
+    splitter_->setSizes({std::max(total - window.alt_names_height, 1), window.alt_names_height});
+    alt_names_panel_->resize(alt_names_panel_->width(), window.alt_names_height);
+}
+
+void TMainForm::save_window_settings() {
+    try {
+        auto settings = OpenSettings();
+        WindowSettings window;
+        window.left = geometry().left();
+        window.top = geometry().top();
+        window.width = geometry().width();
+        window.height = geometry().height();
+        window.alt_names_height = splitter_->sizes().value(1, alt_names_panel_->height());
+        WriteWindowSettings(*settings, window);
+        SaveSettings(*settings);
+    } catch (const std::exception& error) {
+        dialogs_.ShowMessage(this, "Error saving settings", QString::fromUtf8(error.what()),
+                             TUserDialogs::Icon::kError);
+    }
+}
+
+void TMainForm::remind_of_backup() {
+    try {
+        auto settings = OpenSettings();
+        const OptionsSettings options = ReadOptionsSettings(*settings);
+        BackupState state = ReadBackupState(*settings);
+        if (options.backup_enabled || state.user_reminded ||
+            QFile::exists(QString::fromStdString(client::CoreLibrary::GetCoreHomeDir()) +
+                          "NoBackupReminders.txt")) {
+            return;
+        }
+        dialogs_.ShowMessage(this, "VantrelAdmin",
+                             "You have not decided on regular backups of the modification "
+                             "database. The Options window will now open so you can choose a "
+                             "backup plan.",
+                             TUserDialogs::Icon::kInformation);
+        state.user_reminded = true;
+        WriteBackupState(*settings, state);
+        SaveSettings(*settings);
+    } catch (const std::exception& error) {
+        dialogs_.ShowError(this, QString::fromUtf8(error.what()));
+        return;
+    }
+    if (options_form_ == nullptr) {
+        options_form_ = new TOptionsForm(dialogs_, program_folder_, this);
+    }
+    options_form_->LoadSettings();
+    options_form_->SelectBackupPage();
+    options_form_->move(CenterOver(geometry(), options_form_->size()));
+    options_form_->exec();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    save_window_settings();
+    event->accept();
+}
+
+}  // namespace quorvane::admin

@@ -1,0 +1,98 @@
+#pragma once
+// The main window of the administration program: the modifications with their structure
+// pictures and alternative names on one page, the UniProt terminal names on another, the
+// menus, the window geometry kept in the settings, and the start on one database.
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clients/admin/abstract_data_module.h"
+#include "clients/admin/user_dialogs.h"
+
+class QAction;
+class QLabel;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QWidget;
+
+namespace quorvane::admin {
+
+class TGridModel;
+class TGridSortModel;
+class TOptionsForm;
+class TVersionCheckForm;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    static constexpr int kInitialPictureHeight = 50;
+
+    // program_folder holds the program, its user's guide lookup and the editor bridge.
+    TMainForm(TAbstractDataModule& data, TUserDialogs& dialogs, const QString& program_folder,
+              QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // The first show: the stored geometry, the database of the command line or one the user
+    // chooses, the backup reminder. False when the user cancelled the choice of a database.
+    bool Start(const std::vector<std::string>& arguments);
+    // Opens the file, checks the database and core versions and shows the tables.
+    void OpenDatabase(const std::string& file_name);
+
+    void Refresh();
+    void ShowOptions();
+    void ShowUsersGuide();
+    void IncreaseRowHeight();
+    void DecreaseRowHeight();
+    int PictureHeight() const { return picture_height_; }
+
+    QTabWidget* Pages() const { return pages_; }
+    QTableView* ModGrid() const { return mod_grid_; }
+    QTableView* AltNamesGrid() const { return alt_names_grid_; }
+    QTableView* UniTermGrid() const { return uni_term_grid_; }
+    QLabel* SummaryLabel() const { return summary_label_; }
+    QWidget* AltNamesPanel() const { return alt_names_panel_; }
+    const std::vector<QAction*>& Actions() const { return actions_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    QWidget* make_modifications_page();
+    QWidget* make_uniterm_page();
+    void make_menus();
+    QTableView* make_grid(TGridModel& model, TGridSortModel& sorted);
+    void apply_window_settings();
+    void save_window_settings();
+    void check_database_version();
+    void check_core_version();
+    void show_tables();
+    void follow_current_modification();
+    void update_summary();
+    void apply_row_height();
+    void remind_of_backup();
+    void run(const std::function<void()>& action);
+
+    TAbstractDataModule& data_;
+    TUserDialogs& dialogs_;
+    QString program_folder_;
+    int picture_height_ = kInitialPictureHeight;
+
+    QTabWidget* pages_ = nullptr;
+    QTableView* mod_grid_ = nullptr;
+    QTableView* alt_names_grid_ = nullptr;
+    QTableView* uni_term_grid_ = nullptr;
+    QLabel* summary_label_ = nullptr;
+    QWidget* alt_names_panel_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    std::vector<QAction*> actions_;
+    std::unique_ptr<TGridModel> mod_model_, alt_names_model_, uni_term_model_;
+    std::unique_ptr<TGridSortModel> mod_sorted_, alt_names_sorted_, uni_term_sorted_;
+    TOptionsForm* options_form_ = nullptr;
+    TVersionCheckForm* version_form_ = nullptr;
+};
+
+}  // namespace quorvane::admin

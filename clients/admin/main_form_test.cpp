@@ -1,0 +1,342 @@
+#include "clients/admin/main_form.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <QAction>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "clients/admin/admin_test_support.h"
+#include "clients/admin/grid_model.h"
+#include "clients/admin/logon_form.h"
+#include "clients/admin/options_form.h"
+#include "clients/admin/sqlite_data_module_v5.h"
+
+namespace quorvane::admin {
+namespace {
+
+using test::database_path;
+using test::query;
+
+class MainWindow : public ::testing::Test {
+  protected:
+    MainWindow() {
+        test::ensure_widget_application();
+        test::core_home();
+    }
+
+    // A user who has been reminded of backups already, so the start shows no dialog.
+    void mark_reminded() {
+        QSettings settings(QString::fromStdString(user_.settings_path()), QSettings::IniFormat);
+        settings.setValue("Backup/UserReminded", true);
+    }
+
+    std::unique_ptr<TMainForm> started() {
+        auto form = std::make_unique<TMainForm>(data_, dialogs_, "/nonexistent");
+        form->show();
+        EXPECT_TRUE(form->Start({database_path()}));
+        return form;
+    }
+
+    int file_count(const std::string& sql, const std::vector<std::string>& parameters = {}) {
+        return std::stoi(query(database_path(), sql, parameters).at(0).at(0).value_or("-1"));
+    }
+
+    test::TestUser user_;
+    TSqLiteDataModuleV5 data_;
+    test::ScriptedDialogs dialogs_;
+};
+
+// Cells of the grid as the user sees them: the upper and the lower field of a band.
+QString upper(QTableView* grid, int row, int column) {
+    return grid->model()->index(row, column).data().toString();
+}
+QString lower(QTableView* grid, int row, int column) {
+    return grid->model()->index(row, column).data(TGridModel::kLowerRole).toString();
+}
+
+TEST_F(MainWindow, ShowsTheDefaultDatabaseWithStructurePicturesInBands) {
+    mark_reminded();
+    auto form = started();
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_TRUE(
+        form->windowTitle().startsWith("Quorvane Vantrel - admin tool  -  [using local "
+                                       "database \""));
+    QTableView* grid = form->ModGrid();
+    const int modifications = file_count("select count(*) from modifications where id <> ''");
+    ASSERT_GT(modifications, 10);
+    EXPECT_EQ(grid->model()->rowCount(), modifications);
+    EXPECT_EQ(form->SummaryLabel()->text(), QString("%1 items shown (all) ").arg(modifications));
+
+    // Every band holds the two fields of its record as the file has them.
+    for (int row = 0; row < 5; ++row) {
+        const auto stored = query(database_path(),
+                                  "select mw, fmla, residue_code, terminal_endpoint, gpmaw_name, "
+                                  "comments from modifications where primary_name = ?",
+                                  {upper(grid, row, 0).toStdString()});
+        ASSERT_FALSE(stored.empty()) << upper(grid, row, 0).toStdString();
+        EXPECT_NEAR(upper(grid, row, 3).toDouble(), std::stod(*stored[0][0]), 1e-9);
+        EXPECT_EQ(lower(grid, row, 3).toStdString(), stored[0][1].value_or(""));
+        EXPECT_EQ(upper(grid, row, 2).toStdString(), stored[0][2].value_or(""));
+        EXPECT_EQ(lower(grid, row, 2).toStdString(), stored[0][3].value_or(""));
+        EXPECT_EQ(lower(grid, row, 6).toStdString(), stored[0][5].value_or(""));
+    }
+
+    // The structure cells of the visible rows hold drawings: dark pixels on the base colour.
+    QTest::qWait(50);
+    const QImage shown = grid->viewport()->grab().toImage();
+    const QColor base = grid->palette().base().color();
+    int rows_with_pictures = 0;
+    for (int row = 1; row < 4; ++row) {  // row 0 is selected
+        const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+        int dark = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                dark += shown.pixelColor(x, y).lightness() < base.lightness() - 120;
+            }
+        }
+        rows_with_pictures += dark > 30;
+    }
+    EXPECT_EQ(rows_with_pictures, 3);
+
+    // The alternative names follow the current modification.
+    const QString current_id = data_.FindDataSet("ModDataSet").CurrentText("ID");
+    EXPECT_EQ(form->AltNamesGrid()->model()->rowCount(),
+              file_count("select count(*) from alt_mod_names where modification_id = ?",
+                         {current_id.toStdString()}));
+    EXPECT_EQ(form->UniTermGrid()->model()->rowCount(),
+              file_count("select count(*) from uniprot_terminal_names where id <> ''"));
+}
+
+TEST_F(MainWindow, SortsByNamesAndMassesButNotByPictures) {
+    mark_reminded();
+    auto form = started();
+    QTableView* grid = form->ModGrid();
+    QHeaderView* header = grid->horizontalHeader();
+    const auto click_header = [&](int column) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+    };
+    const int rows = grid->model()->rowCount();
+
+    click_header(3);  // MW, as numbers
+    for (int row = 1; row < rows; ++row) {
+        ASSERT_LE(upper(grid, row - 1, 3).toDouble(), upper(grid, row, 3).toDouble()) << row;
+    }
+    const QString first_by_mass = upper(grid, 0, 0);
+    click_header(1);  // the pictures keep the order
+    EXPECT_EQ(upper(grid, 0, 0), first_by_mass);
+
+    click_header(0);
+    for (int row = 1; row < rows; ++row) {
+        ASSERT_LE(upper(grid, row - 1, 0).compare(upper(grid, row, 0), Qt::CaseInsensitive), 0);
+    }
+    // The band stays together through the sort.
+    const auto stored =
+        query(database_path(), "select fmla from modifications where primary_name = ?",
+              {upper(grid, 7, 0).toStdString()});
+    EXPECT_EQ(lower(grid, 7, 3).toStdString(), stored.at(0).at(0).value_or(""));
+}
+
+TEST_F(MainWindow, RowHeightButtonsAndWindowGeometryInTheSettings) {
+    {
+        QSettings settings(QString::fromStdString(user_.settings_path()), QSettings::IniFormat);
+        settings.setValue("Backup/UserReminded", true);
+        settings.setValue("Window/Left", 120);
+        settings.setValue("Window/Width", 900);
+    }
+    auto form = started();
+    EXPECT_EQ(form->geometry().left(), 120);
+    EXPECT_EQ(form->geometry().width(), 900);
+
+    auto* increase = form->findChild<QPushButton*>("IncRowHeightButton");
+    auto* decrease = form->findChild<QPushButton*>("DecRowHeightButton");
+    ASSERT_TRUE(increase && decrease);
+    const int before = form->ModGrid()->rowHeight(0);
+    QTest::mouseClick(increase, Qt::LeftButton);
+    EXPECT_EQ(form->PictureHeight(), 60);
+    EXPECT_EQ(form->ModGrid()->rowHeight(0), before + 10);
+    for (int i = 0; i < 10; ++i) {
+        QTest::mouseClick(decrease, Qt::LeftButton);
+    }
+    EXPECT_EQ(form->PictureHeight(), 10);
+    EXPECT_GT(form->ModGrid()->rowHeight(0), 10);  // two lines of text still fit
+
+    form->setGeometry(70, 80, 1000, 650);
+    form->close();
+    QSettings saved(QString::fromStdString(user_.settings_path()), QSettings::IniFormat);
+    EXPECT_EQ(saved.value("Window/Left").toInt(), 70);
+    EXPECT_EQ(saved.value("Window/Top").toInt(), 80);
+    EXPECT_EQ(saved.value("Window/Width").toInt(), 1000);
+    EXPECT_EQ(saved.value("Window/Height").toInt(), 650);
+    EXPECT_GT(saved.value("Window/AltNames_Height").toInt(), 0);
+}
+
+TEST_F(MainWindow, RemindsOfBackupsOnceWithTheOptionsWindow) {
+    QString shown_page;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* options = qobject_cast<TOptionsForm*>(QApplication::activeModalWidget())) {
+            shown_page = options->windowTitle();
+            options->reject();
+        }
+    });
+    answer.start(20);
+    auto form = started();
+    answer.stop();
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_TRUE(dialogs_.messages[0].text.startsWith("You have not decided on regular backups"));
+    EXPECT_FALSE(shown_page.isEmpty());
+    QSettings saved(QString::fromStdString(user_.settings_path()), QSettings::IniFormat);
+    EXPECT_TRUE(saved.value("Backup/UserReminded").toBool());
+    form->close();
+
+    // Reminded once: the next start shows nothing.
+    test::ScriptedDialogs quiet;
+    TSqLiteDataModuleV5 data;
+    TMainForm again(data, quiet, "/nonexistent");
+    again.show();
+    EXPECT_TRUE(again.Start({database_path()}));
+    EXPECT_TRUE(quiet.messages.empty());
+}
+
+// Answers the start-up dialog whenever it is up: each answer is a name typed into its box and
+// OK, or an empty optional for Cancel.
+class LogonAnswers {
+  public:
+    explicit LogonAnswers(std::deque<std::optional<QString>> answers) : answers_(answers) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* logon = qobject_cast<TMyLogonForm*>(QApplication::activeModalWidget());
+            if (logon == nullptr || answers_.empty()) {
+                return;
+            }
+            const std::optional<QString> answer = answers_.front();
+            answers_.pop_front();
+            if (!answer) {
+                logon->reject();
+                return;
+            }
+            logon->FileNameEdit()->setText(*answer);
+            logon->accept();
+        });
+        timer_.start(20);
+    }
+
+  private:
+    std::deque<std::optional<QString>> answers_;
+    QTimer timer_;
+};
+
+TEST_F(MainWindow, WithoutADatabaseArgumentTheStartUpDialogAsksUntilAFileOpens) {
+    mark_reminded();
+    {
+        LogonAnswers answers({std::nullopt});
+        TMainForm form(data_, dialogs_, "/nonexistent");
+        EXPECT_FALSE(form.Start({"/VANTREL_DESKTOP_5_HOME=/x"}));
+    }
+    test::TempFolder folder;
+    test::write_file(folder / "not-a-database.database", "plain text");
+    LogonAnswers answers({QString(), QString::fromStdString(folder / "missing.database"),
+                          QString::fromStdString(folder / "not-a-database.database"),
+                          QString::fromStdString(database_path())});
+    test::ScriptedDialogs said;
+    TSqLiteDataModuleV5 data;
+    TMainForm form(data, said, "/nonexistent");
+    EXPECT_TRUE(form.Start({"/missing/file.database"}));
+    ASSERT_GE(said.messages.size(), 3u);
+    EXPECT_EQ(said.messages[0].text, "You must select a file or type a file name.");
+    EXPECT_EQ(
+        said.messages[1].text,
+        QString::fromStdString("The file " + folder / "missing.database" + " does not exist."));
+    // A file that is no database fails to open and the dialog comes back; the menus that its
+    // unreadable version disabled work again once the real database is open.
+    EXPECT_EQ(said.messages[2].title, "Database version mismatch");
+    EXPECT_EQ(said.messages.back().title, "Startup error");
+    EXPECT_GT(form.ModGrid()->model()->rowCount(), 10);
+    for (QAction* action : form.Actions()) {
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::admin
+
+namespace quorvane::admin {
+namespace {
+
+TEST_F(MainWindow, AnotherDatabaseVersionDisablesTheMenusAfterItsMessage) {
+    mark_reminded();
+    test::TempFolder folder;
+    const std::string copy = folder / "old.database";
+    std::filesystem::copy_file(database_path(), copy);
+    {
+        sqlite3* connection = nullptr;
+        ASSERT_EQ(sqlite3_open(copy.c_str(), &connection), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(connection, "update database_version set version_string = '4'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(connection);
+    }
+    TMainForm form(data_, dialogs_, "/nonexistent");
+    EXPECT_TRUE(form.Start({copy}));
+    ASSERT_FALSE(dialogs_.messages.empty());
+    EXPECT_EQ(dialogs_.messages[0].title, "Database version mismatch");
+    EXPECT_NE(dialogs_.messages[0].text.indexOf("but the database reports \"4\"."), -1);
+    for (QAction* action : form.Actions()) {
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    }
+    // The data is shown all the same.
+    EXPECT_GT(form.ModGrid()->model()->rowCount(), 10);
+    data_.OpenDatabaseFile(database_path());
+}
+
+TEST_F(MainWindow, RefreshReadsRowsWrittenByOthersAndTheGuideIsLookedFor) {
+    mark_reminded();
+    auto form = started();
+    const int before = form->ModGrid()->model()->rowCount();
+    ModificationValues values;
+    values.primary_name = "RefreshProbe";
+    values.molfile =
+        query(database_path(), "select structure from modifications where primary_name = 'Lys(Me)'")
+            .at(0)
+            .at(0)
+            .value_or("");
+    values.unique_extra_key = "refresh-probe";
+    values.residue_code = "K";
+    TSqLiteDataModuleV5 other;
+    other.OpenDatabaseFile(database_path());
+    other.OpenDataSets();
+    other.InsertModification(values);
+
+    const auto trigger = [&](const QString& caption) {
+        for (QAction* action : form->Actions()) {
+            if (action->text() == caption) {
+                action->trigger();
+            }
+        }
+    };
+    trigger("&Refresh");
+    EXPECT_EQ(form->ModGrid()->model()->rowCount(), before + 1);
+    EXPECT_EQ(form->SummaryLabel()->text(), QString("%1 items shown (all) ").arg(before + 1));
+
+    trigger("User's guide (PDF)");
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text,
+              "Unable to locate the User's Guide \"VantrelAdmin_2.4_UsersGuide.pdf\".");
+}
+
+}  // namespace
+}  // namespace quorvane::admin

@@ -1,0 +1,109 @@
+#include "clients/admin/start_up.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "clients/shared/file_utils.h"
+
+namespace quorvane::admin {
+namespace {
+
+bool begins_with_switch(const std::string& argument) {
+    const std::string_view key = kHomeSwitch;
+    if (argument.size() < key.size()) {
+        return false;
+    }
+    return std::equal(key.begin(), key.end(), argument.begin(), [](char wanted, char given) {
+        return wanted == std::toupper(static_cast<unsigned char>(given));
+    });
+}
+
+}  // namespace
+
+void ResolveCoreHome(const std::vector<std::string>& arguments, const std::string& program_file) {
+    for (const std::string& argument : arguments) {
+        if (begins_with_switch(argument)) {
+            setenv("VANTREL_DESKTOP_5_HOME", argument.substr(sizeof kHomeSwitch - 1).c_str(), 1);
+        }
+    }
+    const char* home = std::getenv("VANTREL_DESKTOP_5_HOME");
+    if (home != nullptr && *home != '\0') {
+        return;
+    }
+    const std::filesystem::path folder = std::filesystem::path(program_file).parent_path();
+    if (folder.empty() || folder == folder.root_path()) {
+        return;
+    }
+    setenv("VANTREL_DESKTOP_5_HOME",
+           client::with_trailing_slash(folder.parent_path().string()).c_str(), 1);
+}
+
+std::string ProgramFile() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
+std::string DatabaseArgument(const std::vector<std::string>& arguments) {
+    std::error_code error;
+    if (!arguments.empty() && std::filesystem::is_regular_file(arguments.front(), error)) {
+        return arguments.front();
+    }
+    return {};
+}
+
+QString CaptionWithDatabase(const QString& caption, const QString& file_name) {
+    const QString shown = file_name.size() > 60 ? "..." + file_name.right(57) : file_name;
+    return caption + "  -  [using local database \"" + shown + "\"]";
+}
+
+QString SummaryText(int rows, bool filtered) {
+    return QString("%1 item").arg(rows) + (rows == 1 ? "" : "s") + " shown" +
+           (filtered ? " (filtered) " : " (all) ");
+}
+
+int IncreasedRowHeight(int height) {
+    return height + 10;
+}
+
+int DecreasedRowHeight(int height) {
+    return std::max(height - 10, 10);
+}
+
+QPoint CenterOver(const QRect& main_window, const QSize& dialog) {
+    // Integer division truncates toward zero, as the placement has always done.
+    const int top = main_window.top() + (main_window.height() - dialog.height()) / 2;
+    const int left = main_window.left() + (main_window.width() - dialog.width()) / 2;
+    return {std::max(left, 0), std::max(top, 0)};
+}
+
+bool CoreVersionAccepted(const std::string& reported, const std::vector<std::string>& allowed) {
+    const auto begins = [&reported](const std::string& line) {
+        return !line.empty() && reported.rfind(line, 0) == 0;
+    };
+    return begins(kExpectedCoreVersion) || std::any_of(allowed.begin(), allowed.end(), begins);
+}
+
+std::vector<std::string> ReadAllowedVersions(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream file(path, std::ios::binary);
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+void AddAllowedVersion(const std::string& path, const std::string& version) {
+    std::string text;
+    for (const std::string& line : ReadAllowedVersions(path)) {
+        text += line + "\n";
+    }
+    client::WriteTextFile(text + version + "\n", path);
+}
+
+}  // namespace quorvane::admin

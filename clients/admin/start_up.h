@@ -1,0 +1,53 @@
+#pragma once
+// What the administration program decides at its start and in its main window without
+// widgets: the core library's home, the database file of the command line, the caption, the
+// summary of the modification grid, the picture row height, the place of a dialog and the
+// check of the core library's version.
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <string>
+#include <vector>
+
+namespace quorvane::admin {
+
+inline constexpr char kHomeSwitch[] = "/VANTREL_DESKTOP_5_HOME=";
+inline constexpr char kExpectedCoreVersion[] =
+    "Quorvane Vantrel Desktop V2.4 2016-09-10 (r4058, Production,";
+
+// Sets VANTREL_DESKTOP_5_HOME for this process from every argument that begins with the
+// switch in any letter case (the last wins); when it is then empty or unset, from the folder
+// above the one holding the program file. A program file in the root folder sets nothing.
+void ResolveCoreHome(const std::vector<std::string>& arguments, const std::string& program_file);
+// The program file as the system resolved it (/proc/self/exe).
+std::string ProgramFile();
+
+// The first argument when it names an existing file (not a folder); empty otherwise.
+std::string DatabaseArgument(const std::vector<std::string>& arguments);
+
+// The caption with "  -  [using local database "name"]"; a name over 60 characters is shown
+// as "..." and its last 57.
+QString CaptionWithDatabase(const QString& caption, const QString& file_name);
+
+// "1 item shown (all) ", "0 items shown (filtered) ".
+QString SummaryText(int rows, bool filtered);
+
+// The picture row height after "+" or "-"; "-" never goes below 10.
+int IncreasedRowHeight(int height);
+int DecreasedRowHeight(int height);
+
+// A dialog of the given size centred over the main window, never above or left of the screen's
+// origin.
+QPoint CenterOver(const QRect& main_window, const QSize& dialog);
+
+// Accepted when a line of the allowed list or the expected text begins the reported version;
+// empty lines never match.
+bool CoreVersionAccepted(const std::string& reported, const std::vector<std::string>& allowed);
+// The lines of the allowed-versions file; a missing or unreadable file gives none.
+std::vector<std::string> ReadAllowedVersions(const std::string& path);
+// Adds a line to the file; ClientError when the file cannot be written.
+void AddAllowedVersion(const std::string& path, const std::string& version);
+
+}  // namespace quorvane::admin
