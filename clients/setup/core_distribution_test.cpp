@@ -29,13 +29,8 @@ using client::test::TempFolder;
 using client::test::write_file;
 using test::Connection;
 using test::copy_database;
+using test::removal_of;
 using test::tree_of;
-
-UninstallOptions removal_of(const std::string& prefix) {
-    UninstallOptions options;
-    options.prefix = prefix;
-    return options;
-}
 
 // An install set laid out as cmake --install stages it: the real core library and database of
 // the build, two programs, a document and a library link.

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "clients/setup/uninstall.h"
 #include "clients/shared/client_test_support.h"
 
 namespace quorvane::client::setup::test {
@@ -24,6 +25,16 @@ inline std::map<std::string, std::string> tree_of(const std::string& folder) {
         }
     }
     return tree;
+}
+
+// Options of an uninstall from the prefix. Other tests (and a user's LibreOffice) may run
+// "soffice.bin" at the same time: removals that are not about the running spreadsheet go on
+// regardless.
+inline UninstallOptions removal_of(const std::string& prefix) {
+    UninstallOptions options;
+    options.prefix = prefix;
+    options.spreadsheet_running = [](const std::string&) { return RunningChoice::ignore; };
+    return options;
 }
 
 }  // namespace quorvane::client::setup::test

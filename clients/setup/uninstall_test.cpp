@@ -25,13 +25,8 @@ using client::test::client_error_of;
 using client::test::ensure_application;
 using client::test::TempFolder;
 using client::test::write_file;
+using test::removal_of;
 using test::tree_of;
-
-UninstallOptions removal_of(const std::string& prefix) {
-    UninstallOptions options;
-    options.prefix = prefix;
-    return options;
-}
 
 // A long-running program under the name given, started in the folder.
 pid_t start_program_in(const std::string& folder,
