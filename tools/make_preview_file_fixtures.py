@@ -11,9 +11,10 @@ Every line ends with CR LF. Run once after building the library and the default 
   /usr/bin/python3 tools/make_preview_file_fixtures.py [build/dev]
 """
 
-import ctypes
 import pathlib
 import sys
+
+from core_library import CoreLibrary
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 BUILD = ROOT / (sys.argv[1] if len(sys.argv) > 1 else "build/dev")
@@ -26,21 +27,10 @@ def clean_error_text(text):
 
 
 def main():
-    library = ctypes.CDLL(str(BUILD / "core/api/libvantrel_desktop.so.5"))
-    library.VntlDsk_latest_error_message.restype = ctypes.c_char_p
-    database = BUILD / "data/vantrel_desktop_mod_db.database"
-    if library.VntlDsk_set_db_filename(str(database).encode(), 0) != 0:
-        sys.exit(library.VntlDsk_latest_error_message().decode())
+    core = CoreLibrary(BUILD)
 
     def unary(protein, code, options):
-        result = ctypes.c_char_p()
-        length = ctypes.c_int()
-        status = library.VntlDsk_unary_protein_func(
-            protein.encode(), code, options.encode(), ctypes.byref(result),
-            ctypes.byref(length))
-        if status != 0:
-            raise RuntimeError(library.VntlDsk_latest_error_message().decode())
-        return ctypes.string_at(result, length.value).decode()
+        return core.unary(protein, code, options).decode()
 
     def lines(*texts):
         return "".join(text + "\r\n" for text in texts).encode()

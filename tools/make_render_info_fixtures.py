@@ -9,10 +9,11 @@ Run once after building the library and the default database:
   /usr/bin/python3 tools/make_render_info_fixtures.py [build/release]
 """
 
-import ctypes
 import pathlib
 import re
 import sys
+
+from core_library import CoreLibrary
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 BUILD = ROOT / (sys.argv[1] if len(sys.argv) > 1 else "build/release")
@@ -43,21 +44,13 @@ PROTEINS = [
 
 
 def main():
-    library = ctypes.CDLL(str(BUILD / "core/api/libvantrel_desktop.so.5"))
-    library.VntlDsk_latest_error_message.restype = ctypes.c_char_p
-    database = BUILD / "data/vantrel_desktop_mod_db.database"
-    if library.VntlDsk_set_db_filename(str(database).encode(), 0) != 0:
-        sys.exit(library.VntlDsk_latest_error_message().decode())
+    core = CoreLibrary(BUILD)
 
     def unary(protein, code, options):
-        result = ctypes.c_char_p()
-        length = ctypes.c_int()
-        status = library.VntlDsk_unary_protein_func(
-            protein.encode(), code, options.encode() if options else None,
-            ctypes.byref(result), ctypes.byref(length))
-        if status != 0:
-            sys.exit(f"{code}: " + library.VntlDsk_latest_error_message().decode())
-        return ctypes.string_at(result, length.value)
+        try:
+            return core.unary(protein, code, options)
+        except RuntimeError as error:
+            sys.exit(f"{code}: {error}")
 
     OUT.mkdir(parents=True, exist_ok=True)
     for name, protein, atoms in PROTEINS:
