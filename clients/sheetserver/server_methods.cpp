@@ -60,7 +60,6 @@ int integer_argument(const std::string& text) {
     return number;
 }
 
-
 }  // namespace
 
 IniFile& VantrelFunctions::open_config() {
