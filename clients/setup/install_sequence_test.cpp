@@ -1,0 +1,237 @@
+// The whole install sequence into temporary prefixes with a fake LibreOffice on the path: the
+// installed setup program's self-test through the installed library and database, the
+// install's record, the desktop entries, the Calc extension's registration, and the uninstall
+// that leaves the tree as it was.
+#include "clients/setup/install_sequence.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "clients/setup/install_set_test_support.h"
+#include "clients/setup/install_utils.h"
+#include "clients/setup/setup_database_support.h"
+#include "clients/setup/setup_test_support.h"
+#include "clients/shared/shell_utils.h"
+
+namespace quorvane::client::setup {
+namespace {
+
+namespace fs = std::filesystem;
+using client::test::client_error_of;
+using client::test::ensure_application;
+using client::test::file_text;
+using client::test::ScopedVariable;
+using client::test::TempFolder;
+using client::test::write_file;
+using test::Connection;
+using test::FakeOffice;
+using test::TestInstallSet;
+using test::tree_of;
+
+// Other programs (and other tests) may run LibreOffice meanwhile; these installs go on.
+InstallCallbacks quiet() {
+    InstallCallbacks callbacks;
+    callbacks.spreadsheet_running = [](const std::string&) { return RunningChoice::ignore; };
+    return callbacks;
+}
+
+InstallChoices choices_for(InstallScope scope, const std::string& prefix = {}) {
+    return {scope, prefix, 0};
+}
+
+// The uninstall as the window runs it: the extension first, then the files.
+UninstallResult uninstall(const std::string& prefix, const FakeOffice& office, bool shared) {
+    UninstallOptions options = test::removal_of(prefix);
+    options.shared = shared;
+    options.remove_addin = [&](std::vector<std::string>& warnings) {
+        RemoveCalcExtension(office.unopkg(), shared, warnings);
+    };
+    return Uninstall(options);
+}
+
+TEST(InstallSequence, JustMeInstallsWorksAndUninstallsToTheSameTree) {
+    ensure_application();
+    TestInstallSet set;
+    FakeOffice office;
+    TempFolder user;
+    ScopedVariable home("HOME", user.path());
+    ScopedVariable config("XDG_CONFIG_HOME", std::nullopt);
+    write_file(user / "notes.txt", "mine\n");
+    const auto before = tree_of(user.path());
+
+    std::vector<std::string> steps;
+    InstallCallbacks callbacks = quiet();
+    callbacks.progress = [&](const std::string& text) { steps.push_back(text); };
+    const InstallOutcome outcome =
+        RunInstall(set.set, choices_for(InstallScope::just_me), office.unopkg(), callbacks);
+    EXPECT_TRUE(outcome.completed);
+    const std::string prefix = user / ".local";
+    EXPECT_EQ(outcome.home, prefix + "/lib/vantrel-desktop-5");
+    EXPECT_EQ(steps.back(), "Installation completed.");
+
+    // The record names the installed uninstaller, and the desktop finds the programs by their
+    // full paths.
+    const std::string ini = prefix + "/lib/vantrel-desktop-5/uninstall/install.ini";
+    EXPECT_EQ(ReadUninstallValue(ini, "UninstallString"),
+              outcome.home + "/bin/Setup_VantrelForSpreadsheets");
+    EXPECT_EQ(ReadUninstallValue(ini, "DisplayName"),
+              "Vantrel for Spreadsheets - 2.4 2016-12-12 [single user]");
+    const UninstallerData data = ReadUninstallerData(ini);
+    EXPECT_FALSE(data.shared);
+    EXPECT_EQ(data.install_dir, prefix);
+    EXPECT_EQ(data.version_index, 0);
+    EXPECT_EQ(
+        file_text(prefix + "/share/applications/vantrel-setup.desktop"),
+        "[Desktop Entry]\nName=Remove\nExec=\"" + prefix + "/bin/vantrel-setup\" --uninstall\n");
+    EXPECT_EQ(fs::read_symlink(prefix + "/bin/vantrel-setup"),
+              "../lib/vantrel-desktop-5/bin/vantrel-setup");
+    EXPECT_EQ(office.calls(),
+              "add --suppress-license " + outcome.home + "/lib/vantrel-calc.oxt\nlist\n");
+    // The installed copy checks itself again, found through its link.
+    EXPECT_EQ(RunCommandLine(prefix + "/bin/vantrel-setup", {"--self-test"}, true,
+                             std::chrono::seconds(60)),
+              0);
+
+    const UninstallResult removal = uninstall(prefix, office, false);
+    EXPECT_TRUE(removal.warnings.empty()) << removal.warnings.front();
+    EXPECT_TRUE(removal.entry_removed);
+    EXPECT_EQ(tree_of(user.path()), before);
+    EXPECT_FALSE(IsCalcExtensionListed(office.unopkg(), false));
+    EXPECT_NE(office.calls().find("remove vantrel-calc.oxt\n"), std::string::npos);
+}
+
+TEST(InstallSequence, EveryoneIntoARootUpgradesAndKeepsTheDatabaseTheUserChanged) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "an install for everyone needs root";
+    }
+    ensure_application();
+    TestInstallSet set;
+    FakeOffice office;
+    TempFolder root;
+    const std::string prefix = root / "usr/local";
+    // A version-4 database of an earlier install stays and is upgraded.
+    const std::string database =
+        prefix + "/lib/vantrel-desktop-5/db/vantrel_desktop_mod_db.database";
+    fs::create_directories(fs::path(database).parent_path());
+    fs::copy_file(test::kVersion4Database, database);
+    const auto before = tree_of(root.path());
+
+    const InstallOutcome outcome =
+        RunInstall(set.set, choices_for(InstallScope::everyone, prefix), office.unopkg(), quiet());
+    EXPECT_TRUE(outcome.completed);
+    EXPECT_TRUE(fs::exists(outcome.backup_file));
+    EXPECT_EQ(Connection(database).rows("select version_string from database_version"), "5\n");
+    EXPECT_TRUE(
+        ReadUninstallerData(prefix + "/lib/vantrel-desktop-5/uninstall/install.ini").shared);
+    EXPECT_EQ(office.calls().substr(0, 13), "add --shared ");
+
+    const UninstallResult removal = uninstall(prefix, office, true);
+    EXPECT_TRUE(removal.warnings.empty()) << removal.warnings.front();
+    // The user's (upgraded) database and its backup stay, with their folders; nothing else.
+    auto after = tree_of(root.path());
+    EXPECT_TRUE(after.erase(fs::relative(outcome.backup_file, root.path()).string()));
+    after[fs::relative(database, root.path()).string()] =
+        before.at(fs::relative(database, root.path()).string());
+    EXPECT_EQ(after, before);
+}
+
+TEST(InstallSequence, AFailedStepThenUninstallLeavesNothingBehind) {
+    ensure_application();
+    TestInstallSet set;
+    FakeOffice office;
+    write_file(office.folder / "fail-add", "");
+    TempFolder user;
+    ScopedVariable home("HOME", user.path());
+    const auto before = tree_of(user.path());
+
+    const std::string message = client_error_of(
+        [&] { RunInstall(set.set, choices_for(InstallScope::just_me), office.unopkg(), quiet()); });
+    EXPECT_EQ(message.rfind("Unable to register the Vantrel Calc add-in: unopkg ended with exit "
+                            "code 1",
+                            0),
+              0u)
+        << message;
+    const std::string prefix = user / ".local";
+    // Not complete: no record; the half-made registration was taken back.
+    EXPECT_FALSE(fs::exists(prefix + "/lib/vantrel-desktop-5/uninstall/install.ini"));
+    EXPECT_FALSE(IsCalcExtensionListed(office.unopkg(), false));
+
+    const UninstallResult removal = uninstall(prefix, office, false);
+    EXPECT_TRUE(removal.warnings.empty()) << removal.warnings.front();
+    EXPECT_EQ(tree_of(user.path()), before);
+}
+
+TEST(InstallSequence, TheVersionChoiceIsCheckedBeforeAnythingIsMade) {
+    TestInstallSet set;
+    FakeOffice office;
+    TempFolder user;
+    ScopedVariable home("HOME", user.path());
+    for (const int index : {-1, 2}) {
+        EXPECT_EQ(
+            client_error_of([&] {
+                RunInstall(set.set, {InstallScope::just_me, {}, index}, office.unopkg(), quiet());
+            }),
+            "Internal bug: Invalid LibreOffice version chosen (" + std::to_string(index) + ").");
+    }
+    EXPECT_TRUE(fs::is_empty(user.path()));
+    EXPECT_EQ(office.calls(), "");
+}
+
+TEST(InstallSequence, AnEarlierInstallIsRemovedByItsOwnUninstallerFirst) {
+    // The earlier uninstaller is a window program of its own that would wait for a running
+    // LibreOffice.
+    if (CountProcesses("soffice.bin", false) > 0) {
+        GTEST_SKIP() << "LibreOffice runs";
+    }
+    ensure_application();
+    ScopedVariable platform("QT_QPA_PLATFORM", "offscreen");
+    TestInstallSet set;
+    FakeOffice office;
+    TempFolder user;
+    ScopedVariable home("HOME", user.path());
+    RunInstall(set.set, choices_for(InstallScope::just_me), office.unopkg(), quiet());
+    const std::string prefix = user / ".local";
+    // A file of the earlier install that the new set no longer has must go.
+    write_file(prefix + "/lib/vantrel-desktop-5/doc/old.txt", "old\n");
+    fs::remove(set.set.folder + "/files/lib/vantrel-desktop-5/doc/README.md");
+
+    std::string asked;
+    InstallCallbacks keep = quiet();
+    keep.remove_previous = [&](const std::string& name) {
+        asked = name;
+        return false;
+    };
+    EXPECT_TRUE(
+        RunInstall(set.set, choices_for(InstallScope::just_me), office.unopkg(), keep).cancelled);
+    EXPECT_EQ(asked, "Vantrel for Spreadsheets - 2.4 2016-12-12 [single user]");
+    EXPECT_TRUE(fs::exists(prefix + "/lib/vantrel-desktop-5/doc/README.md"));
+
+    InstallCallbacks replace = quiet();
+    replace.remove_previous = [](const std::string&) { return true; };
+    const InstallOutcome outcome =
+        RunInstall(set.set, choices_for(InstallScope::just_me), office.unopkg(), replace);
+    EXPECT_TRUE(outcome.completed);
+    EXPECT_FALSE(fs::exists(prefix + "/lib/vantrel-desktop-5/doc/README.md"));
+    EXPECT_TRUE(fs::exists(prefix + "/lib/vantrel-desktop-5/doc/old.txt"));  // not ours
+    // The earlier uninstaller removed its extension, the new install added it again.
+    EXPECT_NE(office.calls().find("remove vantrel-calc.oxt\n"), std::string::npos);
+    EXPECT_TRUE(IsCalcExtensionListed(office.unopkg(), false));
+}
+
+TEST(InstallSequence, ProgramFilesTellTheirPrefix) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/local/lib/vantrel-desktop-5/bin/Setup_VantrelForSpreadsheets", "/usr/local"},
+        {"/home/a b/.local/lib/vantrel-desktop-5/bin/VantrelAdmin", "/home/a b/.local"},
+        {"/tmp/install-set/Setup_VantrelForSpreadsheets", ""},
+        {"/opt/lib/other/bin/Setup_VantrelForSpreadsheets", ""},
+    };
+    for (const auto& [program, prefix] : cases) {
+        EXPECT_EQ(PrefixOfProgram(program), prefix) << program;
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::client::setup

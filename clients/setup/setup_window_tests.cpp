@@ -1,0 +1,273 @@
+// The setup window clicked through offscreen, with a fake LibreOffice on the path, an install
+// set in a temporary folder and the user's answers given by the test.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <map>
+
+#include "clients/setup/install_set_test_support.h"
+#include "clients/setup/setup_dialogs.h"
+#include "clients/setup/setup_test_support.h"
+#include "clients/setup/setup_window.h"
+
+namespace quorvane::client::setup {
+namespace {
+
+namespace fs = std::filesystem;
+using client::test::ScopedVariable;
+using client::test::TempFolder;
+using test::FakeOffice;
+using test::TestInstallSet;
+using test::tree_of;
+
+void ensure_widgets() {
+    static int argc = 1;
+    static char name[] = "setup_window_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* application =
+        QApplication::instance() != nullptr ? nullptr : new QApplication(argc, argv);
+    (void)application;
+}
+
+// Answers as the test says and writes down what the user was shown, "caption: text".
+class ScriptedDialogs : public SetupDialogs {
+  public:
+    std::vector<std::string> shown;
+    std::map<std::string, Answer> answers;  // by caption; yes otherwise
+    bool agree = true;
+    CompletedChoices offered;
+
+    Answer Ask(QWidget*, const QString& caption, const QString& text, bool, bool) override {
+        note(caption, text);
+        const auto answer = answers.find(caption.toStdString());
+        return answer == answers.end() ? Answer::yes : answer->second;
+    }
+    void Inform(QWidget*, const QString& caption, const QString& text) override {
+        note(caption, text);
+    }
+    bool Confirm(QWidget*, const QString& caption, const QString& text) override {
+        note(caption, text);
+        return true;
+    }
+    void ShowError(QWidget*, const QString& text) override { note("Error", text); }
+    bool AgreeToLicence(QWidget*, const QString& licence) override {
+        note("Licence", licence);
+        return agree;
+    }
+    CompletedChoices ShowCompleted(QWidget*, const CompletedChoices& choices) override {
+        note("Setup completed successfully", "");
+        offered = choices;
+        return {choices.enabled, {false, false, false, false}};
+    }
+    void ShowDatabasePermissions(QWidget*, const QString& database, const QString&) override {
+        note("Database permissions", database);
+    }
+    void ShowWarnings(QWidget*, const QStringList& warnings) override {
+        note("Warnings", warnings.join('\n'));
+    }
+    RunningChoice SpreadsheetRunning(QWidget*, const QString&) override {
+        return RunningChoice::ignore;
+    }
+    CopyFailureChoice CopyFailed(QWidget*, const QString& message) override {
+        note("Error installing file", message);
+        return CopyFailureChoice::abort;
+    }
+
+    std::string captions() const {
+        std::string text;
+        for (const std::string& line : shown) {
+            text += line.substr(0, line.find(':')) + "\n";
+        }
+        return text;
+    }
+
+  private:
+    void note(const QString& caption, const QString& text) {
+        shown.push_back((caption + ": " + text).toStdString());
+    }
+};
+
+// A user with a home of their own, a fake LibreOffice and an install set.
+struct Machine {
+    TestInstallSet set;
+    FakeOffice office;
+    TempFolder user;
+    ScopedVariable home{"HOME", user.path()};
+    ScopedVariable config{"XDG_CONFIG_HOME", std::nullopt};
+    bool quit = false;
+
+    SetupContext context(std::vector<std::string> arguments = {}, std::string program_file = {}) {
+        SetupContext context;
+        context.arguments = std::move(arguments);
+        context.program_file =
+            program_file.empty() ? set.set.folder + "/Setup_VantrelForSpreadsheets" : program_file;
+        context.install_set = set.set;
+        context.quit = [this] { quit = true; };
+        return context;
+    }
+};
+
+void show_and_start(SetupWindow& window) {
+    window.show();
+    // The detection runs 50 ms after the window is shown.
+    QTest::qWait(300);
+}
+
+TEST(SetupWindow, APlainUserInstallsJustForThemselvesAndRemovesItAgain) {
+    ensure_widgets();
+    Machine machine;
+    const auto before = tree_of(machine.user.path());
+    ScriptedDialogs dialogs;
+    SetupWindow window(machine.context(), dialogs);
+    show_and_start(window);
+    EXPECT_EQ(window.windowTitle(), "Quorvane - Vantrel for Spreadsheets installer");
+    EXPECT_FALSE(window.scope_group->isEnabled());
+    EXPECT_TRUE(window.just_me->isChecked());
+    EXPECT_FALSE(window.admin_warning->isVisible());
+    EXPECT_EQ(window.install_dir_label->text().toStdString(),
+              "Installing into: " + machine.user / ".local");
+    EXPECT_TRUE(window.versions[0]->isChecked());  // 7.4 was detected
+    EXPECT_EQ(window.version_group->title(), "LibreOffice version");
+    EXPECT_TRUE(window.detection_label->text().startsWith("Found LibreOffice 7.4.7.2"));
+
+    QTest::mouseClick(window.install_button, Qt::LeftButton);
+    EXPECT_EQ(dialogs.captions(), "Licence\nSetup completed successfully\n") << dialogs.shown[0];
+    EXPECT_TRUE(window.done());
+    EXPECT_EQ(window.cancel_button->text(), "Close");
+    EXPECT_EQ(window.install_progress->text(), "Setup completed.");
+    EXPECT_FALSE(window.version_group->isEnabled());
+    // No example data in this set: the two example boxes stay off.
+    EXPECT_FALSE(window.done() && dialogs.offered.enabled[0]);
+    const std::string home = machine.user / ".local/lib/vantrel-desktop-5";
+    ASSERT_TRUE(fs::exists(home + "/uninstall/install.ini"));
+
+    // The installed copy in uninstall mode, started as the desktop entry starts it.
+    ScriptedDialogs removal_dialogs;
+    SetupWindow removal(
+        machine.context({"--UNINSTALL"}, home + "/bin/Setup_VantrelForSpreadsheets"),
+        removal_dialogs);
+    show_and_start(removal);
+    EXPECT_EQ(removal.windowTitle(), "Quorvane - Vantrel for Spreadsheets uninstaller");
+    EXPECT_EQ(removal.install_button->text(), "&Remove");
+    EXPECT_TRUE(removal.install_button->isEnabled());
+    EXPECT_FALSE(removal.scope_group->isVisible());
+    EXPECT_FALSE(removal.versions[0]->isVisible());
+    QTest::mouseClick(removal.install_button, Qt::LeftButton);
+    ASSERT_EQ(removal_dialogs.captions(), "Uninstall complete\n") << removal_dialogs.shown[0];
+    EXPECT_NE(removal_dialogs.shown[0].find("located on your Desktop."), std::string::npos);
+    EXPECT_TRUE(machine.quit);
+    EXPECT_EQ(tree_of(machine.user.path()), before);
+}
+
+TEST(SetupWindow, DeclinedLicenceOrUnsupportedVersionLeavesTheMachineUnchanged) {
+    ensure_widgets();
+    Machine machine;
+    ScriptedDialogs dialogs;
+    dialogs.agree = false;
+    SetupWindow window(machine.context(), dialogs);
+    show_and_start(window);
+    QTest::mouseClick(window.install_button, Qt::LeftButton);
+    EXPECT_EQ(dialogs.captions(), "Licence\n");
+    EXPECT_TRUE(fs::is_empty(machine.user.path()));
+
+    FakeOffice old_office("LibreOffice 6.4.7.2 40(Build:2)");
+    ScriptedDialogs old_dialogs;
+    SetupWindow old(machine.context(), old_dialogs);
+    show_and_start(old);
+    EXPECT_EQ(old.version_group->title(), "LibreOffice version (unsupported version)");
+    EXPECT_EQ(old.version_index(), -1);
+    QTest::mouseClick(old.install_button, Qt::LeftButton);
+    ASSERT_EQ(old_dialogs.shown.size(), 1u);
+    EXPECT_EQ(old_dialogs.shown[0],
+              "Error: Internal bug: Invalid LibreOffice version chosen (-1).");
+    EXPECT_TRUE(fs::is_empty(machine.user.path()));
+}
+
+TEST(SetupWindow, ScopeAndWarningFollowTheUsersRights) {
+    ensure_widgets();
+    Machine machine;
+    ScriptedDialogs dialogs;
+    struct Case {
+        bool administrator;
+        int elevation;
+        bool warning;
+        bool may_choose;
+    };
+    for (const Case& rights :
+         {Case{false, 0, false, false}, Case{true, 0, true, false}, Case{true, 1, false, true}}) {
+        SetupContext context = machine.context();
+        context.administrator = rights.administrator;
+        context.elevation = rights.elevation;
+        context.everyone_prefix = "/usr/local";
+        SetupWindow window(std::move(context), dialogs);
+        show_and_start(window);
+        EXPECT_EQ(window.admin_warning->isVisible(), rights.warning);
+        EXPECT_EQ(window.scope_group->isEnabled(), rights.may_choose);
+        if (rights.may_choose) {
+            QTest::mouseClick(window.everyone, Qt::LeftButton);
+            EXPECT_EQ(window.install_dir_label->text(), "Installing into: /usr/local");
+        }
+        window.hide();
+    }
+}
+
+TEST(SetupWindow, StepModeShowsEachStepAndClosingAsksUntilDone) {
+    ensure_widgets();
+    Machine machine;
+    ScriptedDialogs dialogs;
+    dialogs.answers["Cancel setup"] = Answer::no;
+    SetupWindow window(machine.context({"--step"}), dialogs);
+    show_and_start(window);
+    EXPECT_EQ(dialogs.shown.front(),
+              "Step mode: About to do this: Checking your system configuration...");
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(dialogs.shown.back().rfind("Cancel setup: This will cancel the setup", 0), 0u);
+
+    dialogs.shown.clear();
+    QTest::mouseClick(window.install_button, Qt::LeftButton);
+    std::string steps;
+    for (const std::string& line : dialogs.shown) {
+        if (line.rfind("Step mode: About to do this: ", 0) == 0) {
+            steps += line.substr(29) + "\n";
+        }
+    }
+    EXPECT_EQ(steps,
+              "Installing...\nInstalling Vantrel files...\nInstalling desktop entries...\n"
+              "Installing LibreOffice Calc add-in...\nInstallation completed.\nSetup completed.\n");
+    EXPECT_TRUE(window.close());
+}
+
+TEST(SetupWindow, OtherWindowsAnswerByTheirButtons) {
+    ensure_widgets();
+    EulaDialog eula(nullptr, "terms");
+    EXPECT_TRUE(eula.decline_button->isDefault());
+    QTimer::singleShot(0, eula.agree_button, [&] { eula.agree_button->click(); });
+    EXPECT_EQ(eula.exec(), QDialog::Accepted);
+
+    CompletedChoices offered;
+    offered.enabled[1] = false;
+    CompletedDialog completed(nullptr, offered);
+    completed.boxes[0]->setChecked(false);
+    const CompletedChoices chosen = completed.choices();
+    EXPECT_EQ(chosen.checked, (std::array<bool, 4>{false, false, true, true}));
+
+    DatabasePermissionsDialog without_examples(nullptr, "/db", "");
+    EXPECT_FALSE(without_examples.example_button->isEnabled());
+    WarningsDialog warnings(nullptr, {"a", "b"});
+    warnings.copy_button->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), "a\nb");
+    EXPECT_EQ(ExpandMemoLineBreaks("one\\n\ntwo"), "one\ntwo");
+}
+
+}  // namespace
+}  // namespace quorvane::client::setup
