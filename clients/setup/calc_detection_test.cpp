@@ -20,14 +20,18 @@ using test::write_program;
 
 // The first bytes of an ELF header of the class given (1: 32-bit, 2: 64-bit).
 std::string elf_header(char elf_class) {
-    return std::string("\x7f" "ELF") + elf_class + std::string("\x01\x01", 2) + std::string(9, '\0');
+    return std::string(
+               "\x7f"
+               "ELF") +
+           elf_class + std::string("\x01\x01", 2) + std::string(9, '\0');
 }
 
 TEST(CalcDetection, FindsTheOfficeOnThePathWithItsVersionAndWidth) {
     TempFolder folder;
     fs::create_directories(folder / "office/program");
     write_program(folder / "office/program/soffice",
-                  "#!/bin/sh\n[ \"$1\" = --version ] && echo 'LibreOffice 24.2.1.2 db4def46b0453cc22e2d0305797cf981b68ef5ac'\n");
+                  "#!/bin/sh\n[ \"$1\" = --version ] && echo 'LibreOffice 24.2.1.2 "
+                  "db4def46b0453cc22e2d0305797cf981b68ef5ac'\n");
     write_file(folder / "office/program/soffice.bin", elf_header(1));
     write_program(folder / "office/program/unopkg", "#!/bin/sh\n");
     // The path names a link to it, as distributions link /usr/bin/soffice.
@@ -45,9 +49,14 @@ TEST(CalcDetection, FindsTheOfficeOnThePathWithItsVersionAndWidth) {
 
 TEST(CalcDetection, ElfClassAndVersionTexts) {
     TempFolder folder;
-    const std::pair<std::string, int> files[] = {
-        {elf_header(2), 64}, {elf_header(1), 32}, {elf_header(3), 0},
-        {"#!/bin/sh\n", 0},  {"\x7f" "EL", 0},     {"", 0}};
+    const std::pair<std::string, int> files[] = {{elf_header(2), 64},
+                                                 {elf_header(1), 32},
+                                                 {elf_header(3), 0},
+                                                 {"#!/bin/sh\n", 0},
+                                                 {"\x7f"
+                                                  "EL",
+                                                  0},
+                                                 {"", 0}};
     for (const auto& [bytes, width] : files) {
         write_file(folder / "program", bytes);
         EXPECT_EQ(ElfWidth(folder / "program"), width) << bytes.size();
@@ -63,8 +72,8 @@ TEST(CalcDetection, ElfClassAndVersionTexts) {
     for (const auto& [banner, version] : banners) {
         EXPECT_EQ(VersionFromBanner(banner), version) << banner;
     }
-    const std::pair<const char*, int> choices[] = {
-        {"6.4.7.2", -1}, {"7.0.0.1", 0}, {"7.6.7.2", 0}, {"24.2.1.2", 1}, {"25.2", 1}, {"", -1}};
+    const std::pair<const char*, int> choices[] = {{"6.4.7.2", -1}, {"7.0.0.1", 0}, {"7.6.7.2", 0},
+                                                   {"24.2.1.2", 1}, {"25.2", 1},    {"", -1}};
     for (const auto& [version, index] : choices) {
         EXPECT_EQ(VersionChoiceIndex(version), index) << version;
     }
@@ -74,8 +83,8 @@ TEST(CalcDetection, ElfClassAndVersionTexts) {
 TEST(CalcDetection, TheOfficeOfThisMachine) {
     const std::string usual = "/usr/lib/libreoffice/program/soffice";
     // The package that owns the program ("libreoffice-core-nogui: /usr/lib/...").
-    const ProgramOutput owner = RunForOutput("dpkg-query", {"-S", usual + ".bin"},
-                                             std::chrono::seconds(30));
+    const ProgramOutput owner =
+        RunForOutput("dpkg-query", {"-S", usual + ".bin"}, std::chrono::seconds(30));
     const std::string name = owner.output.substr(0, owner.output.find(':'));
     const ProgramOutput package =
         RunForOutput("dpkg-query", {"-W", "-f", "${Version}", name}, std::chrono::seconds(30));

@@ -160,7 +160,7 @@ std::string UpgradeBackupFileName(const std::string& database, const std::tm& lo
     const std::size_t slash = database.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : database.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? database : database.substr(slash + 1);
-    char stamp[32];
+    char stamp[80];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d_%02d-%02d-%02d", local_time.tm_year + 1900,
                   local_time.tm_mon + 1, local_time.tm_mday, local_time.tm_hour, local_time.tm_min,
                   local_time.tm_sec);

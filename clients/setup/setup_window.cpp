@@ -254,6 +254,10 @@ void SetupWindow::Start() {
             versions[data.version_index]->setChecked(true);
         }
         on_install_option_changed();
+        detection_label->setText(uninstall_prefix_.empty()
+                                     ? QString("No install location logged.")
+                                     : "Installed in: " + q(uninstall_prefix_) +
+                                           (shared_ ? " (for everyone)" : " (just me)"));
         install_progress->setVisible(false);
         install_button->setEnabled(true);
         if (HasSwitch(context_.arguments, "--start")) {

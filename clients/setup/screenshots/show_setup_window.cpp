@@ -3,6 +3,8 @@
 //   show_setup_window FOLDER
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -33,12 +35,18 @@ SetupContext context(bool administrator, std::vector<std::string> arguments = {}
     return result;
 }
 
-// A window after its start, saved.
-void save_window(SetupContext setup, const QString& folder, const QString& name) {
+// A window after its start, saved; with a progress text, as while that step runs.
+void save_window(SetupContext setup, const QString& folder, const QString& name,
+                 const QString& progress = {}) {
     QtSetupDialogs dialogs;
     SetupWindow window(std::move(setup), dialogs);
     window.show();
     window.Start();
+    if (!progress.isEmpty()) {
+        window.install_button->setEnabled(false);
+        window.install_progress->setText(progress);
+        window.install_progress->setVisible(true);
+    }
     save(window, folder, name);
 }
 
@@ -53,6 +61,7 @@ int main(int argc, char* argv[]) {
     QDir().mkpath(folder);
     save_window(context(false), folder, "1-install");
     save_window(context(true), folder, "2-install-administrator-without-root");
+    save_window(context(false), folder, "7-installing", "Installing Vantrel files...");
     save_window(context(false, {"--uninstall"}), folder, "8-uninstall");
 
     EulaDialog eula(nullptr,
