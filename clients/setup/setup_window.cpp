@@ -260,6 +260,7 @@ void SetupWindow::Start() {
                                            (shared_ ? " (for everyone)" : " (just me)"));
         install_progress->setVisible(false);
         install_button->setEnabled(true);
+        ready_ = true;
         if (HasSwitch(context_.arguments, "--start")) {
             install_button->setVisible(false);
             cancel_button->setVisible(false);
@@ -270,6 +271,7 @@ void SetupWindow::Start() {
     show_progress("Checking your system configuration...");
     detect_calc();
     install_progress->setVisible(false);
+    ready_ = true;
 }
 
 void SetupWindow::detect_calc() {

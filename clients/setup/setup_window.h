@@ -52,6 +52,7 @@ class SetupWindow : public QWidget {
 
     bool uninstall_mode() const { return uninstall_mode_; }
     bool done() const { return done_; }
+    bool ready() const { return ready_; }  // the start's work is done
     std::string prefix() const;
     int version_index() const;
 
@@ -97,6 +98,7 @@ class SetupWindow : public QWidget {
     bool shared_ = false;
     bool done_ = false;
     bool started_ = false;
+    bool ready_ = false;
     int detected_index_ = -1;
     std::string soffice_;
     std::string uninstall_prefix_;

@@ -120,7 +120,7 @@ struct Machine {
 void show_and_start(SetupWindow& window) {
     window.show();
     // The detection runs 50 ms after the window is shown.
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.ready(); }, 20000));
 }
 
 TEST(SetupWindow, APlainUserInstallsJustForThemselvesAndRemovesItAgain) {
