@@ -27,7 +27,17 @@ std::string file_bytes(const std::string& path) {
     return text.str();
 }
 
-std::string with_program(const std::string& line, std::size_t value_start,
+// A plain string value: only the backslash is escaped.
+std::string plain_value(const std::string& path) {
+    std::string text;
+    for (const char c : path) {
+        text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    return text;
+}
+
+// The first word of an Exec (quoted) or TryExec (plain) value, when it names one of our links.
+std::string with_program(const std::string& line, std::size_t value_start, bool exec,
                          const std::string& prefix) {
     const std::size_t end = line.find(' ', value_start);
     const std::string program = line.substr(value_start, end - value_start);
@@ -35,21 +45,24 @@ std::string with_program(const std::string& line, std::size_t value_start,
     if (std::find(names.begin(), names.end(), program) == names.end()) {
         return line;
     }
-    return line.substr(0, value_start) + DesktopEntryProgram(prefix + "/bin/" + program) +
+    const std::string path = prefix + "/bin/" + program;
+    return line.substr(0, value_start) + (exec ? DesktopEntryProgram(path) : plain_value(path)) +
            (end == std::string::npos ? std::string() : line.substr(end));
 }
 
 }  // namespace
 
 std::string DesktopEntryProgram(const std::string& path) {
-    // Inside double quotes the characters " ` $ \ get a backslash; the file format then
-    // doubles every backslash once more.
+    // Inside double quotes the characters " ` $ \ get a backslash and % is written twice (it
+    // starts field codes); the file format then doubles every backslash once more.
     std::string quoted = "\"";
     for (const char c : path) {
         if (c == '"' || c == '`' || c == '$') {
             quoted += "\\\\";
         } else if (c == '\\') {
             quoted += "\\\\\\";
+        } else if (c == '%') {
+            quoted += '%';
         }
         quoted += c;
     }
@@ -61,11 +74,10 @@ std::string EntryForPrefix(const std::string& entry, const std::string& prefix) 
     std::string result;
     std::string line;
     while (std::getline(lines, line)) {
-        for (const std::string key : {"Exec=", "TryExec="}) {
-            if (line.rfind(key, 0) == 0) {
-                line = with_program(line, key.size(), prefix);
-                break;
-            }
+        if (line.rfind("Exec=", 0) == 0) {
+            line = with_program(line, 5, true, prefix);
+        } else if (line.rfind("TryExec=", 0) == 0) {
+            line = with_program(line, 8, false, prefix);
         }
         result += line + "\n";
     }

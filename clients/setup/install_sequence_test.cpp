@@ -164,6 +164,32 @@ TEST(InstallSequence, AFailedStepThenUninstallLeavesNothingBehind) {
     EXPECT_EQ(tree_of(user.path()), before);
 }
 
+TEST(InstallSequence, AFailedUpgradeLeavesTheInstallIncompleteAndTheDatabaseAsItWas) {
+    ensure_application();
+    TestInstallSet set;
+    FakeOffice office;
+    TempFolder user;
+    ScopedVariable home("HOME", user.path());
+    const std::string prefix = user / ".local";
+    const std::string database =
+        prefix + "/lib/vantrel-desktop-5/db/vantrel_desktop_mod_db.database";
+    fs::create_directories(fs::path(database).parent_path());
+    fs::copy_file(test::kVersion4Database, database);
+    Connection(database).execute(
+        "update modifications set molfile = 'not a molfile' where primary_name = 'Ac';");
+    const std::string before = file_text(database);
+
+    const std::string message = client_error_of(
+        [&] { RunInstall(set.set, choices_for(InstallScope::just_me), office.unopkg(), quiet()); });
+    EXPECT_EQ(message.rfind("Your database could not be upgraded: ", 0), 0u) << message;
+    EXPECT_EQ(file_text(database), before);
+    // Not complete: no record, so no one takes it for a working install.
+    EXPECT_FALSE(fs::exists(prefix + "/lib/vantrel-desktop-5/uninstall/install.ini"));
+    const UninstallResult removal = uninstall(prefix, office, false);
+    EXPECT_TRUE(removal.warnings.empty()) << removal.warnings.front();
+    EXPECT_EQ(file_text(database), before);  // the user's, never ours to remove
+}
+
 TEST(InstallSequence, TheVersionChoiceIsCheckedBeforeAnythingIsMade) {
     TestInstallSet set;
     FakeOffice office;
