@@ -1,6 +1,5 @@
 #include "clients/setup/setup_window.h"
 
-#include <unistd.h>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -17,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "clients/setup/install_utils.h"
@@ -248,7 +248,10 @@ void SetupWindow::Start() {
         if (uninstall_prefix_.empty() && !own_prefix.empty() &&
             fs::exists(own_prefix + "/" + kManifestFile)) {
             uninstall_prefix_ = own_prefix;
-            shared_ = geteuid() == 0;
+            // Installs for one user live below their home.
+            const char* user_home = std::getenv("HOME");
+            shared_ =
+                user_home == nullptr || own_prefix.rfind(std::string(user_home) + "/", 0) != 0;
         }
         if (data.version_index >= 0 && data.version_index < static_cast<int>(versions.size())) {
             versions[data.version_index]->setChecked(true);

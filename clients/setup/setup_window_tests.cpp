@@ -169,6 +169,35 @@ TEST(SetupWindow, APlainUserInstallsJustForThemselvesAndRemovesItAgain) {
     EXPECT_EQ(tree_of(machine.user.path()), before);
 }
 
+TEST(SetupWindow, AFailedInstallSaysIncompleteAndItsUninstallerRemovesIt) {
+    ensure_widgets();
+    Machine machine;
+    client::test::write_file(machine.office.folder / "fail-add", "");
+    const auto before = tree_of(machine.user.path());
+    ScriptedDialogs dialogs;
+    SetupWindow window(machine.context(), dialogs);
+    show_and_start(window);
+    QTest::mouseClick(window.install_button, Qt::LeftButton);
+    ASSERT_EQ(dialogs.captions(), "Licence\nError\n");
+    EXPECT_NE(dialogs.shown[1].find("The installation is incomplete."), std::string::npos)
+        << dialogs.shown[1];
+    EXPECT_EQ(window.install_progress->text(), "Installation incomplete.");
+    EXPECT_FALSE(window.done());
+
+    // No record was written; the installed uninstaller finds its install by its own place.
+    const std::string home = machine.user / ".local/lib/vantrel-desktop-5";
+    ScriptedDialogs removal_dialogs;
+    SetupWindow removal(
+        machine.context({"--uninstall"}, home + "/bin/Setup_VantrelForSpreadsheets"),
+        removal_dialogs);
+    show_and_start(removal);
+    EXPECT_EQ(removal.detection_label->text().toStdString(),
+              "Installed in: " + machine.user / ".local (just me)");
+    QTest::mouseClick(removal.install_button, Qt::LeftButton);
+    EXPECT_EQ(removal_dialogs.captions(), "Uninstall complete\n");
+    EXPECT_EQ(tree_of(machine.user.path()), before);
+}
+
 TEST(SetupWindow, DeclinedLicenceOrUnsupportedVersionLeavesTheMachineUnchanged) {
     ensure_widgets();
     Machine machine;
