@@ -125,6 +125,14 @@ TEST_F(NameEditors, AnAlternativeNameIsAddedToItsModificationAndEdited) {
               (std::vector<test::Row>{
                   {"ProbeKme", lys_me, std::nullopt, "methylated lysine\n", "Y", "Y"}}));
     EXPECT_EQ(data_.FindDataSet("AltNameDataSet").CurrentText("TRANSFORM"), "");
+
+    // Comments read back and saved again stay as they were: no line break is added per save.
+    form.LoadFromDataSet(data_.FindDataSet("AltNameDataSet"), "Lys(Me)");
+    form.show();
+    click(form, "DFormCheckBox");
+    click(form, "OkButton");
+    EXPECT_EQ(query(database_path(), kAltNameColumns, {"ProbeKme"}).at(0).at(3),
+              "methylated lysine\n");
 }
 
 TEST_F(NameEditors, CancellingEitherEditorLeavesTheFileAsItWas) {

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <exception>
 
 #include "clients/shared/cursor_guard.h"
@@ -140,6 +141,12 @@ void TRecordEditor::showEvent(QShowEvent* event) {
     QLineEdit* box = FirstBox();
     box->setFocus();
     box->setCursorPosition(box->text().size());
+    // Showing a dialog may hand the focus on as a tab would, selecting the whole text; the
+    // caret stays behind the text all the same.
+    QTimer::singleShot(0, box, [box] {
+        box->deselect();
+        box->setCursorPosition(box->text().size());
+    });
 }
 
 }  // namespace quorvane::admin
