@@ -442,6 +442,22 @@ TEST_F(MainWindow, TheGridsAndMenusOpenTheRecordEditors) {
         action_named(*form, "&About...")->trigger();
         EXPECT_TRUE(about.seen);
     }
+    // Enter on a row of the UniProt page opens that name.
+    form->Pages()->setCurrentIndex(1);
+    QTableView* names = form->UniTermGrid();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    names->setFocus();
+    names->setCurrentIndex(names->model()->index(2, 0));
+    {
+        WhenModal<TEditUniTermForm> open([&](TEditUniTermForm& editor) {
+            EXPECT_EQ(editor.NameEdit()->text(), upper(names, 2, 0));
+            EXPECT_EQ(editor.windowTitle(), "Edit Uniprot terminal name");
+            editor.reject();
+        });
+        QTest::keyClick(names, Qt::Key_Return);
+        EXPECT_TRUE(open.seen);
+    }
     form->SetModGridFiltered(true);
     EXPECT_EQ(form->SummaryLabel()->text(),
               QString("%1 items shown (filtered) ").arg(grid->model()->rowCount()));
