@@ -140,6 +140,9 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
         case kSortRole:
             return table_.data(table_.index(row, table_.FieldIndex(spec.field)));
         case kLowerSortRole:
+            if (spec.lower_is_delta_formula) {  // in the order the user reads them
+                return delta_formula(table_.Text(row, spec.lower_field));
+            }
             return spec.lower_field.isEmpty()
                        ? QVariant()
                        : table_.data(table_.index(row, table_.FieldIndex(spec.lower_field)));

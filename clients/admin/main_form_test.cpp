@@ -499,6 +499,14 @@ TEST_F(MainWindow, BandsSortByTheirLowerFieldAndShowDeltasAsFormulas) {
         ASSERT_LE(upper(grid, row - 1, 3).toDouble(), upper(grid, row, 3).toDouble()) << row;
     }
 
+    // Deltas sort as they read.
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(4) + 10, header->height() - 4));
+    for (int row = 1; row < rows; ++row) {
+        ASSERT_LE(lower(grid, row - 1, 4).compare(lower(grid, row, 4), Qt::CaseInsensitive), 0)
+            << row;
+    }
+
     // Deltas read like the formulas: phosphorylation adds H O3 P, a pyroglutamate loses NH3.
     const struct {
         const char* name;
