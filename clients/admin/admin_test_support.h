@@ -8,6 +8,9 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <deque>
 #include <filesystem>
 #include <optional>
@@ -169,6 +172,28 @@ class ScriptedDialogs : public TUserDialogs {
         answers.pop_front();
         return answer;
     }
+};
+
+// Answers every real message box that comes up while it lives with its first button, keeping
+// each box's title and text.
+class MessageBoxAnswers {
+  public:
+    MessageBoxAnswers() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                titles.push_back(box->windowTitle());
+                texts.push_back(box->text());
+                box->buttons().front()->click();
+            }
+        });
+        timer_.start(20);
+    }
+
+    std::vector<QString> titles;
+    std::vector<QString> texts;
+
+  private:
+    QTimer timer_;
 };
 
 }  // namespace quorvane::admin::test

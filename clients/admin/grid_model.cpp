@@ -2,7 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <exception>
 
@@ -15,12 +17,15 @@ std::vector<GridColumn> ModificationGridColumns() {
     GridColumn structure{"Structure", "STRUCTURE", "", CellKind::kPicture};
     structure.sortable = false;
     GridColumn flags{"Local edit / Enabled", "IS_LOCAL_EDIT", "IS_ENABLED", CellKind::kCheck};
+    GridColumn delta{
+        "MW delta / Formula delta", "MW_DELTA", "FMLA_DELTA", CellKind::kText, "Y", right};
+    delta.lower_is_delta_formula = true;
     return {
         {"Name", "PRIMARY_NAME"},
         structure,
         {"Residue / Terminal", "RESIDUE_CODE", "TERMINAL_ENDPOINT", CellKind::kText, "Y", right},
         {"MW / Formula", "MW", "FMLA", CellKind::kText, "Y", right},
-        {"MW delta / Formula delta", "MW_DELTA", "FMLA_DELTA", CellKind::kText, "Y", right},
+        delta,
         {"UniProt name / UniProt name (D-form)", "UNIPROT_NAME", "UNIPROT_NAME_DFORM"},
         {"GPMAW name / Comments", "GPMAW_NAME", "COMMENTS"},
         flags};
@@ -64,6 +69,31 @@ TGridModel::TGridModel(TRecordTable& table, std::vector<GridColumn> columns, QOb
             });
 }
 
+void TGridModel::SetDeltaFormulaText(std::function<std::string(const std::string&)> convert) {
+    beginResetModel();
+    delta_formula_text_ = std::move(convert);
+    delta_formulas_.clear();
+    endResetModel();
+}
+
+QVariant TGridModel::delta_formula(const QString& stored) const {
+    if (!delta_formula_text_ || stored.isEmpty()) {
+        return stored;
+    }
+    // The core library's answer for a formula never changes; the grid asks on every paint.
+    auto found = delta_formulas_.find(stored);
+    if (found == delta_formulas_.end()) {
+        QString shown = stored;
+        try {
+            shown = QString::fromStdString(delta_formula_text_(stored.toStdString()));
+        } catch (const std::exception&) {
+            shown = stored;
+        }
+        found = delta_formulas_.insert(stored, shown);
+    }
+    return found.value();
+}
+
 int TGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : table_.rowCount();
 }
@@ -99,6 +129,9 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
         case Qt::CheckStateRole:
             return check ? check_state(row, spec.field, spec.checked_value) : QVariant();
         case kLowerRole:
+            if (spec.lower_is_delta_formula) {
+                return delta_formula(table_.Text(row, spec.lower_field));
+            }
             return spec.lower_field.isEmpty() || check ? QVariant() : shown(row, spec.lower_field);
         case kLowerCheckRole:
             return check && !spec.lower_field.isEmpty()
@@ -106,6 +139,13 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
                        : QVariant();
         case kSortRole:
             return table_.data(table_.index(row, table_.FieldIndex(spec.field)));
+        case kLowerSortRole:
+            if (spec.lower_is_delta_formula) {  // in the order the user reads them
+                return delta_formula(table_.Text(row, spec.lower_field));
+            }
+            return spec.lower_field.isEmpty()
+                       ? QVariant()
+                       : table_.data(table_.index(row, table_.FieldIndex(spec.lower_field)));
         default:
             return {};
     }
@@ -114,7 +154,9 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
 QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < columnCount()) {
-        return columns_[section].caption;
+        // A band's two captions stand one above the other, as its two fields do.
+        QString caption = columns_[section].caption;
+        return caption.replace(" / ", "\n");
     }
     if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && section >= 0 &&
         section < columnCount() && columns_[section].kind == CellKind::kPicture) {
@@ -134,7 +176,46 @@ void TGridSortModel::sort(int column, Qt::SortOrder order) {
     if (column >= 0 && column < source_.columnCount() && !source_.column(column).sortable) {
         return;
     }
+    const bool lower = column >= 0 && lower_ && !source_.column(column).lower_field.isEmpty();
+    setSortRole(lower ? TGridModel::kLowerSortRole : TGridModel::kSortRole);
+    sorted_column_ = column;
+    sorted_lower_ = lower;
+    sorted_order_ = order;
     QSortFilterProxyModel::sort(column, order);
+    emit headerDataChanged(Qt::Horizontal, 0, std::max(columnCount() - 1, 0));
+}
+
+QVariant TGridSortModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    QVariant shown = QSortFilterProxyModel::headerData(section, orientation, role);
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section != sorted_column_) {
+        return shown;
+    }
+    QStringList lines = shown.toString().split('\n');
+    const int line = sorted_lower_ ? lines.size() - 1 : 0;
+    lines[line] += sorted_order_ == Qt::AscendingOrder ? QString(" \u25B2") : QString(" \u25BC");
+    return lines.join('\n');
+}
+
+TBandHeaderView::TBandHeaderView(TGridSortModel& sorted, QWidget* parent)
+    : QHeaderView(Qt::Horizontal, parent), sorted_(sorted) {
+    setSectionsClickable(true);
+    setSortIndicatorShown(false);  // the caption of the sorted field carries the arrow
+    setDefaultAlignment(Qt::AlignCenter);
+}
+
+void TBandHeaderView::mousePressEvent(QMouseEvent* event) {
+    const int section = logicalIndexAt(event->position().toPoint());
+    if (section >= 0 && section < sorted_.grid_model().columnCount()) {
+        const bool lower = event->position().y() > height() / 2.0 &&
+                           !sorted_.grid_model().column(section).lower_field.isEmpty();
+        if (section == sortIndicatorSection() && lower != sorted_.SortsByLowerField()) {
+            // Another field of the same band starts in ascending order.
+            const QSignalBlocker quiet(this);
+            setSortIndicator(section, Qt::DescendingOrder);
+        }
+        sorted_.SetSortByLowerField(lower);
+    }
+    QHeaderView::mousePressEvent(event);
 }
 
 TGridDelegate::TGridDelegate(TGridModel& model, RenderInfoSource render_info, QObject* parent)

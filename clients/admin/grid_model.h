@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <functional>
@@ -25,6 +26,7 @@ struct GridColumn {
     QString checked_value = "Y";  // what a ticked check box stands for
     Qt::Alignment lower_alignment = Qt::AlignLeft;
     bool sortable = true;
+    bool lower_is_delta_formula = false;  // stored mixed-sign, shown as the formulas are
 };
 
 // The columns of the three grids.
@@ -39,10 +41,14 @@ class TGridModel : public QAbstractTableModel {
     static constexpr int kLowerRole = Qt::UserRole + 1;       // the lower field's text
     static constexpr int kLowerCheckRole = Qt::UserRole + 2;  // its check state
     static constexpr int kSortRole = Qt::UserRole + 3;        // the upper field's value
+    static constexpr int kLowerSortRole = Qt::UserRole + 4;   // the lower field's value
 
     TGridModel(TRecordTable& table, std::vector<GridColumn> columns, QObject* parent = nullptr);
 
     const GridColumn& column(int index) const { return columns_.at(index); }
+    // Writes a stored delta formula in the convention of the formulas; may throw, and then the
+    // stored text is shown.
+    void SetDeltaFormulaText(std::function<std::string(const std::string&)> convert);
     TRecordTable& table() { return table_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -55,20 +61,51 @@ class TGridModel : public QAbstractTableModel {
     QVariant shown(int row, const QString& field) const;
     QVariant check_state(int row, const QString& field, const QString& checked) const;
 
+    QVariant delta_formula(const QString& stored) const;
+
     TRecordTable& table_;
     std::vector<GridColumn> columns_;
+    std::function<std::string(const std::string&)> delta_formula_text_;
+    mutable QHash<QString, QString> delta_formulas_;
 };
 
-// Sorting by a column's upper field, numbers as numbers; picture columns are not sorted.
+// Sorting by the upper or the lower field of a column, numbers as numbers; picture columns are
+// not sorted. The caption of the field sorted by carries the arrow of the order.
 class TGridSortModel : public QSortFilterProxyModel {
     Q_OBJECT
 
   public:
     explicit TGridSortModel(TGridModel& source, QObject* parent = nullptr);
+    const TGridModel& grid_model() const { return source_; }
+    // Which field of a band the next sort uses; a plain column has only the upper one.
+    void SetSortByLowerField(bool lower) { lower_ = lower; }
+    bool SortsByLowerField() const { return sorted_column_ >= 0 && sorted_lower_; }
+    int SortedColumn() const { return sorted_column_; }
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
 
   private:
     TGridModel& source_;
+    bool lower_ = false;
+    bool sorted_lower_ = false;
+    int sorted_column_ = -1;
+    Qt::SortOrder sorted_order_ = Qt::AscendingOrder;
+};
+
+// The header of a grid with bands: each band's caption stands in two lines, and a click on the
+// lower line sorts by the band's lower field.
+class TBandHeaderView : public QHeaderView {
+    Q_OBJECT
+
+  public:
+    TBandHeaderView(TGridSortModel& sorted, QWidget* parent = nullptr);
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    TGridSortModel& sorted_;
 };
 
 // Draws bands, check boxes and structure pictures. render_info turns a molfile into render

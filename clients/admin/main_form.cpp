@@ -45,6 +45,7 @@ TMainForm::TMainForm(TAbstractDataModule& data, TUserDialogs& dialogs,
     pages_->addTab(make_uniterm_page(), "UniProt terminal naming");
     setCentralWidget(pages_);
     make_menus();
+    make_record_editors();
 }
 
 TMainForm::~TMainForm() = default;
@@ -57,8 +58,9 @@ QTableView* TMainForm::make_grid(TGridModel& model, TGridSortModel& sorted) {
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setHorizontalHeader(new TBandHeaderView(sorted, grid));
     grid->setSortingEnabled(true);
-    grid->horizontalHeader()->setSortIndicatorShown(true);
+    grid->horizontalHeader()->setSortIndicatorShown(false);
     // Rows come in the file's order until the user sorts.
     grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -95,10 +97,15 @@ QWidget* TMainForm::make_modifications_page() {
 
     mod_grid_ = make_grid(*mod_model_, *mod_sorted_);
     mod_grid_->setObjectName("ModGrid");
-    mod_grid_->setColumnWidth(0, 150);
-    mod_grid_->setColumnWidth(1, 200);
-    for (int column = 2; column < mod_model_->columnCount(); ++column) {
-        mod_grid_->setColumnWidth(column, 140);
+    // Wide enough for the captions of both fields of a band, with room for the sort arrow.
+    const QFontMetrics metrics(mod_grid_->horizontalHeader()->font());
+    for (int column = 0; column < mod_model_->columnCount(); ++column) {
+        const QString caption = mod_model_->headerData(column, Qt::Horizontal).toString();
+        int caption_width = 0;
+        for (const QString& line : caption.split('\n')) {
+            caption_width = std::max(caption_width, metrics.horizontalAdvance(line + " \u25B2"));
+        }
+        mod_grid_->setColumnWidth(column, std::max(column == 1 ? 200 : 120, caption_width + 16));
     }
     alt_names_grid_ = make_grid(*alt_names_model_, *alt_names_sorted_);
     alt_names_grid_->setObjectName("AltNamesGrid");
@@ -152,6 +159,7 @@ void TMainForm::make_menus() {
         return action;
     };
     QMenu* file = menuBar()->addMenu("&File");
+    add_new_menu(file);
     add(file, "E&xit", &QWidget::close);
     QMenu* view = menuBar()->addMenu("&View");
     add(view, "&Refresh", [this] { run([this] { Refresh(); }); })->setShortcut(Qt::Key_F5);
@@ -159,6 +167,7 @@ void TMainForm::make_menus() {
     add(tools, "&Options...", &TMainForm::ShowOptions);
     QMenu* help = menuBar()->addMenu("&Help");
     add(help, "User's guide (PDF)", [this] { run([this] { ShowUsersGuide(); }); });
+    add(help, "&About...", &TMainForm::ShowAbout);
 }
 
 void TMainForm::run(const std::function<void()>& action) {
@@ -262,13 +271,15 @@ void TMainForm::follow_current_modification() {
 }
 
 void TMainForm::update_summary() {
-    summary_label_->setText(SummaryText(mod_sorted_->rowCount(), false));
+    summary_label_->setText(SummaryText(mod_sorted_->rowCount(), mod_grid_filtered_));
 }
 
 void TMainForm::apply_row_height() {
-    // The picture sets the row height; two lines of text always fit.
+    // The picture sets the row height, with room for a band's two lines beside it (80 pixels
+    // at the start); two lines of text always fit.
     const int two_lines = 2 * QFontMetrics(mod_grid_->font()).height() + 6;
-    mod_grid_->verticalHeader()->setDefaultSectionSize(std::max(picture_height_, two_lines));
+    mod_grid_->verticalHeader()->setDefaultSectionSize(
+        std::max(picture_height_ + kRowTextRoom, two_lines));
 }
 
 void TMainForm::IncreaseRowHeight() {

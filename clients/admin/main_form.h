@@ -12,6 +12,8 @@
 #include "clients/admin/user_dialogs.h"
 
 class QAction;
+class QDialog;
+class QMenu;
 class QLabel;
 class QSplitter;
 class QTabWidget;
@@ -20,6 +22,9 @@ class QWidget;
 
 namespace quorvane::admin {
 
+class TEditAltNameForm;
+class TEditModForm;
+class TEditUniTermForm;
 class TGridModel;
 class TGridSortModel;
 class TOptionsForm;
@@ -30,6 +35,7 @@ class TMainForm : public QMainWindow {
 
   public:
     static constexpr int kInitialPictureHeight = 50;
+    static constexpr int kRowTextRoom = 30;  // a row is this much higher than its picture
 
     // program_folder holds the program, its user's guide lookup and the editor bridge.
     TMainForm(TAbstractDataModule& data, TUserDialogs& dialogs, const QString& program_folder,
@@ -48,6 +54,20 @@ class TMainForm : public QMainWindow {
     void IncreaseRowHeight();
     void DecreaseRowHeight();
     int PictureHeight() const { return picture_height_; }
+
+    // The record editors and the about box (main_form_editors.cpp).
+    void NewModification();
+    void NewAltName();
+    void NewUniTermName();
+    void EditCurrentModification();
+    void EditCurrentAltName();
+    void EditCurrentUniTermName();
+    void ShowAbout();
+    // Whether a record filter hides modifications; the summary says so.
+    void SetModGridFiltered(bool filtered);
+    TEditModForm* EditModForm() const { return edit_mod_form_; }
+    TEditAltNameForm* EditAltNameForm() const { return edit_alt_name_form_; }
+    TEditUniTermForm* EditUniTermForm() const { return edit_uni_term_form_; }
 
     QTabWidget* Pages() const { return pages_; }
     QTableView* ModGrid() const { return mod_grid_; }
@@ -75,6 +95,10 @@ class TMainForm : public QMainWindow {
     void apply_row_height();
     void remind_of_backup();
     void run(const std::function<void()>& action);
+    void make_record_editors();
+    void add_new_menu(QMenu* file);
+    void select_current_row(QTableView* grid, TGridSortModel& sorted, TRecordTable& table);
+    void show_record_editor(QDialog& editor);
 
     TAbstractDataModule& data_;
     TUserDialogs& dialogs_;
@@ -93,6 +117,10 @@ class TMainForm : public QMainWindow {
     std::unique_ptr<TGridSortModel> mod_sorted_, alt_names_sorted_, uni_term_sorted_;
     TOptionsForm* options_form_ = nullptr;
     TVersionCheckForm* version_form_ = nullptr;
+    TEditModForm* edit_mod_form_ = nullptr;
+    TEditAltNameForm* edit_alt_name_form_ = nullptr;
+    TEditUniTermForm* edit_uni_term_form_ = nullptr;
+    bool mod_grid_filtered_ = false;
 };
 
 }  // namespace quorvane::admin

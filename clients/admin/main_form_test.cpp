@@ -340,3 +340,201 @@ TEST_F(MainWindow, RefreshReadsRowsWrittenByOthersAndTheGuideIsLookedFor) {
 
 }  // namespace
 }  // namespace quorvane::admin
+
+#include <QPlainTextEdit>
+#include "clients/admin/about_box.h"
+#include "clients/admin/modification_editor.h"
+#include "clients/admin/name_editors.h"
+
+namespace quorvane::admin {
+namespace {
+
+// Runs `act` on the modal dialog of type T once it is up (the main window shows its editors
+// with exec()).
+template <class T>
+class WhenModal {
+  public:
+    explicit WhenModal(std::function<void(T&)> act) : act_(std::move(act)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                timer_.stop();
+                seen = true;
+                act_(*dialog);
+            }
+        });
+        timer_.start(20);
+    }
+    bool seen = false;
+
+  private:
+    std::function<void(T&)> act_;
+    QTimer timer_;
+};
+
+QAction* action_named(TMainForm& form, const QString& caption) {
+    for (QAction* action : form.Actions()) {
+        if (action->text() == caption) {
+            return action;
+        }
+    }
+    ADD_FAILURE() << caption.toStdString();
+    return nullptr;
+}
+
+TEST_F(MainWindow, TheGridsAndMenusOpenTheRecordEditors) {
+    mark_reminded();
+    auto form = started();
+    QTableView* grid = form->ModGrid();
+    const int row = 1;
+    const QString name = upper(grid, row, 0);
+    grid->scrollTo(grid->model()->index(row, 0));
+    {
+        WhenModal<TEditModForm> edit([&](TEditModForm& editor) {
+            EXPECT_EQ(editor.findChild<QLineEdit*>("NameEdit")->text(), name);
+            QLineEdit* gpmaw = editor.findChild<QLineEdit*>("GpmawNameEdit");
+            gpmaw->setFocus();
+            QTest::keyClicks(gpmaw, "Gx");
+            QTest::mouseClick(editor.OkButton(), Qt::LeftButton);
+        });
+        // A double-click is a press and a release, then the second press as a double-click.
+        const QPoint cell = grid->visualRect(grid->model()->index(row, 0)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+        EXPECT_TRUE(edit.seen);
+    }
+    const auto stored = query(database_path(),
+                              "select gpmaw_name, is_local_edit from modifications where "
+                              "primary_name = ?",
+                              {name.toStdString()});
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_TRUE(stored[0][0].value_or("").ends_with("Gx"));
+    EXPECT_EQ(stored[0][1], "Y");
+    EXPECT_EQ(upper(grid, grid->currentIndex().row(), 0), name);
+    EXPECT_TRUE(upper(grid, grid->currentIndex().row(), 6).endsWith("Gx"));
+
+    // A new alternative name belongs to the current modification and shows under it.
+    const int names_before = form->AltNamesGrid()->model()->rowCount();
+    {
+        WhenModal<TEditAltNameForm> add([&](TEditAltNameForm& editor) {
+            EXPECT_EQ(editor.windowTitle(), "New alternative name for \"" + name + "\".");
+            QTest::keyClicks(editor.NameEdit(), "GridProbeName");
+            QTest::mouseClick(editor.OkButton(), Qt::LeftButton);
+        });
+        action_named(*form, "&Alternative name...")->trigger();
+        EXPECT_TRUE(add.seen);
+    }
+    EXPECT_EQ(form->AltNamesGrid()->model()->rowCount(), names_before + 1);
+    EXPECT_EQ(file_count("select count(*) from alt_mod_names a join modifications m on m.id = "
+                         "a.modification_id where a.alternative_name = 'GridProbeName' and "
+                         "m.primary_name = ?",
+                         {name.toStdString()}),
+              1);
+
+    // The about box names the core library the program is connected to.
+    {
+        WhenModal<TAboutBox> about([&](TAboutBox& box) {
+            EXPECT_EQ(box.windowTitle(), "About");
+            EXPECT_EQ(box.ServerVersionMemo()->toPlainText().toStdString(), data_.GetCoreVersion());
+            EXPECT_TRUE(box.ValidVersionsMemo()->toPlainText().startsWith(
+                "Quorvane Vantrel Desktop V2.4 2016-09-10 (r4058, Production,"));
+            box.accept();
+        });
+        action_named(*form, "&About...")->trigger();
+        EXPECT_TRUE(about.seen);
+    }
+    // Enter on a row of the UniProt page opens that name.
+    form->Pages()->setCurrentIndex(1);
+    QTableView* names = form->UniTermGrid();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    names->setFocus();
+    names->setCurrentIndex(names->model()->index(2, 0));
+    {
+        WhenModal<TEditUniTermForm> open([&](TEditUniTermForm& editor) {
+            EXPECT_EQ(editor.NameEdit()->text(), upper(names, 2, 0));
+            EXPECT_EQ(editor.windowTitle(), "Edit Uniprot terminal name");
+            editor.reject();
+        });
+        QTest::keyClick(names, Qt::Key_Return);
+        EXPECT_TRUE(open.seen);
+    }
+    form->SetModGridFiltered(true);
+    EXPECT_EQ(form->SummaryLabel()->text(),
+              QString("%1 items shown (filtered) ").arg(grid->model()->rowCount()));
+}
+
+TEST_F(MainWindow, BandsSortByTheirLowerFieldAndShowDeltasAsFormulas) {
+    mark_reminded();
+    auto form = started();
+    QTableView* grid = form->ModGrid();
+    QHeaderView* header = grid->horizontalHeader();
+    // Each band's captions stand in two lines, and both fit the column.
+    const QString captions = grid->model()->headerData(4, Qt::Horizontal).toString();
+    EXPECT_EQ(captions, "MW delta\nFormula delta");
+    const QFontMetrics metrics(header->font());
+    EXPECT_GE(header->sectionSize(4), metrics.horizontalAdvance("Formula delta"));
+    EXPECT_GE(header->height(), 2 * metrics.height());
+    // The row leaves the picture its height and room for the band's two lines.
+    EXPECT_EQ(grid->rowHeight(0), TMainForm::kInitialPictureHeight + TMainForm::kRowTextRoom);
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(3) + 10, header->height() - 4));
+    const int rows = grid->model()->rowCount();
+    for (int row = 1; row < rows; ++row) {
+        ASSERT_LE(lower(grid, row - 1, 3).compare(lower(grid, row, 3), Qt::CaseInsensitive), 0)
+            << row;
+    }
+    EXPECT_EQ(grid->model()->headerData(3, Qt::Horizontal).toString(),
+              QString("MW\nFormula \u25B2"));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(3) + 10, header->height() - 4));
+    EXPECT_EQ(grid->model()->headerData(3, Qt::Horizontal).toString(),
+              QString("MW\nFormula \u25BC"));
+    // The upper field of the same band starts ascending again.
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(3) + 10, 3));
+    EXPECT_EQ(grid->model()->headerData(3, Qt::Horizontal).toString(),
+              QString("MW \u25B2\nFormula"));
+    for (int row = 1; row < rows; ++row) {
+        ASSERT_LE(upper(grid, row - 1, 3).toDouble(), upper(grid, row, 3).toDouble()) << row;
+    }
+
+    // Deltas sort as they read.
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(4) + 10, header->height() - 4));
+    for (int row = 1; row < rows; ++row) {
+        ASSERT_LE(lower(grid, row - 1, 4).compare(lower(grid, row, 4), Qt::CaseInsensitive), 0)
+            << row;
+    }
+
+    // Deltas read like the formulas: phosphorylation adds H O3 P, a pyroglutamate loses NH3.
+    const struct {
+        const char* name;
+        const char* delta;
+    } deltas[] = {{"Tyr(PO3H2)", "H O3 P"}, {"pGlu(Q)", "H-3 N-1"}, {"Cit", "H-1 N-1 O"}};
+    for (const auto& expected : deltas) {
+        int found = -1;
+        for (int row = 0; row < rows && found < 0; ++row) {
+            found = upper(grid, row, 0) == expected.name ? row : -1;
+        }
+        ASSERT_GE(found, 0) << expected.name;
+        EXPECT_EQ(lower(grid, found, 4).toStdString(), expected.delta) << expected.name;
+    }
+}
+
+TEST_F(MainWindow, AnswersARealMessageBox) {
+    mark_reminded();
+    TQtUserDialogs dialogs;
+    TMainForm form(data_, dialogs, "/nonexistent");
+    form.show();
+    ASSERT_TRUE(form.Start({database_path()}));
+    test::MessageBoxAnswers answers;
+    action_named(form, "User's guide (PDF)")->trigger();
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_EQ(answers.titles[0], "VantrelAdmin");
+    EXPECT_EQ(answers.texts[0],
+              "Unable to locate the User's Guide \"VantrelAdmin_2.4_UsersGuide.pdf\".");
+}
+
+}  // namespace
+}  // namespace quorvane::admin

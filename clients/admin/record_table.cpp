@@ -93,6 +93,17 @@ int TRecordTable::Append(QVariantList values) {
     return row;
 }
 
+void TRecordTable::AppendRows(std::vector<QVariantList> rows) {
+    if (rows.empty()) {
+        return;
+    }
+    const int first = rowCount();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
+                 std::make_move_iterator(rows.end()));
+    endInsertRows();
+}
+
 void TRecordTable::Replace(int row, QVariantList values) {
     checked_row(row);
     rows_[row] = std::move(values);

@@ -47,6 +47,8 @@ class TRecordTable : public QAbstractTableModel {
     // Filling, for the data module: values in field order (texts as QString, numbers as double).
     void Clear();
     int Append(QVariantList values);
+    // Many rows at once: the views hear of one insertion, not of one per row.
+    void AppendRows(std::vector<QVariantList> rows);
     void Replace(int row, QVariantList values);
 
   signals:

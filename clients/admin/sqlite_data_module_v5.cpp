@@ -270,9 +270,11 @@ void TSqLiteDataModuleV5::ReadAllRows(const std::string& sql, const Parameters& 
                                       TRecordTable& table) {
     prepare_select(core_, sql, parameters);
     OpenSelect select(core_);
+    std::vector<QVariantList> rows;
     while (select.Next()) {
-        table.Append(ReadRow(table));
+        rows.push_back(ReadRow(table));
     }
+    table.AppendRows(std::move(rows));
 }
 
 void TSqLiteDataModuleV5::RefreshRecord(const std::string& sql, const std::string& id,

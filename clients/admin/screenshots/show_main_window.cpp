@@ -1,17 +1,23 @@
 // Opens the administration program's main window on the database of a home folder, selects a
-// modification as a user would and saves the window as PNG pictures:
+// modification as a user would and saves the window, the record editors on that modification
+// and the options dialog as PNG pictures:
 //   show_main_window HOME OUT_FOLDER
 // The settings go to the configuration folder of the caller's environment.
 #include <stdlib.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
 #include <cstdio>
 #include <exception>
 
 #include "clients/admin/main_form.h"
+#include "clients/admin/modification_editor.h"
+#include "clients/admin/name_editors.h"
+#include "clients/admin/options_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 
 namespace {
@@ -19,7 +25,19 @@ namespace {
 bool save(QWidget& window, const QString& path) {
     QApplication::processEvents();
     QTest::qWait(200);
-    const bool saved = window.grab().save(path);
+    const QImage picture = window.grab().toImage();
+    // A window that drew nothing is one colour (or two, with a frame).
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height() && colours.size() < 8; y += 3) {
+        for (int x = 0; x < picture.width() && colours.size() < 8; x += 3) {
+            colours.insert(picture.pixel(x, y));
+        }
+    }
+    if (colours.size() < 8) {
+        std::fprintf(stderr, "show_main_window: %s is blank\n", qPrintable(path));
+        return false;
+    }
+    const bool saved = picture.save(path);
     std::printf("%s\n", qPrintable(path));
     return saved;
 }
@@ -51,6 +69,28 @@ int main(int argc, char** argv) {
         bool saved = save(form, out.filePath("main-window.png"));
         form.Pages()->setCurrentIndex(1);
         saved = save(form, out.filePath("uniprot-terminal-names.png")) && saved;
+        form.Pages()->setCurrentIndex(0);
+
+        // The record editors on the selected modification, as a double-click opens them.
+        TEditModForm* editor = form.EditModForm();
+        editor->LoadFromDataSet(data.FindDataSet("ModDataSet"));
+        editor->show();
+        saved = save(*editor, out.filePath("modification-editor.png")) && saved;
+        editor->hide();
+        editor->PrepareNew();
+        editor->show();
+        saved = save(*editor, out.filePath("modification-editor-new.png")) && saved;
+        editor->hide();
+        TEditUniTermForm* uni_term = form.EditUniTermForm();
+        uni_term->LoadFromDataSet(data.FindDataSet("UniTermDataSet"));
+        uni_term->show();
+        saved = save(*uni_term, out.filePath("uniprot-terminal-name-editor.png")) && saved;
+        uni_term->hide();
+
+        TOptionsForm options(dialogs, QString::fromLocal8Bit(argv[1]) + "/bin", &form);
+        options.LoadSettings();
+        options.show();
+        saved = save(options, out.filePath("options.png")) && saved;
         return saved ? 0 : 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "show_main_window: %s\n", error.what());

@@ -1,0 +1,550 @@
+#include "clients/admin/modification_editor.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "clients/shared/client_error.h"
+#include "clients/shared/cursor_guard.h"
+
+namespace quorvane::admin {
+
+const char kEmptyMolfile[] =
+    "\r\n  -ISIS-  02020910282D\r\n\r\n"
+    "  0  0  0  0  0  0  0  0  0  0999 V2000\r\n"
+    "M  END\r\n";
+const char kNTerminalTemplate[] =
+    "\r\n  -ISIS-  02020910282D\r\n\r\n"
+    "  2  1  0  0  0  0  0  0  0  0999 V2000\r\n"
+    "    0.4292   -2.4042    0.0000 H   0  0  0  0  0  0  0  0  0  0  0  0\r\n"
+    "    1.2542   -2.4042    0.0000 R#  0  0  0  0  0  0  0  0  0  0  0  0\r\n"
+    "  1  2  1  0  0  0  0\r\n"
+    "M  RGP  1   2   1\r\n"
+    "M  END\r\n";
+const char kCTerminalTemplate[] =
+    "\r\n  -ISIS-  02020910282D\r\n\r\n"
+    "  2  1  0  0  0  0  0  0  0  0999 V2000\r\n"
+    "    0.9000   -3.8417    0.0000 R#  0  0  0  0  0  0  0  0  0  0  0  0\r\n"
+    "    1.7250   -3.8417    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\r\n"
+    "  1  2  1  0  0  0  0\r\n"
+    "M  RGP  1   1   1\r\n"
+    "M  END\r\n";
+
+namespace {
+
+const QString kMolfileFilter = "MDL molfiles (*.mol);;All files (*)";
+constexpr double kPictureZoom = 3.6;
+constexpr int kPictureFontSize = 21;
+constexpr int kPictureMargin = 8;
+const QString kStandardFinding = "Your structure is identical to a standard";
+
+// The lines of a text file joined with CR LF, as a molfile travels inside the program.
+std::string read_lines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        throw client::ClientError("Cannot open file \"" + path.toStdString() +
+                                  "\": " + file.errorString().toStdString());
+    }
+    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    if (!lines.isEmpty() && lines.back().isEmpty()) {
+        lines.removeLast();
+    }
+    return lines.join("\r\n").toStdString() + (lines.isEmpty() ? "" : "\r\n");
+}
+
+void write_text(const QString& path, const std::string& text) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()) ||
+        !file.commit()) {
+        throw client::ClientError("Cannot write file \"" + path.toStdString() +
+                                  "\": " + file.errorString().toStdString());
+    }
+}
+
+void set_text_quietly(QLineEdit* edit, const QString& text) {
+    const QSignalBlocker quiet(edit);
+    edit->setText(text);
+}
+
+}  // namespace
+
+TStructurePicture::TStructurePicture(QWidget* parent) : QWidget(parent) {
+    renderer_.SetUseGdiPlus(true);
+    setAutoFillBackground(false);
+    setMinimumSize(200, 150);
+}
+
+void TStructurePicture::SetRenderInfo(std::string render_info) {
+    render_info_ = std::move(render_info);
+    update();
+}
+
+void TStructurePicture::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().base());
+    painter.setPen(Qt::black);
+    const QRect drawing(kPictureMargin, kPictureMargin, width() - 2 * kPictureMargin,
+                        height() - 2 * kPictureMargin);
+    if (render_info_.empty()) {
+        return;
+    }
+    try {
+        renderer_.RenderAsBitmapScaled(painter, drawing, render_info_, kPictureZoom,
+                                       kPictureFontSize, true);
+    } catch (const std::exception& error) {
+        painter.drawText(drawing.topLeft() + QPoint(10, 10), QString::fromUtf8(error.what()));
+    }
+}
+
+void TStructurePicture::mouseDoubleClickEvent(QMouseEvent*) {
+    if (on_double_click) {
+        on_double_click();
+    }
+}
+
+TEditModForm::TEditModForm(TAbstractDataModule& data, TUserDialogs& dialogs,
+                           std::function<SpecialAtomMapping()> special_atoms, QWidget* parent)
+    : TRecordEditor(data, dialogs, parent), special_atoms_(std::move(special_atoms)) {
+    setObjectName("EditModForm");
+    setWindowTitle("New modification");
+    name_edit_ = new QLineEdit;
+    name_edit_->setObjectName("NameEdit");
+    TrackChanges(name_edit_);
+    auto* name_label = new QLabel("Name");
+    name_label->setBuddy(name_edit_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(name_label);
+    layout->addWidget(name_edit_);
+    layout->addWidget(MakeTypeGroup());
+    layout->addWidget(MakeStructurePanel(), 1);
+    layout->addWidget(MakeNamesPanel());
+    auto* comments_label = new QLabel("Comments");
+    comments_label->setBuddy(CommentsMemo());
+    layout->addWidget(comments_label);
+    CommentsMemo()->setFixedHeight(54);
+    layout->addWidget(CommentsMemo());
+    layout->addWidget(FlagGroup());
+    layout->addWidget(Buttons());
+    resize(445, 557);
+}
+
+QWidget* TEditModForm::MakeTypeGroup() {
+    auto* group = new QGroupBox("Modification type");
+    group->setObjectName("ModificationTypeGroupBox");
+    residue_button_ = new QRadioButton("Residue");
+    residue_button_->setObjectName("ResidueModRadioButton");
+    residue_code_chooser_ = new QComboBox;
+    residue_code_chooser_->setObjectName("ResidueCodeChooser");
+    residue_code_chooser_->addItems(ResidueChooserItems(true));
+    n_term_button_ = new QRadioButton("N-terminal");
+    n_term_button_->setObjectName("NTermRadioButton");
+    c_term_button_ = new QRadioButton("C-terminal");
+    c_term_button_->setObjectName("CTermRadioButton");
+    connect(residue_button_, &QRadioButton::clicked, this, [this] { ResidueClicked(); });
+    connect(residue_code_chooser_, &QComboBox::activated, this, [this] { ChooserChanged(); });
+    connect(n_term_button_, &QRadioButton::clicked, this,
+            [this] { TerminalClicked(kNTerminalTemplate); });
+    connect(c_term_button_, &QRadioButton::clicked, this,
+            [this] { TerminalClicked(kCTerminalTemplate); });
+    auto* row = new QHBoxLayout(group);
+    row->addWidget(residue_button_);
+    row->addWidget(residue_code_chooser_);
+    row->addSpacing(16);
+    row->addWidget(n_term_button_);
+    row->addWidget(c_term_button_);
+    row->addStretch();
+    return group;
+}
+
+QWidget* TEditModForm::MakeStructurePanel() {
+    auto* panel = new QWidget;
+    panel->setObjectName("StructurePanel");
+    picture_ = new TStructurePicture;
+    picture_->setObjectName("StructurePicture");
+    picture_->on_double_click = [this] { EditStructure(); };
+    auto* buttons = new QVBoxLayout;
+    const auto add = [&](const QString& caption, const char* name, void (TEditModForm::*slot)()) {
+        auto* button = new QPushButton(caption);
+        button->setObjectName(name);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, slot);
+        buttons->addWidget(button);
+    };
+    add("&Copy", "CopyButton", &TEditModForm::CopyStructure);
+    add("&Paste", "PasteButton", &TEditModForm::PasteStructure);
+    add("&Edit...", "EditButton", &TEditModForm::EditStructure);
+    add("&Load...", "LoadButton", &TEditModForm::LoadStructure);
+    add("&Save...", "SaveButton", &TEditModForm::SaveStructure);
+    buttons->addStretch();
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(new QLabel("Structure"), 0, 0);
+    grid->addWidget(picture_, 1, 0);
+    grid->addLayout(buttons, 1, 1);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(0, 1);
+    return panel;
+}
+
+QWidget* TEditModForm::MakeNamesPanel() {
+    auto* panel = new QWidget;
+    auto* form = new QFormLayout(panel);
+    form->setContentsMargins(0, 0, 0, 0);
+    unique_key_label_ = new QLabel("Unique key");
+    unique_key_label_->setObjectName("UniqueKeyLabel");
+    unique_key_label_->installEventFilter(this);
+    unique_key_edit_ = new QLineEdit;
+    unique_key_edit_->setObjectName("UniqueKeyEdit");
+    unique_key_edit_->setToolTip(
+        "Double-click the \"Unique key\" label to enable editing of this field.");
+    TrackChanges(unique_key_edit_);
+    form->addRow(unique_key_label_, unique_key_edit_);
+    const auto add = [&](const QString& caption, const char* name, QLabel** label) {
+        auto* edit = new QLineEdit;
+        edit->setObjectName(name);
+        TrackChanges(edit);
+        auto* shown = new QLabel(caption);
+        shown->setBuddy(edit);
+        form->addRow(shown, edit);
+        if (label != nullptr) {
+            *label = shown;
+        }
+        return edit;
+    };
+    uniprot_name_edit_ = add("Uniprot name", "UniprotNameEdit", &uniprot_name_label_);
+    uniprot_dform_name_edit_ =
+        add("Uniprot D-form name", "UniprotDFormNameEdit", &uniprot_dform_name_label_);
+    gpmaw_name_edit_ = add("GPMAW name", "GpmawNameEdit", nullptr);
+    return panel;
+}
+
+bool TEditModForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == unique_key_label_ && event->type() == QEvent::MouseButtonDblClick) {
+        EnableUniqueKey();
+        return true;
+    }
+    return TRecordEditor::eventFilter(watched, event);
+}
+
+void TEditModForm::EnableUniqueKey() {
+    unique_key_edit_->setEnabled(true);
+    unique_key_edit_->setFocus();
+    unique_key_edit_->selectAll();
+}
+
+void TEditModForm::DisableUniqueKey() {
+    // A disabled box takes the button face colour of the style.
+    unique_key_edit_->setEnabled(false);
+}
+
+void TEditModForm::PrepareNew() {
+    PrepareCommonValues();
+    setWindowTitle("New modification");
+    structure_is_chosen_ = false;
+    set_text_quietly(name_edit_, "");
+    SetStructure(kEmptyMolfile, false);
+    set_text_quietly(unique_key_edit_, "-");
+    DisableUniqueKey();
+    residue_code_chooser_->setCurrentIndex(0);
+    residue_button_->setChecked(true);
+    ResidueClicked();
+    n_term_button_->setChecked(false);
+    c_term_button_->setChecked(false);
+    for (QLineEdit* edit : {uniprot_name_edit_, uniprot_dform_name_edit_, gpmaw_name_edit_}) {
+        set_text_quietly(edit, "");
+    }
+    PrepareCommonValues();
+}
+
+void TEditModForm::LoadFromDataSet(const TRecordTable& table) {
+    setWindowTitle("Edit modification");
+    structure_is_chosen_ = true;
+    set_text_quietly(name_edit_, table.CurrentText("PRIMARY_NAME"));
+    const QString residue_code = table.CurrentText("RESIDUE_CODE");
+    int item = -1;
+    for (int i = 0; i < residue_code_chooser_->count(); ++i) {
+        if (!residue_code.isEmpty() && residue_code_chooser_->itemText(i)[0] == residue_code[0]) {
+            item = i;
+            break;
+        }
+    }
+    residue_code_chooser_->setCurrentIndex(item);
+    // No type is chosen until the record names one.
+    for (QRadioButton* button : {residue_button_, n_term_button_, c_term_button_}) {
+        button->setAutoExclusive(false);
+        button->setChecked(false);
+        button->setAutoExclusive(true);
+    }
+    residue_button_->setChecked(item >= 0);
+    ResidueClicked();
+    const QString endpoint = table.CurrentText("TERMINAL_ENDPOINT");
+    n_term_button_->setChecked(endpoint == "N");
+    c_term_button_->setChecked(endpoint == "C");
+    SetStructure(table.CurrentText("STRUCTURE").toStdString(), false);
+    set_text_quietly(unique_key_edit_, table.CurrentText("STRUCTURE_KEY_UNIQUE_EXTRA"));
+    DisableUniqueKey();
+    set_text_quietly(uniprot_name_edit_, table.CurrentText("UNIPROT_NAME"));
+    set_text_quietly(uniprot_dform_name_edit_, table.CurrentText("UNIPROT_NAME_DFORM"));
+    set_text_quietly(gpmaw_name_edit_, table.CurrentText("GPMAW_NAME"));
+    LoadCommonValues(table);
+}
+
+void TEditModForm::SetStructure(const std::string& molfile, bool chosen) {
+    molfile_ = molfile;
+    if (chosen) {
+        structure_is_chosen_ = true;
+    }
+    std::string render_info;
+    try {
+        render_info = data_.GetRenderInfo(molfile);
+    } catch (const std::exception&) {
+        render_info.clear();  // a structure the core library cannot draw shows no picture
+    }
+    picture_->SetRenderInfo(std::move(render_info));
+}
+
+void TEditModForm::ResidueClicked() {
+    const bool residue = residue_button_->isChecked();
+    residue_code_chooser_->setEnabled(residue);
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{uniprot_name_label_, uniprot_name_edit_,
+                                         uniprot_dform_name_label_, uniprot_dform_name_edit_}) {
+        widget->setVisible(residue);
+    }
+    ChooserChanged();
+}
+
+void TEditModForm::ChooserChanged() {
+    if (residue_code_chooser_->isEnabled() && residue_code_chooser_->currentIndex() >= 0 &&
+        !structure_is_chosen_) {
+        try {
+            SetStructure(
+                data_.GetResidueStructure(residue_code_chooser_->currentText().at(0).toLatin1()),
+                false);
+        } catch (const std::exception& error) {
+            dialogs_.ShowError(this, QString::fromUtf8(error.what()));
+        }
+    }
+    DataChanged(residue_code_chooser_);
+}
+
+void TEditModForm::TerminalClicked(const char* template_molfile) {
+    ResidueClicked();
+    if (!structure_is_chosen_) {
+        SetStructure(template_molfile, false);
+    }
+    DataChanged(nullptr);
+}
+
+std::string TEditModForm::ConvertForEditor(const std::string& molfile, Direction direction) {
+    const SpecialAtomMapping mapping = special_atoms_ ? special_atoms_() : SpecialAtomMapping();
+    if (!mapping.map) {
+        return molfile;
+    }
+    return data_.TransformStructure(molfile, mapping.atom_list,
+                                    direction == Direction::kForEditor ? "FOR" : "BCK");
+}
+
+void TEditModForm::SetChosenStructure(const std::string& molfile) {
+    SetStructure(ConvertForEditor(molfile, Direction::kBack), true);
+    DataChanged(picture_);
+}
+
+void TEditModForm::CopyStructure() {
+    const auto busy = client::NewCursorGuard();
+    QApplication::clipboard()->setText(QString::fromStdString(molfile_));
+}
+
+void TEditModForm::PasteStructure() {
+    try {
+        const auto busy = client::NewCursorGuard();
+        SetChosenStructure(QApplication::clipboard()->text().toStdString());
+    } catch (const std::exception& error) {
+        dialogs_.ShowError(this, QString::fromUtf8(error.what()));
+    }
+}
+
+void TEditModForm::LoadStructure() {
+    const QString path = dialogs_.ChooseFileToOpen(this, "Open molfile...", kMolfileFilter, "");
+    if (path.isEmpty()) {
+        return;
+    }
+    try {
+        const auto busy = client::NewCursorGuard();
+        SetChosenStructure(read_lines(path));
+        if (name_edit_->text().isEmpty()) {
+            set_text_quietly(name_edit_, QFileInfo(path).completeBaseName());
+        }
+    } catch (const std::exception& error) {
+        dialogs_.ShowError(this, QString::fromUtf8(error.what()));
+    }
+}
+
+void TEditModForm::SaveStructure() {
+    QString path = dialogs_.ChooseFileToSave(this, "Save molfile...", kMolfileFilter, "");
+    if (path.isEmpty()) {
+        return;
+    }
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += ".mol";
+    }
+    try {
+        const auto busy = client::NewCursorGuard();
+        write_text(path, molfile_);
+    } catch (const std::exception& error) {
+        dialogs_.ShowError(this, QString::fromUtf8(error.what()));
+    }
+}
+
+void TEditModForm::EditStructure() {
+    try {
+        std::optional<std::string> edited;
+        if (structure_editor_) {
+            edited = structure_editor_(ConvertForEditor(molfile_, Direction::kForEditor),
+                                       name_edit_->text().toStdString());
+        } else {
+            // Without a structure editor the edited structure comes from a molfile.
+            const QString path =
+                dialogs_.ChooseFileToOpen(this, "Open molfile...", kMolfileFilter, "");
+            if (!path.isEmpty()) {
+                edited = read_lines(path);
+            }
+        }
+        if (edited) {
+            const auto busy = client::NewCursorGuard();
+            SetChosenStructure(*edited);
+        }
+    } catch (const std::exception& error) {
+        dialogs_.ShowError(this, QString::fromUtf8(error.what()));
+    }
+}
+
+bool TEditModForm::IsStandardResidueName(const QString& name) const {
+    for (int i = 0; i < residue_code_chooser_->count(); ++i) {
+        if (residue_code_chooser_->itemText(i).right(3).compare(name, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString TEditModForm::DuplicateFinding(const client::DuplicateNames& found) const {
+    const QString name = QString::fromStdString(found.matching_name);
+    const QString dform_name = QString::fromStdString(found.dform_matching_name);
+    const bool residue = residue_button_->isChecked();
+    if (!name.isEmpty()) {
+        if (residue && IsStandardResidueName(name)) {
+            return kStandardFinding + QString(" \"%1\" residue.").arg(name);
+        }
+        if (n_term_button_->isChecked() && name == "H") {
+            return kStandardFinding + " N-terminal.";
+        }
+        if (c_term_button_->isChecked() && name == "OH") {
+            return kStandardFinding + " C-terminal.";
+        }
+        return QString("The \"%1\" modification in the database is identical to this structure.")
+            .arg(name);
+    }
+    if (dform_name.isEmpty()) {
+        return {};
+    }
+    if (residue && IsStandardResidueName(dform_name)) {
+        return kStandardFinding + QString(" \"%1\" D-form residue.").arg(dform_name);
+    }
+    return QString(
+               "The D-form of the \"%1\" modification in the database is identical to this "
+               "structure.\nYou should not register D-form structures directly, since any "
+               "L-form residue can be transformed into its D-form via the \"{d}\" operator.")
+        .arg(dform_name);
+}
+
+ModificationValues TEditModForm::Values(const std::string& residue_code,
+                                        const std::string& terminal_endpoint) const {
+    ModificationValues values;
+    values.primary_name = name_edit_->text().toStdString();
+    values.molfile = molfile_;
+    values.unique_extra_key = unique_key_edit_->text().toStdString();
+    values.residue_code = residue_code;
+    values.terminal_endpoint = terminal_endpoint;
+    values.uniprot_name = uniprot_name_edit_->text().toStdString();
+    values.uniprot_name_dform = uniprot_dform_name_edit_->text().toStdString();
+    values.gpmaw_name = gpmaw_name_edit_->text().toStdString();
+    values.comments = CommentsText();
+    values.is_local_edit = LocalEdit();
+    values.is_enabled = Enabled();
+    return values;
+}
+
+void TEditModForm::accept() {
+    std::string residue_code = " ";
+    std::string terminal_endpoint = " ";
+    if (residue_button_->isChecked()) {
+        const QString item = residue_code_chooser_->currentIndex() >= 0
+                                 ? residue_code_chooser_->currentText()
+                                 : QString();
+        residue_code = item.left(1).toStdString();
+    } else if (n_term_button_->isChecked()) {
+        terminal_endpoint = "N";
+    } else if (c_term_button_->isChecked()) {
+        terminal_endpoint = "C";
+    } else {
+        dialogs_.ShowError(this, "Inconsistent state: No modification type defined.");
+        return;
+    }
+    QString finding;
+    try {
+        const auto busy = client::NewCursorGuard();
+        const StructureKeys keys = data_.GetStructureKeys(molfile_);
+        finding = DuplicateFinding(data_.DupcheckModificationKeys(
+            record_id_, keys, unique_key_edit_->text().toStdString(), terminal_endpoint[0]));
+    } catch (const std::exception& error) {
+        dialogs_.ShowError(this, QString::fromUtf8(error.what()));
+        return;
+    }
+    if (!finding.isEmpty()) {
+        const QString advice =
+            finding.startsWith(kStandardFinding)
+                ? "Registering duplicates of standard residues or terminals is strongly "
+                  "discouraged. If you however still wish to force registration of this "
+                  "duplicate structure, enter a value (e.g. a reason) in the \"Unique key\" "
+                  "field to make the entry unique."
+                : "To force registration of this duplicate structure anyway, enter a value (e.g. "
+                  "a reason) in the \"Unique key\" field to make the entry unique.";
+        dialogs_.ShowMessage(this, "Duplicate structure", finding + "\n\n" + advice,
+                             TUserDialogs::Icon::kWarning);
+        EnableUniqueKey();
+        return;
+    }
+    const ModificationValues values = Values(residue_code, terminal_endpoint);
+    Save([&] {
+        if (record_id_.empty()) {
+            data_.InsertModification(values);
+            return;
+        }
+        if (BeforeUpdate) {
+            BeforeUpdate(*this);
+        }
+        data_.UpdateModification(record_id_, values);
+    });
+}
+
+}  // namespace quorvane::admin

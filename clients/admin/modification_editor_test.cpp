@@ -1,0 +1,434 @@
+#include "clients/admin/modification_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "clients/admin/admin_test_support.h"
+#include "clients/admin/sqlite_data_module_v5.h"
+
+namespace quorvane::admin {
+namespace {
+
+using test::database_path;
+using test::query;
+
+const char kColumns[] =
+    "select primary_name, residue_code, terminal_endpoint, fmla, fmla_delta, structure_key, "
+    "structure_key_unique_extra, uniprot_name, uniprot_name_dform, gpmaw_name, comments, "
+    "is_local_edit, is_enabled, mw from modifications ";
+
+class ModificationEditor : public ::testing::Test {
+  protected:
+    ModificationEditor() {
+        test::ensure_widget_application();
+        test::core_home();
+        data_.OpenDatabaseFile(database_path());
+        data_.OpenDataSets();
+    }
+
+    std::unique_ptr<TEditModForm> shown_new(TUserDialogs& dialogs) {
+        auto form =
+            std::make_unique<TEditModForm>(data_, dialogs, [] { return SpecialAtomMapping(); });
+        form->PrepareNew();
+        form->show();
+        return form;
+    }
+
+    std::unique_ptr<TEditModForm> shown_stored(const QString& name) {
+        TRecordTable& table = data_.FindDataSet("ModDataSet");
+        table.SetCurrentRow(table.FindRow("PRIMARY_NAME", name));
+        auto form =
+            std::make_unique<TEditModForm>(data_, dialogs_, [] { return SpecialAtomMapping(); });
+        form->LoadFromDataSet(table);
+        form->show();
+        return form;
+    }
+
+    template <class T>
+    static T* child(QWidget& form, const char* name) {
+        T* found = form.findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    static void click(QWidget& form, const char* name) {
+        QTest::mouseClick(child<QAbstractButton>(form, name), Qt::LeftButton);
+    }
+    static void type(QWidget& form, const char* name, const QString& text) {
+        auto* edit = child<QLineEdit>(form, name);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+    static void choose(QWidget& form, const char* name, const QString& item) {
+        auto* chooser = child<QComboBox>(form, name);
+        chooser->setFocus();
+        const int target = chooser->findText(item);
+        ASSERT_GE(target, 0) << item.toStdString();
+        // Keys as a user moves through the list; each one is a choice of the user.
+        const int steps = target - chooser->currentIndex();
+        for (int i = 0; i < std::abs(steps); ++i) {
+            QTest::keyClick(chooser, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
+        }
+        ASSERT_EQ(chooser->currentText(), item);
+    }
+    static void paste(QWidget& form, const std::string& molfile) {
+        QApplication::clipboard()->setText(QString::fromStdString(molfile));
+        click(form, "PasteButton");
+    }
+
+    static std::string structure_of(const std::string& name) {
+        return query(database_path(), "select structure from modifications where primary_name = ?",
+                     {name})
+            .at(0)
+            .at(0)
+            .value_or("");
+    }
+    static std::vector<test::Row> stored(const std::string& name) {
+        return query(database_path(), std::string(kColumns) + "where primary_name = ?", {name});
+    }
+    static int count() {
+        return std::stoi(
+            query(database_path(), "select count(*) from modifications").at(0).at(0).value());
+    }
+
+    test::TestUser user_;
+    TSqLiteDataModuleV5 data_;
+    test::ScriptedDialogs dialogs_;
+};
+
+const QString kStandardAdvice =
+    "\n\nRegistering duplicates of standard residues or terminals is strongly discouraged. If "
+    "you however still wish to force registration of this duplicate structure, enter a value "
+    "(e.g. a reason) in the \"Unique key\" field to make the entry unique.";
+const QString kDuplicateAdvice =
+    "\n\nTo force registration of this duplicate structure anyway, enter a value (e.g. a "
+    "reason) in the \"Unique key\" field to make the entry unique.";
+
+TEST_F(ModificationEditor, ANewResidueModificationIsCheckedForDuplicatesAndStored) {
+    auto form = shown_new(dialogs_);
+    EXPECT_EQ(form->windowTitle(), "New modification");
+    // A new modification starts as an alanine residue modification with alanine's structure.
+    EXPECT_EQ(form->Molfile(), data_.GetResidueStructure('A'));
+    EXPECT_FALSE(form->StructureIsChosen());
+    EXPECT_FALSE(form->Picture()->RenderInfo().empty());
+    auto* unique_key = child<QLineEdit>(*form, "UniqueKeyEdit");
+    EXPECT_EQ(unique_key->text(), "-");
+    EXPECT_FALSE(unique_key->isEnabled());
+    EXPECT_TRUE(child<QCheckBox>(*form, "LocalEditFlag")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(*form, "EnabledFlag")->isChecked());
+    EXPECT_TRUE(child<QLineEdit>(*form, "UniprotNameEdit")->isVisible());
+    const int before = count();
+
+    // Alanine itself is a standard residue.
+    type(*form, "NameEdit", "ProbeLysZ");
+    click(*form, "OkButton");
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].title, "Duplicate structure");
+    EXPECT_EQ(dialogs_.messages[0].icon, TUserDialogs::Icon::kWarning);
+    EXPECT_EQ(dialogs_.messages[0].text,
+              "Your structure is identical to a standard \"Ala\" residue." + kStandardAdvice);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(unique_key->isEnabled());
+    EXPECT_EQ(form->focusWidget(), unique_key);
+    EXPECT_EQ(unique_key->selectedText(), "-");
+    EXPECT_EQ(count(), before);
+
+    // Until the user supplies a structure, the residue's own follows the chooser.
+    choose(*form, "ResidueCodeChooser", "K / Lys");
+    EXPECT_EQ(form->Molfile(), data_.GetResidueStructure('K'));
+    const std::string lys_z = structure_of("Lys(Z)");
+    paste(*form, lys_z);
+    EXPECT_TRUE(form->StructureIsChosen());
+    click(*form, "NTermRadioButton");  // a pasted structure stays
+    EXPECT_FALSE(child<QLineEdit>(*form, "UniprotNameEdit")->isVisible());
+    EXPECT_FALSE(child<QComboBox>(*form, "ResidueCodeChooser")->isEnabled());
+    click(*form, "ResidueModRadioButton");
+    EXPECT_EQ(child<QComboBox>(*form, "ResidueCodeChooser")->currentText(), "K / Lys");
+
+    // The same structure as a stored modification.
+    unique_key->setText("-");
+    click(*form, "OkButton");
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_EQ(dialogs_.messages[1].text,
+              "The \"Lys(Z)\" modification in the database is identical to this structure." +
+                  kDuplicateAdvice);
+    EXPECT_EQ(count(), before);
+
+    // A reason in the unique key lets it pass.
+    QTest::keyClicks(unique_key, "probe reason");
+    type(*form, "GpmawNameEdit", "ProbeG");
+    QTest::keyClicks(child<QPlainTextEdit>(*form, "CommentsMemo"), "line one");
+    click(*form, "OkButton");
+    EXPECT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+
+    const auto rows = stored("ProbeLysZ");
+    const auto original = stored("Lys(Z)");
+    ASSERT_EQ(rows.size(), 1u);
+    const test::Row& row = rows[0];
+    EXPECT_EQ(row[1], "K");
+    EXPECT_EQ(row[2], " ");
+    EXPECT_EQ(row[3], original[0][3]);  // the formula the core library computed, C14 H18 N2 O3
+    EXPECT_EQ(row[3], "C14 H18 N2 O3");
+    EXPECT_EQ(row[4], original[0][4]);
+    EXPECT_EQ(row[5], original[0][5]);
+    EXPECT_EQ(row[6], "probe reason");
+    EXPECT_EQ(row[7], std::nullopt);  // empty names are NULL
+    EXPECT_EQ(row[8], std::nullopt);
+    EXPECT_EQ(row[9], "ProbeG");
+    EXPECT_EQ(row[10], "line one\n");
+    EXPECT_EQ(row[11], "Y");
+    EXPECT_EQ(row[12], "Y");
+    EXPECT_NEAR(std::stod(*row[13]), 262.304, 0.01);  // Lys(Z) residue, C14H18N2O3
+    EXPECT_EQ(count(), before + 1);
+    // The table shows the stored row as the current one.
+    const TRecordTable& table = data_.FindDataSet("ModDataSet");
+    EXPECT_EQ(table.CurrentText("PRIMARY_NAME"), "ProbeLysZ");
+    EXPECT_EQ(table.CurrentText("STRUCTURE_KEY_UNIQUE_EXTRA"), "probe reason");
+}
+
+TEST_F(ModificationEditor, ANewTerminalModificationStartsFromItsTemplate) {
+    auto form = shown_new(dialogs_);
+    click(*form, "NTermRadioButton");
+    EXPECT_EQ(form->Molfile(), kNTerminalTemplate);
+    EXPECT_FALSE(form->StructureIsChosen());
+    type(*form, "NameEdit", "ProbeOMe");
+    click(*form, "OkButton");
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text,
+              "Your structure is identical to a standard N-terminal." + kStandardAdvice);
+    click(*form, "CTermRadioButton");
+    EXPECT_EQ(form->Molfile(), kCTerminalTemplate);
+    click(*form, "OkButton");
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_EQ(dialogs_.messages[1].text,
+              "Your structure is identical to a standard C-terminal." + kStandardAdvice);
+
+    paste(*form, structure_of("OMe"));
+    click(*form, "OkButton");
+    ASSERT_EQ(dialogs_.messages.size(), 3u);
+    EXPECT_EQ(dialogs_.messages[2].text,
+              "The \"OMe\" modification in the database is identical to this structure." +
+                  kDuplicateAdvice);
+    type(*form, "UniqueKeyEdit", "second methyl ester");
+    click(*form, "OkButton");
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    const auto rows = stored("ProbeOMe");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][1], " ");
+    EXPECT_EQ(rows[0][2], "C");
+    EXPECT_EQ(rows[0][3], stored("OMe")[0][3]);
+    EXPECT_EQ(rows[0][6], "second methyl ester");
+    EXPECT_EQ(rows[0][10], std::nullopt);  // no comments: NULL
+}
+
+// The mirror image of a molfile: every wedge becomes a hash and the other way round.
+std::string mirrored(const std::string& molfile) {
+    QStringList lines = QString::fromStdString(molfile).split('\n');
+    const int atoms = lines.at(3).left(3).trimmed().toInt();
+    const int bonds = lines.at(3).mid(3, 3).trimmed().toInt();
+    for (int i = 4 + atoms; i < 4 + atoms + bonds; ++i) {
+        const QString stereo = lines[i].mid(9, 3).trimmed();
+        if (stereo == "1" || stereo == "6") {
+            lines[i].replace(9, 3, stereo == "1" ? "  6" : "  1");
+        }
+    }
+    return lines.join('\n').toStdString();
+}
+
+TEST_F(ModificationEditor, TheDFormOfAStandardResidueAndOfAStoredModificationIsRefused) {
+    auto form = shown_new(dialogs_);
+    const std::string alanine = data_.GetResidueStructure('A');
+    ASSERT_NE(mirrored(alanine), alanine) << "alanine is drawn with a wedge";
+    type(*form, "NameEdit", "ProbeDAla");
+    paste(*form, mirrored(alanine));
+    click(*form, "OkButton");
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(
+        dialogs_.messages[0].text,
+        "Your structure is identical to a standard \"Ala\" D-form residue." + kStandardAdvice);
+
+    // A stored modification with a stereo centre of its own, mirrored.
+    std::string chiral;
+    std::string chiral_name;
+    for (const auto& row :
+         query(database_path(),
+               "select primary_name, structure, residue_code from modifications "
+               "where structure_key <> structure_key_dform and residue_code <> ' '")) {
+        if (mirrored(*row[1]) != *row[1]) {
+            chiral_name = *row[0];
+            chiral = *row[1];
+            choose(*form, "ResidueCodeChooser",
+                   child<QComboBox>(*form, "ResidueCodeChooser")
+                       ->itemText(child<QComboBox>(*form, "ResidueCodeChooser")
+                                      ->findText(QString::fromStdString(*row[2]) + " / ",
+                                                 Qt::MatchStartsWith)));
+            break;
+        }
+    }
+    ASSERT_FALSE(chiral.empty());
+    paste(*form, mirrored(chiral));
+    click(*form, "OkButton");
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_EQ(dialogs_.messages[1].text,
+              QString::fromStdString("The D-form of the \"" + chiral_name +
+                                     "\" modification in the database is identical to this "
+                                     "structure.\nYou should not register D-form structures "
+                                     "directly, since any L-form residue can be transformed "
+                                     "into its D-form via the \"{d}\" operator.") +
+                  kDuplicateAdvice);
+    EXPECT_TRUE(stored("ProbeDAla").empty());
+}
+
+TEST_F(ModificationEditor, RefusedValuesKeepTheDialogOpenAndTheFileUnchanged) {
+    const std::string before = test::file_text(database_path());
+    auto form = shown_new(dialogs_);
+    paste(*form, structure_of("Lys(Z)"));
+    QTest::mouseDClick(child<QLabel>(*form, "UniqueKeyLabel"), Qt::LeftButton);
+    type(*form, "UniqueKeyEdit", "refused");
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"._inline_Probe",
+         "Modification names starting with '._inline_' are not allowed to be registered."},
+        {"", nullptr},  // the core library's own rule for names
+    };
+    for (const auto& refused : cases) {
+        dialogs_.messages.clear();
+        type(*form, "NameEdit", refused.name);
+        click(*form, "OkButton");
+        ASSERT_EQ(dialogs_.messages.size(), 1u) << refused.name;
+        EXPECT_EQ(dialogs_.messages[0].icon, TUserDialogs::Icon::kError);
+        if (refused.message != nullptr) {
+            EXPECT_NE(dialogs_.messages[0].text.indexOf(refused.message), -1)
+                << dialogs_.messages[0].text.toStdString();
+        }
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(child<QLineEdit>(*form, "NameEdit")->text(), refused.name);
+    }
+    // "Residue" with no residue chosen is refused by the residue code's check.
+    dialogs_.messages.clear();
+    type(*form, "NameEdit", "ProbeNoResidue");
+    child<QComboBox>(*form, "ResidueCodeChooser")->setCurrentIndex(-1);
+    click(*form, "OkButton");
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text,
+              "Internal bug: Residue code must be exactly 1 character (\"\").");
+    EXPECT_TRUE(test::file_text(database_path()) == before);
+}
+
+TEST_F(ModificationEditor, EditingAStoredModificationTracksChangesAndClearsFields) {
+    auto form = shown_stored("Trt");
+    EXPECT_EQ(form->windowTitle(), "Edit modification");
+    EXPECT_TRUE(form->StructureIsChosen());
+    EXPECT_TRUE(child<QRadioButton>(*form, "NTermRadioButton")->isChecked());
+    EXPECT_EQ(child<QComboBox>(*form, "ResidueCodeChooser")->currentIndex(), -1);
+    EXPECT_EQ(form->Molfile(), structure_of("Trt"));
+    auto* ok = child<QPushButton>(*form, "OkButton");
+    auto* local_edit = child<QCheckBox>(*form, "LocalEditFlag");
+    EXPECT_FALSE(ok->isEnabled());  // nothing changed yet
+    EXPECT_FALSE(local_edit->isChecked());
+
+    // The box itself is the user's choice; it is not ticked again behind the user's back.
+    click(*form, "LocalEditFlag");
+    click(*form, "LocalEditFlag");
+    EXPECT_FALSE(local_edit->isChecked());
+    EXPECT_TRUE(ok->isEnabled());
+    type(*form, "GpmawNameEdit", "TrtProbe");
+    EXPECT_TRUE(local_edit->isChecked());
+    click(*form, "OkButton");
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    auto row = stored("Trt").at(0);
+    EXPECT_EQ(row[9], "TrtProbe");
+    EXPECT_EQ(row[10], "triphenylmethyl\n");
+    EXPECT_EQ(row[11], "Y");
+    EXPECT_EQ(row[2], "N");
+
+    // Emptied fields are stored as NULL; the unique key of an unchanged structure stays.
+    form = shown_stored("Trt");
+    type(*form, "GpmawNameEdit", "");
+    child<QPlainTextEdit>(*form, "CommentsMemo")->clear();
+    click(*form, "EnabledFlag");
+    click(*form, "OkButton");
+    row = stored("Trt").at(0);
+    EXPECT_EQ(row[9], std::nullopt);
+    EXPECT_EQ(row[10], std::nullopt);
+    EXPECT_EQ(row[12], "N");
+    EXPECT_EQ(row[6], "-");
+}
+
+TEST_F(ModificationEditor, CancelLeavesTheFileAsItWas) {
+    const std::string before = test::file_text(database_path());
+    auto form = shown_stored("Lys(Me)");
+    type(*form, "NameEdit", "Renamed");
+    paste(*form, structure_of("Lys(Z)"));
+    click(*form, "CancelButton");
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_TRUE(test::file_text(database_path()) == before);
+    EXPECT_EQ(stored("Lys(Me)").size(), 1u);
+}
+
+TEST_F(ModificationEditor, StructuresTravelThroughTheClipboardAndMolfiles) {
+    test::TempFolder folder;
+    auto form = shown_new(dialogs_);
+    // Lines of a file end in LF here; the structure keeps CR LF, as typed molfiles do.
+    const std::string lys_z = structure_of("Lys(Z)");
+    QString unix_text = QString::fromStdString(lys_z);
+    unix_text.remove('\r');
+    test::write_file(folder / "Lys-benzyloxycarbonyl.mol", unix_text.toStdString());
+    dialogs_.file_answers.push_back(QString::fromStdString(folder / "Lys-benzyloxycarbonyl.mol"));
+    click(*form, "LoadButton");
+    EXPECT_EQ(dialogs_.dialog_titles.back(), "Open molfile...");
+    EXPECT_TRUE(form->StructureIsChosen());
+    EXPECT_EQ(child<QLineEdit>(*form, "NameEdit")->text(), "Lys-benzyloxycarbonyl");
+    EXPECT_EQ(data_.GetStructureKeys(form->Molfile()).key, data_.GetStructureKeys(lys_z).key);
+
+    click(*form, "CopyButton");
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), form->Molfile());
+    dialogs_.file_answers.push_back(QString::fromStdString(folder / "saved"));
+    click(*form, "SaveButton");
+    EXPECT_EQ(dialogs_.dialog_titles.back(), "Save molfile...");
+    EXPECT_EQ(test::file_text(folder / "saved.mol"), form->Molfile());
+
+    // A text that is no molfile is refused and the structure stays.
+    const std::string kept = form->Molfile();
+    paste(*form, "no molfile");
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].icon, TUserDialogs::Icon::kError);
+    EXPECT_EQ(form->Molfile(), kept);
+    EXPECT_FALSE(form->Picture()->RenderInfo().empty());
+
+    // The unique key opens with a double-click on its label.
+    form->PrepareNew();
+    auto* unique_key = child<QLineEdit>(*form, "UniqueKeyEdit");
+    EXPECT_FALSE(unique_key->isEnabled());
+    QTest::mouseDClick(child<QLabel>(*form, "UniqueKeyLabel"), Qt::LeftButton);
+    EXPECT_TRUE(unique_key->isEnabled());
+}
+
+TEST_F(ModificationEditor, AnswersARealMessageBox) {
+    TQtUserDialogs dialogs;
+    auto form = shown_new(dialogs);
+    type(*form, "NameEdit", "ProbeAla");
+    test::MessageBoxAnswers answers;
+    click(*form, "OkButton");
+    ASSERT_EQ(answers.titles.size(), 1u);
+    EXPECT_EQ(answers.titles[0], "Duplicate structure");
+    EXPECT_TRUE(answers.texts[0].startsWith("Your structure is identical to a standard \"Ala\""));
+    EXPECT_TRUE(form->isVisible());
+}
+
+}  // namespace
+}  // namespace quorvane::admin

@@ -1,0 +1,85 @@
+#pragma once
+// What the record editors of the administration program share: the "Flags" group with "Local
+// edit" and "Enabled", the comments memo, OK and Cancel, the change tracking that ticks "Local
+// edit" and enables OK, and the reporting of a refused write while the dialog stays open.
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+#include <string>
+
+#include "clients/admin/abstract_data_module.h"
+#include "clients/admin/user_dialogs.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+namespace quorvane::admin {
+
+// The comments of a memo as the database keeps them: each line followed by a line break; an
+// empty memo gives the empty text.
+std::string MemoText(const QString& memo);
+
+// The items of a residue chooser, "A / Ala" to "Y / Tyr", then "O / Pyl" and "X / Xaa" when
+// asked.
+QStringList ResidueChooserItems(bool with_pyl_and_xaa);
+
+class TRecordEditor : public QDialog {
+    Q_OBJECT
+
+  public:
+    QPushButton* OkButton() const { return ok_button_; }
+    QCheckBox* LocalEditFlag() const { return local_edit_flag_; }
+    QCheckBox* EnabledFlag() const { return enabled_flag_; }
+    QPlainTextEdit* CommentsMemo() const { return comments_memo_; }
+    // Empty for a new record.
+    const std::string& RecordId() const { return record_id_; }
+
+  protected:
+    TRecordEditor(TAbstractDataModule& data, TUserDialogs& dialogs, QWidget* parent);
+
+    // The record was changed through a control: "Local edit" is ticked unless that box itself
+    // was the one changed, and OK is enabled.
+    void DataChanged(QObject* sender);
+    // Calls DataChanged whenever the user changes the control.
+    void TrackChanges(QLineEdit* edit);
+    void TrackChanges(QCheckBox* box);
+
+    QGroupBox* FlagGroup() const { return flag_group_; }
+    QWidget* Buttons() const { return buttons_; }
+
+    // A new record: no id, comments cleared, both flags ticked, OK enabled.
+    void PrepareCommonValues();
+    // A stored record: its id, comments and flags; OK disabled until something changes.
+    void LoadCommonValues(const TRecordTable& table);
+
+    std::string CommentsText() const;
+    bool LocalEdit() const;
+    bool Enabled() const;
+
+    // Runs the write with the busy cursor and closes with OK; a refusal is shown as an error
+    // and the dialog keeps its values.
+    void Save(const std::function<void()>& write);
+
+    // The box that takes the focus, caret behind its text, when the dialog shows.
+    virtual QLineEdit* FirstBox() const = 0;
+    void showEvent(QShowEvent* event) override;
+
+    TAbstractDataModule& data_;
+    TUserDialogs& dialogs_;
+    std::string record_id_;
+
+  private:
+    QGroupBox* flag_group_;
+    QCheckBox* local_edit_flag_;
+    QCheckBox* enabled_flag_;
+    QPlainTextEdit* comments_memo_;
+    QWidget* buttons_;
+    QPushButton* ok_button_;
+};
+
+}  // namespace quorvane::admin
