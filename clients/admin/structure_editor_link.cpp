@@ -194,6 +194,11 @@ void TEditorLinkForm::Setup(const std::vector<std::string>& editor_command,
     result_lines_.clear();
 }
 
+void TEditorLinkForm::Describe(const QString& item_name, const QString& editor_display_name) {
+    setWindowTitle(editor_display_name + " structure link");
+    status_label_->setText("Editing \"" + item_name + "\" in " + editor_display_name + "...");
+}
+
 QString TEditorLinkForm::TransferFile() const {
     return session_ == nullptr ? QString() : session_->File();
 }
@@ -285,9 +290,7 @@ std::string TEditorLinkForm::GetResult() const {
 
 bool EditInExternalEditor(TEditorLinkForm& form, const QString& item_name,
                           const std::vector<std::string>& editor_command, std::string& molfile) {
-    const QString editor = EditorDisplayName(editor_command);
-    form.setWindowTitle(editor + " structure link");
-    form.StatusLabel()->setText("Editing \"" + item_name + "\" in " + editor + "...");
+    form.Describe(item_name, EditorDisplayName(editor_command));
     form.Setup(editor_command, molfile);
     if (form.Run() != QDialog::Accepted) {
         return false;

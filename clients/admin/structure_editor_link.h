@@ -59,6 +59,8 @@ class TEditorLinkForm : public QDialog {
     explicit TEditorLinkForm(QWidget* parent = nullptr);
     ~TEditorLinkForm() override;
 
+    // The caption names the editor, the status line the item being edited.
+    void Describe(const QString& item_name, const QString& editor_display_name);
     // The editor command (program and its own arguments; the transfer file goes last) and the
     // molfile to hand over.
     void Setup(const std::vector<std::string>& editor_command, const std::string& molfile);

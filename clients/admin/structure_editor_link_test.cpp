@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "clients/admin/admin_test_support.h"
@@ -92,6 +93,18 @@ class StructureEditorLink : public ::testing::Test {
         watchdog_.stop();
     }
     std::string log() const { return file_text(user_ / "editor.log"); }
+    // Runs the action in the link's dialog once the editor has done its steps.
+    void once_waiting(std::function<void()> action) {
+        auto* poll = new QTimer(frame_.get());
+        QObject::connect(poll, &QTimer::timeout, [this, poll, action] {
+            if (contains_line(log(), "waiting")) {
+                poll->stop();
+                poll->deleteLater();
+                action();
+            }
+        });
+        poll->start(20);
+    }
     // The folders the links left in the temporary folder.
     int link_folders() const {
         int count = 0;
@@ -193,15 +206,15 @@ TEST_F(StructureEditorLink, WithoutAnEditedTextTheStructureStays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::filesystem::remove(user_ / "editor.log");
         QSignalSpy changed(frame_.get(), &TStructureEditorFrame::MolfileChanged);
         QSignalSpy supplied(frame_.get(), &TStructureEditorFrame::StructureSupplied);
         std::vector<std::string> steps = {"log=" + user_ / "editor.log"};
         steps.insert(steps.end(), c.steps.begin(), c.steps.end());
         use_editor(steps);
         if (c.cancel) {
-            QTimer::singleShot(300, [this] {
-                QTest::mouseClick(frame_->EditorLink().CancelButton(), Qt::LeftButton);
-            });
+            once_waiting(
+                [this] { QTest::mouseClick(frame_->EditorLink().CancelButton(), Qt::LeftButton); });
         }
         edit();
         EXPECT_EQ(frame_->Molfile(), serine_);
@@ -216,7 +229,7 @@ TEST_F(StructureEditorLink, WithoutAnEditedTextTheStructureStays) {
 TEST_F(StructureEditorLink, AnEditorThatIgnoresTheRequestToEndIsKilled) {
     use_editor({"log=" + user_ / "editor.log", "stubborn"});
     frame_->EditorLink().SetGraceTime(std::chrono::milliseconds(300));
-    QTimer::singleShot(300, [this] { frame_->EditorLink().reject(); });
+    once_waiting([this] { frame_->EditorLink().reject(); });
     edit();
     EXPECT_TRUE(editor_gone());
     EXPECT_FALSE(contains_line(log(), "ended by signal")) << log();

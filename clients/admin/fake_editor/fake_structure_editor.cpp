@@ -4,7 +4,8 @@
 //   fake_structure_editor STEP... FILE
 // Steps:
 //   log=PATH     append what happens to PATH: "pid <id>", "mode <octal>" of the file and
-//                "folder mode <octal>" of its folder, "saved", "exited", "ended by signal"
+//                "folder mode <octal>" of its folder, "saved", "exited", "waiting" (after the
+//                last step), "ended by signal"
 //   keep=PATH    copy the file as it was handed over to PATH
 //   save=PATH    write the bytes of PATH over the file in one write
 //   queue=DIR    write the bytes of the first file in DIR (by name) over the file and remove
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    log_line("waiting");
     for (;;) {
         pause();
     }
