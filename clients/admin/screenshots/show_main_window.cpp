@@ -12,17 +12,12 @@
 #include <exception>
 
 #include "clients/admin/main_form.h"
+#include "clients/admin/screenshots/window_picture.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 
 namespace {
 
-bool save(QWidget& window, const QString& path) {
-    QApplication::processEvents();
-    QTest::qWait(200);
-    const bool saved = window.grab().save(path);
-    std::printf("%s\n", qPrintable(path));
-    return saved;
-}
+using quorvane::admin::screenshots::save;
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// Shows the structure frame on its own with a phospho modification of a home folder's database,
+// Shows the structure frame on its own with phosphotyrosine from a home folder's database,
 // and the structure editor link's dialog as it waits for an editor, and saves them as PNG
 // pictures:
 //   show_structure_frame HOME OUT_FOLDER
@@ -13,29 +13,14 @@
 #include <exception>
 
 #include "clients/admin/options_form.h"
+#include "clients/admin/screenshots/window_picture.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 #include "clients/admin/structure_editor_link.h"
 #include "clients/admin/structure_frame.h"
 
 namespace {
 
-bool save(QWidget& window, const QString& path) {
-    QApplication::processEvents();
-    QTest::qWait(200);
-    const bool saved = window.grab().save(path);
-    std::printf("%s\n", qPrintable(path));
-    return saved;
-}
-
-// The first modification whose name starts with the text.
-int first_named(quorvane::admin::TRecordTable& table, const QString& start) {
-    for (int row = 0; row < table.rowCount(); ++row) {
-        if (table.Text(row, "primary_name").startsWith(start)) {
-            return row;
-        }
-    }
-    return -1;
-}
+using quorvane::admin::screenshots::save;
 
 }  // namespace
 
@@ -54,9 +39,9 @@ int main(int argc, char** argv) {
         data.OpenDatabaseFile(std::string(argv[1]) + "/db/vantrel_desktop_mod_db.database");
         data.OpenDataSets();
         TRecordTable& modifications = data.FindDataSet("ModDataSet");
-        const int row = first_named(modifications, "Phospho");
+        const int row = modifications.FindRow("primary_name", "Tyr(PO3H2)");
         if (row < 0) {
-            std::fprintf(stderr, "show_structure_frame: no phospho modification\n");
+            std::fprintf(stderr, "show_structure_frame: no phosphotyrosine\n");
             return 1;
         }
         TOptionsForm options(dialogs, QString::fromLocal8Bit(argv[1]) + "/bin");
