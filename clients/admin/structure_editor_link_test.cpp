@@ -190,6 +190,7 @@ TEST_F(StructureEditorLink, AHalfWrittenSaveIsNeverRead) {
     edit();
     EXPECT_TRUE(dialogs_.messages.empty());
     EXPECT_EQ(key_of(frame_->Molfile()), key_of(lysine_));
+    EXPECT_TRUE(editor_gone());
 }
 
 // Whether the editor ends by itself, saves the text unchanged or is cancelled, the structure
