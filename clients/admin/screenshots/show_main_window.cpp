@@ -18,29 +18,12 @@
 #include "clients/admin/modification_editor.h"
 #include "clients/admin/name_editors.h"
 #include "clients/admin/options_form.h"
+#include "clients/admin/screenshots/window_picture.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 
 namespace {
 
-bool save(QWidget& window, const QString& path) {
-    QApplication::processEvents();
-    QTest::qWait(200);
-    const QImage picture = window.grab().toImage();
-    // A window that drew nothing is one colour (or two, with a frame).
-    QSet<QRgb> colours;
-    for (int y = 0; y < picture.height() && colours.size() < 8; y += 3) {
-        for (int x = 0; x < picture.width() && colours.size() < 8; x += 3) {
-            colours.insert(picture.pixel(x, y));
-        }
-    }
-    if (colours.size() < 8) {
-        std::fprintf(stderr, "show_main_window: %s is blank\n", qPrintable(path));
-        return false;
-    }
-    const bool saved = picture.save(path);
-    std::printf("%s\n", qPrintable(path));
-    return saved;
-}
+using quorvane::admin::screenshots::save;
 
 }  // namespace
 

@@ -1,0 +1,223 @@
+#include "clients/admin/structure_frame.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <exception>
+#include <functional>
+
+#include "clients/admin/abstract_data_module.h"
+#include "clients/admin/structure_editor_link.h"
+#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/paint_panel.h"
+#include "clients/shared/client_error.h"
+#include "clients/shared/cursor_guard.h"
+#include "clients/shared/file_utils.h"
+
+namespace quorvane::admin {
+
+using client::ClientError;
+
+namespace {
+
+const char* const kMolfileFilter = "MDL molfiles (*.mol);;All files (*)";
+constexpr int kPictureMargin = 8;
+constexpr double kDefaultZoom = 3.6;
+constexpr int kDefaultFontSize = 21;
+
+// Runs a button's action; a failure goes to the error box.
+void run_action(QWidget* frame, TUserDialogs& dialogs, const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& error) {
+        dialogs.ShowError(frame, QString::fromUtf8(error.what()));
+    }
+}
+
+std::string read_molfile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw ClientError("Cannot open file \"" + path.toStdString() +
+                          "\": " + file.errorString().toStdString());
+    }
+    return LinesText(TextLines(file.readAll().toStdString()));
+}
+
+}  // namespace
+
+TStructureEditorFrame::TStructureEditorFrame(TUserDialogs& dialogs, TOptionsForm& options,
+                                             TAbstractDataModule& data, StructureFrameStyle style,
+                                             QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs), options_(options), data_(data), style_(style) {
+    setObjectName("StructureEditorFrame");
+    renderer_.SetUseGdiPlus(true);
+
+    auto* structure_panel = new QWidget(this);
+    structure_panel->setObjectName("StructurePanel");
+    button_panel_ = new QWidget(structure_panel);
+    button_panel_->setObjectName("MolButtonPanel");
+    auto* buttons = new QHBoxLayout(button_panel_);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(new QLabel("Structure", button_panel_));
+    buttons->addStretch(1);
+    AddButton("&Copy", "CopyButton", &TStructureEditorFrame::Copy);
+    AddButton("&Paste", "PasteButton", &TStructureEditorFrame::Paste);
+    AddButton("&Edit...", "EditButton", &TStructureEditorFrame::Edit);
+    AddButton("&Load...", "LoadButton", &TStructureEditorFrame::Load);
+    AddButton("&Save...", "SaveButton", &TStructureEditorFrame::Save);
+
+    drawing_panel_ = new rendering::TPaintPanel(structure_panel);
+    drawing_panel_->setObjectName("DrawingPanel");
+    drawing_panel_->SetPaintHandler([this](rendering::TPaintPanel& panel, QPainter& painter) {
+        PaintStructure(panel, painter);
+    });
+    drawing_panel_->installEventFilter(this);
+
+    auto* structure_layout = new QVBoxLayout(structure_panel);
+    structure_layout->setContentsMargins(0, 0, 0, 0);
+    structure_layout->addWidget(button_panel_);
+    structure_layout->addWidget(drawing_panel_, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(structure_panel);
+    resize(519, 311);
+}
+
+TStructureEditorFrame::~TStructureEditorFrame() = default;
+
+QPushButton* TStructureEditorFrame::AddButton(const QString& caption, const char* name,
+                                              void (TStructureEditorFrame::*action)()) {
+    auto* button = new QPushButton(caption, button_panel_);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    button_panel_->layout()->addWidget(button);
+    connect(button, &QPushButton::clicked, this, action);
+    return button;
+}
+
+void TStructureEditorFrame::SetMolfile(const std::string& text) {
+    const std::string molfile = text.empty() ? std::string(kEmptyMolfile) : text;
+    if (molfile == molfile_) {
+        return;
+    }
+    std::string render_info;
+    if (!text.empty()) {
+        try {
+            render_info = data_.GetRenderInfo(text);
+        } catch (const std::exception&) {
+            if (!style_.keep_undrawable) {
+                throw;
+            }
+        }
+    }
+    molfile_ = molfile;
+    render_info_ = std::move(render_info);
+    drawing_panel_->update();
+    emit MolfileChanged(molfile_);
+}
+
+// A picture of the molecule inside a margin, shrunk to fit and centred.
+void TStructureEditorFrame::PaintStructure(QWidget& panel, QPainter& painter) {
+    const QColor window = panel.palette().color(QPalette::Base);
+    painter.setPen(window);
+    painter.setBrush(window);
+    painter.drawRect(panel.rect());
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::NoBrush);
+    const QRect rect(
+        QPoint(kPictureMargin, kPictureMargin),
+        QPoint(panel.width() - 2 * kPictureMargin - 1, panel.height() - 2 * kPictureMargin - 1));
+    if (render_info_.empty()) {
+        return;
+    }
+    try {
+        renderer_.RenderAsBitmapScaled(painter, rect, render_info_, kDefaultZoom, kDefaultFontSize,
+                                       true);
+    } catch (const std::exception& error) {
+        painter.drawText(rect.topLeft() + QPoint(10, 10), QString::fromUtf8(error.what()));
+    }
+}
+
+bool TStructureEditorFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == drawing_panel_ && event->type() == QEvent::MouseButtonDblClick) {
+        Edit();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+TEditorLinkForm& TStructureEditorFrame::EditorLink() {
+    if (editor_link_ == nullptr) {
+        editor_link_ = new TEditorLinkForm(this);
+    }
+    return *editor_link_;
+}
+
+std::string TStructureEditorFrame::MolfileFromUser(const std::string& text) {
+    return style_.convert_pasted_and_loaded ? ConvertForEditor(options_, data_, text, "BCK") : text;
+}
+
+void TStructureEditorFrame::Supply(const std::string& text) {
+    SetMolfile(MolfileFromUser(text));
+    emit StructureSupplied(molfile_);
+}
+
+void TStructureEditorFrame::Copy() {
+    run_action(this, dialogs_, [this] {
+        const auto busy = client::NewCursorGuard();
+        QApplication::clipboard()->setText(QString::fromStdString(molfile_));
+    });
+}
+
+void TStructureEditorFrame::Paste() {
+    run_action(this, dialogs_, [this] {
+        const auto busy = client::NewCursorGuard();
+        Supply(QApplication::clipboard()->text().toStdString());
+    });
+}
+
+void TStructureEditorFrame::Load() {
+    run_action(this, dialogs_, [this] {
+        const QString path = dialogs_.ChooseFileToOpen(this, "Open molfile...", kMolfileFilter, {});
+        if (path.isEmpty()) {
+            return;
+        }
+        const auto busy = client::NewCursorGuard();
+        Supply(read_molfile(path));
+        emit FileLoaded(QFileInfo(path).completeBaseName());
+    });
+}
+
+void TStructureEditorFrame::Save() {
+    run_action(this, dialogs_, [this] {
+        const QString path = dialogs_.ChooseFileToSave(this, "Save molfile...", kMolfileFilter, {});
+        if (!path.isEmpty()) {
+            const auto busy = client::NewCursorGuard();
+            client::WriteTextFile(molfile_, path.toStdString());
+        }
+    });
+}
+
+void TStructureEditorFrame::Edit() {
+    // The exchange shows the busy cursor itself once an editor is chosen.
+    run_action(this, dialogs_, [this] {
+        const EditorExchangeContext context{dialogs_, options_, data_, EditorLink()};
+        EditorExchangeRequest request;
+        request.item_name = item_name_;
+        request.molfile = molfile_;
+        request.set_structure = [this](const std::string& molfile) { SetMolfile(molfile); };
+        request.select_options_page = style_.select_options_page;
+        if (RunEditorExchange(this, context, request)) {
+            emit StructureSupplied(molfile_);
+        }
+    });
+}
+
+}  // namespace quorvane::admin

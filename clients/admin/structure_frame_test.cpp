@@ -1,0 +1,179 @@
+#include "clients/admin/structure_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "clients/admin/admin_test_support.h"
+#include "clients/admin/options_form.h"
+#include "clients/admin/sqlite_data_module_v5.h"
+#include "clients/admin/structure_editor_link.h"
+#include "clients/rendering/paint_panel.h"
+#include "clients/shared/client_error.h"
+
+namespace quorvane::admin {
+namespace {
+
+using test::file_text;
+using test::write_file;
+
+// Pixels darker than light grey: the lines of a drawing.
+int dark_pixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            count += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+class StructureFrame : public ::testing::Test {
+  protected:
+    StructureFrame() {
+        test::ensure_widget_application();
+        test::core_home();
+        options_ = std::make_unique<TOptionsForm>(dialogs_, "/nonexistent");
+        alanine_ = data_.GetResidueStructure('A');
+    }
+
+    std::unique_ptr<TStructureEditorFrame> shown(StructureFrameStyle style = {}) {
+        auto frame = std::make_unique<TStructureEditorFrame>(dialogs_, *options_, data_, style);
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        return frame;
+    }
+    static void click(TStructureEditorFrame& frame, const char* button) {
+        QTest::mouseClick(frame.findChild<QPushButton*>(button), Qt::LeftButton);
+    }
+    static QImage picture(TStructureEditorFrame& frame) {
+        return frame.DrawingPanel()->grab().toImage();
+    }
+
+    test::TestUser user_;
+    test::ScriptedDialogs dialogs_;
+    TSqLiteDataModuleV5 data_;
+    std::unique_ptr<TOptionsForm> options_;
+    std::string alanine_;
+};
+
+TEST_F(StructureFrame, StartsEmptyAndDrawsWhatItIsGiven) {
+    auto frame = shown();
+    EXPECT_EQ(frame->Molfile(), kEmptyMolfile);
+    EXPECT_EQ(frame->RenderInfo(), "");
+    EXPECT_EQ(dark_pixels(picture(*frame)), 0);
+    for (const char* button :
+         {"CopyButton", "PasteButton", "EditButton", "LoadButton", "SaveButton"}) {
+        EXPECT_NE(frame->findChild<QPushButton*>(button), nullptr) << button;
+    }
+
+    frame->SetMolfile(alanine_);
+    EXPECT_EQ(frame->Molfile(), alanine_);
+    EXPECT_EQ(frame->RenderInfo(), data_.GetRenderInfo(alanine_));
+    EXPECT_GT(dark_pixels(picture(*frame)), 100);
+
+    frame->SetMolfile("");
+    EXPECT_EQ(frame->Molfile(), kEmptyMolfile);
+    EXPECT_EQ(frame->RenderInfo(), "");
+    EXPECT_EQ(dark_pixels(picture(*frame)), 0);
+}
+
+TEST_F(StructureFrame, TellsOfAChangeOnlyWhenTheMolfileChanged) {
+    auto frame = shown();
+    QSignalSpy changed(frame.get(), &TStructureEditorFrame::MolfileChanged);
+    frame->SetMolfile("");
+    frame->SetMolfile(kEmptyMolfile);
+    EXPECT_EQ(changed.count(), 0);
+    frame->SetMolfile(alanine_);
+    frame->SetMolfile(alanine_);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].value<std::string>(), alanine_);
+}
+
+// The frame refuses a text the core library cannot draw; the modification editor keeps it
+// with an empty picture.
+TEST_F(StructureFrame, ATextThatCannotBeDrawnIsRefusedOrKeptByStyle) {
+    auto frame = shown();
+    frame->SetMolfile(alanine_);
+    QSignalSpy changed(frame.get(), &TStructureEditorFrame::MolfileChanged);
+    EXPECT_THROW(frame->SetMolfile("no molfile"), client::ClientError);
+    EXPECT_EQ(frame->Molfile(), alanine_);
+    EXPECT_EQ(frame->RenderInfo(), data_.GetRenderInfo(alanine_));
+    EXPECT_EQ(changed.count(), 0);
+
+    auto editor_frame = shown(StructureFrameStyle::ModificationEditor());
+    editor_frame->SetMolfile(alanine_);
+    editor_frame->SetMolfile("no molfile");
+    EXPECT_EQ(editor_frame->Molfile(), "no molfile");
+    EXPECT_EQ(editor_frame->RenderInfo(), "");
+    EXPECT_EQ(dark_pixels(picture(*editor_frame)), 0);
+}
+
+TEST_F(StructureFrame, CopiesAndPastesThroughTheClipboard) {
+    auto frame = shown();
+    frame->SetMolfile(alanine_);
+    click(*frame, "CopyButton");
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), alanine_);
+
+    const std::string marked = data_.TransformStructure(alanine_, "Lu Lr Tm", "FOR");
+    QApplication::clipboard()->setText(QString::fromStdString(marked));
+    QSignalSpy supplied(frame.get(), &TStructureEditorFrame::StructureSupplied);
+    click(*frame, "PasteButton");
+    // The frame on its own takes the text as it is ...
+    EXPECT_EQ(frame->Molfile(), marked);
+    EXPECT_EQ(supplied.count(), 1);
+    // ... the modification editor converts it back from the editor's form.
+    auto editor_frame = shown(StructureFrameStyle::ModificationEditor());
+    click(*editor_frame, "PasteButton");
+    EXPECT_EQ(data_.GetStructureKeys(editor_frame->Molfile()).key,
+              data_.GetStructureKeys(alanine_).key);
+
+    QApplication::clipboard()->setText("no molfile");
+    click(*frame, "PasteButton");
+    EXPECT_EQ(frame->Molfile(), marked);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].icon, TUserDialogs::Icon::kError);
+}
+
+TEST_F(StructureFrame, SavesAndLoadsMolfiles) {
+    auto frame = shown();
+    frame->SetMolfile(alanine_);
+    dialogs_.file_answers = {QString::fromStdString(user_ / "alanine.mol")};
+    click(*frame, "SaveButton");
+    EXPECT_EQ(file_text(user_ / "alanine.mol"), alanine_);
+
+    frame->SetMolfile("");
+    QSignalSpy loaded(frame.get(), &TStructureEditorFrame::FileLoaded);
+    dialogs_.file_answers = {QString::fromStdString(user_ / "alanine.mol")};
+    click(*frame, "LoadButton");
+    EXPECT_EQ(TextLines(frame->Molfile()), TextLines(alanine_));
+    ASSERT_EQ(loaded.count(), 1);
+    EXPECT_EQ(loaded[0][0].toString(), "alanine");
+    EXPECT_EQ(dialogs_.dialog_titles, (std::vector<QString>{"Save molfile...", "Open molfile..."}));
+
+    // A cancelled dialog changes nothing; a file that is gone is reported.
+    click(*frame, "LoadButton");
+    dialogs_.file_answers = {QString::fromStdString(user_ / "gone.mol")};
+    click(*frame, "LoadButton");
+    EXPECT_EQ(TextLines(frame->Molfile()), TextLines(alanine_));
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_TRUE(dialogs_.messages[0].text.contains("gone.mol"));
+}
+
+TEST_F(StructureFrame, ADoubleClickOnThePictureEdits) {
+    auto frame = shown();
+    QTimer::singleShot(100, [this] { options_->reject(); });
+    QTest::mouseDClick(frame->DrawingPanel(), Qt::LeftButton);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_TRUE(dialogs_.messages[0].text.startsWith("No structure editor selected."));
+}
+
+}  // namespace
+}  // namespace quorvane::admin
