@@ -59,18 +59,4 @@ void WriteCopyOptions(QSettings& settings, bool bitmap, bool svg) {
     settings.endGroup();
 }
 
-QRect KeepOnScreen(QRect window, QRect screen) {
-    int left = window.left();
-    int top = window.top();
-    if (left > screen.right()) {
-        left = screen.right() + 1 - window.width();
-    }
-    if (top > screen.bottom()) {
-        top = screen.bottom() + 1 - window.height();
-    }
-    left = std::max(left, screen.left());
-    top = std::max(top, screen.top());
-    return {QPoint(left, top), window.size()};
-}
-
 }  // namespace quorvane::preview

@@ -3,7 +3,6 @@
 // section "Window" (geometry, the height of the sequence area and both zooms in percent) and
 // section "Copy options" (which pictures a copy puts on the clipboard).
 
-#include <QRect>
 #include <QSettings>
 #include <QString>
 #include <memory>
@@ -28,9 +27,5 @@ QString PreviewSettingsPath();
 PreviewSettings ReadPreviewSettings(const QSettings& settings);
 void WritePreviewWindow(QSettings& settings, const PreviewSettings& values);
 void WriteCopyOptions(QSettings& settings, bool bitmap, bool svg);
-
-// The window moved back onto the screen: an edge before the screen's start goes to it, a left
-// or top edge beyond the screen's end puts the window's far edge at that end.
-QRect KeepOnScreen(QRect window, QRect screen);
 
 }  // namespace quorvane::preview
