@@ -6,17 +6,12 @@
 #include <QSettings>
 #include <QString>
 
+#include "clients/shared/picture_window_settings.h"
+
 namespace quorvane::client {
 
-struct EditorSettings {
-    int left = 20;
-    int top = 20;
-    int width = 330;
-    int height = 330;
-    int top_panel_height = 120;
+struct EditorSettings : PictureWindowSettings {
     bool mol_one_letter_residue_codes = false;
-    int sequence_zoom = 100;
-    int molecule_zoom = 100;
     int active_rendering_panel = 0;  // 0 sequence, 1 molecule
 };
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -12,6 +16,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
+#include <QToolButton>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -128,6 +133,23 @@ TEST_F(Editor, TypedPeptideIsDrawnAsSequenceAndStructure) {
     form_.GraphicsPages()->setCurrentIndex(1);
     QTest::qWait(50);
     EXPECT_GT(drawn_pixels(form_.MoleculePanel()), 1000);
+
+    // Copy on the pages copies the picture shown, as PNG and as SVG; in the text, the text.
+    form_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+    form_.MoleculePanel()->CopyButton()->setFocus();
+    ASSERT_TRUE(form_.CopyAction()->isEnabled());
+    EXPECT_FALSE(form_.PasteAction()->isEnabled());
+    form_.CopyAction()->trigger();
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->hasFormat("image/png"));
+    EXPECT_TRUE(copied->hasFormat("image/svg+xml"));
+    form_.HvkMemo()->setFocus();
+    form_.HvkMemo()->selectAll();
+    EXPECT_TRUE(form_.PasteAction()->isEnabled());
+    form_.CopyAction()->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "H-C(1)YIQNC(1)PLG-[NH2]");
 
     // The caret label names the residue under the caret.
     caret_at(6);  // before Y

@@ -7,16 +7,11 @@
 #include <QString>
 #include <memory>
 
+#include "clients/shared/picture_window_settings.h"
+
 namespace quorvane::preview {
 
-struct PreviewSettings {
-    int left = 20;
-    int top = 20;
-    int width = 330;
-    int height = 330;
-    int top_panel_height = 120;
-    int sequence_zoom = 100;
-    int molecule_zoom = 100;
+struct PreviewSettings : client::PictureWindowSettings {
     bool copy_bitmap = true;
     bool copy_svg = true;  // key "Metafile": the vector picture
 };
