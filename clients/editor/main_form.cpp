@@ -48,6 +48,9 @@ constexpr int kSelectionInfoDelayMs = 100;
 constexpr int kRenderingsDelayMs = 250;
 constexpr int kSequenceRenderInfo = 1014;
 constexpr int kMoleculeRenderInfo = 1015;
+// Heteroatoms carry their hydrogens, as chemists draw them: a C-terminal amide reads NH2, not
+// a bare N.
+constexpr char kMoleculeOptions[] = "implicit-hydrogens=1";
 constexpr char kUsersGuide[] = "HvkEditor_1.0_UsersGuide.pdf";
 const QString kHvkFilter = QStringLiteral("HVK files (*.hvk);;All files (*)");
 
@@ -353,7 +356,8 @@ void TMainForm::UpdateRenderingsTimerTimer() {
     const std::string text = TextWithLineEnds(memo_text());
     try {
         sequence_render_info_ = library_.CoreUnaryProteinFunc(text, kSequenceRenderInfo, "");
-        molecule_render_info_ = library_.CoreUnaryProteinFunc(text, kMoleculeRenderInfo, "");
+        molecule_render_info_ =
+            library_.CoreUnaryProteinFunc(text, kMoleculeRenderInfo, kMoleculeOptions);
         ErrMsgPanel_->hide();
     } catch (const std::exception& error) {
         sequence_render_info_.clear();

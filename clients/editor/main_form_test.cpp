@@ -174,6 +174,8 @@ TEST_F(Editor, OpensTheOxytocinExampleWithItsPictures) {
     EXPECT_GT(drawn_pixels(form_.SequencePanel()), 200);
     // The bridge between residues 1 and 6 is drawn in the sequence.
     EXPECT_NE(form_.SequencePanel()->RenderInfo().find(":SS1,6,"), std::string::npos);
+    // The C-terminal amide is drawn as NH2.
+    EXPECT_NE(form_.MoleculePanel()->RenderInfo().find(",N,H2r:"), std::string::npos);
     // The published formula C43H66N12O12S2 and monoisotopic mass 1006.4375 (within 2 ppm; the
     // sum of the isotope masses gives 1006.43646).
     const std::string text = file_text(example);
