@@ -35,7 +35,8 @@ class TypingEditor {
         form_.HvkMemo()->setPlainText(QString::fromStdString(bench::peptide(3000)));
         wait_for_pictures();
         QTextCursor cursor = form_.HvkMemo()->textCursor();
-        cursor.setPosition(1500);
+        // After "H-": each keystroke adds a residue.
+        cursor.setPosition(2);
         form_.HvkMemo()->setTextCursor(cursor);
         form_.HvkMemo()->setFocus();
     }
@@ -47,8 +48,11 @@ class TypingEditor {
         while (form_.UpdateRenderingsTimer()->isActive()) {
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         }
-        form_.MoleculePanel()->Canvas()->repaint();
+        paint_structure();
     }
+
+    // The structure picture painted as on the screen.
+    void paint_structure() { benchmark::DoNotOptimize(form_.MoleculePanel()->Canvas()->grab()); }
 
   private:
     static CoreLibrary& library() {
@@ -67,11 +71,13 @@ class TypingEditor {
     TMainForm form_;
 };
 
-// One keystroke: the letter typed, then what the 100 ms timer runs.
+// Two keystrokes (right, left), each followed by what the 100 ms timer runs.
 void BM_CaretLabelAfterKeystroke(benchmark::State& state) {
     TypingEditor editor;
     for (auto _ : state) {
         QTest::keyClick(editor.form().HvkMemo(), Qt::Key_Right);
+        editor.form().UpdateSelectionInfoTimerTimer();
+        QTest::keyClick(editor.form().HvkMemo(), Qt::Key_Left);
         editor.form().UpdateSelectionInfoTimerTimer();
     }
 }
@@ -87,10 +93,31 @@ void BM_StructureRefreshAfterLastKeystroke(benchmark::State& state) {
         editor.wait_for_pictures();
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
     }
+    if (editor.form().MoleculePanel()->RenderInfo().empty()) {
+        state.SkipWithError(editor.form().ErrMsgMemo()->toPlainText().toStdString().c_str());
+    }
 }
 BENCHMARK(BM_StructureRefreshAfterLastKeystroke)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+
+// The work alone after the wait: both render-info texts from the core library and the
+// structure painted.
+void BM_PicturesOfTheText(benchmark::State& state) {
+    TypingEditor editor;
+    for (auto _ : state) {
+        // A new text each time: the core library keeps the last one it read.
+        state.PauseTiming();
+        editor.form().HvkMemo()->textCursor().insertText(QStringLiteral("K"));
+        state.ResumeTiming();
+        editor.form().UpdateRenderingsTimerTimer();
+        editor.paint_structure();
+    }
+    if (editor.form().MoleculePanel()->RenderInfo().empty()) {
+        state.SkipWithError(editor.form().ErrMsgMemo()->toPlainText().toStdString().c_str());
+    }
+}
+BENCHMARK(BM_PicturesOfTheText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
