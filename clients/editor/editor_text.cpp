@@ -4,7 +4,7 @@ namespace quorvane::client {
 
 std::string TextWithLineEnds(std::string_view text) {
     std::string lines(text);
-    if (!lines.empty() && lines.back() != '\n') {
+    if (!lines.empty()) {
         lines += '\n';
     }
     return lines;

@@ -11,7 +11,8 @@
 namespace quorvane::client {
 
 // The text as lines, each ended by "\n": what is saved and what the core library reads. An
-// empty text stays empty.
+// empty text stays empty; a text that ends with a line break has an empty last line, which
+// keeps its own "\n", so that reading the file again gives the text back.
 std::string TextWithLineEnds(std::string_view text);
 
 // A file's text for the editor: CR LF and CR become "\n", and the line break that ends the last

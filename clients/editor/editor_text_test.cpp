@@ -11,7 +11,7 @@ TEST(EditorText, LineEndsOnSavingAndLoading) {
     EXPECT_EQ(TextWithLineEnds(""), "");
     EXPECT_EQ(TextWithLineEnds("H-A-OH"), "H-A-OH\n");
     EXPECT_EQ(TextWithLineEnds("H-A-OH\nname=x"), "H-A-OH\nname=x\n");
-    EXPECT_EQ(TextWithLineEnds("H-A-OH\n"), "H-A-OH\n");
+    EXPECT_EQ(TextWithLineEnds("H-A-OH\n"), "H-A-OH\n\n");
     // Files of any line ends read back as the text that is written again.
     for (const char* file :
          {"H-A-OH\r\nname=x\r\n", "H-A-OH\nname=x\n", "H-A-OH\rname=x\r", "H-A-OH\r\nname=x"}) {
@@ -19,6 +19,10 @@ TEST(EditorText, LineEndsOnSavingAndLoading) {
         EXPECT_EQ(TextWithLineEnds(TextOfFile(file)), "H-A-OH\nname=x\n") << file;
     }
     EXPECT_EQ(TextOfFile("A\r\n\r\nB"), "A\n\nB");
+    // Empty last lines stay through reading and writing.
+    for (const char* text : {"A\n", "A\n\n", "\n"}) {
+        EXPECT_EQ(TextOfFile(TextWithLineEnds(text)), text) << text;
+    }
 }
 
 TEST(EditorText, LabelsAndButtonsOfTheCaretItem) {
