@@ -381,6 +381,10 @@ TEST_F(Editor, SettingsComeBackAndTheDebugConsoleFollowsTheCaret) {
     caret_at(4);
     EXPECT_EQ(form_.DebugForm()->DebugLabel1()->text(), "1st: \"ACDEF\" - 5 [3-7]");
     EXPECT_EQ(form_.DebugForm()->DebugLabel2()->text(), "2nd: \"D\" - 5 [5-5]");
+
+    // No user's guide beside the program.
+    EXPECT_EQ(test::client_error_of([this] { form_.UsersGuideMenuItemClick(); }),
+              "Unable to locate the User's Guide \"HvkEditor_1.0_UsersGuide.pdf\".");
 }
 
 }  // namespace
