@@ -1,12 +1,14 @@
-// The editor analyses whatever text the user typed, at any caret position. The first four bytes
-// are the target position (any 32-bit value, so positions outside the text are tried), the rest
-// is the text.
+// The editor analyses whatever text the user typed or a file held, at any caret position. The
+// first four bytes are the target position (any 32-bit value, so positions outside the text are
+// tried), the rest is the text.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "clients/editor/caret_analysis.h"
+#include "clients/editor/editor_text.h"
 #include "clients/editor/error_position.h"
 #include "clients/editor/utf16_offsets.h"
 
@@ -58,5 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const TextRange error = ErrorCharRange(text, GetErrorCharPosition(text));
     check(error.offset + error.length <= text.size());
+
+    // A file read into the editor has "\n" line ends only, and saving and reading it again
+    // gives the same text.
+    const std::string loaded = client::TextOfFile(text);
+    check(loaded.find('\r') == std::string::npos);
+    check(client::TextOfFile(client::TextWithLineEnds(loaded)) == loaded);
+    const TextRange item = CaretItemRange(loaded, AnalyseCaretPosition(loaded, target));
+    check(item.offset + item.length <= loaded.size());
     return 0;
 }

@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "clients/admin/admin_settings.h"
 #include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs_test_support.h"
 #include "clients/shared/client_test_support.h"
 
 namespace quorvane::admin::test {
@@ -25,6 +27,7 @@ namespace quorvane::admin::test {
 using client::test::client_error_of;
 using client::test::file_text;
 using client::test::ScopedVariable;
+using client::test::ScriptedDialogs;
 using client::test::TempFolder;
 using client::test::write_file;
 
@@ -84,6 +87,8 @@ inline void ensure_widget_application() {
     static char* argv[] = {name, nullptr};
     if (QApplication::instance() == nullptr) {
         new QApplication(argc, argv);
+        // The title of the program's error boxes.
+        QApplication::setApplicationName(QString::fromLatin1(kProgramName));
     }
 }
 
@@ -123,56 +128,6 @@ inline std::vector<Row> query(const std::string& file, const std::string& sql,
     sqlite3_close(connection);
     return rows;
 }
-
-// Records every message and answers the file and folder dialogs from queues (an empty queue
-// answers as a cancel).
-class ScriptedDialogs : public TUserDialogs {
-  public:
-    struct Message {
-        QString title;
-        QString text;
-        Icon icon;
-    };
-
-    void ShowMessage(QWidget*, const QString& title, const QString& text, Icon icon) override {
-        messages.push_back({title, text, icon});
-    }
-    bool AskYesNo(QWidget*, const QString& title, const QString& text, Icon icon) override {
-        messages.push_back({title, text, icon});
-        return next(yes_answers).value_or(false);
-    }
-    QString ChooseFileToOpen(QWidget*, const QString& title, const QString&,
-                             const QString&) override {
-        dialog_titles.push_back(title);
-        return next(file_answers).value_or(QString());
-    }
-    QString ChooseFileToSave(QWidget*, const QString& title, const QString&,
-                             const QString&) override {
-        dialog_titles.push_back(title);
-        return next(file_answers).value_or(QString());
-    }
-    QString ChooseFolder(QWidget*, const QString& title, const QString&) override {
-        dialog_titles.push_back(title);
-        return next(folder_answers).value_or(QString());
-    }
-
-    std::vector<Message> messages;
-    std::vector<QString> dialog_titles;
-    std::deque<QString> file_answers;
-    std::deque<QString> folder_answers;
-    std::deque<bool> yes_answers;
-
-  private:
-    template <class T>
-    static std::optional<T> next(std::deque<T>& answers) {
-        if (answers.empty()) {
-            return std::nullopt;
-        }
-        T answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-};
 
 // Answers every real message box that comes up while it lives with its first button, keeping
 // each box's title and text.

@@ -1,49 +1,11 @@
 #pragma once
-// Every message box and file dialog of the administration program goes through this interface,
-// so that the windows can be driven by tests that answer in place of the user.
+// The administration program's message boxes and file dialogs: the client programs' own.
 
-#include <QString>
-
-class QWidget;
+#include "clients/rendering/user_dialogs.h"
 
 namespace quorvane::admin {
 
-class TUserDialogs {
-  public:
-    enum class Icon { kInformation, kWarning, kError };
-
-    virtual ~TUserDialogs() = default;
-
-    virtual void ShowMessage(QWidget* parent, const QString& title, const QString& text,
-                             Icon icon) = 0;
-    // True for Yes.
-    virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text,
-                          Icon icon) = 0;
-    // The chosen existing file; empty when the user cancelled. Filters as QFileDialog takes
-    // them ("Molfiles (*.mol);;All files (*)").
-    virtual QString ChooseFileToOpen(QWidget* parent, const QString& title, const QString& filter,
-                                     const QString& start) = 0;
-    // The chosen file name; the dialog asks before an existing file is overwritten.
-    virtual QString ChooseFileToSave(QWidget* parent, const QString& title, const QString& filter,
-                                     const QString& start) = 0;
-    // The chosen existing folder; empty when the user cancelled.
-    virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
-
-    // A failed action: its text under the program's name, with the error icon.
-    void ShowError(QWidget* parent, const QString& text);
-};
-
-// The real dialogs: QMessageBox and QFileDialog.
-class TQtUserDialogs : public TUserDialogs {
-  public:
-    void ShowMessage(QWidget* parent, const QString& title, const QString& text,
-                     Icon icon) override;
-    bool AskYesNo(QWidget* parent, const QString& title, const QString& text, Icon icon) override;
-    QString ChooseFileToOpen(QWidget* parent, const QString& title, const QString& filter,
-                             const QString& start) override;
-    QString ChooseFileToSave(QWidget* parent, const QString& title, const QString& filter,
-                             const QString& start) override;
-    QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
-};
+using client::TQtUserDialogs;
+using client::TUserDialogs;
 
 }  // namespace quorvane::admin

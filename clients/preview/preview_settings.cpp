@@ -8,7 +8,6 @@
 namespace quorvane::preview {
 namespace {
 
-constexpr char kWindow[] = "Window";
 constexpr char kCopyOptions[] = "Copy options";
 
 }  // namespace
@@ -20,36 +19,15 @@ QString PreviewSettingsPath() {
 }
 
 PreviewSettings ReadPreviewSettings(const QSettings& settings) {
-    const PreviewSettings defaults;
-    auto number = [&settings](const char* section, const char* key, int fallback) {
-        bool ok = false;
-        const int value = settings.value(QString("%1/%2").arg(section, key), fallback).toInt(&ok);
-        return ok ? value : fallback;
-    };
-    auto flag = [&settings](const char* key) {
-        return settings.value(QString("%1/%2").arg(kCopyOptions, key), true).toBool();
-    };
-    return {.left = number(kWindow, "Left", defaults.left),
-            .top = number(kWindow, "Top", defaults.top),
-            .width = number(kWindow, "Width", defaults.width),
-            .height = number(kWindow, "Height", defaults.height),
-            .top_panel_height = number(kWindow, "TopPanel_Height", defaults.top_panel_height),
-            .sequence_zoom = number(kWindow, "SequenceZoom", defaults.sequence_zoom),
-            .molecule_zoom = number(kWindow, "MoleculeZoom", defaults.molecule_zoom),
-            .copy_bitmap = flag("Bitmap"),
-            .copy_svg = flag("Metafile")};
+    PreviewSettings values;
+    client::ReadPictureWindowSettings(settings, values);
+    values.copy_bitmap = settings.value(QString("%1/Bitmap").arg(kCopyOptions), true).toBool();
+    values.copy_svg = settings.value(QString("%1/Metafile").arg(kCopyOptions), true).toBool();
+    return values;
 }
 
 void WritePreviewWindow(QSettings& settings, const PreviewSettings& values) {
-    settings.beginGroup(kWindow);
-    settings.setValue("Left", values.left);
-    settings.setValue("Top", values.top);
-    settings.setValue("Width", values.width);
-    settings.setValue("Height", values.height);
-    settings.setValue("TopPanel_Height", values.top_panel_height);
-    settings.setValue("SequenceZoom", values.sequence_zoom);
-    settings.setValue("MoleculeZoom", values.molecule_zoom);
-    settings.endGroup();
+    client::WritePictureWindowSettings(settings, values);
 }
 
 void WriteCopyOptions(QSettings& settings, bool bitmap, bool svg) {
@@ -57,20 +35,6 @@ void WriteCopyOptions(QSettings& settings, bool bitmap, bool svg) {
     settings.setValue("Bitmap", bitmap);
     settings.setValue("Metafile", svg);
     settings.endGroup();
-}
-
-QRect KeepOnScreen(QRect window, QRect screen) {
-    int left = window.left();
-    int top = window.top();
-    if (left > screen.right()) {
-        left = screen.right() + 1 - window.width();
-    }
-    if (top > screen.bottom()) {
-        top = screen.bottom() + 1 - window.height();
-    }
-    left = std::max(left, screen.left());
-    top = std::max(top, screen.top());
-    return {QPoint(left, top), window.size()};
 }
 
 }  // namespace quorvane::preview

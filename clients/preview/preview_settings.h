@@ -3,21 +3,15 @@
 // section "Window" (geometry, the height of the sequence area and both zooms in percent) and
 // section "Copy options" (which pictures a copy puts on the clipboard).
 
-#include <QRect>
 #include <QSettings>
 #include <QString>
 #include <memory>
 
+#include "clients/shared/picture_window_settings.h"
+
 namespace quorvane::preview {
 
-struct PreviewSettings {
-    int left = 20;
-    int top = 20;
-    int width = 330;
-    int height = 330;
-    int top_panel_height = 120;
-    int sequence_zoom = 100;
-    int molecule_zoom = 100;
+struct PreviewSettings : client::PictureWindowSettings {
     bool copy_bitmap = true;
     bool copy_svg = true;  // key "Metafile": the vector picture
 };
@@ -28,9 +22,5 @@ QString PreviewSettingsPath();
 PreviewSettings ReadPreviewSettings(const QSettings& settings);
 void WritePreviewWindow(QSettings& settings, const PreviewSettings& values);
 void WriteCopyOptions(QSettings& settings, bool bitmap, bool svg);
-
-// The window moved back onto the screen: an edge before the screen's start goes to it, a left
-// or top edge beyond the screen's end puts the window's far edge at that end.
-QRect KeepOnScreen(QRect window, QRect screen);
 
 }  // namespace quorvane::preview

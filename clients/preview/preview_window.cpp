@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScreen>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -16,6 +15,7 @@
 #include "clients/shared/cursor_guard.h"
 #include "clients/shared/paint_panel_geometry.h"
 #include "clients/shared/preview_file.h"
+#include "clients/shared/window_placement.h"
 
 namespace quorvane::preview {
 namespace {
@@ -27,11 +27,6 @@ rendering::PicturePanelStyle preview_style() {
             .shrink_sequence_fit = true,
             .tell_when_bitmap_refused = false,
             .copy_hint = QObject::tr("Copy graphics (right-click for options)")};
-}
-
-QRect virtual_screen() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->virtualGeometry() : QRect(0, 0, 1024, 768);
 }
 
 }  // namespace
@@ -133,8 +128,8 @@ void PreviewWindow::load_settings() {
         values = PreviewSettings{};
         QMessageBox::critical(this, tr("Configuration error"), QString::fromUtf8(error.what()));
     }
-    const QRect placed =
-        KeepOnScreen(QRect(values.left, values.top, values.width, values.height), virtual_screen());
+    const QRect placed = client::KeepOnScreen(
+        QRect(values.left, values.top, values.width, values.height), client::VirtualScreen());
     move(placed.topLeft());
     resize(placed.size());
     splitter_->setSizes(

@@ -159,23 +159,28 @@ PicturePanel::PicturePanel(PictureKind kind, PicturePanelStyle style, QWidget* p
     connect(zoom_out_button_, &QToolButton::clicked, this, &PicturePanel::ZoomOut);
     connect(fit_button_, &QToolButton::clicked, this, &PicturePanel::Fit);
     connect(copy_button_, &QToolButton::clicked, this, &PicturePanel::Copy);
-    auto* buttons = new QVBoxLayout;
-    buttons->setContentsMargins(2, 2, 2, 2);
+    buttons_ = new QVBoxLayout;
+    buttons_->setContentsMargins(2, 2, 2, 2);
     for (QWidget* widget : std::initializer_list<QWidget*>{
              zoom_in_button_, zoom_out_button_, fit_button_, copy_button_, zoom_label_}) {
-        buttons->addWidget(widget);
+        buttons_->addWidget(widget);
     }
-    buttons->addStretch();
+    buttons_->addStretch();
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(picture, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons_);
     update_zoom_label();
 }
 
 PicturePanel::~PicturePanel() = default;
+
+void PicturePanel::AddToButtonColumn(QWidget* button) {
+    // Before the zoom label and the stretch below it.
+    buttons_->insertWidget(buttons_->count() - 2, button);
+}
 
 void PicturePanel::SetRenderInfo(std::string text, bool one_letter_residues) {
     render_info_ = std::move(text);

@@ -21,6 +21,7 @@ class QLabel;
 class QMimeData;
 class QScrollBar;
 class QToolButton;
+class QVBoxLayout;
 
 namespace rendering {
 
@@ -108,6 +109,9 @@ class PicturePanel : public QWidget {
         ask_crop_ = std::move(ask);
     }
 
+    // A button of the program's own below the copy button.
+    void AddToButtonColumn(QWidget* button);
+
     TPaintPanel* Canvas() const { return canvas_; }
     QScrollBar* HorizontalBar() const { return horizontal_bar_; }
     QScrollBar* VerticalBar() const { return vertical_bar_; }
@@ -154,6 +158,7 @@ class PicturePanel : public QWidget {
     QToolButton* zoom_out_button_;
     QToolButton* fit_button_;
     QToolButton* copy_button_;
+    QVBoxLayout* buttons_;
 };
 
 }  // namespace rendering

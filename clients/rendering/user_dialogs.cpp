@@ -1,12 +1,10 @@
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "clients/admin/admin_settings.h"
-
-namespace quorvane::admin {
+namespace quorvane::client {
 
 namespace {
 
@@ -25,7 +23,7 @@ QMessageBox::Icon message_icon(TUserDialogs::Icon icon) {
 }  // namespace
 
 void TUserDialogs::ShowError(QWidget* parent, const QString& text) {
-    ShowMessage(parent, QString::fromLatin1(kProgramName), text, Icon::kError);
+    ShowMessage(parent, QCoreApplication::applicationName(), text, Icon::kError);
 }
 
 void TQtUserDialogs::ShowMessage(QWidget* parent, const QString& title, const QString& text,
@@ -37,6 +35,8 @@ void TQtUserDialogs::ShowMessage(QWidget* parent, const QString& title, const QS
 bool TQtUserDialogs::AskYesNo(QWidget* parent, const QString& title, const QString& text,
                               Icon icon) {
     QMessageBox box(message_icon(icon), title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    // Enter never confirms what the user did not choose.
+    box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -54,4 +54,4 @@ QString TQtUserDialogs::ChooseFolder(QWidget* parent, const QString& title, cons
     return QFileDialog::getExistingDirectory(parent, title, start);
 }
 
-}  // namespace quorvane::admin
+}  // namespace quorvane::client

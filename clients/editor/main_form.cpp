@@ -1,0 +1,582 @@
+#include "clients/editor/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "clients/editor/about_box.h"
+#include "clients/editor/debug_form.h"
+#include "clients/editor/editor_settings.h"
+#include "clients/editor/editor_text.h"
+#include "clients/editor/error_position.h"
+#include "clients/editor/select_modification_form.h"
+#include "clients/editor/utf16_offsets.h"
+#include "clients/rendering/paint_panel.h"
+#include "clients/rendering/user_dialogs.h"
+#include "clients/shared/client_error.h"
+#include "clients/shared/core_library.h"
+#include "clients/shared/cursor_guard.h"
+#include "clients/shared/paint_panel_geometry.h"
+#include "clients/shared/shell_utils.h"
+#include "clients/shared/window_placement.h"
+
+namespace quorvane::client {
+namespace {
+
+constexpr int kSelectionInfoDelayMs = 100;
+constexpr int kRenderingsDelayMs = 250;
+constexpr int kSequenceRenderInfo = 1014;
+constexpr int kMoleculeRenderInfo = 1015;
+// Heteroatoms carry their hydrogens, as chemists draw them: a C-terminal amide reads NH2, not
+// a bare N.
+constexpr char kMoleculeOptions[] = "implicit-hydrogens=1";
+constexpr char kUsersGuide[] = "HvkEditor_1.0_UsersGuide.pdf";
+const QString kHvkFilter = QStringLiteral("HVK files (*.hvk);;All files (*)");
+
+QTimer* one_shot(int delay_ms, QObject* parent, const char* name) {
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(name);
+    timer->setSingleShot(true);
+    timer->setInterval(delay_ms);
+    return timer;
+}
+
+// Closes the select of statement handle 0 when it goes out of scope, also after a failure.
+class SelectCloser {
+  public:
+    explicit SelectCloser(CoreLibrary& library) : library_(library) {}
+    ~SelectCloser() {
+        try {
+            library_.CoreSqlCloseSelect(0);
+        } catch (const std::exception&) {
+            // The statement's own failure is the one the user sees.
+        }
+    }
+    SelectCloser(const SelectCloser&) = delete;
+    SelectCloser& operator=(const SelectCloser&) = delete;
+
+  private:
+    CoreLibrary& library_;
+};
+
+// The residue of an enabled modification of the database; empty when there is none. A terminal
+// modification stores a blank, which would start the property section in the text.
+std::string unmodified_residue(CoreLibrary& library, const std::string& name) {
+    library.CoreSqlPrepareStatement(
+        0,
+        "select residue_code   from modifications  where is_enabled = 'Y' and "
+        "upper(primary_name) = upper(?) ");
+    SelectCloser closer(library);
+    library.CoreSqlBindString(0, 1, name, false);
+    library.CoreSqlExecSelect(0);
+    if (!library.CoreSqlNextRecord(0)) {
+        return {};
+    }
+    const std::string residue = library.CoreSqlGetString(0, 0);
+    return residue.find_first_not_of(' ') == std::string::npos ? std::string() : residue;
+}
+
+}  // namespace
+
+template <class F>
+void TMainForm::guarded(F&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        dialogs_.ShowError(this, QString::fromUtf8(error.what()));
+    }
+}
+
+TMainForm::TMainForm(CoreLibrary& library, TUserDialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), library_(library), dialogs_(dialogs) {
+    setWindowTitle(tr("Vantrel HVK editor"));
+    UpdateSelectionInfoTimer_ = one_shot(kSelectionInfoDelayMs, this, "UpdateSelectionInfoTimer");
+    UpdateRenderingsTimer_ = one_shot(kRenderingsDelayMs, this, "UpdateRenderingsTimer");
+    connect(UpdateSelectionInfoTimer_, &QTimer::timeout, this,
+            &TMainForm::UpdateSelectionInfoTimerTimer);
+    connect(UpdateRenderingsTimer_, &QTimer::timeout, this, &TMainForm::UpdateRenderingsTimerTimer);
+    build_widgets();
+    build_actions();
+    UpdateOneThreeLetterGlyph();
+    UpdateActions();
+}
+
+TMainForm::~TMainForm() {
+    // The widgets that go after this object's own part must not call back into it.
+    disconnect(qApp, nullptr, this, nullptr);
+    HvkMemo_->disconnect(this);
+}
+
+TDebugForm* TMainForm::DebugForm() const {
+    return DebugForm_;
+}
+
+void TMainForm::build_widgets() {
+    HvkMemo_ = new QPlainTextEdit;
+    HvkMemo_->setObjectName("HvkMemo");
+    HvkMemo_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    HvkMemo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The item that Modify and Revert select stays visible while the picker has the focus.
+    QPalette palette = HvkMemo_->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    }
+    HvkMemo_->setPalette(palette);
+    connect(HvkMemo_, &QPlainTextEdit::textChanged, this, &TMainForm::HvkMemoChange);
+    HvkMemo_->installEventFilter(this);
+    HvkMemo_->viewport()->installEventFilter(this);
+
+    ModifyButton_ = new QPushButton(tr("&Modify..."));
+    ModifyButton_->setObjectName("ModifyButton");
+    RevertButton_ = new QPushButton(tr("&Revert"));
+    RevertButton_->setObjectName("RevertButton");
+    ModifyButton_->setEnabled(false);
+    RevertButton_->setEnabled(false);
+    CurrentSelectionInfoLabel_ = new QLabel(QStringLiteral("-"));
+    CurrentSelectionInfoLabel_->setObjectName("CurrentSelectionInfoLabel");
+    connect(ModifyButton_, &QPushButton::clicked, this, [this] { ModifyButtonClick(); });
+    connect(RevertButton_, &QPushButton::clicked, this, [this] { RevertButtonClick(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(ModifyButton_);
+    buttons->addWidget(RevertButton_);
+    buttons->addWidget(CurrentSelectionInfoLabel_, 1);
+
+    ErrMsgMemo_ = new QPlainTextEdit;
+    ErrMsgMemo_->setObjectName("ErrMsgMemo");
+    ErrMsgMemo_->setReadOnly(true);
+    ErrMsgMemo_->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    ErrMsgMemo_->installEventFilter(this);
+    ErrMsgMemo_->viewport()->installEventFilter(this);
+    ErrMsgPanel_ = ErrMsgMemo_;
+    ErrMsgPanel_->hide();
+
+    auto* editing = new QWidget;
+    auto* editing_layout = new QVBoxLayout(editing);
+    editing_layout->setContentsMargins(0, 0, 0, 0);
+    editing_layout->addWidget(HvkMemo_, 1);
+    editing_layout->addLayout(buttons);
+    // The error text below the text, with a splitter of its own, shown while there is one.
+    auto* top_splitter = new QSplitter(Qt::Vertical);
+    top_splitter->addWidget(editing);
+    top_splitter->addWidget(ErrMsgPanel_);
+    top_splitter->setStretchFactor(0, 1);
+    top_splitter->setChildrenCollapsible(false);
+    TopPanel_ = top_splitter;
+    TopPanel_->setObjectName("TopPanel");
+
+    SequencePanel_ = new rendering::PicturePanel(rendering::PictureKind::kSequence, {});
+    MoleculePanel_ = new rendering::PicturePanel(rendering::PictureKind::kMolecule, {});
+    SequencePanel_->setObjectName("SeqPage");
+    MoleculePanel_->setObjectName("MolPage");
+    MolOneThreeLetterButton_ = new QToolButton;
+    MolOneThreeLetterButton_->setObjectName("MolOneThreeLetterButton");
+    MolOneThreeLetterButton_->setToolTip(
+        tr("Show condensed residues with one- or three-letter codes."));
+    connect(MolOneThreeLetterButton_, &QToolButton::clicked, this,
+            &TMainForm::MolOneThreeLetterButtonClick);
+    MoleculePanel_->AddToButtonColumn(MolOneThreeLetterButton_);
+    GraphicsPages_ = new QTabWidget;
+    GraphicsPages_->setObjectName("GraphicsPages");
+    GraphicsPages_->addTab(SequencePanel_, tr("Sequence"));
+    GraphicsPages_->addTab(MoleculePanel_, tr("Molecule"));
+
+    MainSplitter_ = new QSplitter(Qt::Vertical);
+    MainSplitter_->addWidget(TopPanel_);
+    MainSplitter_->addWidget(GraphicsPages_);
+    MainSplitter_->setStretchFactor(1, 1);
+    MainSplitter_->setChildrenCollapsible(false);
+    setCentralWidget(MainSplitter_);
+}
+
+void TMainForm::build_actions() {
+    SaveAction_ = new QAction(tr("&Save"), this);
+    SaveAction_->setObjectName("SaveAction");
+    SaveAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    SaveAction_->setStatusTip(tr("Save your changes to disk."));
+    SaveAction_->setToolTip(tr("Save your changes to disk."));
+    SaveAction_->setEnabled(false);
+    connect(SaveAction_, &QAction::triggered, this, [this] { SaveActionExecute(); });
+    SaveAsAction_ = new QAction(tr("Save &As..."), this);
+    SaveAsAction_->setObjectName("SaveAsAction");
+    SaveAsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(SaveAsAction_, &QAction::triggered, this, [this] { SaveAsActionExecute(); });
+    CopyAction_ = new QAction(tr("&Copy"), this);
+    CopyAction_->setObjectName("CopyAction");
+    CopyAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    connect(CopyAction_, &QAction::triggered, this, &TMainForm::CopyActionExecute);
+    PasteAction_ = new QAction(tr("&Paste"), this);
+    PasteAction_->setObjectName("PasteAction");
+    PasteAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    connect(PasteAction_, &QAction::triggered, HvkMemo_, &QPlainTextEdit::paste);
+    connect(qApp, &QApplication::focusChanged, this, &TMainForm::UpdateActions);
+
+    QToolBar* tools = addToolBar(tr("Tools"));
+    tools->setObjectName("ToolRow");
+    tools->setMovable(false);
+    tools->addAction(SaveAction_);
+
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(SaveAction_);
+    file->addAction(SaveAsAction_);
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->addAction(CopyAction_);
+    edit->addAction(PasteAction_);
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(tr("HVK editor User's Guide (PDF)"), this,
+                    [this] { guarded([this] { UsersGuideMenuItemClick(); }); });
+    help->addAction(tr("&About..."), this, &TMainForm::HelpAboutMenuItemClick);
+}
+
+void TMainForm::Start(const QStringList& arguments) {
+    if (!arguments.isEmpty() && QFileInfo(arguments.front()).isFile()) {
+        QFile file(arguments.front());
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            HvkMemo_->setPlainText(QString::fromStdString(
+                TextOfFile(std::string_view(bytes.constData(), bytes.size()))));
+            file_name_ = QFileInfo(arguments.front()).absoluteFilePath();
+        }
+    }
+    for (const QString& argument : arguments) {
+        if (argument.compare(QLatin1String("/show_debug_console"), Qt::CaseInsensitive) == 0 &&
+            DebugForm_ == nullptr) {
+            DebugForm_ = new TDebugForm(this);
+            DebugForm_->show();
+        }
+    }
+    SaveAction_->setEnabled(false);
+    guarded([this] { LoadEditorSettings(); });
+    SequencePanel_->SetRenderInfo({}, false);
+    MoleculePanel_->SetRenderInfo({}, one_letter_residues_);
+    UpdateOneThreeLetterGlyph();
+}
+
+bool TMainForm::Unsaved() const {
+    return SaveAction_->isEnabled();
+}
+
+std::string TMainForm::memo_text() const {
+    return HvkMemo_->toPlainText().toStdString();
+}
+
+void TMainForm::HvkMemoChange() {
+    SaveAction_->setEnabled(true);
+    UpdateRenderingsTimer_->start();
+    RestartSelectionInfoTimer();
+}
+
+void TMainForm::RestartSelectionInfoTimer() {
+    UpdateSelectionInfoTimer_->start();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((watched == HvkMemo_ && type == QEvent::KeyPress) ||
+        (watched == HvkMemo_->viewport() && type == QEvent::MouseButtonRelease)) {
+        RestartSelectionInfoTimer();
+    } else if ((watched == ErrMsgMemo_->viewport() &&
+                (type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick)) ||
+               (watched == ErrMsgMemo_ && type == QEvent::FocusIn)) {
+        // After the widget has handled the event, so that the focus it took goes to the text.
+        QTimer::singleShot(0, this, &TMainForm::JumpToErrorPosition);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::select_bytes(std::size_t begin, std::size_t length) {
+    const std::string text = memo_text();
+    QTextCursor cursor = HvkMemo_->textCursor();
+    cursor.setPosition(static_cast<int>(Utf16OffsetOfUtf8(text, begin)));
+    cursor.setPosition(static_cast<int>(Utf16OffsetOfUtf8(text, begin + length)),
+                       QTextCursor::KeepAnchor);
+    HvkMemo_->setTextCursor(cursor);
+}
+
+void TMainForm::UpdateSelectionInfoTimerTimer() {
+    UpdateSelectionInfoTimer_->stop();
+    const std::string text = memo_text();
+    const auto caret = static_cast<std::size_t>(HvkMemo_->textCursor().position());
+    const auto target = static_cast<TextPos>(Utf8OffsetOfUtf16(text, caret)) + 1;
+    const TCaretInfo info = AnalyseCaretPosition(text, target);
+    const TextRange range = CaretItemRange(text, info);
+    const std::string_view item = std::string_view(text).substr(range.offset, range.length);
+    ModifyButton_->setEnabled(CanModify(info, item));
+    RevertButton_->setEnabled(CanRevert(item));
+    CurrentSelectionInfoLabel_->setText(QString::fromStdString(CaretItemLabel(info, item)));
+    last_caret_ = info;
+    last_caret_text_ = text;
+    if (DebugForm_ != nullptr) {
+        DebugForm_->Report(text, target, info);
+    }
+}
+
+void TMainForm::FlushSelectionInfo() {
+    // A change in the last 100 ms: the kept item would describe a text that is gone.
+    if (memo_text() != last_caret_text_) {
+        UpdateSelectionInfoTimerTimer();
+    }
+}
+
+void TMainForm::SelectCurrentItem() {
+    const TextRange range = CaretItemRange(memo_text(), last_caret_);
+    select_bytes(range.offset, range.length);
+}
+
+void TMainForm::ReplaceSelection(const QString& replacement) {
+    // One undo step, as if typed.
+    HvkMemo_->textCursor().insertText(replacement);
+    HvkMemo_->setFocus();
+}
+
+void TMainForm::UpdateRenderingsTimerTimer() {
+    UpdateRenderingsTimer_->stop();
+    auto busy = NewCursorGuard();
+    const std::string text = TextWithLineEnds(memo_text());
+    try {
+        sequence_render_info_ = library_.CoreUnaryProteinFunc(text, kSequenceRenderInfo, "");
+        molecule_render_info_ =
+            library_.CoreUnaryProteinFunc(text, kMoleculeRenderInfo, kMoleculeOptions);
+        ErrMsgPanel_->hide();
+    } catch (const std::exception& error) {
+        sequence_render_info_.clear();
+        molecule_render_info_.clear();
+        ErrMsgMemo_->setPlainText(QString::fromUtf8(error.what()));
+        ErrMsgPanel_->show();
+    }
+    SequencePanel_->SetRenderInfo(sequence_render_info_, false);
+    MoleculePanel_->SetRenderInfo(molecule_render_info_, one_letter_residues_);
+}
+
+void TMainForm::JumpToErrorPosition() {
+    const int position =
+        GetErrorCharPosition(ErrMsgMemo_->toPlainText().remove(QLatin1Char('\n')).toStdString());
+    if (position >= 0) {
+        const TextRange range = ErrorCharRange(memo_text(), position);
+        select_bytes(range.offset, range.length);
+        HvkMemo_->setFocus();
+    }
+    RestartSelectionInfoTimer();
+}
+
+void TMainForm::ModifyButtonClick() {
+    guarded([this] {
+        FlushSelectionInfo();
+        if (Picker_ == nullptr) {
+            Picker_ = std::make_unique<TSelectModificationForm>(library_, this);
+        }
+        const QPoint corner = ModifyButton_->mapToGlobal(QPoint(0, 0));
+        Picker_->move(corner + QPoint(ModifyButton_->x() - 3, ModifyButton_->y() + 17));
+        SelectCurrentItem();
+        Picker_->SetTerminalKind(last_caret_.TerminalKind == 'N' || last_caret_.TerminalKind == 'C'
+                                     ? last_caret_.TerminalKind
+                                     : ' ');
+        if (!Picker_->Execute()) {
+            return;
+        }
+        const std::string text = memo_text();
+        const bool after_d = last_caret_.StartPos > 1 &&
+                             static_cast<std::size_t>(last_caret_.StartPos - 2) < text.size() &&
+                             text[static_cast<std::size_t>(last_caret_.StartPos - 2)] == 'd';
+        if (after_d) {
+            last_caret_.StartPos -= 1;
+            SelectCurrentItem();
+        }
+        ReplaceSelection(QString::fromStdString(
+            ModificationReplacement(Picker_->SelectedName().toStdString(), after_d)));
+    });
+}
+
+void TMainForm::RevertButtonClick() {
+    guarded([this] {
+        std::string replacement;
+        QString selected;
+        {
+            auto busy = NewCursorGuard();
+            FlushSelectionInfo();
+            SelectCurrentItem();
+            selected = HvkMemo_->textCursor().selectedText();
+            replacement = TerminalReplacement(last_caret_.TerminalKind);
+            if (replacement.empty()) {
+                const std::string name = BracketedName(selected.toStdString());
+                replacement = unmodified_residue(library_, name);
+                if (replacement.empty()) {
+                    throw ClientError("Cannot revert \"" + name +
+                                      "\" modification to its unmodified state.");
+                }
+            }
+        }
+        const QString question = QStringLiteral("Change \"%1\" to \"%2\" ?")
+                                     .arg(selected, QString::fromStdString(replacement));
+        if (!dialogs_.AskYesNo(this, tr("Revert modification"), question,
+                               TUserDialogs::Icon::kWarning)) {
+            return;
+        }
+        ReplaceSelection(QString::fromStdString(replacement));
+    });
+}
+
+bool TMainForm::save_to(const QString& file_name) {
+    const std::string text = TextWithLineEnds(memo_text());
+    QSaveFile file(file_name);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()) ||
+        !file.commit()) {
+        dialogs_.ShowError(this, tr("The text cannot be saved to \"%1\": %2")
+                                     .arg(QDir::toNativeSeparators(file_name), file.errorString()));
+        return false;
+    }
+    file_name_ = QFileInfo(file_name).absoluteFilePath();
+    SaveAction_->setEnabled(false);
+    return true;
+}
+
+bool TMainForm::SaveActionExecute() {
+    if (file_name_.isEmpty()) {
+        return SaveAsActionExecute();
+    }
+    return save_to(file_name_);
+}
+
+bool TMainForm::SaveAsActionExecute() {
+    const QString chosen =
+        dialogs_.ChooseFileToSave(this, tr("Save HVK text as"), kHvkFilter, file_name_);
+    if (chosen.isEmpty()) {
+        return false;
+    }
+    return save_to(chosen);
+}
+
+void TMainForm::UpdateActions() {
+    QWidget* focus = QApplication::focusWidget();
+    const bool on_pages = focus != nullptr && GraphicsPages_->isAncestorOf(focus);
+    CopyAction_->setEnabled(focus == HvkMemo_ || focus == ErrMsgMemo_ || focus == GraphicsPages_ ||
+                            on_pages);
+    PasteAction_->setEnabled(focus == HvkMemo_);
+}
+
+void TMainForm::CopyActionExecute() {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == HvkMemo_) {
+        HvkMemo_->copy();
+    } else if (focus == ErrMsgMemo_) {
+        ErrMsgMemo_->selectAll();
+        ErrMsgMemo_->copy();
+    } else if (focus != nullptr &&
+               (focus == GraphicsPages_ || GraphicsPages_->isAncestorOf(focus))) {
+        GraphicsPages_->currentIndex() == 0 ? SequencePanel_->Copy() : MoleculePanel_->Copy();
+    }
+}
+
+void TMainForm::MolOneThreeLetterButtonClick() {
+    one_letter_residues_ = !one_letter_residues_;
+    UpdateOneThreeLetterGlyph();
+    MoleculePanel_->SetRenderInfo(molecule_render_info_, one_letter_residues_);
+}
+
+void TMainForm::UpdateOneThreeLetterGlyph() {
+    QPixmap glyph(16, 16);
+    glyph.fill(palette().color(QPalette::Window));
+    {
+        QPainter painter(&glyph);
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(11);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(QRect(5, 0, 11, 13), Qt::AlignLeft | Qt::AlignBottom,
+                         one_letter_residues_ ? QStringLiteral("1") : QStringLiteral("3"));
+        for (const int left : {1, 6, 11}) {
+            painter.drawLine(left, 13, left + 3, 13);
+        }
+    }
+    MolOneThreeLetterButton_->setIcon(QIcon(glyph));
+}
+
+void TMainForm::UsersGuideMenuItemClick() {
+    const QString folder = QCoreApplication::applicationDirPath();
+    for (const QString& candidate :
+         {folder + "/../doc/" + kUsersGuide, folder + "/" + QString(kUsersGuide)}) {
+        if (QFileInfo(candidate).isFile()) {
+            ShellOpen(QFileInfo(candidate).absoluteFilePath().toStdString());
+            return;
+        }
+    }
+    throw ClientError(std::string("Unable to locate the User's Guide \"") + kUsersGuide + "\".");
+}
+
+void TMainForm::HelpAboutMenuItemClick() {
+    if (AboutBox_ == nullptr) {
+        AboutBox_ = new TAboutBox(library_, this);
+    }
+    AboutBox_->exec();
+}
+
+void TMainForm::LoadEditorSettings() {
+    QSettings settings(EditorSettingsPath(), QSettings::IniFormat);
+    const EditorSettings values = ReadEditorSettings(settings);
+    const QRect placed =
+        KeepOnScreen(QRect(values.left, values.top, values.width, values.height), VirtualScreen());
+    move(placed.topLeft());
+    resize(placed.size());
+    MainSplitter_->setSizes(
+        {values.top_panel_height, std::max(1, values.height - values.top_panel_height)});
+    one_letter_residues_ = values.mol_one_letter_residue_codes;
+    SequencePanel_->SetSequenceFontSize(preview::SequenceFontSizeOfZoom(values.sequence_zoom));
+    MoleculePanel_->SetMoleculeZoom(values.molecule_zoom / 100.0);
+    GraphicsPages_->setCurrentIndex(values.active_rendering_panel);
+}
+
+void TMainForm::SaveEditorSettings() {
+    EditorSettings values;
+    values.left = x();
+    values.top = y();
+    values.width = width();
+    values.height = height();
+    values.top_panel_height = TopPanel_->height();
+    values.mol_one_letter_residue_codes = one_letter_residues_;
+    values.sequence_zoom = preview::SequenceZoomPercent(SequencePanel_->SequenceFontSize());
+    values.molecule_zoom = preview::MoleculeZoomPercent(MoleculePanel_->MoleculeZoom());
+    values.active_rendering_panel = GraphicsPages_->currentIndex();
+    QSettings settings(EditorSettingsPath(), QSettings::IniFormat);
+    WriteEditorSettings(settings, values);
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        throw ClientError("The settings file \"" + settings.fileName().toStdString() +
+                          "\" cannot be written.");
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (Unsaved() && !dialogs_.AskYesNo(this, tr("You have unsaved changes"),
+                                        tr("Discard unsaved changes and close editor ?"),
+                                        TUserDialogs::Icon::kWarning)) {
+        event->ignore();
+        return;
+    }
+    guarded([this] { SaveEditorSettings(); });
+    event->accept();
+}
+
+}  // namespace quorvane::client

@@ -1,0 +1,391 @@
+#include "clients/editor/main_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "clients/editor/debug_form.h"
+#include "clients/editor/editor_test_support.h"
+#include "clients/editor/select_modification_form.h"
+#include "clients/rendering/paint_panel.h"
+#include "clients/rendering/user_dialogs_test_support.h"
+
+namespace quorvane::client {
+namespace {
+
+using test::file_text;
+using test::ScopedVariable;
+using test::ScriptedDialogs;
+using test::TempFolder;
+using test::write_file;
+
+constexpr int kWaitMs = 10000;
+
+// The pixels of the picture that differ from its corner, which is background.
+int drawn_pixels(rendering::PicturePanel* panel) {
+    const QImage image = panel->Canvas()->grab().toImage();
+    const QRgb background = image.pixel(0, 0);
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            drawn += image.pixel(x, y) != background ? 1 : 0;
+        }
+    }
+    return drawn;
+}
+
+class Editor : public ::testing::Test {
+  protected:
+    Editor() : config_("XDG_CONFIG_HOME", user_ / "config"), form_(test::library(), dialogs_) {}
+    ~Editor() override {
+        // Nothing the tests left unsaved asks when the window goes.
+        form_.SaveAction()->setEnabled(false);
+    }
+
+    void start(const QStringList& arguments = {}) {
+        form_.Start(arguments);
+        form_.resize(700, 600);
+        form_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+    }
+
+    void type(const QString& text) {
+        form_.HvkMemo()->setFocus();
+        QTest::keyClicks(form_.HvkMemo(), text);
+    }
+
+    // Puts the caret at the offset and waits for the caret label of the 100 ms timer.
+    void caret_at(int offset) {
+        QTextCursor cursor = form_.HvkMemo()->textCursor();
+        cursor.setPosition(offset);
+        form_.HvkMemo()->setTextCursor(cursor);
+        form_.CurrentSelectionInfoLabel()->setText(QStringLiteral("(waiting)"));
+        // As a click does, also where the caret was already.
+        form_.UpdateSelectionInfoTimer()->start();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return form_.CurrentSelectionInfoLabel()->text() != "(waiting)"; }, kWaitMs));
+    }
+
+    void set_text(const QString& text) {
+        form_.HvkMemo()->setPlainText(text);
+        wait_for_pictures();
+    }
+
+    // Waits for the 250 ms timer to have drawn the text (or shown its error).
+    void wait_for_pictures() {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !form_.UpdateRenderingsTimer()->isActive(); },
+                                    kWaitMs));
+    }
+
+    std::string label() const { return form_.CurrentSelectionInfoLabel()->text().toStdString(); }
+    std::string memo() const { return form_.HvkMemo()->toPlainText().toStdString(); }
+
+    // Picks the named row in the picker once it shows, and confirms it.
+    void pick_when_shown(const QString& name) {
+        QTimer::singleShot(50, [this, name] {
+            TSelectModificationForm* picker = form_.Picker();
+            ASSERT_NE(picker, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([picker] { return picker->isVisible(); }, kWaitMs));
+            auto* view = picker->findChild<QTableView*>("ModsListView");
+            const auto found = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole,
+                                                    name, 1, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << name.toStdString();
+            view->scrollTo(found.front());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              view->visualRect(found.front()).center());
+            QTest::mouseClick(picker->findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+        });
+    }
+
+    TempFolder user_;
+    ScopedVariable config_;
+    ScriptedDialogs dialogs_;
+    TMainForm form_;
+};
+
+TEST_F(Editor, TypedPeptideIsDrawnAsSequenceAndStructure) {
+    start();
+    EXPECT_FALSE(form_.Unsaved());
+    type("H-C(1)YIQNC(1)PLG-[NH2]");
+    EXPECT_TRUE(form_.Unsaved());
+    // The real timers: the pictures come 250 ms after the last key, not at each key.
+    EXPECT_TRUE(form_.UpdateRenderingsTimer()->isActive());
+    wait_for_pictures();
+    EXPECT_FALSE(form_.ErrMsgMemo()->isVisible());
+    EXPECT_GT(drawn_pixels(form_.SequencePanel()), 200);
+    form_.GraphicsPages()->setCurrentIndex(1);
+    QTest::qWait(50);
+    EXPECT_GT(drawn_pixels(form_.MoleculePanel()), 1000);
+
+    // Copy on the pages copies the picture shown, as PNG and as SVG; in the text, the text.
+    form_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+    form_.MoleculePanel()->CopyButton()->setFocus();
+    ASSERT_TRUE(form_.CopyAction()->isEnabled());
+    EXPECT_FALSE(form_.PasteAction()->isEnabled());
+    form_.CopyAction()->trigger();
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->hasFormat("image/png"));
+    EXPECT_TRUE(copied->hasFormat("image/svg+xml"));
+    form_.HvkMemo()->setFocus();
+    form_.HvkMemo()->selectAll();
+    EXPECT_TRUE(form_.PasteAction()->isEnabled());
+    form_.CopyAction()->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "H-C(1)YIQNC(1)PLG-[NH2]");
+
+    // The caret label names the residue under the caret.
+    caret_at(6);  // before Y
+    EXPECT_EQ(label(), "Residue A2");
+    EXPECT_TRUE(form_.ModifyButton()->isEnabled());
+    EXPECT_FALSE(form_.RevertButton()->isEnabled());
+    caret_at(0);
+    EXPECT_EQ(label(), "A,N-terminal");
+    caret_at(static_cast<int>(memo().find("[NH2]")) + 1);
+    EXPECT_EQ(label(), "A,C-terminal");
+    EXPECT_TRUE(form_.RevertButton()->isEnabled());
+}
+
+// The example that scripts/run opens: oxytocin, its two cysteines bridged.
+TEST_F(Editor, OpensTheOxytocinExampleWithItsPictures) {
+    const std::string example = "../../examples/oxytocin.hvk";
+    start({QString::fromStdString(example)});
+    EXPECT_FALSE(form_.Unsaved());
+    wait_for_pictures();
+    EXPECT_FALSE(form_.ErrMsgMemo()->isVisible())
+        << form_.ErrMsgMemo()->toPlainText().toStdString();
+    EXPECT_GT(drawn_pixels(form_.SequencePanel()), 200);
+    // The bridge between residues 1 and 6 is drawn in the sequence.
+    EXPECT_NE(form_.SequencePanel()->RenderInfo().find(":SS1,6,"), std::string::npos);
+    // The C-terminal amide is drawn as NH2.
+    EXPECT_NE(form_.MoleculePanel()->RenderInfo().find(",N,H2r:"), std::string::npos);
+    // The published formula C43H66N12O12S2 and monoisotopic mass 1006.4375 (within 2 ppm; the
+    // sum of the isotope masses gives 1006.43646).
+    const std::string text = file_text(example);
+    EXPECT_EQ(test::library().CoreUnaryProteinFunc(text, 1007, ""), "C43 H66 N12 O12 S2");
+    EXPECT_NEAR(test::library().CoreProteinMw(text, 2002), 1006.4375, 0.002);
+}
+
+TEST_F(Editor, TextTheLibraryRefusesShowsItsErrorAndTheClickSelectsThePlace) {
+    start();
+    // A character that no residue has, three bytes in UTF-8 and one unit in UTF-16, in the
+    // second chain on the second line, so that bytes, UTF-16 units and line ends must agree.
+    set_text(QString::fromUtf8("H-ACD-OH.\nH-AC\xe2\x80\xa2KL-OH"));
+    ASSERT_TRUE(form_.ErrMsgMemo()->isVisible());
+    const std::string error = form_.ErrMsgMemo()->toPlainText().toStdString();
+    EXPECT_NE(error.find("[near character"), std::string::npos) << error;
+    // The renderer's picture of nothing.
+    EXPECT_TRUE(form_.SequencePanel()->RenderInfo().empty());
+    const int empty = drawn_pixels(form_.SequencePanel());
+
+    QTest::mouseClick(form_.ErrMsgMemo()->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return form_.HvkMemo()->textCursor().hasSelection(); }, kWaitMs));
+    EXPECT_EQ(form_.HvkMemo()->textCursor().selectedText(), QString::fromUtf8("\xe2\x80\xa2"))
+        << error;
+
+    // Mended, the error goes and the pictures come.
+    set_text("H-ACDKL-OH");
+    EXPECT_FALSE(form_.ErrMsgMemo()->isVisible());
+    EXPECT_GT(drawn_pixels(form_.SequencePanel()), empty + 200);
+}
+
+TEST_F(Editor, ModifyPutsThePickedModificationInAndRevertTakesItOut) {
+    start();
+    set_text("H-ASG-OH");
+    caret_at(3);  // before S
+    EXPECT_EQ(label(), "Residue A2");
+    pick_when_shown("Ser(Ac)");
+    QTest::mouseClick(form_.ModifyButton(), Qt::LeftButton);
+    EXPECT_EQ(memo(), "H-A[Ser(Ac)]G-OH");
+    wait_for_pictures();
+    EXPECT_FALSE(form_.ErrMsgMemo()->isVisible())
+        << form_.ErrMsgMemo()->toPlainText().toStdString();
+
+    // Revert asks, then puts back the residue that the database stores for the name.
+    const auto stored = test::Database(test::database_path(), SQLITE_OPEN_READONLY)
+                            .rows(
+                                "select residue_code, primary_name from modifications"
+                                " where primary_name = 'Ser(Ac)' and terminal_endpoint = ?",
+                                ' ');
+    ASSERT_EQ(stored.size(), 1u);
+    caret_at(5);  // inside the brackets
+    ASSERT_TRUE(form_.RevertButton()->isEnabled());
+    dialogs_.yes_answers = {false, true};
+    QTest::mouseClick(form_.RevertButton(), Qt::LeftButton);
+    EXPECT_EQ(memo(), "H-A[Ser(Ac)]G-OH");  // answered No
+    QTest::mouseClick(form_.RevertButton(), Qt::LeftButton);
+    EXPECT_EQ(memo(), "H-A" + stored.front().first + "G-OH");
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_EQ(dialogs_.messages.back().title, "Revert modification");
+    EXPECT_EQ(dialogs_.messages.back().text, "Change \"[Ser(Ac)]\" to \"S\" ?");
+    // Undo takes the revert back in one step.
+    form_.HvkMemo()->undo();
+    EXPECT_EQ(memo(), "H-A[Ser(Ac)]G-OH");
+}
+
+TEST_F(Editor, ModifyTakesTheDFormPrefixInAndTerminalsRevertToHAndOH) {
+    start();
+    set_text("H-A-dS-G-OH");
+    caret_at(5);  // before S, after the d
+    EXPECT_EQ(label(), "Residue A2");
+    pick_when_shown("Ser(Ac)");
+    QTest::mouseClick(form_.ModifyButton(), Qt::LeftButton);
+    EXPECT_EQ(memo(), "H-A-{d}[Ser(Ac)]-G-OH");
+
+    // The N-terminal kind lists N-terminal modifications.
+    set_text("H-AG-OH");
+    caret_at(0);
+    pick_when_shown("Ac");
+    QTest::mouseClick(form_.ModifyButton(), Qt::LeftButton);
+    EXPECT_EQ(memo(), "[Ac]-AG-OH");
+    EXPECT_EQ(form_.Picker()->TerminalKind(), 'N');
+
+    dialogs_.yes_answers = {true, true};
+    caret_at(1);
+    QTest::mouseClick(form_.RevertButton(), Qt::LeftButton);
+    EXPECT_EQ(memo(), "H-AG-OH");
+    set_text("H-AG-[NH2]");
+    caret_at(6);
+    QTest::mouseClick(form_.RevertButton(), Qt::LeftButton);
+    EXPECT_EQ(memo(), "H-AG-OH");
+    // The last C-terminal group keeps the line break after it, and the properties after it.
+    for (const auto& [before, after] :
+         {std::pair{"H-AG-[NH2]\n", "H-AG-OH\n"}, {"H-AG-[NH2] name=x", "H-AG-OH name=x"}}) {
+        set_text(before);
+        caret_at(6);
+        dialogs_.yes_answers = {true};
+        QTest::mouseClick(form_.RevertButton(), Qt::LeftButton);
+        EXPECT_EQ(memo(), after);
+    }
+    // A terminal group inside a chain has no residue to go back to; it is never a blank.
+    set_text("H-A[NH2]G-OH");
+    caret_at(4);
+    dialogs_.messages.clear();
+    QTest::mouseClick(form_.RevertButton(), Qt::LeftButton);
+    EXPECT_EQ(memo(), "H-A[NH2]G-OH");
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages.front().text.toStdString(),
+              "Cannot revert \"NH2\" modification to its unmodified state.");
+}
+
+TEST_F(Editor, RevertOfAnUnknownNameSaysSoAndChangesNothing) {
+    start();
+    set_text("H-A[NoSuchThing]G-OH");
+    caret_at(5);
+    QTest::mouseClick(form_.RevertButton(), Qt::LeftButton);
+    EXPECT_EQ(memo(), "H-A[NoSuchThing]G-OH");
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages.front().text,
+              "Cannot revert \"NoSuchThing\" modification to its unmodified state.");
+    EXPECT_EQ(dialogs_.messages.front().icon, TUserDialogs::Icon::kError);
+}
+
+TEST_F(Editor, SavesToItsFileAndAsksForANameWhenItHasNone) {
+    const std::string file = user_ / "peptide.hvk";
+    write_file(file, "H-AG-OH\r\nname=x\r\n");
+    start({QString::fromStdString(file)});
+    EXPECT_EQ(memo(), "H-AG-OH\nname=x")
+        << dialogs_.messages.back().text.toStdString() << form_.LastCaretItem().StartPos
+        << form_.LastCaretItem().EndPos << form_.LastCaretItem().TerminalKind;
+    EXPECT_FALSE(form_.Unsaved());  // loading is no change
+    type("K");
+    EXPECT_TRUE(form_.Unsaved());
+    EXPECT_TRUE(form_.SaveActionExecute());
+    EXPECT_FALSE(form_.Unsaved());
+    EXPECT_EQ(file_text(file),
+              "K"
+              "H-AG-OH\nname=x\n");
+    EXPECT_TRUE(dialogs_.dialog_titles.empty());
+
+    // Save as writes the new file and leaves the old one.
+    const std::string copy = user_ / "copy.hvk";
+    type("G");
+    dialogs_.file_answers = {QString::fromStdString(copy)};
+    EXPECT_TRUE(form_.SaveAsActionExecute());
+    EXPECT_EQ(file_text(copy), "KGH-AG-OH\nname=x\n");
+    EXPECT_EQ(file_text(file), "KH-AG-OH\nname=x\n");
+    EXPECT_EQ(form_.FileName().toStdString(), copy);
+}
+
+TEST_F(Editor, NothingTypedIsLostSilently) {
+    start({QString::fromStdString(user_ / "missing.hvk")});
+    EXPECT_TRUE(form_.FileName().isEmpty());
+    type("H-AG-OH");
+    // Without a file name Save asks for one; cancelled, the text stays unsaved.
+    EXPECT_FALSE(form_.SaveActionExecute());
+    EXPECT_EQ(dialogs_.dialog_titles.size(), 1u);
+    EXPECT_TRUE(form_.Unsaved());
+    EXPECT_FALSE(std::filesystem::exists(user_ / "missing.hvk"));
+
+    // A file that cannot be written: the error is shown and the mark stays.
+    dialogs_.file_answers = {QString::fromStdString(user_ / "no-such-folder/peptide.hvk")};
+    EXPECT_FALSE(form_.SaveActionExecute());
+    EXPECT_TRUE(form_.Unsaved());
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages.front().icon, TUserDialogs::Icon::kError);
+
+    // Closing asks; No keeps the window open with its text.
+    dialogs_.yes_answers = {false};
+    EXPECT_FALSE(form_.close());
+    EXPECT_TRUE(form_.isVisible());
+    EXPECT_EQ(dialogs_.messages.back().title, "You have unsaved changes");
+    EXPECT_EQ(dialogs_.messages.back().text, "Discard unsaved changes and close editor ?");
+    EXPECT_EQ(memo(), "H-AG-OH");
+
+    // Saved, it closes without asking and keeps its window in the settings.
+    dialogs_.file_answers = {QString::fromStdString(user_ / "peptide.hvk")};
+    EXPECT_TRUE(form_.SaveActionExecute());
+    const std::size_t asked = dialogs_.messages.size();
+    form_.GraphicsPages()->setCurrentIndex(1);
+    EXPECT_TRUE(form_.close());
+    EXPECT_EQ(dialogs_.messages.size(), asked);
+    QSettings settings(QString::fromStdString(user_ / "config/Quorvane/config/HvkEditor.ini"),
+                       QSettings::IniFormat);
+    EXPECT_EQ(settings.value("Window/ActiveRenderingPanel").toInt(), 1);
+    EXPECT_EQ(settings.value("Window/MoleculeZoom").toInt(), 100);
+    EXPECT_EQ(settings.value("Window/SequenceZoom").toInt(), 100);
+}
+
+TEST_F(Editor, SettingsComeBackAndTheDebugConsoleFollowsTheCaret) {
+    std::filesystem::create_directories(user_ / "config/Quorvane/config");
+    write_file(user_ / "config/Quorvane/config/HvkEditor.ini",
+               "[Window]\nLeft=100000\nTop=30\nSequenceZoom=112\nMoleculeZoom=150\n"
+               "MolOneLetterResidueCodes=true\nActiveRenderingPanel=1\n");
+    start({"/SHOW_DEBUG_CONSOLE"});
+    EXPECT_EQ(form_.SequencePanel()->SequenceFontSize(), 9);
+    EXPECT_DOUBLE_EQ(form_.MoleculePanel()->MoleculeZoom(), 1.5);
+    EXPECT_EQ(form_.GraphicsPages()->currentIndex(), 1);
+    EXPECT_LT(form_.x(), 100000);
+
+    ASSERT_NE(form_.DebugForm(), nullptr);
+    EXPECT_FALSE(form_.DebugForm()->close());  // the user cannot close it
+    set_text("H-ACDEF-OH");
+    caret_at(4);
+    EXPECT_EQ(form_.DebugForm()->DebugLabel1()->text(), "1st: \"ACDEF\" - 5 [3-7]");
+    EXPECT_EQ(form_.DebugForm()->DebugLabel2()->text(), "2nd: \"D\" - 5 [5-5]");
+
+    // No user's guide beside the program.
+    EXPECT_EQ(test::client_error_of([this] { form_.UsersGuideMenuItemClick(); }),
+              "Unable to locate the User's Guide \"HvkEditor_1.0_UsersGuide.pdf\".");
+}
+
+}  // namespace
+}  // namespace quorvane::client

@@ -1,0 +1,50 @@
+#pragma once
+// Every message box and file dialog of the client programs goes through this interface, so that
+// their windows can be driven by tests that answer in place of the user.
+
+#include <QString>
+
+class QWidget;
+
+namespace quorvane::client {
+
+class TUserDialogs {
+  public:
+    enum class Icon { kInformation, kWarning, kError };
+
+    virtual ~TUserDialogs() = default;
+
+    virtual void ShowMessage(QWidget* parent, const QString& title, const QString& text,
+                             Icon icon) = 0;
+    // True for Yes; No is the default button.
+    virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text,
+                          Icon icon) = 0;
+    // The chosen existing file; empty when the user cancelled. Filters as QFileDialog takes
+    // them ("Molfiles (*.mol);;All files (*)").
+    virtual QString ChooseFileToOpen(QWidget* parent, const QString& title, const QString& filter,
+                                     const QString& start) = 0;
+    // The chosen file name; the dialog asks before an existing file is overwritten.
+    virtual QString ChooseFileToSave(QWidget* parent, const QString& title, const QString& filter,
+                                     const QString& start) = 0;
+    // The chosen existing folder; empty when the user cancelled.
+    virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
+
+    // A failed action: its text under the program's name (the application's name), with the
+    // error icon.
+    void ShowError(QWidget* parent, const QString& text);
+};
+
+// The real dialogs: QMessageBox and QFileDialog.
+class TQtUserDialogs : public TUserDialogs {
+  public:
+    void ShowMessage(QWidget* parent, const QString& title, const QString& text,
+                     Icon icon) override;
+    bool AskYesNo(QWidget* parent, const QString& title, const QString& text, Icon icon) override;
+    QString ChooseFileToOpen(QWidget* parent, const QString& title, const QString& filter,
+                             const QString& start) override;
+    QString ChooseFileToSave(QWidget* parent, const QString& title, const QString& filter,
+                             const QString& start) override;
+    QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
+};
+
+}  // namespace quorvane::client
