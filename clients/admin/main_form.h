@@ -21,6 +21,7 @@ class QWidget;
 namespace quorvane::admin {
 
 class TGridModel;
+class TImportExportMenu;
 class TGridSortModel;
 class TOptionsForm;
 class TVersionCheckForm;
@@ -56,6 +57,7 @@ class TMainForm : public QMainWindow {
     QLabel* SummaryLabel() const { return summary_label_; }
     QWidget* AltNamesPanel() const { return alt_names_panel_; }
     const std::vector<QAction*>& Actions() const { return actions_; }
+    TImportExportMenu& ImportExport() const { return *import_export_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -93,6 +95,7 @@ class TMainForm : public QMainWindow {
     std::unique_ptr<TGridSortModel> mod_sorted_, alt_names_sorted_, uni_term_sorted_;
     TOptionsForm* options_form_ = nullptr;
     TVersionCheckForm* version_form_ = nullptr;
+    TImportExportMenu* import_export_ = nullptr;
 };
 
 }  // namespace quorvane::admin
