@@ -213,6 +213,7 @@ void TImportFromClipboardForm::LoadClipboard() {
         QDialog::reject();
         dialogs_.ShowError(parentWidget(), QString::fromUtf8(error.what()));
     }
+    emit ClipboardLoaded();
 }
 
 void TImportFromClipboardForm::show_records(const std::vector<ClipboardModification>& records) {

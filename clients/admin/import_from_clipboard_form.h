@@ -67,6 +67,10 @@ class TImportFromClipboardForm : public QDialog {
   public slots:
     void reject() override;
 
+  signals:
+    // The clipboard has been read (or the dialog closed on a failure).
+    void ClipboardLoaded();
+
   protected:
     void showEvent(QShowEvent* event) override;
 
