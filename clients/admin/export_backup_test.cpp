@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "clients/admin/admin_settings.h"
@@ -353,7 +355,13 @@ TEST_F(ExportAndBackup, ClosingTheProgramWaitsForTheBackup) {
     main.show();
     ASSERT_TRUE(main.Start({database_path()}));
     main.ImportExport().BackupForm()->SetCloseDelay(50);
+    // While the program waits, the window stays with its menus off.
+    std::optional<std::pair<bool, bool>> visible_and_menus;
+    QTimer::singleShot(0, [&] {
+        visible_and_menus = {main.isVisible(), main.menuBar()->isEnabled()};
+    });
     EXPECT_TRUE(main.close());
+    EXPECT_EQ(visible_and_menus, std::make_optional(std::make_pair(true, false)));
     // The backup has run and its window has gone when close returns.
     EXPECT_FALSE(main.ImportExport().BackupForm()->isVisible());
     ASSERT_EQ(listing(destination).size(), 1u);

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <exception>
 
 #include "clients/admin/abstract_data_module.h"
@@ -125,6 +126,9 @@ void TImportExportMenu::BackUpIfDue() {
         connect(&backup, &TBackupForm::Closed, &wait, &QEventLoop::quit);
         backup.StartIfDue();
         if (backup.isVisible()) {
+            // Nothing may act while the program waits (Qt ignores a second close meanwhile).
+            main_window_.menuBar()->setEnabled(false);
+            main_window_.centralWidget()->setEnabled(false);
             wait.exec();
         }
     } catch (const std::exception& error) {

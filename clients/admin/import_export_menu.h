@@ -36,7 +36,8 @@ class TImportExportMenu : public QObject {
     void ShowImportFromClipboard();
     void ShowExport();
     // When automatic backup is enabled: shows the backup window if a backup is due and waits,
-    // in a local event loop, until it has closed.
+    // in a local event loop, until it has closed; the main window's menus and grids are off
+    // meanwhile.
     void BackUpIfDue();
 
     TImportForm* ImportForm();

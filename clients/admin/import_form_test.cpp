@@ -174,6 +174,8 @@ TEST_F(ImportWindow, ShippedSetUpdatesEveryRecordAndDiscardLeavesTheFileAsItWas)
     EXPECT_TRUE(form_.AcceptButton()->isEnabled());
     EXPECT_TRUE(form_.DiscardButton()->isEnabled());
     EXPECT_FALSE(form_.CancelButton()->isEnabled());
+    // No duplicates, so no suggestions file.
+    EXPECT_FALSE(std::filesystem::exists(kDefaultSet + ".suggested.altnames.tsv"));
 
     // Waiting for a decision: no second import, no closing.
     QTest::mouseClick(form_.ImportButton(), Qt::LeftButton);
