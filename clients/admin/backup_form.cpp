@@ -121,7 +121,7 @@ void TBackupForm::back_up() {
     const auto file = [&](const QString& extension) {
         return folder.filePath(today + extension).toStdString();
     };
-    ExportDatabase(core_, core_.GetCoreDbFilename(),
+    ExportDatabase(core_, CurrentDatabaseFile(core_),
                    {file(".sdf"), file(".altnames.tsv"), file(".uniterms.tsv")}, false, "");
     progress_label_->setText("Backup completed.");
     BackupState state = ReadBackupState(*settings);

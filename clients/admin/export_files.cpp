@@ -51,6 +51,11 @@ void put_in_place(const std::string& staged_file, const std::string& target) {
 
 }  // namespace
 
+std::string CurrentDatabaseFile(client::CoreLibrary& core) {
+    core.LoadCoreLibrary();
+    return core.GetCoreDbFilename();
+}
+
 ExportFileSet ExportFileNames(const QString& name, bool structures, bool alt_names,
                               bool uniprot_terminal_names) {
     return {chosen(structures, with_extension(name, ".sdf")),

@@ -25,6 +25,10 @@ struct ExportFileSet {
     std::string uniprot_terminal_names;
 };
 
+// The database file that the core library works on (it is started first, which points it at
+// its default database when nobody chose another).
+std::string CurrentDatabaseFile(client::CoreLibrary& core);
+
 // The set named after a file: its last extension replaced by ".sdf", ".altnames.tsv" and
 // ".uniterms.tsv", each kind only when chosen.
 ExportFileSet ExportFileNames(const QString& name, bool structures, bool alt_names,

@@ -133,7 +133,7 @@ void TExportForm::Export() {
             const ShownRecords shown = shown_records_();
             ids = CollectExportIds(core_, shown.modification_ids, shown.uniprot_terminal_name_ids);
         }
-        ExportDatabase(core_, core_.GetCoreDbFilename(), files, use_filter, ids);
+        ExportDatabase(core_, CurrentDatabaseFile(core_), files, use_filter, ids);
         dialogs_.ShowMessage(this, "Export", "Database items successfully exported.",
                              TUserDialogs::Icon::kInformation);
         save_settings();
