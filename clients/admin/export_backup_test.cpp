@@ -5,10 +5,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -354,6 +356,12 @@ TEST_F(ExportAndBackup, ClosingTheProgramWaitsForTheBackup) {
     TMainForm main(data, dialogs_, "/nonexistent");
     main.show();
     ASSERT_TRUE(main.Start({database_path()}));
+    QStringList file_menu;
+    for (QAction* action : main.menuBar()->actions().at(0)->menu()->actions()) {
+        file_menu.append(action->text());
+    }
+    EXPECT_EQ(file_menu, (QStringList{"&Import from file...", "Import from &clipboard...",
+                                      "&Export...", "", "E&xit"}));
     main.ImportExport().BackupForm()->SetCloseDelay(50);
     // While the program waits, the window stays with its menus off.
     std::optional<std::pair<bool, bool>> visible_and_menus;
@@ -366,6 +374,24 @@ TEST_F(ExportAndBackup, ClosingTheProgramWaitsForTheBackup) {
     EXPECT_FALSE(main.ImportExport().BackupForm()->isVisible());
     ASSERT_EQ(listing(destination).size(), 1u);
     EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(ExportAndBackup, ADatabaseOfAnotherVersionCanStillBeExported) {
+    const std::string older = folder_ / "older.database";
+    std::filesystem::copy_file(shipped_database(), older);
+    execute(older, "update database_version set version_string = '4';");
+    QSettings(QString::fromStdString(user_.settings_path()), QSettings::IniFormat)
+        .setValue("Backup/UserReminded", true);
+    TSqLiteDataModuleV5 data;
+    TMainForm main(data, dialogs_, "/nonexistent");
+    main.show();
+    ASSERT_TRUE(main.Start({older}));
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].title, "Database version mismatch");
+    for (QAction* action : main.menuBar()->actions().at(0)->menu()->actions()) {
+        EXPECT_EQ(action->isEnabled(), action->text() == "&Export..." || action->isSeparator())
+            << action->text().toStdString();
+    }
 }
 
 }  // namespace
