@@ -5,13 +5,17 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 #include <filesystem>
 
 #include "clients/admin/admin_test_support.h"
+#include "clients/admin/import_export_menu.h"
 #include "clients/admin/import_log.h"
+#include "clients/admin/main_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 
 namespace quorvane::admin {
@@ -346,6 +350,35 @@ TEST_F(ImportWindow, FailurePartWayRollsBackAndAcceptStaysOff) {
     const LogLine last = log_lines(*form_.Log()).back();
     EXPECT_EQ(last.colour, QColor(Qt::red));
     EXPECT_EQ(file_text(database_path()), before);
+}
+
+TEST_F(ImportWindow, MainWindowShowsWhatAnAcceptedImportChanged) {
+    const std::vector<std::string> records = sd_records(file_text(kDefaultSet + ".sdf"));
+    const std::string id = item(records[5], "id");
+    write_file(folder_ / "one.sdf", with_item(records[5], "comments", "Seen in the grid"));
+    QSettings(QString::fromStdString(user_.settings_path()), QSettings::IniFormat)
+        .setValue("Backup/UserReminded", true);
+    TSqLiteDataModuleV5 data;
+    TMainForm main(data, dialogs_, "/nonexistent");
+    main.show();
+    ASSERT_TRUE(main.Start({database_path()}));
+    // The user imports and accepts in the modal window that the menu opens.
+    QTimer::singleShot(0, [&] {
+        TImportForm& form = *main.ImportExport().ImportForm();
+        form.FileNameEdit()->setText(QString::fromStdString(folder_ / "one.sdf"));
+        QTest::mouseClick(form.ImportButton(), Qt::LeftButton);
+        while (form.Driver().IsRunning()) {
+            QCoreApplication::processEvents();
+        }
+        QTest::mouseClick(form.AcceptButton(), Qt::LeftButton);
+        QTest::mouseClick(form.CloseButton(), Qt::LeftButton);
+    });
+    main.ImportExport().ShowImport();
+    EXPECT_FALSE(main.ImportExport().ImportForm()->isVisible());
+    const TRecordTable& shown = data.FindDataSet("ModDataSet");
+    EXPECT_EQ(shown.Text(shown.FindRow("ID", QString::fromStdString(id)), "COMMENTS"),
+              "Seen in the grid");
+    EXPECT_TRUE(dialogs_.messages.empty());
 }
 
 TEST_F(ImportWindow, MissingFileIsRefusedBeforeAnythingRuns) {
