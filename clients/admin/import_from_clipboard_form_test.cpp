@@ -139,6 +139,9 @@ TEST_F(ClipboardWindow, ShowsTheInlineDefinitionsAndImportsThemThroughAPrivateFi
 
     // Both structures are in the database already: refused as duplicates.
     dialogs_.yes_answers = {true};
+    bool file_while_importing = false;
+    QObject::connect(&form_.Driver(), &TImportDriver::RecordLogged,
+                     [&] { file_while_importing = !std::filesystem::is_empty(temp_.path()); });
     QTest::mouseClick(form_.ImportButton(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form_.Driver().IsRunning(); }, 10000));
     const QStringList lines = form_.Log()->toPlainText().split('\n');
@@ -148,7 +151,8 @@ TEST_F(ClipboardWindow, ShowsTheInlineDefinitionsAndImportsThemThroughAPrivateFi
     EXPECT_EQ(lines[2], "  Alternative name entry suggested.");
     EXPECT_TRUE(lines[3].startsWith("C-terminal ERROR: Record 2, line "));
     EXPECT_TRUE(form_.AcceptButton()->isEnabled());
-    // The import file was private and is gone.
+    // The import file was in the temporary folder while the records were read, and is gone.
+    EXPECT_TRUE(file_while_importing);
     EXPECT_TRUE(std::filesystem::is_empty(temp_.path()));
     EXPECT_FALSE(form_.close());
     QTest::mouseClick(form_.DiscardButton(), Qt::LeftButton);
