@@ -17,7 +17,9 @@
 #include <exception>
 
 #include "clients/admin/admin_settings.h"
+#include "clients/admin/export_files.h"
 #include "clients/admin/grid_model.h"
+#include "clients/admin/import_export_menu.h"
 #include "clients/admin/logon_form.h"
 #include "clients/admin/options_form.h"
 #include "clients/admin/start_up.h"
@@ -160,6 +162,16 @@ void TMainForm::make_menus() {
     };
     QMenu* file = menuBar()->addMenu("&File");
     add_new_menu(file);
+    import_export_ = new TImportExportMenu(
+        *this, data_, dialogs_, client::core(),
+        [this] {
+            return ShownRecords{ShownIds(*mod_grid_->model(), mod_model_->table()),
+                                ShownIds(*uni_term_grid_->model(), uni_term_model_->table())};
+        },
+        [this] { Refresh(); });
+    for (QAction* action : import_export_->AddActions(*file)) {
+        actions_.push_back(action);
+    }
     add(file, "E&xit", &QWidget::close);
     QMenu* view = menuBar()->addMenu("&View");
     add(view, "&Refresh", [this] { run([this] { Refresh(); }); })->setShortcut(Qt::Key_F5);
@@ -391,6 +403,7 @@ void TMainForm::remind_of_backup() {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     save_window_settings();
+    import_export_->BackUpIfDue();
     event->accept();
 }
 

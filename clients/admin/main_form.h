@@ -26,6 +26,7 @@ class TEditAltNameForm;
 class TEditModForm;
 class TEditUniTermForm;
 class TGridModel;
+class TImportExportMenu;
 class TGridSortModel;
 class TOptionsForm;
 class TVersionCheckForm;
@@ -76,6 +77,7 @@ class TMainForm : public QMainWindow {
     QLabel* SummaryLabel() const { return summary_label_; }
     QWidget* AltNamesPanel() const { return alt_names_panel_; }
     const std::vector<QAction*>& Actions() const { return actions_; }
+    TImportExportMenu& ImportExport() const { return *import_export_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -121,6 +123,7 @@ class TMainForm : public QMainWindow {
     TEditAltNameForm* edit_alt_name_form_ = nullptr;
     TEditUniTermForm* edit_uni_term_form_ = nullptr;
     bool mod_grid_filtered_ = false;
+    TImportExportMenu* import_export_ = nullptr;
 };
 
 }  // namespace quorvane::admin

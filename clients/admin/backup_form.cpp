@@ -1,0 +1,133 @@
+#include "clients/admin/backup_form.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "clients/admin/admin_settings.h"
+#include "clients/admin/export_files.h"
+#include "clients/admin/user_dialogs.h"
+#include "clients/shared/client_error.h"
+#include "clients/shared/core_library.h"
+
+namespace quorvane::admin {
+namespace {
+
+const QString kDateFormat = "yyyy-MM-dd";
+
+}  // namespace
+
+QString BackupDueDate(const QString& latest_performed, int interval_days) {
+    const QDate latest = QDate::fromString(latest_performed, kDateFormat);
+    if (!latest.isValid()) {
+        return QString();
+    }
+    return latest.addDays(interval_days).toString(kDateFormat);
+}
+
+bool BackupIsDue(const QString& today, const QString& due_date) {
+    return today.compare(due_date) >= 0;
+}
+
+QString MakeBackupFolder(const QString& destination, const QDateTime& now) {
+    const QDir parent(destination);
+    const QString stamp = now.toString("yyyy-MM-dd_HH-mm-ss");
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        const QString name = attempt == 1 ? stamp : stamp + "_" + QString::number(attempt);
+        // mkdir fails when the folder exists, so two backups never share one.
+        if (parent.mkdir(name)) {
+            return parent.filePath(name);
+        }
+        if (!parent.exists(name)) {
+            break;
+        }
+    }
+    throw client::ClientError("Unable to create a backup folder in \"" + destination.toStdString() +
+                              "\".");
+}
+
+TBackupForm::TBackupForm(client::CoreLibrary& core, TUserDialogs& dialogs, QWidget* main_window)
+    : QWidget(main_window, Qt::Tool | Qt::WindowStaysOnTopHint),
+      core_(core),
+      dialogs_(dialogs),
+      main_window_(main_window) {
+    setWindowTitle("Database backup");
+    setWindowOpacity(200.0 / 255.0);
+    resize(291, 47);
+    progress_label_ = new QLabel("Running backup...");
+    progress_label_->setObjectName("ProgressLabel");
+    QFont font = progress_label_->font();
+    font.setPointSize(14);
+    font.setBold(true);
+    progress_label_->setFont(font);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(progress_label_);
+
+    start_timer_.setSingleShot(true);
+    start_timer_.setInterval(10);
+    close_timer_.setSingleShot(true);
+    close_timer_.setInterval(5000);
+    connect(&start_timer_, &QTimer::timeout, this, &TBackupForm::RunBackup);
+    connect(&close_timer_, &QTimer::timeout, this, &QWidget::close);
+}
+
+void TBackupForm::StartIfDue() {
+    auto settings = OpenSettings();
+    const QString due =
+        BackupDueDate(QString::fromStdString(ReadBackupState(*settings).latest_performed),
+                      ReadOptionsSettings(*settings).backup_interval_days);
+    started_ = QDateTime::currentDateTime();
+    if (BackupIsDue(started_.date().toString(kDateFormat), due)) {
+        progress_label_->setText("Running backup...");
+        show();
+    }
+}
+
+void TBackupForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    start_timer_.start();
+    if (main_window_ != nullptr) {
+        main_window_->activateWindow();
+    }
+}
+
+void TBackupForm::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    emit Closed();
+}
+
+void TBackupForm::RunBackup() {
+    start_timer_.stop();
+    close_timer_.start();
+    try {
+        back_up();
+    } catch (const std::exception& error) {
+        dialogs_.ShowError(this, "Error running backup:\n\n" + QString::fromUtf8(error.what()));
+    }
+}
+
+void TBackupForm::back_up() {
+    auto settings = OpenSettings();
+    const QString destination =
+        QString::fromStdString(ReadOptionsSettings(*settings).backup_destination);
+    if (destination.isEmpty() || !QFileInfo(destination).isDir()) {
+        throw client::ClientError(
+            "Invalid backup destination directory. Please correct this in Tools->Options.");
+    }
+    const QString today = started_.date().toString(kDateFormat);
+    const QDir folder(MakeBackupFolder(destination, started_));
+    const auto file = [&](const QString& extension) {
+        return folder.filePath(today + extension).toStdString();
+    };
+    ExportDatabase(core_, CurrentDatabaseFile(core_),
+                   {file(".sdf"), file(".altnames.tsv"), file(".uniterms.tsv")}, false, "");
+    progress_label_->setText("Backup completed.");
+    BackupState state = ReadBackupState(*settings);
+    state.latest_performed = today.toStdString();
+    WriteBackupState(*settings, state);
+    SaveSettings(*settings);
+}
+
+}  // namespace quorvane::admin

@@ -1,0 +1,398 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sqlite3.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "clients/admin/admin_settings.h"
+#include "clients/admin/admin_test_support.h"
+#include "clients/admin/backup_form.h"
+#include "clients/admin/export_files.h"
+#include "clients/admin/export_form.h"
+#include "clients/admin/import_export_menu.h"
+#include "clients/admin/import_form.h"
+#include "clients/admin/main_form.h"
+#include "clients/admin/sqlite_data_module_v5.h"
+
+namespace quorvane::admin {
+namespace {
+
+using test::database_path;
+using test::file_text;
+using test::query;
+using test::write_file;
+
+const std::string kDefaultSet = "../../data/modifications/default_modifications";
+const char* const kSuffixes[] = {".sdf", ".altnames.tsv", ".uniterms.tsv"};
+
+// The database that the build ships, untouched by the tests.
+std::string shipped_database() {
+    return std::string(VANTREL_CLIENT_TEST_HOME) + "/db/vantrel_desktop_mod_db.database";
+}
+
+void execute(const std::string& file, const std::string& sql) {
+    sqlite3* connection = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &connection), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error != nullptr ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(connection);
+}
+
+// Every row of the three tables, in id order.
+std::vector<test::Row> all_rows(const std::string& file) {
+    std::vector<test::Row> rows;
+    for (const char* table : {"modifications", "alt_mod_names", "uniprot_terminal_names"}) {
+        auto part = query(file, std::string("select * from ") + table + " order by id");
+        rows.insert(rows.end(), part.begin(), part.end());
+    }
+    return rows;
+}
+
+int sd_record_count(const std::string& text) {
+    int records = 0;
+    for (std::size_t at = text.find("$$$$\r\n"); at != std::string::npos;
+         at = text.find("$$$$\r\n", at + 1)) {
+        ++records;
+    }
+    return records;
+}
+
+// The names in a folder.
+std::vector<std::string> listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// While it lives, this thread obeys file permissions even when run by the superuser: the
+// capability to override them is taken out of the effective set (and put back after).
+class ObeyFilePermissions {
+  public:
+    ObeyFilePermissions() {
+        if (syscall(SYS_capget, &header_, data_) != 0) {
+            return;
+        }
+        saved_ = data_[0].effective;
+        data_[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        changed_ = syscall(SYS_capset, &header_, data_) == 0;
+    }
+    ~ObeyFilePermissions() {
+        if (changed_) {
+            data_[0].effective = saved_;
+            syscall(SYS_capset, &header_, data_);
+        }
+    }
+
+  private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data_[2] = {};
+    unsigned saved_ = 0;
+    bool changed_ = false;
+};
+
+class ExportAndBackup : public ::testing::Test {
+  protected:
+    ExportAndBackup() {
+        test::ensure_widget_application();
+        test::core_home();
+    }
+    ~ExportAndBackup() override { client::core().CoreSetDbFilename(database_path()); }
+
+    std::string set(const std::string& base, int kind) {
+        return folder_ / (base + kSuffixes[kind]);
+    }
+
+    void write_backup_settings(const std::string& destination, const std::string& latest) {
+        QSettings settings(QString::fromStdString(user_.settings_path()), QSettings::IniFormat);
+        settings.setValue("Backup/Enabled", true);
+        settings.setValue("Backup/UserReminded", true);
+        settings.setValue("Backup/IntervalDays", 7);
+        settings.setValue("Backup/DestinationPath", QString::fromStdString(destination));
+        settings.setValue("Backup/LatestPerformed", QString::fromStdString(latest));
+    }
+    QString latest_performed() {
+        return QSettings(QString::fromStdString(user_.settings_path()), QSettings::IniFormat)
+            .value("Backup/LatestPerformed")
+            .toString();
+    }
+
+    // The application and the core library's home come before any window.
+    bool ready_ = (test::ensure_widget_application(), !test::core_home().empty());
+    test::TestUser user_;
+    test::TempFolder folder_;
+    test::ScriptedDialogs dialogs_;
+    ShownRecords shown_;
+    TExportForm export_form_{client::core(), dialogs_, [this] { return shown_; }};
+};
+
+TEST_F(ExportAndBackup, ExportOfTheShippedDatabaseIsTheShippedFileSet) {
+    const std::string copy = folder_ / "copy.database";
+    std::filesystem::copy_file(shipped_database(), copy);
+    ExportDatabase(client::core(), copy, {set("x", 0), set("x", 1), set("x", 2)}, false, "");
+    for (int kind = 0; kind < 3; ++kind) {
+        EXPECT_EQ(file_text(set("x", kind)), file_text(kDefaultSet + kSuffixes[kind])) << kind;
+    }
+    // Nothing of the staging is left behind.
+    EXPECT_EQ(listing(folder_.path()), (std::vector<std::string>{"copy.database", "x.altnames.tsv",
+                                                                 "x.sdf", "x.uniterms.tsv"}));
+}
+
+TEST_F(ExportAndBackup, ExportThenImportIntoAnEmptyDatabaseGivesTheSameRows) {
+    export_form_.LoadSettings();
+    EXPECT_FALSE(export_form_.OkButton()->isEnabled());
+    export_form_.FileNameEdit()->setText(QString::fromStdString(folder_ / "all.sdf"));
+    EXPECT_TRUE(export_form_.OkButton()->isEnabled());
+    EXPECT_TRUE(export_form_.EntireDatabaseButton()->isChecked());
+    QTest::mouseClick(export_form_.OkButton(), Qt::LeftButton);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].title, "Export");
+    EXPECT_EQ(dialogs_.messages[0].text, "Database items successfully exported.");
+
+    const std::string empty = folder_ / "empty.database";
+    execute(empty, file_text(VANTREL_MOD_DATABASE_SCHEMA));
+    client::core().CoreSetDbFilename(empty);
+    TImportForm import_form(client::core(), dialogs_);
+    import_form.show();
+    import_form.FileNameEdit()->setText(QString::fromStdString(folder_ / "all.sdf"));
+    QTest::mouseClick(import_form.ImportButton(), Qt::LeftButton);
+    while (import_form.Driver().IsRunning()) {
+        QCoreApplication::processEvents();
+    }
+    QTest::mouseClick(import_form.AcceptButton(), Qt::LeftButton);
+    EXPECT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(all_rows(empty), all_rows(database_path()));
+    EXPECT_GT(all_rows(empty).size(), 200u);
+}
+
+TEST_F(ExportAndBackup, ExportAsksBeforeOverwritingAndRemembersTheChoices) {
+    write_file(set("x", 0), "old");
+    export_form_.LoadSettings();
+    export_form_.FileNameEdit()->setText(QString::fromStdString(set("x", 0)));
+    export_form_.AltNamesCheckBox()->setChecked(false);
+    export_form_.UniTermsCheckBox()->setChecked(false);
+    dialogs_.yes_answers = {false, true};
+    export_form_.show();
+    QTest::mouseClick(export_form_.OkButton(), Qt::LeftButton);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].title, "File(s) already exist(s)");
+    EXPECT_EQ(dialogs_.messages[0].text.toStdString(),
+              "The following file(s) already exist(s). Do you want to overwrite\n\n  " +
+                  set("x", 0) + "\n?");
+    EXPECT_EQ(file_text(set("x", 0)), "old");
+    EXPECT_TRUE(export_form_.isVisible());
+
+    QTest::mouseClick(export_form_.OkButton(), Qt::LeftButton);
+    EXPECT_TRUE(file_text(set("x", 0)).ends_with("$$$$\r\n"));
+    EXPECT_FALSE(std::filesystem::exists(set("x", 1)));
+    EXPECT_FALSE(export_form_.isVisible());
+    const ExportSettings saved = ReadExportSettings(*OpenSettings());
+    EXPECT_TRUE(saved.structures);
+    EXPECT_FALSE(saved.alternative_names);
+    EXPECT_FALSE(saved.uniprot_terminal_names);
+    EXPECT_EQ(saved.record_filter_choice, 0);
+}
+
+TEST_F(ExportAndBackup, FailingExportLeavesTheOldFilesInPlace) {
+    for (int kind = 0; kind < 3; ++kind) {
+        write_file(set("x", kind), "old " + std::to_string(kind));
+    }
+    // The core library refuses a database of an unknown version after the export began.
+    const std::string odd = folder_ / "odd.database";
+    std::filesystem::copy_file(shipped_database(), odd);
+    execute(odd, "update database_version set version_string = '9';");
+    client::core().CoreSetDbFilename(odd);
+    export_form_.LoadSettings();
+    export_form_.FileNameEdit()->setText(QString::fromStdString(set("x", 0)));
+    dialogs_.yes_answers = {true};
+    export_form_.show();
+    QTest::mouseClick(export_form_.OkButton(), Qt::LeftButton);
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_TRUE(dialogs_.messages[1].text.endsWith("Database version '9' is not supported."))
+        << dialogs_.messages[1].text.toStdString();
+    for (int kind = 0; kind < 3; ++kind) {
+        EXPECT_EQ(file_text(set("x", kind)), "old " + std::to_string(kind));
+    }
+    EXPECT_EQ(listing(folder_.path()), (std::vector<std::string>{"odd.database", "x.altnames.tsv",
+                                                                 "x.sdf", "x.uniterms.tsv"}));
+}
+
+TEST_F(ExportAndBackup, ExportIntoAReadOnlyFolderLeavesTheOldFilesInPlace) {
+    write_file(set("x", 0), "old");
+    const std::string folder = folder_.path();
+    std::filesystem::permissions(
+        folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    dialogs_.yes_answers = {true};
+    export_form_.LoadSettings();
+    export_form_.FileNameEdit()->setText(QString::fromStdString(set("x", 0)));
+    {
+        const ObeyFilePermissions obey;
+        if (access(folder.c_str(), W_OK) == 0 &&
+            faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0) {
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+            GTEST_SKIP() << "this process writes into read-only folders";
+        }
+        QTest::mouseClick(export_form_.OkButton(), Qt::LeftButton);
+    }
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_TRUE(dialogs_.messages[1].text.startsWith("Unable to write into folder"));
+    EXPECT_EQ(file_text(set("x", 0)), "old");
+}
+
+TEST_F(ExportAndBackup, FilteredExportWritesWhatTheGridsShow) {
+    const auto first_two = query(database_path(),
+                                 "select id from modifications where id <> '' "
+                                 "and id in (select modification_id from "
+                                 "alt_mod_names) order by id limit 2");
+    const auto one_term =
+        query(database_path(), "select id from uniprot_terminal_names order by id limit 1");
+    shown_.modification_ids = {*first_two[0][0], *first_two[1][0]};
+    shown_.uniprot_terminal_name_ids = {*one_term[0][0]};
+    export_form_.LoadSettings();
+    export_form_.ShownRecordsButton()->setChecked(true);
+    export_form_.FileNameEdit()->setText(QString::fromStdString(set("some", 0)));
+    QTest::mouseClick(export_form_.OkButton(), Qt::LeftButton);
+    ASSERT_EQ(dialogs_.messages.size(), 1u) << dialogs_.messages.back().text.toStdString();
+    const std::string sd = file_text(set("some", 0));
+    EXPECT_EQ(sd_record_count(sd), 2);
+    for (const auto& row : first_two) {
+        EXPECT_NE(sd.find(">  <id>\r\n" + *row[0] + "\r\n"), std::string::npos);
+    }
+    const auto alt_names = query(database_path(),
+                                 "select count(*) from alt_mod_names where modification_id in "
+                                 "(?, ?)",
+                                 {*first_two[0][0], *first_two[1][0]});
+    const std::string alt_text = file_text(set("some", 1));
+    EXPECT_EQ(std::count(alt_text.begin(), alt_text.end(), '\n'), std::stoi(*alt_names[0][0]) + 1);
+    const std::string term_text = file_text(set("some", 2));
+    EXPECT_EQ(std::count(term_text.begin(), term_text.end(), '\n'), 2);
+    EXPECT_NE(term_text.find(*one_term[0][0]), std::string::npos);
+    EXPECT_EQ(ReadExportSettings(*OpenSettings()).record_filter_choice, 1);
+}
+
+TEST(BackupSchedule, DueDateIsTheLatestBackupPlusTheInterval) {
+    EXPECT_EQ(BackupDueDate("2024-01-30", 7), "2024-02-06");
+    EXPECT_EQ(BackupDueDate("2024-12-30", 3), "2025-01-02");
+    EXPECT_EQ(BackupDueDate("", 7), "");
+    EXPECT_EQ(BackupDueDate("30.01.2024", 7), "");
+    EXPECT_FALSE(BackupIsDue("2024-02-05", "2024-02-06"));
+    EXPECT_TRUE(BackupIsDue("2024-02-06", "2024-02-06"));
+    EXPECT_TRUE(BackupIsDue("2024-02-07", "2024-02-06"));
+    EXPECT_TRUE(BackupIsDue("2024-01-01", ""));
+}
+
+TEST_F(ExportAndBackup, TwoBackupsOnOneDayEachGetAFolderOfTheirOwn) {
+    const std::string destination = folder_ / "backups";
+    std::filesystem::create_directory(destination);
+    write_backup_settings(destination, "");
+    TBackupForm backup(client::core(), dialogs_, nullptr);
+    backup.SetCloseDelay(10);
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    for (int run = 1; run <= 2; ++run) {
+        backup.StartIfDue();
+        ASSERT_TRUE(backup.isVisible());
+        EXPECT_TRUE(backup.windowFlags() & Qt::Tool);
+        EXPECT_TRUE(backup.windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !backup.isVisible(); }, 10000));
+        EXPECT_EQ(backup.ProgressLabel()->text(), "Backup completed.");
+        EXPECT_EQ(latest_performed(), today);
+        // Not due again within the interval.
+        backup.StartIfDue();
+        EXPECT_FALSE(backup.isVisible());
+        write_backup_settings(destination, "");
+    }
+    EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text.toStdString();
+    const std::vector<std::string> folders = listing(destination);
+    ASSERT_EQ(folders.size(), 2u);
+    for (const std::string& folder : folders) {
+        EXPECT_TRUE(QString::fromStdString(folder).startsWith(today + "_")) << folder;
+        for (const char* suffix : kSuffixes) {
+            const std::string file =
+                destination + "/" + folder + "/" + today.toStdString() + suffix;
+            EXPECT_EQ(file_text(file), file_text(destination + "/" + folders[0] + "/" +
+                                                 today.toStdString() + suffix));
+        }
+    }
+}
+
+TEST_F(ExportAndBackup, BackupIntoAMissingFolderFailsAndIsNotRecorded) {
+    write_backup_settings(folder_ / "nowhere", "2001-01-01");
+    TBackupForm backup(client::core(), dialogs_, nullptr);
+    backup.SetCloseDelay(10);
+    backup.StartIfDue();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !backup.isVisible(); }, 10000));
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text,
+              "Error running backup:\n\nInvalid backup destination directory. Please correct "
+              "this in Tools->Options.");
+    EXPECT_EQ(latest_performed(), "2001-01-01");
+}
+
+TEST_F(ExportAndBackup, ClosingTheProgramWaitsForTheBackup) {
+    const std::string destination = folder_ / "backups";
+    std::filesystem::create_directory(destination);
+    write_backup_settings(destination + "/", "");
+    TSqLiteDataModuleV5 data;
+    TMainForm main(data, dialogs_, "/nonexistent");
+    main.show();
+    ASSERT_TRUE(main.Start({database_path()}));
+    QStringList file_menu;
+    for (QAction* action : main.menuBar()->actions().at(0)->menu()->actions()) {
+        file_menu.append(action->text());
+    }
+    EXPECT_EQ(file_menu, (QStringList{"&Import from file...", "Import from &clipboard...",
+                                      "&Export...", "", "E&xit"}));
+    main.ImportExport().BackupForm()->SetCloseDelay(50);
+    // While the program waits, the window stays with its menus off.
+    std::optional<std::pair<bool, bool>> visible_and_menus;
+    QTimer::singleShot(0, [&] {
+        visible_and_menus = {main.isVisible(), main.menuBar()->isEnabled()};
+    });
+    EXPECT_TRUE(main.close());
+    EXPECT_EQ(visible_and_menus, std::make_optional(std::make_pair(true, false)));
+    // The backup has run and its window has gone when close returns.
+    EXPECT_FALSE(main.ImportExport().BackupForm()->isVisible());
+    ASSERT_EQ(listing(destination).size(), 1u);
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(ExportAndBackup, ADatabaseOfAnotherVersionCanStillBeExported) {
+    const std::string older = folder_ / "older.database";
+    std::filesystem::copy_file(shipped_database(), older);
+    execute(older, "update database_version set version_string = '4';");
+    QSettings(QString::fromStdString(user_.settings_path()), QSettings::IniFormat)
+        .setValue("Backup/UserReminded", true);
+    TSqLiteDataModuleV5 data;
+    TMainForm main(data, dialogs_, "/nonexistent");
+    main.show();
+    ASSERT_TRUE(main.Start({older}));
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].title, "Database version mismatch");
+    for (QAction* action : main.menuBar()->actions().at(0)->menu()->actions()) {
+        EXPECT_EQ(action->isEnabled(), action->text() == "&Export..." || action->isSeparator())
+            << action->text().toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::admin

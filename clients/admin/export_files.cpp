@@ -1,0 +1,149 @@
+#include "clients/admin/export_files.h"
+
+#include <QAbstractProxyModel>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "clients/admin/record_table.h"
+#include "clients/shared/client_error.h"
+#include "clients/shared/core_library.h"
+
+namespace quorvane::admin {
+namespace {
+
+constexpr int kSelectHandle = 0;
+
+QString with_extension(const QString& name, const QString& extension) {
+    const qsizetype dot = name.lastIndexOf('.');
+    const bool has_extension = dot > name.lastIndexOf('/');
+    return (has_extension ? name.left(dot) : name) + extension;
+}
+
+std::string chosen(bool wanted, const QString& name) {
+    return wanted ? name.toStdString() : std::string();
+}
+
+// The name inside the staging folder for a target; empty stays empty.
+std::string staged(const QTemporaryDir& folder, const std::string& target) {
+    if (target.empty()) {
+        return target;
+    }
+    return folder.filePath(QFileInfo(QString::fromStdString(target)).fileName()).toStdString();
+}
+
+void put_in_place(const std::string& staged_file, const std::string& target) {
+    if (target.empty()) {
+        return;
+    }
+    const bool made = QFileInfo::exists(QString::fromStdString(staged_file));
+    const int result =
+        made ? std::rename(staged_file.c_str(), target.c_str()) : std::remove(target.c_str());
+    if (result != 0 && (made || QFileInfo::exists(QString::fromStdString(target)))) {
+        throw client::ClientError("Unable to overwrite file \"" + target +
+                                  "\": " + std::strerror(errno));
+    }
+}
+
+}  // namespace
+
+std::string CurrentDatabaseFile(client::CoreLibrary& core) {
+    core.LoadCoreLibrary();
+    return core.GetCoreDbFilename();
+}
+
+ExportFileSet ExportFileNames(const QString& name, bool structures, bool alt_names,
+                              bool uniprot_terminal_names) {
+    return {chosen(structures, with_extension(name, ".sdf")),
+            chosen(alt_names, with_extension(name, ".altnames.tsv")),
+            chosen(uniprot_terminal_names, with_extension(name, ".uniterms.tsv"))};
+}
+
+std::vector<std::string> ExistingFiles(const ExportFileSet& files) {
+    std::vector<std::string> existing;
+    for (const std::string* name :
+         {&files.structures, &files.alt_names, &files.uniprot_terminal_names}) {
+        if (!name->empty() && QFileInfo::exists(QString::fromStdString(*name))) {
+            existing.push_back(*name);
+        }
+    }
+    return existing;
+}
+
+void ExportDatabase(client::CoreLibrary& core, const std::string& database_file,
+                    const ExportFileSet& files, bool use_filter, const std::string& id_list) {
+    std::string any_target = files.structures;
+    for (const std::string* name : {&files.alt_names, &files.uniprot_terminal_names}) {
+        if (any_target.empty()) {
+            any_target = *name;
+        }
+    }
+    const QString folder = any_target.empty()
+                               ? QDir::tempPath()
+                               : QFileInfo(QString::fromStdString(any_target)).absolutePath();
+    // Beside the targets, so that the renames stay on one file system.
+    QTemporaryDir staging(folder + "/.vantrel-export-XXXXXX");
+    if (!staging.isValid()) {
+        throw client::ClientError("Unable to write into folder \"" + folder.toStdString() +
+                                  "\": " + staging.errorString().toStdString());
+    }
+    const ExportFileSet staged_files{staged(staging, files.structures),
+                                     staged(staging, files.alt_names),
+                                     staged(staging, files.uniprot_terminal_names)};
+    core.CoreExportDatabaseToFile(database_file, staged_files.structures, staged_files.alt_names,
+                                  staged_files.uniprot_terminal_names, use_filter, id_list);
+    put_in_place(staged_files.structures, files.structures);
+    put_in_place(staged_files.alt_names, files.alt_names);
+    put_in_place(staged_files.uniprot_terminal_names, files.uniprot_terminal_names);
+}
+
+std::vector<std::string> ShownIds(const QAbstractItemModel& shown, const TRecordTable& table) {
+    const auto* proxy = qobject_cast<const QAbstractProxyModel*>(&shown);
+    std::vector<std::string> ids;
+    for (int row = 0; row < shown.rowCount(); ++row) {
+        const int source_row =
+            proxy != nullptr ? proxy->mapToSource(shown.index(row, 0)).row() : row;
+        ids.push_back(table.Text(source_row, "ID").toStdString());
+    }
+    return ids;
+}
+
+std::string CollectExportIds(client::CoreLibrary& core,
+                             const std::vector<std::string>& modification_ids,
+                             const std::vector<std::string>& uniprot_terminal_name_ids) {
+    try {
+        core.CoreSqlPrepareStatement(kSelectHandle, "delete from export_temp_ids;");
+    } catch (const client::ClientError&) {
+        // The temporary table does not exist yet on this connection.
+        core.CoreSqlPrepareStatement(
+            kSelectHandle,
+            "create temporary table export_temp_ids as select * from xlation_ids where 1 = 2;");
+    }
+    core.CoreSqlExecDml(kSelectHandle);
+    core.CoreSqlPrepareStatement(kSelectHandle, "insert into export_temp_ids values (?);");
+    for (const std::string& id : modification_ids) {
+        core.CoreSqlBindString(kSelectHandle, 1, id, false);
+        core.CoreSqlExecDml(kSelectHandle);
+    }
+    std::vector<std::string> ids = modification_ids;
+    core.CoreSqlPrepareStatement(kSelectHandle,
+                                 "select id from alt_mod_names where modification_id in (select "
+                                 "* from export_temp_ids);");
+    core.CoreSqlExecSelect(kSelectHandle);
+    while (core.CoreSqlNextRecord(kSelectHandle)) {
+        ids.push_back(core.CoreSqlGetString(kSelectHandle, 0));
+    }
+    core.CoreSqlCloseSelect(kSelectHandle);
+    ids.insert(ids.end(), uniprot_terminal_name_ids.begin(), uniprot_terminal_name_ids.end());
+    std::string list;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        list += (i == 0 ? "" : ",") + ids[i];
+    }
+    return list;
+}
+
+}  // namespace quorvane::admin

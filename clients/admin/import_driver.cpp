@@ -1,0 +1,193 @@
+#include "clients/admin/import_driver.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <exception>
+
+#include "clients/admin/import_log.h"
+#include "clients/admin/user_dialogs.h"
+#include "clients/shared/client_error.h"
+#include "clients/shared/core_library.h"
+#include "clients/shared/cursor_guard.h"
+
+namespace quorvane::admin {
+
+TImportDriver::TImportDriver(client::CoreLibrary& core, TUserDialogs& dialogs,
+                             ImportControls controls, QObject* parent)
+    : QObject(parent), core_(core), dialogs_(dialogs), controls_(controls) {
+    timer_.setInterval(0);
+    connect(&timer_, &QTimer::timeout, this, &TImportDriver::import_next);
+    connect(controls_.cancel, &QPushButton::clicked, this, &TImportDriver::Cancel);
+    connect(controls_.accept, &QPushButton::clicked, this,
+            [this] { answer(&TImportDriver::Accept); });
+    connect(controls_.discard, &QPushButton::clicked, this,
+            [this] { answer(&TImportDriver::Discard); });
+    controls_.cancel->setEnabled(false);
+    controls_.accept->setEnabled(false);
+    controls_.discard->setEnabled(false);
+}
+
+void TImportDriver::answer(void (TImportDriver::*decision)()) {
+    try {
+        (this->*decision)();
+    } catch (const std::exception& error) {
+        dialogs_.ShowError(controls_.form, QString::fromUtf8(error.what()));
+    }
+}
+
+bool TImportDriver::RefuseClose() {
+    if (!IsOpen()) {
+        return false;
+    }
+    dialogs_.ShowMessage(controls_.form, "Import in progress",
+                         "You must accept or discard database changes first.",
+                         TUserDialogs::Icon::kError);
+    return true;
+}
+
+TImportDriver::~TImportDriver() = default;
+
+bool TImportDriver::IsOpen() const {
+    return IsRunning() || controls_.accept->isEnabled() || controls_.discard->isEnabled();
+}
+
+void TImportDriver::Start(const ImportFileSet& files) {
+    if (IsOpen()) {
+        throw client::ClientError(
+            "You must accept or discard the changes of the previous import first.");
+    }
+    const auto busy = client::NewCursorGuard();
+    suggestions_ = QStringList{AltNameSuggestionHeader()};
+    controls_.log->clear();
+    core_.CoreBeginImport(files.structures, files.alt_names, files.uniprot_terminal_names);
+    set_controls_enabled(false);
+    controls_.cancel->setEnabled(true);
+    cancel_requested_ = false;
+    AddLogLine(*controls_.log, LogTimeStamp() + "Import starting.", LogStyle::kHeading);
+    busy_ = std::make_unique<client::TCursorGuard>(QCursor(Qt::BusyCursor));
+    timer_.start();
+}
+
+void TImportDriver::import_next() {
+    if (cancel_requested_) {
+        finish_cancelled();
+        return;
+    }
+    bool more = true;
+    char data_type = 'R';
+    char action = 'S';
+    try {
+        const std::string message = core_.CoreImportRecord(more, data_type, action);
+        if (!message.empty()) {
+            log_record(data_type, action, QString::fromStdString(message));
+        }
+    } catch (const std::exception& error) {
+        finish_failed(QString::fromUtf8(error.what()));
+        return;
+    }
+    emit RecordLogged();
+    if (!more) {
+        finish_completed();
+    }
+}
+
+void TImportDriver::log_record(char data_type, char action, const QString& message) {
+    AddLogLine(*controls_.log, DataTypeWord(data_type) + " " + ActionWord(action) + ": " + message,
+               StyleOfAction(action));
+    if (action != 'E') {
+        return;
+    }
+    if (message.contains("duplicate of the D-form")) {
+        AddLogLine(*controls_.log, "  D-form alternative name suggested.", LogStyle::kError);
+        if (const auto line = AltNameSuggestion(message, "d")) {
+            suggestions_.append(*line);
+        }
+    } else if (message.contains("duplicate of")) {
+        AddLogLine(*controls_.log, "  Alternative name entry suggested.", LogStyle::kError);
+        if (const auto line = AltNameSuggestion(message + " ", "")) {
+            suggestions_.append(*line);
+        }
+    }
+}
+
+void TImportDriver::end_run() {
+    timer_.stop();
+    busy_.reset();
+    set_controls_enabled(true);
+    controls_.cancel->setEnabled(false);
+}
+
+void TImportDriver::finish_completed() {
+    end_run();
+    AddLogLine(*controls_.log,
+               LogTimeStamp() +
+                   "Import completed. The above database changes must be accepted or discarded.",
+               LogStyle::kHeading);
+    emit Finished();
+}
+
+void TImportDriver::finish_cancelled() {
+    end_run();
+    controls_.accept->setEnabled(false);
+    controls_.discard->setEnabled(false);
+    try {
+        core_.CoreEndImport(false);
+    } catch (const std::exception& error) {
+        // The transaction may still be open: leave discard as the way out.
+        controls_.discard->setEnabled(true);
+        emit Finished();
+        dialogs_.ShowError(controls_.form, QString::fromUtf8(error.what()));
+        return;
+    }
+    AddLogLine(*controls_.log,
+               LogTimeStamp() + "Import cancelled by user. Database has not been changed.",
+               LogStyle::kError);
+    emit Finished();
+}
+
+void TImportDriver::finish_failed(const QString& error) {
+    // Accepting now would commit the records written before the failure; roll them back.
+    end_run();
+    controls_.accept->setEnabled(false);
+    controls_.discard->setEnabled(false);
+    try {
+        core_.CoreEndImport(false);
+        AddLogLine(*controls_.log, LogTimeStamp() + "Import failed. Database has not been changed.",
+                   LogStyle::kError);
+    } catch (const std::exception&) {
+        controls_.discard->setEnabled(true);
+        AddLogLine(*controls_.log, LogTimeStamp() + "Import failed. The changes must be discarded.",
+                   LogStyle::kError);
+    }
+    emit Finished();
+    dialogs_.ShowError(controls_.form, error);
+}
+
+void TImportDriver::Accept() {
+    core_.CoreEndImport(true);
+    controls_.accept->setEnabled(false);
+    controls_.discard->setEnabled(false);
+    AddLogLine(*controls_.log, "Database changes accepted.", LogStyle::kAccepted);
+    emit ChangesAccepted();
+}
+
+void TImportDriver::Discard() {
+    core_.CoreEndImport(false);
+    controls_.accept->setEnabled(false);
+    controls_.discard->setEnabled(false);
+    AddLogLine(*controls_.log, "Database changes discarded.", LogStyle::kDiscarded);
+}
+
+void TImportDriver::set_controls_enabled(bool enabled) {
+    for (QLineEdit* edit : controls_.form->findChildren<QLineEdit*>()) {
+        edit->setEnabled(enabled);
+    }
+    // Push buttons and check boxes.
+    for (QAbstractButton* button : controls_.form->findChildren<QAbstractButton*>()) {
+        button->setEnabled(enabled);
+    }
+}
+
+}  // namespace quorvane::admin

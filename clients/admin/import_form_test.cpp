@@ -1,0 +1,423 @@
+#include "clients/admin/import_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <filesystem>
+
+#include "clients/admin/admin_test_support.h"
+#include "clients/admin/import_export_menu.h"
+#include "clients/admin/import_log.h"
+#include "clients/admin/main_form.h"
+#include "clients/admin/sqlite_data_module_v5.h"
+
+namespace quorvane::admin {
+namespace {
+
+using test::database_path;
+using test::file_text;
+using test::query;
+using test::write_file;
+
+const std::string kDefaultSet = "../../data/modifications/default_modifications";
+
+// One line of the log as the user sees it.
+struct LogLine {
+    QString text;
+    QColor colour;
+    bool bold;
+    bool italic;
+};
+
+std::vector<LogLine> log_lines(const QTextEdit& log) {
+    std::vector<LogLine> lines;
+    for (QTextBlock block = log.document()->begin(); block.isValid(); block = block.next()) {
+        const QTextCharFormat format = block.begin().fragment().charFormat();
+        lines.push_back({block.text(), format.foreground().color(),
+                         format.fontWeight() == QFont::Bold, format.fontItalic()});
+    }
+    return lines;
+}
+
+// The lines without their time stamps.
+QStringList log_texts(const QTextEdit& log) {
+    QStringList texts;
+    for (const LogLine& line : log_lines(log)) {
+        texts.append(QString(line.text).remove(
+            QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d - ")));
+    }
+    return texts;
+}
+
+// The records of an SD file, each with its "$$$$" line.
+std::vector<std::string> sd_records(const std::string& text) {
+    std::vector<std::string> records;
+    for (std::size_t start = 0, end; (end = text.find("$$$$\r\n", start)) != std::string::npos;
+         start = end + 6) {
+        records.push_back(text.substr(start, end + 6 - start));
+    }
+    return records;
+}
+
+// The value of a data item of an SD record.
+std::string item(const std::string& record, const std::string& name) {
+    const std::string header = ">  <" + name + ">\r\n";
+    const std::size_t start = record.find(header) + header.size();
+    return record.substr(start, record.find("\r\n", start) - start);
+}
+
+// The record with a data item's value replaced.
+std::string with_item(std::string record, const std::string& name, const std::string& value) {
+    const std::string header = ">  <" + name + ">\r\n";
+    const std::size_t start = record.find(header) + header.size();
+    const std::size_t end =
+        record.compare(start, 2, "\r\n") == 0 ? start : record.find("\r\n", start);
+    return record.replace(start, end - start, value + (end == start ? "\r\n" : ""));
+}
+
+class ImportWindow : public ::testing::Test {
+  protected:
+    ImportWindow() {
+        test::ensure_widget_application();
+        test::core_home();
+        form_.show();
+    }
+
+    // Imports the set of the chosen file and waits until the run has ended.
+    void import(const std::string& chosen) {
+        form_.FileNameEdit()->setText(QString::fromStdString(chosen));
+        QTest::mouseClick(form_.ImportButton(), Qt::LeftButton);
+        wait_for_end();
+    }
+    void wait_for_end() {
+        for (int turn = 0; turn < 100000 && form_.Driver().IsRunning(); ++turn) {
+            QCoreApplication::processEvents();
+        }
+        ASSERT_FALSE(form_.Driver().IsRunning());
+    }
+    void set_local_edit(const std::string& id, const std::string& flag) {
+        client::core().CoreSqlPrepareStatement(1,
+                                               "update modifications set is_local_edit = ? "
+                                               "where id = ?;");
+        client::core().CoreSqlBindString(1, 1, flag, false);
+        client::core().CoreSqlBindString(1, 2, id, false);
+        client::core().CoreSqlExecDml(1);
+    }
+
+    // The application and the core library's home come before any window.
+    bool ready_ = (test::ensure_widget_application(), !test::core_home().empty());
+    test::TestUser user_;
+    test::TempFolder folder_;
+    test::ScriptedDialogs dialogs_;
+    TImportForm form_{client::core(), dialogs_};
+};
+
+TEST(ImportFileSet, DerivesTheThreeFilesFromAnyOfThem) {
+    const struct {
+        QString chosen, extension, derived;
+    } cases[] = {
+        {"/d/x.sdf", ".sdf", "/d/x.sdf"},
+        {"/d/x.sdf", ".altnames.tsv", "/d/x.altnames.tsv"},
+        {"/d/x.sdf", ".uniterms.tsv", "/d/x.uniterms.tsv"},
+        {"/d/x.altnames.tsv", ".sdf", "/d/x.sdf"},
+        {"/d/x.uniterms.tsv", ".altnames.tsv", "/d/x.altnames.tsv"},
+        {"/d/x.UNITERMS.TSV", ".uniterms.tsv", "/d/x.UNITERMS.TSV"},
+        {"/d.e/x", ".sdf", "/d.e/x.sdf"},
+        {"/d/x.sd", ".sdf", "/d/x.sdf"},
+    };
+    for (const auto& [chosen, extension, derived] : cases) {
+        EXPECT_EQ(DerivedFileName(chosen, extension), derived) << chosen.toStdString();
+    }
+}
+
+TEST_F(ImportWindow, ShowsWhichFilesOfTheSetExist) {
+    write_file(folder_ / "x.uniterms.tsv", "");
+    write_file(folder_ / "x.sdf", "");
+    form_.FileNameEdit()->setText(QString::fromStdString(folder_ / "x.uniterms.tsv"));
+    EXPECT_TRUE(form_.StructuresCheckBox()->isChecked());
+    EXPECT_EQ(form_.StructuresCheckBox()->text(),
+              QString::fromStdString("Importing modification structures from \"" +
+                                     (folder_ / "x.sdf") + "\"."));
+    EXPECT_FALSE(form_.AltNamesCheckBox()->isChecked());
+    EXPECT_EQ(form_.AltNamesCheckBox()->text(), "No alternative names data file.");
+    EXPECT_TRUE(form_.UniTermsCheckBox()->isChecked());
+    EXPECT_FALSE(form_.StructuresCheckBox()->isEnabled());
+    EXPECT_TRUE(form_.ImportButton()->isEnabled());
+    form_.FileNameEdit()->setText(QString::fromStdString(folder_ / "y.sdf"));
+    EXPECT_EQ(form_.UniTermsCheckBox()->text(), "No UniProt terminal names data file.");
+    EXPECT_FALSE(form_.ImportButton()->isEnabled());
+}
+
+TEST_F(ImportWindow, ShippedSetUpdatesEveryRecordAndDiscardLeavesTheFileAsItWas) {
+    const std::string before = file_text(database_path());
+    import(kDefaultSet + ".altnames.tsv");
+    ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text.toStdString();
+    const QStringList texts = log_texts(*form_.Log());
+    EXPECT_EQ(texts.front(), "Import starting.");
+    EXPECT_EQ(texts.back(),
+              "Import completed. The above database changes must be accepted or discarded.");
+    // One line per record of the three files.
+    EXPECT_EQ(texts.size(), 105 + 107 + 41 + 2);
+    EXPECT_EQ(texts
+                  .filter(QRegularExpression("^Residue updated:  '.*' modification record "
+                                             "updated\\.$"))
+                  .size(),
+              std::stoi(*query(database_path(),
+                               "select count(*) from modifications where residue_code <> ' ' "
+                               "and id <> ''")[0][0]));
+    EXPECT_TRUE(
+        texts.contains("UniProt terminal updated:  'Leucine amide' UniProt terminal "
+                       "name record updated."));
+    EXPECT_TRUE(form_.AcceptButton()->isEnabled());
+    EXPECT_TRUE(form_.DiscardButton()->isEnabled());
+    EXPECT_FALSE(form_.CancelButton()->isEnabled());
+    // No duplicates, so no suggestions file.
+    EXPECT_FALSE(std::filesystem::exists(kDefaultSet + ".suggested.altnames.tsv"));
+
+    // Waiting for a decision: no second import, no closing.
+    QTest::mouseClick(form_.ImportButton(), Qt::LeftButton);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text,
+              "You must accept or discard the changes of the previous import first.");
+    EXPECT_FALSE(form_.close());
+    EXPECT_TRUE(form_.isVisible());
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_EQ(dialogs_.messages[1].title, "Import in progress");
+    EXPECT_EQ(dialogs_.messages[1].text, "You must accept or discard database changes first.");
+    QTest::keyClick(&form_, Qt::Key_Escape);
+    EXPECT_TRUE(form_.isVisible());
+
+    QTest::mouseClick(form_.DiscardButton(), Qt::LeftButton);
+    const LogLine last = log_lines(*form_.Log()).back();
+    EXPECT_EQ(last.text, "Database changes discarded.");
+    EXPECT_EQ(last.colour, QColor(Qt::red));
+    EXPECT_FALSE(form_.Accepted());
+    EXPECT_FALSE(form_.AcceptButton()->isEnabled());
+    EXPECT_EQ(file_text(database_path()), before);
+    EXPECT_TRUE(form_.close());
+}
+
+TEST_F(ImportWindow, SmallSetWithChangesLogsEachKindInItsColourAndAcceptCommits) {
+    const std::vector<std::string> records = sd_records(file_text(kDefaultSet + ".sdf"));
+    const std::string first_name = item(records[0], "primary_name");
+    const std::string changed = with_item(records[1], "comments", "Changed by the lab");
+    const std::string duplicate =
+        with_item(with_item(records[0], "id", NewRecordId()), "primary_name", "TestDuplicate");
+    const std::string local_id = item(records[2], "id");
+    set_local_edit(local_id, "Y");
+    write_file(folder_ / "set.sdf", records[0] + changed + records[2] + duplicate);
+    const std::string alt_id = NewRecordId();
+    write_file(folder_ / "set.altnames.tsv",
+               "id\talt_name\tprimary_name\tprimary_name_terminal\ttransform\tcomments\tflags\r\n" +
+                   alt_id + "\tTestAltName\t" + first_name + "\t \t\t\tNY\r\n");
+
+    import(folder_ / "set.sdf");
+    set_local_edit(local_id, "N");
+    const std::vector<LogLine> lines = log_lines(*form_.Log());
+    ASSERT_EQ(lines.size(), 8u) << log_texts(*form_.Log()).join('\n').toStdString();
+    const QColor black(Qt::black), red(Qt::red), fuchsia(0xFF, 0x00, 0xFF);
+    const struct {
+        QString text;
+        QColor colour;
+        bool bold, italic;
+    } expected[] = {
+        {"Import starting.", black, true, false},
+        {"Residue updated:  '" + QString::fromStdString(first_name) +
+             "' modification record updated.",
+         black, false, false},
+        {"Residue updated:  '" + QString::fromStdString(item(records[1], "primary_name")) +
+             "' modification record updated.",
+         black, false, false},
+        {"Residue skipped: '" + QString::fromStdString(item(records[2], "primary_name")) +
+             "' modification record has local modifications. ",
+         fuchsia, true, true},
+        {"Residue ERROR: Record 4, line *: The " +
+             QString::fromStdString(item(records[0], "type")) +
+             " structure 'TestDuplicate' is a duplicate of '" + QString::fromStdString(first_name) +
+             "'.",
+         red, true, false},
+        {"  Alternative name entry suggested.", red, true, false},
+        {"Alt. name created:  'TestAltName' alternative name record created.", black, false, false},
+        {"Import completed. The above database changes must be accepted or discarded.", black, true,
+         false},
+    };
+    const QStringList texts = log_texts(*form_.Log());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        // The line number of the error depends on the records' lengths.
+        EXPECT_EQ(QString(texts[i]).replace(QRegularExpression("line \\d+:"), "line *:"),
+                  expected[i].text)
+            << i;
+        EXPECT_EQ(lines[i].colour, expected[i].colour) << i;
+        EXPECT_EQ(lines[i].bold, expected[i].bold) << i;
+        EXPECT_EQ(lines[i].italic, expected[i].italic) << i;
+    }
+
+    // The duplicate became a suggestion, saved beside the structures file.
+    const std::string suggestions = folder_ / "set.suggested.altnames.tsv";
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].title, "Suggestions saved");
+    EXPECT_EQ(dialogs_.messages[0].text,
+              QString::fromStdString("Alternative name suggestions saved to file \"" + suggestions +
+                                     "\". This file can be imported if you would like to "
+                                     "resolve duplicates and D-form duplicates via alternative "
+                                     "names."));
+    const QStringList saved = QString::fromStdString(file_text(suggestions)).split("\r\n");
+    ASSERT_EQ(saved.size(), 3);
+    EXPECT_EQ(saved[0], AltNameSuggestionHeader());
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{32}\tTestDuplicate\t" +
+                                   QRegularExpression::escape(QString::fromStdString(first_name)) +
+                                   "\t\t\t\t$")
+                    .match(saved[1])
+                    .hasMatch())
+        << saved[1].toStdString();
+
+    // Nothing is in the file before the user accepts.
+    EXPECT_TRUE(
+        query(database_path(), "select 1 from alt_mod_names where id = ?", {alt_id}).empty());
+    QTest::mouseClick(form_.AcceptButton(), Qt::LeftButton);
+    EXPECT_TRUE(form_.Accepted());
+    EXPECT_EQ(log_lines(*form_.Log()).back().text, "Database changes accepted.");
+    EXPECT_EQ(log_lines(*form_.Log()).back().colour, QColor(0x00, 0x80, 0x00));
+    EXPECT_EQ(
+        query(database_path(), "select alternative_name from alt_mod_names where id = ?", {alt_id}),
+        std::vector<test::Row>{{"TestAltName"}});
+    EXPECT_EQ(query(database_path(), "select comments from modifications where id = ?",
+                    {item(records[1], "id")}),
+              std::vector<test::Row>{{"Changed by the lab"}});
+
+    // A second run asks before it overwrites the suggestions.
+    dialogs_.yes_answers = {false};
+    import(folder_ / "set.sdf");
+    ASSERT_EQ(dialogs_.messages.size(), 3u);
+    EXPECT_EQ(dialogs_.messages[1].title, "File exists");
+    EXPECT_EQ(dialogs_.messages[2].text, "Alternative name suggestions discarded.");
+    EXPECT_EQ(QString::fromStdString(file_text(suggestions)).split("\r\n")[1], saved[1]);
+    QTest::mouseClick(form_.DiscardButton(), Qt::LeftButton);
+}
+
+TEST_F(ImportWindow, CancelRollsBackAndSaysSoInRed) {
+    const std::string before = file_text(database_path());
+    int records = 0;
+    QObject::connect(&form_.Driver(), &TImportDriver::RecordLogged, [&] {
+        if (++records == 5) {
+            QTest::mouseClick(form_.CancelButton(), Qt::LeftButton);
+        }
+    });
+    form_.FileNameEdit()->setText(QString::fromStdString(kDefaultSet + ".sdf"));
+    QTest::mouseClick(form_.ImportButton(), Qt::LeftButton);
+    EXPECT_FALSE(form_.ImportButton()->isEnabled());
+    EXPECT_FALSE(form_.CloseButton()->isEnabled());
+    EXPECT_TRUE(form_.CancelButton()->isEnabled());
+    EXPECT_FALSE(form_.close());  // the close box while the records run
+    wait_for_end();
+    const std::vector<LogLine> lines = log_lines(*form_.Log());
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_TRUE(
+        lines.back().text.endsWith(" - Import cancelled by user. Database has not been changed."));
+    EXPECT_EQ(lines.back().colour, QColor(Qt::red));
+    EXPECT_TRUE(lines.back().bold);
+    EXPECT_FALSE(form_.AcceptButton()->isEnabled());
+    EXPECT_FALSE(form_.DiscardButton()->isEnabled());
+    EXPECT_TRUE(form_.ImportButton()->isEnabled());
+    EXPECT_EQ(file_text(database_path()), before);
+    EXPECT_TRUE(form_.close());
+}
+
+TEST_F(ImportWindow, FailurePartWayRollsBackAndAcceptStaysOff) {
+    const std::string before = file_text(database_path());
+    const std::string other = folder_ / "other.database";
+    std::filesystem::copy_file(database_path(), other);
+    int records = 0;
+    // The core library loses its connection in the middle of the import.
+    QObject::connect(&form_.Driver(), &TImportDriver::RecordLogged, [&] {
+        if (++records == 3) {
+            client::core().CoreSetDbFilename(other);
+        }
+    });
+    import(kDefaultSet + ".sdf");
+    client::core().CoreSetDbFilename(database_path());
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_TRUE(dialogs_.messages[0].text.contains("The database was closed while importing"))
+        << dialogs_.messages[0].text.toStdString();
+    EXPECT_FALSE(form_.AcceptButton()->isEnabled());
+    const LogLine last = log_lines(*form_.Log()).back();
+    EXPECT_EQ(last.colour, QColor(Qt::red));
+    EXPECT_EQ(file_text(database_path()), before);
+}
+
+TEST_F(ImportWindow, MainWindowShowsWhatAnAcceptedImportChanged) {
+    const std::vector<std::string> records = sd_records(file_text(kDefaultSet + ".sdf"));
+    const std::string id = item(records[5], "id");
+    write_file(folder_ / "one.sdf", with_item(records[5], "comments", "Seen in the grid"));
+    QSettings(QString::fromStdString(user_.settings_path()), QSettings::IniFormat)
+        .setValue("Backup/UserReminded", true);
+    TSqLiteDataModuleV5 data;
+    TMainForm main(data, dialogs_, "/nonexistent");
+    main.show();
+    ASSERT_TRUE(main.Start({database_path()}));
+    // The user imports and accepts in the modal window that the menu opens.
+    QTimer::singleShot(0, [&] {
+        TImportForm& form = *main.ImportExport().ImportForm();
+        form.FileNameEdit()->setText(QString::fromStdString(folder_ / "one.sdf"));
+        QTest::mouseClick(form.ImportButton(), Qt::LeftButton);
+        while (form.Driver().IsRunning()) {
+            QCoreApplication::processEvents();
+        }
+        QTest::mouseClick(form.AcceptButton(), Qt::LeftButton);
+        QTest::mouseClick(form.CloseButton(), Qt::LeftButton);
+    });
+    main.ImportExport().ShowImport();
+    EXPECT_FALSE(main.ImportExport().ImportForm()->isVisible());
+    const TRecordTable& shown = data.FindDataSet("ModDataSet");
+    EXPECT_EQ(shown.Text(shown.FindRow("ID", QString::fromStdString(id)), "COMMENTS"),
+              "Seen in the grid");
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(ImportWindow, MissingFileIsRefusedBeforeAnythingRuns) {
+    const std::string gone = folder_ / "gone.sdf";
+    EXPECT_TRUE(test::client_error_of([&] {
+                    form_.Driver().Start({gone, "", ""});
+                }).ends_with("Modifications SD file '" + gone + "' does not exist."));
+    EXPECT_FALSE(form_.Driver().IsOpen());
+    EXPECT_TRUE(form_.close());
+}
+
+TEST(ImportLog, SuggestionsReadBothNamesOfADuplicateMessage) {
+    const auto plain = AltNameSuggestion(
+        "Record 4, line 9: The S-residue structure 'New one' is a duplicate of 'Old'. ", "");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->section('\t', 1), "New one\tOld\t\t\t\t");
+    const auto dform = AltNameSuggestion(
+        "Record 1, line 1: The K-residue structure 'dK' is a duplicate of the D-form of 'K1'. "
+        "Registration of D-form structures is not recommended.",
+        "d");
+    ASSERT_TRUE(dform);
+    EXPECT_EQ(dform->section('\t', 1), "dK\tK1\t\td\t\t");
+    EXPECT_FALSE(AltNameSuggestion("Record 1, line 1: no names here", ""));
+}
+
+TEST(ImportLog, WordsForKindsAndActions) {
+    EXPECT_EQ(DataTypeWord('A'), "Alt. name");
+    EXPECT_EQ(DataTypeWord('C'), "C-terminal");
+    EXPECT_EQ(DataTypeWord('N'), "N-terminal");
+    EXPECT_EQ(DataTypeWord('R'), "Residue");
+    EXPECT_EQ(DataTypeWord('U'), "UniProt terminal");
+    EXPECT_EQ(DataTypeWord('X'), "<Unknown data type>");
+    EXPECT_EQ(ActionWord('E'), "ERROR");
+    EXPECT_EQ(ActionWord('I'), "created");
+    EXPECT_EQ(ActionWord('S'), "skipped");
+    EXPECT_EQ(ActionWord('U'), "updated");
+    EXPECT_EQ(ActionWord('?'), "<unknown action done>");
+    EXPECT_EQ(LogTimeStamp(QDateTime(QDate(2024, 2, 6), QTime(7, 5, 9))), "2024-02-06 07:05:09 - ");
+}
+
+}  // namespace
+}  // namespace quorvane::admin

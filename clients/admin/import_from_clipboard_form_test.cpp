@@ -1,0 +1,180 @@
+#include "clients/admin/import_from_clipboard_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <filesystem>
+
+#include "clients/admin/admin_test_support.h"
+#include "clients/admin/sqlite_data_module_v5.h"
+
+namespace quorvane::admin {
+namespace {
+
+using test::database_path;
+using test::file_text;
+
+const std::string kSdText =
+    "\r\n  test\r\n\r\n  1  0  0  0  0  0  0  0  0  0999 V2000\r\n"
+    "    0.0000    0.0000    0.0000 C   0  0\r\nM  END\r\n"
+    ">  <type>\r\nK-residue\r\n\r\n>  <primary_name>\r\nAcK\r\n\r\n"
+    ">  <structure_key>\r\nKEY\r\n\r\n$$$$\r\n"
+    "\r\n  test\r\n\r\n  1  0  0  0  0  0  0  0  0  0999 V2000\r\n"
+    "    0.0000    0.0000    0.0000 C   0  0\r\nM  END\r\n"
+    ">  <TYPE>\r\nC-terminal\r\n\r\n>  <primary_name>\r\nAmide\r\n\r\n$$$$\r\n";
+
+TEST(ClipboardSdText, ReadsEachDefinitionWithItsKind) {
+    const std::vector<ClipboardModification> records = ReadClipboardModifications(kSdText);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].primary_name, "AcK");
+    EXPECT_EQ(records[0].residue_code, "K");
+    EXPECT_EQ(records[0].terminal_endpoint, " ");
+    EXPECT_EQ(records[0].unique_extra_key, "-");
+    EXPECT_EQ(records[0].molfile,
+              "\n  test\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n"
+              "    0.0000    0.0000    0.0000 C   0  0\nM  END\n");
+    EXPECT_EQ(TypeOf(records[0]), "K-residue");
+    EXPECT_EQ(records[1].residue_code, " ");
+    EXPECT_EQ(records[1].terminal_endpoint, "C");
+    EXPECT_EQ(TypeOf(records[1]), "C-terminal");
+    EXPECT_TRUE(records[1].id.empty());
+    EXPECT_TRUE(ReadClipboardModifications("").empty());
+}
+
+TEST(ClipboardSdText, RefusesBadTypesAndItemLines) {
+    const struct {
+        std::string type_line;
+        std::string error;
+    } cases[] = {
+        {">  <type>\r\nK-residu\r\n\r\n",
+         "Bad entry type \"K-residu\". Expected a \"*-residue\" or \"*-terminal\" type."},
+        {">  <primary_name>\r\nX\r\n\r\n",
+         "Bad entry type \"\". Expected a \"*-residue\" or \"*-terminal\" type."},
+        {"type\r\nK-residue\r\n\r\n", "Bad SD data item line \"type\"."},
+    };
+    for (const auto& [items, error] : cases) {
+        EXPECT_EQ(test::client_error_of([&] {
+                      ReadClipboardModifications("\r\nx\r\n\r\nM  END\r\n" + items + "$$$$\r\n");
+                  }),
+                  error);
+    }
+}
+
+TEST(ClipboardCheck, HintsAndErrorsByName) {
+    std::vector<ClipboardModification> records(4);
+    records[0].primary_name = "AcK";
+    records[1].primary_name = "  unknown_3";
+    records[2].primary_name = "._Inline_4";
+    records[3].primary_name = "Unknown";
+    records[3].id = "kept";
+    EXPECT_EQ(CheckClipboardModifications(records), 2);
+    EXPECT_EQ(records[0].status, "OK.");
+    EXPECT_EQ(records[1].status, "HINT: You should rename the structure before saving it.");
+    EXPECT_EQ(records[2].status,
+              "ERROR: You cannot save a structure having a name that starts with "
+              "\"._inline_\".");
+    EXPECT_EQ(records[3].status, "OK.");
+    EXPECT_EQ(records[0].id.size(), 32u);
+    EXPECT_NE(records[0].id, records[1].id);
+    EXPECT_EQ(records[3].id, "kept");
+}
+
+class ClipboardWindow : public ::testing::Test {
+  protected:
+    // Line notation whose modifications are defined inline, as the core library writes it.
+    static std::string inline_text() {
+        return client::core().CoreUnaryProteinFunc("[Ac]-CYIQNCPLG-[NH2]", 1008,
+                                                   "inline-mods=include-all");
+    }
+    void open_with(const std::string& text) {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+        QSignalSpy loaded(&form_, &TImportFromClipboardForm::ClipboardLoaded);
+        form_.show();
+        ASSERT_TRUE(loaded.wait(10000));
+    }
+    QString cell(int row, int column) { return form_.Records()->item(row, column)->text(); }
+
+    bool ready_ = (test::ensure_widget_application(), !test::core_home().empty());
+    test::TestUser user_;
+    test::TempFolder temp_;
+    test::ScopedVariable tmpdir_{"TMPDIR", temp_.path()};
+    test::ScriptedDialogs dialogs_;
+    TSqLiteDataModuleV5 data_;
+    TImportFromClipboardForm form_{client::core(), data_, dialogs_};
+};
+
+TEST_F(ClipboardWindow, ShowsTheInlineDefinitionsAndImportsThemThroughAPrivateFile) {
+    const std::string before = file_text(database_path());
+    open_with(inline_text());
+    ASSERT_EQ(form_.Records()->rowCount(), 2);
+    EXPECT_EQ(cell(0, TImportFromClipboardForm::kPrimaryName), "Ac");
+    EXPECT_EQ(cell(0, TImportFromClipboardForm::kTerminalEndpoint), "N");
+    EXPECT_EQ(cell(1, TImportFromClipboardForm::kPrimaryName), "NH2");
+    EXPECT_EQ(cell(1, TImportFromClipboardForm::kUniqueExtraKey), "-");
+    EXPECT_TRUE(cell(1, TImportFromClipboardForm::kMolfile).contains("M  END"));
+    EXPECT_FALSE(form_.Records()->item(0, TImportFromClipboardForm::kMolfile)->isEditable());
+    EXPECT_FALSE(form_.AcceptButton()->isEnabled());
+
+    // The user renames a structure to a placeholder name and is warned.
+    form_.Records()->item(0, TImportFromClipboardForm::kPrimaryName)->setText("Unknown_1");
+    dialogs_.yes_answers = {false};
+    QTest::mouseClick(form_.ImportButton(), Qt::LeftButton);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].title, "Data validated with issues");
+    EXPECT_TRUE(dialogs_.messages[0].text.startsWith("You have 1 records with hints"));
+    EXPECT_EQ(cell(0, TImportFromClipboardForm::kStatus),
+              "HINT: You should rename the structure before saving it.");
+    EXPECT_EQ(form_.Records()->item(0, TImportFromClipboardForm::kStatus)->background().color(),
+              QColor(0xA6, 0xCA, 0xF0));
+    EXPECT_EQ(cell(1, TImportFromClipboardForm::kStatus), "OK.");
+    EXPECT_EQ(cell(1, TImportFromClipboardForm::kId).size(), 32);
+    EXPECT_TRUE(form_.Log()->toPlainText().isEmpty());
+
+    // Both structures are in the database already: refused as duplicates.
+    dialogs_.yes_answers = {true};
+    bool file_while_importing = false;
+    QObject::connect(&form_.Driver(), &TImportDriver::RecordLogged,
+                     [&] { file_while_importing = !std::filesystem::is_empty(temp_.path()); });
+    QTest::mouseClick(form_.ImportButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form_.Driver().IsRunning(); }, 10000));
+    const QStringList lines = form_.Log()->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[1].startsWith("N-terminal ERROR: Record 1, line "));
+    EXPECT_TRUE(lines[1].endsWith("The N-terminal structure 'Unknown_1' is a duplicate of 'Ac'."));
+    EXPECT_EQ(lines[2], "  Alternative name entry suggested.");
+    EXPECT_TRUE(lines[3].startsWith("C-terminal ERROR: Record 2, line "));
+    EXPECT_TRUE(form_.AcceptButton()->isEnabled());
+    // The import file was in the temporary folder while the records were read, and is gone.
+    EXPECT_TRUE(file_while_importing);
+    EXPECT_TRUE(std::filesystem::is_empty(temp_.path()));
+    EXPECT_FALSE(form_.close());
+    QTest::mouseClick(form_.DiscardButton(), Qt::LeftButton);
+    EXPECT_FALSE(form_.Accepted());
+    EXPECT_EQ(file_text(database_path()), before);
+    EXPECT_TRUE(form_.close());
+}
+
+TEST_F(ClipboardWindow, TextWithoutDefinitionsGivesAnEmptyGrid) {
+    open_with("[Ac]-CYIQNCPLG-[NH2]");
+    EXPECT_TRUE(form_.isVisible());
+    EXPECT_EQ(form_.Records()->rowCount(), 0);
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(ClipboardWindow, TextTheCoreCannotReadClosesTheDialogWithItsMessage) {
+    open_with("ACDE inline-mod=X-residue");
+    EXPECT_FALSE(form_.isVisible());
+    EXPECT_EQ(form_.result(), QDialog::Rejected);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].icon, TUserDialogs::Icon::kError);
+}
+
+}  // namespace
+}  // namespace quorvane::admin

@@ -1,0 +1,116 @@
+#include "clients/admin/import_log.h"
+
+#include <QScrollBar>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include "clients/admin/sqlite_data_module_v5.h"
+
+namespace quorvane::admin {
+
+LogLook LookOf(LogStyle style) {
+    switch (style) {
+        case LogStyle::kHeading:
+            return {Qt::black, true, false};
+        case LogStyle::kRecord:
+            return {Qt::black, false, false};
+        case LogStyle::kSkipped:
+            return {QColor(0xFF, 0x00, 0xFF), true, true};
+        case LogStyle::kAccepted:
+            return {QColor(0x00, 0x80, 0x00), true, false};
+        case LogStyle::kError:
+        case LogStyle::kDiscarded:
+            break;
+    }
+    return {QColor(0xFF, 0x00, 0x00), true, false};
+}
+
+void AddLogLine(QTextEdit& log, const QString& text, LogStyle style) {
+    const LogLook look = LookOf(style);
+    QTextCharFormat format;
+    format.setForeground(look.colour);
+    format.setFontWeight(look.bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(look.italic);
+    QTextCursor cursor(log.document());
+    cursor.movePosition(QTextCursor::End);
+    if (!log.document()->isEmpty()) {
+        cursor.insertBlock();
+    }
+    cursor.insertText(text, format);
+    log.verticalScrollBar()->setValue(log.verticalScrollBar()->maximum());
+}
+
+QString LogTimeStamp(const QDateTime& now) {
+    return now.toString("yyyy-MM-dd HH:mm:ss") + " - ";
+}
+
+QString DataTypeWord(char data_type) {
+    switch (data_type) {
+        case 'A':
+            return "Alt. name";
+        case 'C':
+            return "C-terminal";
+        case 'N':
+            return "N-terminal";
+        case 'R':
+            return "Residue";
+        case 'U':
+            return "UniProt terminal";
+        default:
+            return "<Unknown data type>";
+    }
+}
+
+QString ActionWord(char action) {
+    switch (action) {
+        case 'E':
+            return "ERROR";
+        case 'I':
+            return "created";
+        case 'S':
+            return "skipped";
+        case 'U':
+            return "updated";
+        default:
+            return "<unknown action done>";
+    }
+}
+
+LogStyle StyleOfAction(char action) {
+    switch (action) {
+        case 'S':
+            return LogStyle::kSkipped;
+        case 'E':
+            return LogStyle::kError;
+        default:
+            return LogStyle::kRecord;
+    }
+}
+
+QString AltNameSuggestionHeader() {
+    return "id\talt_name\tprimary_name\tprimary_name_terminal\ttransform\tcomments\tflags";
+}
+
+std::optional<QString> AltNameSuggestion(const QString& message, const QString& transform) {
+    const qsizetype first_start = message.indexOf('\'');
+    if (first_start < 0) {
+        return std::nullopt;
+    }
+    const qsizetype first_end = message.indexOf("' ", first_start + 1);
+    if (first_end < 0) {
+        return std::nullopt;
+    }
+    const qsizetype second_start = message.indexOf('\'', first_end + 2);
+    const qsizetype second_end = message.indexOf("'. ");
+    if (second_start < 0 || second_end <= second_start) {
+        return std::nullopt;
+    }
+    const QString alt_name = message.mid(first_start + 1, first_end - first_start - 1);
+    const QString primary_name = message.mid(second_start + 1, second_end - second_start - 1);
+    return QStringList{
+        QString::fromStdString(NewRecordId()), alt_name, primary_name, "", transform, "", ""}
+        .join('\t');
+}
+
+}  // namespace quorvane::admin
