@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include "clients/admin/user_dialogs.h"
 
 class QLabel;
 
@@ -16,8 +17,6 @@ class CoreLibrary;
 }
 
 namespace quorvane::admin {
-
-class TUserDialogs;
 
 // The date from which the next backup is due, "yyyy-MM-dd": the latest backup's date plus the
 // interval; empty (always due) when no valid date is stored.

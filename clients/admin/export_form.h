@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "clients/admin/user_dialogs.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -17,8 +18,6 @@ class CoreLibrary;
 }
 
 namespace quorvane::admin {
-
-class TUserDialogs;
 
 // The ids of the records that the modification grid and the UniProt terminal-name grid show.
 struct ShownRecords {

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <memory>
 #include <string>
+#include "clients/admin/user_dialogs.h"
 
 class QPushButton;
 class QTextEdit;
@@ -26,8 +27,6 @@ class TCursorGuard;
 }  // namespace quorvane::client
 
 namespace quorvane::admin {
-
-class TUserDialogs;
 
 struct ImportControls {
     QWidget* form;  // whose edit boxes, buttons and check boxes are disabled while running

@@ -25,10 +25,6 @@
 
 namespace quorvane::admin {
 
-const char kEmptyMolfile[] =
-    "\r\n  -ISIS-  02020910282D\r\n\r\n"
-    "  0  0  0  0  0  0  0  0  0  0999 V2000\r\n"
-    "M  END\r\n";
 const char kNTerminalTemplate[] =
     "\r\n  -ISIS-  02020910282D\r\n\r\n"
     "  2  1  0  0  0  0  0  0  0  0999 V2000\r\n"

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "clients/admin/record_editor.h"
+#include "clients/admin/structure_frame.h"
 #include "clients/rendering/molecule_renderer.h"
 
 class QComboBox;
@@ -22,7 +23,6 @@ class QTimer;
 namespace quorvane::admin {
 
 // The built-in molfiles, lines ending in CR LF.
-extern const char kEmptyMolfile[];
 extern const char kNTerminalTemplate[];
 extern const char kCTerminalTemplate[];
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "clients/admin/user_dialogs.h"
 
 class QLabel;
 class QPushButton;
@@ -24,7 +25,6 @@ namespace quorvane::admin {
 
 class TAbstractDataModule;
 class TOptionsForm;
-class TUserDialogs;
 
 // What the monitor compares: a save shows as a new modification time or size.
 struct FileStamp {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "clients/admin/user_dialogs.h"
 #include "clients/rendering/molecule_renderer.h"
 
 class QPushButton;
@@ -22,7 +23,6 @@ namespace quorvane::admin {
 class TAbstractDataModule;
 class TEditorLinkForm;
 class TOptionsForm;
-class TUserDialogs;
 
 // A molfile without atoms: what a frame holds before it is given a structure.
 inline constexpr char kEmptyMolfile[] =
