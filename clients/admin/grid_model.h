@@ -59,16 +59,27 @@ class TGridModel : public QAbstractTableModel {
     std::vector<GridColumn> columns_;
 };
 
-// Sorting by a column's upper field, numbers as numbers; picture columns are not sorted.
+// Sorting by a column's upper field, numbers as numbers; picture columns are not sorted. An
+// optional row filter picks the rows shown, by their row in the source table.
 class TGridSortModel : public QSortFilterProxyModel {
     Q_OBJECT
 
   public:
+    using RowFilter = std::function<bool(int source_row)>;
+
     explicit TGridSortModel(TGridModel& source, QObject* parent = nullptr);
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    void SetRowFilter(RowFilter filter) { row_filter_ = std::move(filter); }
+    void Refilter() { invalidateFilter(); }
+
+  protected:
+    bool filterAcceptsRow(int source_row, const QModelIndex&) const override {
+        return !row_filter_ || row_filter_(source_row);
+    }
 
   private:
     TGridModel& source_;
+    RowFilter row_filter_;
 };
 
 // Draws bands, check boxes and structure pictures. render_info turns a molfile into render

@@ -17,9 +17,12 @@
 #include <exception>
 
 #include "clients/admin/admin_settings.h"
+#include "clients/admin/filter_bar.h"
 #include "clients/admin/grid_model.h"
 #include "clients/admin/logon_form.h"
 #include "clients/admin/options_form.h"
+#include "clients/admin/plugin_library.h"
+#include "clients/admin/plugin_values_form.h"
 #include "clients/admin/start_up.h"
 #include "clients/admin/version_check_form.h"
 #include "clients/shared/client_error.h"
@@ -45,6 +48,7 @@ TMainForm::TMainForm(TAbstractDataModule& data, TUserDialogs& dialogs,
     pages_->addTab(make_uniterm_page(), "UniProt terminal naming");
     setCentralWidget(pages_);
     make_menus();
+    plugin_values_form_ = CreatePluginValuesForm(this);
 }
 
 TMainForm::~TMainForm() = default;
@@ -95,6 +99,9 @@ QWidget* TMainForm::make_modifications_page() {
 
     mod_grid_ = make_grid(*mod_model_, *mod_sorted_);
     mod_grid_->setObjectName("ModGrid");
+    filter_bar_ =
+        new TModFilterBar(data_, dialogs_, *mod_model_, *mod_sorted_, *mod_grid_, PluginFolder());
+    connect(filter_bar_, &TModFilterBar::FilterChanged, this, [this] { update_summary(); });
     mod_grid_->setColumnWidth(0, 150);
     mod_grid_->setColumnWidth(1, 200);
     for (int column = 2; column < mod_model_->columnCount(); ++column) {
@@ -113,7 +120,7 @@ QWidget* TMainForm::make_modifications_page() {
     alt_layout->addWidget(alt_names_grid_);
 
     splitter_ = new QSplitter(Qt::Vertical);
-    splitter_->addWidget(mod_grid_);
+    splitter_->addWidget(WithFilterBar(mod_grid_, filter_bar_));
     splitter_->addWidget(alt_names_panel_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
@@ -262,7 +269,7 @@ void TMainForm::follow_current_modification() {
 }
 
 void TMainForm::update_summary() {
-    summary_label_->setText(SummaryText(mod_sorted_->rowCount(), false));
+    summary_label_->setText(SummaryText(mod_sorted_->rowCount(), filter_bar_->FilterInEffect()));
 }
 
 void TMainForm::apply_row_height() {

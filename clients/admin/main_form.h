@@ -22,7 +22,9 @@ namespace quorvane::admin {
 
 class TGridModel;
 class TGridSortModel;
+class TModFilterBar;
 class TOptionsForm;
+class TPluginValuesForm;
 class TVersionCheckForm;
 
 class TMainForm : public QMainWindow {
@@ -56,6 +58,9 @@ class TMainForm : public QMainWindow {
     QLabel* SummaryLabel() const { return summary_label_; }
     QWidget* AltNamesPanel() const { return alt_names_panel_; }
     const std::vector<QAction*>& Actions() const { return actions_; }
+    TModFilterBar* FilterBar() const { return filter_bar_; }
+    // The pKa values window beside the modification editor; none without the plug-in host.
+    TPluginValuesForm* PluginValuesForm() const { return plugin_values_form_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -93,6 +98,8 @@ class TMainForm : public QMainWindow {
     std::unique_ptr<TGridSortModel> mod_sorted_, alt_names_sorted_, uni_term_sorted_;
     TOptionsForm* options_form_ = nullptr;
     TVersionCheckForm* version_form_ = nullptr;
+    TModFilterBar* filter_bar_ = nullptr;
+    TPluginValuesForm* plugin_values_form_ = nullptr;
 };
 
 }  // namespace quorvane::admin
