@@ -305,6 +305,32 @@ TEST_F(FakeSssPlugin, FailingPluginRejectsTheRecordsAndReportsOnce) {
     EXPECT_EQ(form->ModGrid()->model()->rowCount(), rows);
 }
 
+// Saving a modification's new structure matches that modification anew, and only it.
+TEST_F(FakeSssPlugin, EditedStructureIsMatchedAnew) {
+    stage_home({{FAKE_SSS_PLUGIN, "vantrel_plugin_sss_rdkit.so"}});
+    auto form = started();
+    query_by_header_click(*form, " P \n");
+    const IdSet phospho = ids_of(kHoldsPhosphorus);
+    ASSERT_EQ(shown_ids(*form), phospho);
+    const std::string serine = *ids_of("primary_name = 'Ser(PO3H2)'").begin();
+    const int calls = fake_match_calls();
+
+    ModificationValues values;
+    values.primary_name = "Ser(PO3H2)";
+    values.molfile = query(database(),
+                           "select structure from modifications where "
+                           "primary_name = 'Ser(Ac)'")
+                         .at(0)
+                         .at(0)
+                         .value();
+    values.residue_code = "S";
+    values.unique_extra_key = "edited";
+    data_.UpdateModification(serine, values);
+    EXPECT_EQ(fake_match_calls() - calls, 1);
+    EXPECT_EQ(shown_ids(*form), minus(phospho, {serine}));
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
+
 TEST_F(PluginsOfTheMainWindow, WithoutPluginsTheProgramWorksAndTheHeaderClickSaysWhy) {
     stage_home({});
     auto form = started();
