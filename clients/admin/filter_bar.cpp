@@ -21,6 +21,7 @@
 #include "clients/admin/start_up.h"
 #include "clients/admin/substructure_filter.h"
 #include "clients/admin/user_dialogs.h"
+#include "clients/shared/cursor_guard.h"
 
 namespace quorvane::admin {
 namespace {
@@ -238,6 +239,7 @@ void TModFilterBar::SwitchSssFilterOn() {
 }
 
 void TModFilterBar::ApplySssQuery(const std::string& molfile) {
+    const auto busy = client::NewCursorGuard();  // the grid matches every record now
     try {
         substructure_->SetQuery(molfile);
     } catch (...) {

@@ -31,10 +31,12 @@ std::string TSubstructureFilter::DecodeQuery(const QString& base64) {
 }
 
 void TSubstructureFilter::SetQuery(const std::string& molfile) {
+    // A refused query leaves the plug-in without one, and the filter too.
     cache_.clear();
+    query_.clear();
+    error_reported_ = false;
     plugin_.SetQuery(molfile);
     query_ = QString::fromLatin1(QByteArray::fromStdString(molfile).toBase64());
-    error_reported_ = false;
 }
 
 bool TSubstructureFilter::IsMatch(const QString& id, const QString& structure) {

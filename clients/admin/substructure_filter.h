@@ -31,7 +31,7 @@ class TSubstructureFilter {
     const QString& Query() const { return query_; }
     static std::string DecodeQuery(const QString& base64);
     // Hands the query to the plug-in and forgets every match result. Throws when the plug-in
-    // refuses the query; the old query then stays.
+    // refuses the query, which leaves no query.
     void SetQuery(const std::string& molfile);
 
     // Whether the record holds the query; cached by ID. A record without a structure never

@@ -303,6 +303,17 @@ TEST_F(FakeSssPlugin, FailingPluginRejectsTheRecordsAndReportsOnce) {
     EXPECT_EQ(dialogs_.messages[1].text, "Fake refuses the query.");
     EXPECT_FALSE(form->FilterBar()->FilterInEffect());
     EXPECT_EQ(form->ModGrid()->model()->rowCount(), rows);
+    // No query is left to switch on: the query dialog opens instead.
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        asked = qobject_cast<TEditSssFilterForm*>(QApplication::activeModalWidget()) != nullptr;
+        QApplication::activeModalWidget()->close();
+    });
+    QTest::mouseClick(form->FilterBar()->findChild<QPushButton*>("SssFilterButton"),
+                      Qt::LeftButton);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_EQ(form->ModGrid()->model()->rowCount(), rows);
 }
 
 // Saving a modification's new structure matches that modification anew, and only it.

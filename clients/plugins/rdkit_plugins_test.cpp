@@ -147,6 +147,26 @@ const std::string kPhosphate =
     "    0.5490    2.0490    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
     "  1  2  2  0\n  1  3  1  0\n  1  4  1  0\n  1  5  1  0\nM  END\n";
 
+// o-Xylene: a ring with double bonds 1=2, 3=4, 5=6 (or 2=3, 4=5, 6=1) and methyls on atoms 1
+// and 2, so that the bond between the methyls is double in one drawing and single in the other.
+std::string xylene(bool first_alternation) {
+    std::string text = "\n\n\n  8  8  0  0  0  0  0  0  0  0999 V2000\n";
+    const char* atoms[] = {"    0.0000    1.4000", "    1.2124    0.7000", "    1.2124   -0.7000",
+                           "    0.0000   -1.4000", "   -1.2124   -0.7000", "   -1.2124    0.7000",
+                           "    0.0000    2.9000", "    2.5114    1.4500"};
+    for (const char* atom : atoms) {
+        text += std::string(atom) + "    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n";
+    }
+    for (int bond = 0; bond < 6; ++bond) {
+        const bool is_double = (bond % 2 == 0) == first_alternation;
+        char line[32];
+        std::snprintf(line, sizeof line, "%3d%3d%3d  0\n", bond + 1, (bond + 1) % 6 + 1,
+                      is_double ? 2 : 1);
+        text += line;
+    }
+    return text + "  1  7  1  0\n  2  8  1  0\nM  END\n";
+}
+
 std::string with_element(std::string molfile, const std::string& from, const std::string& to) {
     const std::size_t at = molfile.find(" " + from + "   ");
     return at == std::string::npos ? molfile : molfile.replace(at + 1, from.size(), to);
@@ -208,6 +228,11 @@ TEST_F(SssPlugin, MatchesTheQueryByElementsAndBondOrders) {
     const char* match = nullptr;
     ASSERT_EQ(map_(kPhosphate.c_str(), kPhosphoSerine.c_str(), 1, &match), 0);
     EXPECT_EQ(std::string(match).substr(0, 2), "7,");
+
+    // A ring matches whichever alternation of double bonds either side is drawn with.
+    ASSERT_EQ(set_query_(xylene(true).c_str()), 0) << latest_error_();
+    EXPECT_NE(map_target(xylene(false)), "");
+    EXPECT_EQ(map_target(kPhosphoSerine), "");
 
     EXPECT_EQ(map_target("no molfile"), "error: The target molfile holds no molecule.");
     EXPECT_EQ(map_target(""), "error: The target molfile is empty.");

@@ -2,6 +2,7 @@
 // a target molfile whether it holds the query, and where. Atoms match by element (and by
 // charge, isotope or radical where the query gives one), bonds by order.
 #include <GraphMol/FileParsers/FileParsers.h>
+#include <GraphMol/MolOps.h>
 #include <GraphMol/RWMol.h>
 #include <GraphMol/Substruct/SubstructMatch.h>
 
@@ -17,8 +18,10 @@ quorvane::plugins::LatestError latest_error;
 std::unique_ptr<RDKit::RWMol> query;
 std::string match_text;
 
-// Molfiles of modifications carry placeholder atoms and odd valences, so a failed clean-up
-// must not refuse the structure: it is matched as drawn.
+// Rings are matched as aromatic wherever they are, so that a ring drawn with the other
+// alternation of double bonds still matches. Molfiles of modifications may carry odd
+// valences: the valence check is left out, and a structure that cannot be made aromatic is
+// matched as drawn.
 std::unique_ptr<RDKit::RWMol> read_molfile(const char* molfile, const char* role) {
     if (molfile == nullptr || *molfile == '\0') {
         throw std::invalid_argument(std::string("The ") + role + " molfile is empty.");
@@ -28,8 +31,16 @@ std::unique_ptr<RDKit::RWMol> read_molfile(const char* molfile, const char* role
         throw std::invalid_argument(std::string("The ") + role + " molfile holds no molecule.");
     }
     molecule->updatePropertyCache(false);
-    RDKit::MolOps::fastFindRings(*molecule);
-    return molecule;
+    auto aromatic = std::make_unique<RDKit::RWMol>(*molecule);
+    try {
+        unsigned int failed = 0;
+        RDKit::MolOps::sanitizeMol(
+            *aromatic, failed, RDKit::MolOps::SANITIZE_ALL ^ RDKit::MolOps::SANITIZE_PROPERTIES);
+        return aromatic;
+    } catch (const RDKit::MolSanitizeException&) {
+        RDKit::MolOps::fastFindRings(*molecule);
+        return molecule;
+    }
 }
 
 // The matched target atoms, numbered from 1 as in the molfile, separated by commas; matches
