@@ -359,6 +359,21 @@ TEST_F(PluginsOfTheMainWindow, WithoutPluginsTheProgramWorksAndTheHeaderClickSay
     EXPECT_EQ(shown_ids(*form), ids_of("primary_name like '%Lys(%'"));
 }
 
+// A library under the plug-in's name that lacks its exports is refused, and no dialog opens.
+TEST_F(PluginsOfTheMainWindow, LibraryWithoutThePluginExportsIsRefused) {
+    stage_home({{FAKE_PLUGIN_HOST, "vantrel_plugin_sss_rdkit.so"}});
+    auto form = started();
+    click_structure_header(*form);
+    click_structure_header(*form);
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    for (const auto& message : dialogs_.messages) {
+        EXPECT_EQ(message.text,
+                  "Unable to resolve address of function "
+                  "\"VantrelPlugin_latest_error_message\".");
+    }
+    EXPECT_EQ(form->FilterBar()->SssFilterForm(), nullptr);
+}
+
 TEST_F(PluginsOfTheMainWindow, PkaValuesComeFromThePluginHostUntilItFails) {
     stage_home({{FAKE_PLUGIN_HOST, "vantrel_plugins.so"}});
     auto form = started();
