@@ -70,11 +70,14 @@ class TGridModel : public QAbstractTableModel {
 };
 
 // Sorting by the upper or the lower field of a column, numbers as numbers; picture columns are
-// not sorted. The caption of the field sorted by carries the arrow of the order.
+// not sorted. The caption of the field sorted by carries the arrow of the order. An optional row
+// filter picks the rows shown, by their row in the source table.
 class TGridSortModel : public QSortFilterProxyModel {
     Q_OBJECT
 
   public:
+    using RowFilter = std::function<bool(int source_row)>;
+
     explicit TGridSortModel(TGridModel& source, QObject* parent = nullptr);
     const TGridModel& grid_model() const { return source_; }
     // Which field of a band the next sort uses; a plain column has only the upper one.
@@ -84,9 +87,17 @@ class TGridSortModel : public QSortFilterProxyModel {
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    void SetRowFilter(RowFilter filter) { row_filter_ = std::move(filter); }
+    void Refilter() { invalidateFilter(); }
+
+  protected:
+    bool filterAcceptsRow(int source_row, const QModelIndex&) const override {
+        return !row_filter_ || row_filter_(source_row);
+    }
 
   private:
     TGridModel& source_;
+    RowFilter row_filter_;
     bool lower_ = false;
     bool sorted_lower_ = false;
     int sorted_column_ = -1;

@@ -18,10 +18,13 @@
 
 #include "clients/admin/admin_settings.h"
 #include "clients/admin/export_files.h"
+#include "clients/admin/filter_bar.h"
 #include "clients/admin/grid_model.h"
 #include "clients/admin/import_export_menu.h"
 #include "clients/admin/logon_form.h"
 #include "clients/admin/options_form.h"
+#include "clients/admin/plugin_library.h"
+#include "clients/admin/plugin_values_form.h"
 #include "clients/admin/start_up.h"
 #include "clients/admin/version_check_form.h"
 #include "clients/shared/client_error.h"
@@ -48,6 +51,7 @@ TMainForm::TMainForm(TAbstractDataModule& data, TUserDialogs& dialogs,
     setCentralWidget(pages_);
     make_menus();
     make_record_editors();
+    plugin_values_form_ = CreatePluginValuesForm(this);
 }
 
 TMainForm::~TMainForm() = default;
@@ -99,6 +103,9 @@ QWidget* TMainForm::make_modifications_page() {
 
     mod_grid_ = make_grid(*mod_model_, *mod_sorted_);
     mod_grid_->setObjectName("ModGrid");
+    filter_bar_ =
+        new TModFilterBar(data_, dialogs_, *mod_model_, *mod_sorted_, *mod_grid_, PluginFolder());
+    connect(filter_bar_, &TModFilterBar::FilterChanged, this, [this] { update_summary(); });
     // Wide enough for the captions of both fields of a band, with room for the sort arrow.
     const QFontMetrics metrics(mod_grid_->horizontalHeader()->font());
     for (int column = 0; column < mod_model_->columnCount(); ++column) {
@@ -122,7 +129,7 @@ QWidget* TMainForm::make_modifications_page() {
     alt_layout->addWidget(alt_names_grid_);
 
     splitter_ = new QSplitter(Qt::Vertical);
-    splitter_->addWidget(mod_grid_);
+    splitter_->addWidget(WithFilterBar(mod_grid_, filter_bar_));
     splitter_->addWidget(alt_names_panel_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
@@ -283,7 +290,7 @@ void TMainForm::follow_current_modification() {
 }
 
 void TMainForm::update_summary() {
-    summary_label_->setText(SummaryText(mod_sorted_->rowCount(), mod_grid_filtered_));
+    summary_label_->setText(SummaryText(mod_sorted_->rowCount(), filter_bar_->FilterInEffect()));
 }
 
 void TMainForm::apply_row_height() {

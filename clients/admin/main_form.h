@@ -28,7 +28,9 @@ class TEditUniTermForm;
 class TGridModel;
 class TImportExportMenu;
 class TGridSortModel;
+class TModFilterBar;
 class TOptionsForm;
+class TPluginValuesForm;
 class TVersionCheckForm;
 
 class TMainForm : public QMainWindow {
@@ -64,8 +66,6 @@ class TMainForm : public QMainWindow {
     void EditCurrentAltName();
     void EditCurrentUniTermName();
     void ShowAbout();
-    // Whether a record filter hides modifications; the summary says so.
-    void SetModGridFiltered(bool filtered);
     TEditModForm* EditModForm() const { return edit_mod_form_; }
     TEditAltNameForm* EditAltNameForm() const { return edit_alt_name_form_; }
     TEditUniTermForm* EditUniTermForm() const { return edit_uni_term_form_; }
@@ -78,6 +78,9 @@ class TMainForm : public QMainWindow {
     QWidget* AltNamesPanel() const { return alt_names_panel_; }
     const std::vector<QAction*>& Actions() const { return actions_; }
     TImportExportMenu& ImportExport() const { return *import_export_; }
+    TModFilterBar* FilterBar() const { return filter_bar_; }
+    // The pKa values window beside the modification editor; none without the plug-in host.
+    TPluginValuesForm* PluginValuesForm() const { return plugin_values_form_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -122,8 +125,9 @@ class TMainForm : public QMainWindow {
     TEditModForm* edit_mod_form_ = nullptr;
     TEditAltNameForm* edit_alt_name_form_ = nullptr;
     TEditUniTermForm* edit_uni_term_form_ = nullptr;
-    bool mod_grid_filtered_ = false;
     TImportExportMenu* import_export_ = nullptr;
+    TModFilterBar* filter_bar_ = nullptr;
+    TPluginValuesForm* plugin_values_form_ = nullptr;
 };
 
 }  // namespace quorvane::admin

@@ -156,9 +156,4 @@ void TMainForm::ShowAbout() {
     about.exec();
 }
 
-void TMainForm::SetModGridFiltered(bool filtered) {
-    mod_grid_filtered_ = filtered;
-    update_summary();
-}
-
 }  // namespace quorvane::admin

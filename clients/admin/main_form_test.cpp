@@ -458,9 +458,6 @@ TEST_F(MainWindow, TheGridsAndMenusOpenTheRecordEditors) {
         QTest::keyClick(names, Qt::Key_Return);
         EXPECT_TRUE(open.seen);
     }
-    form->SetModGridFiltered(true);
-    EXPECT_EQ(form->SummaryLabel()->text(),
-              QString("%1 items shown (filtered) ").arg(grid->model()->rowCount()));
 }
 
 TEST_F(MainWindow, BandsSortByTheirLowerFieldAndShowDeltasAsFormulas) {
