@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "clients/admin/structure_frame.h"
+#include "clients/rendering/paint_panel.h"
 #include "clients/shared/cursor_guard.h"
 
 namespace quorvane::admin {
@@ -110,6 +111,8 @@ QWidget* TEditModForm::MakeStructureFrame(TOptionsForm& options) {
     connect(structure_frame_, &TStructureEditorFrame::StructureSupplied, this,
             [this] { StructureSupplied(); });
     connect(structure_frame_, &TStructureEditorFrame::FileLoaded, this, &TEditModForm::FileLoaded);
+    // Room for a side chain to be read among the dialog's fixed rows.
+    structure_frame_->DrawingPanel()->setMinimumHeight(180);
     return structure_frame_;
 }
 
