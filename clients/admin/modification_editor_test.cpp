@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <filesystem>
 
 #include "clients/admin/admin_test_support.h"
 #include "clients/admin/options_form.h"
@@ -474,6 +475,9 @@ class ModificationEditorWithEditor : public ModificationEditor {
     }
     std::string log() const { return test::file_text(user_ / "editor.log"); }
 
+    // The link's transfer folders go here.
+    test::TempFolder temp_;
+    test::ScopedVariable tmpdir_{"TMPDIR", temp_.path()};
     QTimer watchdog_;
 };
 
@@ -513,6 +517,9 @@ TEST_F(ModificationEditorWithEditor, AStructureSavedInTheEditorIsStoredWithOk) {
     EXPECT_EQ(rows[0][2], "C2 F3 O");  // trifluoroacetyl, CF3-CO-
     EXPECT_EQ(rows[0][3], data_.GetStructureKeys(kTrifluoroacetyl).key);
     EXPECT_EQ(rows[0][4], "Y");
+    // The editor was asked to end once its save had been taken, and its link left nothing.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return std::filesystem::is_empty(temp_.path()); }, 5000));
+    EXPECT_TRUE(log().find("ended by signal\n") != std::string::npos) << log();
 }
 
 TEST_F(ModificationEditorWithEditor, AnEditorThatQuitsWithoutSavingChangesNothing) {
