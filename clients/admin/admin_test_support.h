@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <deque>
 #include <filesystem>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "clients/admin/admin_settings.h"
+#include "clients/admin/editor_command.h"
+#include "clients/admin/options_form.h"
 #include "clients/admin/user_dialogs.h"
 #include "clients/rendering/user_dialogs_test_support.h"
 #include "clients/shared/client_test_support.h"
@@ -79,6 +82,19 @@ class TestUser {
     TempFolder folder_;
     ScopedVariable home_, config_, config_dirs_, data_, data_dirs_, cache_, desktop_;
 };
+
+// The user's structure editor becomes the fake editor program running the steps (see
+// fake_editor/fake_structure_editor.cpp); the options dialog reads it from the settings.
+inline void use_fake_editor(const TestUser& user, TOptionsForm& options,
+                            const std::vector<std::string>& steps) {
+    std::vector<std::string> command = {FAKE_STRUCTURE_EDITOR};
+    command.insert(command.end(), steps.begin(), steps.end());
+    QSettings settings(QString::fromStdString(user.settings_path()), QSettings::IniFormat);
+    settings.setValue("Edit structure/EditorExecutable",
+                      QString::fromStdString(CommandLineText(command)));
+    settings.sync();
+    options.LoadSettings();
+}
 
 // The application object that widgets need; the platform comes from QT_QPA_PLATFORM.
 inline void ensure_widget_application() {

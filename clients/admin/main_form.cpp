@@ -325,9 +325,6 @@ void TMainForm::Refresh() {
 }
 
 void TMainForm::ShowOptions() {
-    if (options_form_ == nullptr) {
-        options_form_ = new TOptionsForm(dialogs_, program_folder_, this);
-    }
     options_form_->LoadSettings();
     options_form_->move(CenterOver(geometry(), options_form_->size()));
     options_form_->exec();
@@ -398,9 +395,6 @@ void TMainForm::remind_of_backup() {
     } catch (const std::exception& error) {
         dialogs_.ShowError(this, QString::fromUtf8(error.what()));
         return;
-    }
-    if (options_form_ == nullptr) {
-        options_form_ = new TOptionsForm(dialogs_, program_folder_, this);
     }
     options_form_->LoadSettings();
     options_form_->SelectBackupPage();

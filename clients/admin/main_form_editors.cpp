@@ -25,14 +25,10 @@ constexpr int kFormulaAdd = 5000;  // the sum of two formulas, in a chosen conve
 }  // namespace
 
 void TMainForm::make_record_editors() {
-    const auto special_atoms = [this] {
-        if (options_form_ == nullptr) {
-            options_form_ = new TOptionsForm(dialogs_, program_folder_, this);
-        }
-        return SpecialAtomMapping{options_form_->MapSpecialAtoms(),
-                                  options_form_->SpecialAtomList()};
-    };
-    edit_mod_form_ = new TEditModForm(data_, dialogs_, special_atoms, this);
+    // The modification editor's structure link reads the structure editor from the options
+    // dialog and sends the user there when none is set.
+    options_form_ = new TOptionsForm(dialogs_, program_folder_, this);
+    edit_mod_form_ = new TEditModForm(data_, dialogs_, *options_form_, this);
     edit_alt_name_form_ = new TEditAltNameForm(data_, dialogs_, this);
     edit_uni_term_form_ = new TEditUniTermForm(data_, dialogs_, this);
 

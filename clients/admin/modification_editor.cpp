@@ -1,26 +1,19 @@
 #include "clients/admin/modification_editor.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <exception>
 
-#include "clients/shared/client_error.h"
+#include "clients/admin/structure_frame.h"
+#include "clients/rendering/paint_panel.h"
 #include "clients/shared/cursor_guard.h"
 
 namespace quorvane::admin {
@@ -44,36 +37,7 @@ const char kCTerminalTemplate[] =
 
 namespace {
 
-const QString kMolfileFilter = "MDL molfiles (*.mol);;All files (*)";
-constexpr double kPictureZoom = 3.6;
-constexpr int kPictureFontSize = 21;
-constexpr int kPictureMargin = 8;
 const QString kStandardFinding = "Your structure is identical to a standard";
-
-// The lines of a text file joined with CR LF, as a molfile travels inside the program.
-std::string read_lines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        throw client::ClientError("Cannot open file \"" + path.toStdString() +
-                                  "\": " + file.errorString().toStdString());
-    }
-    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
-    if (!lines.isEmpty() && lines.back().isEmpty()) {
-        lines.removeLast();
-    }
-    return lines.join("\r\n").toStdString() + (lines.isEmpty() ? "" : "\r\n");
-}
-
-void write_text(const QString& path, const std::string& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        throw client::ClientError("Cannot write file \"" + path.toStdString() +
-                                  "\": " + file.errorString().toStdString());
-    }
-}
 
 void set_text_quietly(QLineEdit* edit, const QString& text) {
     const QSignalBlocker quiet(edit);
@@ -82,48 +46,16 @@ void set_text_quietly(QLineEdit* edit, const QString& text) {
 
 }  // namespace
 
-TStructurePicture::TStructurePicture(QWidget* parent) : QWidget(parent) {
-    renderer_.SetUseGdiPlus(true);
-    setAutoFillBackground(false);
-    setMinimumSize(200, 150);
-}
-
-void TStructurePicture::SetRenderInfo(std::string render_info) {
-    render_info_ = std::move(render_info);
-    update();
-}
-
-void TStructurePicture::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().base());
-    painter.setPen(Qt::black);
-    const QRect drawing(kPictureMargin, kPictureMargin, width() - 2 * kPictureMargin,
-                        height() - 2 * kPictureMargin);
-    if (render_info_.empty()) {
-        return;
-    }
-    try {
-        renderer_.RenderAsBitmapScaled(painter, drawing, render_info_, kPictureZoom,
-                                       kPictureFontSize, true);
-    } catch (const std::exception& error) {
-        painter.drawText(drawing.topLeft() + QPoint(10, 10), QString::fromUtf8(error.what()));
-    }
-}
-
-void TStructurePicture::mouseDoubleClickEvent(QMouseEvent*) {
-    if (on_double_click) {
-        on_double_click();
-    }
-}
-
-TEditModForm::TEditModForm(TAbstractDataModule& data, TUserDialogs& dialogs,
-                           std::function<SpecialAtomMapping()> special_atoms, QWidget* parent)
-    : TRecordEditor(data, dialogs, parent), special_atoms_(std::move(special_atoms)) {
+TEditModForm::TEditModForm(TAbstractDataModule& data, TUserDialogs& dialogs, TOptionsForm& options,
+                           QWidget* parent)
+    : TRecordEditor(data, dialogs, parent) {
     setObjectName("EditModForm");
     setWindowTitle("New modification");
     name_edit_ = new QLineEdit;
     name_edit_->setObjectName("NameEdit");
     TrackChanges(name_edit_);
+    connect(name_edit_, &QLineEdit::textChanged, this,
+            [this](const QString& name) { structure_frame_->SetItemName(name); });
     auto* name_label = new QLabel("Name");
     name_label->setBuddy(name_edit_);
 
@@ -131,7 +63,7 @@ TEditModForm::TEditModForm(TAbstractDataModule& data, TUserDialogs& dialogs,
     layout->addWidget(name_label);
     layout->addWidget(name_edit_);
     layout->addWidget(MakeTypeGroup());
-    layout->addWidget(MakeStructurePanel(), 1);
+    layout->addWidget(MakeStructureFrame(options), 1);
     layout->addWidget(MakeNamesPanel());
     auto* comments_label = new QLabel("Comments");
     comments_label->setBuddy(CommentsMemo());
@@ -171,34 +103,17 @@ QWidget* TEditModForm::MakeTypeGroup() {
     return group;
 }
 
-QWidget* TEditModForm::MakeStructurePanel() {
-    auto* panel = new QWidget;
-    panel->setObjectName("StructurePanel");
-    picture_ = new TStructurePicture;
-    picture_->setObjectName("StructurePicture");
-    picture_->on_double_click = [this] { EditStructure(); };
-    auto* buttons = new QVBoxLayout;
-    const auto add = [&](const QString& caption, const char* name, void (TEditModForm::*slot)()) {
-        auto* button = new QPushButton(caption);
-        button->setObjectName(name);
-        button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, slot);
-        buttons->addWidget(button);
-    };
-    add("&Copy", "CopyButton", &TEditModForm::CopyStructure);
-    add("&Paste", "PasteButton", &TEditModForm::PasteStructure);
-    add("&Edit...", "EditButton", &TEditModForm::EditStructure);
-    add("&Load...", "LoadButton", &TEditModForm::LoadStructure);
-    add("&Save...", "SaveButton", &TEditModForm::SaveStructure);
-    buttons->addStretch();
-    auto* grid = new QGridLayout(panel);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(new QLabel("Structure"), 0, 0);
-    grid->addWidget(picture_, 1, 0);
-    grid->addLayout(buttons, 1, 1);
-    grid->setRowStretch(1, 1);
-    grid->setColumnStretch(0, 1);
-    return panel;
+// Paste, load and the structure editor convert the structure back from the editor's form; a
+// structure the core library cannot draw is kept with an empty picture.
+QWidget* TEditModForm::MakeStructureFrame(TOptionsForm& options) {
+    structure_frame_ = new TStructureEditorFrame(dialogs_, options, data_,
+                                                 StructureFrameStyle::ModificationEditor());
+    connect(structure_frame_, &TStructureEditorFrame::StructureSupplied, this,
+            [this] { StructureSupplied(); });
+    connect(structure_frame_, &TStructureEditorFrame::FileLoaded, this, &TEditModForm::FileLoaded);
+    // Room for a side chain to be read among the dialog's fixed rows.
+    structure_frame_->DrawingPanel()->setMinimumHeight(180);
+    return structure_frame_;
 }
 
 QWidget* TEditModForm::MakeNamesPanel() {
@@ -256,7 +171,7 @@ void TEditModForm::PrepareNew() {
     PrepareCommonValues();
     setWindowTitle("New modification");
     structure_is_chosen_ = false;
-    set_text_quietly(name_edit_, "");
+    SetNameQuietly("");
     SetStructure(kEmptyMolfile, false);
     set_text_quietly(unique_key_edit_, "-");
     DisableUniqueKey();
@@ -274,7 +189,7 @@ void TEditModForm::PrepareNew() {
 void TEditModForm::LoadFromDataSet(const TRecordTable& table) {
     setWindowTitle("Edit modification");
     structure_is_chosen_ = true;
-    set_text_quietly(name_edit_, table.CurrentText("PRIMARY_NAME"));
+    SetNameQuietly(table.CurrentText("PRIMARY_NAME"));
     const QString residue_code = table.CurrentText("RESIDUE_CODE");
     int item = -1;
     for (int i = 0; i < residue_code_chooser_->count(); ++i) {
@@ -305,17 +220,19 @@ void TEditModForm::LoadFromDataSet(const TRecordTable& table) {
 }
 
 void TEditModForm::SetStructure(const std::string& molfile, bool chosen) {
-    molfile_ = molfile;
     if (chosen) {
         structure_is_chosen_ = true;
     }
-    std::string render_info;
-    try {
-        render_info = data_.GetRenderInfo(molfile);
-    } catch (const std::exception&) {
-        render_info.clear();  // a structure the core library cannot draw shows no picture
-    }
-    picture_->SetRenderInfo(std::move(render_info));
+    structure_frame_->SetMolfile(molfile);
+}
+
+const std::string& TEditModForm::Molfile() const {
+    return structure_frame_->Molfile();
+}
+
+void TEditModForm::SetNameQuietly(const QString& name) {
+    set_text_quietly(name_edit_, name);
+    structure_frame_->SetItemName(name);
 }
 
 void TEditModForm::ResidueClicked() {
@@ -351,86 +268,15 @@ void TEditModForm::TerminalClicked(const char* template_molfile) {
     DataChanged(nullptr);
 }
 
-std::string TEditModForm::ConvertForEditor(const std::string& molfile, Direction direction) {
-    const SpecialAtomMapping mapping = special_atoms_ ? special_atoms_() : SpecialAtomMapping();
-    if (!mapping.map) {
-        return molfile;
-    }
-    return data_.TransformStructure(molfile, mapping.atom_list,
-                                    direction == Direction::kForEditor ? "FOR" : "BCK");
+// Paste, load or the structure editor gave the structure.
+void TEditModForm::StructureSupplied() {
+    structure_is_chosen_ = true;
+    DataChanged(structure_frame_);
 }
 
-void TEditModForm::SetChosenStructure(const std::string& molfile) {
-    SetStructure(ConvertForEditor(molfile, Direction::kBack), true);
-    DataChanged(picture_);
-}
-
-void TEditModForm::CopyStructure() {
-    const auto busy = client::NewCursorGuard();
-    QApplication::clipboard()->setText(QString::fromStdString(molfile_));
-}
-
-void TEditModForm::PasteStructure() {
-    try {
-        const auto busy = client::NewCursorGuard();
-        SetChosenStructure(QApplication::clipboard()->text().toStdString());
-    } catch (const std::exception& error) {
-        dialogs_.ShowError(this, QString::fromUtf8(error.what()));
-    }
-}
-
-void TEditModForm::LoadStructure() {
-    const QString path = dialogs_.ChooseFileToOpen(this, "Open molfile...", kMolfileFilter, "");
-    if (path.isEmpty()) {
-        return;
-    }
-    try {
-        const auto busy = client::NewCursorGuard();
-        SetChosenStructure(read_lines(path));
-        if (name_edit_->text().isEmpty()) {
-            set_text_quietly(name_edit_, QFileInfo(path).completeBaseName());
-        }
-    } catch (const std::exception& error) {
-        dialogs_.ShowError(this, QString::fromUtf8(error.what()));
-    }
-}
-
-void TEditModForm::SaveStructure() {
-    QString path = dialogs_.ChooseFileToSave(this, "Save molfile...", kMolfileFilter, "");
-    if (path.isEmpty()) {
-        return;
-    }
-    if (QFileInfo(path).suffix().isEmpty()) {
-        path += ".mol";
-    }
-    try {
-        const auto busy = client::NewCursorGuard();
-        write_text(path, molfile_);
-    } catch (const std::exception& error) {
-        dialogs_.ShowError(this, QString::fromUtf8(error.what()));
-    }
-}
-
-void TEditModForm::EditStructure() {
-    try {
-        std::optional<std::string> edited;
-        if (structure_editor_) {
-            edited = structure_editor_(ConvertForEditor(molfile_, Direction::kForEditor),
-                                       name_edit_->text().toStdString());
-        } else {
-            // Without a structure editor the edited structure comes from a molfile.
-            const QString path =
-                dialogs_.ChooseFileToOpen(this, "Open molfile...", kMolfileFilter, "");
-            if (!path.isEmpty()) {
-                edited = read_lines(path);
-            }
-        }
-        if (edited) {
-            const auto busy = client::NewCursorGuard();
-            SetChosenStructure(*edited);
-        }
-    } catch (const std::exception& error) {
-        dialogs_.ShowError(this, QString::fromUtf8(error.what()));
+void TEditModForm::FileLoaded(const QString& base_name) {
+    if (name_edit_->text().isEmpty()) {
+        SetNameQuietly(base_name);
     }
 }
 
@@ -477,7 +323,7 @@ ModificationValues TEditModForm::Values(const std::string& residue_code,
                                         const std::string& terminal_endpoint) const {
     ModificationValues values;
     values.primary_name = name_edit_->text().toStdString();
-    values.molfile = molfile_;
+    values.molfile = Molfile();
     values.unique_extra_key = unique_key_edit_->text().toStdString();
     values.residue_code = residue_code;
     values.terminal_endpoint = terminal_endpoint;
@@ -509,7 +355,7 @@ void TEditModForm::accept() {
     QString finding;
     try {
         const auto busy = client::NewCursorGuard();
-        const StructureKeys keys = data_.GetStructureKeys(molfile_);
+        const StructureKeys keys = data_.GetStructureKeys(Molfile());
         finding = DuplicateFinding(data_.DupcheckModificationKeys(
             record_id_, keys, unique_key_edit_->text().toStdString(), terminal_endpoint[0]));
     } catch (const std::exception& error) {

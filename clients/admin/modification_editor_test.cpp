@@ -12,9 +12,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
 
 #include "clients/admin/admin_test_support.h"
+#include "clients/admin/options_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
+#include "clients/admin/structure_editor_link.h"
+#include "clients/admin/structure_frame.h"
 
 namespace quorvane::admin {
 namespace {
@@ -34,11 +40,11 @@ class ModificationEditor : public ::testing::Test {
         test::core_home();
         data_.OpenDatabaseFile(database_path());
         data_.OpenDataSets();
+        options_ = std::make_unique<TOptionsForm>(dialogs_, "/nonexistent");
     }
 
     std::unique_ptr<TEditModForm> shown_new(TUserDialogs& dialogs) {
-        auto form =
-            std::make_unique<TEditModForm>(data_, dialogs, [] { return SpecialAtomMapping(); });
+        auto form = std::make_unique<TEditModForm>(data_, dialogs, *options_);
         form->PrepareNew();
         form->show();
         return form;
@@ -47,8 +53,7 @@ class ModificationEditor : public ::testing::Test {
     std::unique_ptr<TEditModForm> shown_stored(const QString& name) {
         TRecordTable& table = data_.FindDataSet("ModDataSet");
         table.SetCurrentRow(table.FindRow("PRIMARY_NAME", name));
-        auto form =
-            std::make_unique<TEditModForm>(data_, dialogs_, [] { return SpecialAtomMapping(); });
+        auto form = std::make_unique<TEditModForm>(data_, dialogs_, *options_);
         form->LoadFromDataSet(table);
         form->show();
         return form;
@@ -104,6 +109,8 @@ class ModificationEditor : public ::testing::Test {
     test::TestUser user_;
     TSqLiteDataModuleV5 data_;
     test::ScriptedDialogs dialogs_;
+    // The user's options as stored: no structure editor, attachment points mapped.
+    std::unique_ptr<TOptionsForm> options_;
 };
 
 const QString kStandardAdvice =
@@ -120,7 +127,7 @@ TEST_F(ModificationEditor, ANewResidueModificationIsCheckedForDuplicatesAndStore
     // A new modification starts as an alanine residue modification with alanine's structure.
     EXPECT_EQ(form->Molfile(), data_.GetResidueStructure('A'));
     EXPECT_FALSE(form->StructureIsChosen());
-    EXPECT_FALSE(form->Picture()->RenderInfo().empty());
+    EXPECT_FALSE(form->StructureFrame()->RenderInfo().empty());
     auto* unique_key = child<QLineEdit>(*form, "UniqueKeyEdit");
     EXPECT_EQ(unique_key->text(), "-");
     EXPECT_FALSE(unique_key->isEnabled());
@@ -408,7 +415,7 @@ TEST_F(ModificationEditor, StructuresTravelThroughTheClipboardAndMolfiles) {
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].icon, TUserDialogs::Icon::kError);
     EXPECT_EQ(form->Molfile(), kept);
-    EXPECT_FALSE(form->Picture()->RenderInfo().empty());
+    EXPECT_FALSE(form->StructureFrame()->RenderInfo().empty());
 
     // The unique key opens with a double-click on its label.
     form->PrepareNew();
@@ -416,6 +423,119 @@ TEST_F(ModificationEditor, StructuresTravelThroughTheClipboardAndMolfiles) {
     EXPECT_FALSE(unique_key->isEnabled());
     QTest::mouseDClick(child<QLabel>(*form, "UniqueKeyLabel"), Qt::LeftButton);
     EXPECT_TRUE(unique_key->isEnabled());
+}
+
+// Trifluoroacetyl, an N-terminal group the default database lacks: R#-C(=O)-CF3.
+const char kTrifluoroacetyl[] =
+    "\r\n  -ISIS-  02020910282D\r\n\r\n"
+    "  7  6  0  0  0  0  0  0  0  0999 V2000\r\n"
+    "    0.0000    0.0000    0.0000 R#  0  0  0  0  0  0  0  0  0  0  0  0\r\n"
+    "    0.8250    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\r\n"
+    "    1.2375    0.7145    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\r\n"
+    "    1.2375   -0.7145    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\r\n"
+    "    2.0625   -0.7145    0.0000 F   0  0  0  0  0  0  0  0  0  0  0  0\r\n"
+    "    0.8250   -1.4289    0.0000 F   0  0  0  0  0  0  0  0  0  0  0  0\r\n"
+    "    1.6500   -1.4289    0.0000 F   0  0  0  0  0  0  0  0  0  0  0  0\r\n"
+    "  1  2  1  0  0  0  0\r\n"
+    "  2  3  2  0  0  0  0\r\n"
+    "  2  4  1  0  0  0  0\r\n"
+    "  4  5  1  0  0  0  0\r\n"
+    "  4  6  1  0  0  0  0\r\n"
+    "  4  7  1  0  0  0  0\r\n"
+    "M  RGP  1   1   1\r\n"
+    "M  END\r\n";
+
+// "&Edit..." with the fake editor program as the user's structure editor: the editor works on
+// the structure with its attachment point as a special atom and saves what the test gives it.
+class ModificationEditorWithEditor : public ModificationEditor {
+  protected:
+    ModificationEditorWithEditor() {
+        // An edit that never ends would hang the test in the link's dialog.
+        watchdog_.setSingleShot(true);
+        watchdog_.setInterval(std::chrono::seconds(30));
+    }
+
+    std::string for_editor(const std::string& molfile) {
+        return data_.TransformStructure(molfile, "Lu Lr Tm", "FOR");
+    }
+    // Clicks "&Edit..." and returns once the link has ended; the status line it showed.
+    QString edit(TEditModForm& form) {
+        QString status;
+        TEditorLinkForm& link = form.StructureFrame()->EditorLink();
+        QTimer::singleShot(50, [&] { status = link.StatusLabel()->text(); });
+        const auto stop = QObject::connect(&watchdog_, &QTimer::timeout, [&link] {
+            ADD_FAILURE() << "the link did not end";
+            link.reject();
+        });
+        watchdog_.start();
+        click(form, "EditButton");
+        watchdog_.stop();
+        QObject::disconnect(stop);
+        return status;
+    }
+    std::string log() const { return test::file_text(user_ / "editor.log"); }
+
+    // The link's transfer folders go here.
+    test::TempFolder temp_;
+    test::ScopedVariable tmpdir_{"TMPDIR", temp_.path()};
+    QTimer watchdog_;
+};
+
+TEST_F(ModificationEditorWithEditor, AStructureSavedInTheEditorIsStoredWithOk) {
+    test::write_file(user_ / "tfa.mol", for_editor(kTrifluoroacetyl));
+    test::use_fake_editor(user_, *options_,
+                          {"log=" + user_ / "editor.log", "keep=" + user_ / "handed.mol",
+                           "save=" + user_ / "tfa.mol"});
+    auto form = shown_new(dialogs_);
+    type(*form, "NameEdit", "ProbeTfa");
+    click(*form, "NTermRadioButton");
+    EXPECT_EQ(edit(*form), "Editing \"ProbeTfa\" in fake_structure_editor...");
+    EXPECT_TRUE(dialogs_.messages.empty());
+    // The editor got the N-terminal template in its own form ...
+    EXPECT_EQ(TextLines(test::file_text(user_ / "handed.mol")),
+              TextLines(for_editor(kNTerminalTemplate)));
+    EXPECT_TRUE(log().find("saved\n") != std::string::npos) << log();
+    // ... and what it saved came back with its R-group atom.
+    EXPECT_EQ(data_.GetStructureKeys(form->Molfile()).key,
+              data_.GetStructureKeys(kTrifluoroacetyl).key);
+    EXPECT_TRUE(form->StructureIsChosen());
+    EXPECT_FALSE(form->StructureFrame()->RenderInfo().empty());
+    click(*form, "CTermRadioButton");  // an edited structure stays
+    click(*form, "NTermRadioButton");
+    EXPECT_EQ(data_.GetStructureKeys(form->Molfile()).key,
+              data_.GetStructureKeys(kTrifluoroacetyl).key);
+
+    click(*form, "OkButton");
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    const auto rows = query(database_path(),
+                            "select structure, terminal_endpoint, fmla, structure_key, "
+                            "is_local_edit from modifications where primary_name = 'ProbeTfa'");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], form->Molfile());
+    EXPECT_EQ(rows[0][1], "N");
+    EXPECT_EQ(rows[0][2], "C2 F3 O");  // trifluoroacetyl, CF3-CO-
+    EXPECT_EQ(rows[0][3], data_.GetStructureKeys(kTrifluoroacetyl).key);
+    EXPECT_EQ(rows[0][4], "Y");
+    // The editor was asked to end once its save had been taken, and its link left nothing.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return std::filesystem::is_empty(temp_.path()); }, 5000));
+    EXPECT_TRUE(log().find("ended by signal\n") != std::string::npos) << log();
+}
+
+TEST_F(ModificationEditorWithEditor, AnEditorThatQuitsWithoutSavingChangesNothing) {
+    const std::string before = test::file_text(database_path());
+    test::use_fake_editor(user_, *options_, {"log=" + user_ / "editor.log", "sleep=300", "exit"});
+    auto form = shown_stored("Lys(Me)");
+    const std::string stored_structure = structure_of("Lys(Me)");
+    EXPECT_EQ(edit(*form), "Editing \"Lys(Me)\" in fake_structure_editor...");
+    EXPECT_TRUE(log().find("exited\n") != std::string::npos) << log();
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(form->Molfile(), stored_structure);
+    EXPECT_FALSE(child<QPushButton>(*form, "OkButton")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(*form, "LocalEditFlag")->isChecked());
+    click(*form, "CancelButton");
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_TRUE(test::file_text(database_path()) == before);
 }
 
 TEST_F(ModificationEditor, AnswersARealMessageBox) {

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -19,7 +18,6 @@
 #include <memory>
 
 #include "clients/admin/admin_test_support.h"
-#include "clients/admin/editor_command.h"
 #include "clients/admin/options_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 #include "clients/admin/structure_frame.h"
@@ -67,13 +65,7 @@ class StructureEditorLink : public ::testing::Test {
 
     // The editor's command: the fake editor with the steps; the transfer file goes last.
     void use_editor(const std::vector<std::string>& steps) {
-        std::vector<std::string> command = {FAKE_STRUCTURE_EDITOR};
-        command.insert(command.end(), steps.begin(), steps.end());
-        QSettings settings(QString::fromStdString(user_.settings_path()), QSettings::IniFormat);
-        settings.setValue("Edit structure/EditorExecutable",
-                          QString::fromStdString(CommandLineText(command)));
-        settings.sync();
-        options_->LoadSettings();
+        test::use_fake_editor(user_, *options_, steps);
     }
 
     // What the editor saves: the structure in the form the editor works on.

@@ -197,11 +197,15 @@ void TStructureEditorFrame::Load() {
 
 void TStructureEditorFrame::Save() {
     run_action(this, dialogs_, [this] {
-        const QString path = dialogs_.ChooseFileToSave(this, "Save molfile...", kMolfileFilter, {});
-        if (!path.isEmpty()) {
-            const auto busy = client::NewCursorGuard();
-            client::WriteTextFile(molfile_, path.toStdString());
+        QString path = dialogs_.ChooseFileToSave(this, "Save molfile...", kMolfileFilter, {});
+        if (path.isEmpty()) {
+            return;
         }
+        if (QFileInfo(path).suffix().isEmpty()) {
+            path += ".mol";  // the file dialogs' default extension
+        }
+        const auto busy = client::NewCursorGuard();
+        client::WriteTextFile(molfile_, path.toStdString());
     });
 }
 
