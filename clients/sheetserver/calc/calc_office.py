@@ -1,7 +1,8 @@
 """A LibreOffice profile of its own with vantrel-calc.oxt installed, for the Calc tests and
 benchmarks: nothing is written to the user's profile or home.
 
-    calc_office.py install ROOT OXT     make ROOT/ (profile, packages, home) and install OXT
+    calc_office.py install ROOT OXT     make ROOT/ afresh (profile, packages, home) and
+                                        install OXT there
 
 unopkg writes below $HOME and $XDG_CONFIG_HOME whatever its flags say, so both point into
 ROOT as well. A profile that Calc has never started takes seconds on each start until it holds
@@ -9,6 +10,7 @@ the last-version settings; they are written before the first start.
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -71,6 +73,8 @@ def seed_profile(root):
 def install(root, oxt):
     """Installs the extension and checks that it is registered: a failed add can leave it
     listed as registered, so the listing of its parts is read as well."""
+    if os.path.isdir(root):
+        shutil.rmtree(root)
     seed_profile(root)
     environment = office_environment(root)
     flags = office_flags(root)

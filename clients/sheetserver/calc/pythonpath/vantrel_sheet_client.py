@@ -79,8 +79,9 @@ def argument_value(value, kind):
 
 
 class SheetServer:
-    """One server process, started on the first call. A call during which the process dies
-    fails; the next call starts a fresh one. Calls from several threads are serialised."""
+    """One server process, started on the first call. A call that finds the process gone, or
+    during which it dies, fails; the next call starts a fresh one. Calls from several threads
+    are serialised."""
 
     def __init__(self, program, environment=None, on_event=None):
         self.program = program
@@ -154,8 +155,7 @@ class SheetServer:
         events = []
         with self.lock:
             try:
-                if self.process is None or self.process.poll() is not None:
-                    self._stop()
+                if self.process is None:
                     self._start()
                 target = self.object if object_id is None else object_id(self)
                 payload = payload[:1] + struct.pack("<I", target) + payload[5:]
