@@ -54,6 +54,7 @@ class CellRenderer {
     void ClearInvalidatedGuids(std::string_view document);
 
     RedrawTimer& timer() { return timer_; }
+    const RedrawTimer& timer() const { return timer_; }
 
   private:
     const QString& picture_file();
