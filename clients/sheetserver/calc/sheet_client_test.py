@@ -3,6 +3,7 @@
     sheet_client_test.py SERVER HOME
 """
 import os
+import queue
 import signal
 import sys
 import unittest
@@ -12,6 +13,7 @@ import vantrel_sheet_client as client  # noqa: E402
 
 SERVER, HOME = sys.argv[1:3] if len(sys.argv) >= 3 else (None, None)
 MW_MONO, FORMULA_MULT, SEQ_RENDER_INFO = 0xE6, 0xEF, 0xD8
+VANTREL_IMAGE, REQUEST_UPDATE, GET_INVALIDATED, GET_GRAPHICS = 801, 210, 206, 209
 PEPTIDE = "[Ac]-CYIQNCPLG-[NH2]"
 
 
@@ -52,6 +54,27 @@ class SheetClient(unittest.TestCase):
         for value in (2.5, "two", 2.0**31):
             with self.subTest(value=value), self.assertRaises(client.MethodFailed):
                 client.encode_value(client.argument_value(value, "integer"))
+
+    def test_renderer_events_arrive_and_their_handler_may_call_the_server(self):
+        seen = queue.Queue()
+
+        def on_event(event):
+            listed = self.server.invoke(GET_INVALIDATED, ["doc"], renderer=True)
+            seen.put((event.split()[1], listed))
+
+        self.server = client.SheetServer(SERVER, self.server.environment, on_event)
+        self.addCleanup(self.server.close)
+        self.assertEqual(self.server.invoke(VANTREL_IMAGE, ["doc", "pep|SEQ0", PEPTIDE],
+                                            renderer=True), PEPTIDE)
+        self.server.invoke(REQUEST_UPDATE, [], renderer=True)
+        self.assertEqual(seen.get(timeout=10), ("invalidate", "pep\r\n"))
+        self.assertEqual(seen.get(timeout=10), ("redraw", "pep\r\n"))
+        picture = self.server.invoke(GET_GRAPHICS, ["doc", "pep|SEQ0", PEPTIDE, "SEQ0"],
+                                     renderer=True)
+        width, height = (self.server.output(i, renderer=True) for i in (1, 2))
+        self.assertGreater(width, height)
+        with open(picture, encoding="utf-8") as svg:
+            self.assertIn("<svg", svg.read())
 
     def test_a_missing_program_fails_the_call(self):
         missing = client.SheetServer("/nonexistent/VantrelComServer")

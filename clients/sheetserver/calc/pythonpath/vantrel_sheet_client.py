@@ -6,10 +6,11 @@ Frames are a 4-byte little-endian length and the payload. Values carry a tag byt
 A reply is a status byte (0 done, 1 the method failed, 2 refused, 3 an event of a cell
 renderer) and one value.
 """
-import os
+import queue
 import struct
 import subprocess
 import threading
+import traceback
 
 TAG_NONE, TAG_TEXT, TAG_INTEGER, TAG_DOUBLE, TAG_BOOLEAN = range(5)
 STATUS_DONE, STATUS_FAILED, STATUS_REFUSED, STATUS_EVENT = range(4)
@@ -78,95 +79,159 @@ def argument_value(value, kind):
     return value
 
 
-class SheetServer:
-    """One server process, started on the first call. A call that finds the process gone, or
-    during which it dies, fails; the next call starts a fresh one. Calls from several threads
-    are serialised."""
+class Connection:
+    """One server process: a reader thread takes every frame off its output, hands replies
+    to the caller waiting for one and events to the event thread."""
 
-    def __init__(self, program, environment=None, on_event=None):
-        self.program = program
-        self.environment = environment
-        self.on_event = on_event  # called with each event's value, outside the lock
-        self.process = None
-        self.object = 0
-        self.lock = threading.Lock()
-
-    def _start(self):
+    def __init__(self, program, environment, events):
         try:
-            self.process = subprocess.Popen([self.program], stdin=subprocess.PIPE,
-                                            stdout=subprocess.PIPE, env=self.environment)
+            self.process = subprocess.Popen([program], stdin=subprocess.PIPE,
+                                            stdout=subprocess.PIPE, env=environment)
         except OSError as error:
             raise ServerGone("Cannot start the Vantrel functions server %s: %s" %
-                             (self.program, error.strerror)) from None
-        status, value = self._exchange(b"C")
-        if status != STATUS_DONE:
-            raise ServerGone("The Vantrel functions server refused an object: %s" % value)
-        self.object = value
+                             (program, error.strerror)) from None
+        self.replies = queue.Queue()
+        self.events = events
+        self.objects = {}
+        threading.Thread(target=self._read, daemon=True).start()
 
     def _read_exactly(self, size):
         data = b""
         while len(data) < size:
             chunk = self.process.stdout.read(size - len(data))
             if not chunk:
-                raise ServerGone("The Vantrel functions server stopped.")
+                return None
             data += chunk
         return data
 
-    def _exchange(self, payload, events=None):
+    def _read(self):
+        try:
+            while True:
+                header = self._read_exactly(4)
+                payload = header and self._read_exactly(struct.unpack("<I", header)[0])
+                if not payload:
+                    break
+                value, _ = decode_value(payload, 1)
+                if payload[0] == STATUS_EVENT:
+                    self.events.put(value)
+                else:
+                    self.replies.put((payload[0], value))
+        except (OSError, ValueError, struct.error, MethodFailed):
+            pass
+        self.replies.put(None)  # the server has gone
+
+    def exchange(self, payload):
         try:
             self.process.stdin.write(struct.pack("<I", len(payload)) + payload)
             self.process.stdin.flush()
-            while True:
-                (size,) = struct.unpack("<I", self._read_exactly(4))
-                reply = self._read_exactly(size)
-                value, _ = decode_value(reply, 1)
-                if reply[0] != STATUS_EVENT:
-                    return reply[0], value
-                if events is not None:
-                    events.append(value)
-        except (OSError, ValueError, struct.error) as error:
+        except (OSError, ValueError) as error:
             raise ServerGone("The Vantrel functions server stopped: %s" % error) from None
+        reply = self.replies.get()
+        if reply is None:
+            self.replies.put(None)
+            raise ServerGone("The Vantrel functions server stopped.")
+        return reply
 
-    def _stop(self):
-        process, self.process = self.process, None
-        if process is not None:
-            for stream in (process.stdin, process.stdout):
-                try:
-                    stream.close()
-                except OSError:
-                    pass
+    def create(self, kind):
+        status, value = self.exchange(kind)
+        if status != STATUS_DONE:
+            raise ServerGone("The Vantrel functions server refused an object: %s" % value)
+        return value
+
+    def stop(self):
+        for stream in (self.process.stdin, self.process.stdout):
             try:
-                process.kill()
+                stream.close()
             except OSError:
                 pass
-            process.wait()
+        try:
+            self.process.kill()
+        except OSError:
+            pass
+        self.process.wait()
 
-    def invoke(self, dispid, arguments, object_id=None):
-        """The method's result; raises MethodFailed with the method's error text."""
+
+SET_REDRAW_CALLBACK, SET_INVALIDATE_CALLBACK = 207, 213
+
+
+class SheetServer:
+    """One server process, started on the first call. A call that finds the process gone, or
+    during which it dies, fails; the next call starts a fresh one. Calls from several threads
+    are serialised. on_event runs on a thread of its own with each event's text
+    ("<object> redraw"), so that it may call the server itself."""
+
+    def __init__(self, program, environment=None, on_event=None):
+        self.program = program
+        self.environment = environment
+        self.on_event = on_event
+        self.connection = None
+        self.lock = threading.Lock()
+        self.events = queue.Queue()
+        if on_event is not None:
+            threading.Thread(target=self._dispatch_events, daemon=True).start()
+
+    @property
+    def process(self):
+        return self.connection.process if self.connection else None
+
+    def _dispatch_events(self):
+        while True:
+            event = self.events.get()
+            try:
+                self.on_event(event)
+            except Exception:  # noqa: BLE001 - a failed redraw must not end the thread
+                traceback.print_exc()
+
+    def _object(self, renderer):
+        """The object of this process that the call goes to, made on first need: the
+        functions object, or the cell renderer with both callbacks set."""
+        kind = "renderer" if renderer else "functions"
+        objects = self.connection.objects
+        if kind not in objects:
+            objects[kind] = self.connection.create(b"R" if renderer else b"C")
+            if renderer:
+                for dispid in (SET_REDRAW_CALLBACK, SET_INVALIDATE_CALLBACK):
+                    self._exchange_invoke(objects[kind], dispid, [1])
+        return objects[kind]
+
+    def _exchange_invoke(self, target, dispid, arguments):
         values = b"".join(encode_value(a) for a in arguments)
-        payload = b"I" + struct.pack("<IiB", 0, dispid, len(arguments)) + values
-        status, value = self.request(payload, object_id)
+        payload = b"I" + struct.pack("<IiB", target, dispid, len(arguments)) + values
+        status, value = self.connection.exchange(payload)
         if status != STATUS_DONE:
             raise MethodFailed(value)
         return value
 
-    def request(self, payload, object_id=None):
-        """Sends a request whose bytes 1-4 are the object's place; gives status and value."""
-        events = []
+    def invoke(self, dispid, arguments, renderer=False):
+        """The method's result; raises MethodFailed with the method's error text."""
         with self.lock:
             try:
-                if self.process is None:
-                    self._start()
-                target = self.object if object_id is None else object_id(self)
-                payload = payload[:1] + struct.pack("<I", target) + payload[5:]
-                result = self._exchange(payload, events)
+                if self.connection is None:
+                    self.connection = Connection(self.program, self.environment, self.events)
+                return self._exchange_invoke(self._object(renderer), dispid, arguments)
             except ServerGone:
                 self._stop()
                 raise
-        if self.on_event is not None:
-            for event in events:
-                self.on_event(event)
-        return result
+
+    def output(self, index, renderer=False):
+        """An output parameter of the object's latest successful call."""
+        with self.lock:
+            if self.connection is None:
+                raise ServerGone("The Vantrel functions server stopped.")
+            try:
+                target = self._object(renderer)
+                status, value = self.connection.exchange(b"O" + struct.pack("<Ii", target, index))
+            except ServerGone:
+                self._stop()
+                raise
+        if status != STATUS_DONE:
+            raise MethodFailed(value)
+        return value
+
+    def _stop(self):
+        connection, self.connection = self.connection, None
+        if connection is not None:
+            connection.stop()
 
     def close(self):
         with self.lock:
