@@ -12,6 +12,7 @@ import unittest
 
 import uno
 from com.sun.star.beans import PropertyValue
+from com.sun.star.lang import IndexOutOfBoundsException
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import calc_office  # noqa: E402
@@ -34,11 +35,11 @@ def connect(pipe, office):
             time.sleep(0.2)
 
 
-def wait_for(condition, seconds=20):
+def wait_for(condition, seconds=20, anchored=False):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         found = condition()
-        if found:
+        if found and (not anchored or found.Anchor is not None):
             return found
         time.sleep(0.1)
     return None
@@ -75,9 +76,12 @@ class CalcPictures(unittest.TestCase):
 
     def shape_named(self, sheet, name):
         page = sheet.DrawPage
-        for index in range(page.Count):
-            if page.getByIndex(index).Name == name:
-                return page.getByIndex(index)
+        try:
+            for index in range(page.Count):
+                if page.getByIndex(index).Name == name:
+                    return page.getByIndex(index)
+        except IndexOutOfBoundsException:
+            pass  # the add-in changed the page meanwhile: look again
         return None
 
     def test_a_picture_is_anchored_to_its_cell(self):
@@ -93,7 +97,7 @@ class CalcPictures(unittest.TestCase):
 
         for name, cell in (("vantrel:pep1", "B1"), ("vantrel:pep2", "C3")):
             with self.subTest(picture=name):
-                shape = wait_for(lambda: self.shape_named(sheet, name))
+                shape = wait_for(lambda: self.shape_named(sheet, name), anchored=True)
                 self.assertIsNotNone(shape, "no picture appeared")
                 anchor = shape.Anchor.CellAddress
                 expected = sheet.getCellRangeByName(cell).CellAddress

@@ -91,16 +91,18 @@ class CellPictures:
                                          property_value("LoadAsLink", False)))
         shape_name = SHAPE_PREFIX + guid.split("|", 1)[0]
         page = sheet.DrawPage
-        for index in reversed(range(page.Count)):
-            if page.getByIndex(index).Name == shape_name:
-                page.remove(page.getByIndex(index))
-        shape = document.createInstance("com.sun.star.drawing.GraphicObjectShape")
-        page.add(shape)
+        shapes = [page.getByIndex(i) for i in range(page.Count)]
+        named = [shape for shape in shapes if shape.Name == shape_name]
+        # A picture drawn again keeps its shape; only a new one gets a shape of its own.
+        shape = named[0] if named else None
+        if shape is None:
+            shape = document.createInstance("com.sun.star.drawing.GraphicObjectShape")
+            page.add(shape)
         shape.Graphic = graphic
-        shape.Name = shape_name
         shape.Anchor = cell
         shape.Position = cell.Position
         shape.Size = fitted(cell.Size, width, height)
+        shape.Name = shape_name  # last: a shape found by its name is complete
 
 
 def property_value(name, value):
