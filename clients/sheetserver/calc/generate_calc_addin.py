@@ -3,7 +3,10 @@
 --method-table): the interface description, the function list with its Function Wizard texts,
 the forwarding component and the extension's manifest files.
 
-    generate_calc_addin.py METHOD_TABLE.json TEMPLATE_DIR OUTPUT_DIR SERVER_PROGRAM
+    generate_calc_addin.py METHOD_TABLE.json TEMPLATE_DIR OUTPUT_DIR SERVER_PROGRAM HOME
+
+SERVER_PROGRAM and HOME are where the build put the server and where it lays out a home
+folder; an environment that names a home wins.
 """
 import json
 import os
@@ -167,9 +170,9 @@ def write(directory, name, text):
 
 
 def main(argv):
-    if len(argv) != 5:
+    if len(argv) != 6:
         sys.exit(__doc__)
-    table_file, template_dir, out_dir, server_program = argv[1:]
+    table_file, template_dir, out_dir, server_program, home = argv[1:]
     with open(table_file, encoding="utf-8") as source:
         table = json.load(source)
     methods = formula_methods(table)
@@ -178,7 +181,8 @@ def main(argv):
     component = (component.replace("@METHODS@", component_table(methods))
                  .replace("@MODULE@", MODULE).replace("@INTERFACE@", INTERFACE)
                  .replace("@IMPLEMENTATION@", IMPLEMENTATION)
-                 .replace("@SERVER_PROGRAM@", repr(server_program)))
+                 .replace("@SERVER_PROGRAM@", repr(server_program))
+                 .replace("@HOME@", repr(home)))
     write(out_dir, "VantrelFunctions.idl", idl_text(methods))
     write(out_dir, "CalcAddIns.xcu", xcu_text(methods))
     write(out_dir, "vantrel_calc.py", component)
