@@ -33,22 +33,23 @@ class RedrawTiming : public ::testing::Test {
     }
 };
 
-TEST_F(RedrawTiming, ThreeUpdatesWithin100MsGiveOneCallback100MsAfterTheLast) {
-    for (const auto at : {0ms, 40ms, 90ms}) {
-        run_until(at);
-        timer_.request_update();
+// Three requests within 100 ms give one callback: an update restarts the wait, so it comes
+// 100 ms after the last; a plain redraw request joins the running wait, 100 ms after the first.
+TEST_F(RedrawTiming, ThreeRequestsWithin100MsGiveOneCallback) {
+    const struct {
+        void (RedrawTimer::*request)();
+        std::chrono::milliseconds callback_at;
+    } cases[] = {{&RedrawTimer::request_update, 190ms}, {&RedrawTimer::request_redraw, 100ms}};
+    for (const auto& c : cases) {
+        now_ = {};
+        redraws_.clear();
+        for (const auto at : {0ms, 40ms, 90ms}) {
+            run_until(at);
+            (timer_.*c.request)();
+        }
+        run_until(500ms);
+        EXPECT_EQ(redraws_, std::vector{c.callback_at});
     }
-    run_until(500ms);
-    EXPECT_EQ(redraws_, std::vector{190ms});
-}
-
-TEST_F(RedrawTiming, RedrawRequestsWithinTheWaitAreOneCallback100MsAfterTheFirst) {
-    for (const auto at : {0ms, 40ms, 90ms}) {
-        run_until(at);
-        timer_.request_redraw();
-    }
-    run_until(500ms);
-    EXPECT_EQ(redraws_, std::vector{100ms});
 }
 
 TEST_F(RedrawTiming, PauseHoldsRequestsAndResumePostsThemOnce) {

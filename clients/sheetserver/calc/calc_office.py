@@ -3,6 +3,9 @@ benchmarks: nothing is written to the user's profile or home.
 
     calc_office.py install ROOT OXT     make ROOT/ afresh (profile, packages, home) and
                                         install OXT there
+    calc_office.py convert ROOT DOCUMENT OUT_DIR TARGET HOME
+                                        open DOCUMENT with that profile and write it as
+                                        TARGET (a filter spec) into OUT_DIR
 
 unopkg writes below $HOME and $XDG_CONFIG_HOME whatever its flags say, so both point into
 ROOT as well. A profile that Calc has never started takes seconds on each start until it holds
@@ -102,6 +105,9 @@ def convert(root, document, out_dir, target, home, timeout=60):
 def main(argv):
     if len(argv) == 4 and argv[1] == "install":
         install(argv[2], argv[3])
+        return 0
+    if len(argv) == 7 and argv[1] == "convert":
+        convert(*argv[2:])
         return 0
     sys.stderr.write(__doc__)
     return 2
