@@ -86,11 +86,15 @@ struct Office {
              (root / sheet).string(), root.string(), "csv:Text - txt - csv (StarCalc):44,34,76,1",
              VANTREL_CLIENT_TEST_HOME});
     }
-    int error_cells(const std::string& csv) const {
+    // Rows whose formula gave an error value, and the first of them; -1 when rows are missing.
+    int error_cells(const std::string& csv, std::string& first) const {
         std::ifstream in(root / csv);
         int errors = 0, rows = 0;
         for (std::string line; std::getline(in, line); ++rows) {
-            errors += line.find("Err:") != std::string::npos || line.find('#') != std::string::npos;
+            if (line.find(",Err:") != std::string::npos || line.find(",#") != std::string::npos) {
+                first = first.empty() ? line : first;
+                ++errors;
+            }
         }
         return rows == kRows ? errors : -1;
     }
@@ -106,7 +110,9 @@ void Recalculate(benchmark::State& state, const std::string& name) {
     for (auto _ : state) {
         o.convert(name + ".fods");
     }
-    state.counters["bad_rows"] = o.error_cells(name + ".csv");
+    std::string first_bad;
+    state.counters["bad_rows"] = o.error_cells(name + ".csv", first_bad);
+    state.SetLabel(first_bad);
     state.counters["formulas"] = kRows;
 }
 

@@ -80,8 +80,9 @@ def argument_value(value, kind):
 
 
 class Connection:
-    """One server process: a reader thread takes every frame off its output, hands replies
-    to the caller waiting for one and events to the event thread."""
+    """One server process. Until it holds a cell renderer the caller reads its reply itself;
+    from then on, since events come unasked, a reader thread takes every frame off the
+    output, hands replies to the caller waiting for one and events to the event thread."""
 
     def __init__(self, program, environment, events):
         try:
@@ -90,10 +91,14 @@ class Connection:
         except OSError as error:
             raise ServerGone("Cannot start the Vantrel functions server %s: %s" %
                              (program, error.strerror)) from None
-        self.replies = queue.Queue()
+        self.replies = None
         self.events = events
         self.objects = {}
-        threading.Thread(target=self._read, daemon=True).start()
+
+    def start_reader(self):
+        if self.replies is None:
+            self.replies = queue.Queue()
+            threading.Thread(target=self._read, daemon=True).start()
 
     def _read_exactly(self, size):
         data = b""
@@ -104,21 +109,30 @@ class Connection:
             data += chunk
         return data
 
-    def _read(self):
+    def _read_frame(self):
+        """The next frame's status and value; None when the server has gone."""
         try:
-            while True:
-                header = self._read_exactly(4)
-                payload = header and self._read_exactly(struct.unpack("<I", header)[0])
-                if not payload:
-                    break
-                value, _ = decode_value(payload, 1)
-                if payload[0] == STATUS_EVENT:
-                    self.events.put(value)
-                else:
-                    self.replies.put((payload[0], value))
-        except (OSError, ValueError, struct.error, MethodFailed):
-            pass
-        self.replies.put(None)  # the server has gone
+            header = self._read_exactly(4)
+            payload = header and self._read_exactly(struct.unpack("<I", header)[0])
+            if not payload:
+                return None
+            return payload[0], decode_value(payload, 1)[0]
+        except (OSError, ValueError, struct.error, IndexError, MethodFailed):
+            return None
+
+    def _read_reply(self):
+        while True:
+            frame = self._read_frame()
+            if frame is None or frame[0] != STATUS_EVENT:
+                return frame
+            self.events.put(frame[1])
+
+    def _read(self):
+        while True:
+            reply = self._read_reply()
+            self.replies.put(reply)
+            if reply is None:
+                break
 
     def exchange(self, payload):
         try:
@@ -126,9 +140,10 @@ class Connection:
             self.process.stdin.flush()
         except (OSError, ValueError) as error:
             raise ServerGone("The Vantrel functions server stopped: %s" % error) from None
-        reply = self.replies.get()
+        reply = self._read_reply() if self.replies is None else self.replies.get()
         if reply is None:
-            self.replies.put(None)
+            if self.replies is not None:
+                self.replies.put(None)
             raise ServerGone("The Vantrel functions server stopped.")
         return reply
 
@@ -190,6 +205,7 @@ class SheetServer:
         if kind not in objects:
             objects[kind] = self.connection.create(b"R" if renderer else b"C")
             if renderer:
+                self.connection.start_reader()
                 for dispid in (SET_REDRAW_CALLBACK, SET_INVALIDATE_CALLBACK):
                     self._exchange_invoke(objects[kind], dispid, [1])
         return objects[kind]
