@@ -102,6 +102,51 @@ def convert(root, document, out_dir, target, home, timeout=60):
     return time.monotonic() - started
 
 
+class OfficeSession:
+    """A headless office with the profile, driven over UNO through a pipe of its own."""
+
+    def __init__(self, root, home):
+        import uno  # only the UNO tests need the bridge
+        pipe = "vantrel_test_%d" % os.getpid()
+        self.process = subprocess.Popen(
+            [OFFICE, "--headless", "--norestore", "--invisible"] + office_flags(root) +
+            ["--accept=pipe,name=%s;urp;" % pipe], env=office_environment(root, home))
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext(
+            "com.sun.star.bridge.UnoUrlResolver", local)
+        deadline = time.monotonic() + 60
+        while True:
+            try:
+                context = resolver.resolve(
+                    "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+                break
+            except Exception:  # noqa: BLE001 - not listening yet
+                if self.process.poll() is not None or time.monotonic() > deadline:
+                    self.process.kill()
+                    raise
+                time.sleep(0.2)
+        self.context = context
+        self.desktop = context.ServiceManager.createInstanceWithContext(
+            "com.sun.star.frame.Desktop", context)
+
+    def new_spreadsheet(self):
+        from com.sun.star.beans import PropertyValue
+        hidden = PropertyValue()  # a shown window needs a display, even headless
+        hidden.Name, hidden.Value = "Hidden", True
+        return self.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (hidden,))
+
+    def close(self):
+        try:
+            self.desktop.terminate()
+        except Exception:  # noqa: BLE001 - the bridge goes down with the office
+            pass
+        try:
+            self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
 def main(argv):
     if len(argv) == 4 and argv[1] == "install":
         install(argv[2], argv[3])

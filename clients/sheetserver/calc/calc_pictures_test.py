@@ -4,14 +4,11 @@ picture as a graphic shape anchored to its own cell, drawn from the server's SVG
     calc_pictures_test.py PROFILE_ROOT HOME
 """
 import os
-import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
-import uno
-from com.sun.star.beans import PropertyValue
+import uno  # noqa: F401 - makes the com.sun.star modules importable
 from com.sun.star.lang import IndexOutOfBoundsException
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -19,20 +16,6 @@ import calc_office  # noqa: E402
 
 ROOT, HOME = sys.argv[1:3] if len(sys.argv) >= 3 else (None, None)
 PEPTIDE = "[Ac]-CYIQNCPLG-[NH2]"
-
-
-def connect(pipe, office):
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext(
-        "com.sun.star.bridge.UnoUrlResolver", local)
-    deadline = time.monotonic() + 60
-    while True:
-        try:
-            return resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
-        except Exception:  # noqa: BLE001 - not listening yet
-            if office.poll() is not None or time.monotonic() > deadline:
-                raise
-            time.sleep(0.2)
 
 
 def wait_for(condition, seconds=20, anchored=False):
@@ -48,31 +31,12 @@ def wait_for(condition, seconds=20, anchored=False):
 class CalcPictures(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        pipe = "vantrel_test_%d" % os.getpid()
-        cls.office = subprocess.Popen(
-            [calc_office.OFFICE, "--headless", "--norestore", "--invisible"] +
-            calc_office.office_flags(ROOT) + ["--accept=pipe,name=%s;urp;" % pipe],
-            env=calc_office.office_environment(ROOT, HOME))
-        context = connect(pipe, cls.office)
-        cls.desktop = context.ServiceManager.createInstanceWithContext(
-            "com.sun.star.frame.Desktop", context)
-        hidden = PropertyValue()
-        hidden.Name, hidden.Value = "Hidden", True
-        cls.document = cls.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0,
-                                                        (hidden,))
+        cls.office = calc_office.OfficeSession(ROOT, HOME)
+        cls.document = cls.office.new_spreadsheet()
 
     @classmethod
     def tearDownClass(cls):
-        try:
-            cls.document.close(True)
-            cls.desktop.terminate()
-        except Exception:  # noqa: BLE001 - the bridge goes down with the office
-            pass
-        try:
-            cls.office.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            cls.office.kill()
-            cls.office.wait()
+        cls.office.close()
 
     def shape_named(self, sheet, name):
         page = sheet.DrawPage

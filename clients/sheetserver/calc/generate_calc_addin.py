@@ -136,7 +136,39 @@ COMPONENTS = """<?xml version="1.0" encoding="UTF-8"?>
    <service name="{impl}"/>
   </implementation>
  </component>
+ <component loader="com.sun.star.loader.Python" uri="vantrel_commands.py">
+  <implementation name="{module}.Commands">
+   <service name="{module}.Commands"/>
+  </implementation>
+ </component>
 </components>
+"""
+
+# The file-writing methods, as menu commands of Calc's Tools menu.
+ADDONS = """<?xml version="1.0" encoding="UTF-8"?>
+<oor:component-data xmlns:oor="http://openoffice.org/2001/registry"
+ xmlns:xs="http://www.w3.org/2001/XMLSchema" oor:name="Addons" oor:package="org.openoffice.Office">
+ <node oor:name="AddonUI">
+  <node oor:name="AddonMenu">
+   <node oor:name="org.quorvane.vantrel.menu" oor:op="replace">
+    <prop oor:name="Title"><value xml:lang="en-US">Vantrel</value></prop>
+    <prop oor:name="Context"><value>com.sun.star.sheet.SpreadsheetDocument</value></prop>
+    <node oor:name="Submenu">
+     <node oor:name="m1" oor:op="replace">
+      <prop oor:name="URL"><value>service:org.quorvane.vantrel.Commands?import_sd</value></prop>
+      <prop oor:name="Title"><value xml:lang="en-US">Import SD File...</value></prop>
+      <prop oor:name="Target"><value>_self</value></prop>
+     </node>
+     <node oor:name="m2" oor:op="replace">
+      <prop oor:name="URL"><value>service:org.quorvane.vantrel.Commands?export_sd</value></prop>
+      <prop oor:name="Title"><value xml:lang="en-US">Export Selection as SD File...</value></prop>
+      <prop oor:name="Target"><value>_self</value></prop>
+     </node>
+    </node>
+   </node>
+  </node>
+ </node>
+</oor:component-data>
 """
 
 MANIFEST = """<?xml version="1.0" encoding="UTF-8"?>
@@ -147,6 +179,8 @@ MANIFEST = """<?xml version="1.0" encoding="UTF-8"?>
                       manifest:full-path="vantrel.components"/>
  <manifest:file-entry manifest:media-type="application/vnd.sun.star.configuration-data"
                       manifest:full-path="CalcAddIns.xcu"/>
+ <manifest:file-entry manifest:media-type="application/vnd.sun.star.configuration-data"
+                      manifest:full-path="Addons.xcu"/>
 </manifest:manifest>
 """
 
@@ -180,13 +214,15 @@ def main(argv):
         component = source.read()
     component = (component.replace("@METHODS@", component_table(methods))
                  .replace("@MODULE@", MODULE).replace("@INTERFACE@", INTERFACE)
-                 .replace("@IMPLEMENTATION@", IMPLEMENTATION)
-                 .replace("@SERVER_PROGRAM@", repr(server_program))
-                 .replace("@HOME@", repr(home)))
+                 .replace("@IMPLEMENTATION@", IMPLEMENTATION))
+    write(out_dir, "pythonpath/vantrel_build_paths.py",
+          '"""Where the build put the server and lays out a home folder."""\n'
+          "SERVER = %r\nHOME = %r\n" % (server_program, home))
+    write(out_dir, "Addons.xcu", ADDONS)
     write(out_dir, "VantrelFunctions.idl", idl_text(methods))
     write(out_dir, "CalcAddIns.xcu", xcu_text(methods))
     write(out_dir, "vantrel_calc.py", component)
-    write(out_dir, "vantrel.components", COMPONENTS.format(impl=IMPLEMENTATION))
+    write(out_dir, "vantrel.components", COMPONENTS.format(impl=IMPLEMENTATION, module=MODULE))
     write(out_dir, "META-INF/manifest.xml", MANIFEST)
     write(out_dir, "description.xml", DESCRIPTION.format(ident=EXTENSION_ID))
 
