@@ -107,6 +107,17 @@ def fods(rows):
             '%s</table:table></office:spreadsheet></office:body></office:document>\n' % body)
 
 
+def comparable(text):
+    """The text without a molfile's time stamp (columns 11-20 of its second line), which
+    changes with the minute in which the molfile was written."""
+    text = text.replace("\r\n", "\n")
+    if "M  END" not in text:
+        return text
+    lines = text.split("\n")
+    lines[1] = lines[1][:10] + lines[1][20:]
+    return "\n".join(lines)
+
+
 def column(index):
     return "ABCDEFGHIJ"[index]
 
@@ -218,8 +229,7 @@ class CalcFormulas(unittest.TestCase):
                     self.assertAlmostEqual(float(value), float(expected),
                                            delta=abs(float(expected)) * 1e-9)
                 else:
-                    self.assertEqual(value.replace("\r\n", "\n"),
-                                     expected.replace("\r\n", "\n"))
+                    self.assertEqual(comparable(value), comparable(expected))
 
 
 if __name__ == "__main__":
