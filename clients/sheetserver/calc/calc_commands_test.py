@@ -61,6 +61,30 @@ class CalcCommands(unittest.TestCase):
         self.assertIn("CYIQNCPLG", rows[1][0].replace("-", ""))
         self.assertTrue(rows[2][0], "the second record's structure")
 
+    def test_a_cell_saved_as_molfile_reads_back_as_its_protein(self):
+        sheet = self.document.Sheets.getByIndex(0)
+        sheet.getCellRangeByName("E1").setString("H-C(1)YIQNC(1)PLG-[NH2]")
+        self.document.getCurrentController().select(sheet.getCellRangeByName("E1"))
+        path = os.path.join(self.folder.name, "bridged.mol")
+        self.commands.trigger("save_molfile\n" + path)
+        with open(path, encoding="utf-8") as molfile:
+            self.assertIn("M  END", molfile.read())
+        self.document.getCurrentController().select(sheet.getCellRangeByName("E2"))
+        self.commands.trigger("read_molfile\n" + path)
+        text = sheet.getCellRangeByName("E2").getString()
+        self.assertIn("C(1)", text.replace("Cys", "C"), text)
+
+    def test_a_failing_command_writes_nothing(self):
+        sheet = self.document.Sheets.getByIndex(0)
+        sheet.getCellRangeByName("G1").setString("H-CY(-OH")
+        self.document.getCurrentController().select(sheet.getCellRangeByName("G1"))
+        path = os.path.join(self.folder.name, "bad.mol")
+        try:
+            self.commands.trigger("save_molfile\n" + path)
+        except Exception:  # noqa: BLE001 - a hidden document has no window for the message
+            pass
+        self.assertFalse(os.path.exists(path))
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1] + sys.argv[3:])

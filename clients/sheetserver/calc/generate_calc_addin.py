@@ -154,17 +154,7 @@ ADDONS = """<?xml version="1.0" encoding="UTF-8"?>
     <prop oor:name="Title"><value xml:lang="en-US">Vantrel</value></prop>
     <prop oor:name="Context"><value>com.sun.star.sheet.SpreadsheetDocument</value></prop>
     <node oor:name="Submenu">
-     <node oor:name="m1" oor:op="replace">
-      <prop oor:name="URL"><value>service:org.quorvane.vantrel.Commands?import_sd</value></prop>
-      <prop oor:name="Title"><value xml:lang="en-US">Import SD File...</value></prop>
-      <prop oor:name="Target"><value>_self</value></prop>
-     </node>
-     <node oor:name="m2" oor:op="replace">
-      <prop oor:name="URL"><value>service:org.quorvane.vantrel.Commands?export_sd</value></prop>
-      <prop oor:name="Title"><value xml:lang="en-US">Export Selection as SD File...</value></prop>
-      <prop oor:name="Target"><value>_self</value></prop>
-     </node>
-    </node>
+{items}    </node>
    </node>
   </node>
  </node>
@@ -195,6 +185,23 @@ DESCRIPTION = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
+MENU = [("import_sd", "Import SD File..."), ("export_sd", "Export Selection as SD File..."),
+        ("save_molfile", "Save Cell as Molfile..."),
+        ("read_molfile", "Read Molfile into Cell..."),
+        ("read_pdb", "Read PDB File into Cell...")]
+
+
+def addons_text():
+    items = ""
+    for number, (command, title) in enumerate(MENU, 1):
+        items += ('     <node oor:name="m%d" oor:op="replace">\n'
+                  '      <prop oor:name="URL"><value>service:%s.Commands?%s</value></prop>\n'
+                  '      <prop oor:name="Title"><value xml:lang="en-US">%s</value></prop>\n'
+                  '      <prop oor:name="Target"><value>_self</value></prop>\n'
+                  '     </node>\n' % (number, MODULE, command, escape(title)))
+    return ADDONS.replace("{items}", items)
+
+
 def write(directory, name, text):
     path = os.path.join(directory, name)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -218,7 +225,7 @@ def main(argv):
     write(out_dir, "pythonpath/vantrel_build_paths.py",
           '"""Where the build put the server and lays out a home folder."""\n'
           "SERVER = %r\nHOME = %r\n" % (server_program, home))
-    write(out_dir, "Addons.xcu", ADDONS)
+    write(out_dir, "Addons.xcu", addons_text())
     write(out_dir, "VantrelFunctions.idl", idl_text(methods))
     write(out_dir, "CalcAddIns.xcu", xcu_text(methods))
     write(out_dir, "vantrel_calc.py", component)

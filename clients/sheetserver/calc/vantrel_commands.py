@@ -2,8 +2,9 @@
 files, which formulas must not reach, since Calc recalculates add-in functions in any
 document it opens without asking.
 
-A command is "import_sd" or "export_sd"; the file comes from a file dialog, or from a second
-line of the command (for scripts)."""
+A command is "import_sd", "export_sd", "save_molfile" (the current cell's protein),
+"read_molfile" or "read_pdb" (HVK text into the current cell); the file comes from a file
+dialog, or from a second line of the command (for scripts)."""
 import csv
 import os
 
@@ -17,6 +18,11 @@ import vantrel_calc_server
 IMPLEMENTATION = "org.quorvane.vantrel.Commands"
 SD_OPEN, SD_NEXT, SD_GET_MOL, SD_GET_FIELD, SD_FIELDS, SD_CLOSE_INPUT = 774, 777, 775, 776, 779, 778
 SD_CREATE, SD_WRITE_MOL, SD_WRITE_FIELD, SD_END_RECORD, SD_CLOSE = 769, 771, 772, 773, 770
+SAVE_AS_MOLFILE, READ_MOLFILE_AS_HVK, READ_PDB_AS_HVK = 401, 901, 902
+ALL_ATOM = 1
+# Each command: whether it writes its file, the dialog's filter, and what it does.
+FILTERS = {"sd": ("SD files", "*.sdf;*.sd"), "mol": ("Molfiles", "*.mol"),
+           "pdb": ("PDB files", "*.pdb;*.ent")}
 STRUCTURE = "Structure"
 
 
@@ -39,16 +45,14 @@ class Commands(unohelper.Base, XJobExecutor, XServiceInfo):
         if document is None or not document.supportsService(
                 "com.sun.star.sheet.SpreadsheetDocument"):
             return
-        server = vantrel_calc_server.shared_server(self.context)
-        saving = name == "export_sd"
-        file_name = file_name or self.choose_file(saving)
+        if name not in COMMANDS:
+            return
+        saving, kind, action = COMMANDS[name]
+        file_name = file_name or self.choose_file(saving, kind)
         if not file_name:
             return
         try:
-            if name == "import_sd":
-                import_sd(server, document, file_name)
-            elif saving:
-                export_sd(server, document, file_name)
+            action(vantrel_calc_server.shared_server(self.context), document, file_name)
         except vantrel_calc_server.client.MethodFailed as failure:
             self.show_error(document, str(failure))
 
@@ -56,13 +60,13 @@ class Commands(unohelper.Base, XJobExecutor, XServiceInfo):
         return self.context.ServiceManager.createInstanceWithContext(
             "com.sun.star.frame.Desktop", self.context)
 
-    def choose_file(self, saving):
+    def choose_file(self, saving, kind):
         template = uno.getConstantByName(
             "com.sun.star.ui.dialogs.TemplateDescription." +
             ("FILESAVE_AUTOEXTENSION" if saving else "FILEOPEN_SIMPLE"))
         picker = self.context.ServiceManager.createInstanceWithArgumentsAndContext(
             "com.sun.star.ui.dialogs.FilePicker", (template,), self.context)
-        picker.appendFilter("SD files", "*.sdf;*.sd")
+        picker.appendFilter(*FILTERS[kind])
         if picker.execute() != 1:
             return ""
         return uno.fileUrlToSystemPath(picker.getSelectedFiles()[0])
@@ -122,6 +126,25 @@ def export_sd(server, document, file_name):
         server.invoke(SD_CLOSE, [])
 
 
+def current_cell(document):
+    selection = document.getCurrentSelection()
+    address = selection.getRangeAddress()
+    return selection.getSpreadsheet().getCellByPosition(address.StartColumn,
+                                                        address.StartRow)
+
+
+def save_molfile(server, document, file_name):
+    server.invoke(SAVE_AS_MOLFILE, [current_cell(document).getString(), file_name, ALL_ATOM])
+
+
+def read_molfile(server, document, file_name):
+    current_cell(document).setString(server.invoke(READ_MOLFILE_AS_HVK, [file_name]))
+
+
+def read_pdb(server, document, file_name):
+    current_cell(document).setString(server.invoke(READ_PDB_AS_HVK, [file_name]))
+
+
 def cell_text(value):
     if isinstance(value, float):
         return str(int(value)) if value == int(value) else repr(value)
@@ -134,6 +157,10 @@ def unique_name(sheets, base):
         name, number = "%s_%d" % (base, number), number + 1
     return name
 
+
+COMMANDS = {"import_sd": (False, "sd", import_sd), "export_sd": (True, "sd", export_sd),
+            "save_molfile": (True, "mol", save_molfile),
+            "read_molfile": (False, "mol", read_molfile), "read_pdb": (False, "pdb", read_pdb)}
 
 g_ImplementationHelper = unohelper.ImplementationHelper()
 g_ImplementationHelper.addImplementation(Commands, IMPLEMENTATION, (IMPLEMENTATION,))
