@@ -18,14 +18,20 @@ ROOT, HOME = sys.argv[1:3] if len(sys.argv) >= 3 else (None, None)
 PEPTIDE = "[Ac]-CYIQNCPLG-[NH2]"
 
 
-def wait_for(condition, seconds=20, anchored=False):
+def wait_for(condition, seconds=20, complete=False):
+    """The condition's first true value; with complete, a shape with its anchor and graphic."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         found = condition()
-        if found and (not anchored or found.Anchor is not None):
+        if found and (not complete or (found.Anchor is not None and found.Graphic is not None)):
             return found
         time.sleep(0.1)
     return None
+
+
+def pixel_width(shape):
+    graphic = shape.Graphic if shape is not None else None
+    return graphic.SizePixel.Width if graphic is not None else 0
 
 
 class CalcPictures(unittest.TestCase):
@@ -61,7 +67,7 @@ class CalcPictures(unittest.TestCase):
 
         for name, cell in (("vantrel:pep1", "B1"), ("vantrel:pep2", "C3")):
             with self.subTest(picture=name):
-                shape = wait_for(lambda: self.shape_named(sheet, name), anchored=True)
+                shape = wait_for(lambda: self.shape_named(sheet, name), complete=True)
                 self.assertIsNotNone(shape, "no picture appeared")
                 anchor = shape.Anchor.CellAddress
                 expected = sheet.getCellRangeByName(cell).CellAddress
@@ -75,13 +81,13 @@ class CalcPictures(unittest.TestCase):
         sheet.getCellRangeByName("E1").setString("H-AG-OH")
         sheet.getCellRangeByName("F1").setFormula('=VANTREL_IMAGE("grow|SEQ0";E1)')
         self.document.calculate()
-        first = wait_for(lambda: self.shape_named(sheet, "vantrel:grow"))
+        first = wait_for(lambda: self.shape_named(sheet, "vantrel:grow"), complete=True)
         self.assertIsNotNone(first)
         first_width = first.Graphic.SizePixel.Width
         sheet.getCellRangeByName("E1").setString("H-AGAGAGAGAGAGAGAGAG-OH")
         self.document.calculate()
-        wider = wait_for(lambda: (self.shape_named(sheet, "vantrel:grow") or first)
-                         .Graphic.SizePixel.Width > first_width)
+        wider = wait_for(lambda: pixel_width(self.shape_named(sheet, "vantrel:grow")) >
+                         first_width)
         self.assertTrue(wider, "the picture was not drawn again")
         names = [sheet.DrawPage.getByIndex(i).Name for i in range(sheet.DrawPage.Count)]
         self.assertEqual(names.count("vantrel:grow"), 1)
