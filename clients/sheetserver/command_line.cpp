@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "clients/sheetserver/cell_renderer_object.h"
 #include "clients/sheetserver/method_table.h"
 #include "clients/sheetserver/method_table_json.h"
 #include "clients/sheetserver/protocol_server.h"
@@ -64,7 +65,7 @@ int serve_standard_streams(CoreCalls& core) {
     if (replies < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
         return 1;
     }
-    ProtocolServer server(core);
+    ProtocolServer server(core, MethodSet::All, make_cell_renderer);
     const bool client_stayed = server.serve(STDIN_FILENO, replies);
     close(replies);
     return client_stayed ? 0 : 1;

@@ -1,10 +1,13 @@
 #include "clients/sheetserver/protocol_server.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <utility>
 
 namespace quorvane::sheetserver {
 
@@ -91,17 +94,32 @@ ProtocolServer::Object* ProtocolServer::find_object(std::uint32_t id) {
     return found != objects_.end() ? &found->second : nullptr;
 }
 
+Reply ProtocolServer::create(RequestKind kind) {
+    if (objects_.size() >= kMaxObjects) {
+        return refused("Too many objects (at most " + std::to_string(kMaxObjects) + ").");
+    }
+    if (kind == RequestKind::CreateRenderer && !renderers_) {
+        return refused("This server draws no cell pictures.");
+    }
+    while (next_id_ == 0 || objects_.contains(next_id_)) {
+        ++next_id_;
+    }
+    const std::uint32_t id = next_id_++;
+    Object object;
+    if (kind == RequestKind::CreateRenderer) {
+        object.renderer = renderers_([this, id](const std::string& callback) {
+            events_.push_back({ReplyStatus::Event, std::to_string(id) + " " + callback});
+        });
+    } else {
+        object.functions = std::make_unique<VantrelFunctions>(core_);
+    }
+    objects_.emplace(id, std::move(object));
+    return {ReplyStatus::Done, static_cast<std::int32_t>(id)};
+}
+
 Reply ProtocolServer::handle(const Request& request) {
-    if (request.kind == RequestKind::Create) {
-        if (objects_.size() >= kMaxObjects) {
-            return refused("Too many objects (at most " + std::to_string(kMaxObjects) + ").");
-        }
-        while (next_id_ == 0 || objects_.contains(next_id_)) {
-            ++next_id_;
-        }
-        const std::uint32_t id = next_id_++;
-        objects_.emplace(id, Object{VantrelFunctions(core_), {}});
-        return {ReplyStatus::Done, static_cast<std::int32_t>(id)};
+    if (request.kind == RequestKind::Create || request.kind == RequestKind::CreateRenderer) {
+        return create(request.kind);
     }
     Object* object = find_object(request.object);
     if (object == nullptr) {
@@ -114,32 +132,89 @@ Reply ProtocolServer::handle(const Request& request) {
         case RequestKind::ErrorText:
             return {ReplyStatus::Done, object->latest_error};
         case RequestKind::Output: {
-            const std::vector<Value>& outputs = object->functions.outputs();
+            const std::vector<Value>& outputs =
+                object->renderer ? object->renderer->outputs() : object->functions->outputs();
             if (request.dispid < 0 || static_cast<std::size_t>(request.dispid) >= outputs.size()) {
                 return refused("There is no output " + std::to_string(request.dispid) + ".");
             }
             return {ReplyStatus::Done, outputs[static_cast<std::size_t>(request.dispid)]};
         }
         default:
-            break;
+            return invoke(*object, request);
     }
-    const MethodSpec* method = find_method(request.dispid);
-    if (method != nullptr && methods_ == MethodSet::CellFunctions &&
-        method->core_call == CoreCall::Server) {
-        method = nullptr;
+}
+
+Reply ProtocolServer::invoke(Object& object, const Request& request) {
+    const MethodSpec* method = nullptr;
+    bool known = false;
+    if (object.renderer) {
+        known = object.renderer->knows(request.dispid);
+    } else {
+        method = find_method(request.dispid);
+        if (method != nullptr && methods_ == MethodSet::CellFunctions &&
+            method->core_call == CoreCall::Server) {
+            method = nullptr;
+        }
+        known = method != nullptr;
     }
-    if (method == nullptr) {
+    if (!known) {
         char text[64];
         std::snprintf(text, sizeof text, "Unknown DISPID 0x%X.",
                       static_cast<unsigned>(request.dispid));
         return refused(text);
     }
     try {
-        return {ReplyStatus::Done, object->functions.invoke(*method, request.arguments)};
+        if (object.renderer) {
+            return {ReplyStatus::Done, object.renderer->invoke(request.dispid, request.arguments)};
+        }
+        return {ReplyStatus::Done, object.functions->invoke(*method, request.arguments)};
     } catch (const MethodFailure& failure) {
-        object->latest_error = failure.what();
-        return {ReplyStatus::MethodFailed, object->latest_error};
+        object.latest_error = failure.what();
+        return {ReplyStatus::MethodFailed, object.latest_error};
     }
+}
+
+void ProtocolServer::fire_due_renderers() {
+    const auto now = std::chrono::steady_clock::now();
+    for (auto& [id, object] : objects_) {
+        if (object.renderer) {
+            const auto due = object.renderer->due();
+            if (due && *due <= now) {
+                object.renderer->fire_due();
+            }
+        }
+    }
+}
+
+std::vector<Reply> ProtocolServer::take_events() {
+    return std::exchange(events_, {});
+}
+
+int ProtocolServer::wait_milliseconds() const {
+    std::optional<std::chrono::steady_clock::time_point> next;
+    for (const auto& [id, object] : objects_) {
+        if (object.renderer) {
+            const auto due = object.renderer->due();
+            if (due && (!next || *due < *next)) {
+                next = due;
+            }
+        }
+    }
+    if (!next) {
+        return -1;
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*next - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+}
+
+bool ProtocolServer::write_events(int output_fd) {
+    for (const Reply& event : take_events()) {
+        if (!send_reply(output_fd, event)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string ProtocolServer::handle_payload(std::string_view payload) {
@@ -155,6 +230,21 @@ std::string ProtocolServer::handle_payload(std::string_view payload) {
 bool ProtocolServer::serve(int input_fd, int output_fd) {
     std::string payload;
     for (;;) {
+        if (!write_events(output_fd)) {
+            return false;
+        }
+        // A due redraw goes before waiting input, so that a busy client cannot hold it off.
+        if (const int wait = wait_milliseconds(); wait >= 0) {
+            pollfd input{input_fd, POLLIN, 0};
+            const int ready = wait == 0 ? 0 : ::poll(&input, 1, wait);
+            if (ready == 0) {
+                fire_due_renderers();
+                continue;
+            }
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+        }
         unsigned char header[kFrameHeaderBytes];
         std::size_t got = 0;
         const ReadResult header_read =

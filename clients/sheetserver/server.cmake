@@ -8,6 +8,7 @@ add_library(vantrel_sheet_protocol STATIC ${sheetserver_dir}/sheet_protocol.cpp)
 target_link_libraries(vantrel_sheet_protocol PUBLIC vantrel_client_shared)
 
 add_library(vantrel_sheet_server STATIC
+  ${sheetserver_dir}/cell_renderer_object.cpp
   ${sheetserver_dir}/command_line.cpp
   ${sheetserver_dir}/core_calls.cpp
   ${sheetserver_dir}/error_text.cpp
@@ -22,9 +23,14 @@ add_library(vantrel_sheet_server STATIC
   ${sheetserver_dir}/server_methods.cpp
   ${sheetserver_dir}/value_text.cpp
   ${sheetserver_dir}/vantrel_functions.cpp)
-target_link_libraries(vantrel_sheet_server PUBLIC vantrel_sheet_protocol vantrel_sd_reader)
+target_link_libraries(vantrel_sheet_server PUBLIC vantrel_sheet_protocol vantrel_sd_reader
+                                                   vantrel_client_rendering)
 
 add_executable(VantrelComServer ${sheetserver_dir}/main.cpp)
+if(VANTREL_SANITIZE)
+  # The server draws cell pictures; the font library's lifetime memory is no leak.
+  target_sources(VantrelComServer PRIVATE ${VANTREL_LEAK_SUPPRESSIONS})
+endif()
 target_link_libraries(VantrelComServer PRIVATE vantrel_sheet_server)
 
 if(BUILD_TESTING)

@@ -201,3 +201,50 @@ TEST(ServerCommandLine, MethodTableIsValidJson) {
 
 }  // namespace
 }  // namespace quorvane::sheetserver
+
+namespace quorvane::sheetserver {
+namespace {
+
+// A cell renderer in the server: its image function fills the document's list, a redraw
+// request raises the callbacks as events 100 ms later, and a picture is drawn to a file.
+TEST(ServerProcess, CellRendererRaisesRedrawEventsAndDrawsPictures) {
+    ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+    const Reply created = server.call({RequestKind::CreateRenderer});
+    ASSERT_EQ(created.status, ReplyStatus::Done);
+    const auto renderer = static_cast<std::uint32_t>(std::get<std::int32_t>(created.value));
+    const auto call = [&](std::int32_t dispid, std::vector<Value> arguments) {
+        const Reply reply = server.call({RequestKind::Invoke, renderer, dispid, arguments});
+        EXPECT_EQ(reply.status, ReplyStatus::Done) << dispid;
+        return reply.value;
+    };
+    call(207, {std::int32_t{1}});  // SetVBACallback
+    call(213, {std::int32_t{1}});  // SetVBAInvalidateGuidsCallback
+    EXPECT_EQ(call(801, {"doc"s, "pep|SEQ0"s, kPeptide}), Value{kPeptide});  // VANTREL_IMAGE
+    call(210, {});                                                           // RequestUpdate
+    const std::string id = std::to_string(renderer);
+    EXPECT_EQ(server.read_reply(), (Reply{ReplyStatus::Event, id + " invalidate"}));
+    EXPECT_EQ(server.read_reply(), (Reply{ReplyStatus::Event, id + " redraw"}));
+
+    EXPECT_EQ(call(206, {"doc"s}), Value{"pep\r\n"s});  // GetInvalidatedGuids
+    const Value file = call(209, {"doc"s, "pep|SEQ0"s, kPeptide, "SEQ0"s});
+    EXPECT_EQ(call(206, {"doc"s}), Value{""s});
+    const Reply width = server.call({RequestKind::Output, renderer, 1});
+    const Reply height = server.call({RequestKind::Output, renderer, 2});
+    EXPECT_GT(std::get<std::int32_t>(width.value), std::get<std::int32_t>(height.value));
+    std::FILE* picture = std::fopen(std::get<std::string>(file).c_str(), "r");
+    ASSERT_NE(picture, nullptr);
+    char start[5] = {};
+    EXPECT_EQ(std::fread(start, 1, 4, picture), 4u);
+    std::fclose(picture);
+    EXPECT_EQ(std::string(start), "<?xm");
+
+    EXPECT_EQ(server.call({RequestKind::Invoke, renderer, 205, {}}).status, ReplyStatus::Refused)
+        << "the copy-drag hook is not offered";
+    EXPECT_EQ(server.call({RequestKind::Invoke, renderer, 801, {"doc"s}}).status,
+              ReplyStatus::MethodFailed);
+    server.close_input();
+    EXPECT_EQ(server.wait(), 0);
+}
+
+}  // namespace
+}  // namespace quorvane::sheetserver

@@ -129,7 +129,7 @@ class PayloadReader {
 };
 
 bool names_object(RequestKind kind) {
-    return kind != RequestKind::Create;
+    return kind != RequestKind::Create && kind != RequestKind::CreateRenderer;
 }
 
 }  // namespace
@@ -158,6 +158,7 @@ Request decode_request(std::string_view payload) {
     const char kind = static_cast<char>(reader.byte("request kind"));
     switch (kind) {
         case 'C':
+        case 'R':
         case 'D':
         case 'I':
         case 'E':
@@ -199,7 +200,7 @@ Reply decode_reply(std::string_view payload) {
     PayloadReader reader(payload);
     Reply reply;
     const std::uint8_t status = reader.byte("reply status");
-    if (status > static_cast<std::uint8_t>(ReplyStatus::Refused)) {
+    if (status > static_cast<std::uint8_t>(ReplyStatus::Event)) {
         throw ProtocolError("Unknown reply status " + std::to_string(status) + ".");
     }
     reply.status = static_cast<ReplyStatus>(status);

@@ -5,6 +5,7 @@
 //
 // Request payload: one byte for the request kind, then
 //   'C' create an object                    (nothing)
+//   'R' create a cell renderer object       (nothing)
 //   'D' destroy an object                   u32 object
 //   'I' invoke a method                     u32 object, i32 DISPID, u8 count, count values
 //   'E' the object's latest error text      u32 object
@@ -13,6 +14,9 @@
 // Reply payload: one status byte (0 done, 1 the method failed, 2 the request was refused)
 // and one value: the result (create: the object as an integer; destroy: none; error text: a
 // text), or for statuses 1 and 2 the error text.
+// Event payload: status byte 3 and a text "<object> redraw" or "<object> invalidate": a cell
+// renderer's callback is due. Events come between replies, unasked: a client reads them as
+// they come or before the reply it waits for.
 // Value: one tag byte (ValueKind), then none: nothing; text: u32 byte count and UTF-8 bytes;
 // integer: i32; double: IEEE 754 binary64; Boolean: one byte 0 or 1. Numbers are
 // little-endian.
@@ -44,6 +48,7 @@ class ProtocolError : public std::runtime_error {
 
 enum class RequestKind : char {
     Create = 'C',
+    CreateRenderer = 'R',
     Destroy = 'D',
     Invoke = 'I',
     ErrorText = 'E',
@@ -59,7 +64,7 @@ struct Request {
     bool operator==(const Request&) const = default;
 };
 
-enum class ReplyStatus : std::uint8_t { Done = 0, MethodFailed = 1, Refused = 2 };
+enum class ReplyStatus : std::uint8_t { Done = 0, MethodFailed = 1, Refused = 2, Event = 3 };
 
 struct Reply {
     ReplyStatus status = ReplyStatus::Done;

@@ -26,6 +26,7 @@ std::string protocol_error_of(std::string_view payload) {
 TEST(SheetProtocol, RequestsAndRepliesSurviveEncoding) {
     const Request requests[] = {
         {RequestKind::Create, 0, 0, {}},
+        {RequestKind::CreateRenderer, 0, 0, {}},
         {RequestKind::Destroy, 7, 0, {}},
         {RequestKind::ErrorText, 0xFFFFFFFF, 0, {}},
         {RequestKind::Invoke,
@@ -41,6 +42,7 @@ TEST(SheetProtocol, RequestsAndRepliesSurviveEncoding) {
         {ReplyStatus::MethodFailed, "class x: y\r\nz"s},
         {ReplyStatus::Refused, std::numeric_limits<double>::infinity()},
         {ReplyStatus::Done, Value{}},
+        {ReplyStatus::Event, "3 redraw"s},
     };
     for (const Reply& reply : replies) {
         EXPECT_EQ(decode_reply(encode_reply(reply)), reply);
@@ -156,6 +158,19 @@ TEST(ProtocolServer, AnswersAMalformedPayloadWithARefusal) {
     ProtocolServer server(core);
     EXPECT_EQ(decode_reply(server.handle_payload("Q")),
               (Reply{ReplyStatus::Refused, "Unknown request kind 81."s}));
+}
+
+}  // namespace
+}  // namespace quorvane::sheetserver
+
+namespace quorvane::sheetserver {
+namespace {
+
+TEST(ProtocolServer, OffersCellRenderersOnlyWithAFactory) {
+    StandInCoreCalls core;
+    ProtocolServer server(core, MethodSet::CellFunctions);
+    EXPECT_EQ(server.handle({RequestKind::CreateRenderer}),
+              (Reply{ReplyStatus::Refused, std::string("This server draws no cell pictures.")}));
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+#include "clients/rendering/cell_renderer.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <cctype>
+
+#include "clients/shared/client_error.h"
+
+namespace rendering {
+
+namespace {
+
+char lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+}  // namespace
+
+bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const {
+    return std::ranges::lexicographical_compare(a, b,
+                                                [](char x, char y) { return lower(x) < lower(y); });
+}
+
+std::string_view picture_name(std::string_view guid) {
+    return guid.substr(0, guid.find('|'));
+}
+
+CellRenderer::CellRenderer(CellRendering& pictures, RedrawClock clock)
+    : pictures_(pictures), timer_(std::move(clock)) {}
+
+CellRenderer::~CellRenderer() {
+    if (!picture_file_.isEmpty()) {
+        QFile::remove(picture_file_);
+    }
+}
+
+void CellRenderer::Start(bool debug_drawing, bool debug_logging, const std::string& log_file_name) {
+    pictures_.debug_drawing = debug_drawing;
+    pictures_.debug_logging = debug_logging;
+    pictures_.log_file_name = log_file_name;
+}
+
+void CellRenderer::Stop() {
+    timer_.stop();
+    timer_.clear_callbacks();
+    invalidated_.clear();
+}
+
+std::string CellRenderer::VANTREL_IMAGE(std::string_view document, std::string_view guid,
+                                        std::string_view molecule) {
+    const std::string name(picture_name(guid));
+    if (pictures_.debug_logging) {
+        pictures_.LogDebugMessage("VANTREL_IMAGE(): Invalidating GUID \"" + name +
+                                  "\", document \"" + std::string(document) + "\".");
+    }
+    auto list = invalidated_.find(document);
+    if (list == invalidated_.end()) {
+        list = invalidated_.emplace(std::string(document), decltype(list->second){}).first;
+    }
+    list->second.insert(name);
+    timer_.set_invalidation_pending(true);
+    return std::string(molecule);
+}
+
+const QString& CellRenderer::picture_file() {
+    if (picture_file_.isEmpty()) {
+        // Made exclusively, so that no one else's file is ever overwritten.
+        std::string name = QDir::tempPath().toStdString() + "/vantrel-cell-XXXXXX.svg";
+        const int fd = ::mkstemps(name.data(), 4);
+        if (fd < 0) {
+            throw quorvane::client::ClientError("Cannot create a picture file in " +
+                                                QDir::tempPath().toStdString() + ".");
+        }
+        ::close(fd);
+        picture_file_ = QString::fromStdString(name);
+    }
+    return picture_file_;
+}
+
+CellGraphics CellRenderer::GetCellGraphicsMaxRes(std::string_view document, std::string_view guid,
+                                                 std::string_view cell_text,
+                                                 std::string_view format_options) {
+    if (pictures_.debug_logging) {
+        pictures_.LogDebugMessage("Drawing GUID \"" + std::string(guid) + "\".");
+    }
+    const auto list = invalidated_.find(document);
+    if (list != invalidated_.end()) {
+        list->second.erase(std::string(picture_name(guid)));
+    }
+    const QString& file = picture_file();
+    return {file, pictures_.MakeCellPicture(cell_text, format_options, file)};
+}
+
+std::string CellRenderer::GetInvalidatedGuids(std::string_view document) const {
+    std::string text;
+    const auto list = invalidated_.find(document);
+    if (list != invalidated_.end()) {
+        for (const std::string& entry : list->second) {
+            text += entry + "\r\n";
+        }
+    }
+    return text;
+}
+
+void CellRenderer::ClearInvalidatedGuids(std::string_view document) {
+    invalidated_.erase(std::string(document));
+    timer_.set_invalidation_pending(false);
+}
+
+}  // namespace rendering

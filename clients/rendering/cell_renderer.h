@@ -1,0 +1,71 @@
+#pragma once
+// The cell renderer object behind a spreadsheet's cell pictures. Its worksheet function
+// VANTREL_IMAGE records which pictures must be drawn again; the spreadsheet side reads and
+// clears that list, asks for each picture file (GetCellGraphicsMaxRes) and places it on its
+// cell; a redraw request waits 100 ms for the sheet to settle before the callbacks run.
+//
+// A spreadsheet gives the function its document but not its cell, so each entry is the
+// picture's name (the text before the first "|") under the document's own list: one
+// document's list never empties another's. Callbacks are function objects. One thread.
+
+#include <QSize>
+#include <QString>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "clients/rendering/cell_pictures.h"
+#include "clients/rendering/redraw_timer.h"
+
+namespace rendering {
+
+// Names compared without regard to ASCII letter case, as the list sorts them.
+struct CaseInsensitiveLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
+struct CellGraphics {
+    QString file_name;
+    QSize size;
+};
+
+class CellRenderer {
+  public:
+    CellRenderer(CellRendering& pictures, RedrawClock clock = std::chrono::steady_clock::now);
+    ~CellRenderer();  // removes this object's picture file
+    CellRenderer(const CellRenderer&) = delete;
+    CellRenderer& operator=(const CellRenderer&) = delete;
+
+    // Sets the picture unit's debug flags and log file.
+    void Start(bool debug_drawing, bool debug_logging, const std::string& log_file_name);
+    // Stops the timer, forgets the callbacks and empties every document's list.
+    void Stop();
+
+    // Records the picture as due in the document's list; gives the molecule back unchanged.
+    std::string VANTREL_IMAGE(std::string_view document, std::string_view guid,
+                              std::string_view molecule);
+    // Draws the picture into this object's file (one per object, overwritten each time) and
+    // takes it off the document's list.
+    CellGraphics GetCellGraphicsMaxRes(std::string_view document, std::string_view guid,
+                                       std::string_view cell_text, std::string_view format_options);
+    // The document's entries in sorted order, each ended by CR LF.
+    std::string GetInvalidatedGuids(std::string_view document) const;
+    void ClearInvalidatedGuids(std::string_view document);
+
+    RedrawTimer& timer() { return timer_; }
+    const RedrawTimer& timer() const { return timer_; }
+
+  private:
+    const QString& picture_file();
+
+    CellRendering& pictures_;
+    RedrawTimer timer_;
+    std::map<std::string, std::set<std::string, CaseInsensitiveLess>, std::less<>> invalidated_;
+    QString picture_file_;
+};
+
+// The picture's name in a VANTREL_IMAGE argument: the text before the first "|".
+std::string_view picture_name(std::string_view guid);
+
+}  // namespace rendering

@@ -1,0 +1,105 @@
+// The cell renderer's invalidation lists and picture file, with pictures drawn from render
+// info (no core library needed) and the redraw timer on a fake clock.
+#include "clients/rendering/cell_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <memory>
+
+#include "clients/rendering/render_test_support.h"
+
+namespace rendering {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kSequenceInfo = ":QVN_SEQ_RNDR_INFO_V1:BB10,5,5,2,10:CH1,01,CYIQNCPLGK:ED";
+
+class CellRendererTest : public ::testing::Test {
+  protected:
+    CellRendererTest() { test::ensure_gui_application(); }
+
+    std::chrono::steady_clock::time_point now_{};
+    CellRendering pictures_;
+    CellRenderer renderer_{pictures_, [this] { return now_; }};
+};
+
+TEST_F(CellRendererTest, EachDocumentKeepsItsOwnSortedListOfPictureNames) {
+    EXPECT_EQ(renderer_.VANTREL_IMAGE("doc1", "beta|SEQ0", "A"), "A");
+    renderer_.VANTREL_IMAGE("doc1", "Alpha", "B");
+    renderer_.VANTREL_IMAGE("doc1", "BETA|MOL0", "C");  // the same picture, case aside
+    renderer_.VANTREL_IMAGE("doc1", "gamma", "D");
+    renderer_.VANTREL_IMAGE("doc2", "alpha", "E");
+    EXPECT_EQ(renderer_.GetInvalidatedGuids("doc1"), "Alpha\r\nbeta\r\ngamma\r\n");
+    renderer_.ClearInvalidatedGuids("doc2");
+    EXPECT_EQ(renderer_.GetInvalidatedGuids("doc2"), "");
+    EXPECT_EQ(renderer_.GetInvalidatedGuids("doc1"), "Alpha\r\nbeta\r\ngamma\r\n")
+        << "clearing one document leaves the other's list";
+    EXPECT_EQ(renderer_.GetInvalidatedGuids("doc3"), "");
+}
+
+TEST_F(CellRendererTest, ASecondRendererLeavesTheFirstsList) {
+    renderer_.VANTREL_IMAGE("doc", "pic", "A");
+    {
+        CellRenderer second(pictures_);
+        second.VANTREL_IMAGE("doc", "other", "B");
+        second.Stop();
+    }
+    EXPECT_EQ(renderer_.GetInvalidatedGuids("doc"), "pic\r\n");
+}
+
+TEST_F(CellRendererTest, DrawingAPictureTakesItOffItsDocumentsList) {
+    renderer_.VANTREL_IMAGE("doc", "pic1|SEQ0", kSequenceInfo);
+    renderer_.VANTREL_IMAGE("doc", "pic2", kSequenceInfo);
+    renderer_.VANTREL_IMAGE("other", "pic1", kSequenceInfo);
+    const CellGraphics first =
+        renderer_.GetCellGraphicsMaxRes("doc", "pic1|SEQ0", kSequenceInfo, "SEQ0");
+    EXPECT_EQ(renderer_.GetInvalidatedGuids("doc"), "pic2\r\n");
+    EXPECT_EQ(renderer_.GetInvalidatedGuids("other"), "pic1\r\n");
+    EXPECT_TRUE(first.size.width() > 300 && first.size.height() > 50) << first.size.width();
+    EXPECT_TRUE(QFile::exists(first.file_name));
+}
+
+TEST_F(CellRendererTest, OneObjectOverwritesOneFileAndRemovesItAtTheEnd) {
+    QString name;
+    {
+        CellRenderer renderer(pictures_);
+        name = renderer.GetCellGraphicsMaxRes("d", "a", kSequenceInfo, "SEQ0").file_name;
+        const CellGraphics error = renderer.GetCellGraphicsMaxRes("d", "b", "CYI", "XYZ");
+        EXPECT_EQ(error.file_name, name);
+        EXPECT_EQ(error.size, kErrorPictureSize);
+        EXPECT_TRUE(name.endsWith(".svg"));
+        EXPECT_TRUE(QFile::exists(name));
+    }
+    EXPECT_FALSE(QFile::exists(name));
+}
+
+TEST_F(CellRendererTest, AnImageRequestMakesTheInvalidateCallbackDue) {
+    std::vector<std::string> calls;
+    renderer_.timer().set_invalidate_callback([&] { calls.push_back("invalidate"); });
+    renderer_.timer().set_redraw_callback([&] { calls.push_back("redraw"); });
+    renderer_.VANTREL_IMAGE("doc", "pic", "A");
+    renderer_.timer().request_update();
+    now_ += 100ms;
+    EXPECT_TRUE(renderer_.timer().fire_due());
+    EXPECT_EQ(calls, (std::vector<std::string>{"invalidate", "redraw"}));
+}
+
+TEST_F(CellRendererTest, StopForgetsCallbacksListsAndTheWait) {
+    int redraws = 0;
+    renderer_.timer().set_redraw_callback([&] { ++redraws; });
+    renderer_.VANTREL_IMAGE("doc", "pic", "A");
+    renderer_.timer().request_redraw();
+    renderer_.Stop();
+    now_ += 1s;
+    EXPECT_FALSE(renderer_.timer().fire_due());
+    renderer_.timer().request_redraw();
+    now_ += 1s;
+    renderer_.timer().fire_due();
+    EXPECT_EQ(redraws, 0);
+    EXPECT_EQ(renderer_.GetInvalidatedGuids("doc"), "");
+}
+
+}  // namespace
+}  // namespace rendering

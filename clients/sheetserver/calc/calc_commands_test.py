@@ -1,0 +1,90 @@
+"""The add-in's menu commands in real, headless Calc: the selection written as an SD file and
+read back into a sheet of its own. The file names come as the commands' second line, as a
+script gives them, in place of the file dialog.
+
+    calc_commands_test.py PROFILE_ROOT HOME
+"""
+import os
+import sys
+import tempfile
+import unittest
+
+import uno  # noqa: F401 - makes the com.sun.star modules importable
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import calc_office  # noqa: E402
+
+ROOT, HOME = sys.argv[1:3] if len(sys.argv) >= 3 else (None, None)
+ROWS = (("Structure", "ID", "Mass"),
+        ("[Ac]-CYIQNCPLG-[NH2]", "oxytocin", 1007.44),
+        ("H-AG-OH", "dipeptide", ""))
+
+
+class CalcCommands(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.office = calc_office.OfficeSession(ROOT, HOME)
+        cls.document = cls.office.new_spreadsheet()
+        # The commands act on the current document, as the menu's; a hidden one must be
+        # made current.
+        cls.document.getCurrentController().getFrame().activate()
+        cls.commands = cls.office.context.ServiceManager.createInstanceWithContext(
+            "org.quorvane.vantrel.Commands", cls.office.context)
+        cls.folder = tempfile.TemporaryDirectory()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.office.close()
+        cls.folder.cleanup()
+
+    def test_selection_to_sd_file_and_back(self):
+        sheet = self.document.Sheets.getByIndex(0)
+        cells = sheet.getCellRangeByName("A1:C3")
+        cells.setDataArray(ROWS)
+        self.document.getCurrentController().select(cells)
+        path = os.path.join(self.folder.name, "peptides.sdf")
+        self.commands.trigger("export_sd\n" + path)
+
+        with open(path, encoding="utf-8") as sd:
+            text = sd.read()
+        self.assertEqual(text.count("$$$$"), 2)
+        self.assertIn(">  <ID>\noxytocin\n", text)
+        self.assertIn(">  <Mass>\n1007.44\n", text)
+        self.assertEqual(text.count("<Mass>"), 1, "an empty value is left out")
+
+        self.commands.trigger("import_sd\n" + path)
+        imported = self.document.Sheets.getByName("peptides")
+        rows = imported.getCellRangeByName("A1:C3").getDataArray()
+        self.assertEqual(rows[0], ("Structure", "ID", "Mass"))
+        self.assertEqual([row[1] for row in rows[1:]], ["oxytocin", "dipeptide"])
+        self.assertEqual(rows[1][2], "1007.44")
+        self.assertIn("CYIQNCPLG", rows[1][0].replace("-", ""))
+        self.assertTrue(rows[2][0], "the second record's structure")
+
+    def test_a_cell_saved_as_molfile_reads_back_as_its_protein(self):
+        sheet = self.document.Sheets.getByIndex(0)
+        sheet.getCellRangeByName("E1").setString("H-C(1)YIQNC(1)PLG-[NH2]")
+        self.document.getCurrentController().select(sheet.getCellRangeByName("E1"))
+        path = os.path.join(self.folder.name, "bridged.mol")
+        self.commands.trigger("save_molfile\n" + path)
+        with open(path, encoding="utf-8") as molfile:
+            self.assertIn("M  END", molfile.read())
+        self.document.getCurrentController().select(sheet.getCellRangeByName("E2"))
+        self.commands.trigger("read_molfile\n" + path)
+        text = sheet.getCellRangeByName("E2").getString()
+        self.assertIn("C(1)", text.replace("Cys", "C"), text)
+
+    def test_a_failing_command_writes_nothing(self):
+        sheet = self.document.Sheets.getByIndex(0)
+        sheet.getCellRangeByName("G1").setString("H-CY(-OH")
+        self.document.getCurrentController().select(sheet.getCellRangeByName("G1"))
+        path = os.path.join(self.folder.name, "bad.mol")
+        try:
+            self.commands.trigger("save_molfile\n" + path)
+        except Exception:  # noqa: BLE001 - a hidden document has no window for the message
+            pass
+        self.assertFalse(os.path.exists(path))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:])

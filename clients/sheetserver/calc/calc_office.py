@@ -1,0 +1,162 @@
+"""A LibreOffice profile of its own with vantrel-calc.oxt installed, for the Calc tests and
+benchmarks: nothing is written to the user's profile or home.
+
+    calc_office.py install ROOT OXT     make ROOT/ afresh (profile, packages, home) and
+                                        install OXT there
+    calc_office.py convert ROOT DOCUMENT OUT_DIR TARGET HOME
+                                        open DOCUMENT with that profile and write it as
+                                        TARGET (a filter spec) into OUT_DIR
+
+unopkg writes below $HOME and $XDG_CONFIG_HOME whatever its flags say, so both point into
+ROOT as well. A profile that Calc has never started takes seconds on each start until it holds
+the last-version settings; they are written before the first start.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+EXTENSION_ID = "org.quorvane.vantrel.calc"
+OFFICE = "soffice"
+UNOPKG = "unopkg"
+
+
+def office_flags(root):
+    url = "file://" + os.path.abspath(root)
+    return ["-env:UserInstallation=%s/profile" % url,
+            "-env:UNO_SHARED_PACKAGES=%s/packages" % url,
+            "-env:UNO_SHARED_PACKAGES_CACHE=%s/packages/cache" % url]
+
+
+def office_environment(root, home=None):
+    environment = dict(os.environ)
+    environment["HOME"] = os.path.join(root, "home")
+    environment["XDG_CONFIG_HOME"] = os.path.join(root, "config")
+    environment.pop("SESSION_MANAGER", None)
+    if home:
+        environment["VANTREL_FOR_SPREADSHEETS_5_HOME"] = home
+    return environment
+
+
+def office_version():
+    text = subprocess.run([OFFICE, "--version"], capture_output=True, text=True,
+                          timeout=60).stdout
+    found = re.search(r"(\d+)\.(\d+)\.[\d.]+ (\S+)", text)
+    if not found:
+        raise RuntimeError("Cannot read the office version from: " + text)
+    return "%s.%s" % found.group(1, 2), found.group(3)
+
+
+SEED = """<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry"
+ xmlns:xs="http://www.w3.org/2001/XMLSchema"
+ xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Setup/Office"><prop oor:name="ooSetupInstCompleted" oor:op="fuse"><value>true</value></prop></item>
+<item oor:path="/org.openoffice.Setup/Office"><prop oor:name="LastCompatibilityCheckID" oor:op="fuse"><value>{build}</value></prop></item>
+<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>{version}</value></prop></item>
+<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="ODFRecalcMode" oor:op="fuse"><value>0</value></prop></item>
+<item oor:path="/org.openoffice.Setup/L10N"><prop oor:name="ooLocale" oor:op="fuse"><value>en-US</value></prop></item>
+</oor:items>
+"""
+
+
+def seed_profile(root):
+    version, build = office_version()
+    user = os.path.join(root, "profile", "user")
+    for folder in (user, os.path.join(root, "home"), os.path.join(root, "config"),
+                   os.path.join(root, "packages")):
+        os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(user, "registrymodifications.xcu"), "w", encoding="utf-8") as out:
+        out.write(SEED.format(version=version, build=build))
+
+
+def install(root, oxt):
+    """Installs the extension and checks that it is registered: a failed add can leave it
+    listed as registered, so the listing of its parts is read as well."""
+    if os.path.isdir(root):
+        shutil.rmtree(root)
+    seed_profile(root)
+    environment = office_environment(root)
+    flags = office_flags(root)
+    added = subprocess.run([UNOPKG, "add", "--shared", "--force"] + flags + [oxt],
+                           env=environment, capture_output=True, text=True, timeout=120)
+    if added.returncode != 0:
+        raise RuntimeError("unopkg add failed: " + added.stdout + added.stderr)
+    listing = subprocess.run([UNOPKG, "list", "--shared"] + flags, env=environment,
+                             capture_output=True, text=True, timeout=120).stdout
+    if EXTENSION_ID not in listing or "is registered: no" in listing or \
+            listing.count("is registered: yes") < 4:
+        raise RuntimeError("vantrel-calc.oxt is not registered:\n" + listing)
+
+
+def convert(root, document, out_dir, target, home, timeout=60):
+    """Opens the document headless, recalculates and writes it as target (a filter spec);
+    gives the seconds it took."""
+    started = time.monotonic()
+    subprocess.run(["timeout", str(timeout), OFFICE, "--headless", "--norestore"] +
+                   office_flags(root) + ["--convert-to", target, "--outdir", out_dir, document],
+                   env=office_environment(root, home), check=True, capture_output=True)
+    return time.monotonic() - started
+
+
+class OfficeSession:
+    """A headless office with the profile, driven over UNO through a pipe of its own."""
+
+    def __init__(self, root, home):
+        import uno  # only the UNO tests need the bridge
+        pipe = "vantrel_test_%d" % os.getpid()
+        self.process = subprocess.Popen(
+            [OFFICE, "--headless", "--norestore", "--invisible"] + office_flags(root) +
+            ["--accept=pipe,name=%s;urp;" % pipe], env=office_environment(root, home))
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext(
+            "com.sun.star.bridge.UnoUrlResolver", local)
+        deadline = time.monotonic() + 60
+        while True:
+            try:
+                context = resolver.resolve(
+                    "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+                break
+            except Exception:  # noqa: BLE001 - not listening yet
+                if self.process.poll() is not None or time.monotonic() > deadline:
+                    self.process.kill()
+                    raise
+                time.sleep(0.2)
+        self.context = context
+        self.desktop = context.ServiceManager.createInstanceWithContext(
+            "com.sun.star.frame.Desktop", context)
+
+    def new_spreadsheet(self):
+        from com.sun.star.beans import PropertyValue
+        hidden = PropertyValue()  # a shown window needs a display, even headless
+        hidden.Name, hidden.Value = "Hidden", True
+        return self.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (hidden,))
+
+    def close(self):
+        try:
+            self.desktop.terminate()
+        except Exception:  # noqa: BLE001 - the bridge goes down with the office
+            pass
+        try:
+            self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+def main(argv):
+    if len(argv) == 4 and argv[1] == "install":
+        install(argv[2], argv[3])
+        return 0
+    if len(argv) == 7 and argv[1] == "convert":
+        convert(*argv[2:])
+        return 0
+    sys.stderr.write(__doc__)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

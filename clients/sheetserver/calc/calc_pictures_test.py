@@ -1,0 +1,97 @@
+"""Cell pictures in real, headless Calc, driven over UNO: a VANTREL_IMAGE formula gets its
+picture as a graphic shape anchored to its own cell, drawn from the server's SVG file.
+
+    calc_pictures_test.py PROFILE_ROOT HOME
+"""
+import os
+import sys
+import time
+import unittest
+
+import uno  # noqa: F401 - makes the com.sun.star modules importable
+from com.sun.star.lang import IndexOutOfBoundsException
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import calc_office  # noqa: E402
+
+ROOT, HOME = sys.argv[1:3] if len(sys.argv) >= 3 else (None, None)
+PEPTIDE = "[Ac]-CYIQNCPLG-[NH2]"
+
+
+def wait_for(condition, seconds=20, complete=False):
+    """The condition's first true value; with complete, a shape with its anchor and graphic."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        found = condition()
+        if found and (not complete or (found.Anchor is not None and found.Graphic is not None)):
+            return found
+        time.sleep(0.1)
+    return None
+
+
+def pixel_width(shape):
+    graphic = shape.Graphic if shape is not None else None
+    return graphic.SizePixel.Width if graphic is not None else 0
+
+
+class CalcPictures(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.office = calc_office.OfficeSession(ROOT, HOME)
+        cls.document = cls.office.new_spreadsheet()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.office.close()
+
+    def shape_named(self, sheet, name):
+        page = sheet.DrawPage
+        try:
+            for index in range(page.Count):
+                if page.getByIndex(index).Name == name:
+                    return page.getByIndex(index)
+        except IndexOutOfBoundsException:
+            pass  # the add-in changed the page meanwhile: look again
+        return None
+
+    def test_a_picture_is_anchored_to_its_cell(self):
+        sheet = self.document.Sheets.getByIndex(0)
+        sheet.getCellRangeByName("A1").setString(PEPTIDE)
+        sheet.getCellRangeByName("A2").setString("pep2|MOL0")
+        sheet.getCellRangeByName("B1").setFormula('=VANTREL_IMAGE("pep1|SEQ0";A1)')
+        sheet.getCellRangeByName("C3").setFormula('=VANTREL_IMAGE(A2;A1)')
+        # Headless Calc computes a formula when something asks for its value; on screen,
+        # drawing the cell does.
+        self.document.calculate()
+        self.assertEqual(sheet.getCellRangeByName("B1").getString(), PEPTIDE)
+
+        for name, cell in (("vantrel:pep1", "B1"), ("vantrel:pep2", "C3")):
+            with self.subTest(picture=name):
+                shape = wait_for(lambda: self.shape_named(sheet, name), complete=True)
+                self.assertIsNotNone(shape, "no picture appeared")
+                anchor = shape.Anchor.CellAddress
+                expected = sheet.getCellRangeByName(cell).CellAddress
+                self.assertEqual((anchor.Sheet, anchor.Column, anchor.Row),
+                                 (expected.Sheet, expected.Column, expected.Row))
+                self.assertEqual(shape.Graphic.MimeType, "image/svg+xml")
+                self.assertGreater(shape.Size.Width, 0)
+
+    def test_a_changed_molecule_replaces_the_picture(self):
+        sheet = self.document.Sheets.getByIndex(0)
+        sheet.getCellRangeByName("E1").setString("H-AG-OH")
+        sheet.getCellRangeByName("F1").setFormula('=VANTREL_IMAGE("grow|SEQ0";E1)')
+        self.document.calculate()
+        first = wait_for(lambda: self.shape_named(sheet, "vantrel:grow"), complete=True)
+        self.assertIsNotNone(first)
+        first_width = first.Graphic.SizePixel.Width
+        sheet.getCellRangeByName("E1").setString("H-AGAGAGAGAGAGAGAGAG-OH")
+        self.document.calculate()
+        wider = wait_for(lambda: pixel_width(self.shape_named(sheet, "vantrel:grow")) >
+                         first_width)
+        self.assertTrue(wider, "the picture was not drawn again")
+        names = [sheet.DrawPage.getByIndex(i).Name for i in range(sheet.DrawPage.Count)]
+        self.assertEqual(names.count("vantrel:grow"), 1)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:])

@@ -1,0 +1,53 @@
+"""The one functions server of this Calc process, shared by the worksheet functions, the cell
+pictures and the menu commands, started on first use with the home folder handed over."""
+import os
+import threading
+
+import vantrel_build_paths
+import vantrel_cell_pictures
+import vantrel_sheet_client as client
+
+_lock = threading.Lock()
+_server = None
+_pictures = None
+
+
+def home_folder():
+    for name in ("VANTREL_FOR_SPREADSHEETS_5_HOME", "VANTREL_DESKTOP_5_HOME"):
+        if os.environ.get(name):
+            return os.environ[name]
+    built = vantrel_build_paths.HOME
+    return built if os.path.isdir(built) else ""
+
+
+def server_program(home):
+    """An installed home's bin/ folder first, else where the build put the server."""
+    installed = os.path.join(home, "bin", "VantrelComServer") if home else ""
+    if installed and os.access(installed, os.X_OK):
+        return installed
+    return vantrel_build_paths.SERVER
+
+
+def server_environment(home):
+    """The server's environment: Calc's own, with the home handed over explicitly, so that
+    nothing in Calc's process has to change its environment."""
+    environment = dict(os.environ)
+    if home:
+        environment["VANTREL_FOR_SPREADSHEETS_5_HOME"] = home
+    return environment
+
+
+def shared_server(context):
+    global _server, _pictures
+    with _lock:
+        if _server is None:
+            home = home_folder()
+            _server = client.SheetServer(server_program(home), server_environment(home),
+                                         lambda event: _pictures.on_event(event))
+            _pictures = vantrel_cell_pictures.CellPictures(context, _server)
+    return _server
+
+
+def cell_pictures(context):
+    shared_server(context)
+    return _pictures

@@ -1,0 +1,166 @@
+"""The add-in's menu commands (Tools > Vantrel): the server methods that read and write
+files, which formulas must not reach, since Calc recalculates add-in functions in any
+document it opens without asking.
+
+A command is "import_sd", "export_sd", "save_molfile" (the current cell's protein),
+"read_molfile" or "read_pdb" (HVK text into the current cell); the file comes from a file
+dialog, or from a second line of the command (for scripts)."""
+import csv
+import os
+
+import uno
+import unohelper
+from com.sun.star.lang import XServiceInfo
+from com.sun.star.task import XJobExecutor
+
+import vantrel_calc_server
+
+IMPLEMENTATION = "org.quorvane.vantrel.Commands"
+SD_OPEN, SD_NEXT, SD_GET_MOL, SD_GET_FIELD, SD_FIELDS, SD_CLOSE_INPUT = 774, 777, 775, 776, 779, 778
+SD_CREATE, SD_WRITE_MOL, SD_WRITE_FIELD, SD_END_RECORD, SD_CLOSE = 769, 771, 772, 773, 770
+SAVE_AS_MOLFILE, READ_MOLFILE_AS_HVK, READ_PDB_AS_HVK = 401, 901, 902
+ALL_ATOM = 1
+# Each command: whether it writes its file, the dialog's filter, and what it does.
+FILTERS = {"sd": ("SD files", "*.sdf;*.sd"), "mol": ("Molfiles", "*.mol"),
+           "pdb": ("PDB files", "*.pdb;*.ent")}
+STRUCTURE = "Structure"
+
+
+class Commands(unohelper.Base, XJobExecutor, XServiceInfo):
+    def __init__(self, context):
+        self.context = context
+
+    def getImplementationName(self):
+        return IMPLEMENTATION
+
+    def supportsService(self, name):
+        return name == IMPLEMENTATION
+
+    def getSupportedServiceNames(self):
+        return (IMPLEMENTATION,)
+
+    def trigger(self, command):
+        name, _, file_name = command.partition("\n")
+        document = self.desktop().getCurrentComponent()
+        if document is None or not document.supportsService(
+                "com.sun.star.sheet.SpreadsheetDocument"):
+            return
+        if name not in COMMANDS:
+            return
+        saving, kind, action = COMMANDS[name]
+        file_name = file_name or self.choose_file(saving, kind)
+        if not file_name:
+            return
+        try:
+            action(vantrel_calc_server.shared_server(self.context), document, file_name)
+        except vantrel_calc_server.client.MethodFailed as failure:
+            self.show_error(document, str(failure))
+
+    def desktop(self):
+        return self.context.ServiceManager.createInstanceWithContext(
+            "com.sun.star.frame.Desktop", self.context)
+
+    def choose_file(self, saving, kind):
+        template = uno.getConstantByName(
+            "com.sun.star.ui.dialogs.TemplateDescription." +
+            ("FILESAVE_AUTOEXTENSION" if saving else "FILEOPEN_SIMPLE"))
+        picker = self.context.ServiceManager.createInstanceWithArgumentsAndContext(
+            "com.sun.star.ui.dialogs.FilePicker", (template,), self.context)
+        picker.appendFilter(*FILTERS[kind])
+        if picker.execute() != 1:
+            return ""
+        return uno.fileUrlToSystemPath(picker.getSelectedFiles()[0])
+
+    def show_error(self, document, text):
+        window = document.getCurrentController().getFrame().getContainerWindow()
+        toolkit = window.getToolkit()
+        box = toolkit.createMessageBox(window, uno.Enum(
+            "com.sun.star.awt.MessageBoxType", "ERRORBOX"), 1, "Vantrel", text)
+        box.execute()
+
+
+def import_sd(server, document, file_name):
+    """Each record a row of a new sheet: its structure as HVK text where it maps (else the
+    molfile), then its data items under their names."""
+    server.invoke(SD_OPEN, [file_name])
+    try:
+        records, names = [], []
+        while server.invoke(SD_NEXT, []):
+            structure = server.invoke(SD_GET_MOL, [True])
+            fields = next(csv.reader([server.invoke(SD_FIELDS, [])]), [])
+            record = {STRUCTURE: structure}
+            for field in fields:
+                record[field] = server.invoke(SD_GET_FIELD, [field])
+                if field not in names:
+                    names.append(field)
+            records.append(record)
+    finally:
+        server.invoke(SD_CLOSE_INPUT, [])
+    sheets = document.Sheets
+    title = unique_name(sheets, os.path.splitext(os.path.basename(file_name))[0] or "SD")
+    sheets.insertNewByName(title, sheets.Count)
+    sheet = sheets.getByName(title)
+    header = [STRUCTURE] + names
+    rows = [header] + [[record.get(name, "") for name in header] for record in records]
+    cells = sheet.getCellRangeByPosition(0, 0, len(header) - 1, len(rows) - 1)
+    cells.setDataArray(tuple(tuple(row) for row in rows))
+
+
+def export_sd(server, document, file_name):
+    """The selected cells as an SD file: the first row names the data items, the first
+    column holds the proteins; empty values are left out."""
+    selection = document.getCurrentSelection()
+    rows = selection.getDataArray()
+    if len(rows) < 2:
+        return
+    names = [str(name) for name in rows[0]]
+    server.invoke(SD_CREATE, [file_name, False])
+    try:
+        for row in rows[1:]:
+            server.invoke(SD_WRITE_MOL, [str(row[0])])
+            for name, value in zip(names[1:], row[1:]):
+                if value != "":
+                    server.invoke(SD_WRITE_FIELD, [name, cell_text(value)])
+            server.invoke(SD_END_RECORD, [])
+    finally:
+        server.invoke(SD_CLOSE, [])
+
+
+def current_cell(document):
+    selection = document.getCurrentSelection()
+    address = selection.getRangeAddress()
+    return selection.getSpreadsheet().getCellByPosition(address.StartColumn,
+                                                        address.StartRow)
+
+
+def save_molfile(server, document, file_name):
+    server.invoke(SAVE_AS_MOLFILE, [current_cell(document).getString(), file_name, ALL_ATOM])
+
+
+def read_molfile(server, document, file_name):
+    current_cell(document).setString(server.invoke(READ_MOLFILE_AS_HVK, [file_name]))
+
+
+def read_pdb(server, document, file_name):
+    current_cell(document).setString(server.invoke(READ_PDB_AS_HVK, [file_name]))
+
+
+def cell_text(value):
+    if isinstance(value, float):
+        return str(int(value)) if value == int(value) else repr(value)
+    return value
+
+
+def unique_name(sheets, base):
+    name, number = base, 2
+    while sheets.hasByName(name):
+        name, number = "%s_%d" % (base, number), number + 1
+    return name
+
+
+COMMANDS = {"import_sd": (False, "sd", import_sd), "export_sd": (True, "sd", export_sd),
+            "save_molfile": (True, "mol", save_molfile),
+            "read_molfile": (False, "mol", read_molfile), "read_pdb": (False, "pdb", read_pdb)}
+
+g_ImplementationHelper = unohelper.ImplementationHelper()
+g_ImplementationHelper.addImplementation(Commands, IMPLEMENTATION, (IMPLEMENTATION,))
