@@ -10,6 +10,7 @@
 #include <string>
 
 #include "clients/admin/grid_filter.h"
+#include "clients/admin/user_dialogs.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,7 +26,6 @@ class TGridModel;
 class TGridSortModel;
 class TSssPlugin;
 class TSubstructureFilter;
-class TUserDialogs;
 
 class TModFilterBar : public QWidget {
     Q_OBJECT

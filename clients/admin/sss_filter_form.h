@@ -5,12 +5,11 @@
 #include <QDialog>
 #include <functional>
 #include <string>
+#include "clients/admin/user_dialogs.h"
 
 class QLabel;
 
 namespace quorvane::admin {
-
-class TUserDialogs;
 
 class TEditSssFilterForm : public QDialog {
     Q_OBJECT

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QStringList>
 
-#include "clients/editor/core_home.h"
+#include "clients/shared/core_home.h"
 #include "clients/editor/main_form.h"
 #include "clients/rendering/user_dialogs.h"
 #include "clients/shared/core_library.h"

@@ -1,8 +1,10 @@
 // VantrelComServer: the spreadsheet functions server (see command_line.h).
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "clients/shared/core_home.h"
 #include "clients/shared/core_library.h"
 #include "clients/sheetserver/command_line.h"
 #include "clients/sheetserver/core_calls.h"
@@ -10,6 +12,11 @@
 int main(int argc, char** argv) {
     using namespace quorvane::sheetserver;
     copy_spreadsheet_home_to_desktop_home();
+    // Installed, the server lives in the home's bin/ folder; started by hand or from Calc
+    // without a home named, it finds the library there.
+    std::error_code unknown;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", unknown);
+    quorvane::client::FindCoreHomeNextToProgram(program.parent_path().string());
     BoundCoreCalls core(quorvane::client::core());
     if (argc == 1) {
         return serve_standard_streams(core);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,23 @@ TEST(ServerCommandLine, SpreadsheetHomeWinsOverTheDesktopHome) {
     EXPECT_EQ(desktop_only.status, 1);
     EXPECT_NE(desktop_only.err.find("/nonexistent/lib/libvantrel_desktop.so.5"), std::string::npos)
         << desktop_only.err;
+}
+
+// Installed, the server sits in its home's bin/ folder and is started without a home named.
+TEST(ServerCommandLine, FindsTheHomeAboveItsOwnFolder) {
+    namespace fs = std::filesystem;
+    client::test::TempFolder home;
+    fs::create_directories(home / "bin");
+    fs::create_directories(home / "lib");
+    fs::copy(std::string(VANTREL_CLIENT_TEST_HOME) + "/db", home / "db");
+    fs::create_symlink(std::string(VANTREL_CLIENT_TEST_HOME) + "/lib/libvantrel_desktop.so.5",
+                       home / "lib/libvantrel_desktop.so.5");
+    fs::copy_file(VANTREL_COM_SERVER, home / "bin/VantrelComServer");
+    const std::string line = "env -u VANTREL_FOR_SPREADSHEETS_5_HOME -u VANTREL_DESKTOP_5_HOME '" +
+                             home / "bin/VantrelComServer" +
+                             "' VANTREL_FORMULA_MASS_MONO 'H2 O1' >" + home / "out";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    EXPECT_NEAR(std::stod(client::test::file_text(home / "out")), 18.0105646863, 1e-6);
 }
 
 // The table as the add-in's generator reads it, checked by an independent JSON reader.

@@ -12,10 +12,20 @@ _server = None
 _pictures = None
 
 
+# Where the setup program installs the home: for the user ("Just me"), then for everyone.
+INSTALLED_HOMES = ("~/.local/lib/vantrel-desktop-5", "/usr/local/lib/vantrel-desktop-5")
+
+
 def home_folder():
+    """A home named by the environment, else an installed one (nothing is written to login
+    files, so Calc started from the menu has no such variable), else the build's."""
     for name in ("VANTREL_FOR_SPREADSHEETS_5_HOME", "VANTREL_DESKTOP_5_HOME"):
         if os.environ.get(name):
             return os.environ[name]
+    for home in INSTALLED_HOMES:
+        home = os.path.expanduser(home)
+        if os.path.isfile(os.path.join(home, "lib", "libvantrel_desktop.so.5")):
+            return home
     built = vantrel_build_paths.HOME
     return built if os.path.isdir(built) else ""
 

@@ -1,4 +1,4 @@
-#include "clients/editor/core_home.h"
+#include "clients/shared/core_home.h"
 
 #include <stdlib.h>
 

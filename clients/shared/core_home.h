@@ -1,5 +1,5 @@
 #pragma once
-// Where the editor finds the core library when VANTREL_DESKTOP_5_HOME is not set: the folder
+// Where a client program finds the core library when VANTREL_DESKTOP_5_HOME is not set: the folder
 // above its own, when that folder is laid out as a home (bin/ and db/ beside each other).
 
 #include <string>
