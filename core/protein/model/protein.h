@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/block_store.h"
 #include "core/protein/registry/modification.h"
 
 namespace quorvane {
@@ -68,6 +69,7 @@ class Residue {
   private:
     friend class Chain;
     friend class Protein;
+    friend class BlockStore<Residue>;
     Residue(Chain* chain, int index, int residue_number);
 
     Chain* chain_;
@@ -79,6 +81,13 @@ class Residue {
     bool in_bridge_ = false;
     bool side_chain_in_cycle_ = false;
 };
+
+// A chain's residues are made in its block store: deleting one destroys it and leaves its
+// room to the store, which frees all rooms with the chain.
+struct ResidueDeleter {
+    void operator()(Residue* residue) const { std::destroy_at(residue); }
+};
+using ResiduePtr = std::unique_ptr<Residue, ResidueDeleter>;
 
 class ChainTerminal {
   public:
@@ -129,7 +138,7 @@ class Chain {
     int index() const { return index_; }
     // 'A' + index.
     char locant() const { return static_cast<char>('A' + index_); }
-    const std::vector<std::unique_ptr<Residue>>& residues() const { return residues_; }
+    const std::vector<ResiduePtr>& residues() const { return residues_; }
     // std::out_of_range outside 0..residue count - 1.
     Residue* residue(int index) const;
     // kN or kC; std::out_of_range otherwise.
@@ -171,7 +180,9 @@ class Chain {
     Protein* protein_;
     int index_;
     bool cyclic_ = false;
-    std::vector<std::unique_ptr<Residue>> residues_;
+    // Declared before the list, so that every residue is destroyed before its room goes.
+    BlockStore<Residue> residue_store_;
+    std::vector<ResiduePtr> residues_;
     std::array<std::unique_ptr<ChainTerminal>, 2> terminals_;
 };
 
