@@ -29,10 +29,6 @@ void compute_keys_first(const ResidueModificationPtr& modification, bool dform,
 
 }  // namespace
 
-// Only a chain makes residues; defined beside it so that appending one inlines the making.
-Residue::Residue(Chain* chain, int index, int residue_number)
-    : chain_(chain), index_(index), residue_number_(residue_number) {}
-
 Chain::Chain(Protein* protein, int index, std::string name, std::size_t capacity)
     : name(std::move(name)), protein_(protein), index_(index), residue_store_(capacity) {
     residues_.reserve(capacity);
@@ -49,13 +45,6 @@ Residue* Chain::residue(int index) const {
 
 ChainTerminal* Chain::terminal(int terminal_index) const {
     return terminals_.at(static_cast<std::size_t>(terminal_index)).get();
-}
-
-Residue* Chain::add_residue(int residue_number) {
-    check_range<ProteinError>(residue_number, 1, kResidueCount, "Residue number");
-    const int index = static_cast<int>(residues_.size());
-    residues_.push_back(ResiduePtr(residue_store_.make(this, index, residue_number)));
-    return residues_.back().get();
 }
 
 Residue* Chain::add_residue_letter(char letter) {

@@ -22,7 +22,10 @@
 #include <vector>
 
 #include "core/base/block_store.h"
+#include "core/base/errors.h"
+#include "core/protein/errors.h"
 #include "core/protein/registry/modification.h"
+#include "core/protein/residues/residue_definitions.h"
 
 namespace quorvane {
 
@@ -70,7 +73,8 @@ class Residue {
     friend class Chain;
     friend class Protein;
     friend class BlockStore<Residue>;
-    Residue(Chain* chain, int index, int residue_number);
+    Residue(Chain* chain, int index, int residue_number)
+        : chain_(chain), index_(index), residue_number_(residue_number) {}
 
     Chain* chain_;
     int index_;
@@ -185,6 +189,14 @@ class Chain {
     std::vector<ResiduePtr> residues_;
     std::array<std::unique_ptr<ChainTerminal>, 2> terminals_;
 };
+
+// Defined here so that readers appending long sequences inline it.
+inline Residue* Chain::add_residue(int residue_number) {
+    check_range<ProteinError>(residue_number, 1, kResidueCount, "Residue number");
+    const int index = static_cast<int>(residues_.size());
+    residues_.push_back(ResiduePtr(residue_store_.make(this, index, residue_number)));
+    return residues_.back().get();
+}
 
 // Both residues are Cys or Sec, `from` before `to` in position order, and each residue is in
 // at most one bridge.
