@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <fstream>
-#include <iterator>
 #include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "core/formats/fasta/fasta_reader.h"
@@ -188,21 +188,33 @@ void BM_Swiss100Entries(benchmark::State& state) {
 }
 BENCHMARK(BM_Swiss100Entries)->Unit(benchmark::kMillisecond);
 
-// The file read from disk and every record read into a protein. The reader takes the first
-// record of its stream, so each record gets the stream to itself.
+// A record of the file as a stream of its own, read in place rather than copied out.
+class RecordBuffer : public std::streambuf {
+  public:
+    void show(const char* begin, const char* end) {
+        char* first = const_cast<char*>(begin);
+        setg(first, first, const_cast<char*>(end));
+    }
+};
+
+// The file read from disk and every record read into a protein, as SeqIO.parse reads every
+// record of the file. The reader takes the first record of its stream, so each record gets a
+// stream to itself; the split costs a search for the next header, no copy.
 void BM_FastaFile(benchmark::State& state) {
     std::size_t residues = 0;
     for (auto _ : state) {
-        std::ifstream file(kFasta680, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(file)),
-                               std::istreambuf_iterator<char>());
-        std::istringstream in;
+        std::ifstream file(kFasta680, std::ios::binary | std::ios::ate);
+        std::string text(static_cast<std::size_t>(file.tellg()), '\0');
+        file.seekg(0);
+        file.read(text.data(), static_cast<std::streamsize>(text.size()));
+        RecordBuffer record;
+        std::istream in(&record);
         Protein protein;
         residues = 0;
         for (std::size_t start = 0; start < text.size();) {
             std::size_t end = text.find("\n>", start);
             end = end == std::string::npos ? text.size() : end + 1;
-            in.str(text.substr(start, end - start));
+            record.show(text.data() + start, text.data() + end);
             in.clear();
             FastaReader::instance().read(in, protein);
             residues += protein.chains().empty() ? 0 : protein.chains()[0]->residues().size();

@@ -22,13 +22,21 @@ QUORVANE_ERROR_CLASS(Base64DecoderError);
 QUORVANE_ERROR_CLASS(BadConversion);
 QUORVANE_ERROR_CLASS(KeyValueReaderError);
 
+// The failure of check_range, kept out of line so that the check itself inlines.
+template <class E>
+[[noreturn, gnu::cold, gnu::noinline]] void throw_out_of_range(long long value, long long lower,
+                                                               long long upper,
+                                                               std::string_view subject) {
+    throw E(std::string(subject) + " out of range (" + std::to_string(value) + "). " + "Must be " +
+            std::to_string(lower) + ".." + std::to_string(upper) + ".");
+}
+
 // Throws E unless lower <= value <= upper, naming the subject and the bounds. The subject is
 // a view, so that a literal costs nothing when the value is in range.
 template <class E>
 void check_range(long long value, long long lower, long long upper, std::string_view subject) {
-    if (value < lower || value > upper) {
-        throw E(std::string(subject) + " out of range (" + std::to_string(value) + "). " +
-                "Must be " + std::to_string(lower) + ".." + std::to_string(upper) + ".");
+    if (value < lower || value > upper) [[unlikely]] {
+        throw_out_of_range<E>(value, lower, upper, subject);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/formats/fasta/fasta_reader.h"
 
 #include <string>
+#include <vector>
 
 #include "core/formats/common/residue_letters.h"
 #include "core/protein/model/protein.h"
@@ -37,30 +38,27 @@ void FastaReader::parse(std::istream& in, Protein& protein) {
         protein.name.assign(header, name_start);
     }
 
-    std::string& sequence = sequence_;
-    sequence.clear();
+    // Each letter is looked up once, on its own line, so that a bad letter is reported there.
+    std::vector<unsigned char>& numbers = residue_numbers_;
+    numbers.clear();
     next_line(in);
     while (!in.fail() && !current_line().empty() && current_line()[0] != kHeaderMark) {
-        // Checked line by line, so that a bad letter is reported at its own line.
         for (const char c : current_line()) {
             if (c != ' ') {
-                residue_number_of(c);
+                numbers.push_back(static_cast<unsigned char>(residue_number_of(c)));
             }
         }
-        sequence += current_line();
         next_line(in);
     }
     // A protein without residues has no chemistry to state (its InChI would be empty). The
     // record is placed at its header line.
-    if (sequence.find_first_not_of(' ') == std::string::npos) {
+    if (numbers.empty()) {
         set_line_count(1);
         throw FastaReaderError("The FASTA record holds no residues.");
     }
-    Chain* chain = protein.add_chain("A", sequence.size());
-    for (const char c : sequence) {
-        if (c != ' ') {
-            chain->add_residue(residue_number_of(c));
-        }
+    Chain* chain = protein.add_chain("A", numbers.size());
+    for (const unsigned char number : numbers) {
+        chain->add_residue(number);
     }
 }
 

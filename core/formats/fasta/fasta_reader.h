@@ -6,6 +6,7 @@
 
 #include <istream>
 #include <string>
+#include <vector>
 
 #include "core/formats/common/sequence_file_reader.h"
 #include "core/formats/errors.h"
@@ -30,9 +31,9 @@ class FastaReader : public SequenceFileReader<FastaReaderError> {
     FastaReader();
     void parse(std::istream& in, Protein& protein);
 
-    // The record's sequence lines joined; kept from read to read so that reading many records
-    // allocates it once.
-    std::string sequence_;
+    // The residue numbers (1..23) of the record's sequence lines; kept from read to read so
+    // that reading many records allocates the list once.
+    std::vector<unsigned char> residue_numbers_;
 };
 
 }  // namespace quorvane

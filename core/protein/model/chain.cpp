@@ -30,7 +30,7 @@ void compute_keys_first(const ResidueModificationPtr& modification, bool dform,
 }  // namespace
 
 Chain::Chain(Protein* protein, int index, std::string name, std::size_t capacity)
-    : name(std::move(name)), protein_(protein), index_(index) {
+    : name(std::move(name)), protein_(protein), index_(index), residue_store_(capacity) {
     residues_.reserve(capacity);
     terminals_[ChainTerminal::kN].reset(new ChainTerminal(this, ChainTerminal::kN));
     terminals_[ChainTerminal::kC].reset(new ChainTerminal(this, ChainTerminal::kC));
@@ -45,13 +45,6 @@ Residue* Chain::residue(int index) const {
 
 ChainTerminal* Chain::terminal(int terminal_index) const {
     return terminals_.at(static_cast<std::size_t>(terminal_index)).get();
-}
-
-Residue* Chain::add_residue(int residue_number) {
-    check_range<ProteinError>(residue_number, 1, kResidueCount, "Residue number");
-    const int index = static_cast<int>(residues_.size());
-    residues_.push_back(std::unique_ptr<Residue>(new Residue(this, index, residue_number)));
-    return residues_.back().get();
 }
 
 Residue* Chain::add_residue_letter(char letter) {
@@ -79,7 +72,7 @@ Residue* Chain::insert_residue(int index, int residue_number, ResidueModificatio
     }
     check_range<ProteinError>(residue_number, 1, kResidueCount, "Residue number");
     // Made complete before it joins the chain, so a failure leaves the chain as it was.
-    std::unique_ptr<Residue> residue(new Residue(this, index, residue_number));
+    ResiduePtr residue(residue_store_.make(this, index, residue_number));
     residue->set_modification(std::move(modification));
     residue->set_dform(dform);
     Residue* inserted = residue.get();

@@ -21,7 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "core/base/block_store.h"
+#include "core/base/errors.h"
+#include "core/protein/errors.h"
 #include "core/protein/registry/modification.h"
+#include "core/protein/residues/residue_definitions.h"
 
 namespace quorvane {
 
@@ -68,7 +72,9 @@ class Residue {
   private:
     friend class Chain;
     friend class Protein;
-    Residue(Chain* chain, int index, int residue_number);
+    friend class BlockStore<Residue>;
+    Residue(Chain* chain, int index, int residue_number)
+        : chain_(chain), index_(index), residue_number_(residue_number) {}
 
     Chain* chain_;
     int index_;
@@ -79,6 +85,13 @@ class Residue {
     bool in_bridge_ = false;
     bool side_chain_in_cycle_ = false;
 };
+
+// A chain's residues are made in its block store: deleting one destroys it and leaves its
+// room to the store, which frees all rooms with the chain.
+struct ResidueDeleter {
+    void operator()(Residue* residue) const { std::destroy_at(residue); }
+};
+using ResiduePtr = std::unique_ptr<Residue, ResidueDeleter>;
 
 class ChainTerminal {
   public:
@@ -129,7 +142,7 @@ class Chain {
     int index() const { return index_; }
     // 'A' + index.
     char locant() const { return static_cast<char>('A' + index_); }
-    const std::vector<std::unique_ptr<Residue>>& residues() const { return residues_; }
+    const std::vector<ResiduePtr>& residues() const { return residues_; }
     // std::out_of_range outside 0..residue count - 1.
     Residue* residue(int index) const;
     // kN or kC; std::out_of_range otherwise.
@@ -171,9 +184,19 @@ class Chain {
     Protein* protein_;
     int index_;
     bool cyclic_ = false;
-    std::vector<std::unique_ptr<Residue>> residues_;
+    // Declared before the list, so that every residue is destroyed before its room goes.
+    BlockStore<Residue> residue_store_;
+    std::vector<ResiduePtr> residues_;
     std::array<std::unique_ptr<ChainTerminal>, 2> terminals_;
 };
+
+// Defined here so that readers appending long sequences inline it.
+inline Residue* Chain::add_residue(int residue_number) {
+    check_range<ProteinError>(residue_number, 1, kResidueCount, "Residue number");
+    const int index = static_cast<int>(residues_.size());
+    residues_.push_back(ResiduePtr(residue_store_.make(this, index, residue_number)));
+    return residues_.back().get();
+}
 
 // Both residues are Cys or Sec, `from` before `to` in position order, and each residue is in
 // at most one bridge.

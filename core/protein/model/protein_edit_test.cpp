@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/protein/errors.h"
 #include "core/protein/model/protein.h"
@@ -120,6 +121,45 @@ TEST_F(ProteinEditTest, EditsKeepNumberingCrosslinksAndModifications) {
     protein.normalize_crosslinks();
     EXPECT_EQ(test::protein_summary(protein), "A:d[AcK]CAKGE B:dAK C:WK | XL A4-A6 | XL B2-B2C");
     test::expect_consistent(protein);
+}
+
+// A chain far longer than its stated capacity, edited at both ends and in the middle: the
+// residues the bridges hold stay the same objects with their letters through every edit, and
+// removing residues leaves the others intact.
+TEST(ProteinLongChainEdits, CrosslinkedResiduesSurviveGrowthInsertionsAndRemovals) {
+    Protein protein;
+    Chain* chain = protein.add_chain("A", 1);
+    constexpr int kLength = 5000;
+    for (int i = 0; i < kLength; ++i) {
+        chain->add_residue_letter(i % 100 == 0 ? 'C' : "AKEW"[i % 4]);
+    }
+    std::vector<const Residue*> bridged;
+    for (int i = 0; i + 2500 < kLength; i += 500) {
+        protein.add_disulfide_bridge(chain->residue(i), chain->residue(i + 2500), "");
+        bridged.push_back(chain->residue(i));
+        bridged.push_back(chain->residue(i + 2500));
+    }
+    for (int i = 0; i < 1500; ++i) {
+        chain->insert_residue(i % 2 == 0 ? 0 : static_cast<int>(chain->residues().size()) / 2, 8,
+                              nullptr, false);
+    }
+    for (const auto& residue : chain->residues()) {
+        if (residue->residue_number() == 8 || residue->letter() == 'W') {
+            residue->markup = Residue::kMarkDeleted;
+        }
+    }
+    protein.remove_deleted_residues();
+    test::expect_consistent(protein);
+    EXPECT_EQ(chain->residues().size(), static_cast<std::size_t>(kLength - kLength / 4));
+    ASSERT_EQ(protein.disulfide_bridges().size(), bridged.size() / 2);
+    for (std::size_t b = 0; b < protein.disulfide_bridges().size(); ++b) {
+        const DisulfideBridge& bridge = *protein.disulfide_bridges()[b];
+        EXPECT_EQ(bridge.from(), bridged[2 * b]);
+        EXPECT_EQ(bridge.to(), bridged[2 * b + 1]);
+        EXPECT_EQ(bridge.from()->letter(), 'C');
+        EXPECT_EQ(bridge.to()->letter(), 'C');
+        EXPECT_EQ(bridge.to()->index() - bridge.from()->index(), 2500 - 2500 / 4);
+    }
 }
 
 TEST_F(ProteinEditTest, RefusedEditsChangeNothing) {

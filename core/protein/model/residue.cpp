@@ -6,9 +6,6 @@
 
 namespace quorvane {
 
-Residue::Residue(Chain* chain, int index, int residue_number)
-    : chain_(chain), index_(index), residue_number_(residue_number) {}
-
 char Residue::letter() const {
     check_residue_number(residue_number_);
     return residue_alphabet[static_cast<std::size_t>(residue_number_ - 1)];
