@@ -3,10 +3,10 @@
 --method-table): the interface description, the function list with its Function Wizard texts,
 the forwarding component and the extension's manifest files.
 
-    generate_calc_addin.py METHOD_TABLE.json TEMPLATE_DIR OUTPUT_DIR SERVER_PROGRAM HOME
+    generate_calc_addin.py METHOD_TABLE.json TEMPLATE_DIR OUTPUT_DIR SERVER_PROGRAM HOME PREVIEW
 
-SERVER_PROGRAM and HOME are where the build put the server and where it lays out a home
-folder; an environment that names a home wins.
+SERVER_PROGRAM, HOME and PREVIEW are where the build put the server, where it lays out a home
+folder and where it puts the preview window; an environment that names a home wins.
 """
 import json
 import os
@@ -188,7 +188,7 @@ DESCRIPTION = """<?xml version="1.0" encoding="UTF-8"?>
 MENU = [("import_sd", "Import SD File..."), ("export_sd", "Export Selection as SD File..."),
         ("save_molfile", "Save Cell as Molfile..."),
         ("read_molfile", "Read Molfile into Cell..."),
-        ("read_pdb", "Read PDB File into Cell...")]
+        ("read_pdb", "Read PDB File into Cell..."), ("preview", "Preview Cell")]
 
 
 def addons_text():
@@ -211,9 +211,9 @@ def write(directory, name, text):
 
 
 def main(argv):
-    if len(argv) != 6:
+    if len(argv) != 7:
         sys.exit(__doc__)
-    table_file, template_dir, out_dir, server_program, home = argv[1:]
+    table_file, template_dir, out_dir, server_program, home, preview = argv[1:]
     with open(table_file, encoding="utf-8") as source:
         table = json.load(source)
     methods = formula_methods(table)
@@ -223,8 +223,8 @@ def main(argv):
                  .replace("@MODULE@", MODULE).replace("@INTERFACE@", INTERFACE)
                  .replace("@IMPLEMENTATION@", IMPLEMENTATION))
     write(out_dir, "pythonpath/vantrel_build_paths.py",
-          '"""Where the build put the server and lays out a home folder."""\n'
-          "SERVER = %r\nHOME = %r\n" % (server_program, home))
+          '"""Where the build put the server and the preview window, and lays out a home."""\n'
+          "SERVER = %r\nHOME = %r\nPREVIEW = %r\n" % (server_program, home, preview))
     write(out_dir, "Addons.xcu", addons_text())
     write(out_dir, "VantrelFunctions.idl", idl_text(methods))
     write(out_dir, "CalcAddIns.xcu", xcu_text(methods))

@@ -4,7 +4,8 @@ document it opens without asking.
 
 A command is "import_sd", "export_sd", "save_molfile" (the current cell's protein),
 "read_molfile" or "read_pdb" (HVK text into the current cell); the file comes from a file
-dialog, or from a second line of the command (for scripts)."""
+dialog, or from a second line of the command (for scripts). "preview" shows the current cell's
+protein in the preview window and needs no file."""
 import csv
 import os
 
@@ -14,6 +15,7 @@ from com.sun.star.lang import XServiceInfo
 from com.sun.star.task import XJobExecutor
 
 import vantrel_calc_server
+import vantrel_preview
 
 IMPLEMENTATION = "org.quorvane.vantrel.Commands"
 SD_OPEN, SD_NEXT, SD_GET_MOL, SD_GET_FIELD, SD_FIELDS, SD_CLOSE_INPUT = 774, 777, 775, 776, 779, 778
@@ -48,9 +50,10 @@ class Commands(unohelper.Base, XJobExecutor, XServiceInfo):
         if name not in COMMANDS:
             return
         saving, kind, action = COMMANDS[name]
-        file_name = file_name or self.choose_file(saving, kind)
-        if not file_name:
-            return
+        if kind:
+            file_name = file_name or self.choose_file(saving, kind)
+            if not file_name:
+                return
         try:
             action(vantrel_calc_server.shared_server(self.context), document, file_name)
         except vantrel_calc_server.client.MethodFailed as failure:
@@ -145,6 +148,16 @@ def read_pdb(server, document, file_name):
     current_cell(document).setString(server.invoke(READ_PDB_AS_HVK, [file_name]))
 
 
+def preview(server, document, _file_name):
+    cell = current_cell(document)
+    address = cell.getCellAddress()
+    info = vantrel_preview.cell_info(cell.getSpreadsheet(), address.Column, address.Row)
+    path = vantrel_preview.write_preview_file(server, info, cell.getString())
+    home = vantrel_calc_server.home_folder()
+    vantrel_preview.start_preview_window(vantrel_calc_server.preview_program(home), path,
+                                         vantrel_calc_server.server_environment(home))
+
+
 def cell_text(value):
     if isinstance(value, float):
         return str(int(value)) if value == int(value) else repr(value)
@@ -160,7 +173,8 @@ def unique_name(sheets, base):
 
 COMMANDS = {"import_sd": (False, "sd", import_sd), "export_sd": (True, "sd", export_sd),
             "save_molfile": (True, "mol", save_molfile),
-            "read_molfile": (False, "mol", read_molfile), "read_pdb": (False, "pdb", read_pdb)}
+            "read_molfile": (False, "mol", read_molfile), "read_pdb": (False, "pdb", read_pdb),
+            "preview": (False, None, preview)}
 
 g_ImplementationHelper = unohelper.ImplementationHelper()
 g_ImplementationHelper.addImplementation(Commands, IMPLEMENTATION, (IMPLEMENTATION,))

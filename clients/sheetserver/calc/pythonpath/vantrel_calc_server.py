@@ -30,12 +30,20 @@ def home_folder():
     return built if os.path.isdir(built) else ""
 
 
-def server_program(home):
-    """An installed home's bin/ folder first, else where the build put the server."""
-    installed = os.path.join(home, "bin", "VantrelComServer") if home else ""
+def home_program(home, name, built):
+    """An installed home's bin/ folder first, else where the build put the program."""
+    installed = os.path.join(home, "bin", name) if home else ""
     if installed and os.access(installed, os.X_OK):
         return installed
-    return vantrel_build_paths.SERVER
+    return built
+
+
+def server_program(home):
+    return home_program(home, "VantrelComServer", vantrel_build_paths.SERVER)
+
+
+def preview_program(home):
+    return home_program(home, "GlimpseTool", vantrel_build_paths.PREVIEW)
 
 
 def server_environment(home):
