@@ -21,7 +21,8 @@ sys.path.insert(0, os.path.join(HERE, "pythonpath"))
 import calc_office  # noqa: E402
 import vantrel_preview  # noqa: E402
 
-ROOT, HOME, SERVER = sys.argv[1:4] if len(sys.argv) >= 4 else (None, None, None)
+ROOT, HOME, SERVER = (os.path.abspath(path) for path in sys.argv[1:4]) if len(sys.argv) >= 4 \
+    else (None, None, None)
 OXYTOCIN = "[Ac]-CYIQNCPLG-[NH2]"
 FAKE_PREVIEW = """#!/bin/sh
 printf '%s\\n' "$@" > "$0.call.$$"
