@@ -4,7 +4,6 @@ preview file's render-info lines are checked against the server's own command li
 
     calc_preview_test.py PROFILE_ROOT HOME SERVER
 """
-import json
 import os
 import stat
 import subprocess
