@@ -360,7 +360,7 @@ TEST_F(ExportAndBackup, ClosingTheProgramWaitsForTheBackup) {
     for (QAction* action : main.menuBar()->actions().at(0)->menu()->actions()) {
         file_menu.append(action->text());
     }
-    EXPECT_EQ(file_menu, (QStringList{"&Import from file...", "Import from &clipboard...",
+    EXPECT_EQ(file_menu, (QStringList{"&New", "&Import from file...", "Import from &clipboard...",
                                       "&Export...", "", "E&xit"}));
     main.ImportExport().BackupForm()->SetCloseDelay(50);
     // While the program waits, the window stays with its menus off.
