@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "clients/admin/clipboard_sd_text.h"
+#include "clients/admin/clipboard_modifications.h"
 #include "clients/admin/import_driver.h"
 
 class QPushButton;
