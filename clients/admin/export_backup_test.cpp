@@ -37,6 +37,7 @@ using test::file_text;
 using test::kDefaultSet;
 using test::query;
 using test::write_file;
+
 const char* const kSuffixes[] = {".sdf", ".altnames.tsv", ".uniterms.tsv"};
 
 // The database that the build ships, untouched by the tests.

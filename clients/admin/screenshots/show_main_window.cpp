@@ -11,24 +11,22 @@
 #include "clients/admin/modification_editor.h"
 #include "clients/admin/name_editors.h"
 #include "clients/admin/options_form.h"
-#include "clients/admin/screenshots/main_window_start.h"
+#include "clients/admin/screenshots/home_main_window.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 #include "clients/rendering/screenshot_program.h"
 
 namespace {
 
 using namespace quorvane::admin;
-using quorvane::admin::screenshots::StartMainWindow;
 using quorvane::client::screenshots::SavePicture;
 
 int show(char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[2]));
-    TQtUserDialogs dialogs;
-    TSqLiteDataModuleV5 data;
-    TMainForm form(data, dialogs, QString::fromLocal8Bit(argv[1]) + "/bin");
-    if (!StartMainWindow(form, argv[1])) {
+    screenshots::HomeMainWindow window(argv[1]);
+    if (!window.Start()) {
         return 1;
     }
+    TMainForm& form = window.form;
     QTableView* grid = form.ModGrid();
     const QModelIndex row = grid->model()->index(2, 0);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(row).center());
@@ -39,7 +37,7 @@ int show(char** argv) {
 
     // The record editors on the selected modification, as a double-click opens them.
     TEditModForm* editor = form.EditModForm();
-    editor->LoadFromDataSet(data.FindDataSet("ModDataSet"));
+    editor->LoadFromDataSet(window.data.FindDataSet("ModDataSet"));
     editor->show();
     saved = SavePicture(*editor, out.filePath("modification-editor.png")) && saved;
     editor->hide();
@@ -48,12 +46,12 @@ int show(char** argv) {
     saved = SavePicture(*editor, out.filePath("modification-editor-new.png")) && saved;
     editor->hide();
     TEditUniTermForm* uni_term = form.EditUniTermForm();
-    uni_term->LoadFromDataSet(data.FindDataSet("UniTermDataSet"));
+    uni_term->LoadFromDataSet(window.data.FindDataSet("UniTermDataSet"));
     uni_term->show();
     saved = SavePicture(*uni_term, out.filePath("uniprot-terminal-name-editor.png")) && saved;
     uni_term->hide();
 
-    TOptionsForm options(dialogs, QString::fromLocal8Bit(argv[1]) + "/bin", &form);
+    TOptionsForm options(window.dialogs, QString::fromLocal8Bit(argv[1]) + "/bin", &form);
     options.LoadSettings();
     options.show();
     saved = SavePicture(options, out.filePath("options.png")) && saved;

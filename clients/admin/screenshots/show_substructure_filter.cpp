@@ -7,7 +7,7 @@
 
 #include "clients/admin/filter_bar.h"
 #include "clients/admin/main_form.h"
-#include "clients/admin/screenshots/main_window_start.h"
+#include "clients/admin/screenshots/home_main_window.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 #include "clients/admin/sss_filter_form.h"
 #include "clients/rendering/screenshot_program.h"
@@ -16,22 +16,21 @@
 namespace {
 
 using namespace quorvane::admin;
-using quorvane::admin::screenshots::StartMainWindow;
 using quorvane::client::screenshots::SavePicture;
 
 int show(char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[2]));
-    TQtUserDialogs dialogs;
-    TSqLiteDataModuleV5 data;
-    TMainForm form(data, dialogs, QString::fromLocal8Bit(argv[1]) + "/bin");
-    if (!StartMainWindow(form, argv[1])) {
+    screenshots::HomeMainWindow window(argv[1]);
+    if (!window.Start()) {
         return 1;
     }
+    TMainForm& form = window.form;
     TModFilterBar& bar = *form.FilterBar();
 
     // The query dialog as the header click opens it, holding the query.
     TEditSssFilterForm dialog(
-        dialogs, [&](const std::string& molfile) { return data.GetRenderInfo(molfile); }, &form);
+        window.dialogs,
+        [&](const std::string& molfile) { return window.data.GetRenderInfo(molfile); }, &form);
     dialog.SetQuery(quorvane::client::kPhosphateQuery);
     dialog.show();
     bool saved = SavePicture(dialog, out.filePath("substructure-query-dialog.png"));
