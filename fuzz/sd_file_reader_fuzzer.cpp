@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "clients/sheetserver/sd_file_reader.h"
+#include "clients/shared/sd_file_reader.h"
 
 namespace {
 

@@ -34,6 +34,9 @@ using client::test::ScriptedDialogs;
 using client::test::TempFolder;
 using client::test::write_file;
 
+// The modification file set that the build ships, without its extensions.
+inline const std::string kDefaultSet = "../../data/modifications/default_modifications";
+
 // The home of the core library for this process: the built library and a copy of the shipped
 // database, which the binding opens by default. The core library keeps one database per
 // process, so the tests of a process share this copy and tell their rows apart by their ids.

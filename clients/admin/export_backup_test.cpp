@@ -34,10 +34,10 @@ namespace {
 
 using test::database_path;
 using test::file_text;
+using test::kDefaultSet;
 using test::query;
 using test::write_file;
 
-const std::string kDefaultSet = "../../data/modifications/default_modifications";
 const char* const kSuffixes[] = {".sdf", ".altnames.tsv", ".uniterms.tsv"};
 
 // The database that the build ships, untouched by the tests.

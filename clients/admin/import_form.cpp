@@ -58,7 +58,7 @@ ImportFileSet DeriveImportFileSet(const QString& chosen) {
 }
 
 TImportForm::TImportForm(client::CoreLibrary& core, TUserDialogs& dialogs, QWidget* parent)
-    : QDialog(parent), dialogs_(dialogs) {
+    : TImportDialog(core, dialogs, "&Import", parent) {
     setWindowTitle("Import text data into database");
     resize(677, 502);
 
@@ -81,34 +81,22 @@ TImportForm::TImportForm(client::CoreLibrary& core, TUserDialogs& dialogs, QWidg
         checks->addWidget(check_boxes_[i]);
     }
 
-    import_button_ = new QPushButton("&Import");
-    cancel_button_ = new QPushButton("&Cancel import");
     auto* import_row = new QHBoxLayout;
     import_row->addWidget(import_button_);
     import_row->addWidget(cancel_button_);
     import_row->addStretch();
 
-    log_ = new QTextEdit;
-    log_->setObjectName("RichEditLog");
-    log_->setReadOnly(true);
-    log_->setLineWrapMode(QTextEdit::NoWrap);
     log_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* log_label = new QLabel("&Log");
     log_label->setBuddy(log_);
 
-    accept_button_ = new QPushButton("&Accept import");
-    discard_button_ = new QPushButton("&Discard import");
-    close_button_ = new QPushButton("Cl&ose");
     auto* decision_row = new QHBoxLayout;
     decision_row->addWidget(accept_button_);
     decision_row->addWidget(discard_button_);
     decision_row->addStretch();
     decision_row->addWidget(close_button_);
-    for (QPushButton* button :
-         {browse, import_button_, cancel_button_, accept_button_, discard_button_, close_button_}) {
-        button->setAutoDefault(false);
-    }
+    browse->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(file_label);
@@ -119,14 +107,10 @@ TImportForm::TImportForm(client::CoreLibrary& core, TUserDialogs& dialogs, QWidg
     layout->addWidget(log_, 1);
     layout->addLayout(decision_row);
 
-    driver_ = new TImportDriver(
-        core, dialogs, {this, log_, cancel_button_, accept_button_, discard_button_}, this);
-    connect(driver_, &TImportDriver::ChangesAccepted, this, [this] { accepted_ = true; });
     connect(driver_, &TImportDriver::Finished, this, &TImportForm::after_import);
     connect(file_name_edit_, &QLineEdit::textChanged, this, &TImportForm::show_file_set);
     connect(browse, &QPushButton::clicked, this, &TImportForm::Browse);
     connect(import_button_, &QPushButton::clicked, this, &TImportForm::Import);
-    connect(close_button_, &QPushButton::clicked, this, &TImportForm::close);
     show_file_set();
 }
 
@@ -215,12 +199,6 @@ void TImportForm::save_suggestions() {
                              "\". This file can be imported if you would like to resolve "
                              "duplicates and D-form duplicates via alternative names.",
                          TUserDialogs::Icon::kInformation);
-}
-
-void TImportForm::reject() {
-    if (!driver_->RefuseClose()) {
-        QDialog::reject();
-    }
 }
 
 }  // namespace quorvane::admin

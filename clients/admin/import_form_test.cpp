@@ -23,10 +23,9 @@ namespace {
 
 using test::database_path;
 using test::file_text;
+using test::kDefaultSet;
 using test::query;
 using test::write_file;
-
-const std::string kDefaultSet = "../../data/modifications/default_modifications";
 
 // One line of the log as the user sees it.
 struct LogLine {

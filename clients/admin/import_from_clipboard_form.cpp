@@ -91,12 +91,6 @@ class StructureDelegate : public QStyledItemDelegate {
     mutable QHash<QString, Picture> render_infos_;
 };
 
-QPushButton* button(const QString& caption) {
-    auto* made = new QPushButton(caption);
-    made->setAutoDefault(false);
-    return made;
-}
-
 }  // namespace
 
 int CheckClipboardModifications(std::vector<ClipboardModification>& records) {
@@ -125,7 +119,7 @@ int CheckClipboardModifications(std::vector<ClipboardModification>& records) {
 TImportFromClipboardForm::TImportFromClipboardForm(client::CoreLibrary& core,
                                                    TAbstractDataModule& data, TUserDialogs& dialogs,
                                                    QWidget* parent)
-    : QDialog(parent), core_(core), dialogs_(dialogs) {
+    : TImportDialog(core, dialogs, "Import", parent), core_(core) {
     setWindowTitle("Import modifications from clipboard");
     resize(1020, 544);
 
@@ -142,10 +136,6 @@ TImportFromClipboardForm::TImportFromClipboardForm(client::CoreLibrary& core,
     grid_->setColumnWidth(kMolfile, 160);
     grid_->setColumnWidth(kStatus, 300);
 
-    log_ = new QTextEdit;
-    log_->setObjectName("RichEditLog");
-    log_->setReadOnly(true);
-    log_->setLineWrapMode(QTextEdit::NoWrap);
     auto* log_panel = new QWidget;
     auto* log_layout = new QVBoxLayout(log_panel);
     log_layout->setContentsMargins(0, 0, 0, 0);
@@ -160,11 +150,6 @@ TImportFromClipboardForm::TImportFromClipboardForm(client::CoreLibrary& core,
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 1);
 
-    import_button_ = button("Import");
-    cancel_button_ = button("&Cancel import");
-    accept_button_ = button("&Accept import");
-    discard_button_ = button("&Discard import");
-    close_button_ = button("Cl&ose");
     auto* buttons = new QHBoxLayout;
     for (QPushButton* each : {import_button_, cancel_button_, accept_button_, discard_button_}) {
         buttons->addWidget(each);
@@ -176,13 +161,9 @@ TImportFromClipboardForm::TImportFromClipboardForm(client::CoreLibrary& core,
     layout->addWidget(splitter, 1);
     layout->addLayout(buttons);
 
-    driver_ = new TImportDriver(
-        core, dialogs, {this, log_, cancel_button_, accept_button_, discard_button_}, this);
-    connect(driver_, &TImportDriver::ChangesAccepted, this, [this] { accepted_ = true; });
     // The SD file is needed only while the records are read.
     connect(driver_, &TImportDriver::Finished, this, [this] { import_folder_.reset(); });
     connect(import_button_, &QPushButton::clicked, this, &TImportFromClipboardForm::Import);
-    connect(close_button_, &QPushButton::clicked, this, &TImportFromClipboardForm::close);
 
     show_timer_ = new QTimer(this);
     show_timer_->setSingleShot(true);
@@ -311,12 +292,6 @@ std::string TImportFromClipboardForm::write_import_file(
     }
     writer.Close();
     return file;
-}
-
-void TImportFromClipboardForm::reject() {
-    if (!driver_->RefuseClose()) {
-        QDialog::reject();
-    }
 }
 
 }  // namespace quorvane::admin

@@ -38,8 +38,8 @@ TEST(ClipboardSdText, ReadsEachDefinitionWithItsKind) {
     EXPECT_EQ(records[0].terminal_endpoint, " ");
     EXPECT_EQ(records[0].unique_extra_key, "-");
     EXPECT_EQ(records[0].molfile,
-              "\n  test\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n"
-              "    0.0000    0.0000    0.0000 C   0  0\nM  END\n");
+              "\r\n  test\r\n\r\n  1  0  0  0  0  0  0  0  0  0999 V2000\r\n"
+              "    0.0000    0.0000    0.0000 C   0  0\r\nM  END\r\n");
     EXPECT_EQ(TypeOf(records[0]), "K-residue");
     EXPECT_EQ(records[1].residue_code, " ");
     EXPECT_EQ(records[1].terminal_endpoint, "C");
@@ -57,13 +57,18 @@ TEST(ClipboardSdText, RefusesBadTypesAndItemLines) {
          "Bad entry type \"K-residu\". Expected a \"*-residue\" or \"*-terminal\" type."},
         {">  <primary_name>\r\nX\r\n\r\n",
          "Bad entry type \"\". Expected a \"*-residue\" or \"*-terminal\" type."},
-        {"type\r\nK-residue\r\n\r\n", "Bad SD data item line \"type\"."},
+        {"type\r\nK-residue\r\n\r\n",
+         "Invalid field name label \"type\" - labels must start with \">\"."},
     };
     for (const auto& [items, error] : cases) {
-        EXPECT_EQ(test::client_error_of([&] {
-                      ReadClipboardModifications("\r\nx\r\n\r\nM  END\r\n" + items + "$$$$\r\n");
-                  }),
-                  error);
+        try {
+            ReadClipboardModifications(
+                "\r\nx\r\n\r\n  0  0  0  0  0  0  0  0  0  0999 V2000\r\nM  END\r\n" + items +
+                "$$$$\r\n");
+            ADD_FAILURE() << "no error for " << items;
+        } catch (const std::exception& thrown) {
+            EXPECT_EQ(thrown.what(), error);
+        }
     }
 }
 

@@ -7,13 +7,14 @@
 #include "clients/admin/main_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 #include "clients/admin/start_up.h"
+#include "clients/shared/core_home.h"
 
 int main(int argc, char* argv[]) {
     using namespace quorvane::admin;
     QApplication application(argc, argv);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     // Before the first call into the core library, which reads the home once.
-    const std::string program_file = ProgramFile();
+    const std::string program_file = quorvane::client::OwnProgramFile();
     ResolveCoreHome(arguments, program_file);
 
     TQtUserDialogs dialogs;

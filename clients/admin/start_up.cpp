@@ -41,11 +41,6 @@ void ResolveCoreHome(const std::vector<std::string>& arguments, const std::strin
            client::with_trailing_slash(folder.parent_path().string()).c_str(), 1);
 }
 
-std::string ProgramFile() {
-    std::error_code error;
-    return std::filesystem::read_symlink("/proc/self/exe", error).string();
-}
-
 std::string DatabaseArgument(const std::vector<std::string>& arguments) {
     std::error_code error;
     if (!arguments.empty() && std::filesystem::is_regular_file(arguments.front(), error)) {

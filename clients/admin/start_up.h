@@ -21,8 +21,6 @@ inline constexpr char kExpectedCoreVersion[] =
 // switch in any letter case (the last wins); when it is then empty or unset, from the folder
 // above the one holding the program file. A program file in the root folder sets nothing.
 void ResolveCoreHome(const std::vector<std::string>& arguments, const std::string& program_file);
-// The program file as the system resolved it (/proc/self/exe).
-std::string ProgramFile();
 
 // The first argument when it names an existing file (not a folder); empty otherwise.
 std::string DatabaseArgument(const std::vector<std::string>& arguments);

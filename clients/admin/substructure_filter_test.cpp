@@ -29,6 +29,7 @@
 #include "clients/admin/sqlite_data_module_v5.h"
 #include "clients/admin/sss_filter_form.h"
 #include "clients/admin/substructure_filter.h"
+#include "clients/shared/query_molecules.h"
 
 namespace quorvane::admin {
 namespace {
@@ -36,16 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::query;
 using IdSet = std::set<std::string>;
-
-// P(=O)(O)(O)O.
-const char* const kPhosphate =
-    "phosphate\n\n\n  5  4  0  0  0  0  0  0  0  0999 V2000\n"
-    "    1.2990    0.7500    0.0000 P   0  0  0  0  0  0  0  0  0  0  0  0\n"
-    "    0.0000    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
-    "    2.5981    1.5000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
-    "    2.0490   -0.5490    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
-    "    0.5490    2.0490    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
-    "  1  2  2  0\n  1  3  1  0\n  1  4  1  0\n  1  5  1  0\nM  END\n";
 
 class PluginsOfTheMainWindow : public ::testing::Test {
   protected:
@@ -164,7 +155,7 @@ TEST_F(PluginsOfTheMainWindow, PhosphateQueryFindsThePhosphoModificationsUnderEa
     ASSERT_EQ(phospho.size(), 3u);  // Ser, Thr and Tyr
     ASSERT_EQ(shown_ids(*form), all);
 
-    query_by_header_click(*form, kPhosphate);
+    query_by_header_click(*form, client::kPhosphateQuery);
     EXPECT_TRUE(dialogs_.messages.empty());
     EXPECT_EQ(shown_ids(*form), phospho);
     EXPECT_EQ(form->SummaryLabel()->text(), "3 items shown (filtered) ");
@@ -241,7 +232,7 @@ TEST_F(PluginsOfTheMainWindow, RecordWithoutStructureIsNeverAHit) {
     ASSERT_EQ(without.size(), 1u);
     const IdSet hits = minus(ids_of(kHoldsPhosphorus), without);
 
-    query_by_header_click(*form, kPhosphate);
+    query_by_header_click(*form, client::kPhosphateQuery);
     EXPECT_EQ(shown_ids(*form), hits);
     choose_root(*form, "AND NOT");
     EXPECT_EQ(shown_ids(*form), minus(all, hits));

@@ -10,13 +10,14 @@
 #include "clients/setup/setup_switches.h"
 #include "clients/setup/setup_window.h"
 #include "clients/setup/shipped_database.h"
+#include "clients/shared/core_home.h"
 
 int main(int argc, char* argv[]) {
     using namespace quorvane::client::setup;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (HasSwitch(arguments, "--self-test")) {
         // The installed copy checks the install it belongs to, whatever the caller's home.
-        SetHomeFromProgram(OwnProgramFile());
+        SetHomeFromProgram(quorvane::client::OwnProgramFile());
         try {
             SelfTestCore();
             return 0;

@@ -16,11 +16,6 @@ bool HasSwitch(const std::vector<std::string>& arguments, const std::string& nam
     return false;
 }
 
-std::string OwnProgramFile() {
-    std::error_code error;
-    return std::filesystem::read_symlink("/proc/self/exe", error).string();
-}
-
 void SetHomeFromProgram(const std::string& program_file) {
     const std::filesystem::path folder = std::filesystem::path(program_file).parent_path();
     if (folder.filename() == "bin") {

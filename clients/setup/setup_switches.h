@@ -12,8 +12,6 @@ namespace quorvane::client::setup {
 
 bool HasSwitch(const std::vector<std::string>& arguments, const std::string& name);
 
-// The program file as the system resolved it (/proc/self/exe).
-std::string OwnProgramFile();
 // Sets VANTREL_DESKTOP_5_HOME for this process to the home that holds the program file
 // (<home>/bin/<program>); nothing when the file is not in a bin/ folder.
 void SetHomeFromProgram(const std::string& program_file);

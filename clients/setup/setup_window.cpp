@@ -24,6 +24,7 @@
 #include "clients/setup/setup_switches.h"
 #include "clients/setup/uninstall.h"
 #include "clients/shared/client_error.h"
+#include "clients/shared/core_home.h"
 #include "clients/shared/cursor_guard.h"
 #include "clients/shared/shell_utils.h"
 
@@ -49,7 +50,7 @@ SetupContext ContextOfProgram(const std::vector<std::string>& arguments,
                               const std::string& database_sha256) {
     SetupContext context;
     context.arguments = arguments;
-    context.program_file = OwnProgramFile();
+    context.program_file = client::OwnProgramFile();
     context.install_set = {fs::path(context.program_file).parent_path().string(), database_sha256};
     context.administrator = IsUserAdministrator();
     context.elevation = GetTokenElevation();

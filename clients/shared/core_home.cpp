@@ -31,4 +31,9 @@ void FindCoreHomeNextToProgram(const std::string& program_folder) {
     SetCoreHomeFromCandidates({with_trailing_slash(program_folder) + "../"});
 }
 
+std::string OwnProgramFile() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
 }  // namespace quorvane::client

@@ -15,5 +15,7 @@ void SetCoreHomeFromCandidates(const std::vector<std::string>& candidates);
 // When VANTREL_DESKTOP_5_HOME is unset or empty: the folder above the program's, as a
 // candidate.
 void FindCoreHomeNextToProgram(const std::string& program_folder);
+// The program file as the system resolved it (/proc/self/exe); empty when it cannot be read.
+std::string OwnProgramFile();
 
 }  // namespace quorvane::client

@@ -10,7 +10,7 @@
 #include "clients/shared/preview_file.h"
 #include "clients/sheetserver/ini_file.h"
 #include "clients/sheetserver/method_table.h"
-#include "clients/sheetserver/sd_file_reader.h"
+#include "clients/shared/sd_file_reader.h"
 #include "clients/sheetserver/stand_in_core_calls.h"
 #include "clients/sheetserver/vantrel_functions.h"
 

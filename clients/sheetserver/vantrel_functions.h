@@ -13,7 +13,7 @@
 #include "clients/sheetserver/core_calls.h"
 #include "clients/sheetserver/ini_file.h"
 #include "clients/sheetserver/method_table.h"
-#include "clients/sheetserver/sd_file_reader.h"
+#include "clients/shared/sd_file_reader.h"
 #include "clients/sheetserver/sheet_value.h"
 
 namespace quorvane::sheetserver {

@@ -4,9 +4,6 @@
 //   show_import_log HOME SHIPPED_SET_BASE OUT_FOLDER
 // SHIPPED_SET_BASE is the shipped set without its extensions; the changed set is made from its
 // first records in a temporary folder.
-#include <stdlib.h>
-
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -14,11 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
-#include <exception>
 
 #include "clients/admin/import_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 #include "clients/admin/user_dialogs.h"
+#include "clients/rendering/screenshot_program.h"
 #include "clients/shared/core_library.h"
 
 namespace {
@@ -84,38 +81,29 @@ QString make_changed_set(const QString& shipped, const QDir& folder) {
     return folder.filePath("changed.sdf");
 }
 
+int show(char** argv) {
+    const QDir out(QString::fromLocal8Bit(argv[3]));
+    QTemporaryDir folder;
+    const QString chosen = make_changed_set(QString::fromLocal8Bit(argv[2]), QDir(folder.path()));
+    PrintedDialogs dialogs;
+    TImportForm form(quorvane::client::core(), dialogs);
+    form.resize(960, 502);  // wide enough for the longest line
+    form.show();
+    form.FileNameEdit()->setText(chosen);
+    QTest::mouseClick(form.ImportButton(), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return !form.Driver().IsRunning(); }, 20000)) {
+        std::fprintf(stderr, "show_import_log: the import did not end\n");
+        return 1;
+    }
+    const bool saved =
+        quorvane::client::screenshots::SavePicture(form, out.filePath("import-log.png"));
+    QTest::mouseClick(form.DiscardButton(), Qt::LeftButton);
+    return saved ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: show_import_log HOME SHIPPED_SET_BASE OUT_FOLDER\n");
-        return 2;
-    }
-    setenv("VANTREL_DESKTOP_5_HOME", argv[1], 1);
-    QApplication application(argc, argv);
-    const QDir out(QString::fromLocal8Bit(argv[3]));
-    try {
-        QTemporaryDir folder;
-        const QString chosen =
-            make_changed_set(QString::fromLocal8Bit(argv[2]), QDir(folder.path()));
-        PrintedDialogs dialogs;
-        TImportForm form(quorvane::client::core(), dialogs);
-        form.resize(960, 502);  // wide enough for the longest line
-        form.show();
-        form.FileNameEdit()->setText(chosen);
-        QTest::mouseClick(form.ImportButton(), Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return !form.Driver().IsRunning(); }, 20000)) {
-            std::fprintf(stderr, "show_import_log: the import did not end\n");
-            return 1;
-        }
-        QTest::qWait(200);
-        const QString path = out.filePath("import-log.png");
-        const bool saved = form.grab().save(path);
-        std::printf("%s\n", qPrintable(path));
-        QTest::mouseClick(form.DiscardButton(), Qt::LeftButton);
-        return saved ? 0 : 1;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "show_import_log: %s\n", error.what());
-        return 1;
-    }
+    return quorvane::client::screenshots::RunScreenshotProgram(
+        argc, argv, "show_import_log", "HOME SHIPPED_SET_BASE OUT_FOLDER", show);
 }

@@ -1,9 +1,6 @@
 // Opens the HVK editor on a home folder's core library as a user would, with an example
 // peptide and then with a text the library refuses, and saves the window as PNGs:
 //   show_editor_window HOME OUT_FOLDER EXAMPLE_FILE
-#include <stdlib.h>
-
-#include <QApplication>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -14,6 +11,7 @@
 
 #include "clients/editor/main_form.h"
 #include "clients/rendering/paint_panel.h"
+#include "clients/rendering/screenshot_program.h"
 #include "clients/rendering/user_dialogs.h"
 #include "clients/shared/core_library.h"
 
@@ -37,21 +35,11 @@ void place_caret(TMainForm& form, int offset) {
 }
 
 bool save(TMainForm& form, const QDir& out, const char* name) {
-    const QString path = out.filePath(QString::fromLatin1(name));
-    const bool saved = form.grab().save(path);
-    std::printf("%s\n", qPrintable(path));
-    return saved;
+    return quorvane::client::screenshots::SavePicture(form,
+                                                      out.filePath(QString::fromLatin1(name)));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: show_editor_window HOME OUT_FOLDER EXAMPLE_FILE\n");
-        return 2;
-    }
-    setenv("VANTREL_DESKTOP_5_HOME", argv[1], 1);
-    QApplication application(argc, argv);
+int show(char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[2]));
     quorvane::client::TQtUserDialogs dialogs;
     TMainForm form(quorvane::client::core(), dialogs);
@@ -82,4 +70,11 @@ int main(int argc, char** argv) {
     // Nothing to ask about when the window goes.
     form.SaveAction()->setEnabled(false);
     return saved ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return quorvane::client::screenshots::RunScreenshotProgram(
+        argc, argv, "show_editor_window", "HOME OUT_FOLDER EXAMPLE_FILE", show);
 }

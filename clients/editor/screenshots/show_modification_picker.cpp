@@ -1,18 +1,14 @@
 // Opens the modification picker for residue, N-terminal and C-terminal modifications on the
 // database of a home folder, clicks as a user would and saves each window as a PNG:
 //   show_modification_picker HOME OUT_FOLDER
-#include <stdlib.h>
-
-#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTest>
-#include <cstdio>
-#include <exception>
 
 #include "clients/editor/modification_list_model.h"
 #include "clients/editor/select_modification_form.h"
+#include "clients/rendering/screenshot_program.h"
 
 namespace {
 
@@ -39,43 +35,33 @@ void click_row(QTableView& view, const QString& name) {
 
 bool save(TSelectModificationForm& form, const QString& path) {
     form.show();
-    QApplication::processEvents();
-    QTest::qWait(100);
-    const bool saved = form.grab().save(path);
-    std::printf("%s\n", qPrintable(path));
-    return saved;
+    return quorvane::client::screenshots::SavePicture(form, path);
+}
+
+int show(char** argv) {
+    const QDir out(QString::fromLocal8Bit(argv[2]));
+    TSelectModificationForm form;
+    auto* view = form.findChild<QTableView*>(QStringLiteral("ModsListView"));
+    form.SetTerminalKind(' ');
+    form.FillList();
+    form.show();
+    click_header(*view, ModificationListModel::kName);
+    click_row(*view, QStringLiteral("Ser(Ac)"));
+    bool saved = save(form, out.filePath(QStringLiteral("residue-modifications.png")));
+    form.SetTerminalKind('N');
+    form.FillList();
+    click_header(*view, ModificationListModel::kMass);
+    saved = save(form, out.filePath(QStringLiteral("n-terminal-modifications.png"))) && saved;
+    form.SetTerminalKind('C');
+    form.FillList();
+    click_row(*view, QStringLiteral("NH2"));
+    saved = save(form, out.filePath(QStringLiteral("c-terminal-modifications.png"))) && saved;
+    return saved ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: show_modification_picker HOME OUT_FOLDER\n");
-        return 2;
-    }
-    setenv("VANTREL_DESKTOP_5_HOME", argv[1], 1);
-    QApplication application(argc, argv);
-    const QDir out(QString::fromLocal8Bit(argv[2]));
-    try {
-        TSelectModificationForm form;
-        auto* view = form.findChild<QTableView*>(QStringLiteral("ModsListView"));
-        form.SetTerminalKind(' ');
-        form.FillList();
-        form.show();
-        click_header(*view, ModificationListModel::kName);
-        click_row(*view, QStringLiteral("Ser(Ac)"));
-        bool saved = save(form, out.filePath(QStringLiteral("residue-modifications.png")));
-        form.SetTerminalKind('N');
-        form.FillList();
-        click_header(*view, ModificationListModel::kMass);
-        saved = save(form, out.filePath(QStringLiteral("n-terminal-modifications.png"))) && saved;
-        form.SetTerminalKind('C');
-        form.FillList();
-        click_row(*view, QStringLiteral("NH2"));
-        saved = save(form, out.filePath(QStringLiteral("c-terminal-modifications.png"))) && saved;
-        return saved ? 0 : 1;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "show_modification_picker: %s\n", error.what());
-        return 1;
-    }
+    return quorvane::client::screenshots::RunScreenshotProgram(
+        argc, argv, "show_modification_picker", "HOME OUT_FOLDER", show);
 }

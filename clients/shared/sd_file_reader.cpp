@@ -1,9 +1,9 @@
-#include "clients/sheetserver/sd_file_reader.h"
+#include "clients/shared/sd_file_reader.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "clients/sheetserver/text_line_reader.h"
+#include "clients/shared/text_line_reader.h"
 
 namespace quorvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "clients/sheetserver/sd_file_reader.h"
+#include "clients/shared/sd_file_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace quorvane {
 namespace {
 
-const std::string testdata = "testdata/";
+const std::string testdata = "testdata/sd/";
 
 // What each call of NextRecord gives: "record: " and the field list, "end", or "error: " and
 // the message.
@@ -172,7 +172,7 @@ TEST(SDFileReaderTest, OpensOneFileAtATime) {
         ADD_FAILURE() << "a second file was opened";
     } catch (const SDFileReaderError& error) {
         EXPECT_EQ(std::string(error.what()),
-                  "SD file reader has already opened \"testdata/items.sdf\".");
+                  "SD file reader has already opened \"" + testdata + "items.sdf\".");
     }
     EXPECT_TRUE(reader.NextRecord());  // the first file stays open
     reader.CloseFile();

@@ -1,7 +1,7 @@
 #pragma once
 // The modifications that line-notation text defines inline, as records the user checks and
 // corrects before they are imported, read from the SD text that the core library makes of the
-// definitions. Plain C++ without Qt, so that it can be fuzzed on its own.
+// definitions.
 
 #include <string>
 #include <string_view>
@@ -20,10 +20,9 @@ struct ClipboardModification {
     std::string status;
 };
 
-// The records of SD text: each a molfile up to "M  END", then data items ("> <name>", value
-// lines, an empty line), then "$$$$". The type item ("K-residue", "N-terminal") gives the
-// residue code or the terminal endpoint. Throws ClientError for a bad type or a data item
-// line that is no label; text after the last record's "M  END" without "$$$$" still ends it.
+// The records of SD text, read with the shared SD reader. The type item ("K-residue",
+// "N-terminal") gives the residue code or the terminal endpoint. Throws ClientError for a bad
+// type and SDFileReaderError for text that is no SD text.
 std::vector<ClipboardModification> ReadClipboardModifications(std::string_view sd_text);
 
 // The type item of a record: "K-residue" or "N-terminal".

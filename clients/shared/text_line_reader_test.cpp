@@ -1,4 +1,4 @@
-#include "clients/sheetserver/text_line_reader.h"
+#include "clients/shared/text_line_reader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
