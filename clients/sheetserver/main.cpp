@@ -14,9 +14,8 @@ int main(int argc, char** argv) {
     copy_spreadsheet_home_to_desktop_home();
     // Installed, the server lives in the home's bin/ folder; started by hand or from Calc
     // without a home named, it finds the library there.
-    std::error_code unknown;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", unknown);
-    quorvane::client::FindCoreHomeNextToProgram(program.parent_path().string());
+    quorvane::client::FindCoreHomeNextToProgram(
+        std::filesystem::path(quorvane::client::OwnProgramFile()).parent_path().string());
     BoundCoreCalls core(quorvane::client::core());
     if (argc == 1) {
         return serve_standard_streams(core);
