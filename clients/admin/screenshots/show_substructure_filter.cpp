@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include "clients/admin/main_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 #include "clients/admin/sss_filter_form.h"
+#include "clients/admin/structure_frame.h"
 
 namespace {
 
@@ -61,11 +63,10 @@ int main(int argc, char** argv) {
         form.resize(1182, 760);
         TModFilterBar& bar = *form.FilterBar();
 
-        // The query dialog as the header click opens it, holding the query.
-        TEditSssFilterForm dialog(
-            dialogs, [&](const std::string& molfile) { return data.GetRenderInfo(molfile); },
-            &form);
-        dialog.SetQuery(kPhosphate);
+        // The query dialog as the header click opens it, with the query pasted into its frame.
+        TEditSssFilterForm dialog(dialogs, *form.OptionsForm(), data, &form);
+        QApplication::clipboard()->setText(kPhosphate);
+        dialog.Frame()->Paste();
         dialog.show();
         bool saved = save(dialog, out.filePath("substructure-query-dialog.png"));
         dialog.hide();
