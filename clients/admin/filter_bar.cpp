@@ -48,12 +48,13 @@ std::vector<std::pair<QString, QString>> filterable_fields(const TGridModel& mod
 
 }  // namespace
 
-TModFilterBar::TModFilterBar(TAbstractDataModule& data, TUserDialogs& dialogs, TGridModel& model,
-                             TGridSortModel& sorted, QTableView& grid,
-                             const std::string& plugin_folder, QWidget* parent)
+TModFilterBar::TModFilterBar(TAbstractDataModule& data, TUserDialogs& dialogs,
+                             TOptionsForm& options, TGridModel& model, TGridSortModel& sorted,
+                             QTableView& grid, const std::string& plugin_folder, QWidget* parent)
     : QWidget(parent),
       data_(data),
       dialogs_(dialogs),
+      options_(options),
       model_(model),
       sorted_(sorted),
       grid_(grid),
@@ -207,9 +208,7 @@ void TModFilterBar::report_later(const QString& text) {
 
 bool TModFilterBar::ask_for_query(const std::string& molfile) {
     if (sss_form_ == nullptr) {
-        sss_form_ = new TEditSssFilterForm(
-            dialogs_, [this](const std::string& query) { return data_.GetRenderInfo(query); },
-            window());
+        sss_form_ = new TEditSssFilterForm(dialogs_, options_, data_, window());
     }
     sss_form_->SetQuery(molfile);
     sss_form_->move(CenterOver(window()->geometry(), sss_form_->size()));

@@ -24,6 +24,7 @@ class TAbstractDataModule;
 class TEditSssFilterForm;
 class TGridModel;
 class TGridSortModel;
+class TOptionsForm;
 class TSssPlugin;
 class TSubstructureFilter;
 
@@ -31,9 +32,10 @@ class TModFilterBar : public QWidget {
     Q_OBJECT
 
   public:
-    TModFilterBar(TAbstractDataModule& data, TUserDialogs& dialogs, TGridModel& model,
-                  TGridSortModel& sorted, QTableView& grid, const std::string& plugin_folder,
-                  QWidget* parent = nullptr);
+    // The options dialog is the program's one, which the query dialog's structure frame uses.
+    TModFilterBar(TAbstractDataModule& data, TUserDialogs& dialogs, TOptionsForm& options,
+                  TGridModel& model, TGridSortModel& sorted, QTableView& grid,
+                  const std::string& plugin_folder, QWidget* parent = nullptr);
     ~TModFilterBar() override;
 
     // The header click: loads the plug-in, then lets the user edit the query and applies it.
@@ -77,6 +79,7 @@ class TModFilterBar : public QWidget {
 
     TAbstractDataModule& data_;
     TUserDialogs& dialogs_;
+    TOptionsForm& options_;
     TGridModel& model_;
     TGridSortModel& sorted_;
     QTableView& grid_;

@@ -45,6 +45,9 @@ TMainForm::TMainForm(TAbstractDataModule& data, TUserDialogs& dialogs,
     : QMainWindow(parent), data_(data), dialogs_(dialogs), program_folder_(program_folder) {
     setWindowTitle(kCaption);
     resize(1182, 624);
+    // The structure frames of the substructure query and of the modification editor read the
+    // structure editor from the options dialog and send the user there when none is set.
+    options_form_ = new TOptionsForm(dialogs_, program_folder_, this);
     pages_ = new QTabWidget(this);
     pages_->addTab(make_modifications_page(), "Modifications");
     pages_->addTab(make_uniterm_page(), "UniProt terminal naming");
@@ -103,8 +106,8 @@ QWidget* TMainForm::make_modifications_page() {
 
     mod_grid_ = make_grid(*mod_model_, *mod_sorted_);
     mod_grid_->setObjectName("ModGrid");
-    filter_bar_ =
-        new TModFilterBar(data_, dialogs_, *mod_model_, *mod_sorted_, *mod_grid_, PluginFolder());
+    filter_bar_ = new TModFilterBar(data_, dialogs_, *options_form_, *mod_model_, *mod_sorted_,
+                                    *mod_grid_, PluginFolder());
     connect(filter_bar_, &TModFilterBar::FilterChanged, this, [this] { update_summary(); });
     // Wide enough for the captions of both fields of a band, with room for the sort arrow.
     const QFontMetrics metrics(mod_grid_->horizontalHeader()->font());

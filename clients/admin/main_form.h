@@ -79,6 +79,7 @@ class TMainForm : public QMainWindow {
     const std::vector<QAction*>& Actions() const { return actions_; }
     TImportExportMenu& ImportExport() const { return *import_export_; }
     TModFilterBar* FilterBar() const { return filter_bar_; }
+    TOptionsForm* OptionsForm() const { return options_form_; }
     // The pKa values window beside the modification editor; none without the plug-in host.
     TPluginValuesForm* PluginValuesForm() const { return plugin_values_form_; }
 

@@ -13,7 +13,6 @@
 #include "clients/admin/main_form.h"
 #include "clients/admin/modification_editor.h"
 #include "clients/admin/name_editors.h"
-#include "clients/admin/options_form.h"
 #include "clients/admin/start_up.h"
 #include "clients/shared/core_library.h"
 
@@ -25,9 +24,6 @@ constexpr int kFormulaAdd = 5000;  // the sum of two formulas, in a chosen conve
 }  // namespace
 
 void TMainForm::make_record_editors() {
-    // The modification editor's structure link reads the structure editor from the options
-    // dialog and sends the user there when none is set.
-    options_form_ = new TOptionsForm(dialogs_, program_folder_, this);
     edit_mod_form_ = new TEditModForm(data_, dialogs_, *options_form_, this);
     edit_alt_name_form_ = new TEditAltNameForm(data_, dialogs_, this);
     edit_uni_term_form_ = new TEditUniTermForm(data_, dialogs_, this);

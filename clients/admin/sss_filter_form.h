@@ -1,33 +1,34 @@
 #pragma once
-// The dialog in which the user sets the substructure query: the query structure, taken from a
-// molfile or the clipboard, drawn as the grid draws structures.
+// The dialog in which the user sets the substructure query: a structure frame of its own, so
+// the query can be pasted, loaded or drawn in the outside structure editor.
 
 #include <QDialog>
-#include <functional>
 #include <string>
+
 #include "clients/admin/user_dialogs.h"
 
 class QLabel;
 
 namespace quorvane::admin {
 
+class TAbstractDataModule;
+class TOptionsForm;
+class TStructureEditorFrame;
+
 class TEditSssFilterForm : public QDialog {
     Q_OBJECT
 
   public:
-    // render_info turns a molfile into render info; it may throw (the picture stays empty).
-    using RenderInfoSource = std::function<std::string(const std::string& molfile)>;
-
-    TEditSssFilterForm(TUserDialogs& dialogs, RenderInfoSource render_info,
+    // The options dialog is the program's own: the frame's editor link reads the structure
+    // editor from it and sends the user there when none is chosen.
+    TEditSssFilterForm(TUserDialogs& dialogs, TOptionsForm& options, TAbstractDataModule& data,
                        QWidget* parent = nullptr);
 
+    // A text the core library cannot draw throws ClientError and leaves the query as it was.
     void SetQuery(const std::string& molfile);
-    const std::string& GetQuery() const { return molfile_; }
+    const std::string& GetQuery() const;
+    TStructureEditorFrame* Frame() const { return frame_; }
     QLabel* SearchingLabel() const { return searching_label_; }
-
-    // Reads the query from a molfile the user chooses, or from the clipboard's text.
-    void OpenMolfile();
-    void PasteMolfile();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -35,10 +36,7 @@ class TEditSssFilterForm : public QDialog {
   private:
     void accept_query();
 
-    TUserDialogs& dialogs_;
-    RenderInfoSource render_info_;
-    std::string molfile_;
-    QWidget* picture_ = nullptr;
+    TStructureEditorFrame* frame_ = nullptr;
     QLabel* searching_label_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,9 +26,12 @@
 #include "clients/admin/admin_test_support.h"
 #include "clients/admin/filter_bar.h"
 #include "clients/admin/main_form.h"
+#include "clients/admin/options_form.h"
 #include "clients/admin/plugin_values_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 #include "clients/admin/sss_filter_form.h"
+#include "clients/admin/structure_editor_link.h"
+#include "clients/admin/structure_frame.h"
 #include "clients/admin/substructure_filter.h"
 #include "clients/shared/query_molecules.h"
 
@@ -37,6 +41,12 @@ namespace {
 namespace fs = std::filesystem;
 using test::query;
 using IdSet = std::set<std::string>;
+
+// The phosphate under another first line, which is all the stand-in plug-in reads of a query.
+std::string titled(const std::string& first_line) {
+    const std::string phosphate = client::kPhosphateQuery;
+    return first_line + phosphate.substr(phosphate.find('\n'));
+}
 
 class PluginsOfTheMainWindow : public ::testing::Test {
   protected:
@@ -87,23 +97,29 @@ class PluginsOfTheMainWindow : public ::testing::Test {
         return ids;
     }
 
-    // Clicks the header of the "Structure" column and, in the query dialog that opens, takes
-    // the query from the molfile and presses OK.
-    void query_by_header_click(TMainForm& form, const std::string& molfile) {
-        const std::string file = user_ / "query.mol";
-        test::write_file(file, molfile);
-        dialogs_.file_answers.push_back(QString::fromStdString(file));
+    // Clicks the header of the "Structure" column and, in the query dialog that opens, lets the
+    // user set the query, then presses OK.
+    void answer_header_click(TMainForm& form,
+                             const std::function<void(TEditSssFilterForm&)>& set_query) {
         bool answered = false;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<TEditSssFilterForm*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             EXPECT_TRUE(dialog->SearchingLabel()->isHidden());
-            QTest::mouseClick(dialog->findChild<QPushButton*>("OpenMolfileButton"), Qt::LeftButton);
+            set_query(*dialog);
             QTest::mouseClick(dialog->findChild<QPushButton*>("OkButton"), Qt::LeftButton);
             answered = true;
         });
         click_structure_header(form);
         EXPECT_TRUE(answered);
+    }
+    // ... pasting the molfile into the dialog's structure frame.
+    void query_by_header_click(TMainForm& form, const std::string& molfile) {
+        QApplication::clipboard()->setText(QString::fromStdString(molfile));
+        answer_header_click(form, [](TEditSssFilterForm& dialog) {
+            QTest::mouseClick(dialog.Frame()->findChild<QPushButton*>("PasteButton"),
+                              Qt::LeftButton);
+        });
     }
     void click_structure_header(TMainForm& form) {
         QHeaderView* header = form.ModGrid()->horizontalHeader();
@@ -239,6 +255,35 @@ TEST_F(PluginsOfTheMainWindow, RecordWithoutStructureIsNeverAHit) {
     EXPECT_TRUE(dialogs_.messages.empty());
 }
 
+// The query can be drawn in the user's structure editor: "Edit..." of the query dialog hands
+// the structure to the editor the program's options name, and what it saves filters the grid.
+TEST_F(PluginsOfTheMainWindow, QueryDrawnInTheStructureEditorFiltersTheGrid) {
+    stage_home({{SSS_RDKIT_PLUGIN, "vantrel_plugin_sss_rdkit.so"}});
+    auto form = started();
+    test::write_file(user_ / "drawn.mol", client::kPhosphateQuery);
+    test::use_fake_editor(user_, *form->OptionsForm(), {"save=" + user_ / "drawn.mol"});
+    // An edit that never ends would hang the test in the link's dialog.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QString status;
+    answer_header_click(*form, [&](TEditSssFilterForm& dialog) {
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            ADD_FAILURE() << "the link did not end";
+            dialog.Frame()->EditorLink().reject();
+        });
+        watchdog.start(30000);
+        QTest::mouseClick(dialog.Frame()->findChild<QPushButton*>("EditButton"), Qt::LeftButton);
+        watchdog.stop();
+        status = dialog.Frame()->EditorLink().StatusLabel()->text();
+    });
+
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(status, "Editing \"SSS query\" in fake_structure_editor...");
+    EXPECT_EQ(data_.GetStructureKeys(form->FilterBar()->SssFilterForm()->GetQuery()).key,
+              data_.GetStructureKeys(client::kPhosphateQuery).key);
+    EXPECT_EQ(shown_ids(*form), ids_of(kHoldsPhosphorus));
+}
+
 class FakeSssPlugin : public PluginsOfTheMainWindow {
   protected:
     // The stand-in's count of match calls, from the library the program loaded; 0 before.
@@ -262,7 +307,7 @@ TEST_F(FakeSssPlugin, FailingPluginRejectsTheRecordsAndReportsOnce) {
 
     // The stand-in matches on the query's first line: " P " is any phosphorus atom line.
     int calls = fake_match_calls();
-    query_by_header_click(*form, " P \n");
+    query_by_header_click(*form, titled(" P "));
     EXPECT_EQ(shown_ids(*form), ids_of(kHoldsPhosphorus));
     EXPECT_EQ(fake_match_calls() - calls, rows);
     calls = fake_match_calls();
@@ -271,7 +316,7 @@ TEST_F(FakeSssPlugin, FailingPluginRejectsTheRecordsAndReportsOnce) {
     EXPECT_EQ(fake_match_calls(), calls);  // each record matched once under one query
 
     // Every match fails: no record passes, and the error is shown once, after the filtering.
-    query_by_header_click(*form, "THROW\n");
+    query_by_header_click(*form, titled("THROW"));
     EXPECT_TRUE(dialogs_.messages.empty());
     QTest::qWait(20);
     ASSERT_EQ(dialogs_.messages.size(), 1u);
@@ -289,7 +334,7 @@ TEST_F(FakeSssPlugin, FailingPluginRejectsTheRecordsAndReportsOnce) {
     EXPECT_EQ(form->ModGrid()->currentIndex().row(), 3);
 
     // A query the plug-in refuses: its error, and the SSS criterion leaves the filter.
-    query_by_header_click(*form, "REFUSE\n");
+    query_by_header_click(*form, titled("REFUSE"));
     ASSERT_EQ(dialogs_.messages.size(), 2u);
     EXPECT_EQ(dialogs_.messages[1].text, "Fake refuses the query.");
     EXPECT_FALSE(form->FilterBar()->FilterInEffect());
@@ -311,7 +356,7 @@ TEST_F(FakeSssPlugin, FailingPluginRejectsTheRecordsAndReportsOnce) {
 TEST_F(FakeSssPlugin, EditedStructureIsMatchedAnew) {
     stage_home({{FAKE_SSS_PLUGIN, "vantrel_plugin_sss_rdkit.so"}});
     auto form = started();
-    query_by_header_click(*form, " P \n");
+    query_by_header_click(*form, titled(" P "));
     const IdSet phospho = ids_of(kHoldsPhosphorus);
     ASSERT_EQ(shown_ids(*form), phospho);
     const std::string serine = *ids_of("primary_name = 'Ser(PO3H2)'").begin();

@@ -3,6 +3,8 @@
 // query and saves pictures of the query dialog and of the filtered grid with its filter bar:
 //   show_substructure_filter HOME OUT_FOLDER
 // The settings go to the configuration folder of the caller's environment.
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 
 #include "clients/admin/filter_bar.h"
@@ -10,6 +12,7 @@
 #include "clients/admin/screenshots/home_main_window.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 #include "clients/admin/sss_filter_form.h"
+#include "clients/admin/structure_frame.h"
 #include "clients/rendering/screenshot_program.h"
 #include "clients/shared/query_molecules.h"
 
@@ -27,11 +30,10 @@ int show(char** argv) {
     TMainForm& form = window.form;
     TModFilterBar& bar = *form.FilterBar();
 
-    // The query dialog as the header click opens it, holding the query.
-    TEditSssFilterForm dialog(
-        window.dialogs,
-        [&](const std::string& molfile) { return window.data.GetRenderInfo(molfile); }, &form);
-    dialog.SetQuery(quorvane::client::kPhosphateQuery);
+    // The query dialog as the header click opens it, with the query pasted into its frame.
+    TEditSssFilterForm dialog(window.dialogs, *form.OptionsForm(), window.data, &form);
+    QApplication::clipboard()->setText(quorvane::client::kPhosphateQuery);
+    dialog.Frame()->Paste();
     dialog.show();
     bool saved = SavePicture(dialog, out.filePath("substructure-query-dialog.png"));
     dialog.hide();
