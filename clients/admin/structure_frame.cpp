@@ -203,6 +203,13 @@ void TStructureEditorFrame::Save() {
         }
         if (QFileInfo(path).suffix().isEmpty()) {
             path += ".mol";  // the file dialogs' default extension
+            // The dialog asked about the name as typed, not about this one.
+            if (QFileInfo::exists(path) &&
+                !dialogs_.AskYesNo(this, "Save molfile...",
+                                   QString("\"%1\" already exists. Replace it?").arg(path),
+                                   TUserDialogs::Icon::kWarning)) {
+                return;
+            }
         }
         const auto busy = client::NewCursorGuard();
         client::WriteTextFile(molfile_, path.toStdString());

@@ -158,6 +158,21 @@ TEST_F(StructureFrame, SavesAndLoadsMolfiles) {
     EXPECT_EQ(loaded[0][0].toString(), "alanine");
     EXPECT_EQ(dialogs_.dialog_titles, (std::vector<QString>{"Save molfile...", "Open molfile..."}));
 
+    // A name typed without extension gets ".mol"; an existing file of that name is replaced
+    // only when the user agrees, since the dialog asked about the name as typed.
+    write_file(user_ / "kept.mol", "kept");
+    dialogs_.file_answers = {QString::fromStdString(user_ / "kept")};
+    dialogs_.yes_answers = {false};
+    click(*frame, "SaveButton");
+    EXPECT_EQ(file_text(user_ / "kept.mol"), "kept");
+    dialogs_.file_answers = {QString::fromStdString(user_ / "kept")};
+    dialogs_.yes_answers = {true};
+    click(*frame, "SaveButton");
+    EXPECT_EQ(TextLines(file_text(user_ / "kept.mol")), TextLines(alanine_));
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_TRUE(dialogs_.messages[0].text.contains("kept.mol\" already exists"));
+    dialogs_.messages.clear();
+
     // A cancelled dialog changes nothing; a file that is gone is reported.
     click(*frame, "LoadButton");
     dialogs_.file_answers = {QString::fromStdString(user_ / "gone.mol")};
