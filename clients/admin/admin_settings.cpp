@@ -1,7 +1,9 @@
 #include "clients/admin/admin_settings.h"
 
+#include <concepts>
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 
 #include "clients/shared/client_error.h"
 #include "clients/shared/file_utils.h"
@@ -76,65 +78,110 @@ void SaveSettings(QSettings& settings) {
     }
 }
 
+namespace {
+
+// Each settings group names its keys once; reading and writing visit the same list, and a key
+// missing from the file keeps the member's default.
+template <class Window, class Visit>
+void fields(Window& window,
+            Visit&& visit) requires std::same_as<std::remove_const_t<Window>, WindowSettings> {
+    visit(kWindow, "Left", window.left);
+    visit(kWindow, "Top", window.top);
+    visit(kWindow, "Width", window.width);
+    visit(kWindow, "Height", window.height);
+    visit(kWindow, "AltNames_Height", window.alt_names_height);
+}
+
+template <class Options, class Visit>
+void fields(Options& options,
+            Visit&& visit) requires std::same_as<std::remove_const_t<Options>, OptionsSettings> {
+    visit(kEditStructure, "EditorExecutable", options.editor_command);
+    visit(kEditStructure, "UseSpecialAtoms", options.use_special_atoms);
+    visit(kEditStructure, "SpecialAtomList", options.special_atom_list);
+    visit(kBackup, "Enabled", options.backup_enabled);
+    visit(kBackup, "IntervalDays", options.backup_interval_days);
+    visit(kBackup, "DestinationPath", options.backup_destination);
+}
+
+template <class State, class Visit>
+void fields(State& state,
+            Visit&& visit) requires std::same_as<std::remove_const_t<State>, BackupState> {
+    visit(kBackup, "LatestPerformed", state.latest_performed);
+    visit(kBackup, "UserReminded", state.user_reminded);
+}
+
+template <class Choices, class Visit>
+void fields(Choices& choices,
+            Visit&& visit) requires std::same_as<std::remove_const_t<Choices>, ExportSettings> {
+    visit(kExport, "Structures", choices.structures);
+    visit(kExport, "AlternativeNames", choices.alternative_names);
+    visit(kExport, "UniProtTerminalNames", choices.uniprot_terminal_names);
+    visit(kExport, "RecordFilterChoice", choices.record_filter_choice);
+}
+
+struct FieldReader {
+    const QSettings& settings;
+    void operator()(const char* section, const char* name, int& value) const {
+        value = read_int(settings, section, name, value);
+    }
+    void operator()(const char* section, const char* name, bool& value) const {
+        value = read_bool(settings, section, name, value);
+    }
+    void operator()(const char* section, const char* name, std::string& value) const {
+        value = read_text(settings, section, name, value.c_str());
+    }
+};
+
+struct FieldWriter {
+    QSettings& settings;
+    void operator()(const char* section, const char* name, const std::string& value) const {
+        write_text(settings, section, name, value);
+    }
+    template <class Value>
+    void operator()(const char* section, const char* name, const Value& value) const {
+        write(settings, section, name, value);
+    }
+};
+
+template <class Group>
+Group read_group(const QSettings& settings) {
+    Group group;
+    fields(group, FieldReader{settings});
+    return group;
+}
+
+}  // namespace
+
 WindowSettings ReadWindowSettings(const QSettings& settings) {
-    const WindowSettings defaults;
-    return {read_int(settings, kWindow, "Left", defaults.left),
-            read_int(settings, kWindow, "Top", defaults.top),
-            read_int(settings, kWindow, "Width", defaults.width),
-            read_int(settings, kWindow, "Height", defaults.height),
-            read_int(settings, kWindow, "AltNames_Height", defaults.alt_names_height)};
+    return read_group<WindowSettings>(settings);
 }
 
 void WriteWindowSettings(QSettings& settings, const WindowSettings& window) {
-    write(settings, kWindow, "Left", window.left);
-    write(settings, kWindow, "Top", window.top);
-    write(settings, kWindow, "Width", window.width);
-    write(settings, kWindow, "Height", window.height);
-    write(settings, kWindow, "AltNames_Height", window.alt_names_height);
+    fields(window, FieldWriter{settings});
 }
 
 OptionsSettings ReadOptionsSettings(const QSettings& settings) {
-    const OptionsSettings defaults;
-    return {read_text(settings, kEditStructure, "EditorExecutable", ""),
-            read_bool(settings, kEditStructure, "UseSpecialAtoms", defaults.use_special_atoms),
-            read_text(settings, kEditStructure, "SpecialAtomList", kDefaultSpecialAtomList),
-            read_bool(settings, kBackup, "Enabled", defaults.backup_enabled),
-            read_int(settings, kBackup, "IntervalDays", defaults.backup_interval_days),
-            read_text(settings, kBackup, "DestinationPath", "")};
+    return read_group<OptionsSettings>(settings);
 }
 
 void WriteOptionsSettings(QSettings& settings, const OptionsSettings& options) {
-    write(settings, kEditStructure, "UseSpecialAtoms", options.use_special_atoms);
-    write_text(settings, kEditStructure, "SpecialAtomList", options.special_atom_list);
-    write_text(settings, kEditStructure, "EditorExecutable", options.editor_command);
-    write(settings, kBackup, "Enabled", options.backup_enabled);
-    write(settings, kBackup, "IntervalDays", options.backup_interval_days);
-    write_text(settings, kBackup, "DestinationPath", options.backup_destination);
+    fields(options, FieldWriter{settings});
 }
 
 BackupState ReadBackupState(const QSettings& settings) {
-    return {read_text(settings, kBackup, "LatestPerformed", ""),
-            read_bool(settings, kBackup, "UserReminded", false)};
+    return read_group<BackupState>(settings);
 }
 
 void WriteBackupState(QSettings& settings, const BackupState& state) {
-    write_text(settings, kBackup, "LatestPerformed", state.latest_performed);
-    write(settings, kBackup, "UserReminded", state.user_reminded);
+    fields(state, FieldWriter{settings});
 }
 
 ExportSettings ReadExportSettings(const QSettings& settings) {
-    const ExportSettings defaults;
-    return {read_bool(settings, kExport, "Structures", defaults.structures),
-            read_bool(settings, kExport, "AlternativeNames", defaults.alternative_names),
-            read_bool(settings, kExport, "UniProtTerminalNames", defaults.uniprot_terminal_names),
-            read_int(settings, kExport, "RecordFilterChoice", defaults.record_filter_choice)};
+    return read_group<ExportSettings>(settings);
 }
 
 void WriteExportSettings(QSettings& settings, const ExportSettings& choices) {
-    write(settings, kExport, "Structures", choices.structures);
-    write(settings, kExport, "AlternativeNames", choices.alternative_names);
-    write(settings, kExport, "UniProtTerminalNames", choices.uniprot_terminal_names);
-    write(settings, kExport, "RecordFilterChoice", choices.record_filter_choice);
+    fields(choices, FieldWriter{settings});
 }
 
 std::string ReadPluginClassPath(const QSettings& settings) {
