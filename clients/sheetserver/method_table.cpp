@@ -7,17 +7,28 @@ namespace quorvane::sheetserver {
 
 namespace {
 
-constexpr ParameterSpec text(const char* name) {
-    return {name, ValueKind::Text, nullptr};
+constexpr ParameterSpec text(const char* name, const char* help = nullptr) {
+    return {name, ValueKind::Text, nullptr, help};
 }
-constexpr ParameterSpec optional_text(const char* name, const char* default_value = "") {
-    return {name, ValueKind::Text, default_value};
+constexpr ParameterSpec optional_text(const char* name, const char* default_value,
+                                      const char* help = nullptr) {
+    return {name, ValueKind::Text, default_value, help};
 }
 
-constexpr ParameterSpec kProtein = text("protein_text_or_molfile");
-constexpr ParameterSpec kReference = text("ref_protein_text_or_molfile");
-constexpr ParameterSpec kFormula = text("formula");
-constexpr ParameterSpec kResultFormat = optional_text("result_format", "N");
+constexpr ParameterSpec kProtein =
+    text("protein_text_or_molfile",
+         "The protein as HVK, FASTA, GPMAW or UniProt text, or a molfile of its structure.");
+constexpr ParameterSpec kReference =
+    text("ref_protein_text_or_molfile",
+         "The reference protein, in any of the forms of the first protein.");
+constexpr ParameterSpec kFormula = text("formula", "A sum formula, such as C6 H12 O6.");
+constexpr ParameterSpec kResultFormat = optional_text(
+    "result_format", "N",
+    "How the resulting formula is written: N (the default) or G (GPMAW style). Optional.");
+constexpr ParameterSpec kOutputOptions =
+    optional_text("output_options", "",
+                  "Options such as inline-mods=include-all (or remove-unused, "
+                  "resolve-to-known). Optional; empty for the defaults.");
 
 constexpr std::size_t kCellMolfileLimit = 32000;
 
@@ -86,7 +97,9 @@ constexpr MethodSpec kMethods[] = {
                "Lists all modifications in supplied protein entry by name and locant."),
     unary_text(0xCF, "VANTREL_INLINE_MODS", 1005,
                "Lists all inline modifications in supplied protein entry.",
-               optional_text("inline_mod_format")),
+               optional_text("inline_mod_format", "",
+                             "How the definitions are written: inline-mod-format=default or "
+                             "inline-mod-format=sdfile. Optional.")),
     unary_text(0xD0, "VANTREL_SEQUENCE", 1006,
                "The expressed chains of the supplied protein entry. Chains are separated by "
                "periods."),
@@ -94,20 +107,24 @@ constexpr MethodSpec kMethods[] = {
                "The sum formula of the chemical structure represented by the supplied protein "
                "entry or molfile."),
     unary_text(0xD2, "VANTREL_AS_HVK", 1008, "Protein entry converted to HVK format.",
-               optional_text("output_options")),
+               optional_text("output_options", "",
+                             "Options such as residue-format=3-letter or "
+                             "inline-mods=include-all. Optional; empty for the defaults.")),
     unary_text(0xD3, "VANTREL_AS_FASTA", 1009,
                "Protein entry converted to FASTA format. Note that this strips all chemical "
                "annotations."),
     unary_text(0xD4, "VANTREL_AS_UNIPROT", 1010, "Protein entry converted to UniProt format.",
-               optional_text("output_options")),
+               kOutputOptions),
     unary_text(0xD5, "VANTREL_AS_GPMAW", 1011, "Protein entry converted to GPMAW format.",
-               optional_text("output_options")),
+               kOutputOptions),
     unary_text(0xD6, "VANTREL_AS_HELM", 1012,
                "Protein entry converted to Pfizer HELM notation. EXPERIMENTAL function at "
                "present."),
     {0xD7,
      "VANTREL_AS_MOLFILE",
-     {kProtein, optional_text("molfile_options")},
+     {kProtein, optional_text("molfile_options", "",
+                              "Structure options such as expansion-mode=condensed or "
+                              "residues-per-line=10. Optional; empty for the defaults.")},
      ValueKind::Text,
      CoreCall::UnaryProteinFunc,
      1013,
@@ -117,12 +134,15 @@ constexpr MethodSpec kMethods[] = {
      "represented in MDL molfile format (V2000 or V3000 depending on molecule size)."},
     unary_text(0xD8, "VANTREL_SEQ_RENDER_INFO", 1014,
                "Produces sequence rendering info for the supplied protein entry.",
-               {"residues_per_line", ValueKind::Integer, "20"}),
+               {"residues_per_line", ValueKind::Integer, "20",
+                "Residues on each line of the sequence drawing. Optional; 20 by default."}),
     unary_text(0xD9, "VANTREL_MOL_RENDER_INFO", 1015,
                "Produces condensed or full-structure molecule rendering info for the supplied "
                "protein entry. If the input is an MDL molfile the molecule is rendered directly "
                "from the connection table without further conversion.",
-               optional_text("structure_format")),
+               optional_text("structure_format", "",
+                             "Drawing options such as expansion-mode=all or label-name=on. "
+                             "Optional; empty for the condensed drawing.")),
     unary_text(0xDA, "VANTREL_NORM_SEQUENCE", 1016,
                "The ordered expressed plain-sequence chains of the supplied protein entry. "
                "Chains are separated by periods. Cyclic chains are normalized to ensure "
@@ -171,11 +191,14 @@ constexpr MethodSpec kMethods[] = {
            "supplied protein entry or molfile. Vantrel uses the UniMod masses (the element "
            "masses of the Unimod database of protein modifications)."),
     text_of(0xE7, "VANTREL_KIVREL_DIFF", CoreCall::BinaryProteinFunc, 3000,
-            {kProtein, kReference, optional_text("diff_format")},
+            {kProtein, kReference,
+             optional_text("diff_format", "",
+                           "Up to three letters: * names the reference, L puts chain letters "
+                           "in every locant, D lists deleted residues. Optional.")},
             "Calculates the Kivrel expression that will produce the given protein when applied "
             "to the reference protein."),
     text_of(0xE8, "VANTREL_KIVREL_APPLIED", CoreCall::BinaryProteinFunc, 3001,
-            {text("kivrel_expression"), kReference},
+            {text("kivrel_expression", "The Kivrel expression to apply."), kReference},
             "Returns a protein derivative produced by applying the Kivrel expression to the "
             "reference protein."),
     number(0xE9, "VANTREL_KIVREL_DISTANCE", ValueKind::Integer, CoreCall::BinaryProteinFunc, 3002,
@@ -183,23 +206,30 @@ constexpr MethodSpec kMethods[] = {
            "Calculates the distance between two protein entries, expressed as the number of "
            "Kivrel edits required to get from the given protein to the reference protein."),
     number(0xEA, "VANTREL_TANIMOTO_SCORE", ValueKind::Double, CoreCall::FingerprintDistance, 0,
-           {text("fingerprint1"), text("fingerprint2")},
+           {text("fingerprint1", "A fingerprint from VANTREL_SEQUENCE_FINGERPRINT."),
+            text("fingerprint2", "A second fingerprint from VANTREL_SEQUENCE_FINGERPRINT.")},
            "Calculates the similarity between two feature bitmaps using the tanimoto metric."),
     number(0xEB, "VANTREL_FORMULA_MASS_AVG", ValueKind::Double, CoreCall::UnaryFormulaFunc, 4000,
            {kFormula}, "Average molecular weight of the supplied sum formula."),
     number(0xEC, "VANTREL_FORMULA_MASS_MONO", ValueKind::Double, CoreCall::UnaryFormulaFunc, 4001,
            {kFormula}, "Mono-isotopic molecular weight of the supplied sum formula."),
     text_of(0xED, "VANTREL_FORMULA_ADD", CoreCall::BinaryFormulaFunc2, 5000,
-            {text("formula1"), text("formula2"), kResultFormat}, "Adds two sum formulas."),
+            {text("formula1", "The first sum formula."),
+             text("formula2", "The sum formula to add."), kResultFormat},
+            "Adds two sum formulas."),
     text_of(0xEE, "VANTREL_FORMULA_SUB", CoreCall::BinaryFormulaFunc2, 5001,
-            {text("formula1"), text("formula2"), kResultFormat},
+            {text("formula1", "The sum formula to subtract from."),
+             text("formula2", "The sum formula to subtract."), kResultFormat},
             "Subtracts the second sum formula from the first."),
     text_of(0xEF, "VANTREL_FORMULA_MULT", CoreCall::BinaryFormulaFunc2, 5002,
-            {kFormula, {"multiplier", ValueKind::Integer, nullptr}, kResultFormat},
+            {kFormula,
+             {"multiplier", ValueKind::Integer, nullptr,
+              "The whole number that multiplies every element count."},
+             kResultFormat},
             "Multiplies a sum formula by an integer number. This means that all element counts "
             "will be multiplied by the integer number."),
     number(0xF0, "VANTREL_FORMULA_ELEMENT_COUNT", ValueKind::Integer, CoreCall::FormulaElementCount,
-           0, {kFormula, text("element_symbol")},
+           0, {kFormula, text("element_symbol", "The symbol of the element to count, such as C.")},
            "Extracts the number of atoms of a given element within a sum formula."),
     server(0x191, "SaveAsMolfile",
            {text("AProteinText"), text("AFileName"), integer("AMolfileFormat")}, {},
@@ -253,6 +283,25 @@ constexpr MethodSpec kMethods[] = {
            "Reads a PDB file as HVK text."),
 };
 
+// The cell renderer's worksheet function: it records that the named picture is due for drawing
+// again and gives back the molecule, which the cell shows.
+constexpr MethodSpec kRendererWorksheetMethods[] = {
+    {801,
+     "VANTREL_IMAGE",
+     {text("picture_name",
+           "A name for the picture, unique in the document, optionally followed by | and the "
+           "drawing: SEQ0 or SEQ1 (sequence, one- or three-letter codes, SEQ0R30 for 30 "
+           "residues a line) or MOL0 (structure)."),
+      text("molecule", "The protein or molecule to draw, usually a cell with its text.")},
+     ValueKind::Text,
+     CoreCall::Server,
+     0,
+     ErrorForm::Raw,
+     0,
+     "Shows a picture of the molecule or sequence, anchored to this cell. The picture name may "
+     "be followed by \"|\" and the picture's format options (SEQ0, SEQ1R30, MOL0...)."},
+};
+
 bool same_name(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) {
         return std::toupper(static_cast<unsigned char>(x)) ==
@@ -285,6 +334,10 @@ std::size_t MethodSpec::output_count() const {
 
 std::span<const MethodSpec> method_table() {
     return kMethods;
+}
+
+std::span<const MethodSpec> renderer_worksheet_methods() {
+    return kRendererWorksheetMethods;
 }
 
 std::span<const MethodSpec> cell_functions() {

@@ -47,6 +47,7 @@ struct ParameterSpec {
     const char* name = nullptr;  // null ends the list
     ValueKind kind = ValueKind::None;
     const char* default_value = nullptr;  // the value an omitted argument takes; null: required
+    const char* help = nullptr;           // what a user is told the argument is; null: nothing
 };
 
 inline constexpr std::size_t kMaxParameters = 7;
@@ -73,6 +74,9 @@ struct MethodSpec {
 
 // Every method, in interface order.
 std::span<const MethodSpec> method_table();
+// Worksheet functions that are methods of the cell renderer object, not of this table's
+// object (VANTREL_IMAGE); listed so that the add-in offers them with the same kind of help.
+std::span<const MethodSpec> renderer_worksheet_methods();
 // The methods that spreadsheet formulas call: the table's first rows, up to the server's own.
 std::span<const MethodSpec> cell_functions();
 

@@ -45,6 +45,9 @@ std::string parameter_json(const ParameterSpec& parameter) {
     if (parameter.default_value != nullptr) {
         out += ", " + field("default", quoted(parameter.default_value));
     }
+    if (parameter.help != nullptr) {
+        out += ", " + field("help", quoted(parameter.help));
+    }
     return out + "}";
 }
 
@@ -70,20 +73,25 @@ std::string method_json(const MethodSpec& method) {
            field("help", quoted(method.help)) + "}";
 }
 
+std::string methods_json(std::span<const MethodSpec> methods) {
+    std::string out;
+    for (const MethodSpec& method : methods) {
+        out += (out.empty() ? "" : ",\n") + method_json(method);
+    }
+    return "[\n" + out + "\n  ]";
+}
+
 }  // namespace
 
 std::string method_table_json() {
-    std::string methods;
-    for (const MethodSpec& method : method_table()) {
-        methods += (methods.empty() ? "" : ",\n") + method_json(method);
-    }
     return "{\n  " + field("library", quoted(kLibraryName)) + ",\n  " +
            field("library_id", quoted(kLibraryId)) + ",\n  " +
            field("interface", quoted(kInterfaceName)) + ",\n  " +
            field("interface_id", quoted(kInterfaceId)) + ",\n  " +
            field("class", quoted(kClassName)) + ",\n  " + field("class_id", quoted(kClassId)) +
            ",\n  " + field("prog_id", quoted(kProgId)) + ",\n  " +
-           field("methods", "[\n" + methods + "\n  ]") + "\n}\n";
+           field("methods", methods_json(method_table())) + ",\n  " +
+           field("worksheet_methods", methods_json(renderer_worksheet_methods())) + "\n}\n";
 }
 
 }  // namespace quorvane::sheetserver

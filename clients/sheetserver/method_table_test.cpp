@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "clients/sheetserver/error_text.h"
 #include "clients/sheetserver/value_text.h"
@@ -33,6 +34,27 @@ TEST(MethodTable, NamesAreUniqueAndOptionalParametersComeLast) {
             optional_seen = optional_seen || optional;
         }
     }
+}
+
+// The Function Wizard shows these texts beside each argument box; an empty one leaves the user
+// guessing what the argument is.
+TEST(MethodTable, EveryWorksheetArgumentIsExplained) {
+    std::vector<const MethodSpec*> worksheet;
+    for (const MethodSpec& method : cell_functions()) {
+        worksheet.push_back(&method);
+    }
+    for (const MethodSpec& method : renderer_worksheet_methods()) {
+        worksheet.push_back(&method);
+    }
+    ASSERT_EQ(worksheet.size(), 41u);
+    for (const MethodSpec* method : worksheet) {
+        for (std::size_t i = 0; i < method->parameter_count(); ++i) {
+            const ParameterSpec& parameter = method->parameters[i];
+            ASSERT_NE(parameter.help, nullptr) << method->name << " " << parameter.name;
+            EXPECT_GT(std::string(parameter.help).size(), 10u) << method->name;
+        }
+    }
+    EXPECT_EQ(find_method("VANTREL_IMAGE"), nullptr) << "a renderer method, not this object's";
 }
 
 TEST(MethodTable, FindsMethodsByDispidAndByNameInAnyCase) {

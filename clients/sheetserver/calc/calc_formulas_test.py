@@ -130,7 +130,7 @@ class Case:
         self.method, self.arguments, self.error = method, list(arguments), error
 
     def row(self, row_number):
-        cells = [number_cell(a) if isinstance(a, int) else string_cell(a)
+        cells = [number_cell(a) if isinstance(a, (int, float)) else string_cell(a)
                  for a in self.arguments]
         references = ["[.%s%d]" % (column(i), row_number) for i in range(len(cells))]
         while len(cells) < 4:
@@ -168,6 +168,8 @@ def cases(server):
         Case("VANTREL_MW_MONO", "[Nope]-CYI-OH", error=True),
         Case("VANTREL_FORMULA_MASS_MONO", "C6H12Xx9", error=True),
         Case("VANTREL_FORMULA_MULT", "CH2", 2**31, error=True),
+        # A multiplier that is not whole is refused, not cut to 2.
+        Case("VANTREL_FORMULA_MULT", "H2O", 2.5, error=True),
     ]
     return listed
 

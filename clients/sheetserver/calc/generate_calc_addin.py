@@ -20,34 +20,12 @@ EXTENSION_ID = MODULE + ".calc"
 CATEGORY = "Add-In"
 
 IDL_TYPES = {"text": "string", "integer": "long", "double": "double", "boolean": "boolean"}
-
-# The cell renderer's one worksheet function: records that the picture named by the first
-# argument is due for drawing again, and gives back the molecule.
-IMAGE_FUNCTION = {
-    "name": "VANTREL_IMAGE",
-    "parameters": [
-        {"name": "picture_name", "kind": "text", "optional": False},
-        {"name": "molecule", "kind": "text", "optional": False},
-    ],
-    "result": "text",
-    "help": "Shows a picture of the molecule or sequence, anchored to this cell. The picture "
-            "name may be followed by \"|\" and the picture's format options "
-            "(SEQ0, SEQ1R30, MOL0...).",
-    "core_call": "Renderer",
-}
-
-PARAMETER_HELP = {
-    "protein_text_or_molfile": "Protein in HVK, FASTA, GPMAW or UniProt text, or a molfile.",
-    "ref_protein_text_or_molfile": "The reference protein.",
-    "residues_per_line": "Residues per line of the picture (default 20).",
-    "result_format": "Format of the resulting formula (default N).",
-    "picture_name": "Name of the picture, optionally followed by | and format options.",
-}
-
+# The cell renderer's worksheet function, which is given its document.
+IMAGE_FUNCTION = "VANTREL_IMAGE"
 
 def formula_methods(table):
     cells = [m for m in table["methods"] if m["core_call"] != "Server"]
-    return cells + [IMAGE_FUNCTION]
+    return cells + table["worksheet_methods"]
 
 
 def idl_name(name):
@@ -57,7 +35,14 @@ def idl_name(name):
 
 
 def idl_parameter(parameter):
-    kind = "any" if parameter["optional"] else IDL_TYPES[parameter["kind"]]
+    # Calc cuts a number to a whole one for a long parameter; as a double, 2.5 reaches the
+    # server, which refuses it. An "any" parameter is one the user may leave out.
+    if parameter["optional"]:
+        kind = "any"
+    elif parameter["kind"] == "integer":
+        kind = "double"
+    else:
+        kind = IDL_TYPES[parameter["kind"]]
     return "[in] %s %s" % (kind, idl_name(parameter["name"]))
 
 
@@ -66,7 +51,7 @@ def idl_text(methods):
              "interface %s : com::sun::star::uno::XInterface {" % INTERFACE]
     for method in methods:
         parameters = [idl_parameter(p) for p in method["parameters"]]
-        if method["name"] == IMAGE_FUNCTION["name"]:
+        if method["name"] == IMAGE_FUNCTION:
             # Calc passes the calling document for a first parameter of this type.
             parameters.insert(0, "[in] com::sun::star::beans::XPropertySet document")
         lines.append("    %s %s(%s) raises (com::sun::star::lang::IllegalArgumentException);" %
@@ -89,13 +74,10 @@ def xcu_function(method):
            method["name"],
            '     <node oor:name="Parameters">']
     for parameter in method["parameters"]:
-        help_text = PARAMETER_HELP.get(parameter["name"], parameter["name"].replace("_", " "))
-        if parameter["optional"]:
-            help_text += " Optional" + (", default \"%s\"." % parameter["default"]
-                                        if parameter.get("default") else ".")
-        out += ['      <node oor:name=%s oor:op="replace">' % quoteattr(parameter["name"]),
+        # Calc finds an argument's texts by the interface's name for it.
+        out += ['      <node oor:name=%s oor:op="replace">' % quoteattr(idl_name(parameter["name"])),
                 "       " + localized("DisplayName", parameter["name"]),
-                "       " + localized("Description", help_text),
+                "       " + localized("Description", parameter["help"]),
                 "      </node>"]
     out += ["     </node>", "    </node>"]
     return out
