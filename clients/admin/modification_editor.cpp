@@ -171,6 +171,7 @@ void TEditModForm::PrepareNew() {
     PrepareCommonValues();
     setWindowTitle("New modification");
     structure_is_chosen_ = false;
+    structure_supplied_ = false;
     SetNameQuietly("");
     SetStructure(kEmptyMolfile, false);
     set_text_quietly(unique_key_edit_, "-");
@@ -189,6 +190,7 @@ void TEditModForm::PrepareNew() {
 void TEditModForm::LoadFromDataSet(const TRecordTable& table) {
     setWindowTitle("Edit modification");
     structure_is_chosen_ = true;
+    structure_supplied_ = false;
     SetNameQuietly(table.CurrentText("PRIMARY_NAME"));
     const QString residue_code = table.CurrentText("RESIDUE_CODE");
     int item = -1;
@@ -271,6 +273,7 @@ void TEditModForm::TerminalClicked(const char* template_molfile) {
 // Paste, load or the structure editor gave the structure.
 void TEditModForm::StructureSupplied() {
     structure_is_chosen_ = true;
+    structure_supplied_ = true;
     DataChanged(structure_frame_);
 }
 
@@ -336,6 +339,21 @@ ModificationValues TEditModForm::Values(const std::string& residue_code,
     return values;
 }
 
+// A molfile drawn elsewhere may run from its acid side to its amino side, or hang its group
+// the wrong way: every protein using it would be drawn folded over itself. The core's cleaning
+// turns it (mirror images with inverted wedges, so the configuration stays). What it cannot
+// turn is stored as given, and the data module's checks say what is wrong with it.
+std::string TEditModForm::OrientedMolfile(const std::string& terminal_endpoint) {
+    try {
+        if (terminal_endpoint == " ") {
+            return data_.TransformStructure(Molfile(), "", "CLR");
+        }
+        return data_.TransformStructure(Molfile(), terminal_endpoint, "CLT");
+    } catch (const std::exception&) {
+        return Molfile();
+    }
+}
+
 void TEditModForm::accept() {
     std::string residue_code = " ";
     std::string terminal_endpoint = " ";
@@ -355,6 +373,9 @@ void TEditModForm::accept() {
     QString finding;
     try {
         const auto busy = client::NewCursorGuard();
+        if (structure_supplied_) {
+            SetStructure(OrientedMolfile(terminal_endpoint), false);
+        }
         const StructureKeys keys = data_.GetStructureKeys(Molfile());
         finding = DuplicateFinding(data_.DupcheckModificationKeys(
             record_id_, keys, unique_key_edit_->text().toStdString(), terminal_endpoint[0]));

@@ -72,8 +72,12 @@ class TEditModForm : public TRecordEditor {
     QString DuplicateFinding(const client::DuplicateNames& found) const;
     ModificationValues Values(const std::string& residue_code,
                               const std::string& terminal_endpoint) const;
+    // The structure the user supplied, turned the way the drawings of proteins expect it.
+    std::string OrientedMolfile(const std::string& terminal_endpoint);
 
     bool structure_is_chosen_ = false;
+    // Paste, load or the structure editor gave a structure since the form was prepared.
+    bool structure_supplied_ = false;
 
     QLineEdit* name_edit_;
     QRadioButton* residue_button_;

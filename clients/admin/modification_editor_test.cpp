@@ -9,18 +9,24 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointF>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "clients/admin/admin_test_support.h"
 #include "clients/admin/options_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 #include "clients/admin/structure_editor_link.h"
 #include "clients/admin/structure_frame.h"
+#include "clients/rendering/render_info/molecule_render_info_reader.h"
+#include "clients/shared/core_library.h"
 
 namespace quorvane::admin {
 namespace {
@@ -423,6 +429,89 @@ TEST_F(ModificationEditor, StructuresTravelThroughTheClipboardAndMolfiles) {
     EXPECT_FALSE(unique_key->isEnabled());
     QTest::mouseDClick(child<QLabel>(*form, "UniqueKeyLabel"), Qt::LeftButton);
     EXPECT_TRUE(unique_key->isEnabled());
+}
+
+// The atoms of a V2000 molfile and its attachment points, as positions.
+struct MolfilePoints {
+    std::vector<QPointF> atoms;
+    std::vector<QPointF> attachment_points;
+};
+
+MolfilePoints points_of(const std::string& molfile) {
+    MolfilePoints points;
+    const QStringList lines = QString::fromStdString(molfile).remove('\r').split('\n');
+    const int atoms = lines.at(3).left(3).trimmed().toInt();
+    for (int i = 4; i < 4 + atoms; ++i) {
+        points.atoms.emplace_back(lines[i].left(10).toDouble(), lines[i].mid(10, 10).toDouble());
+    }
+    for (const QString& line : lines) {
+        if (line.startsWith("M  APO")) {
+            const QStringList fields = line.mid(9).split(' ', Qt::SkipEmptyParts);
+            points.attachment_points.resize(2);
+            for (int k = 0; k + 1 < fields.size(); k += 2) {
+                points.attachment_points.at(fields[k + 1].toInt() - 1) =
+                    points.atoms.at(fields[k].toInt() - 1);
+            }
+        }
+    }
+    return points;
+}
+
+// The x of each residue circle a molecule drawing shows, by three-letter code.
+std::map<std::string, int> residue_circles(const std::string& render_info) {
+    struct Circles : rendering::MoleculeRecordSink {
+        std::map<std::string, int> x;
+        void bond(const rendering::BondRecord&, bool) override {}
+        void atom(const rendering::AtomRecord& atom, bool) override {
+            if (atom.residue >= 0) {
+                x[std::string(atom.symbol)] = atom.x;
+            }
+        }
+        void bracket(const rendering::BracketRecord&) override {}
+        void label(const rendering::LabelRecord&) override {}
+    } circles;
+    rendering::MoleculeRenderInfoReader(render_info).read_records(circles);
+    return circles.x;
+}
+
+// RDKit draws N-methyl-alanine with its amino side right of its acid side. Taken into a record
+// as drawn, every peptide using it was drawn folded, its neighbours on top of each other.
+TEST_F(ModificationEditor, AStructureDrawnElsewhereIsStoredTheWayPeptidesAreDrawn) {
+    const std::string file = std::filesystem::absolute("testdata/n_methyl_alanine_rdkit.mol");
+    const MolfilePoints drawn = points_of(test::file_text(file));
+    ASSERT_EQ(drawn.attachment_points.size(), 2u);
+    ASSERT_GT(drawn.attachment_points[0].x(), drawn.attachment_points[1].x());
+
+    auto form = shown_new(dialogs_);
+    dialogs_.file_answers.push_back(QString::fromStdString(file));
+    click(*form, "LoadButton");
+    type(*form, "NameEdit", "NMeAla");
+    click(*form, "OkButton");
+    ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.at(0).text.toStdString();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+
+    const std::string stored = structure_of("NMeAla");
+    const MolfilePoints oriented = points_of(stored);
+    ASSERT_EQ(oriented.attachment_points.size(), 2u);
+    const QPointF amino = oriented.attachment_points[0];
+    const QPointF acid = oriented.attachment_points[1];
+    EXPECT_LT(amino.x(), acid.x());
+    EXPECT_NEAR(amino.y(), acid.y(), 0.1);
+    double mean_y = 0;
+    for (const QPointF& atom : oriented.atoms) {
+        mean_y += atom.y() / static_cast<double>(oriented.atoms.size());
+    }
+    EXPECT_GE(mean_y, amino.y()) << "the side chain hangs upwards from the backbone";
+    // Turned, perhaps mirrored with its wedge inverted: the same molecule, L and not D.
+    const StructureKeys file_keys = data_.GetStructureKeys(test::file_text(file));
+    EXPECT_EQ(data_.GetStructureKeys(stored).key, file_keys.key);
+    EXPECT_NE(file_keys.key, file_keys.dform_key);
+
+    // Gly, then the modified residue, then Phe, left to right.
+    const auto circles = residue_circles(
+        client::core().CoreUnaryProteinFunc("H-G[NMeAla]F-OH name=probe", 1015, ""));
+    ASSERT_EQ(circles.size(), 2u);
+    EXPECT_GT(circles.at("Phe") - circles.at("Gly"), 150);
 }
 
 // Trifluoroacetyl, an N-terminal group the default database lacks: R#-C(=O)-CF3.
