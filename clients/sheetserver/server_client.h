@@ -27,6 +27,7 @@ class ServerClient {
     Reply read_reply();                         // throws std::runtime_error at end of output
     void close_input();
     int wait();  // the exit status; -1 when the process did not exit normally
+    pid_t process_id() const { return pid_; }  // -1 once waited for
 
   private:
     pid_t pid_ = -1;

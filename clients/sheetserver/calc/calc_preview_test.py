@@ -46,6 +46,7 @@ class PreviewCell(unittest.TestCase):
         os.mkdir(cls.runtime, 0o700)
         for part in ("lib", "db"):
             os.symlink(os.path.join(HOME, part), os.path.join(home, part))
+        os.symlink(SERVER, os.path.join(home, "bin", "VantrelComServer"))
         cls.fake = os.path.join(home, "bin", "GlimpseTool")
         with open(cls.fake, "w", encoding="utf-8") as out:
             out.write(FAKE_PREVIEW)

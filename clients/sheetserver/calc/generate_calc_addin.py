@@ -1,29 +1,53 @@
 #!/usr/bin/env python3
-"""Writes the Calc add-in's sources from the server's method table (VantrelComServer
---method-table): the interface description, the function list with its Function Wizard texts,
-the forwarding component and the extension's manifest files.
+"""Writes the Calc add-in's generated sources from the server's method table (VantrelComServer
+--method-table): the interface description, the C++ methods of the native component that
+implement it, the menu and the extension's manifest files.
 
-    generate_calc_addin.py METHOD_TABLE.json TEMPLATE_DIR OUTPUT_DIR SERVER_PROGRAM HOME PREVIEW
+    generate_calc_addin.py METHOD_TABLE.json OUTPUT_DIR COMPONENT_LIBRARY
 
-SERVER_PROGRAM, HOME and PREVIEW are where the build put the server, where it lays out a home
-folder and where it puts the preview window; an environment that names a home wins.
+COMPONENT_LIBRARY is the file name of the native component inside the extension. Nothing of
+the machine that builds the add-in goes into it: the component finds the installed programs
+itself.
 """
 import json
 import os
 import sys
-from xml.sax.saxutils import escape, quoteattr
+from xml.sax.saxutils import escape
 
 MODULE = "org.quorvane.vantrel"
 INTERFACE = "XVantrelFunctions"
 IMPLEMENTATION = MODULE + ".VantrelFunctions"
 EXTENSION_ID = MODULE + ".calc"
-CATEGORY = "Add-In"
 
 IDL_TYPES = {"text": "string", "integer": "long", "double": "double", "boolean": "boolean"}
+CPP_PARAMETER_TYPES = {"string": "const ::rtl::OUString&", "any": "const ::css::uno::Any&",
+                       "double": "double"}
+CPP_RESULT_TYPES = {"string": "::rtl::OUString", "long": "::sal_Int32", "double": "double"}
 # The cell renderer's worksheet function, which is given its document.
 IMAGE_FUNCTION = "VANTREL_IMAGE"
+DOCUMENT_PARAMETER = ("com::sun::star::beans::XPropertySet", "document")
 
-def formula_methods(table):
+# The functions server as the menu commands reach it: the same process as the worksheet
+# functions, through the native component.
+SERVER_INTERFACE = """
+interface XVantrelServer : com::sun::star::uno::XInterface {
+    // A method of the functions object by DISPID; its failure text as the exception's message.
+    any invoke([in] long dispid, [in] sequence<any> arguments)
+        raises (com::sun::star::lang::IllegalArgumentException);
+    // An output parameter of the latest successful invoke.
+    any output([in] long index) raises (com::sun::star::lang::IllegalArgumentException);
+    // Why the latest worksheet function that failed did so; empty when none has.
+    string latestError();
+    void clearLatestError();
+    // The home folder of the installed programs; empty when none is found.
+    string homeFolder();
+};
+
+service VantrelServer : XVantrelServer;
+"""
+
+
+def worksheet_methods(table):
     cells = [m for m in table["methods"] if m["core_call"] != "Server"]
     return cells + table["worksheet_methods"]
 
@@ -34,88 +58,69 @@ def idl_name(name):
     return first + "".join(part[:1].upper() + part[1:] for part in rest)
 
 
-def idl_parameter(parameter):
-    # Calc cuts a number to a whole one for a long parameter; as a double, 2.5 reaches the
-    # server, which refuses it. An "any" parameter is one the user may leave out.
+def idl_kind(parameter):
+    """Calc cuts a number to a whole one for a long parameter; as a double, 2.5 reaches the
+    server, which refuses it. An "any" parameter is one the user may leave out."""
     if parameter["optional"]:
-        kind = "any"
-    elif parameter["kind"] == "integer":
-        kind = "double"
-    else:
-        kind = IDL_TYPES[parameter["kind"]]
-    return "[in] %s %s" % (kind, idl_name(parameter["name"]))
+        return "any"
+    if parameter["kind"] == "integer":
+        return "double"
+    return IDL_TYPES[parameter["kind"]]
+
+
+def interface_parameters(method):
+    """(IDL type, name) of each parameter as the interface declares it."""
+    parameters = [(idl_kind(p), idl_name(p["name"])) for p in method["parameters"]]
+    if method["name"] == IMAGE_FUNCTION:
+        # Calc passes the calling document for a first parameter of this type.
+        parameters.insert(0, DOCUMENT_PARAMETER)
+    return parameters
 
 
 def idl_text(methods):
     lines = ["module org { module quorvane { module vantrel {", "",
              "interface %s : com::sun::star::uno::XInterface {" % INTERFACE]
     for method in methods:
-        parameters = [idl_parameter(p) for p in method["parameters"]]
-        if method["name"] == IMAGE_FUNCTION:
-            # Calc passes the calling document for a first parameter of this type.
-            parameters.insert(0, "[in] com::sun::star::beans::XPropertySet document")
+        parameters = ", ".join("[in] %s %s" % p for p in interface_parameters(method))
         lines.append("    %s %s(%s) raises (com::sun::star::lang::IllegalArgumentException);" %
-                     (IDL_TYPES[method["result"]], method["name"], ", ".join(parameters)))
-    lines += ["};", "", "service VantrelFunctions : %s;" % INTERFACE, "", "}; }; };", ""]
+                     (IDL_TYPES[method["result"]], method["name"], parameters))
+    lines += ["};", "", "service VantrelFunctions : %s;" % INTERFACE, SERVER_INTERFACE,
+              "}; }; };", ""]
     return "\n".join(lines)
 
 
-def localized(name, text):
-    return ('<prop oor:name="%s"><value xml:lang="en-US">%s</value></prop>' %
-            (name, escape(text)))
-
-
-def xcu_function(method):
-    out = ['    <node oor:name=%s oor:op="replace">' % quoteattr(method["name"]),
-           "     " + localized("DisplayName", method["name"]),
-           "     " + localized("Description", method["help"] or method["name"]),
-           '     <prop oor:name="Category"><value>%s</value></prop>' % CATEGORY,
-           '     <prop oor:name="CompatibilityName"><value xml:lang="en-US">%s</value></prop>' %
-           method["name"],
-           '     <node oor:name="Parameters">']
-    for parameter in method["parameters"]:
-        # Calc finds an argument's texts by the interface's name for it.
-        out += ['      <node oor:name=%s oor:op="replace">' % quoteattr(idl_name(parameter["name"])),
-                "       " + localized("DisplayName", parameter["name"]),
-                "       " + localized("Description", parameter["help"]),
-                "      </node>"]
-    out += ["     </node>", "    </node>"]
-    return out
-
-
-def xcu_text(methods):
-    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
-             '<oor:component-data xmlns:oor="http://openoffice.org/2001/registry" '
-             'xmlns:xs="http://www.w3.org/2001/XMLSchema" oor:name="CalcAddIns" '
-             'oor:package="org.openoffice.Office">',
-             ' <node oor:name="AddInInfo">',
-             '  <node oor:name=%s oor:op="replace">' % quoteattr(IMPLEMENTATION),
-             '   <node oor:name="AddInFunctions">']
+def cpp_methods(methods):
+    """The component's implementation of each interface method: the image function goes to
+    the cell pictures, every other one is forwarded by its DISPID."""
+    lines = ["// Generated by generate_calc_addin.py from the method table; included in the",
+             "// class body of the add-in component.", ""]
     for method in methods:
-        lines += xcu_function(method)
-    lines += ["   </node>", "  </node>", " </node>", "</oor:component-data>", ""]
-    return "\n".join(lines)
-
-
-def component_table(methods):
-    """The part of each method that the forwarding component needs, as Python source."""
-    rows = []
-    for method in methods:
-        rows.append({
-            "name": method["name"],
-            "dispid": method.get("dispid", 0),
-            "parameters": [[p["name"], p["kind"], p["optional"]] for p in method["parameters"]],
-            "result": method["result"],
-        })
-    return repr(rows)
+        parameters = interface_parameters(method)
+        declared = ", ".join(
+            ("const ::css::uno::Reference< ::css::beans::XPropertySet >&" if kind ==
+             DOCUMENT_PARAMETER[0] else CPP_PARAMETER_TYPES[kind]) + " " + name
+            for kind, name in parameters)
+        names = ", ".join(name for _, name in parameters)
+        result = CPP_RESULT_TYPES[IDL_TYPES[method["result"]]]
+        if method["name"] == IMAGE_FUNCTION:
+            body = "return image(%s);" % names
+        else:
+            body = "return forward<%s>(%d%s);" % (result, method["dispid"],
+                                                  ", " + names if names else "")
+        lines += ["%s SAL_CALL %s(%s) override {" % (result, method["name"], declared),
+                  "    " + body, "}"]
+    return "\n".join(lines) + "\n"
 
 
 COMPONENTS = """<?xml version="1.0" encoding="UTF-8"?>
 <components xmlns="http://openoffice.org/2010/uno-components">
- <component loader="com.sun.star.loader.Python" uri="vantrel_calc.py">
+ <component loader="com.sun.star.loader.SharedLibrary" uri="{library}">
   <implementation name="{impl}">
    <service name="com.sun.star.sheet.AddIn"/>
    <service name="{impl}"/>
+  </implementation>
+  <implementation name="{module}.VantrelServer">
+   <service name="{module}.VantrelServer"/>
   </implementation>
  </component>
  <component loader="com.sun.star.loader.Python" uri="vantrel_commands.py">
@@ -126,7 +131,7 @@ COMPONENTS = """<?xml version="1.0" encoding="UTF-8"?>
 </components>
 """
 
-# The file-writing methods, as menu commands of Calc's Tools menu.
+# The commands that read and write files, and the failure explanation, in Calc's Tools menu.
 ADDONS = """<?xml version="1.0" encoding="UTF-8"?>
 <oor:component-data xmlns:oor="http://openoffice.org/2001/registry"
  xmlns:xs="http://www.w3.org/2001/XMLSchema" oor:name="Addons" oor:package="org.openoffice.Office">
@@ -143,14 +148,14 @@ ADDONS = """<?xml version="1.0" encoding="UTF-8"?>
 </oor:component-data>
 """
 
+# The native component is for this platform only; Calc elsewhere leaves it unregistered.
 MANIFEST = """<?xml version="1.0" encoding="UTF-8"?>
 <manifest:manifest xmlns:manifest="http://openoffice.org/2001/manifest">
  <manifest:file-entry manifest:media-type="application/vnd.sun.star.uno-typelibrary;type=RDB"
                       manifest:full-path="vantrel_types.rdb"/>
- <manifest:file-entry manifest:media-type="application/vnd.sun.star.uno-components"
-                      manifest:full-path="vantrel.components"/>
- <manifest:file-entry manifest:media-type="application/vnd.sun.star.configuration-data"
-                      manifest:full-path="CalcAddIns.xcu"/>
+ <manifest:file-entry
+  manifest:media-type="application/vnd.sun.star.uno-components;platform=Linux_x86_64"
+  manifest:full-path="vantrel.components"/>
  <manifest:file-entry manifest:media-type="application/vnd.sun.star.configuration-data"
                       manifest:full-path="Addons.xcu"/>
 </manifest:manifest>
@@ -193,25 +198,17 @@ def write(directory, name, text):
 
 
 def main(argv):
-    if len(argv) != 7:
+    if len(argv) != 4:
         sys.exit(__doc__)
-    table_file, template_dir, out_dir, server_program, home, preview = argv[1:]
+    table_file, out_dir, library = argv[1:]
     with open(table_file, encoding="utf-8") as source:
         table = json.load(source)
-    methods = formula_methods(table)
-    with open(os.path.join(template_dir, "vantrel_calc.py.in"), encoding="utf-8") as source:
-        component = source.read()
-    component = (component.replace("@METHODS@", component_table(methods))
-                 .replace("@MODULE@", MODULE).replace("@INTERFACE@", INTERFACE)
-                 .replace("@IMPLEMENTATION@", IMPLEMENTATION))
-    write(out_dir, "pythonpath/vantrel_build_paths.py",
-          '"""Where the build put the server and the preview window, and lays out a home."""\n'
-          "SERVER = %r\nHOME = %r\nPREVIEW = %r\n" % (server_program, home, preview))
+    methods = worksheet_methods(table)
     write(out_dir, "Addons.xcu", addons_text())
     write(out_dir, "VantrelFunctions.idl", idl_text(methods))
-    write(out_dir, "CalcAddIns.xcu", xcu_text(methods))
-    write(out_dir, "vantrel_calc.py", component)
-    write(out_dir, "vantrel.components", COMPONENTS.format(impl=IMPLEMENTATION, module=MODULE))
+    write(out_dir, "vantrel_calc_methods.inc", cpp_methods(methods))
+    write(out_dir, "vantrel.components",
+          COMPONENTS.format(impl=IMPLEMENTATION, module=MODULE, library=library))
     write(out_dir, "META-INF/manifest.xml", MANIFEST)
     write(out_dir, "description.xml", DESCRIPTION.format(ident=EXTENSION_ID))
 

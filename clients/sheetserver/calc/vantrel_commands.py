@@ -55,8 +55,8 @@ class Commands(unohelper.Base, XJobExecutor, XServiceInfo):
             if not file_name:
                 return
         try:
-            action(vantrel_calc_server.shared_server(self.context), document, file_name)
-        except vantrel_calc_server.client.MethodFailed as failure:
+            action(vantrel_calc_server.Server(self.context), document, file_name)
+        except vantrel_calc_server.CommandFailed as failure:
             self.show_error(document, str(failure))
 
     def desktop(self):
@@ -153,9 +153,9 @@ def preview(server, document, _file_name):
     address = cell.getCellAddress()
     info = vantrel_preview.cell_info(cell.getSpreadsheet(), address.Column, address.Row)
     path = vantrel_preview.write_preview_file(server, info, cell.getString())
-    home = vantrel_calc_server.home_folder()
+    home = server.home_folder()
     vantrel_preview.start_preview_window(vantrel_calc_server.preview_program(home), path,
-                                         vantrel_calc_server.server_environment(home))
+                                         vantrel_calc_server.program_environment(home))
 
 
 def cell_text(value):

@@ -1,71 +1,54 @@
-"""The one functions server of this Calc process, shared by the worksheet functions, the cell
-pictures and the menu commands, started on first use with the home folder handed over."""
+"""The menu commands' way to the functions server: the one server process of this office,
+which the add-in's native component runs for the worksheet functions and offers as the
+service VantrelServer. Calls go to the server's functions object by DISPID."""
 import os
-import threading
 
-import vantrel_build_paths
-import vantrel_cell_pictures
-import vantrel_sheet_client as client
+from com.sun.star.lang import IllegalArgumentException
 
-_lock = threading.Lock()
-_server = None
-_pictures = None
+SERVICE = "org.quorvane.vantrel.VantrelServer"
 
 
-# Where the setup program installs the home: for the user ("Just me"), then for everyone.
-INSTALLED_HOMES = ("~/.local/lib/vantrel-desktop-5", "/usr/local/lib/vantrel-desktop-5")
+class CommandFailed(Exception):
+    """A server method failed, or the server could not be reached; the text says why."""
 
 
-def home_folder():
-    """A home named by the environment, else an installed one (nothing is written to login
-    files, so Calc started from the menu has no such variable), else the build's."""
-    for name in ("VANTREL_FOR_SPREADSHEETS_5_HOME", "VANTREL_DESKTOP_5_HOME"):
-        if os.environ.get(name):
-            return os.environ[name]
-    for home in INSTALLED_HOMES:
-        home = os.path.expanduser(home)
-        if os.path.isfile(os.path.join(home, "lib", "libvantrel_desktop.so.5")):
-            return home
-    built = vantrel_build_paths.HOME
-    return built if os.path.isdir(built) else ""
+class Server:
+    def __init__(self, context):
+        self.service = context.ServiceManager.createInstanceWithContext(SERVICE, context)
+        if self.service is None:
+            raise CommandFailed("The Vantrel add-in's component is not installed.")
 
+    def invoke(self, dispid, arguments):
+        try:
+            return self.service.invoke(dispid, tuple(arguments))
+        except IllegalArgumentException as failure:
+            raise CommandFailed(failure.Message) from None
 
-def home_program(home, name, built):
-    """An installed home's bin/ folder first, else where the build put the program."""
-    installed = os.path.join(home, "bin", name) if home else ""
-    if installed and os.access(installed, os.X_OK):
-        return installed
-    return built
+    def output(self, index):
+        try:
+            return self.service.output(index)
+        except IllegalArgumentException as failure:
+            raise CommandFailed(failure.Message) from None
 
+    def latest_error(self):
+        return self.service.latestError()
 
-def server_program(home):
-    return home_program(home, "VantrelComServer", vantrel_build_paths.SERVER)
+    def clear_latest_error(self):
+        self.service.clearLatestError()
+
+    def home_folder(self):
+        return self.service.homeFolder()
 
 
 def preview_program(home):
-    return home_program(home, "GlimpseTool", vantrel_build_paths.PREVIEW)
+    """The preview window of the installed home."""
+    return os.path.join(home, "bin", "GlimpseTool") if home else ""
 
 
-def server_environment(home):
-    """The server's environment: Calc's own, with the home handed over explicitly, so that
-    nothing in Calc's process has to change its environment."""
+def program_environment(home):
+    """A program's environment: the office's own, with the home handed over explicitly, so
+    that nothing in the office's process has to change its environment."""
     environment = dict(os.environ)
     if home:
         environment["VANTREL_FOR_SPREADSHEETS_5_HOME"] = home
     return environment
-
-
-def shared_server(context):
-    global _server, _pictures
-    with _lock:
-        if _server is None:
-            home = home_folder()
-            _server = client.SheetServer(server_program(home), server_environment(home),
-                                         lambda event: _pictures.on_event(event))
-            _pictures = vantrel_cell_pictures.CellPictures(context, _server)
-    return _server
-
-
-def cell_pictures(context):
-    shared_server(context)
-    return _pictures

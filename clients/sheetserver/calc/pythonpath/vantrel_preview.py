@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import threading
 
-import vantrel_sheet_client as client
+from vantrel_calc_server import CommandFailed
 
 SAVE_RENDER_INFO, CONFIG_GET_VALUE = 0x192, 0x201
 PREVIEW_PROGRAM = "GlimpseTool"
@@ -20,7 +20,7 @@ SETTINGS = (("SeqResiduesPerLine", "20"), ("Seq3LetterCodes", "0"),
 TRUE_TEXTS, FALSE_TEXTS = ("1", "-1", "true", "yes"), ("0", "false", "no", "")
 
 
-class PreviewFailed(client.MethodFailed):
+class PreviewFailed(CommandFailed):
     pass
 
 

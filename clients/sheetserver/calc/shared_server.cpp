@@ -1,0 +1,213 @@
+#include "clients/sheetserver/calc/shared_server.h"
+
+#include <signal.h>
+
+#include <utility>
+
+#include "clients/sheetserver/cell_renderer_object.h"
+#include "clients/sheetserver/server_client.h"
+
+namespace quorvane::calc {
+
+using sheetserver::Reply;
+using sheetserver::ReplyStatus;
+using sheetserver::Request;
+using sheetserver::RequestKind;
+using sheetserver::Value;
+
+struct SharedServer::Connection {
+    explicit Connection(const Launch& launch) : client(launch.program, {}, launch.environment) {}
+
+    sheetserver::ServerClient client;
+    std::uint32_t objects[2] = {0, 0};
+    bool created[2] = {false, false};
+
+    // Set once a renderer exists; from then on only this thread reads.
+    std::thread reader;
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<Reply> replies;
+    std::string gone;  // why the output ended; empty while it runs
+};
+
+namespace {
+
+std::string text_of(const Value& value) {
+    const auto* text = std::get_if<std::string>(&value);
+    return text != nullptr ? *text : std::string("The server gave no reason.");
+}
+
+}  // namespace
+
+SharedServer::SharedServer(std::function<Launch()> launch,
+                           std::function<void(const std::string&)> on_event)
+    : launch_(std::move(launch)), on_event_(std::move(on_event)) {
+    event_thread_ = std::thread([this] { dispatch_events(); });
+}
+
+SharedServer::~SharedServer() {
+    {
+        std::lock_guard lock(event_mutex_);
+        stopping_ = true;
+    }
+    event_ready_.notify_all();
+    event_thread_.join();
+    std::lock_guard lock(call_mutex_);
+    drop_connection(false);
+}
+
+Value SharedServer::invoke(Target target, std::int32_t dispid, std::vector<Value> arguments) {
+    std::lock_guard lock(call_mutex_);
+    const std::uint32_t id = object(target);
+    return result_of({RequestKind::Invoke, id, dispid, std::move(arguments)});
+}
+
+Value SharedServer::output(Target target, std::int32_t index) {
+    std::lock_guard lock(call_mutex_);
+    return result_of({RequestKind::Output, object(target), index});
+}
+
+pid_t SharedServer::process_id() const {
+    std::lock_guard lock(call_mutex_);
+    return connection_ ? connection_->client.process_id() : -1;
+}
+
+SharedServer::Connection& SharedServer::connection() {
+    {
+        std::lock_guard lock(event_mutex_);
+        if (stopping_) {
+            throw CallFailed("The Vantrel add-in is shutting down.");
+        }
+    }
+    if (!connection_) {
+        try {
+            connection_ = std::make_unique<Connection>(launch_());
+        } catch (const CallFailed&) {
+            throw;
+        } catch (const std::exception& error) {
+            throw CallFailed(std::string("Cannot start the Vantrel functions server: ") +
+                             error.what());
+        }
+    }
+    return *connection_;
+}
+
+std::uint32_t SharedServer::object(Target target) {
+    const auto slot = static_cast<std::size_t>(target);
+    Connection& current = connection();
+    if (current.created[slot]) {
+        return current.objects[slot];
+    }
+    const bool renderer = target == Target::Renderer;
+    const Value id = result_of({renderer ? RequestKind::CreateRenderer : RequestKind::Create});
+    if (!std::holds_alternative<std::int32_t>(id)) {
+        drop_connection(true);
+        throw CallFailed("The Vantrel functions server made no object.");
+    }
+    current.objects[slot] = static_cast<std::uint32_t>(std::get<std::int32_t>(id));
+    current.created[slot] = true;
+    if (renderer) {
+        // The renderer's callbacks become events, which may come at any time.
+        current.reader = std::thread([this, &current] { read_frames(current); });
+        for (const std::int32_t dispid :
+             {sheetserver::renderer_dispid::SetVBACallback,
+              sheetserver::renderer_dispid::SetVBAInvalidateGuidsCallback}) {
+            result_of({RequestKind::Invoke, current.objects[slot], dispid, {std::int32_t{1}}});
+        }
+    }
+    return current.objects[slot];
+}
+
+Value SharedServer::result_of(const Request& request) {
+    const Reply reply = exchange(request);
+    if (reply.status != ReplyStatus::Done) {
+        throw CallFailed(text_of(reply.value));
+    }
+    return reply.value;
+}
+
+Reply SharedServer::exchange(const Request& request) {
+    Connection& current = connection();
+    try {
+        if (!current.reader.joinable()) {
+            return current.client.call(request);
+        }
+        current.client.send_bytes(sheetserver::framed(sheetserver::encode_request(request)));
+        std::unique_lock lock(current.mutex);
+        current.ready.wait(lock, [&] { return !current.replies.empty() || !current.gone.empty(); });
+        if (current.replies.empty()) {
+            throw std::runtime_error(current.gone);
+        }
+        Reply reply = std::move(current.replies.front());
+        current.replies.pop_front();
+        return reply;
+    } catch (const std::exception& error) {
+        const std::string reason = error.what();
+        drop_connection(true);
+        throw CallFailed("The Vantrel functions server stopped (" + reason +
+                         "); the next call starts it again.");
+    }
+}
+
+void SharedServer::read_frames(Connection& current) {
+    for (;;) {
+        Reply reply;
+        try {
+            reply = current.client.read_reply();
+        } catch (const std::exception& error) {
+            std::lock_guard lock(current.mutex);
+            current.gone = error.what();
+            current.ready.notify_all();
+            return;
+        }
+        if (reply.status == ReplyStatus::Event) {
+            {
+                std::lock_guard lock(event_mutex_);
+                events_.push_back(text_of(reply.value));
+            }
+            event_ready_.notify_one();
+            continue;
+        }
+        std::lock_guard lock(current.mutex);
+        current.replies.push_back(std::move(reply));
+        current.ready.notify_all();
+    }
+}
+
+void SharedServer::dispatch_events() {
+    for (;;) {
+        std::string event;
+        {
+            std::unique_lock lock(event_mutex_);
+            event_ready_.wait(lock, [&] { return stopping_ || !events_.empty(); });
+            if (stopping_) {
+                return;
+            }
+            event = std::move(events_.front());
+            events_.pop_front();
+        }
+        try {
+            on_event_(event);
+        } catch (...) {
+            // A picture not drawn this time: the next change asks again.
+        }
+    }
+}
+
+void SharedServer::drop_connection(bool kill_it) {
+    if (!connection_) {
+        return;
+    }
+    std::unique_ptr<Connection> old = std::move(connection_);
+    // A server whose input closes ends; its output then ends too, and with it the reader. One
+    // that broke the protocol may be past listening, so it is ended outright.
+    if (kill_it && old->client.process_id() > 0) {
+        ::kill(old->client.process_id(), SIGKILL);
+    }
+    old->client.close_input();
+    if (old->reader.joinable()) {
+        old->reader.join();
+    }
+}
+
+}  // namespace quorvane::calc

@@ -1,0 +1,85 @@
+#pragma once
+// The one functions server of a Calc process, shared by the worksheet functions, the cell
+// pictures and the menu commands: a VantrelComServer process of its own, so that a fault in
+// the core library cannot take Calc down, started on the first call. A call during which the
+// server dies fails; the next call starts a new one.
+//
+// Calls from several threads take turns. Until a cell renderer exists the caller reads its
+// own reply; from then on, since the renderer's events come unasked, a reader thread takes
+// every frame off the server's output, hands replies to the waiting caller and events to an
+// event thread, which may call the server itself. Nothing here touches the office: a handler
+// that does must not hold a lock that a caller of invoke() may hold.
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clients/sheetserver/sheet_protocol.h"
+
+namespace quorvane::calc {
+
+// A call that failed; the text says why (the method's error text, or what became of the
+// server).
+class CallFailed : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The object a call goes to: the functions object or the cell renderer.
+enum class Target { Functions, Renderer };
+
+struct Launch {
+    std::string program;
+    std::vector<std::string> environment;  // "NAME=value" entries added to the office's own
+};
+
+class SharedServer {
+  public:
+    // launch runs before each start (it may throw CallFailed or std::runtime_error, which the
+    // call reports); on_event gets each renderer event's text ("<object> redraw").
+    SharedServer(std::function<Launch()> launch, std::function<void(const std::string&)> on_event);
+    ~SharedServer();  // ends the server and both threads
+    SharedServer(const SharedServer&) = delete;
+    SharedServer& operator=(const SharedServer&) = delete;
+
+    // The method's result; throws CallFailed.
+    sheetserver::Value invoke(Target target, std::int32_t dispid,
+                              std::vector<sheetserver::Value> arguments);
+    // An output parameter of the target's latest successful call.
+    sheetserver::Value output(Target target, std::int32_t index);
+    // The running server's process id; -1 when none runs.
+    pid_t process_id() const;
+
+  private:
+    struct Connection;
+
+    Connection& connection();
+    std::uint32_t object(Target target);
+    sheetserver::Reply exchange(const sheetserver::Request& request);
+    sheetserver::Value result_of(const sheetserver::Request& request);
+    void read_frames(Connection& connection);
+    void dispatch_events();
+    void drop_connection(bool kill_it);
+
+    std::function<Launch()> launch_;
+    std::function<void(const std::string&)> on_event_;
+    mutable std::mutex call_mutex_;  // one call at a time; held for a whole exchange
+    std::unique_ptr<Connection> connection_;
+
+    std::mutex event_mutex_;
+    std::condition_variable event_ready_;
+    std::deque<std::string> events_;
+    bool stopping_ = false;
+    std::thread event_thread_;
+};
+
+}  // namespace quorvane::calc

@@ -1,0 +1,121 @@
+#include "clients/sheetserver/calc/shared_server.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clients/sheetserver/cell_renderer_object.h"
+
+namespace quorvane::calc {
+namespace {
+
+using namespace std::string_literals;
+using sheetserver::Value;
+namespace dispid = sheetserver::renderer_dispid;
+
+constexpr std::int32_t kMwMono = 0xE6, kFormula = 0xD1, kFormulaMult = 0xEF;
+const std::string kPeptide = "[Ac]-CYIQNCPLG-[NH2]";
+
+Launch test_server() {
+    return {VANTREL_COM_SERVER,
+            {std::string("VANTREL_FOR_SPREADSHEETS_5_HOME=") + VANTREL_CLIENT_TEST_HOME}};
+}
+
+std::string failure_of(SharedServer& server, std::int32_t method, std::vector<Value> arguments) {
+    try {
+        server.invoke(Target::Functions, method, std::move(arguments));
+    } catch (const CallFailed& failure) {
+        return failure.what();
+    }
+    return "(no failure)";
+}
+
+TEST(SharedServer, AnswersAndReportsTheMethodsOwnFailure) {
+    SharedServer server(test_server, nullptr);
+    EXPECT_EQ(server.invoke(Target::Functions, kFormula, {"H-AG-OH"s}), Value{"C5 H10 N2 O3"s});
+    EXPECT_EQ(failure_of(server, kFormulaMult, {"H2O"s, 2.5}),
+              "Argument \"multiplier\" of VANTREL_FORMULA_MULT must be an integer: \"2.5\".");
+    EXPECT_NE(failure_of(server, kMwMono, {"[Nope]-CYI-OH"s}).find("'Nope'"), std::string::npos);
+    const pid_t first = server.process_id();
+    EXPECT_GT(first, 0);
+    server.invoke(Target::Functions, kMwMono, {kPeptide});
+    EXPECT_EQ(server.process_id(), first) << "a failed method keeps the server";
+}
+
+// The server dies between two calls (or during one): that call fails, the next one starts a
+// new server and answers.
+TEST(SharedServer, AServerThatDiedCostsOneCall) {
+    for (const bool with_renderer : {false, true}) {
+        SCOPED_TRACE(with_renderer ? "with a cell renderer" : "functions only");
+        SharedServer server(test_server, [](const std::string&) {});
+        const Value mass = server.invoke(Target::Functions, kMwMono, {kPeptide});
+        if (with_renderer) {
+            server.invoke(Target::Renderer, dispid::VANTREL_IMAGE, {"doc"s, "pep"s, kPeptide});
+        }
+        const pid_t first = server.process_id();
+        ASSERT_EQ(kill(first, SIGKILL), 0);
+        const std::string failure = failure_of(server, kMwMono, {kPeptide});
+        EXPECT_NE(failure.find("stopped"), std::string::npos) << failure;
+        EXPECT_EQ(server.invoke(Target::Functions, kMwMono, {kPeptide}), mass);
+        EXPECT_NE(server.process_id(), first);
+    }
+}
+
+TEST(SharedServer, AMissingServerFailsTheCallWithTheReason) {
+    SharedServer missing([] { return Launch{"/nonexistent/VantrelComServer", {}}; }, nullptr);
+    EXPECT_NE(failure_of(missing, kMwMono, {kPeptide}).find("Cannot start"), std::string::npos);
+    SharedServer not_installed(
+        []() -> Launch { throw std::runtime_error("The Vantrel programs are not installed."); },
+        nullptr);
+    EXPECT_EQ(failure_of(not_installed, kMwMono, {kPeptide}),
+              "Cannot start the Vantrel functions server: The Vantrel programs are not "
+              "installed.");
+}
+
+// Events come unasked while callers wait for their replies; a handler that calls the server
+// itself must get its answer, and so must every caller.
+TEST(SharedServer, RendererEventsReachTheHandlerWhileCallsGoOn) {
+    std::promise<std::string> listed;
+    std::atomic<bool> answered{false};
+    SharedServer* self = nullptr;
+    SharedServer server(test_server, [&](const std::string& event) {
+        if (event.ends_with(" redraw") && !answered.exchange(true)) {
+            listed.set_value(std::get<std::string>(
+                self->invoke(Target::Renderer, dispid::GetInvalidatedGuids, {"doc"s})));
+        }
+    });
+    self = &server;
+    EXPECT_EQ(
+        server.invoke(Target::Renderer, dispid::VANTREL_IMAGE, {"doc"s, "pep|SEQ0"s, kPeptide}),
+        Value{kPeptide});
+    server.invoke(Target::Renderer, dispid::RequestUpdate, {});
+
+    std::vector<std::thread> callers;
+    std::atomic<int> right{0};
+    for (int i = 0; i < 4; ++i) {
+        callers.emplace_back([&, i] {
+            const std::string peptide =
+                "H-" + std::string(static_cast<std::size_t>(i + 1), 'G') + "-OH";
+            for (int call = 0; call < 20; ++call) {
+                const Value formula = server.invoke(Target::Functions, kFormula, {peptide});
+                const Value again = server.invoke(Target::Functions, kFormula, {peptide});
+                right += formula == again && std::get<std::string>(formula).starts_with("C");
+            }
+        });
+    }
+    for (std::thread& caller : callers) {
+        caller.join();
+    }
+    EXPECT_EQ(right, 80);
+    auto future = listed.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(future.get(), "pep\r\n");
+}
+
+}  // namespace
+}  // namespace quorvane::calc
