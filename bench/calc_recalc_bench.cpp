@@ -1,7 +1,12 @@
-// 10,000 add-in formulas recalculated in headless LibreOffice Calc (target: under 2 s), as
-// the whole open-recalculate-save of a sheet, against the same sheet with 10,000 formulas of
-// Calc's own (LEN) as the baseline: the difference is what the add-in and the server cost.
-// The add-in is installed once into a profile of the program's own.
+// 10,000 add-in formulas (VANTREL_FORMULA of ten-residue peptides) in headless LibreOffice
+// Calc against the same sheet with 10,000 formulas of Calc's own (LEN) as the baseline, in the
+// same run:
+//   Recalculate: a full recalculation of the open document (targets: the add-in within 10x of
+//     LEN's and under 0.5 s);
+//   OpenRecalculateSave: the whole open-recalculate-save of the sheet by a fresh office
+//     (target: within 1.2x of LEN's).
+// The add-in is installed once into a profile of the program's own: the build's, or the one
+// the variable VANTREL_CALC_OXT names (to compare add-ins).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -10,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,22 +27,43 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kRows = 10000;
+constexpr int kRecalculations = 5;
 
-void run(std::vector<std::string> arguments) {
+// The program's output; throws when it fails.
+std::string run(std::vector<std::string> arguments) {
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
+    int output[2];
+    if (pipe(output) != 0) {
+        throw std::runtime_error("cannot make a pipe");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    if (spawned != 0) {
+        close(output[0]);
         throw std::runtime_error("cannot start " + arguments[0]);
     }
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(output[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error("failed: " + arguments[1] + " " + arguments[2]);
     }
+    return text;
 }
 
 // Ten residues from the index's digits in base 20: every row a peptide of its own.
@@ -66,6 +93,11 @@ void write_sheet(const fs::path& file, const std::string& function) {
     out << "</table:table></office:spreadsheet></office:body></office:document>\n";
 }
 
+std::string add_in() {
+    const char* chosen = getenv("VANTREL_CALC_OXT");
+    return chosen != nullptr && *chosen != '\0' ? chosen : VANTREL_CALC_OXT;
+}
+
 struct Office {
     fs::path root;
     Office() {
@@ -74,9 +106,8 @@ struct Office {
             throw std::runtime_error("cannot make a temporary folder");
         }
         root = name;
-        run({OFFICE_PYTHON, CALC_OFFICE_SCRIPT, "install", (root / "office").string(),
-             VANTREL_CALC_OXT});
-        write_sheet(root / "addin.fods", "ORG.QUORVANE.VANTREL.VANTRELFUNCTIONS.VANTREL_MW_MONO");
+        run({OFFICE_PYTHON, CALC_OFFICE_SCRIPT, "install", (root / "office").string(), add_in()});
+        write_sheet(root / "addin.fods", "ORG.QUORVANE.VANTREL.VANTRELFUNCTIONS.VANTREL_FORMULA");
         write_sheet(root / "plain.fods", "LEN");
     }
     ~Office() { fs::remove_all(root); }
@@ -84,17 +115,30 @@ struct Office {
     void convert(const std::string& sheet) const {
         run({OFFICE_PYTHON, CALC_OFFICE_SCRIPT, "convert", (root / "office").string(),
              (root / sheet).string(), root.string(), "csv:Text - txt - csv (StarCalc):44,34,76,1",
-             VANTREL_CLIENT_TEST_HOME});
+             VANTREL_CALC_TEST_HOME});
     }
-    // Rows whose formula gave an error value, and the first of them; -1 when rows are missing.
-    int error_cells(const std::string& csv, std::string& first) const {
+    // Seconds of each recalculation in one office, and the count of error cells after them.
+    std::vector<double> recalculate(const std::string& sheet, int& errors) const {
+        std::istringstream lines(run({OFFICE_PYTHON, CALC_OFFICE_SCRIPT, "recalc",
+                                      (root / "office").string(), (root / sheet).string(),
+                                      VANTREL_CALC_TEST_HOME, std::to_string(kRecalculations)}));
+        std::vector<double> seconds;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("errors ", 0) == 0) {
+                errors = std::stoi(line.substr(7));
+            } else {
+                seconds.push_back(std::stod(line));
+            }
+        }
+        return seconds;
+    }
+    // Rows whose formula gave an error value; -1 when rows are missing.
+    int error_rows(const std::string& csv) const {
         std::ifstream in(root / csv);
         int errors = 0, rows = 0;
         for (std::string line; std::getline(in, line); ++rows) {
-            if (line.find(",Err:") != std::string::npos || line.find(",#") != std::string::npos) {
-                first = first.empty() ? line : first;
-                ++errors;
-            }
+            errors +=
+                line.find(",Err:") != std::string::npos || line.find(",#") != std::string::npos;
         }
         return rows == kRows ? errors : -1;
     }
@@ -105,25 +149,42 @@ Office& office() {
     return instance;
 }
 
-void Recalculate(benchmark::State& state, const std::string& name) {
+void OpenRecalculateSave(benchmark::State& state, const std::string& name) {
     Office& o = office();
     for (auto _ : state) {
         o.convert(name + ".fods");
     }
-    std::string first_bad;
-    state.counters["bad_rows"] = o.error_cells(name + ".csv", first_bad);
-    state.SetLabel(first_bad);
+    state.counters["bad_rows"] = o.error_rows(name + ".csv");
     state.counters["formulas"] = kRows;
 }
 
-void AddinFormulas(benchmark::State& state) {
-    Recalculate(state, "addin");
-}
-void PlainFormulas(benchmark::State& state) {
-    Recalculate(state, "plain");
+// One office recalculates the open document several times; each is an iteration.
+void Recalculate(benchmark::State& state, const std::string& name) {
+    int errors = -1;
+    const std::vector<double> seconds = office().recalculate(name + ".fods", errors);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        state.SetIterationTime(seconds.at(next++ % seconds.size()));
+    }
+    state.counters["bad_cells"] = errors;
+    state.counters["formulas"] = kRows;
 }
 
-BENCHMARK(PlainFormulas)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(AddinFormulas)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(Recalculate, plain, std::string("plain"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kRecalculations);
+BENCHMARK_CAPTURE(Recalculate, addin, std::string("addin"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kRecalculations);
+BENCHMARK_CAPTURE(OpenRecalculateSave, plain, std::string("plain"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(OpenRecalculateSave, addin, std::string("addin"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace

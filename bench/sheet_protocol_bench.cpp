@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "clients/sheetserver/protocol_server.h"
 #include "clients/sheetserver/server_client.h"
@@ -49,5 +50,30 @@ void ServerProcess(benchmark::State& state, std::int32_t dispid, bool core_call)
 BENCHMARK_CAPTURE(ServerProcess, error_text, 0, false)->UseRealTime();
 // For comparison, with a small core call: the monoisotopic mass of water.
 BENCHMARK_CAPTURE(ServerProcess, formula_mass, 0xEC, true)->UseRealTime();
+
+// What a sheet of VANTREL_FORMULA cells asks: the formula of a different ten-residue peptide
+// each call (the server's part of the Calc benchmark's recalculation).
+void PeptideFormulas(benchmark::State& state) {
+    ServerClient server(
+        VANTREL_COM_SERVER, {},
+        {std::string("VANTREL_FOR_SPREADSHEETS_5_HOME=") + VANTREL_CLIENT_TEST_HOME});
+    const Reply created = server.call({RequestKind::Create});
+    const auto object = static_cast<std::uint32_t>(std::get<std::int32_t>(created.value));
+    static const std::string residues = "ACDEFGHIKLMNPQRSTVWY";
+    std::vector<Request> requests;
+    for (int index = 0; index < 10000; ++index) {
+        std::string peptide = "H-";
+        for (int i = 0, rest = index; i < 10; ++i, rest /= 20) {
+            peptide += residues[static_cast<std::size_t>(rest % 20)];
+        }
+        requests.push_back({RequestKind::Invoke, object, 0xD1, {peptide + "-OH"}});
+    }
+    server.call(requests.front());  // loads the core library
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(server.call(requests[next++ % requests.size()]));
+    }
+}
+BENCHMARK(PeptideFormulas)->UseRealTime();
 
 }  // namespace

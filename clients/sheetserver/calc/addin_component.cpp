@@ -24,6 +24,7 @@
 #include "clients/sheetserver/calc/addin_values.h"
 #include "clients/sheetserver/calc/cell_pictures.h"
 #include "clients/sheetserver/calc/shared_server.h"
+#include "clients/sheetserver/error_text.h"
 #include "clients/sheetserver/method_table.h"
 
 namespace quorvane::calc {
@@ -243,7 +244,10 @@ class VantrelServer : public cppu::WeakImplHelper2<org::quorvane::vantrel::XVant
             throw css::lang::IllegalArgumentException(from_utf8(failure.what()), *this, 0);
         }
     }
-    OUString SAL_CALL latestError() override { return from_utf8(state_.latest_error()); }
+    // On one line without the core library's leading "class ", as a message box shows it.
+    OUString SAL_CALL latestError() override {
+        return from_utf8(sheetserver::clean_error_text(state_.latest_error()));
+    }
     void SAL_CALL clearLatestError() override { state_.set_latest_error(""); }
     OUString SAL_CALL homeFolder() override { return from_utf8(find_home()); }
 

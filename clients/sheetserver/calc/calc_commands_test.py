@@ -24,12 +24,7 @@ class CalcCommands(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.office = calc_office.OfficeSession(ROOT, HOME)
-        cls.document = cls.office.new_spreadsheet()
-        # The commands act on the current document, as the menu's; a hidden one must be
-        # made current.
-        cls.document.getCurrentController().getFrame().activate()
-        cls.commands = cls.office.context.ServiceManager.createInstanceWithContext(
-            "org.quorvane.vantrel.Commands", cls.office.context)
+        cls.document, cls.commands = cls.office.commands_document()
         cls.folder = tempfile.TemporaryDirectory()
 
     @classmethod

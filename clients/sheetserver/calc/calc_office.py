@@ -6,6 +6,11 @@ benchmarks: nothing is written to the user's profile or home.
     calc_office.py convert ROOT DOCUMENT OUT_DIR TARGET HOME
                                         open DOCUMENT with that profile and write it as
                                         TARGET (a filter spec) into OUT_DIR
+    calc_office.py recalc ROOT DOCUMENT HOME TIMES
+                                        open DOCUMENT in an office with that profile and
+                                        recalculate it TIMES times; prints the seconds each
+                                        recalculation took, one a line, then the cells whose
+                                        value is an error
 
 unopkg writes below $HOME and $XDG_CONFIG_HOME whatever its flags say, so both point into
 ROOT as well. A profile that Calc has never started takes seconds on each start until it holds
@@ -135,6 +140,15 @@ class OfficeSession:
         hidden.Name, hidden.Value = "Hidden", True
         return self.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (hidden,))
 
+    def commands_document(self):
+        """A new spreadsheet made the current document, and the add-in's menu commands, which
+        act on the current document as the menu's do (a hidden one must be made current)."""
+        document = self.new_spreadsheet()
+        document.getCurrentController().getFrame().activate()
+        commands = self.context.ServiceManager.createInstanceWithContext(
+            "org.quorvane.vantrel.Commands", self.context)
+        return document, commands
+
     def close(self):
         try:
             self.desktop.terminate()
@@ -147,7 +161,37 @@ class OfficeSession:
             self.process.wait()
 
 
+def recalc(root, document, home, times):
+    """Seconds of each full recalculation of the open document, and its error cells."""
+    session = OfficeSession(root, home)
+    try:
+        import uno
+        from com.sun.star.beans import PropertyValue
+        hidden = PropertyValue()
+        hidden.Name, hidden.Value = "Hidden", True
+        model = session.desktop.loadComponentFromURL(
+            uno.systemPathToFileUrl(os.path.abspath(document)), "_blank", 0, (hidden,))
+        seconds = []
+        for _ in range(times):
+            started = time.perf_counter()
+            model.calculateAll()
+            seconds.append(time.perf_counter() - started)
+        from com.sun.star.sheet.FormulaResult import ERROR
+        failed = model.Sheets.getByIndex(0).queryFormulaCells(ERROR).RangeAddresses
+        errors = sum((a.EndRow - a.StartRow + 1) * (a.EndColumn - a.StartColumn + 1)
+                     for a in failed)
+        model.close(True)
+        return seconds, errors
+    finally:
+        session.close()
+
+
 def main(argv):
+    if len(argv) == 6 and argv[1] == "recalc":
+        seconds, errors = recalc(argv[2], argv[3], argv[4], int(argv[5]))
+        print("\n".join("%.6f" % s for s in seconds))
+        print("errors %d" % errors)
+        return 0
     if len(argv) == 4 and argv[1] == "install":
         install(argv[2], argv[3])
         return 0

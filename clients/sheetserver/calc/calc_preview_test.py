@@ -60,10 +60,7 @@ class PreviewCell(unittest.TestCase):
             out.write(SETTINGS)
         os.environ["XDG_RUNTIME_DIR"] = cls.runtime
         cls.office = calc_office.OfficeSession(ROOT, home)
-        cls.document = cls.office.new_spreadsheet()
-        cls.document.getCurrentController().getFrame().activate()
-        cls.commands = cls.office.context.ServiceManager.createInstanceWithContext(
-            "org.quorvane.vantrel.Commands", cls.office.context)
+        cls.document, cls.commands = cls.office.commands_document()
         cls.sheet = cls.document.Sheets.getByIndex(0)
         cls.sheet.getCellRangeByName("A2").setString("oxytocin")
         cls.sheet.getCellRangeByName("B2").setString(OXYTOCIN)

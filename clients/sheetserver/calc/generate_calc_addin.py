@@ -175,7 +175,8 @@ DESCRIPTION = """<?xml version="1.0" encoding="UTF-8"?>
 MENU = [("import_sd", "Import SD File..."), ("export_sd", "Export Selection as SD File..."),
         ("save_molfile", "Save Cell as Molfile..."),
         ("read_molfile", "Read Molfile into Cell..."),
-        ("read_pdb", "Read PDB File into Cell..."), ("preview", "Preview Cell")]
+        ("read_pdb", "Read PDB File into Cell..."), ("preview", "Preview Cell"),
+        ("why_failed", "Why did this cell fail?")]
 
 
 def addons_text():

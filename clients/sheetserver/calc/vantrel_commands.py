@@ -5,7 +5,9 @@ document it opens without asking.
 A command is "import_sd", "export_sd", "save_molfile" (the current cell's protein),
 "read_molfile" or "read_pdb" (HVK text into the current cell); the file comes from a file
 dialog, or from a second line of the command (for scripts). "preview" shows the current cell's
-protein in the preview window and needs no file."""
+protein in the preview window and needs no file. "why_failed" calculates the current cell's
+formula again and tells why it fails, in a message box and the status bar, or in the file that
+a second line names (for scripts)."""
 import csv
 import os
 
@@ -31,6 +33,7 @@ STRUCTURE = "Structure"
 class Commands(unohelper.Base, XJobExecutor, XServiceInfo):
     def __init__(self, context):
         self.context = context
+        self.status = None  # the status bar's latest message
 
     def getImplementationName(self):
         return IMPLEMENTATION
@@ -55,9 +58,12 @@ class Commands(unohelper.Base, XJobExecutor, XServiceInfo):
             if not file_name:
                 return
         try:
-            action(vantrel_calc_server.Server(self.context), document, file_name)
+            message = action(vantrel_calc_server.Server(self.context), document, file_name)
         except vantrel_calc_server.CommandFailed as failure:
             self.show_error(document, str(failure))
+            return
+        if message:
+            self.tell(document, message, file_name)
 
     def desktop(self):
         return self.context.ServiceManager.createInstanceWithContext(
@@ -75,11 +81,28 @@ class Commands(unohelper.Base, XJobExecutor, XServiceInfo):
         return uno.fileUrlToSystemPath(picker.getSelectedFiles()[0])
 
     def show_error(self, document, text):
+        self.message_box(document, "ERRORBOX", "Vantrel", text)
+
+    def message_box(self, document, kind, title, text):
         window = document.getCurrentController().getFrame().getContainerWindow()
         toolkit = window.getToolkit()
         box = toolkit.createMessageBox(window, uno.Enum(
-            "com.sun.star.awt.MessageBoxType", "ERRORBOX"), 1, "Vantrel", text)
+            "com.sun.star.awt.MessageBoxType", kind), 1, title, text)
         box.execute()
+
+    def tell(self, document, text, file_name):
+        """The status bar shows the text until the next message; the box, or the file a
+        script named, gives it whole."""
+        if self.status is not None:
+            self.status.end()
+        self.status = document.getCurrentController().getFrame().createStatusIndicator()
+        if self.status is not None:
+            self.status.start(text.replace("\n", " "), 0)
+        if file_name:
+            with open(file_name, "w", encoding="utf-8") as out:
+                out.write(text)
+            return
+        self.message_box(document, "INFOBOX", WHY_FAILED_TITLE, text)
 
 
 def import_sd(server, document, file_name):
@@ -158,6 +181,40 @@ def preview(server, document, _file_name):
                                          vantrel_calc_server.program_environment(home))
 
 
+WHY_FAILED_TITLE = "Why did this cell fail?"
+
+
+def why_failed(server, document, _file_name):
+    """The cell's formula calculated again, and the reason the latest failing Vantrel function
+    gave for it. Calculating again changes neither the document's undo list nor its
+    modified state."""
+    cell = current_cell(document)
+    address = cell.getCellAddress()
+    where = "%s.%s%d" % (cell.getSpreadsheet().getName(),
+                         vantrel_preview.column_letters(address.Column), address.Row + 1)
+    formula = cell.getFormula()
+    if not formula.startswith("="):
+        return "%s holds no formula." % where
+    undo = document.getUndoManager()
+    was_modified = document.isModified()
+    server.clear_latest_error()
+    undo.lock()
+    try:
+        cell.setFormula(formula)
+        error = cell.getError()
+    finally:
+        undo.unlock()
+        if not was_modified:
+            document.setModified(False)
+    if error == 0:
+        return "%s: the formula gives a value without error." % where
+    reason = server.latest_error()
+    if reason:
+        return "%s: %s" % (where, reason)
+    return ("%s: Err:%d comes from Calc, not from a Vantrel function (see Calc's help on "
+            "error codes)." % (where, error))
+
+
 def cell_text(value):
     if isinstance(value, float):
         return str(int(value)) if value == int(value) else repr(value)
@@ -174,7 +231,7 @@ def unique_name(sheets, base):
 COMMANDS = {"import_sd": (False, "sd", import_sd), "export_sd": (True, "sd", export_sd),
             "save_molfile": (True, "mol", save_molfile),
             "read_molfile": (False, "mol", read_molfile), "read_pdb": (False, "pdb", read_pdb),
-            "preview": (False, None, preview)}
+            "preview": (False, None, preview), "why_failed": (False, None, why_failed)}
 
 g_ImplementationHelper = unohelper.ImplementationHelper()
 g_ImplementationHelper.addImplementation(Commands, IMPLEMENTATION, (IMPLEMENTATION,))
