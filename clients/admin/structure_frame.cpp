@@ -197,19 +197,10 @@ void TStructureEditorFrame::Load() {
 
 void TStructureEditorFrame::Save() {
     run_action(this, dialogs_, [this] {
-        QString path = dialogs_.ChooseFileToSave(this, "Save molfile...", kMolfileFilter, {});
+        const QString path = client::ChooseFileToSaveWithExtension(
+            dialogs_, this, "Save molfile...", kMolfileFilter, {}, ".mol");
         if (path.isEmpty()) {
             return;
-        }
-        if (QFileInfo(path).suffix().isEmpty()) {
-            path += ".mol";  // the file dialogs' default extension
-            // The dialog asked about the name as typed, not about this one.
-            if (QFileInfo::exists(path) &&
-                !dialogs_.AskYesNo(this, "Save molfile...",
-                                   QString("\"%1\" already exists. Replace it?").arg(path),
-                                   TUserDialogs::Icon::kWarning)) {
-                return;
-            }
         }
         const auto busy = client::NewCursorGuard();
         client::WriteTextFile(molfile_, path.toStdString());

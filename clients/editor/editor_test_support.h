@@ -83,6 +83,18 @@ inline const std::string& database_path() {
     return path;
 }
 
+// The residue code that the file stores for a residue modification, read by the test's own
+// connection; empty when the file has no such row.
+inline std::string stored_residue(const std::string& primary_name) {
+    const auto rows = Database(database_path(), SQLITE_OPEN_READONLY)
+                          .rows(("select residue_code, primary_name from modifications where "
+                                 "primary_name = '" +
+                                 primary_name + "' and terminal_endpoint = ?")
+                                    .c_str(),
+                                ' ');
+    return rows.size() == 1 ? rows.front().first : std::string();
+}
+
 // The real core library on that copy, and the application object that widgets need.
 inline CoreLibrary& library() {
     database_path();

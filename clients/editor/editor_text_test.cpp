@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
+
+#include "clients/editor/picker_placement.h"
+#include "clients/shared/client_error.h"
 
 namespace quorvane::client {
 namespace {
@@ -23,6 +29,29 @@ TEST(EditorText, LineEndsOnSavingAndLoading) {
     for (const char* text : {"A\n", "A\n\n", "\n"}) {
         EXPECT_EQ(TextOfFile(TextWithLineEnds(text)), text) << text;
     }
+}
+
+TEST(EditorText, TheFileOfTheCommandLine) {
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string file;
+    };
+    for (const Case& c : {
+             Case{{}, ""},
+             Case{{"new.hvk"}, "new.hvk"},  // need not exist yet
+             Case{{"/tmp/x/peptide.hvk", "/show_debug_console"}, "/tmp/x/peptide.hvk"},
+             Case{{"/SHOW_Debug_Console", "peptide.hvk"}, ""},
+             Case{{""}, ""},
+             Case{{folder}, ""},
+         }) {
+        EXPECT_EQ(FileNameArgument(c.arguments), c.file)
+            << (c.arguments.empty() ? "" : c.arguments.front());
+    }
+    EXPECT_TRUE(IsDebugConsoleSwitch("/show_debug_console"));
+    EXPECT_TRUE(IsDebugConsoleSwitch("/Show_Debug_CONSOLE"));
+    EXPECT_FALSE(IsDebugConsoleSwitch("/show_debug_consol"));
+    EXPECT_FALSE(IsDebugConsoleSwitch("/show_debug_console2"));
 }
 
 TEST(EditorText, LabelsAndButtonsOfTheCaretItem) {
@@ -61,6 +90,96 @@ TEST(EditorText, Replacements) {
     EXPECT_EQ(TerminalReplacement(' '), "");
     EXPECT_EQ(BracketedName("[Ser(Ac)]"), "Ser(Ac)");
     EXPECT_EQ(BracketedName("["), "");
+}
+
+// The text after the edit is applied.
+std::string applied(std::string text, const TextEdit& edit) {
+    return text.replace(edit.range.offset, edit.range.length, edit.replacement);
+}
+
+TEST(EditorText, CaretTargetIsTheStartOfTheSelection) {
+    struct Case {
+        const char* text;
+        std::size_t selection_start;  // UTF-16 units
+        TextPos target;
+    };
+    for (const Case& c : {
+             Case{"H-ACBZJD-OH", 4, 5},  // "B" selected: its position, not the one after it
+             Case{"H-ACBZJD-OH", 0, 1},
+             Case{"H-ACBZJD-OH", 11, 12},
+             // One UTF-16 unit of three UTF-8 bytes before the caret.
+             Case{"H-A\xe2\x80\xa2"
+                  "B-OH",
+                  4, 7},
+         }) {
+        EXPECT_EQ(CaretTarget(c.text, c.selection_start), c.target) << c.text;
+    }
+}
+
+TEST(EditorText, ModifyReplacesTheCaretItemAndTakesInItsDPrefix) {
+    struct Case {
+        const char* text;
+        TextPos target;
+        const char* after;
+    };
+    for (const Case& c : {
+             Case{"H-ASG-OH", 4, "H-A[Ser(Ac)]G-OH"},
+             Case{"H-ACBZJD-OH", 5, "H-AC[Ser(Ac)]ZJD-OH"},
+             Case{"H-A-dS-G-OH", 6, "H-A-{d}[Ser(Ac)]-G-OH"},
+             Case{"H-A[Thr(Ac)]G-OH", 6, "H-A[Ser(Ac)]G-OH"},
+             Case{"H-A-{d}[Thr(Ac)]-G-OH", 10, "H-A-{d}[Ser(Ac)]-G-OH"},
+             Case{"H-AG-OH", 1, "[Ser(Ac)]-AG-OH"},
+             Case{"H-AG-OH", 7, "H-AG-[Ser(Ac)]"},
+             Case{"", 1, "[Ser(Ac)]"},
+         }) {
+        const TCaretInfo item = AnalyseCaretPosition(c.text, c.target);
+        EXPECT_EQ(applied(c.text, ModifyEdit(c.text, item, "Ser(Ac)")), c.after)
+            << c.text << " at " << c.target;
+    }
+}
+
+TEST(EditorText, RevertPutsTheTerminalGroupOrTheStoredResidueBack) {
+    const std::map<std::string, std::string> residues = {{"Ser(Ac)", "S"}};
+    const auto residue_of = [&](const std::string& name) {
+        const auto found = residues.find(name);
+        return found == residues.end() ? std::string() : found->second;
+    };
+    struct Case {
+        const char* text;
+        TextPos target;
+        const char* after;  // nullptr: refused
+    };
+    for (const Case& c : {
+             Case{"[Ac]-AG-OH", 2, "H-AG-OH"},
+             Case{"H-AG-[NH2]", 7, "H-AG-OH"},
+             Case{"H-AG-[NH2] name=x", 7, "H-AG-OH name=x"},
+             Case{"H-A[Ser(Ac)]G-OH", 6, "H-ASG-OH"},
+             Case{"H-A[NoSuchThing]G-OH", 6, nullptr},
+             Case{"H-A[NH2]G-OH", 5, nullptr},
+         }) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.target));
+        const TCaretInfo item = AnalyseCaretPosition(c.text, c.target);
+        if (c.after == nullptr) {
+            EXPECT_THROW(RevertEdit(c.text, item, residue_of), ClientError);
+        } else {
+            EXPECT_EQ(applied(c.text, RevertEdit(c.text, item, residue_of)), c.after);
+        }
+    }
+    try {
+        RevertEdit("H-A[NoSuchThing]G-OH", AnalyseCaretPosition("H-A[NoSuchThing]G-OH", 6),
+                   residue_of);
+        ADD_FAILURE() << "no error";
+    } catch (const ClientError& error) {
+        EXPECT_STREQ(error.what(),
+                     "Cannot revert \"NoSuchThing\" modification to its unmodified state.");
+    }
+    EXPECT_EQ(RevertQuestion("[Ser(Ac)]", "S"), "Change \"[Ser(Ac)]\" to \"S\" ?");
+}
+
+TEST(PickerPlacement, DropsDownFromTheModifyButton) {
+    EXPECT_EQ(PickerTopLeft(QRect(100, 200, 80, 24)), QPoint(100, 224));
+    EXPECT_EQ(PickerTopLeft(QRect(0, 0, 1, 1)), QPoint(0, 1));
+    EXPECT_EQ(PickerTopLeft(QRect(-50, 30, 80, 30)), QPoint(-50, 60));
 }
 
 }  // namespace

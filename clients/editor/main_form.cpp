@@ -30,6 +30,8 @@
 #include "clients/editor/editor_settings.h"
 #include "clients/editor/editor_text.h"
 #include "clients/editor/error_position.h"
+#include "clients/editor/modification_rows.h"
+#include "clients/editor/picker_placement.h"
 #include "clients/editor/select_modification_form.h"
 #include "clients/editor/utf16_offsets.h"
 #include "clients/rendering/paint_panel.h"
@@ -60,41 +62,6 @@ QTimer* one_shot(int delay_ms, QObject* parent, const char* name) {
     timer->setSingleShot(true);
     timer->setInterval(delay_ms);
     return timer;
-}
-
-// Closes the select of statement handle 0 when it goes out of scope, also after a failure.
-class SelectCloser {
-  public:
-    explicit SelectCloser(CoreLibrary& library) : library_(library) {}
-    ~SelectCloser() {
-        try {
-            library_.CoreSqlCloseSelect(0);
-        } catch (const std::exception&) {
-            // The statement's own failure is the one the user sees.
-        }
-    }
-    SelectCloser(const SelectCloser&) = delete;
-    SelectCloser& operator=(const SelectCloser&) = delete;
-
-  private:
-    CoreLibrary& library_;
-};
-
-// The residue of an enabled modification of the database; empty when there is none. A terminal
-// modification stores a blank, which would start the property section in the text.
-std::string unmodified_residue(CoreLibrary& library, const std::string& name) {
-    library.CoreSqlPrepareStatement(
-        0,
-        "select residue_code   from modifications  where is_enabled = 'Y' and "
-        "upper(primary_name) = upper(?) ");
-    SelectCloser closer(library);
-    library.CoreSqlBindString(0, 1, name, false);
-    library.CoreSqlExecSelect(0);
-    if (!library.CoreSqlNextRecord(0)) {
-        return {};
-    }
-    const std::string residue = library.CoreSqlGetString(0, 0);
-    return residue.find_first_not_of(' ') == std::string::npos ? std::string() : residue;
 }
 
 }  // namespace
@@ -250,18 +217,25 @@ void TMainForm::build_actions() {
 }
 
 void TMainForm::Start(const QStringList& arguments) {
-    if (!arguments.isEmpty() && QFileInfo(arguments.front()).isFile()) {
-        QFile file(arguments.front());
+    std::vector<std::string> texts;
+    for (const QString& argument : arguments) {
+        texts.push_back(argument.toStdString());
+    }
+    const QString file_name = QString::fromStdString(FileNameArgument(texts));
+    if (!file_name.isEmpty()) {
+        QFile file(file_name);
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = file.readAll();
             HvkMemo_->setPlainText(QString::fromStdString(
                 TextOfFile(std::string_view(bytes.constData(), bytes.size()))));
-            file_name_ = QFileInfo(arguments.front()).absoluteFilePath();
+            file_name_ = QFileInfo(file_name).absoluteFilePath();
+        } else if (!QFileInfo::exists(file_name)) {
+            // A new file: Save creates it.
+            file_name_ = QFileInfo(file_name).absoluteFilePath();
         }
     }
-    for (const QString& argument : arguments) {
-        if (argument.compare(QLatin1String("/show_debug_console"), Qt::CaseInsensitive) == 0 &&
-            DebugForm_ == nullptr) {
+    for (const std::string& argument : texts) {
+        if (IsDebugConsoleSwitch(argument) && DebugForm_ == nullptr) {
             DebugForm_ = new TDebugForm(this);
             DebugForm_->show();
         }
@@ -317,8 +291,8 @@ void TMainForm::select_bytes(std::size_t begin, std::size_t length) {
 void TMainForm::UpdateSelectionInfoTimerTimer() {
     UpdateSelectionInfoTimer_->stop();
     const std::string text = memo_text();
-    const auto caret = static_cast<std::size_t>(HvkMemo_->textCursor().position());
-    const auto target = static_cast<TextPos>(Utf8OffsetOfUtf16(text, caret)) + 1;
+    const auto selection_start = static_cast<std::size_t>(HvkMemo_->textCursor().selectionStart());
+    const TextPos target = CaretTarget(text, selection_start);
     const TCaretInfo info = AnalyseCaretPosition(text, target);
     const TextRange range = CaretItemRange(text, info);
     const std::string_view item = std::string_view(text).substr(range.offset, range.length);
@@ -344,9 +318,10 @@ void TMainForm::SelectCurrentItem() {
     select_bytes(range.offset, range.length);
 }
 
-void TMainForm::ReplaceSelection(const QString& replacement) {
+void TMainForm::ApplyEdit(const TextEdit& edit) {
+    select_bytes(edit.range.offset, edit.range.length);
     // One undo step, as if typed.
-    HvkMemo_->textCursor().insertText(replacement);
+    HvkMemo_->textCursor().insertText(QString::fromStdString(edit.replacement));
     HvkMemo_->setFocus();
 }
 
@@ -386,54 +361,37 @@ void TMainForm::ModifyButtonClick() {
         if (Picker_ == nullptr) {
             Picker_ = std::make_unique<TSelectModificationForm>(library_, this);
         }
-        const QPoint corner = ModifyButton_->mapToGlobal(QPoint(0, 0));
-        Picker_->move(corner + QPoint(ModifyButton_->x() - 3, ModifyButton_->y() + 17));
+        Picker_->move(
+            PickerTopLeft(QRect(ModifyButton_->mapToGlobal(QPoint(0, 0)), ModifyButton_->size())));
         SelectCurrentItem();
         Picker_->SetTerminalKind(last_caret_.TerminalKind == 'N' || last_caret_.TerminalKind == 'C'
                                      ? last_caret_.TerminalKind
                                      : ' ');
-        if (!Picker_->Execute()) {
-            return;
+        if (Picker_->Execute()) {
+            ApplyEdit(ModifyEdit(memo_text(), last_caret_, Picker_->SelectedName().toStdString()));
         }
-        const std::string text = memo_text();
-        const bool after_d = last_caret_.StartPos > 1 &&
-                             static_cast<std::size_t>(last_caret_.StartPos - 2) < text.size() &&
-                             text[static_cast<std::size_t>(last_caret_.StartPos - 2)] == 'd';
-        if (after_d) {
-            last_caret_.StartPos -= 1;
-            SelectCurrentItem();
-        }
-        ReplaceSelection(QString::fromStdString(
-            ModificationReplacement(Picker_->SelectedName().toStdString(), after_d)));
     });
 }
 
 void TMainForm::RevertButtonClick() {
     guarded([this] {
-        std::string replacement;
-        QString selected;
+        TextEdit edit;
+        std::string item;
         {
             auto busy = NewCursorGuard();
             FlushSelectionInfo();
             SelectCurrentItem();
-            selected = HvkMemo_->textCursor().selectedText();
-            replacement = TerminalReplacement(last_caret_.TerminalKind);
-            if (replacement.empty()) {
-                const std::string name = BracketedName(selected.toStdString());
-                replacement = unmodified_residue(library_, name);
-                if (replacement.empty()) {
-                    throw ClientError("Cannot revert \"" + name +
-                                      "\" modification to its unmodified state.");
-                }
-            }
+            const std::string text = memo_text();
+            edit = RevertEdit(text, last_caret_, [this](const std::string& name) {
+                return UnmodifiedResidueCode(library_, name);
+            });
+            item = text.substr(edit.range.offset, edit.range.length);
         }
-        const QString question = QStringLiteral("Change \"%1\" to \"%2\" ?")
-                                     .arg(selected, QString::fromStdString(replacement));
-        if (!dialogs_.AskYesNo(this, tr("Revert modification"), question,
-                               TUserDialogs::Icon::kWarning)) {
-            return;
+        if (dialogs_.AskYesNo(this, tr("Revert modification"),
+                              QString::fromStdString(RevertQuestion(item, edit.replacement)),
+                              TUserDialogs::Icon::kWarning)) {
+            ApplyEdit(edit);
         }
-        ReplaceSelection(QString::fromStdString(replacement));
     });
 }
 
@@ -461,8 +419,8 @@ bool TMainForm::SaveActionExecute() {
 }
 
 bool TMainForm::SaveAsActionExecute() {
-    const QString chosen =
-        dialogs_.ChooseFileToSave(this, tr("Save HVK text as"), kHvkFilter, file_name_);
+    const QString chosen = ChooseFileToSaveWithExtension(dialogs_, this, tr("Save HVK text as"),
+                                                         kHvkFilter, file_name_, ".hvk");
     if (chosen.isEmpty()) {
         return false;
     }

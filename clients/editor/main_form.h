@@ -17,6 +17,7 @@
 #include <string>
 
 #include "clients/editor/caret_analysis.h"
+#include "clients/editor/editor_text.h"
 
 class QAction;
 class QLabel;
@@ -44,9 +45,9 @@ class TMainForm : public QMainWindow {
     TMainForm(CoreLibrary& library, TUserDialogs& dialogs, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // The command line (without the program): the first argument, when it names an existing
-    // file, is loaded and becomes the file name; "/show_debug_console" in any case and place
-    // opens the debug console. Then the settings.
+    // The command line (without the program): the first argument, unless it is a switch or a
+    // folder, becomes the file name, and is loaded when it exists (a new file is made by Save);
+    // "/show_debug_console" in any case and place opens the debug console. Then the settings.
     void Start(const QStringList& arguments);
 
     // The memo's text as the core library reads it; the file name; whether it is unsaved.
@@ -99,7 +100,8 @@ class TMainForm : public QMainWindow {
     void RestartSelectionInfoTimer();
     void FlushSelectionInfo();
     void SelectCurrentItem();
-    void ReplaceSelection(const QString& replacement);
+    // Replaces the edit's range of the text, as one undo step.
+    void ApplyEdit(const TextEdit& edit);
     void UpdateActions();
     void UpdateOneThreeLetterGlyph();
     void LoadEditorSettings();

@@ -207,6 +207,22 @@ TEST_F(Editor, TextTheLibraryRefusesShowsItsErrorAndTheClickSelectsThePlace) {
     EXPECT_GT(drawn_pixels(form_.SequencePanel()), empty + 200);
 }
 
+// The click selects the residue the reader refused; the caret label and Modify then name that
+// residue, not the one after the selection.
+TEST_F(Editor, AfterAClickOnTheErrorModifyReplacesTheRefusedResidue) {
+    start();
+    set_text("H-ACBZJD-OH");
+    ASSERT_TRUE(form_.ErrMsgMemo()->isVisible());
+    form_.CurrentSelectionInfoLabel()->setText(QStringLiteral("(waiting)"));
+    QTest::mouseClick(form_.ErrMsgMemo()->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return label() != "(waiting)"; }, kWaitMs));
+    EXPECT_EQ(form_.HvkMemo()->textCursor().selectedText(), "B");
+    EXPECT_EQ(label(), "Residue A3");
+    pick_when_shown("Ser(Ac)");
+    QTest::mouseClick(form_.ModifyButton(), Qt::LeftButton);
+    EXPECT_EQ(memo(), "H-AC[Ser(Ac)]ZJD-OH");
+}
+
 TEST_F(Editor, ModifyPutsThePickedModificationInAndRevertTakesItOut) {
     start();
     set_text("H-ASG-OH");
@@ -220,19 +236,15 @@ TEST_F(Editor, ModifyPutsThePickedModificationInAndRevertTakesItOut) {
         << form_.ErrMsgMemo()->toPlainText().toStdString();
 
     // Revert asks, then puts back the residue that the database stores for the name.
-    const auto stored = test::Database(test::database_path(), SQLITE_OPEN_READONLY)
-                            .rows(
-                                "select residue_code, primary_name from modifications"
-                                " where primary_name = 'Ser(Ac)' and terminal_endpoint = ?",
-                                ' ');
-    ASSERT_EQ(stored.size(), 1u);
+    const std::string stored = test::stored_residue("Ser(Ac)");
+    ASSERT_FALSE(stored.empty());
     caret_at(5);  // inside the brackets
     ASSERT_TRUE(form_.RevertButton()->isEnabled());
     dialogs_.yes_answers = {false, true};
     QTest::mouseClick(form_.RevertButton(), Qt::LeftButton);
     EXPECT_EQ(memo(), "H-A[Ser(Ac)]G-OH");  // answered No
     QTest::mouseClick(form_.RevertButton(), Qt::LeftButton);
-    EXPECT_EQ(memo(), "H-A" + stored.front().first + "G-OH");
+    EXPECT_EQ(memo(), "H-A" + stored + "G-OH");
     ASSERT_EQ(dialogs_.messages.size(), 2u);
     EXPECT_EQ(dialogs_.messages.back().title, "Revert modification");
     EXPECT_EQ(dialogs_.messages.back().text, "Change \"[Ser(Ac)]\" to \"S\" ?");
@@ -325,15 +337,60 @@ TEST_F(Editor, SavesToItsFileAndAsksForANameWhenItHasNone) {
     EXPECT_EQ(form_.FileName().toStdString(), copy);
 }
 
+// A name given on the command line that is no file yet is where Ctrl+S puts the new text.
+TEST_F(Editor, ANewFileNamedOnTheCommandLineIsWhereSaveWrites) {
+    start({QString::fromStdString(user_ / "new.hvk")});
+    EXPECT_EQ(memo(), "");
+    EXPECT_FALSE(form_.Unsaved());
+    type("H-AG-OH");
+    form_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+    QTest::keyClick(form_.HvkMemo(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs_.dialog_titles.empty());
+    EXPECT_FALSE(form_.Unsaved());
+    EXPECT_EQ(file_text(user_ / "new.hvk"), "H-AG-OH\n");
+    EXPECT_EQ(form_.FileName().toStdString(), user_ / "new.hvk");
+}
+
+// A name typed without extension gets ".hvk"; the dialog asked about the name as typed, so an
+// existing file of the completed name is replaced only when the user agrees.
+TEST_F(Editor, SaveAsAddsTheExtensionAndAsksBeforeReplacingThatFile) {
+    start();
+    type("H-AG-OH");
+    dialogs_.file_answers = {QString::fromStdString(user_ / "acpep")};
+    EXPECT_TRUE(form_.SaveAsActionExecute());
+    EXPECT_EQ(file_text(user_ / "acpep.hvk"), "H-AG-OH\n");
+    EXPECT_FALSE(std::filesystem::exists(user_ / "acpep"));
+    EXPECT_TRUE(dialogs_.messages.empty());
+
+    type("K");
+    dialogs_.file_answers = {QString::fromStdString(user_ / "acpep")};
+    dialogs_.yes_answers = {false};
+    EXPECT_FALSE(form_.SaveAsActionExecute());
+    EXPECT_EQ(file_text(user_ / "acpep.hvk"), "H-AG-OH\n");
+    EXPECT_TRUE(form_.Unsaved());
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text.toStdString(),
+              "\"" + user_ / "acpep.hvk" + "\" already exists. Replace it?");
+    dialogs_.file_answers = {QString::fromStdString(user_ / "acpep")};
+    dialogs_.yes_answers = {true};
+    EXPECT_TRUE(form_.SaveAsActionExecute());
+    EXPECT_EQ(file_text(user_ / "acpep.hvk"), "H-AG-OHK\n");
+    // A name with an extension of its own is taken as it is.
+    dialogs_.file_answers = {QString::fromStdString(user_ / "acpep.txt")};
+    EXPECT_TRUE(form_.SaveAsActionExecute());
+    EXPECT_EQ(file_text(user_ / "acpep.txt"), "H-AG-OHK\n");
+    EXPECT_EQ(dialogs_.messages.size(), 2u);
+}
+
 TEST_F(Editor, NothingTypedIsLostSilently) {
-    start({QString::fromStdString(user_ / "missing.hvk")});
+    start();
     EXPECT_TRUE(form_.FileName().isEmpty());
     type("H-AG-OH");
     // Without a file name Save asks for one; cancelled, the text stays unsaved.
     EXPECT_FALSE(form_.SaveActionExecute());
     EXPECT_EQ(dialogs_.dialog_titles.size(), 1u);
     EXPECT_TRUE(form_.Unsaved());
-    EXPECT_FALSE(std::filesystem::exists(user_ / "missing.hvk"));
 
     // A file that cannot be written: the error is shown and the mark stays.
     dialogs_.file_answers = {QString::fromStdString(user_ / "no-such-folder/peptide.hvk")};

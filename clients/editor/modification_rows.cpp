@@ -22,6 +22,11 @@ constexpr const char* kModificationsOfKind =
     "  from modifications"
     " where is_enabled = 'Y' and id <> '' and terminal_endpoint = ?";
 
+// The residue an enabled modification modifies, by its name in any letter case.
+constexpr const char* kResidueOfModification =
+    "select residue_code   from modifications  where is_enabled = 'Y' and "
+    "upper(primary_name) = upper(?) ";
+
 std::vector<ModificationRow> read_selected_rows(CoreLibrary& library) {
     std::vector<ModificationRow> rows;
     while (library.CoreSqlNextRecord(kSelectHandle)) {
@@ -38,15 +43,15 @@ std::vector<ModificationRow> read_selected_rows(CoreLibrary& library) {
     return rows;
 }
 
-}  // namespace
-
-std::vector<ModificationRow> ReadModificationRows(CoreLibrary& library, char terminal_kind) {
-    library.CoreSqlPrepareStatement(kSelectHandle, kModificationsOfKind);
-    library.CoreSqlBindString(kSelectHandle, 1, std::string(1, terminal_kind), false);
-    std::vector<ModificationRow> rows;
+// Runs the prepared select and reads its rows; the select is closed in every case, and a
+// failure to close after another failure does not hide the first one.
+template <class Read>
+auto run_select(CoreLibrary& library, Read read) {
     try {
         library.CoreSqlExecSelect(kSelectHandle);
-        rows = read_selected_rows(library);
+        auto result = read();
+        library.CoreSqlCloseSelect(kSelectHandle);
+        return result;
     } catch (const ClientError&) {
         try {
             library.CoreSqlCloseSelect(kSelectHandle);
@@ -55,8 +60,24 @@ std::vector<ModificationRow> ReadModificationRows(CoreLibrary& library, char ter
         }
         throw;
     }
-    library.CoreSqlCloseSelect(kSelectHandle);
-    return rows;
+}
+
+}  // namespace
+
+std::vector<ModificationRow> ReadModificationRows(CoreLibrary& library, char terminal_kind) {
+    library.CoreSqlPrepareStatement(kSelectHandle, kModificationsOfKind);
+    library.CoreSqlBindString(kSelectHandle, 1, std::string(1, terminal_kind), false);
+    return run_select(library, [&] { return read_selected_rows(library); });
+}
+
+std::string UnmodifiedResidueCode(CoreLibrary& library, const std::string& name) {
+    library.CoreSqlPrepareStatement(kSelectHandle, kResidueOfModification);
+    library.CoreSqlBindString(kSelectHandle, 1, name, false);
+    const std::string residue = run_select(library, [&] {
+        return library.CoreSqlNextRecord(kSelectHandle) ? library.CoreSqlGetString(kSelectHandle, 0)
+                                                        : std::string();
+    });
+    return residue.find_first_not_of(' ') == std::string::npos ? std::string() : residue;
 }
 
 }  // namespace quorvane::client

@@ -1,6 +1,7 @@
 #pragma once
-// The enabled modifications of one kind, read from the modification database through the
-// core library, each with the render-info text of its structure ready to draw.
+// What the editor reads from the modification database, through the core library: the enabled
+// modifications of one kind, each with the render-info text of its structure ready to draw, and
+// the residue a modification modifies.
 
 #include <string>
 #include <vector>
@@ -21,5 +22,10 @@ struct ModificationRow {
 // terminal_kind: ' ' residue modifications, 'N' N-terminal, 'C' C-terminal. A failing
 // statement or render-info call throws ClientError; the select is closed in every case.
 std::vector<ModificationRow> ReadModificationRows(CoreLibrary& library, char terminal_kind);
+
+// The residue code of the enabled modification of that name (in any letter case); empty when
+// there is none, or when it is a terminal modification (which stores a blank, and a blank in the
+// text would start its property section).
+std::string UnmodifiedResidueCode(CoreLibrary& library, const std::string& name);
 
 }  // namespace quorvane::client

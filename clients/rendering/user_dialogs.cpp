@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace quorvane::client {
@@ -24,6 +25,22 @@ QMessageBox::Icon message_icon(TUserDialogs::Icon icon) {
 
 void TUserDialogs::ShowError(QWidget* parent, const QString& text) {
     ShowMessage(parent, QCoreApplication::applicationName(), text, Icon::kError);
+}
+
+QString ChooseFileToSaveWithExtension(TUserDialogs& dialogs, QWidget* parent, const QString& title,
+                                      const QString& filter, const QString& start,
+                                      const QString& extension) {
+    QString path = dialogs.ChooseFileToSave(parent, title, filter, start);
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty()) {
+        return path;
+    }
+    path += extension;
+    if (QFileInfo::exists(path) &&
+        !dialogs.AskYesNo(parent, title, QString("\"%1\" already exists. Replace it?").arg(path),
+                          TUserDialogs::Icon::kWarning)) {
+        return {};
+    }
+    return path;
 }
 
 void TQtUserDialogs::ShowMessage(QWidget* parent, const QString& title, const QString& text,

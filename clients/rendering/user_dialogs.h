@@ -34,6 +34,13 @@ class TUserDialogs {
     void ShowError(QWidget* parent, const QString& text);
 };
 
+// The file to save to, the extension (".mol") added to a name that has none. The file dialog
+// asked about the name as typed, so an existing file of the completed name is replaced only
+// after the user agreed. Empty when the user cancelled or declined.
+QString ChooseFileToSaveWithExtension(TUserDialogs& dialogs, QWidget* parent, const QString& title,
+                                      const QString& filter, const QString& start,
+                                      const QString& extension);
+
 // The real dialogs: QMessageBox and QFileDialog.
 class TQtUserDialogs : public TUserDialogs {
   public:
