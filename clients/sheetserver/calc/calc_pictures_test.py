@@ -93,5 +93,43 @@ class CalcPictures(unittest.TestCase):
         self.assertEqual(names.count("vantrel:grow"), 1)
 
 
+    def test_a_picture_follows_its_cells_size(self):
+        sheet = self.document.Sheets.getByIndex(0)
+        sheet.getCellRangeByName("H1").setString(PEPTIDE)
+        sheet.getCellRangeByName("I4").setFormula('=VANTREL_IMAGE("fit|SEQ0";H1)')
+        self.document.calculate()
+        shape = wait_for(lambda: self.shape_named(sheet, "vantrel:fit"), complete=True)
+        self.assertIsNotNone(shape)
+        cell = sheet.getCellRangeByName("I4")
+        self.assertTrue(fits(shape, cell), sizes(shape, cell))
+
+        # A wider column, then a taller row; each time the picture grows with its cell, keeps
+        # its proportions and stays on the cell, without the sheet being calculated again.
+        pixels = shape.Graphic.SizePixel
+        for change in (lambda: setattr(sheet.Columns.getByName("I"), "Width", 3 * cell.Size.Width),
+                       lambda: setattr(sheet.Rows.getByIndex(3), "Height", 6 * cell.Size.Height)):
+            before = shape.Size
+            change()
+            grown = wait_for(lambda: shape.Size.Width > before.Width + 10 and fits(shape, cell))
+            self.assertTrue(grown, sizes(shape, cell))
+            self.assertAlmostEqual(shape.Size.Width / shape.Size.Height,
+                                   pixels.Width / pixels.Height, delta=0.02 * pixels.Width /
+                                   pixels.Height)
+
+
+def sizes(shape, cell):
+    return "picture %s at %s, cell %s at %s" % (
+        (shape.Size.Width, shape.Size.Height), (shape.Position.X, shape.Position.Y),
+        (cell.Size.Width, cell.Size.Height), (cell.Position.X, cell.Position.Y))
+
+
+def fits(shape, cell):
+    """On the cell, inside it, and filling it in width or height."""
+    size, box = shape.Size, cell.Size
+    return (shape.Position.X, shape.Position.Y) == (cell.Position.X, cell.Position.Y) and \
+        size.Width <= box.Width + 2 and size.Height <= box.Height + 2 and \
+        (abs(size.Width - box.Width) <= 2 or abs(size.Height - box.Height) <= 2)
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1] + sys.argv[3:])
