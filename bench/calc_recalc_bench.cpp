@@ -3,6 +3,8 @@
 // same run:
 //   Recalculate: a full recalculation of the open document (targets: the add-in within 10x of
 //     LEN's and under 0.5 s);
+//   Open: opening the document in a running office, which calculates it: for the add-in the
+//     server's start and one call for each cell;
 //   OpenRecalculateSave: the whole open-recalculate-save of the sheet by a fresh office
 //     (target: within 1.2x of LEN's).
 // The add-in is installed once into a profile of the program's own: the build's, or the one
@@ -15,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -117,21 +120,33 @@ struct Office {
              (root / sheet).string(), root.string(), "csv:Text - txt - csv (StarCalc):44,34,76,1",
              VANTREL_CALC_TEST_HOME});
     }
-    // Seconds of each recalculation in one office, and the count of error cells after them.
-    std::vector<double> recalculate(const std::string& sheet, int& errors) const {
+    // One office opens the document and recalculates it several times; measured once a sheet.
+    struct Session {
+        double opening = 0;
+        std::vector<double> recalculations;
+        int errors = -1;
+    };
+    const Session& session(const std::string& sheet) {
+        auto found = sessions.find(sheet);
+        if (found != sessions.end()) {
+            return found->second;
+        }
+        Session measured;
         std::istringstream lines(run({OFFICE_PYTHON, CALC_OFFICE_SCRIPT, "recalc",
                                       (root / "office").string(), (root / sheet).string(),
                                       VANTREL_CALC_TEST_HOME, std::to_string(kRecalculations)}));
-        std::vector<double> seconds;
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("errors ", 0) == 0) {
-                errors = std::stoi(line.substr(7));
+                measured.errors = std::stoi(line.substr(7));
+            } else if (line.rfind("open ", 0) == 0) {
+                measured.opening = std::stod(line.substr(5));
             } else {
-                seconds.push_back(std::stod(line));
+                measured.recalculations.push_back(std::stod(line));
             }
         }
-        return seconds;
+        return sessions.emplace(sheet, measured).first->second;
     }
+    std::map<std::string, Session> sessions;
     // Rows whose formula gave an error value; -1 when rows are missing.
     int error_rows(const std::string& csv) const {
         std::ifstream in(root / csv);
@@ -158,16 +173,23 @@ void OpenRecalculateSave(benchmark::State& state, const std::string& name) {
     state.counters["formulas"] = kRows;
 }
 
-// One office recalculates the open document several times; each is an iteration.
+// Each recalculation of the one office's run is an iteration.
 void Recalculate(benchmark::State& state, const std::string& name) {
-    int errors = -1;
-    const std::vector<double> seconds = office().recalculate(name + ".fods", errors);
+    const Office::Session& measured = office().session(name + ".fods");
     std::size_t next = 0;
     for (auto _ : state) {
-        state.SetIterationTime(seconds.at(next++ % seconds.size()));
+        state.SetIterationTime(measured.recalculations.at(next++ % measured.recalculations.size()));
     }
-    state.counters["bad_cells"] = errors;
+    state.counters["bad_cells"] = measured.errors;
     state.counters["formulas"] = kRows;
+}
+
+void Open(benchmark::State& state, const std::string& name) {
+    const Office::Session& measured = office().session(name + ".fods");
+    for (auto _ : state) {
+        state.SetIterationTime(measured.opening);
+    }
+    state.counters["bad_cells"] = measured.errors;
 }
 
 BENCHMARK_CAPTURE(Recalculate, plain, std::string("plain"))
@@ -178,6 +200,14 @@ BENCHMARK_CAPTURE(Recalculate, addin, std::string("addin"))
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(kRecalculations);
+BENCHMARK_CAPTURE(Open, plain, std::string("plain"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Open, addin, std::string("addin"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 BENCHMARK_CAPTURE(OpenRecalculateSave, plain, std::string("plain"))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -23,6 +23,7 @@
 #include "clients/sheetserver/calc/addin_home.h"
 #include "clients/sheetserver/calc/addin_values.h"
 #include "clients/sheetserver/calc/cell_pictures.h"
+#include "clients/sheetserver/calc/result_cache.h"
 #include "clients/sheetserver/calc/shared_server.h"
 #include "clients/sheetserver/error_text.h"
 #include "clients/sheetserver/method_table.h"
@@ -44,10 +45,11 @@ const std::string kImageFunction = "VANTREL_IMAGE";
 
 Launch installed_server() {
     const std::string home = find_home();
-    return {server_program(home), {"VANTREL_FOR_SPREADSHEETS_5_HOME=" + home}};
+    return {server_program(home), {"VANTREL_FOR_SPREADSHEETS_5_HOME=" + home}, home};
 }
 
-// What every instance of the components shares: one server, the pictures, the latest error.
+// What every instance of the components shares: one server, its answers, the pictures, the
+// latest error.
 // Made once and never destroyed: the office may still call in while it shuts down, and the
 // server ends by itself when the office's end closes its input.
 class AddinState {
@@ -64,6 +66,20 @@ class AddinState {
     SharedServer& server() { return server_; }
     CellPictures& pictures() { return pictures_; }
 
+    // A worksheet function's answer given before, if it still holds; asked_at is what
+    // remember() needs to know when the question was asked.
+    std::optional<Answer> answered(std::int32_t dispid,
+                                   const std::vector<sheetserver::Value>& arguments,
+                                   std::uint64_t& asked_at) {
+        follow_server();
+        return answers_.find(dispid, arguments, asked_at);
+    }
+    void remember(std::int32_t dispid, const std::vector<sheetserver::Value>& arguments,
+                  Answer answer, std::uint64_t asked_at) {
+        follow_server();
+        answers_.store(dispid, arguments, std::move(answer), asked_at);
+    }
+
     void set_latest_error(const std::string& text) {
         std::lock_guard lock(mutex_);
         latest_error_ = text;
@@ -76,7 +92,21 @@ class AddinState {
   private:
     void on_event(const std::string& event) { pictures_.on_event(event); }
 
+    // A server started anew may work in another home: answers are kept afresh, for its
+    // database folder.
+    void follow_server() {
+        std::lock_guard lock(mutex_);
+        const std::uint64_t starts = server_.starts();
+        if (starts != answered_starts_) {
+            answered_starts_ = starts;
+            const std::string home = server_.home();
+            answers_.watch(home.empty() ? "" : home + "/db");
+        }
+    }
+
     SharedServer server_;
+    ResultCache answers_;
+    std::uint64_t answered_starts_ = 0;
     CellPictures pictures_;
     std::mutex mutex_;
     std::string latest_error_;
@@ -116,8 +146,12 @@ class VantrelFunctions
                                    css::sheet::XCompatibilityNames, css::lang::XServiceName,
                                    css::lang::XServiceInfo> {
   public:
+    // Calc makes the add-in when a document or the Function Wizard first needs its functions.
     explicit VantrelFunctions(const Reference<css::uno::XComponentContext>& context)
-        : context_(context) {}
+        : context_(context) {
+        AddinState::instance(context_).server().start_early(
+            sheetserver::find_method("VANTREL_VERSION")->dispid);
+    }
 
 #include "vantrel_calc_methods.inc"
 
@@ -186,14 +220,26 @@ class VantrelFunctions
     template <class Result, class... Arguments>
     Result forward(std::int32_t dispid, const Arguments&... arguments) {
         AddinState& state = AddinState::instance(context_);
+        std::vector<sheetserver::Value> values;
+        std::uint64_t asked_at = 0;
         try {
             const MethodSpec& method = *sheetserver::find_method(dispid);
-            std::size_t position = 0;
-            std::vector<sheetserver::Value> values{
-                argument_value(arguments, method.parameters[position++])...};
-            return result_as<Result>(
-                state.server().invoke(Target::Functions, dispid, std::move(values)));
+            [[maybe_unused]] std::size_t position = 0;
+            values = {argument_value(arguments, method.parameters[position++])...};
+            if (const auto known = state.answered(dispid, values, asked_at)) {
+                if (known->failed) {
+                    throw failed(state, std::get<std::string>(known->value));
+                }
+                return result_as<Result>(known->value);
+            }
+            const sheetserver::Value result =
+                state.server().invoke(Target::Functions, dispid, values);
+            state.remember(dispid, values, {false, result}, asked_at);
+            return result_as<Result>(result);
         } catch (const CallFailed& failure) {
+            if (failure.by_method()) {
+                state.remember(dispid, values, {true, std::string(failure.what())}, asked_at);
+            }
             throw failed(state, failure.what());
         }
     }

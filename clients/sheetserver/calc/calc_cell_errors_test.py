@@ -1,13 +1,17 @@
 """Failing cells in real, headless Calc, driven over UNO: the menu's "Why did this cell fail?"
 tells the server's reason for the current cell (here written to the file that the command's
 second line names, as a script asks for it), without touching the document's undo list or
-modified state; and a server that dies costs one error value, after which the cell computes
-again.
+modified state; a server that dies costs one error value, after which the cell computes
+again; and a cell calculated again after the modification database changed gives the new
+database's answer, not one the add-in kept from before. The office works in a home of the
+test's own, with a copy of the database.
 
     calc_cell_errors_test.py PROFILE_ROOT HOME
 """
 import os
+import shutil
 import signal
+import sqlite3
 import sys
 import tempfile
 import time
@@ -20,6 +24,7 @@ import calc_office  # noqa: E402
 
 ROOT, HOME = sys.argv[1:3] if len(sys.argv) >= 3 else (None, None)
 SERVER_NAME = "VantrelComServer"
+DATABASE = "vantrel_desktop_mod_db.database"
 
 
 def parent_of(pid):
@@ -49,10 +54,18 @@ def descendants_named(ancestor, name):
 class CellErrors(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.office = calc_office.OfficeSession(ROOT, HOME)
+        cls.folder = tempfile.TemporaryDirectory()
+        home = os.path.join(cls.folder.name, "home")
+        for part in ("bin", "db"):
+            os.makedirs(os.path.join(home, part))
+        os.symlink(os.path.realpath(os.path.join(HOME, "lib")), os.path.join(home, "lib"))
+        os.symlink(os.path.realpath(os.path.join(HOME, "bin", SERVER_NAME)),
+                   os.path.join(home, "bin", SERVER_NAME))
+        cls.database = os.path.join(home, "db", DATABASE)
+        shutil.copy(os.path.join(HOME, "db", DATABASE), cls.database)
+        cls.office = calc_office.OfficeSession(ROOT, home)
         cls.document, cls.commands = cls.office.commands_document()
         cls.sheet = cls.document.Sheets.getByIndex(0)
-        cls.folder = tempfile.TemporaryDirectory()
 
     @classmethod
     def tearDownClass(cls):
@@ -113,9 +126,8 @@ class CellErrors(unittest.TestCase):
 
     def test_a_server_that_dies_costs_one_error_value(self):
         cell = self.sheet.getCellRangeByName("D1")
-        cell.setFormula('=VANTREL_MW_MONO("[Ac]-CYIQNCPLG-[NH2]")')
-        mass = cell.getValue()
-        self.assertAlmostEqual(mass, 1050.4626723, places=6)
+        cell.setFormula('=VANTREL_MW_MONO("H-CYIQNCPLG-OH")')
+        self.assertEqual(cell.getError(), 0)
         servers = descendants_named(self.office.process.pid, SERVER_NAME)
         self.assertEqual(len(servers), 1, "one server for the office")
         os.kill(servers[0], signal.SIGKILL)
@@ -124,13 +136,38 @@ class CellErrors(unittest.TestCase):
                 time.monotonic() < deadline:
             time.sleep(0.05)
 
-        # Calculated again, the cell meets the ended server: one error value, with its reason.
-        self.assertIn("stopped", self.why("D1", None))
+        # The next call that the server must answer meets the ended server: one error value,
+        # with its reason; the one after it starts a new server.
+        self.assertIn("stopped", self.why("D1", '=VANTREL_MW_MONO("H-AG-OH")'))
         self.assertEqual(cell.getError(), 502)
-        cell.setFormula('=VANTREL_MW_MONO("[Ac]-CYIQNCPLG-[NH2]")')
+        cell.setFormula('=VANTREL_MW_MONO("H-AG-OH")')
         self.assertEqual(cell.getError(), 0)
-        self.assertAlmostEqual(cell.getValue(), mass, places=9)
+        self.assertAlmostEqual(cell.getValue(), 146.069142, places=5)  # Ala-Gly, as RDKit has it
         self.assertNotIn(servers[0], descendants_named(self.office.process.pid, SERVER_NAME))
+
+    def test_a_changed_database_gives_new_answers(self):
+        cell = self.sheet.getCellRangeByName("E1")
+        cell.setFormula('=VANTREL_MW_MONO("[Ac]-AG-OH")')
+        self.assertAlmostEqual(cell.getValue(), 188.0797069, places=6)
+        cell.setFormula('=VANTREL_MW_MONO("[Ac]-AG-OH")')
+        self.assertEqual(cell.getError(), 0)
+        # The acetyl group switched off, as the administration program does it.
+        self.enable_acetyl("N")
+        self.addCleanup(self.enable_acetyl, "Y")
+        # The core library notices the change on a thread of its own, soon.
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            cell.setFormula('=VANTREL_MW_MONO("[Ac]-AG-OH")')
+            if cell.getError() != 0:
+                break
+            time.sleep(0.1)
+        self.assertEqual(cell.getError(), 502)
+        self.assertIn("The name 'Ac' cannot be mapped", self.why("E1", None))
+
+    def enable_acetyl(self, flag):
+        with sqlite3.connect(self.database) as database:
+            database.execute("update MODIFICATIONS set is_enabled = ? where primary_name = 'Ac'",
+                             (flag,))
 
 
 if __name__ == "__main__":

@@ -7,10 +7,11 @@ benchmarks: nothing is written to the user's profile or home.
                                         open DOCUMENT with that profile and write it as
                                         TARGET (a filter spec) into OUT_DIR
     calc_office.py recalc ROOT DOCUMENT HOME TIMES
-                                        open DOCUMENT in an office with that profile and
-                                        recalculate it TIMES times; prints the seconds each
-                                        recalculation took, one a line, then the cells whose
-                                        value is an error
+                                        open DOCUMENT in an office with that profile (which
+                                        calculates it) and recalculate it TIMES times; prints
+                                        "open" and the seconds of the opening, the seconds of
+                                        each recalculation, one a line, then "errors" and the
+                                        count of cells whose value is an error
 
 unopkg writes below $HOME and $XDG_CONFIG_HOME whatever its flags say, so both point into
 ROOT as well. A profile that Calc has never started takes seconds on each start until it holds
@@ -162,33 +163,37 @@ class OfficeSession:
 
 
 def recalc(root, document, home, times):
-    """Seconds of each full recalculation of the open document, and its error cells."""
+    """Seconds of the opening and of each full recalculation of the open document, and its
+    error cells."""
     session = OfficeSession(root, home)
     try:
         import uno
         from com.sun.star.beans import PropertyValue
+        from com.sun.star.sheet.FormulaResult import ERROR
         hidden = PropertyValue()
         hidden.Name, hidden.Value = "Hidden", True
+        started = time.perf_counter()
         model = session.desktop.loadComponentFromURL(
             uno.systemPathToFileUrl(os.path.abspath(document)), "_blank", 0, (hidden,))
+        opening = time.perf_counter() - started
         seconds = []
         for _ in range(times):
             started = time.perf_counter()
             model.calculateAll()
             seconds.append(time.perf_counter() - started)
-        from com.sun.star.sheet.FormulaResult import ERROR
         failed = model.Sheets.getByIndex(0).queryFormulaCells(ERROR).RangeAddresses
         errors = sum((a.EndRow - a.StartRow + 1) * (a.EndColumn - a.StartColumn + 1)
                      for a in failed)
         model.close(True)
-        return seconds, errors
+        return opening, seconds, errors
     finally:
         session.close()
 
 
 def main(argv):
     if len(argv) == 6 and argv[1] == "recalc":
-        seconds, errors = recalc(argv[2], argv[3], argv[4], int(argv[5]))
+        opening, seconds, errors = recalc(argv[2], argv[3], argv[4], int(argv[5]))
+        print("open %.6f" % opening)
         print("\n".join("%.6f" % s for s in seconds))
         print("errors %d" % errors)
         return 0

@@ -50,6 +50,9 @@ SharedServer::~SharedServer() {
         std::lock_guard lock(event_mutex_);
         stopping_ = true;
     }
+    if (early_start_.joinable()) {
+        early_start_.join();
+    }
     event_ready_.notify_all();
     event_thread_.join();
     std::lock_guard lock(call_mutex_);
@@ -67,9 +70,32 @@ Value SharedServer::output(Target target, std::int32_t index) {
     return result_of({RequestKind::Output, object(target), index});
 }
 
+void SharedServer::start_early(std::int32_t dispid) {
+    std::lock_guard lock(event_mutex_);
+    if (stopping_ || early_start_.joinable()) {
+        return;
+    }
+    early_start_ = std::thread([this, dispid] {
+        try {
+            invoke(Target::Functions, dispid, {});
+        } catch (const CallFailed&) {
+        }
+    });
+}
+
 pid_t SharedServer::process_id() const {
     std::lock_guard lock(call_mutex_);
     return connection_ ? connection_->client.process_id() : -1;
+}
+
+std::uint64_t SharedServer::starts() const {
+    std::lock_guard lock(call_mutex_);
+    return starts_;
+}
+
+std::string SharedServer::home() const {
+    std::lock_guard lock(call_mutex_);
+    return home_;
 }
 
 SharedServer::Connection& SharedServer::connection() {
@@ -81,7 +107,10 @@ SharedServer::Connection& SharedServer::connection() {
     }
     if (!connection_) {
         try {
-            connection_ = std::make_unique<Connection>(launch_());
+            const Launch launch = launch_();
+            connection_ = std::make_unique<Connection>(launch);
+            ++starts_;
+            home_ = launch.home;
         } catch (const CallFailed&) {
             throw;
         } catch (const std::exception& error) {
@@ -121,7 +150,7 @@ std::uint32_t SharedServer::object(Target target) {
 Value SharedServer::result_of(const Request& request) {
     const Reply reply = exchange(request);
     if (reply.status != ReplyStatus::Done) {
-        throw CallFailed(text_of(reply.value));
+        throw CallFailed(text_of(reply.value), reply.status == ReplyStatus::MethodFailed);
     }
     return reply.value;
 }

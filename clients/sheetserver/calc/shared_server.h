@@ -31,7 +31,14 @@ namespace quorvane::calc {
 // server).
 class CallFailed : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit CallFailed(const std::string& text, bool by_method = false)
+        : std::runtime_error(text), by_method_(by_method) {}
+    // The method itself refused its arguments (the same call fails the same way again), as
+    // against a server that could not answer.
+    bool by_method() const { return by_method_; }
+
+  private:
+    bool by_method_;
 };
 
 // The object a call goes to: the functions object or the cell renderer.
@@ -40,6 +47,7 @@ enum class Target { Functions, Renderer };
 struct Launch {
     std::string program;
     std::vector<std::string> environment;  // "NAME=value" entries added to the office's own
+    std::string home;                      // the home folder the server works in
 };
 
 class SharedServer {
@@ -56,8 +64,16 @@ class SharedServer {
                               std::vector<sheetserver::Value> arguments);
     // An output parameter of the target's latest successful call.
     sheetserver::Value output(Target target, std::int32_t index);
+    // Starts the server on a thread of its own and has it answer the method (one without
+    // arguments that loads the core library), so that the start overlaps with the office's
+    // own work, such as loading the document, rather than adding to the first calculation.
+    // Once only; a failure is left for the next call to meet.
+    void start_early(std::int32_t dispid);
     // The running server's process id; -1 when none runs.
     pid_t process_id() const;
+    // How many servers were started so far, and the home of the latest.
+    std::uint64_t starts() const;
+    std::string home() const;
 
   private:
     struct Connection;
@@ -74,12 +90,15 @@ class SharedServer {
     std::function<void(const std::string&)> on_event_;
     mutable std::mutex call_mutex_;  // one call at a time; held for a whole exchange
     std::unique_ptr<Connection> connection_;
+    std::uint64_t starts_ = 0;
+    std::string home_;
 
     std::mutex event_mutex_;
     std::condition_variable event_ready_;
     std::deque<std::string> events_;
     bool stopping_ = false;
     std::thread event_thread_;
+    std::thread early_start_;
 };
 
 }  // namespace quorvane::calc

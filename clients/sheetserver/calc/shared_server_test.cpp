@@ -23,7 +23,8 @@ const std::string kPeptide = "[Ac]-CYIQNCPLG-[NH2]";
 
 Launch test_server() {
     return {VANTREL_COM_SERVER,
-            {std::string("VANTREL_FOR_SPREADSHEETS_5_HOME=") + VANTREL_CLIENT_TEST_HOME}};
+            {std::string("VANTREL_FOR_SPREADSHEETS_5_HOME=") + VANTREL_CLIENT_TEST_HOME},
+            VANTREL_CLIENT_TEST_HOME};
 }
 
 std::string failure_of(SharedServer& server, std::int32_t method, std::vector<Value> arguments) {
@@ -66,8 +67,24 @@ TEST(SharedServer, AServerThatDiedCostsOneCall) {
     }
 }
 
+// Started while the office loads a document, the server is the one the first call finds.
+TEST(SharedServer, AnEarlyStartServesTheFirstCall) {
+    SharedServer server(test_server, nullptr);
+    server.start_early(0xC9);  // VANTREL_VERSION
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (server.process_id() <= 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const pid_t early = server.process_id();
+    ASSERT_GT(early, 0);
+    server.start_early(0xC9);
+    EXPECT_EQ(server.invoke(Target::Functions, kFormula, {"H-AG-OH"s}), Value{"C5 H10 N2 O3"s});
+    EXPECT_EQ(server.process_id(), early);
+    EXPECT_EQ(server.starts(), 1u);
+}
+
 TEST(SharedServer, AMissingServerFailsTheCallWithTheReason) {
-    SharedServer missing([] { return Launch{"/nonexistent/VantrelComServer", {}}; }, nullptr);
+    SharedServer missing([] { return Launch{"/nonexistent/VantrelComServer", {}, ""}; }, nullptr);
     EXPECT_NE(failure_of(missing, kMwMono, {kPeptide}).find("Cannot start"), std::string::npos);
     SharedServer not_installed(
         []() -> Launch { throw std::runtime_error("The Vantrel programs are not installed."); },
