@@ -1,16 +1,18 @@
 """The add-in's component library as the office loads it: it needs nothing beyond what the
 office has loaded already (the UNO runtime, the C and C++ runtimes), so neither the core
 library, nor Qt, nor a sanitizer runtime, which the office does not carry; and it offers the
-office one entry, the component factory.
+office one entry, the component factory. The extension as shipped holds no path of the machine
+that built it: the add-in finds the installed programs itself.
 
-    calc_addin_library_test.py COMPONENT_LIBRARY
+    calc_addin_library_test.py COMPONENT_LIBRARY OXT SOURCE_DIR BUILD_DIR
 """
 import re
 import subprocess
 import sys
 import unittest
+import zipfile
 
-LIBRARY = sys.argv[1] if len(sys.argv) >= 2 else None
+LIBRARY, OXT, SOURCE_DIR, BUILD_DIR = sys.argv[1:5] if len(sys.argv) >= 5 else (None,) * 4
 ALLOWED = re.compile(r"^(libuno_(cppu|cppuhelpergcc3|sal)\.so\.3|libstdc\+\+\.so\.6|"
                      r"libm\.so\.6|libgcc_s\.so\.1|libc\.so\.6)$")
 
@@ -36,5 +38,17 @@ class ComponentLibrary(unittest.TestCase):
         self.assertEqual(exported, {"component_getFactory"})
 
 
+class ShippedExtension(unittest.TestCase):
+    def test_holds_no_path_of_the_build_machine(self):
+        with zipfile.ZipFile(OXT) as extension:
+            names = extension.namelist()
+            self.assertIn("vantrel_calc.uno.so", names)
+            for name in names:
+                data = extension.read(name)
+                for folder in (SOURCE_DIR, BUILD_DIR):
+                    with self.subTest(member=name, folder=folder):
+                        self.assertNotIn(folder.encode(), data)
+
+
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1] + sys.argv[2:])
+    unittest.main(argv=sys.argv[:1] + sys.argv[5:])
