@@ -70,7 +70,8 @@ class TAbstractDataModule {
 
     // "ModDataSet", "AltNameDataSet" or "UniTermDataSet"; another name throws.
     virtual TRecordTable& FindDataSet(const std::string& name) = 0;
-    // Makes the row of ModDataSet current and fills AltNameDataSet with its names.
+    // Makes the row of ModDataSet current and fills AltNameDataSet with its names; -1 (no row
+    // shown) empties AltNameDataSet and leaves ModDataSet as it is.
     virtual void SelectModification(int row) = 0;
 
     virtual StructureKeys GetStructureKeys(const std::string& molfile) = 0;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -27,6 +28,9 @@
 #include "clients/admin/import_export_menu.h"
 #include "clients/admin/import_form.h"
 #include "clients/admin/main_form.h"
+#include "clients/admin/modification_editor.h"
+#include "clients/admin/name_editors.h"
+#include "clients/admin/options_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 
 namespace quorvane::admin {
@@ -136,6 +140,18 @@ class ExportAndBackup : public ::testing::Test {
             .toString();
     }
 
+    // Imports the set in the import window into the core library's database and accepts it.
+    void import_and_accept(const std::string& structures_file) {
+        TImportForm import_form(client::core(), dialogs_);
+        import_form.show();
+        import_form.FileNameEdit()->setText(QString::fromStdString(structures_file));
+        QTest::mouseClick(import_form.ImportButton(), Qt::LeftButton);
+        while (import_form.Driver().IsRunning()) {
+            QCoreApplication::processEvents();
+        }
+        QTest::mouseClick(import_form.AcceptButton(), Qt::LeftButton);
+    }
+
     // The application and the core library's home come before any window.
     bool ready_ = (test::ensure_widget_application(), !test::core_home().empty());
     test::TestUser user_;
@@ -171,17 +187,94 @@ TEST_F(ExportAndBackup, ExportThenImportIntoAnEmptyDatabaseGivesTheSameRows) {
     const std::string empty = folder_ / "empty.database";
     execute(empty, file_text(VANTREL_MOD_DATABASE_SCHEMA));
     client::core().CoreSetDbFilename(empty);
-    TImportForm import_form(client::core(), dialogs_);
-    import_form.show();
-    import_form.FileNameEdit()->setText(QString::fromStdString(folder_ / "all.sdf"));
-    QTest::mouseClick(import_form.ImportButton(), Qt::LeftButton);
-    while (import_form.Driver().IsRunning()) {
-        QCoreApplication::processEvents();
-    }
-    QTest::mouseClick(import_form.AcceptButton(), Qt::LeftButton);
+    import_and_accept(folder_ / "all.sdf");
     EXPECT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(all_rows(empty), all_rows(database_path()));
     EXPECT_GT(all_rows(empty).size(), 200u);
+}
+
+// A comment comes back byte for byte when its record is edited in the program, exported and
+// imported again: an editor stores the comment it loaded unchanged, and one the user writes
+// with the line breaks that the file set carries.
+TEST_F(ExportAndBackup, CommentsComeBackByteForByteThroughEditExportAndImport) {
+    const std::string copy = folder_ / "comments.database";
+    std::filesystem::copy_file(shipped_database(), copy);
+    const std::string lysine = "Acetylated\tlysine\r\nline two \\end";
+    const std::string alt_name = "first\r\nsecond\r\n";
+    const char* const comments_of =
+        "select comments from modifications where primary_name = ? union all "
+        "select comments from alt_mod_names where alternative_name = ?";
+    execute(copy,
+            "update modifications set comments = 'Acetylated' || char(9) || 'lysine' || "
+            "char(13, 10) || 'line two \\end' where primary_name = 'Lys(Ac)';"
+            "update modifications set comments = 'Phospho' where primary_name = 'Ser(PO3H2)';"
+            "insert into alt_mod_names (id, alternative_name, modification_id, comments) select "
+            "'C0FFEE00000000000000000000000001', 'CommentProbe', id, 'first' || char(13, 10) || "
+            "'second' || char(13, 10) from modifications where primary_name = 'Lys(Ac)';");
+    ASSERT_EQ(query(copy, comments_of, {"Lys(Ac)", "CommentProbe"}),
+              (std::vector<test::Row>{{lysine}, {alt_name}}));
+
+    TSqLiteDataModuleV5 data;
+    data.OpenDatabaseFile(copy);
+    data.OpenDataSets();
+    TRecordTable& modifications = data.FindDataSet("ModDataSet");
+    TOptionsForm options(dialogs_, "/nonexistent");
+    TEditModForm mod_editor(data, dialogs_, options);
+    const auto edit_modification = [&](const QString& name, const std::function<void()>& change) {
+        data.SelectModification(modifications.FindRow("PRIMARY_NAME", name));
+        mod_editor.LoadFromDataSet(modifications);
+        mod_editor.show();
+        change();
+        QTest::mouseClick(mod_editor.OkButton(), Qt::LeftButton);
+        EXPECT_FALSE(mod_editor.isVisible())
+            << name.toStdString() << ": "
+            << (dialogs_.messages.empty() ? "" : dialogs_.messages.back().text.toStdString());
+    };
+    // Another field changes; the comments stay as they were.
+    edit_modification("Lys(Ac)", [&] {
+        QTest::keyClicks(mod_editor.findChild<QLineEdit*>("GpmawNameEdit"), "AcLysProbe");
+    });
+    TEditAltNameForm alt_editor(data, dialogs_);
+    TRecordTable& names = data.FindDataSet("AltNameDataSet");
+    ASSERT_GE(names.FindRow("ALTERNATIVE_NAME", "CommentProbe"), 0) << names.rowCount();
+    names.SetCurrentRow(names.FindRow("ALTERNATIVE_NAME", "CommentProbe"));
+    alt_editor.LoadFromDataSet(names, "Lys(Ac)");
+    alt_editor.show();
+    QTest::keyClick(alt_editor.NameEdit(), Qt::Key_End);
+    QTest::keyClicks(alt_editor.NameEdit(), "2");
+    QTest::mouseClick(alt_editor.OkButton(), Qt::LeftButton);
+    EXPECT_FALSE(alt_editor.isVisible())
+        << (dialogs_.messages.empty() ? "" : dialogs_.messages.back().text.toStdString());
+    // The user writes a comment of two lines.
+    edit_modification("Ser(PO3H2)", [&] {
+        mod_editor.CommentsMemo()->setFocus();
+        mod_editor.CommentsMemo()->selectAll();
+        QTest::keyClicks(mod_editor.CommentsMemo(), "Phospho");
+        QTest::keyClick(mod_editor.CommentsMemo(), Qt::Key_Return);
+        QTest::keyClicks(mod_editor.CommentsMemo(), "on serine");
+    });
+    const std::vector<test::Row> edited = {{lysine}, {alt_name}, {"Phospho\r\non serine"}};
+    const auto stored = [&] {
+        std::vector<test::Row> rows = query(copy, comments_of, {"Lys(Ac)", "CommentProbe2"});
+        const auto serine = query(copy, comments_of, {"Ser(PO3H2)", ""});
+        rows.insert(rows.end(), serine.begin(), serine.end());
+        return rows;
+    };
+    ASSERT_EQ(stored(), edited);
+    EXPECT_TRUE(dialogs_.messages.empty());
+
+    export_form_.LoadSettings();
+    export_form_.FileNameEdit()->setText(QString::fromStdString(folder_ / "set.sdf"));
+    QTest::mouseClick(export_form_.OkButton(), Qt::LeftButton);
+    // Changed by others, and no longer local edits, which an import would keep.
+    execute(copy,
+            "update modifications set comments = 'changed', is_local_edit = 'N' where "
+            "primary_name in ('Lys(Ac)', 'Ser(PO3H2)');"
+            "update alt_mod_names set comments = 'changed', is_local_edit = 'N' where "
+            "alternative_name = 'CommentProbe2';");
+    ASSERT_NE(stored(), edited);
+    import_and_accept(folder_ / "set.sdf");
+    EXPECT_EQ(stored(), edited);
 }
 
 TEST_F(ExportAndBackup, ExportAsksBeforeOverwritingAndRemembersTheChoices) {

@@ -108,7 +108,10 @@ QWidget* TMainForm::make_modifications_page() {
     mod_grid_->setObjectName("ModGrid");
     filter_bar_ = new TModFilterBar(data_, dialogs_, *options_form_, *mod_model_, *mod_sorted_,
                                     *mod_grid_, PluginFolder());
-    connect(filter_bar_, &TModFilterBar::FilterChanged, this, [this] { update_summary(); });
+    connect(filter_bar_, &TModFilterBar::FilterChanged, this, [this] {
+        keep_current_row_shown();
+        update_summary();
+    });
     // Wide enough for the captions of both fields of a band, with room for the sort arrow.
     const QFontMetrics metrics(mod_grid_->horizontalHeader()->font());
     for (int column = 0; column < mod_model_->columnCount(); ++column) {
@@ -290,6 +293,19 @@ void TMainForm::follow_current_modification() {
     }
     run([&] { data_.SelectModification(mod_sorted_->mapToSource(current).row()); });
     alt_names_grid_->resizeColumnsToContents();
+}
+
+void TMainForm::keep_current_row_shown() {
+    if (mod_grid_->currentIndex().isValid()) {
+        return;
+    }
+    // The filter hid the current row: the first shown row becomes current, and with none shown
+    // the alternative names of a hidden row go too.
+    if (mod_sorted_->rowCount() > 0) {
+        mod_grid_->setCurrentIndex(mod_sorted_->index(0, 0));
+    } else {
+        run([this] { data_.SelectModification(-1); });
+    }
 }
 
 void TMainForm::update_summary() {

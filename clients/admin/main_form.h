@@ -97,6 +97,7 @@ class TMainForm : public QMainWindow {
     void check_core_version();
     void show_tables();
     void follow_current_modification();
+    void keep_current_row_shown();
     void update_summary();
     void apply_row_height();
     void remind_of_backup();

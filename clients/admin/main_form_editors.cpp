@@ -101,11 +101,13 @@ void TMainForm::EditCurrentModification() {
 
 void TMainForm::NewAltName() {
     pages_->setCurrentIndex(0);
-    TRecordTable& modifications = data_.FindDataSet("ModDataSet");
-    select_current_row(mod_grid_, *mod_sorted_, modifications);
-    if (modifications.CurrentRow() < 0) {
+    // The name belongs to the row the user sees as current, never to one the filter hides.
+    if (!mod_grid_->currentIndex().isValid()) {
+        dialogs_.ShowError(this, "Choose the modification that the new alternative name is for.");
         return;
     }
+    TRecordTable& modifications = data_.FindDataSet("ModDataSet");
+    select_current_row(mod_grid_, *mod_sorted_, modifications);
     edit_alt_name_form_->PrepareNew(modifications.CurrentText("ID").toStdString(),
                                     modifications.CurrentText("PRIMARY_NAME"));
     show_record_editor(*edit_alt_name_form_);

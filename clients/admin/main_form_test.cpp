@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <optional>
 
 #include "clients/admin/admin_test_support.h"
+#include "clients/admin/filter_bar.h"
 #include "clients/admin/grid_model.h"
 #include "clients/admin/logon_form.h"
 #include "clients/admin/options_form.h"
@@ -458,6 +460,69 @@ TEST_F(MainWindow, TheGridsAndMenusOpenTheRecordEditors) {
         QTest::keyClick(names, Qt::Key_Return);
         EXPECT_TRUE(open.seen);
     }
+}
+
+// A filter that hides the current modification moves the grid to a shown one: the alternative
+// names under the grid and a new alternative name belong to the row the user sees.
+TEST_F(MainWindow, ANewAlternativeNameBelongsToAShownModification) {
+    mark_reminded();
+    auto form = started();
+    QTableView* grid = form->ModGrid();
+    const auto found = grid->model()->match(grid->model()->index(0, 0), Qt::DisplayRole, "Lys(Z)",
+                                            1, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    grid->setCurrentIndex(found.front());
+    ASSERT_EQ(data_.FindDataSet("ModDataSet").CurrentText("PRIMARY_NAME"), "Lys(Z)");
+
+    form->FilterBar()->PutCriterion("Name", CriterionOperator::kContains, "PO3H2");
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    ASSERT_TRUE(grid->currentIndex().isValid());
+    const QString shown = upper(grid, grid->currentIndex().row(), 0);
+    EXPECT_TRUE(shown.endsWith("(PO3H2)")) << shown.toStdString();
+    const std::string shown_id = data_.FindDataSet("ModDataSet").CurrentText("ID").toStdString();
+    EXPECT_EQ(
+        form->AltNamesGrid()->model()->rowCount(),
+        file_count("select count(*) from alt_mod_names where modification_id = ?", {shown_id}));
+    {
+        WhenModal<TEditAltNameForm> add([&](TEditAltNameForm& editor) {
+            EXPECT_EQ(editor.windowTitle(), "New alternative name for \"" + shown + "\".");
+            QTest::keyClicks(editor.NameEdit(), "ShownRowProbe");
+            QTest::mouseClick(editor.OkButton(), Qt::LeftButton);
+        });
+        action_named(*form, "&Alternative name...")->trigger();
+        EXPECT_TRUE(add.seen);
+    }
+    EXPECT_EQ(query(database_path(),
+                    "select m.primary_name from alt_mod_names a join modifications m on m.id = "
+                    "a.modification_id where a.alternative_name = 'ShownRowProbe'"),
+              (std::vector<test::Row>{{shown.toStdString()}}));
+
+    // With no row shown there is nothing to add a name to: the program says so.
+    form->FilterBar()->PutCriterion("Name", CriterionOperator::kContains, "NoSuchName");
+    ASSERT_EQ(grid->model()->rowCount(), 0);
+    EXPECT_EQ(form->AltNamesGrid()->model()->rowCount(), 0);
+    dialogs_.messages.clear();
+    // A dialog that opens all the same is for a hidden row: it fails the test and goes.
+    WhenModal<TEditAltNameForm> refused([](TEditAltNameForm& editor) {
+        ADD_FAILURE() << editor.windowTitle().toStdString();
+        editor.reject();
+    });
+    action_named(*form, "&Alternative name...")->trigger();
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text,
+              "Choose the modification that the new alternative name is for.");
+
+    // Shown again, the grid has a current row and its names; without one, nothing is added.
+    form->FilterBar()->PutCriterion("Name", CriterionOperator::kContains, "PO3H2");
+    ASSERT_TRUE(grid->currentIndex().isValid());
+    EXPECT_EQ(data_.FindDataSet("ModDataSet").CurrentText("PRIMARY_NAME"),
+              upper(grid, grid->currentIndex().row(), 0));
+    grid->selectionModel()->clearCurrentIndex();
+    action_named(*form, "&Alternative name...")->trigger();
+    EXPECT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_EQ(file_count("select count(*) from alt_mod_names where alternative_name like "
+                         "'ShownRowProbe%'"),
+              1);
 }
 
 TEST_F(MainWindow, BandsSortByTheirLowerFieldAndShowDeltasAsFormulas) {

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "clients/admin/editor_decisions.h"
 #include "clients/admin/structure_frame.h"
 #include "clients/rendering/paint_panel.h"
 #include "clients/shared/cursor_guard.h"
@@ -36,8 +37,6 @@ const char kCTerminalTemplate[] =
     "M  END\r\n";
 
 namespace {
-
-const QString kStandardFinding = "Your structure is identical to a standard";
 
 void set_text_quietly(QLineEdit* edit, const QString& text) {
     const QSignalBlocker quiet(edit);
@@ -82,7 +81,7 @@ QWidget* TEditModForm::MakeTypeGroup() {
     residue_button_->setObjectName("ResidueModRadioButton");
     residue_code_chooser_ = new QComboBox;
     residue_code_chooser_->setObjectName("ResidueCodeChooser");
-    residue_code_chooser_->addItems(ResidueChooserItems(true));
+    residue_code_chooser_->addItems(ResidueChooserItemList(true));
     n_term_button_ = new QRadioButton("N-terminal");
     n_term_button_->setObjectName("NTermRadioButton");
     c_term_button_ = new QRadioButton("C-terminal");
@@ -192,14 +191,8 @@ void TEditModForm::LoadFromDataSet(const TRecordTable& table) {
     structure_is_chosen_ = true;
     structure_supplied_ = false;
     SetNameQuietly(table.CurrentText("PRIMARY_NAME"));
-    const QString residue_code = table.CurrentText("RESIDUE_CODE");
-    int item = -1;
-    for (int i = 0; i < residue_code_chooser_->count(); ++i) {
-        if (!residue_code.isEmpty() && residue_code_chooser_->itemText(i)[0] == residue_code[0]) {
-            item = i;
-            break;
-        }
-    }
+    const int item = ChooserItemOfCode(ResidueChooserItems(true),
+                                       table.CurrentText("RESIDUE_CODE").toStdString());
     residue_code_chooser_->setCurrentIndex(item);
     // No type is chosen until the record names one.
     for (QRadioButton* button : {residue_button_, n_term_button_, c_term_button_}) {
@@ -284,42 +277,8 @@ void TEditModForm::FileLoaded(const QString& base_name) {
 }
 
 bool TEditModForm::IsStandardResidueName(const QString& name) const {
-    for (int i = 0; i < residue_code_chooser_->count(); ++i) {
-        if (residue_code_chooser_->itemText(i).right(3).compare(name, Qt::CaseInsensitive) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-QString TEditModForm::DuplicateFinding(const client::DuplicateNames& found) const {
-    const QString name = QString::fromStdString(found.matching_name);
-    const QString dform_name = QString::fromStdString(found.dform_matching_name);
-    const bool residue = residue_button_->isChecked();
-    if (!name.isEmpty()) {
-        if (residue && IsStandardResidueName(name)) {
-            return kStandardFinding + QString(" \"%1\" residue.").arg(name);
-        }
-        if (n_term_button_->isChecked() && name == "H") {
-            return kStandardFinding + " N-terminal.";
-        }
-        if (c_term_button_->isChecked() && name == "OH") {
-            return kStandardFinding + " C-terminal.";
-        }
-        return QString("The \"%1\" modification in the database is identical to this structure.")
-            .arg(name);
-    }
-    if (dform_name.isEmpty()) {
-        return {};
-    }
-    if (residue && IsStandardResidueName(dform_name)) {
-        return kStandardFinding + QString(" \"%1\" D-form residue.").arg(dform_name);
-    }
-    return QString(
-               "The D-form of the \"%1\" modification in the database is identical to this "
-               "structure.\nYou should not register D-form structures directly, since any "
-               "L-form residue can be transformed into its D-form via the \"{d}\" operator.")
-        .arg(dform_name);
+    return admin::IsStandardResidueName(StandardResidueNames(ResidueChooserItems(true)),
+                                        name.toStdString());
 }
 
 ModificationValues TEditModForm::Values(const std::string& residue_code,
@@ -354,50 +313,50 @@ std::string TEditModForm::OrientedMolfile(const std::string& terminal_endpoint) 
     }
 }
 
-void TEditModForm::accept() {
-    std::string residue_code = " ";
-    std::string terminal_endpoint = " ";
+ModificationKind TEditModForm::Kind() const {
     if (residue_button_->isChecked()) {
-        const QString item = residue_code_chooser_->currentIndex() >= 0
-                                 ? residue_code_chooser_->currentText()
-                                 : QString();
-        residue_code = item.left(1).toStdString();
-    } else if (n_term_button_->isChecked()) {
-        terminal_endpoint = "N";
-    } else if (c_term_button_->isChecked()) {
-        terminal_endpoint = "C";
-    } else {
+        return ModificationKind::kResidue;
+    }
+    if (n_term_button_->isChecked()) {
+        return ModificationKind::kNTerminal;
+    }
+    return c_term_button_->isChecked() ? ModificationKind::kCTerminal : ModificationKind::kNone;
+}
+
+void TEditModForm::accept() {
+    const ModificationKind kind = Kind();
+    if (kind == ModificationKind::kNone) {
         dialogs_.ShowError(this, "Inconsistent state: No modification type defined.");
         return;
     }
-    QString finding;
+    const QString item = residue_code_chooser_->currentIndex() >= 0
+                             ? residue_code_chooser_->currentText()
+                             : QString();
+    const ModificationCodes codes = CodesOfKind(kind, item.toStdString());
+    const std::string& terminal_endpoint = codes.terminal_endpoint;
+    std::string finding;
     try {
         const auto busy = client::NewCursorGuard();
         if (structure_supplied_) {
             SetStructure(OrientedMolfile(terminal_endpoint), false);
         }
         const StructureKeys keys = data_.GetStructureKeys(Molfile());
-        finding = DuplicateFinding(data_.DupcheckModificationKeys(
-            record_id_, keys, unique_key_edit_->text().toStdString(), terminal_endpoint[0]));
+        finding = DuplicateFinding(
+            data_.DupcheckModificationKeys(record_id_, keys, unique_key_edit_->text().toStdString(),
+                                           terminal_endpoint[0]),
+            kind, StandardResidueNames(ResidueChooserItems(true)));
     } catch (const std::exception& error) {
         dialogs_.ShowError(this, QString::fromUtf8(error.what()));
         return;
     }
-    if (!finding.isEmpty()) {
-        const QString advice =
-            finding.startsWith(kStandardFinding)
-                ? "Registering duplicates of standard residues or terminals is strongly "
-                  "discouraged. If you however still wish to force registration of this "
-                  "duplicate structure, enter a value (e.g. a reason) in the \"Unique key\" "
-                  "field to make the entry unique."
-                : "To force registration of this duplicate structure anyway, enter a value (e.g. "
-                  "a reason) in the \"Unique key\" field to make the entry unique.";
-        dialogs_.ShowMessage(this, "Duplicate structure", finding + "\n\n" + advice,
+    if (!finding.empty()) {
+        dialogs_.ShowMessage(this, "Duplicate structure",
+                             QString::fromStdString(DuplicateMessage(finding)),
                              TUserDialogs::Icon::kWarning);
         EnableUniqueKey();
         return;
     }
-    const ModificationValues values = Values(residue_code, terminal_endpoint);
+    const ModificationValues values = Values(codes.residue_code, terminal_endpoint);
     Save([&] {
         if (record_id_.empty()) {
             data_.InsertModification(values);

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "clients/admin/editor_decisions.h"
 #include "clients/admin/record_editor.h"
 
 class QComboBox;
@@ -68,8 +69,8 @@ class TEditModForm : public TRecordEditor {
     // The name box without a change of the record; the structure link names the item by it.
     void SetNameQuietly(const QString& name);
     void DisableUniqueKey();
-    // The text of the duplicate message; empty when the structure is no duplicate.
-    QString DuplicateFinding(const client::DuplicateNames& found) const;
+    // The kind the type buttons choose.
+    ModificationKind Kind() const;
     ModificationValues Values(const std::string& residue_code,
                               const std::string& terminal_endpoint) const;
     // The structure the user supplied, turned the way the drawings of proteins expect it.

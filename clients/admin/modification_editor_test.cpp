@@ -200,7 +200,7 @@ TEST_F(ModificationEditor, ANewResidueModificationIsCheckedForDuplicatesAndStore
     EXPECT_EQ(row[7], std::nullopt);  // empty names are NULL
     EXPECT_EQ(row[8], std::nullopt);
     EXPECT_EQ(row[9], "ProbeG");
-    EXPECT_EQ(row[10], "line one\n");
+    EXPECT_EQ(row[10], "line one");
     EXPECT_EQ(row[11], "Y");
     EXPECT_EQ(row[12], "Y");
     EXPECT_NEAR(std::stod(*row[13]), 262.304, 0.01);  // Lys(Z) residue, C14H18N2O3
@@ -365,7 +365,7 @@ TEST_F(ModificationEditor, EditingAStoredModificationTracksChangesAndClearsField
     EXPECT_EQ(form->result(), QDialog::Accepted);
     auto row = stored("Trt").at(0);
     EXPECT_EQ(row[9], "TrtProbe");
-    EXPECT_EQ(row[10], "triphenylmethyl\n");
+    EXPECT_EQ(row[10], "triphenylmethyl");
     EXPECT_EQ(row[11], "Y");
     EXPECT_EQ(row[2], "N");
 

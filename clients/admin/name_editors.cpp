@@ -10,6 +10,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "clients/admin/editor_decisions.h"
+
 namespace quorvane::admin {
 namespace {
 
@@ -105,7 +107,7 @@ TEditUniTermForm::TEditUniTermForm(TAbstractDataModule& data, TUserDialogs& dial
     terminal_end_point_combo_box_->addItems({"N", "C"});
     residue_code_chooser_ = new QComboBox;
     residue_code_chooser_->setObjectName("ResidueCodeChooser");
-    residue_code_chooser_->addItems(ResidueChooserItems(false));
+    residue_code_chooser_->addItems(ResidueChooserItemList(false));
     residue_mod_name_edit_ = new_edit("ResidueModNameEdit");
     dform_check_box_ = new_dform_box();
 
@@ -160,15 +162,8 @@ void TEditUniTermForm::LoadFromDataSet(const TRecordTable& table) {
     set_text_quietly(terminal_mod_name_edit_, table.CurrentText("TERMINAL_MOD_NAME"));
     terminal_end_point_combo_box_->setCurrentIndex(
         terminal_end_point_combo_box_->findText(table.CurrentText("TERMINAL_ENDPOINT")));
-    const QString code = table.CurrentText("RESIDUE_CODE");
-    int item = -1;
-    for (int i = 0; !code.isEmpty() && i < residue_code_chooser_->count(); ++i) {
-        if (residue_code_chooser_->itemText(i)[0] == code[0]) {
-            item = i;
-            break;
-        }
-    }
-    residue_code_chooser_->setCurrentIndex(item);
+    residue_code_chooser_->setCurrentIndex(ChooserItemOfCode(
+        ResidueChooserItems(false), table.CurrentText("RESIDUE_CODE").toStdString()));
     set_text_quietly(residue_mod_name_edit_, table.CurrentText("RESIDUE_MOD_NAME"));
     dform_check_box_->setChecked(table.CurrentText("RESIDUE_TRANSFORM") == "d");
     LoadCommonValues(table);

@@ -123,7 +123,7 @@ TEST_F(NameEditors, AnAlternativeNameIsAddedToItsModificationAndEdited) {
     click(form, "OkButton");
     EXPECT_EQ(query(database_path(), kAltNameColumns, {"ProbeKme"}),
               (std::vector<test::Row>{
-                  {"ProbeKme", lys_me, std::nullopt, "methylated lysine\n", "Y", "Y"}}));
+                  {"ProbeKme", lys_me, std::nullopt, "methylated lysine", "Y", "Y"}}));
     EXPECT_EQ(data_.FindDataSet("AltNameDataSet").CurrentText("TRANSFORM"), "");
 
     // Comments read back and saved again stay as they were: no line break is added per save.
@@ -132,7 +132,7 @@ TEST_F(NameEditors, AnAlternativeNameIsAddedToItsModificationAndEdited) {
     click(form, "DFormCheckBox");
     click(form, "OkButton");
     EXPECT_EQ(query(database_path(), kAltNameColumns, {"ProbeKme"}).at(0).at(3),
-              "methylated lysine\n");
+              "methylated lysine");
 }
 
 TEST_F(NameEditors, CancellingEitherEditorLeavesTheFileAsItWas) {

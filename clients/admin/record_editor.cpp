@@ -11,35 +11,15 @@
 #include <QTimer>
 #include <exception>
 
+#include "clients/admin/editor_decisions.h"
 #include "clients/shared/cursor_guard.h"
 
 namespace quorvane::admin {
 
-std::string MemoText(const QString& memo) {
-    if (memo.isEmpty()) {
-        return {};
-    }
-    QStringList lines = memo.split('\n');
-    // A memo that ends in a line break has no further line: the text stays the same through
-    // any number of loads and saves.
-    if (lines.back().isEmpty()) {
-        lines.removeLast();
-    }
-    std::string text;
-    for (const QString& line : lines) {
-        text += line.toStdString() + "\n";
-    }
-    return text;
-}
-
-QStringList ResidueChooserItems(bool with_pyl_and_xaa) {
-    QStringList items = {"A / Ala", "C / Cys", "D / Asp", "E / Glu", "F / Phe", "G / Gly",
-                         "H / His", "I / Ile", "K / Lys", "L / Leu", "M / Met", "N / Asn",
-                         "P / Pro", "Q / Gln", "R / Arg", "S / Ser", "T / Thr", "U / Sec",
-                         "V / Val", "W / Trp", "Y / Tyr"};
-    if (with_pyl_and_xaa) {
-        items << "O / Pyl"
-              << "X / Xaa";
+QStringList ResidueChooserItemList(bool with_pyl_and_xaa) {
+    QStringList items;
+    for (const std::string& item : ResidueChooserItems(with_pyl_and_xaa)) {
+        items << QString::fromStdString(item);
     }
     return items;
 }
@@ -93,6 +73,7 @@ void TRecordEditor::TrackChanges(QCheckBox* box) {
 
 void TRecordEditor::PrepareCommonValues() {
     record_id_.clear();
+    stored_comments_.clear();
     {
         const QSignalBlocker quiet(comments_memo_);
         comments_memo_->clear();
@@ -104,9 +85,10 @@ void TRecordEditor::PrepareCommonValues() {
 
 void TRecordEditor::LoadCommonValues(const TRecordTable& table) {
     record_id_ = table.CurrentText("ID").toStdString();
+    stored_comments_ = table.CurrentText("COMMENTS").toStdString();
     {
         const QSignalBlocker quiet(comments_memo_);
-        comments_memo_->setPlainText(table.CurrentText("COMMENTS"));
+        comments_memo_->setPlainText(QString::fromStdString(ShownComments(stored_comments_)));
     }
     enabled_flag_->setChecked(table.CurrentText("IS_ENABLED") == "Y");
     local_edit_flag_->setChecked(table.CurrentText("IS_LOCAL_EDIT") == "Y");
@@ -114,7 +96,7 @@ void TRecordEditor::LoadCommonValues(const TRecordTable& table) {
 }
 
 std::string TRecordEditor::CommentsText() const {
-    return MemoText(comments_memo_->toPlainText());
+    return StoredComments(stored_comments_, comments_memo_->toPlainText().toStdString());
 }
 
 bool TRecordEditor::LocalEdit() const {

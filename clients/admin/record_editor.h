@@ -20,13 +20,8 @@ class QWidget;
 
 namespace quorvane::admin {
 
-// The comments of a memo as the database keeps them: each line followed by a line break; an
-// empty memo gives the empty text.
-std::string MemoText(const QString& memo);
-
-// The items of a residue chooser, "A / Ala" to "Y / Tyr", then "O / Pyl" and "X / Xaa" when
-// asked.
-QStringList ResidueChooserItems(bool with_pyl_and_xaa);
+// The items of a residue chooser (editor_decisions.h) for a combo box.
+QStringList ResidueChooserItemList(bool with_pyl_and_xaa);
 
 class TRecordEditor : public QDialog {
     Q_OBJECT
@@ -57,6 +52,7 @@ class TRecordEditor : public QDialog {
     // A stored record: its id, comments and flags; OK disabled until something changes.
     void LoadCommonValues(const TRecordTable& table);
 
+    // The comments to store: the loaded ones byte for byte while the memo shows them unchanged.
     std::string CommentsText() const;
     bool LocalEdit() const;
     bool Enabled() const;
@@ -74,6 +70,8 @@ class TRecordEditor : public QDialog {
     std::string record_id_;
 
   private:
+    // The comments of the loaded record as stored; empty for a new one.
+    std::string stored_comments_;
     QGroupBox* flag_group_;
     QCheckBox* local_edit_flag_;
     QCheckBox* enabled_flag_;

@@ -207,8 +207,14 @@ void TSqLiteDataModuleV5::LoadModifications() {
 }
 
 void TSqLiteDataModuleV5::SelectModification(int row) {
-    mod_data_set_->SetCurrentRow(row);
+    if (row >= 0) {
+        mod_data_set_->SetCurrentRow(row);
+    }
     if (loading_) {
+        return;
+    }
+    if (row < 0) {
+        LoadAltNames({});
         return;
     }
     const int current = mod_data_set_->CurrentRow();
