@@ -144,16 +144,15 @@ struct FieldWriter {
 };
 
 template <class Group>
-Group read_group(const QSettings& settings) {
-    Group group;
+Group read_group(const QSettings& settings, Group group = {}) {
     fields(group, FieldReader{settings});
     return group;
 }
 
 }  // namespace
 
-WindowSettings ReadWindowSettings(const QSettings& settings) {
-    return read_group<WindowSettings>(settings);
+WindowSettings ReadWindowSettings(const QSettings& settings, WindowSettings defaults) {
+    return read_group(settings, defaults);
 }
 
 void WriteWindowSettings(QSettings& settings, const WindowSettings& window) {

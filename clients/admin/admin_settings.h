@@ -31,7 +31,8 @@ struct WindowSettings {
     int height = 700;
     int alt_names_height = 130;
 };
-WindowSettings ReadWindowSettings(const QSettings& settings);
+// Missing keys keep the values of defaults.
+WindowSettings ReadWindowSettings(const QSettings& settings, WindowSettings defaults = {});
 void WriteWindowSettings(QSettings& settings, const WindowSettings& window);
 
 // What the options dialog keeps: sections "Edit structure" and "Backup". The editor is a

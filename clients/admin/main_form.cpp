@@ -31,6 +31,7 @@
 #include "clients/shared/core_library.h"
 #include "clients/shared/cursor_guard.h"
 #include "clients/shared/shell_utils.h"
+#include "clients/shared/window_placement.h"
 
 namespace quorvane::admin {
 namespace {
@@ -362,13 +363,16 @@ void TMainForm::ShowUsersGuide() {
 }
 
 void TMainForm::apply_window_settings() {
-    WindowSettings window;
+    const QRect first = client::FirstWindowGeometry(client::AvailableScreen());
+    const WindowSettings first_start{
+        .left = first.left(), .top = first.top(), .width = first.width(), .height = first.height()};
+    WindowSettings window = first_start;
     try {
-        window = ReadWindowSettings(*OpenSettings());
+        window = ReadWindowSettings(*OpenSettings(), first_start);
     } catch (const std::exception& error) {
         dialogs_.ShowMessage(this, "Error reading settings", QString::fromUtf8(error.what()),
                              TUserDialogs::Icon::kError);
-        window = WindowSettings();
+        window = first_start;
     }
     setGeometry(window.left, window.top, window.width, window.height);
     const int total = splitter_->height();

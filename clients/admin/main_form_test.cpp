@@ -5,11 +5,13 @@
 #include <sqlite3.h>
 #include <QAction>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTableView>
 #include <QTest>
@@ -25,6 +27,7 @@
 #include "clients/admin/logon_form.h"
 #include "clients/admin/options_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
+#include "clients/shared/window_placement.h"
 
 namespace quorvane::admin {
 namespace {
@@ -185,6 +188,18 @@ TEST_F(MainWindow, RowHeightButtonsAndWindowGeometryInTheSettings) {
     EXPECT_EQ(saved.value("Window/Width").toInt(), 1000);
     EXPECT_EQ(saved.value("Window/Height").toInt(), 650);
     EXPECT_GT(saved.value("Window/AltNames_Height").toInt(), 0);
+}
+
+// Without a kept geometry the window opens on the screen, large enough to read (at least
+// 900 x 650 where the screen has room).
+TEST_F(MainWindow, OpensAtAReadableSizeOnTheScreenWithoutAKeptGeometry) {
+    mark_reminded();
+    auto form = started();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(form->size(), client::FirstWindowGeometry(screen).size());
+    EXPECT_GE(form->width(), std::min(900, screen.width()));
+    EXPECT_GE(form->height(), std::min(650, screen.height()));
+    EXPECT_TRUE(screen.contains(form->geometry().topLeft()));
 }
 
 TEST_F(MainWindow, RemindsOfBackupsOnceWithTheOptionsWindow) {

@@ -18,8 +18,12 @@ QString EditorSettingsPath() {
     return path;
 }
 
-EditorSettings ReadEditorSettings(const QSettings& settings) {
+EditorSettings ReadEditorSettings(const QSettings& settings, QRect first_geometry) {
     EditorSettings values;
+    values.left = first_geometry.left();
+    values.top = first_geometry.top();
+    values.width = first_geometry.width();
+    values.height = first_geometry.height();
     ReadPictureWindowSettings(settings, values);
     values.mol_one_letter_residue_codes =
         settings.value(QString(kWindow) + "/MolOneLetterResidueCodes", false).toBool();

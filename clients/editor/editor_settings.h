@@ -3,6 +3,7 @@
 // "Window": geometry, the height of the text area, the structure picture's residue labels,
 // both zooms in percent and the picture page shown.
 
+#include <QRect>
 #include <QSettings>
 #include <QString>
 
@@ -18,8 +19,8 @@ struct EditorSettings : PictureWindowSettings {
 // The settings file's path. Its folder is created when missing, so that the first close of a
 // new user's editor can keep the window as it was.
 QString EditorSettingsPath();
-// Missing keys give the defaults above.
-EditorSettings ReadEditorSettings(const QSettings& settings);
+// Missing keys give the defaults above, missing geometry keys those of first_geometry.
+EditorSettings ReadEditorSettings(const QSettings& settings, QRect first_geometry);
 void WriteEditorSettings(QSettings& settings, const EditorSettings& values);
 
 }  // namespace quorvane::client

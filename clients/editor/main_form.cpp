@@ -493,7 +493,8 @@ void TMainForm::HelpAboutMenuItemClick() {
 
 void TMainForm::LoadEditorSettings() {
     QSettings settings(EditorSettingsPath(), QSettings::IniFormat);
-    const EditorSettings values = ReadEditorSettings(settings);
+    const EditorSettings values =
+        ReadEditorSettings(settings, FirstWindowGeometry(AvailableScreen()));
     const QRect placed =
         KeepOnScreen(QRect(values.left, values.top, values.width, values.height), VirtualScreen());
     move(placed.topLeft());

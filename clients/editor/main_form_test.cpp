@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
@@ -26,6 +27,7 @@
 #include "clients/editor/select_modification_form.h"
 #include "clients/rendering/paint_panel.h"
 #include "clients/rendering/user_dialogs_test_support.h"
+#include "clients/shared/window_placement.h"
 
 namespace quorvane::client {
 namespace {
@@ -442,6 +444,34 @@ TEST_F(Editor, SettingsComeBackAndTheDebugConsoleFollowsTheCaret) {
     // No user's guide beside the program.
     EXPECT_EQ(test::client_error_of([this] { form_.UsersGuideMenuItemClick(); }),
               "Unable to locate the User's Guide \"HvkEditor_1.0_UsersGuide.pdf\".");
+}
+
+// A new user's editor opens large enough to read its rows (two thirds of the screen, at least
+// 900 x 650 where the screen has room); a size the user kept comes back as it was.
+TEST_F(Editor, OpensAtAReadableSizeUnlessTheSettingsKeepOne) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* settings;
+        QSize kept;  // empty: none kept
+    };
+    for (const Case& c : {Case{"", {}}, Case{"[Window]\nWidth=640\nHeight=480\n", {640, 480}}}) {
+        SCOPED_TRACE(c.settings);
+        std::filesystem::create_directories(user_ / "config/Quorvane/config");
+        write_file(user_ / "config/Quorvane/config/HvkEditor.ini", c.settings);
+        TMainForm form(test::library(), dialogs_);
+        form.Start({});
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        if (c.kept.isEmpty()) {
+            EXPECT_EQ(form.size(), FirstWindowGeometry(screen).size());
+            EXPECT_GE(form.width(), std::min(900, screen.width()));
+            EXPECT_GE(form.height(), std::min(650, screen.height()));
+            EXPECT_TRUE(screen.contains(form.geometry().topLeft()));
+        } else {
+            EXPECT_EQ(form.size(), c.kept);
+        }
+        form.SaveAction()->setEnabled(false);
+    }
 }
 
 }  // namespace

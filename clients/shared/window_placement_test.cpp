@@ -21,5 +21,21 @@ TEST(KeepOnScreen, MovesTheWindowBackOntoTheScreen) {
               QPoint(-900, 10));
 }
 
+TEST(FirstWindowGeometry, TwoThirdsOfTheScreenAtLeast900By650WhereItFits) {
+    struct Case {
+        QRect available;
+        QRect window;
+    };
+    for (const Case& c :
+         {Case{{0, 0, 1920, 1080}, {320, 180, 1280, 720}},
+          Case{{0, 0, 3840, 2160}, {640, 360, 2560, 1440}},
+          Case{{0, 0, 1280, 1024}, {190, 171, 900, 682}},
+          Case{{0, 0, 1024, 768}, {62, 59, 900, 650}}, Case{{0, 0, 800, 600}, {0, 0, 800, 600}},
+          // A panel at the top, a second screen on the left.
+          Case{{-1920, 32, 1920, 1048}, {-1600, 207, 1280, 698}}}) {
+        EXPECT_EQ(FirstWindowGeometry(c.available), c.window);
+    }
+}
+
 }  // namespace
 }  // namespace quorvane::client
