@@ -12,6 +12,7 @@
 
 #include "core/molecule/formula/formula.h"
 #include "core/molecule/inchi/inchi.h"
+#include "core/molecule/inchi/inchi_input.h"
 #include "core/molecule/mdl/mdl_writer.h"
 #include "core/protein/model/protein.h"
 #include "core/structure/builder/molecule_builder.h"
@@ -123,7 +124,10 @@ void BM_InChILibraryFromMolfile(benchmark::State& state) {
     std::ostringstream out;
     quorvane::MdlWriter::instance().write(builder.molecule(), out);
     const std::string molfile = out.str();
-    std::string options = "-WarnOnEmptyStructure -ChiralFlagON -LargeMolecules";
+    // Its standard options; large molecules need their own mode, which costs time.
+    const bool large = builder.molecule().atoms.size() > quorvane::kStandardInChIAtomLimit;
+    const std::string options =
+        std::string("-WarnOnEmptyStructure -ChiralFlagON") + (large ? " -LargeMolecules" : "");
     for (auto _ : state) {
         InChIOutput output{};
         make(molfile.c_str(), options.c_str(), &output);

@@ -10,10 +10,12 @@
 #include "core/api/structure_options.h"
 #include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/inchi/inchi.h"
+#include "core/molecule/inchi/inchi_input.h"
 #include "core/molecule/mdl/mdl_writer.h"
 #include "core/molecule/model/residue_proxy.h"
 #include "core/molecule/render/molecule_render_info.h"
 #include "core/protein/index_maps/residue_index_map.h"
+#include "core/structure/builder/fewest_atoms.h"
 #include "core/structure/builder/molecule_builder.h"
 #include "core/structure/builder/summed_formula.h"
 #include "core/structure/layout/labels.h"
@@ -134,6 +136,8 @@ std::string structure_inchi(const ProteinInput& input, bool key) {
     if (input.is_molfile) {
         return key ? inchi_key(input.molecule) : inchi_string(input.molecule);
     }
+    // Refused before a build that could take minutes and gigabytes only to be refused.
+    check_inchi_atom_count(fewest_built_atoms(input.protein), "at least ");
     MoleculeBuilder builder(input.protein, ExpansionMode::kAll);
     builder.build();
     return key ? inchi_key(builder.molecule()) : inchi_string(builder.molecule());

@@ -74,11 +74,11 @@ void add_markers(InChIInput& input, int first_free, const Markers& markers, Entr
     }
 }
 
-std::string molecule_inchi(const Molecule& molecule) {
+std::string molecule_inchi(const Molecule& molecule, bool large_mode) {
     const Markers markers = markers_of(molecule);
     const int atom_count = static_cast<int>(molecule.atoms.size());
-    InChIInput input(static_cast<std::size_t>(atom_count + marker_atom_count(markers)),
-                     molecule.chiral);
+    const auto entries = static_cast<std::size_t>(atom_count + marker_atom_count(markers));
+    InChIInput input(entries, molecule.chiral, large_mode || entries > kStandardInChIAtomLimit);
     for (const Atom* atom : molecule.atoms) {
         input.set_atom(atom->index, *atom);
         for (const Bond* bond : atom->bonds) {
@@ -173,7 +173,12 @@ std::string composite_key(const Molecule& molecule) {
 
 std::string inchi_string(const Molecule& molecule) {
     throw_unless<InChIGeneratorError>(molecule.repeating_groups.empty(), kRepeatingGroupsRefused);
-    return molecule_inchi(molecule);
+    return molecule_inchi(molecule, false);
+}
+
+std::string inchi_string_in_large_mode(const Molecule& molecule) {
+    throw_unless<InChIGeneratorError>(molecule.repeating_groups.empty(), kRepeatingGroupsRefused);
+    return molecule_inchi(molecule, true);
 }
 
 std::string inchi_key(const Molecule& molecule) {

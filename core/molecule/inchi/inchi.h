@@ -18,6 +18,11 @@ class Molecule;
 // points as markers. A molecule with repeating groups is refused.
 std::string inchi_string(const Molecule& molecule);
 
+// As inchi_string, with the InChI library's large-molecule mode on whatever the size. The
+// library needs the mode only above kStandardInChIAtomLimit input atoms (inchi_input.h),
+// where inchi_string asks for it; below, it names a molecule alike, only slower.
+std::string inchi_string_in_large_mode(const Molecule& molecule);
+
 // The InChIKey of the molecule. A molecule with repeating groups gets the
 // composite key: the key of the rest of the molecule, then "<", each unit's
 // key in parentheses followed by "*" and its repeat count, and ">".

@@ -19,8 +19,11 @@ namespace {
 
 const std::string kEmptyStructureInChI = "InChI=1S//";
 
-const std::string kOptionsChiral = "-WarnOnEmptyStructure -ChiralFlagON -LargeMolecules";
-const std::string kOptionsNotChiral = "-WarnOnEmptyStructure -ChiralFlagOFF -LargeMolecules";
+const std::string kOptionsChiral = "-WarnOnEmptyStructure -ChiralFlagON";
+const std::string kOptionsNotChiral = "-WarnOnEmptyStructure -ChiralFlagOFF";
+// Asked for only where the input needs it: in this mode the library takes and clears about
+// half a megabyte of fresh memory a call, forty times the work of naming a residue.
+const std::string kLargeMoleculesOption = " -LargeMolecules";
 
 const std::string kTooManyBonds = "Atom ";
 const std::string kTooManyBondsEnd = " has too many alpha bonds for the InChI algorithm.";
@@ -139,10 +142,23 @@ int stereo_code(const Bond& bond, const Atom& atom) {
 
 }  // namespace
 
+void check_inchi_atom_count(std::size_t count, const char* qualifier) {
+    if (count > kLargestInChIAtomCount) {
+        throw InChIGeneratorError("InChI atom count out of range (" + std::string(qualifier) +
+                                  std::to_string(count) + "). Must be 0.." +
+                                  std::to_string(kLargestInChIAtomCount) + ".");
+    }
+}
+
 InChIInput::InChIInput(std::size_t atom_count, bool chiral)
+    : InChIInput(atom_count, chiral, atom_count > kStandardInChIAtomLimit) {}
+
+InChIInput::InChIInput(std::size_t atom_count, bool chiral, bool large_molecules)
     : options_(chiral ? kOptionsChiral : kOptionsNotChiral) {
-    check_range<InChIGeneratorError>(static_cast<long long>(atom_count), 0,
-                                     std::numeric_limits<AT_NUM>::max(), "InChI atom count");
+    check_inchi_atom_count(atom_count);
+    if (large_molecules) {
+        options_ += kLargeMoleculesOption;
+    }
     atoms_.resize(atom_count);  // value-initialised: no neighbours, no charge
     sources_.resize(atom_count, nullptr);
 }

@@ -14,11 +14,26 @@ namespace quorvane {
 class Atom;
 class Bond;
 
+// The most input atoms (markers included) the InChI library takes without its large-molecule
+// mode (it refuses 1024). Up to it both modes give the same text; above it only that mode
+// gives one.
+inline constexpr std::size_t kStandardInChIAtomLimit = 1023;
+
+// The most input atoms the InChI library's input record can count.
+inline constexpr std::size_t kLargestInChIAtomCount = 32767;
+
+// InChIGeneratorError "InChI atom count out of range (<qualifier><count>). Must be 0..32767."
+// for a count above kLargestInChIAtomCount.
+void check_inchi_atom_count(std::size_t count, const char* qualifier = "");
+
 class InChIInput {
   public:
-    // Room for exactly `atom_count` entries; the chiral flag picks the options.
+    // Room for exactly `atom_count` entries; the chiral flag picks the options, and the
+    // large-molecule mode is asked for above kStandardInChIAtomLimit entries.
     // InChIGeneratorError when the count does not fit the library's input.
     InChIInput(std::size_t atom_count, bool chiral);
+    // The same with the large-molecule mode on or off whatever the count.
+    InChIInput(std::size_t atom_count, bool chiral, bool large_molecules);
 
     InChIInput(const InChIInput&) = delete;
     InChIInput& operator=(const InChIInput&) = delete;

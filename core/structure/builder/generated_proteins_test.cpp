@@ -1,8 +1,8 @@
 // Random proteins from the seeded generator, with residue and terminal modifications, D forms,
 // cyclic chains, bridges and cycles within and between chains: every expansion mode builds a
-// consistent molecule or refuses the protein with the same builder error; all modes give one
-// formula; layout, labels, repeating-group enumeration and hydrogens keep the molecule whole,
-// and layout never changes the InChIKey.
+// consistent molecule or refuses the protein with the same builder error, with at least the
+// atoms fewest_built_atoms promises; all modes give one formula; layout, labels, repeating-group
+// enumeration and hydrogens keep the molecule whole, and layout never changes the InChIKey.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "core/molecule/render/molecule_render_info.h"
 #include "core/protein/index_maps/residue_index_map.h"
 #include "core/protein/model/protein.h"
+#include "core/structure/builder/fewest_atoms.h"
 #include "core/structure/builder/molecule_builder.h"
 #include "core/structure/errors.h"
 #include "core/structure/layout/labels.h"
@@ -86,10 +87,13 @@ int check_generated(const test::ProteinGenerator& generator, std::uint64_t seeds
             if (mode == ExpansionMode::kAll) {
                 first_formula = formula;
                 ++built;
+                // The bound that refuses huge proteins before their build never refuses one
+                // that fits.
+                EXPECT_LE(fewest_built_atoms(protein), molecule.atoms.size());
             }
             EXPECT_EQ(formula, first_formula);
-            const bool with_key = mode == ExpansionMode::kAll && seed % 5 == 0 &&
-                                  molecule.repeating_groups.empty();
+            const bool with_key =
+                mode == ExpansionMode::kAll && seed % 5 == 0 && molecule.repeating_groups.empty();
             const std::string key = with_key ? inchi_key(molecule) : "";
 
             builder.layout(1 + static_cast<int>(seed % 7), seed % 2 == 0 ? 900 : 2147483647);
