@@ -2,7 +2,8 @@
 // 3000 and 30000 residues, with modifications, D forms, bridges, lactam cycles and inline
 // definitions throughout. Reading the 100 Swiss-Prot entries of the test data must be
 // dominated by reading the file's lines. Reading the 680 records of a many-record FASTA file
-// is the peer comparison: tools/peer_timings.py times BioPython's SeqIO on the same file.
+// is the peer comparison: bench/peer_ratios.py reads it through the C interface beside
+// BioPython's SeqIO.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

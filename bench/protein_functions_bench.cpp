@@ -7,11 +7,13 @@
 // minutes a call. The molfile must grow linearly up to 30000 residues, warm and on a fresh
 // process's first call.
 //
-// BM_PlainFormulaAndMasses is the peer comparison: the formula (1007) and both masses (2001,
-// 2002) of a plain protein, three calls; tools/peer_timings.py times BioPython's
-// ProteinAnalysis on the same sequence.
+// BM_PlainFormulaAndMasses: the formula (1007) and both masses (2001, 2002) of a plain protein,
+// three calls, on a repeating and on a random-like sequence (a repeating one hides look-up
+// costs behind the branch predictor). bench/peer_ratios.py sets the same calls beside
+// BioPython's ProteinAnalysis, as ratios measured in one process.
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <string>
 
 #include "bench/peptide_texts.h"
@@ -69,16 +71,19 @@ void BM_Molfile1013FirstCall(benchmark::State& state) {
 
 const std::string kPlainPattern = "ACDEFGHIKLMNPQRSTVWY";
 
-std::string plain_protein(int length) {
+std::string plain_protein(int length, bool random_like) {
+    std::mt19937 random(39);
     std::string text = "H-";
     for (int i = 0; i < length; ++i) {
-        text += kPlainPattern[static_cast<std::size_t>(i) % kPlainPattern.size()];
+        const std::size_t at = random_like ? random() % kPlainPattern.size()
+                                           : static_cast<std::size_t>(i) % kPlainPattern.size();
+        text += kPlainPattern[at];
     }
     return text + "-OH";
 }
 
-void BM_PlainFormulaAndMasses(benchmark::State& state) {
-    const std::string text = plain_protein(static_cast<int>(state.range(0)));
+void plain_formula_and_masses(benchmark::State& state, bool random_like) {
+    const std::string text = plain_protein(static_cast<int>(state.range(0)), random_like);
     const char* formula = nullptr;
     int length = 0;
     double average = 0;
@@ -97,6 +102,14 @@ void BM_PlainFormulaAndMasses(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+void BM_PlainFormulaAndMasses(benchmark::State& state) {
+    plain_formula_and_masses(state, false);
+}
+
+void BM_PlainFormulaAndMassesRandomLike(benchmark::State& state) {
+    plain_formula_and_masses(state, true);
+}
+
 // The boundary alone: a formula function on a short text.
 void BM_BoundaryFormulaMass4001(benchmark::State& state) {
     double mass = 0;
@@ -110,25 +123,16 @@ void BM_BoundaryFormulaMass4001(benchmark::State& state) {
 
 BENCHMARK(BM_Formula1007)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonoisotopicMass2002)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Molfile1013)
-    ->Arg(30)
-    ->Arg(300)
-    ->Arg(3000)
-    ->Arg(30000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+// 30 to 30000 residues, linear.
+#define UP_TO_30000 Arg(30)->Arg(300)->Arg(3000)->Arg(30000)->Complexity(benchmark::oN)
+BENCHMARK(BM_Molfile1013)->UP_TO_30000->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Molfile1013FirstCall)
     ->Arg(3000)
     ->Arg(30000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainFormulaAndMasses)
-    ->Arg(30)
-    ->Arg(300)
-    ->Arg(3000)
-    ->Arg(30000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_PlainFormulaAndMasses)->UP_TO_30000->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainFormulaAndMassesRandomLike)->UP_TO_30000->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NormalisedSequence1016)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InChIKey1022)->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundaryFormulaMass4001)->Unit(benchmark::kMicrosecond);

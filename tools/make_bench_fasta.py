@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes bench/data/proteins_680.fasta, the many-record FASTA file of the reading benchmarks
-(bench/formats_bench.cpp and tools/peer_timings.py): 680 records in UniProt's FASTA download
+(bench/formats_bench.cpp and bench/peer_ratios.py): 680 records in UniProt's FASTA download
 layout (60 residues a line), with lengths and residue frequencies taken from the 100 Swiss-Prot
 entries of core/formats/testdata/uniprot/SWISS100.dat and residues drawn from a fixed seed.
 

@@ -3,6 +3,7 @@
 // they hand out and the SQL statement slots. Built on the first call of any export, destroyed when
 // the library unloads.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ struct LibraryState {
     std::vector<SqlStatementSlot> sql_statements;
     // The column text last read through the SQL pass-through.
     std::string sql_text;
+    // The longest text result a unary protein function may start to make; 0 for no limit.
+    std::size_t result_limit = 0;
 };
 
 // The one instance. The database state and the modification registry are built before it, so

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <istream>
 #include <new>
-#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -106,14 +107,24 @@ void keep_only(ProteinInput& input, Format format) {
 }
 
 // The text a format's reader is given: pasted formats from their first visible character.
-std::string reader_text(std::string_view text, Format format) {
+std::string_view reader_text(std::string_view text, Format format) {
     const bool pasted =
         format == Format::kHvk || format == Format::kFasta || format == Format::kUniprot;
-    return std::string(pasted ? text.substr(pasted_text_start(text)) : text);
+    return pasted ? text.substr(pasted_text_start(text)) : text;
 }
 
+// The caller's text as a stream, read where it lies rather than copied twice over.
+class TextView : public std::streambuf {
+  public:
+    explicit TextView(std::string_view text) {
+        char* start = const_cast<char*>(text.data());
+        setg(start, start, start + text.size());
+    }
+};
+
 void read_format(std::string_view text, Format format, ProteinInput& input) {
-    std::istringstream in(reader_text(text, format));
+    TextView view(reader_text(text, format));
+    std::istream in(&view);
     switch (format) {
         case Format::kHvk: {
             HvkReader reader;

@@ -75,6 +75,15 @@ VNTLDSK_API int VntlDsk_set_db_filename(const char* file_name, int monitored);
 VNTLDSK_API int VntlDsk_unary_protein_func(const char* protein, int code, const char* options,
                                            const char** result, int* length);
 
+/* Sets a limit on the text results of the unary protein functions: a result that the protein
+   read shows to be longer than `length` bytes before any of the work that makes it (every
+   function that writes each residue at least once, the molfile and molecule render info
+   without options) fails at once with a quorvane::ResultTooLargeError, rather than after
+   building a structure of gigabytes. A spreadsheet cell, for one, holds 32000 characters.
+   0 (the default) sets no limit; a negative length fails. Results the check lets through may
+   still be longer. */
+VNTLDSK_API int VntlDsk_set_result_limit(int length);
+
 /* 2000 average mass of the bare sequence (with one water), 2001 average and 2002
    monoisotopic mass of the whole structure. */
 VNTLDSK_API int VntlDsk_protein_mw(const char* protein, int code, double* mass);

@@ -78,5 +78,36 @@ TEST(BlockStore, KeepsTheAlignmentOfItsType) {
     }
 }
 
+struct Small {
+    explicit Small(int value) : value(value) {}
+    int value;
+};
+
+// A store takes the blocks an earlier one on the thread gave back, rather than memory that
+// the allocator may have returned to the system in between; what is kept stays under its cap.
+TEST(BlockStore, BlocksOfAStoreThatWentServeTheNextOne) {
+    using Spare = SpareBlocks<BlockStore<Small>::Slot>;
+    const Small* first = nullptr;
+    {
+        BlockStore<Small> store(100);
+        first = store.make(1);
+    }
+    const std::size_t kept = thread_spare<Spare>()->kept_bytes();
+    EXPECT_GE(kept, 128 * sizeof(Small));
+    {
+        BlockStore<Small> store(100);
+        EXPECT_EQ(store.make(2), first);
+        EXPECT_LT(thread_spare<Spare>()->kept_bytes(), kept);
+    }
+    {
+        BlockStore<Small> huge(1);
+        for (int i = 0; i < 4'000'000; ++i) {
+            huge.make(i);
+        }
+    }
+    EXPECT_LE(thread_spare<Spare>()->kept_bytes(), Spare::kKeptBytes);
+    EXPECT_GT(thread_spare<Spare>()->kept_bytes(), Spare::kKeptBytes / 2);
+}
+
 }  // namespace
 }  // namespace quorvane

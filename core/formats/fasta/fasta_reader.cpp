@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/formats/common/residue_letters.h"
 #include "core/protein/model/protein.h"
+#include "core/protein/residues/residue_table.h"
 
 namespace quorvane {
 namespace {
@@ -45,7 +45,7 @@ void FastaReader::parse(std::istream& in, Protein& protein) {
     while (!in.fail() && !current_line().empty() && current_line()[0] != kHeaderMark) {
         for (const char c : current_line()) {
             if (c != ' ') {
-                numbers.push_back(static_cast<unsigned char>(residue_number_of(c)));
+                numbers.push_back(static_cast<unsigned char>(letter2residue_number(c)));
             }
         }
         next_line(in);

@@ -14,7 +14,6 @@
 #include "core/base/text_utils.h"
 #include "core/formats/common/cycle_end_sites.h"
 #include "core/formats/common/format_text.h"
-#include "core/formats/common/residue_letters.h"
 #include "core/molecule/errors.h"
 #include "core/molecule/formula/formula.h"
 #include "core/protein/errors.h"
@@ -23,6 +22,7 @@
 #include "core/protein/model/protein.h"
 #include "core/protein/registry/modification_translator.h"
 #include "core/protein/residues/residue_definitions.h"
+#include "core/protein/residues/residue_table.h"
 
 namespace quorvane {
 namespace {
@@ -248,7 +248,7 @@ class GpmawReader::Parse {
             const std::string name(1, static_cast<char>('A' + protein_.chains().size()));
             Chain* chain = protein_.add_chain(name, end - start);
             for (std::size_t i = start; i < end; ++i) {
-                chain->add_residue(residue_number_of(sequence[i]));
+                chain->add_residue(letter2residue_number(sequence[i]));
             }
             residue_count_ += static_cast<int>(end - start);
             if (end == sequence.size()) {

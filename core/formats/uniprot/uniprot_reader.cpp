@@ -11,7 +11,6 @@
 
 #include "core/base/text_utils.h"
 #include "core/formats/common/format_text.h"
-#include "core/formats/common/residue_letters.h"
 #include "core/protein/errors.h"
 #include "core/protein/index_maps/residue_index_map.h"
 #include "core/protein/inline/inline_modifications.h"
@@ -311,7 +310,7 @@ class UniprotReader::Parse {
             for (const char c : line()) {
                 if (c != ' ') {
                     // Checked here, so that a bad letter is reported at its line.
-                    numbers_.push_back(residue_number_of(c));
+                    numbers_.push_back(letter2residue_number(c));
                     sequence_ += c;
                 }
             }

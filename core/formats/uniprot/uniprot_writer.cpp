@@ -9,7 +9,6 @@
 
 #include "core/base/text_utils.h"
 #include "core/formats/common/format_text.h"
-#include "core/formats/common/residue_letters.h"
 #include "core/protein/errors.h"
 #include "core/protein/index_maps/residue_index_map.h"
 #include "core/protein/inline/inline_modifications.h"
@@ -139,7 +138,7 @@ class Writing {
             });
             for (const std::string* part : {&chain->leading_sequence, &chain->trailing_sequence}) {
                 for (const char c : *part) {
-                    residue_number_of(c);
+                    letter2residue_number(c);
                 }
             }
         }

@@ -4,10 +4,10 @@
 #include <string_view>
 #include <utility>
 
+#include "core/base/text_utils.h"
+#include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/errors.h"
 #include "core/molecule/formula/formula_count_checks.h"
-#include "core/molecule/elements/periodic_table.h"
-#include "core/base/text_utils.h"
 
 namespace quorvane {
 namespace {
@@ -126,16 +126,25 @@ void add_isotope_counts(std::vector<bool>& isotope_seen, IsotopeCounts& counts,
 
 void Formula::add_scaled(const Formula& other, int factor) {
     check_same_ptable(counts.size() == other.counts.size());
-    Formula result = *this;
+    // Every sum is checked before anything changes, so that a failure leaves the formula as it
+    // was without a copy of it; `other` may be this formula.
     for (std::size_t i = 0; i < counts.size(); ++i) {
-        const long long sum =
-            static_cast<long long>(counts[i]) + static_cast<long long>(factor) * other.counts[i];
-        result.counts[i] = fit_count(sum, *periodic_table, static_cast<int>(i) + 1);
+        if (other.counts[i] != 0) {
+            fit_count(static_cast<long long>(counts[i]) +
+                          static_cast<long long>(factor) * other.counts[i],
+                      *periodic_table, static_cast<int>(i) + 1);
+        }
     }
-    add_isotope_counts(result.isotope_seen, result.isotope_counts, other.isotope_counts, factor);
-    result.charge =
+    const int new_charge =
         fit_charge(static_cast<long long>(charge) + static_cast<long long>(factor) * other.charge);
-    *this = std::move(result);
+    if (!other.isotope_counts.empty()) {
+        add_isotope_counts(isotope_seen, isotope_counts, other.isotope_counts, factor);
+    }
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        counts[i] = static_cast<int>(static_cast<long long>(counts[i]) +
+                                     static_cast<long long>(factor) * other.counts[i]);
+    }
+    charge = new_charge;
 }
 
 void Formula::add(const Formula& other) {

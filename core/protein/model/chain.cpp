@@ -19,6 +19,11 @@ std::string residue_count_text(const Chain& chain) {
            to_string(chain.residues().size()) + " residues.";
 }
 
+// The residue list of a chain that went, kept for the thread's next chain up to this many
+// entries (8 MB): a long list is otherwise a fresh mapping whose pages fault in anew for every
+// protein read.
+constexpr std::size_t kKeptResidueListCapacity = std::size_t{1} << 20;
+
 // Asked before the residue changes: computing a modification's keys may fail.
 void compute_keys_first(const ResidueModificationPtr& modification, bool dform,
                         const Residue* current) {
@@ -31,9 +36,22 @@ void compute_keys_first(const ResidueModificationPtr& modification, bool dform,
 
 Chain::Chain(Protein* protein, int index, std::string name, std::size_t capacity)
     : name(std::move(name)), protein_(protein), index_(index), residue_store_(capacity) {
+    if (std::vector<ResiduePtr>* spare = thread_spare<std::vector<ResiduePtr>>()) {
+        residues_.swap(*spare);
+    }
     residues_.reserve(capacity);
     terminals_[ChainTerminal::kN].reset(new ChainTerminal(this, ChainTerminal::kN));
     terminals_[ChainTerminal::kC].reset(new ChainTerminal(this, ChainTerminal::kC));
+}
+
+Chain::~Chain() {
+    // The residues go first, before the store they were made in.
+    residues_.clear();
+    std::vector<ResiduePtr>* spare = thread_spare<std::vector<ResiduePtr>>();
+    if (spare != nullptr && residues_.capacity() > spare->capacity() &&
+        residues_.capacity() <= kKeptResidueListCapacity) {
+        spare->swap(residues_);
+    }
 }
 
 Residue* Chain::residue(int index) const {

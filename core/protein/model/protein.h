@@ -56,7 +56,10 @@ class Residue {
     int markup = 0;
 
     // The one-letter code of the residue number.
-    char letter() const;
+    char letter() const {
+        check_residue_number(residue_number_);
+        return residue_alphabet[static_cast<std::size_t>(residue_number_ - 1)];
+    }
 
     // An empty handle clears the modification and leaves number and D form alone. Otherwise
     // the residue takes the modification's base residue number and loses its D form when
@@ -134,6 +137,7 @@ class ChainTerminal {
 
 class Chain {
   public:
+    ~Chain();
     Chain(const Chain&) = delete;
     Chain& operator=(const Chain&) = delete;
 

@@ -6,11 +6,6 @@
 
 namespace quorvane {
 
-char Residue::letter() const {
-    check_residue_number(residue_number_);
-    return residue_alphabet[static_cast<std::size_t>(residue_number_ - 1)];
-}
-
 void Residue::set_modification(ResidueModificationPtr modification) {
     if (!modification) {
         modification_.reset();

@@ -30,17 +30,22 @@ ResidueTable::ResidueTable(std::span<const ResidueDefinition> definitions,
     for (std::size_t i = 0; i < definitions.size(); ++i) {
         const int n = static_cast<int>(i) + 1;
         letter_map.emplace(alphabet[i], n);
+        letter_numbers[static_cast<unsigned char>(alphabet[i])] = static_cast<unsigned char>(n);
         three_letter_map.emplace(definitions[i].three_letter_code, n);
         name_map.emplace(definitions[i].name, n);
     }
 }
 
+void throw_unknown_residue_letter(char letter) {
+    throw ResidueTableError("Unknown residue symbol '" + char_for_message(letter) + "'.");
+}
+
 int ResidueTable::letter2residue_number(char letter) const {
-    const auto found = letter_map.find(letter);
-    if (found == letter_map.end()) {
-        throw ResidueTableError("Unknown residue symbol '" + char_for_message(letter) + "'.");
+    const int number = letter_numbers[static_cast<unsigned char>(letter)];
+    if (number == 0) {
+        throw_unknown_residue_letter(letter);
     }
-    return found->second;
+    return number;
 }
 
 int ResidueTable::symbol2residue_number(std::string_view symbol) const {
@@ -71,10 +76,6 @@ const ResidueTable& residue_table() {
     // A throwing initialiser leaves the static unset, so the next call builds again.
     static const ResidueTable table(residue_definitions, residue_alphabet);
     return table;
-}
-
-int letter2residue_number(char letter) {
-    return residue_table().letter2residue_number(letter);
 }
 
 int symbol2residue_number(std::string_view symbol) {

@@ -3,6 +3,8 @@
 // residue name. All look-ups are exact and case-sensitive; callers that accept lower-case
 // input convert it themselves.
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <span>
@@ -12,6 +14,17 @@
 #include "core/protein/residues/residue_definitions.h"
 
 namespace quorvane {
+
+// By byte: the residue number of a one-letter code, or 0 for a byte that is none; made at
+// compile time from the alphabet, for the readers that look up every letter of long sequences.
+inline constexpr std::array<unsigned char, 256> residue_letter_numbers = [] {
+    std::array<unsigned char, 256> numbers{};
+    for (std::size_t i = 0; i < residue_alphabet.size(); ++i) {
+        numbers[static_cast<unsigned char>(residue_alphabet[i])] =
+            static_cast<unsigned char>(i + 1);
+    }
+    return numbers;
+}();
 
 class ResidueTable {
   public:
@@ -26,6 +39,8 @@ class ResidueTable {
     int name2residue_number(std::string_view name) const;
 
     std::map<char, int> letter_map;
+    // letter_map by byte, 0 for no residue.
+    std::array<unsigned char, 256> letter_numbers{};
     std::map<std::string, int, std::less<>> three_letter_map;
     std::map<std::string, int, std::less<>> name_map;
 };
@@ -33,8 +48,18 @@ class ResidueTable {
 // The table of the built-in residues; built on first call, retried after a failed build.
 const ResidueTable& residue_table();
 
-// Look-ups in residue_table().
-int letter2residue_number(char letter);
+// ResidueTableError "Unknown residue symbol '...'." for a byte that is no one-letter code.
+[[noreturn]] void throw_unknown_residue_letter(char letter);
+
+// Look-ups in residue_table(); the one-letter codes by residue_letter_numbers, which the
+// table's own letters equal.
+inline int letter2residue_number(char letter) {
+    const int number = residue_letter_numbers[static_cast<unsigned char>(letter)];
+    if (number == 0) [[unlikely]] {
+        throw_unknown_residue_letter(letter);
+    }
+    return number;
+}
 int symbol2residue_number(std::string_view symbol);
 int name2residue_number(std::string_view name);
 

@@ -56,6 +56,11 @@ std::string full_sequence(const Protein& protein) {
 
 std::string sequence_string(const Protein& protein) {
     std::string text;
+    std::size_t length = 0;
+    for (const auto& chain : protein.chains()) {
+        length += chain->residues().size() + 3;
+    }
+    text.reserve(length);
     for (const auto& chain : protein.chains()) {
         if (chain->index() > 0) {
             text += '.';

@@ -4,7 +4,11 @@
 #include <cstddef>
 #include <exception>
 #include <map>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
+#include "core/molecule/formula/formula_count_checks.h"
 #include "core/molecule/model/molecule.h"
 #include "core/protein/model/protein.h"
 #include "core/protein/registry/modification.h"
@@ -23,13 +27,32 @@ struct PartCounts {
     int bridged_chalcogens = 0;
 };
 
+// A formula's non-zero element counts and its charge, for sums that touch only those.
+struct SparseFormula {
+    std::vector<std::pair<std::size_t, int>> counts;  // element number - 1, count
+    int charge = 0;
+
+    explicit SparseFormula(const Formula& formula) : charge(formula.charge) {
+        for (std::size_t i = 0; i < formula.counts.size(); ++i) {
+            if (formula.counts[i] != 0) {
+                counts.emplace_back(i, formula.counts[i]);
+            }
+        }
+    }
+};
+
 // The standard residues as the builder places them, whole or as a pseudo-atom (whose
-// chalcogen it draws beside it): joined through their two attachment points.
-const std::array<Formula, kResidueCount>& placed_residue_formulas() {
-    static const std::array<Formula, kResidueCount> formulas = [] {
-        std::array<Formula, kResidueCount> built;
+// chalcogen it draws beside it): joined through their two attachment points. Built from
+// molfiles without isotopes, so their counts say everything.
+const std::vector<SparseFormula>& placed_residue_formulas() {
+    static const std::vector<SparseFormula> formulas = [] {
+        std::vector<SparseFormula> built;
         for (int n = 1; n <= kResidueCount; ++n) {
-            built[static_cast<std::size_t>(n - 1)] = Formula(residue_structure(n, false));
+            const Formula formula(residue_structure(n, false));
+            if (!formula.isotope_counts.empty()) {
+                throw std::logic_error("Internal bug: a residue structure carries isotopes.");
+            }
+            built.emplace_back(formula);
         }
         return built;
     }();
@@ -125,14 +148,34 @@ std::optional<PartCounts> count_parts(const Protein& protein) {
     return counts;
 }
 
-Formula weigh_parts(const PartCounts& counts) {
-    const std::array<Formula, kResidueCount>& residues = placed_residue_formulas();
+// The residues' counts summed element by element, each residue kind's non-zero counts only.
+Formula residue_sum(const std::array<int, kResidueCount>& residue_counts) {
+    const std::vector<SparseFormula>& residues = placed_residue_formulas();
     Formula formula;
-    for (std::size_t i = 0; i < residues.size(); ++i) {
-        if (counts.residues[i] != 0) {
-            formula.add_times(residues[i], counts.residues[i]);
+    std::vector<long long> sums(formula.counts.size(), 0);
+    long long charge = 0;
+    for (std::size_t r = 0; r < residues.size(); ++r) {
+        const long long times = residue_counts[r];
+        if (times == 0) {
+            continue;
+        }
+        for (const auto& [element, count] : residues[r].counts) {
+            sums[element] += times * count;
+        }
+        charge += times * residues[r].charge;
+    }
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+        if (sums[i] != 0) {
+            formula.counts[i] =
+                fit_count(sums[i], *formula.periodic_table, static_cast<int>(i) + 1);
         }
     }
+    formula.charge = fit_charge(charge);
+    return formula;
+}
+
+Formula weigh_parts(const PartCounts& counts) {
+    Formula formula = residue_sum(counts.residues);
     for (const auto& [modification, count] : counts.modifications) {
         formula.add_times(Formula(*modification->structure), count);
     }
@@ -145,6 +188,14 @@ Formula weigh_parts(const PartCounts& counts) {
 }
 
 }  // namespace
+
+Formula plain_chain_formula(const std::array<int, kResidueCount>& residue_counts) {
+    PartCounts counts;
+    counts.residues = residue_counts;
+    counts.n_terminals = 1;
+    counts.c_terminals = 1;
+    return weigh_parts(counts);
+}
 
 std::optional<Formula> summed_formula(const Protein& protein) {
     const std::optional<PartCounts> counts = count_parts(protein);

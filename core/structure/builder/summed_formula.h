@@ -6,9 +6,11 @@
 // attachment points or its R-group atom; where the build decides more than that, only the
 // built structure tells.
 
+#include <array>
 #include <optional>
 
 #include "core/molecule/formula/formula.h"
+#include "core/protein/residues/residue_definitions.h"
 
 namespace quorvane {
 
@@ -21,5 +23,10 @@ class Protein;
 // R-group atom, or with a bridge on a modified residue. A part whose formula fails leaves the
 // answer, and the error, to the build as well.
 std::optional<Formula> summed_formula(const Protein& protein);
+
+// The formula of one linear chain of unmodified residues with plain ends, given how many
+// residues of each kind (by residue number - 1) it holds: summed_formula of that protein,
+// for callers that need no protein to know it.
+Formula plain_chain_formula(const std::array<int, kResidueCount>& residue_counts);
 
 }  // namespace quorvane

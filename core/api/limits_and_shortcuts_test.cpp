@@ -1,0 +1,166 @@
+// Answers the exports give without the whole work: plain sequences weighed from their letters
+// alone, and results refused before a build because the protein read shows they would break a
+// limit (the caller's result length, the InChI library's atom count).
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "core/api/vantrel_desktop.h"
+#include "core/molecule/formula/formula.h"
+#include "core/protein/hvk/hvk_reader.h"
+#include "core/protein/model/protein.h"
+#include "core/structure/builder/molecule_builder.h"
+#include "testlib/modification_database_fixture.h"
+
+namespace quorvane {
+namespace {
+
+class LimitsAndShortcutsTest : public test::ModificationDatabaseFixture {
+  protected:
+    void SetUp() override {
+        ModificationDatabaseFixture::SetUp();
+        VntlDsk_reset();
+    }
+    void TearDown() override {
+        VntlDsk_set_result_limit(0);
+        VntlDsk_reset();
+        ModificationDatabaseFixture::TearDown();
+    }
+};
+
+// The text of a unary function, or "failed: " and the latest error text.
+std::string unary(const std::string& protein, int code, const char* options = nullptr) {
+    const char* result = nullptr;
+    int length = 0;
+    if (VntlDsk_unary_protein_func(protein.c_str(), code, options, &result, &length) != 0) {
+        return std::string("failed: ") + VntlDsk_latest_error_message();
+    }
+    return std::string(result, static_cast<std::size_t>(length));
+}
+
+std::string mass(const std::string& protein, int code) {
+    double value = 0;
+    if (VntlDsk_protein_mw(protein.c_str(), code, &value) != 0) {
+        return std::string("failed: ") + VntlDsk_latest_error_message();
+    }
+    std::ostringstream text;
+    text.precision(17);
+    text << value;
+    return text.str();
+}
+
+std::string plain(int residues) {
+    static const std::string kPattern = "ACDEFGHIKLMNPQRSTVWY";
+    std::string text = "H-";
+    for (int i = 0; i < residues; ++i) {
+        text += kPattern[static_cast<std::size_t>(i) % kPattern.size()];
+    }
+    return text + "-OH";
+}
+
+// The formula of the protein's condensed build, as the library made it before the letters
+// were counted.
+Formula built_formula(const std::string& hvk) {
+    Protein protein;
+    HvkReader reader;
+    std::istringstream in(hvk);
+    read_hvk(reader, in, protein);
+    MoleculeBuilder builder(protein, ExpansionMode::kCondensed);
+    builder.build();
+    Formula formula(builder.molecule());
+    formula.expand_residue_atoms();
+    return formula;
+}
+
+TEST_F(LimitsAndShortcutsTest, PlainSequencesWeighAsTheirBuiltStructure) {
+    const std::string cases[] = {
+        "H-G-OH",
+        "H-ARNDCEQGHILKMFPSTWYVUOX-OH",  // every residue, the unknown one too
+        "H-OH-OH",                       // residues O and H before the end
+        " \r\n\tH-CC-OH",                // pasted
+        "\xEF\xBB\xBFH-WW-OH",           // after a byte-order mark
+        "H-AC-OH name=x",                // properties: read as before
+        "H-A{d}C-OH",                    // a D form: read as before
+        plain(3000),
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        const std::string hvk = text.substr(text.find('H'));
+        const Formula reference = built_formula(hvk);
+        EXPECT_EQ(unary(text, 1007), reference.text());
+        std::ostringstream average;
+        std::ostringstream monoisotopic;
+        average.precision(17);
+        monoisotopic.precision(17);
+        average << reference.average_mass();
+        monoisotopic << reference.monoisotopic_mass();
+        EXPECT_EQ(mass(text, 2001), average.str());
+        EXPECT_EQ(mass(text, 2002), monoisotopic.str());
+    }
+}
+
+TEST_F(LimitsAndShortcutsTest, TextsThatOnlyLookPlainFailAsBefore) {
+    struct Case {
+        std::string text;
+        std::string failure_start;
+    };
+    const Case cases[] = {
+        {"H-ABC-OH", "failed: class quorvane::HvkReaderError: "},
+        {"H-ac-OH", "failed: class quorvane::HvkReaderError: "},
+        {"H--OH", "failed: class quorvane::HvkReaderError: "},
+        {"H-A", "failed: class quorvane::HvkReaderError: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(unary(c.text, 1007).rfind(c.failure_start, 0), 0u) << unary(c.text, 1007);
+        EXPECT_EQ(mass(c.text, 2001).rfind(c.failure_start, 0), 0u);
+        // The same text as the reader gives for the other functions.
+        EXPECT_EQ(unary(c.text, 1007), unary(c.text, 1006));
+    }
+}
+
+TEST_F(LimitsAndShortcutsTest, ResultsKnownToBeTooLongAreRefusedBeforeTheWork) {
+    ASSERT_EQ(VntlDsk_set_result_limit(100), 0);
+    const std::string refused =
+        "failed: class quorvane::ResultTooLargeError: The result would be at least 101 "
+        "characters long, more than the 100 asked for.";
+    for (const int code : {1003, 1006, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1018,
+                           1021, 1023, 1025}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(unary(plain(101), code), refused);
+        EXPECT_EQ(unary(plain(100), code).rfind("failed", 0), std::string::npos);
+    }
+    // Short results whatever the protein; and options that may shorten a structure's text.
+    for (const int code : {1000, 1007, 1017, 1020, 1022, 1024}) {
+        EXPECT_EQ(unary(plain(101), code).rfind("failed", 0), std::string::npos) << code;
+    }
+    EXPECT_GT(unary(plain(101), 1013, "expansion-mode=minimal").size(), 100u);
+    // A protein of a million residues is refused before a molfile of gigabytes is made.
+    ASSERT_EQ(VntlDsk_set_result_limit(32000), 0);
+    EXPECT_EQ(unary(plain(1000000), 1013),
+              "failed: class quorvane::ResultTooLargeError: The result would be at least "
+              "1000000 characters long, more than the 32000 asked for.");
+
+    EXPECT_EQ(VntlDsk_set_result_limit(-1), -1);
+    EXPECT_STREQ(VntlDsk_latest_error_message(),
+                 "class std::invalid_argument: The result limit must not be negative (-1).");
+    ASSERT_EQ(VntlDsk_set_result_limit(0), 0);
+    EXPECT_EQ(unary(plain(101), 1006).size(), 101u);
+}
+
+TEST_F(LimitsAndShortcutsTest, InChIOfTooManyAtomsIsRefusedBeforeTheBuild) {
+    // 5000 residues have more than 32767 heavy atoms, as the bound tells from the residues.
+    for (const int code : {1021, 1022}) {
+        EXPECT_EQ(unary(plain(5000), code)
+                      .rfind("failed: class quorvane::InChIGeneratorError: InChI atom count out "
+                             "of range (at least ",
+                             0),
+                  0u)
+            << unary(plain(5000), code);
+    }
+}
+
+}  // namespace
+}  // namespace quorvane
