@@ -4,8 +4,16 @@
 //   that answer at once, encode the reply and decode it.
 //   ServerProcess: the same call through a real VantrelComServer over pipes, asking for an
 //   object's error text, which no core call serves.
+//   FreshServerInChIKeys: the first 300 InChIKey cells a new server answers (30-residue
+//   peptides, each different), with the minor page faults a call: what a recalculation costs
+//   after each start. VANTREL_BENCH_SERVER names another build of the server to set beside it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,5 +83,61 @@ void PeptideFormulas(benchmark::State& state) {
     }
 }
 BENCHMARK(PeptideFormulas)->UseRealTime();
+
+// Minor page faults of a process so far (the tenth field after the command of /proc/PID/stat).
+double minor_faults(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 0; i < 8 && fields >> field; ++i) {
+    }
+    double faults = 0;
+    fields >> faults;
+    return faults;
+}
+
+std::vector<std::string> different_peptides(int count) {
+    const std::string pattern = "ACDEFGHIKLMNPQRSTVWY";
+    std::vector<std::string> peptides;
+    for (int k = 0; k < count; ++k) {
+        std::string text = "H-";
+        for (int i = 0; i < 30; ++i) {
+            text += (i + k / 20) % 7 == 3 ? "{d}" : "";
+            text += pattern[static_cast<std::size_t>(i + k) % pattern.size()];
+        }
+        peptides.push_back(text + "-OH");
+    }
+    return peptides;
+}
+
+void FreshServerInChIKeys(benchmark::State& state) {
+    const char* other = std::getenv("VANTREL_BENCH_SERVER");
+    const std::string program = other != nullptr ? other : VANTREL_COM_SERVER;
+    const std::vector<std::string> peptides = different_peptides(300);
+    double faults = 0;
+    double calls = 0;
+    for (auto _ : state) {
+        ServerClient server(
+            program, {},
+            {std::string("VANTREL_FOR_SPREADSHEETS_5_HOME=") + VANTREL_CLIENT_TEST_HOME});
+        const Reply created = server.call({RequestKind::Create});
+        const auto object = static_cast<std::uint32_t>(std::get<std::int32_t>(created.value));
+        server.call({RequestKind::Invoke, object, 0xEC, {"H2 O1"}});  // loads the core library
+        const double faults_before = minor_faults(server.process_id());
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::string& peptide : peptides) {
+            benchmark::DoNotOptimize(server.call({RequestKind::Invoke, object, 0xE2, {peptide}}));
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+            static_cast<double>(peptides.size()));
+        faults += minor_faults(server.process_id()) - faults_before;
+        calls += static_cast<double>(peptides.size());
+    }
+    state.counters["faults a call"] = faults / calls;
+}
+// Times are per call.
+BENCHMARK(FreshServerInChIKeys)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -81,6 +81,7 @@ struct CoreLibrary::Slots {
     decltype(&VntlDsk_reset) reset = nullptr;
     decltype(&VntlDsk_set_db_filename) set_db_filename = nullptr;
     decltype(&VntlDsk_unary_protein_func) unary_protein_func = nullptr;
+    decltype(&VntlDsk_set_result_limit) set_result_limit = nullptr;
     decltype(&VntlDsk_protein_mw) protein_mw = nullptr;
     decltype(&VntlDsk_binary_protein_func) binary_protein_func = nullptr;
     decltype(&VntlDsk_fingerprint_distance) fingerprint_distance = nullptr;
@@ -167,6 +168,7 @@ void CoreLibrary::bind_slots() {
     bind_export(module_, "VntlDsk_reset", s.reset);
     bind_export(module_, "VntlDsk_set_db_filename", s.set_db_filename);
     bind_export(module_, "VntlDsk_unary_protein_func", s.unary_protein_func);
+    bind_export(module_, "VntlDsk_set_result_limit", s.set_result_limit, false);
     bind_export(module_, "VntlDsk_protein_mw", s.protein_mw);
     bind_export(module_, "VntlDsk_binary_protein_func", s.binary_protein_func);
     bind_export(module_, "VntlDsk_fingerprint_distance", s.fingerprint_distance);
@@ -250,6 +252,14 @@ std::string CoreLibrary::CoreLatestErrorMessage() {
 void CoreLibrary::CoreReset() {
     LoadCoreLibrary();
     slots_->reset();
+}
+
+void CoreLibrary::CoreSetResultLimit(int length) {
+    LoadCoreLibrary();
+    // A library without the export checks no limit; the caller still checks what it gets.
+    if (slots_->set_result_limit != nullptr) {
+        CheckCoreResult(slots_->set_result_limit(length));
+    }
 }
 
 std::string CoreLibrary::CoreUnaryProteinFunc(const std::string& input, int code,

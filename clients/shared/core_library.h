@@ -57,6 +57,8 @@ class CoreLibrary {
     std::string CoreUnaryProteinFunc(const std::string& input, int code,
                                      const std::string& options);
     double CoreProteinMw(const std::string& input, int code);
+    // Unary protein results known to be longer are refused before the work; 0: no limit.
+    void CoreSetResultLimit(int length);
     std::string CoreBinaryProteinFunc(const std::string& input, const std::string& reference,
                                       int code, const std::string& parameter);
     double CoreFingerprintDistance(const std::string& fingerprint1,

@@ -42,6 +42,13 @@ int BoundCoreCalls::formula_element_count(const std::string& formula, const std:
     return library_.CoreFormulaElementCount(formula, element);
 }
 
+void BoundCoreCalls::limit_results(std::size_t length) {
+    if (length != result_limit_) {
+        library_.CoreSetResultLimit(static_cast<int>(length));
+        result_limit_ = length;
+    }
+}
+
 void BoundCoreCalls::reset() {
     library_.CoreReset();
 }

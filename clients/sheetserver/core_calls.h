@@ -3,6 +3,7 @@
 // logic (defaults, limits, error forms) can be tested with a recording stand-in. Programs use
 // BoundCoreCalls over the binding.
 
+#include <cstddef>
 #include <string>
 
 namespace quorvane::client {
@@ -26,6 +27,9 @@ class CoreCalls {
     virtual std::string binary_formula_func2(const std::string& formula, const std::string& operand,
                                              int code, const std::string& options) = 0;
     virtual int formula_element_count(const std::string& formula, const std::string& element) = 0;
+    // The longest text the next unary protein functions may make (0: no limit); the core
+    // refuses at once what it can tell would be longer. Stand-ins take anything.
+    virtual void limit_results(std::size_t /*length*/) {}
     // Restarting the core library and its latest error text; stand-ins have neither.
     virtual void reset() {}
     virtual std::string latest_error_message() { return {}; }
@@ -49,12 +53,15 @@ class BoundCoreCalls final : public CoreCalls {
     std::string binary_formula_func2(const std::string& formula, const std::string& operand,
                                      int code, const std::string& options) override;
     int formula_element_count(const std::string& formula, const std::string& element) override;
+    void limit_results(std::size_t length) override;
     void reset() override;
     std::string latest_error_message() override;
     std::string home_dir() override;
 
   private:
     client::CoreLibrary& library_;
+    // The limit the library holds, so that a run of cells sets it once.
+    std::size_t result_limit_ = 0;
 };
 
 }  // namespace quorvane::sheetserver

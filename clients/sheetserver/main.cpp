@@ -8,9 +8,11 @@
 #include "clients/shared/core_library.h"
 #include "clients/sheetserver/command_line.h"
 #include "clients/sheetserver/core_calls.h"
+#include "clients/sheetserver/server_memory.h"
 
 int main(int argc, char** argv) {
     using namespace quorvane::sheetserver;
+    keep_working_memory();
     copy_spreadsheet_home_to_desktop_home();
     // Installed, the server lives in the home's bin/ folder; started by hand or from Calc
     // without a home named, it finds the library there.

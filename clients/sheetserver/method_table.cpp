@@ -30,7 +30,8 @@ constexpr ParameterSpec kOutputOptions =
                   "Options such as inline-mods=include-all (or remove-unused, "
                   "resolve-to-known). Optional; empty for the defaults.");
 
-constexpr std::size_t kCellMolfileLimit = 32000;
+// The most characters a spreadsheet cell holds; no cell function hands it more.
+constexpr std::size_t kCellTextLimit = 32000;
 
 // A cell function with a text result from a unary protein function code.
 constexpr MethodSpec unary_text(std::int32_t dispid, const char* name, int code, const char* help,
@@ -42,7 +43,7 @@ constexpr MethodSpec unary_text(std::int32_t dispid, const char* name, int code,
             CoreCall::UnaryProteinFunc,
             code,
             ErrorForm::Raw,
-            0,
+            kCellTextLimit,
             help};
 }
 
@@ -55,7 +56,8 @@ constexpr MethodSpec number(std::int32_t dispid, const char* name, ValueKind res
 constexpr MethodSpec text_of(std::int32_t dispid, const char* name, CoreCall call, int code,
                              std::array<ParameterSpec, kMaxParameters> parameters,
                              const char* help) {
-    return {dispid, name, parameters, ValueKind::Text, call, code, ErrorForm::Raw, 0, help};
+    return {dispid,         name,           parameters, ValueKind::Text, call, code,
+            ErrorForm::Raw, kCellTextLimit, help};
 }
 
 constexpr ParameterSpec boolean(const char* name) {
@@ -129,7 +131,7 @@ constexpr MethodSpec kMethods[] = {
      CoreCall::UnaryProteinFunc,
      1013,
      ErrorForm::Raw,
-     kCellMolfileLimit,
+     kCellTextLimit,
      "The chemical 2D structure that the supplied protein entry represents. The structure is "
      "represented in MDL molfile format (V2000 or V3000 depending on molecule size)."},
     unary_text(0xD8, "VANTREL_SEQ_RENDER_INFO", 1014,

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "clients/sheetserver/server_memory.h"
+
 namespace quorvane::sheetserver {
 
 namespace {
@@ -270,7 +272,12 @@ bool ProtocolServer::serve(int input_fd, int output_fd) {
                 output_fd, refused("Truncated message: " + std::to_string(payload.size()) + " of " +
                                    std::to_string(length) + " bytes arrived."));
         }
-        if (!write_fully(output_fd, framed(handle_payload(payload)))) {
+        std::string reply;
+        {
+            const SpareMemoryRelease release;
+            reply = framed(handle_payload(payload));
+        }
+        if (!write_fully(output_fd, reply)) {
             return false;
         }
     }

@@ -20,6 +20,7 @@ add_library(vantrel_sheet_server STATIC
   ${sheetserver_dir}/sd_file_writer.cpp
   ${sheetserver_dir}/server_client.cpp
   ${sheetserver_dir}/server_files.cpp
+  ${sheetserver_dir}/server_memory.cpp
   ${sheetserver_dir}/server_methods.cpp
   ${sheetserver_dir}/value_text.cpp
   ${sheetserver_dir}/vantrel_functions.cpp)

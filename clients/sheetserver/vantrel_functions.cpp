@@ -131,8 +131,19 @@ Value VantrelFunctions::call_core(const MethodSpec& method, const std::vector<st
     switch (method.core_call) {
         case CoreCall::VersionString:
             return checked_text(method, core_.version_string());
-        case CoreCall::UnaryProteinFunc:
-            return checked_text(method, core_.unary_protein_func(text(0), code, text(1)));
+        case CoreCall::UnaryProteinFunc: {
+            // What cannot fit the cell is refused before the work; other callers get no limit.
+            core_.limit_results(method.max_result_utf16);
+            std::string result;
+            try {
+                result = core_.unary_protein_func(text(0), code, text(1));
+            } catch (...) {
+                core_.limit_results(0);
+                throw;
+            }
+            core_.limit_results(0);
+            return checked_text(method, std::move(result));
+        }
         case CoreCall::ProteinMw:
             return core_.protein_mw(text(0), code);
         case CoreCall::BinaryProteinFunc: {

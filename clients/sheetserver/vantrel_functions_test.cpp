@@ -263,9 +263,51 @@ TEST(VantrelFunctions, MolfileLongerThanACellHoldsIsAnError) {
         EXPECT_EQ(outcome.failure, c.fits ? "" : too_large) << c.molfile.size();
         EXPECT_EQ(outcome.value, c.fits ? Value{c.molfile} : Value{}) << c.molfile.size();
     }
-    // Other text functions have no limit.
-    core.text_result = std::string(40000, 'M');
-    EXPECT_EQ(run(core, "VANTREL_AS_HVK", {"P"s}).failure, "");
+}
+
+// No text result larger than a cell reaches one, whichever cell function made it.
+TEST(VantrelFunctions, EveryTextLongerThanACellHoldsIsAnError) {
+    RecordingCore core;
+    int text_functions = 0;
+    for (const MethodSpec& method : cell_functions()) {
+        if (method.result != ValueKind::Text) {
+            continue;
+        }
+        ++text_functions;
+        std::vector<Value> arguments;
+        for (std::size_t i = 0; i < method.parameter_count(); ++i) {
+            const bool integer = method.parameters[i].kind == ValueKind::Integer;
+            arguments.push_back(integer ? Value{std::int32_t{2}} : Value{"P"s});
+        }
+        core.text_result = std::string(32000, 'M');
+        EXPECT_EQ(run(core, method.name, arguments).failure, "") << method.name;
+        core.text_result = std::string(32001, 'M');
+        EXPECT_EQ(run(core, method.name, arguments).failure,
+                  "The result of " + std::string(method.name) +
+                      " is too large for a spreadsheet cell (32001 characters, at most 32000).");
+    }
+    EXPECT_GE(text_functions, 30);
+}
+
+// The core refuses what cannot fit the cell before it builds it; the server's own callers (a
+// molfile written to a file) get no limit, so it is lifted after each cell, failed or not.
+TEST(VantrelFunctions, CellCallsLimitTheCoreForTheirOwnDuration) {
+    struct LimitRecordingCore : RecordingCore {
+        std::vector<std::size_t> limits;
+        void limit_results(std::size_t length) override { limits.push_back(length); }
+    };
+    LimitRecordingCore core;
+    const std::vector<std::size_t> one_cell = {32000, 0};
+    EXPECT_EQ(run(core, "VANTREL_AS_MOLFILE", {"P"s}).failure, "");
+    EXPECT_EQ(core.limits, one_cell);
+    core.limits.clear();
+    core.failure = "class quorvane::ResultTooLargeError: too long";
+    EXPECT_EQ(run(core, "VANTREL_SEQUENCE", {"P"s}).failure, core.failure);
+    EXPECT_EQ(core.limits, one_cell);
+    core.limits.clear();
+    core.failure.clear();
+    run(core, "VANTREL_MW_AVG", {"P"s});
+    EXPECT_TRUE(core.limits.empty());
 }
 
 TEST(VantrelFunctions, ResultThatIsNotUtf8IsAnError) {
