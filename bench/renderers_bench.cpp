@@ -4,11 +4,13 @@
 // Targets: image under 0.5 s, SVG under 1 s, sequence under 0.2 s. And a failing text of
 // megabytes, which the picture shows as its error and the text's start. The spreadsheet cell
 // pictures of 3000 residues (SVG files, text as outlines): the all-atom molecule, the molecule
-// with residues as circles and the sequence; targets under 2 s and 20 MB each.
+// with residues as circles and the sequence; targets under 2 s and 20 MB each. A small
+// molecule's PNG, the clipboard's bitmap format, beside RDKit's (bench/peer_ratios.py).
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -102,9 +104,14 @@ void BM_MoleculeImageAntialiased(benchmark::State& state) {
     molecule_image(state, true);
 }
 
+// 300 and 3000 residues: the SVG must grow linearly.
 void BM_MoleculeSvg(benchmark::State& state) {
     ensure_gui_application();
-    const QSize size = rendering::render_info_picture_size(molecule_text(), style());
+    const std::string text = state.range(0) == 3000
+                                 ? molecule_text()
+                                 : render_info(static_cast<int>(state.range(0)), 1015,
+                                               "expansion-mode=all residues-per-line=50");
+    const QSize size = rendering::render_info_picture_size(text, style());
     long long bytes = 0;
     for (auto _ : state) {
         QBuffer buffer;
@@ -113,11 +120,63 @@ void BM_MoleculeSvg(benchmark::State& state) {
         svg.setSize(size);
         svg.setResolution(rendering::kPictureDpi);
         QPainter painter(&svg);
-        rendering::draw_render_info(painter, molecule_text(), style());
+        rendering::draw_render_info(painter, text, style());
         painter.end();
         bytes = buffer.size();
     }
     state.counters["SVG bytes"] = static_cast<double>(bytes);
+    state.SetComplexityN(state.range(0));
+}
+
+// A small molecule (Leu-enkephalin, all atoms) drawn and written as PNG bytes, as a copy to
+// the clipboard makes it: at zlib's default level and at the screen pictures' level.
+// bench/peer_ratios.py times RDKit's drawing of the same molfile (the label) beside it.
+constexpr const char* kSmallMolecule = "H-YGGFL-OH";
+
+void small_molecule_png(benchmark::State& state, bool screen_level) {
+    ensure_gui_application();
+    static const std::string text = [] {
+        const char* result = nullptr;
+        int length = 0;
+        VntlDsk_unary_protein_func(kSmallMolecule, 1015, "expansion-mode=all", &result, &length);
+        return std::string(result, static_cast<std::size_t>(length));
+    }();
+    QByteArray png;
+    QSize size;
+    for (auto _ : state) {
+        // At the programs' own zoom.
+        const QImage image = rendering::render_info_image(text, rendering::PictureStyle{});
+        size = image.size();
+        if (screen_level) {
+            png = rendering::screen_png(image);
+        } else {
+            png.clear();
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
+    }
+    state.counters["width"] = size.width();
+    state.counters["height"] = size.height();
+    state.counters["png_bytes"] = static_cast<double>(png.size());
+    // The same molecule for the peer.
+    const QString molfile = QDir::temp().filePath("vantrel_small_molecule_bench.mol");
+    const char* result = nullptr;
+    int length = 0;
+    VntlDsk_unary_protein_func(kSmallMolecule, 1013, nullptr, &result, &length);
+    QFile file(molfile);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(result, length);
+    }
+    state.SetLabel(molfile.toStdString());
+}
+
+void BM_SmallMoleculePngDefaultLevel(benchmark::State& state) {
+    small_molecule_png(state, false);
+}
+
+void BM_SmallMoleculePng(benchmark::State& state) {
+    small_molecule_png(state, true);
 }
 
 void BM_SequenceImage(benchmark::State& state) {
@@ -194,5 +253,7 @@ BENCHMARK(BM_CellPictureSequence)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FailureEcho)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoleculeImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoleculeImageAntialiased)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MoleculeSvg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoleculeSvg)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallMoleculePngDefaultLevel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmallMoleculePng)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SequenceImage)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,8 @@
 few proteins, which the renderer tests draw and compare with reference pictures. Each file
 holds one text, without a line break: <name>.sequence.txt (function code 1014, 20 residues
 per line), <name>.molecule.txt (1015, residues as pseudo-atoms) and, for the short peptides,
-<name>.atoms.txt (1015, every atom).
+<name>.atoms.txt (1015, every atom). Also clients/rendering/testdata/scaled/peptide30.atoms.txt,
+the all-atom text of a 30-residue peptide that the tests draw scaled down.
 
 Run once after building the library and the default database:
   /usr/bin/python3 tools/make_render_info_fixtures.py [build/release]
@@ -18,6 +19,9 @@ from core_library import CoreLibrary
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 BUILD = ROOT / (sys.argv[1] if len(sys.argv) > 1 else "build/release")
 OUT = ROOT / "clients/rendering/testdata/core"
+SCALED = ROOT / "clients/rendering/testdata/scaled"
+# Every residue kind but the rare ones, a D form every seventh residue, two bridged cysteines.
+PEPTIDE30 = "H-ACDEFGHIK{d}LMNPQRSTVWYAC(1)DEFGH{d}IKC(1)-OH name=peptide30"
 
 
 def uniprot_entry(name):
@@ -62,6 +66,9 @@ def main():
             texts["atoms"] = unary(protein, 1015, "expansion-mode=all label-name=on")
         for kind, text in texts.items():
             (OUT / f"{name}.{kind}.txt").write_bytes(text)
+    SCALED.mkdir(parents=True, exist_ok=True)
+    (SCALED / "peptide30.atoms.txt").write_bytes(
+        unary(PEPTIDE30, 1015, "expansion-mode=all residues-per-line=10"))
     print(f"wrote {OUT}")
 
 

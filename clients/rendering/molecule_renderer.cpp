@@ -111,7 +111,17 @@ class MoleculePainter : public MoleculeRecordSink {
         return {round_pixel(std::nearbyint(p.x * scale_) + rect_.left()),
                 round_pixel(std::nearbyint(p.y * scale_) + rect_.top())};
     }
-    void line(UnitPoint a, UnitPoint b) { canvas_.line(pixel(a), pixel(b)); }
+    // Unrounded, for vector targets: a picture scaled down keeps its angles.
+    QPointF exact(UnitPoint p) const {
+        return {p.x * scale_ + rect_.left(), p.y * scale_ + rect_.top()};
+    }
+    void line(UnitPoint a, UnitPoint b) {
+        if (canvas_.vector()) {
+            canvas_.line(exact(a), exact(b));
+        } else {
+            canvas_.line(pixel(a), pixel(b));
+        }
+    }
 
     void wedge(UnitPoint p1, UnitPoint p2, UnitPoint n, const QColor& colour);
     void hash(UnitPoint p1, UnitPoint d, UnitPoint n, const QColor& colour);
@@ -131,12 +141,17 @@ class MoleculePainter : public MoleculeRecordSink {
 };
 
 void MoleculePainter::wedge(UnitPoint p1, UnitPoint p2, UnitPoint n, const QColor& colour) {
-    const QPoint corners[] = {pixel(p1), pixel(p2 - 0.1 * n), pixel(p2 + 0.1 * n)};
     const QColor brush = canvas_.brush_colour;
     const int width = canvas_.pen_width;
     canvas_.brush_colour = colour;
     canvas_.pen_width = 1;
-    canvas_.polygon(corners, 3);
+    if (canvas_.vector()) {
+        const QPointF corners[] = {exact(p1), exact(p2 - 0.1 * n), exact(p2 + 0.1 * n)};
+        canvas_.polygon(corners, 3);
+    } else {
+        const QPoint corners[] = {pixel(p1), pixel(p2 - 0.1 * n), pixel(p2 + 0.1 * n)};
+        canvas_.polygon(corners, 3);
+    }
     canvas_.brush_colour = brush;
     canvas_.pen_width = width;
 }

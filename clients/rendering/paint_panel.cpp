@@ -1,7 +1,6 @@
 #include "clients/rendering/paint_panel.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -372,11 +371,7 @@ std::unique_ptr<QMimeData> PicturePanel::PictureData(CopyFormats formats,
             painter.setPen(Qt::black);
             draw(painter, rect, style_.antialiased);
         }
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        data->setData(QStringLiteral("image/png"), png);
+        data->setData(QStringLiteral("image/png"), screen_png(image));
         data->setImageData(image);
     }
     if (formats.svg) {

@@ -3,6 +3,7 @@
 // dots per inch so that a font's points give the same pixels everywhere. Used by the programs
 // to save or copy a picture, by the screenshots and by the tests.
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -36,6 +37,11 @@ struct PictureStyle {
 QSize render_info_picture_size(std::string_view text, const PictureStyle& style);
 // Draws the text with the renderer its header names, at (0, 0) of the painter.
 void draw_render_info(QPainter& painter, std::string_view text, const PictureStyle& style);
+
+// PNG bytes of a picture made for the screen or the clipboard, at zlib's fastest level: a
+// small molecule's picture is written several times faster than at the default level, for a
+// few per cent more bytes. Empty when the image cannot be written.
+QByteArray screen_png(const QImage& image);
 
 // The drawing on white.
 QImage render_info_image(std::string_view text, const PictureStyle& style);

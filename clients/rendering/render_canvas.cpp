@@ -164,6 +164,12 @@ void RenderCanvas::line(QPoint from, QPoint to) {
     line_to(to);
 }
 
+void RenderCanvas::line(QPointF from, QPointF to) {
+    use_pen();
+    painter_.drawLine(from, to);
+    current_ = to.toPoint();
+}
+
 void RenderCanvas::rectangle(int x1, int y1, int x2, int y2) {
     const QRect box = QRect(QPoint(x1, y1), QPoint(x2, y2)).normalized().adjusted(0, 0, -1, -1);
     if (pen_style == Qt::NoPen) {
@@ -184,6 +190,12 @@ void RenderCanvas::ellipse(int x1, int y1, int x2, int y2) {
 }
 
 void RenderCanvas::polygon(const QPoint* points, int count) {
+    use_pen();
+    use_brush();
+    painter_.drawPolygon(points, count);
+}
+
+void RenderCanvas::polygon(const QPointF* points, int count) {
     use_pen();
     use_brush();
     painter_.drawPolygon(points, count);

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QPoint>
+#include <QPointF>
 #include <QStaticText>
 #include <QString>
 #include <optional>
@@ -46,13 +47,19 @@ class RenderCanvas {
     int text_height(const QString& text);
     void text_out(int x, int y, const QString& text);
 
+    // Pixels, as GDI draws them. A vector target (SVG, PDF) that is scaled afterwards needs
+    // the exact points to keep a drawing's angles: vector() tells, and the QPointF forms draw
+    // them unrounded.
+    bool vector() const { return !raster_; }
     void move_to(QPoint point) { current_ = point; }
     void line_to(QPoint point);
     void line(QPoint from, QPoint to);
+    void line(QPointF from, QPointF to);
     // GDI-style figures: the right and bottom edges are outside.
     void rectangle(int x1, int y1, int x2, int y2);
     void ellipse(int x1, int y1, int x2, int y2);
     void polygon(const QPoint* points, int count);
+    void polygon(const QPointF* points, int count);
 
     QColor font_colour = Qt::black;
     QColor pen_colour = Qt::black;
