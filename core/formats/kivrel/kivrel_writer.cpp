@@ -21,9 +21,9 @@ namespace {
 
 // Writes residues and terminals and keeps the modifications that need an inline definition,
 // those not of the default registry, each once in order of first use.
-class KivrelWriter_Helper {
+class KivrelItemWriter {
   public:
-    explicit KivrelWriter_Helper(std::ostream& out) : out_(out) {}
+    explicit KivrelItemWriter(std::ostream& out) : out_(out) {}
 
     void output_terminal(const ChainTerminal& terminal) {
         const TerminalModificationPtr& modification = terminal.modification();
@@ -123,77 +123,112 @@ std::string quote_reference_name(const std::string& name) {
     return quoted + '"';
 }
 
-std::string KivrelDiff::write(const KivrelWriterOptions& options) const {
-    if (!ok) {
-        return ":: ERROR - " + error_text;
+namespace {
+
+// The expression's sections in their order, each written by its own member.
+class KivrelExpressionWriter {
+  public:
+    KivrelExpressionWriter(const KivrelDiff& diff, const KivrelWriterOptions& options)
+        : diff_(diff),
+          options_(options),
+          letters_(options.chain_letters || diff.reference->chains().size() >= 2),
+          residues_(out_) {}
+
+    std::string write() {
+        write_prepends();
+        write_insertions();
+        write_deletions();
+        write_substitutions();
+        out_ << (options_.star_name ? std::string("*")
+                                    : quote_reference_name(diff_.reference->name));
+        write_appends();
+        residues_.write_definitions();
+        return out_.str();
     }
-    const bool letters = options.chain_letters || reference->chains().size() >= 2;
-    std::ostringstream out;
-    KivrelWriter_Helper helper(out);
-    auto chain_locant = [&](char letter) {
-        if (letters) {
-            out << '(' << letter << ')';
+
+  private:
+    void chain_locant(char letter) {
+        if (letters_) {
+            out_ << '(' << letter << ')';
         }
-    };
-    auto locant = [&](const Residue& first, const Residue& last) {
-        out << '(';
-        if (letters) {
-            out << first.chain()->locant();
+    }
+
+    void locant(const Residue& first, const Residue& last) {
+        out_ << '(';
+        if (letters_) {
+            out_ << first.chain()->locant();
         }
-        out << first.index() + 1;
+        out_ << first.index() + 1;
         if (&first != &last) {
-            out << '-' << last.index() + 1;
+            out_ << '-' << last.index() + 1;
         }
-        out << ')';
-    };
-    auto of_kind = [this](int kind) {
+        out_ << ')';
+    }
+
+    std::vector<const KivrelEdit*> of_kind(int kind) const {
         std::vector<const KivrelEdit*> selected;
-        for (const KivrelEdit& edit : edits) {
+        for (const KivrelEdit& edit : diff_.edits) {
             if (edit.kind == kind) {
                 selected.push_back(&edit);
             }
         }
         return selected;
-    };
-    auto same_chain_term = [](const KivrelExtensionTerm& a, const KivrelExtensionTerm& b) {
+    }
+
+    static std::vector<const KivrelExtensionTerm*> pointers(
+        const std::vector<KivrelExtensionTerm>& terms) {
+        std::vector<const KivrelExtensionTerm*> list;
+        for (const KivrelExtensionTerm& term : terms) {
+            list.push_back(&term);
+        }
+        return list;
+    }
+
+    static bool same_chain_term(const KivrelExtensionTerm& a, const KivrelExtensionTerm& b) {
         return a.chain_letter == b.chain_letter;
-    };
-    auto consecutive = [](const KivrelEdit& a, const KivrelEdit& b) {
+    }
+
+    static bool consecutive(const KivrelEdit& a, const KivrelEdit& b) {
         return a.reference_residue->chain() == b.reference_residue->chain() &&
                a.reference_residue->index() + 1 == b.reference_residue->index();
-    };
-
-    std::vector<const KivrelExtensionTerm*> prepends;
-    for (const KivrelExtensionTerm& term : prepend_terms) {
-        prepends.push_back(&term);
     }
-    if (!prepends.empty()) {
+
+    // "[Ac]-GG-(B)": terminal, residues, chain letter; groups separated by commas.
+    void write_prepends() {
+        const auto prepends = pointers(diff_.prepend_terms);
+        if (prepends.empty()) {
+            return;
+        }
         for_each_group(prepends, same_chain_term, [&](std::size_t begin, std::size_t end) {
             if (begin > 0) {
-                out << ',';
+                out_ << ',';
             }
             if (prepends[begin]->terminal != nullptr) {
-                helper.output_terminal(*prepends[begin]->terminal);
+                residues_.output_terminal(*prepends[begin]->terminal);
             }
-            out << '-';
+            out_ << '-';
             bool residues = false;
             for (std::size_t i = begin; i < end; ++i) {
                 if (prepends[i]->residue != nullptr) {
-                    helper.output_residue(*prepends[i]->residue);
+                    residues_.output_residue(*prepends[i]->residue);
                     residues = true;
                 }
             }
             if (residues) {
-                out << '-';
+                out_ << '-';
             }
             chain_locant(prepends[begin]->chain_letter);
         });
-        out << ' ';
+        out_ << ' ';
     }
 
-    const auto insertions = of_kind(KivrelEdit::kInsertion);
-    if (!insertions.empty()) {
-        out << "endo-";
+    // "endo-GA(3)": the inserted residues, then the reference residue they follow.
+    void write_insertions() {
+        const auto insertions = of_kind(KivrelEdit::kInsertion);
+        if (insertions.empty()) {
+            return;
+        }
+        out_ << "endo-";
         for_each_group(
             insertions,
             [](const KivrelEdit& a, const KivrelEdit& b) {
@@ -201,16 +236,20 @@ std::string KivrelDiff::write(const KivrelWriterOptions& options) const {
             },
             [&](std::size_t begin, std::size_t end) {
                 for (std::size_t i = begin; i < end; ++i) {
-                    helper.output_residue(*insertions[i]->query_residue);
+                    residues_.output_residue(*insertions[i]->query_residue);
                 }
                 locant(*insertions[begin]->reference_residue,
                        *insertions[begin]->reference_residue);
             });
-        out << ' ';
+        out_ << ' ';
     }
 
-    const auto deletions = of_kind(KivrelEdit::kDeletion);
-    if (!deletions.empty()) {
+    // "des-(4-6)", or "des-KLM(4-6)" with the deleted residues listed.
+    void write_deletions() {
+        const auto deletions = of_kind(KivrelEdit::kDeletion);
+        if (deletions.empty()) {
+            return;
+        }
         // A listed residue is looked up by its name: list a group only where every name
         // leads back to the residue's own modification.
         std::optional<KivrelNameResolution> names;
@@ -221,7 +260,7 @@ std::string KivrelDiff::write(const KivrelWriterOptions& options) const {
                     continue;
                 }
                 if (!names) {
-                    names.emplace(*reference, kivrel_inline_definitions(*this));
+                    names.emplace(*diff_.reference, kivrel_inline_definitions(diff_));
                 }
                 if (!names->residue_reads_back(*residue.modification(), false)) {
                     return false;
@@ -229,65 +268,81 @@ std::string KivrelDiff::write(const KivrelWriterOptions& options) const {
             }
             return true;
         };
-        out << "des-";
+        out_ << "des-";
         for_each_group(deletions, consecutive, [&](std::size_t begin, std::size_t end) {
-            if (options.list_deleted && listable(begin, end)) {
+            if (options_.list_deleted && listable(begin, end)) {
                 for (std::size_t i = begin; i < end; ++i) {
-                    helper.output_residue(*deletions[i]->reference_residue, false);
+                    residues_.output_residue(*deletions[i]->reference_residue, false);
                 }
             }
             locant(*deletions[begin]->reference_residue, *deletions[end - 1]->reference_residue);
         });
-        out << ' ';
+        out_ << ' ';
     }
 
-    const auto substitutions = of_kind(KivrelEdit::kSubstitution);
-    if (!substitutions.empty()) {
+    // "KL(4-5)": the new residues over the reference residues they replace.
+    void write_substitutions() {
+        const auto substitutions = of_kind(KivrelEdit::kSubstitution);
+        if (substitutions.empty()) {
+            return;
+        }
         for_each_group(substitutions, consecutive, [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
-                helper.output_residue(*substitutions[i]->query_residue);
+                residues_.output_residue(*substitutions[i]->query_residue);
             }
             locant(*substitutions[begin]->reference_residue,
                    *substitutions[end - 1]->reference_residue);
         });
-        out << ' ';
+        out_ << ' ';
     }
 
-    out << (options.star_name ? std::string("*") : quote_reference_name(reference->name));
-
-    std::vector<const KivrelExtensionTerm*> appends;
-    for (const KivrelExtensionTerm& term : append_terms) {
-        appends.push_back(&term);
-    }
-    if (!appends.empty()) {
-        out << ' ';
+    // " -GG-[NH2](B)": residues, then a terminal, after the reference's name.
+    void write_appends() {
+        const auto appends = pointers(diff_.append_terms);
+        if (appends.empty()) {
+            return;
+        }
+        out_ << ' ';
         for_each_group(appends, same_chain_term, [&](std::size_t begin, std::size_t end) {
             if (begin > 0) {
-                out << ',';
+                out_ << ',';
             }
-            out << '-';
+            out_ << '-';
             bool residues = false;
             bool terminal = false;
             for (std::size_t i = begin; i < end; ++i) {
                 if (appends[i]->residue != nullptr) {
-                    helper.output_residue(*appends[i]->residue);
+                    residues_.output_residue(*appends[i]->residue);
                     residues = true;
                 } else if (appends[i]->terminal != nullptr) {
                     if (residues) {
-                        out << '-';
+                        out_ << '-';
                     }
-                    helper.output_terminal(*appends[i]->terminal);
+                    residues_.output_terminal(*appends[i]->terminal);
                     terminal = true;
                 }
             }
             if (!terminal) {
-                out << '-';
+                out_ << '-';
             }
             chain_locant(appends[begin]->chain_letter);
         });
     }
-    helper.write_definitions();
-    return out.str();
+
+    const KivrelDiff& diff_;
+    const KivrelWriterOptions& options_;
+    const bool letters_;
+    std::ostringstream out_;
+    KivrelItemWriter residues_;
+};
+
+}  // namespace
+
+std::string KivrelDiff::write(const KivrelWriterOptions& options) const {
+    if (!ok) {
+        return ":: ERROR - " + error_text;
+    }
+    return KivrelExpressionWriter(*this, options).write();
 }
 
 }  // namespace quorvane

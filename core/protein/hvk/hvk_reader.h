@@ -72,7 +72,6 @@ class HvkReader {
     void read_body();
     // After '(' or '[': the text up to the bracket that balances it, that bracket included.
     std::string read_bracketed(char open);
-    std::string bracketed_content(char open);
     void read_c_end(const std::string& candidate, std::int64_t bracket_position);
     // The label as the registry keeps it; sets `thioether`.
     std::string validated_label(const std::string& label, bool chain_context, bool& thioether,
