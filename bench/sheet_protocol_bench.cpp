@@ -84,13 +84,13 @@ void PeptideFormulas(benchmark::State& state) {
 }
 BENCHMARK(PeptideFormulas)->UseRealTime();
 
-// Minor page faults of a process so far (the tenth field after the command of /proc/PID/stat).
+// Minor page faults of a process so far: the eighth field after the command in /proc/PID/stat.
 double minor_faults(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     std::string field;
-    for (int i = 0; i < 8 && fields >> field; ++i) {
+    for (int i = 0; i < 7 && fields >> field; ++i) {
     }
     double faults = 0;
     fields >> faults;
