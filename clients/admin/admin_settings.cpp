@@ -90,6 +90,7 @@ void fields(Window& window,
     visit(kWindow, "Width", window.width);
     visit(kWindow, "Height", window.height);
     visit(kWindow, "AltNames_Height", window.alt_names_height);
+    visit(kWindow, "ModGrid_PictureHeight", window.picture_height);
 }
 
 template <class Options, class Visit>

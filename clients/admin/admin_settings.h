@@ -30,6 +30,8 @@ struct WindowSettings {
     int width = 1010;
     int height = 700;
     int alt_names_height = 130;
+    // The height of the structure pictures, which sets the modification grid's row height.
+    int picture_height = 50;
 };
 // Missing keys keep the values of defaults.
 WindowSettings ReadWindowSettings(const QSettings& settings, WindowSettings defaults = {});

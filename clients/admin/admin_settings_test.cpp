@@ -31,9 +31,9 @@ TEST(AdminSettings, LiveInTheUsersConfigurationFolderWithTheirDefaults) {
     EXPECT_TRUE(ReadOptionsSettings(*settings) ==
                 (OptionsSettings{"", true, "Lu Lr Tm", false, 7, ""}));
     const WindowSettings window = ReadWindowSettings(*settings);
-    EXPECT_EQ(std::vector<int>(
-                  {window.left, window.top, window.width, window.height, window.alt_names_height}),
-              std::vector<int>({50, 50, 1010, 700, 130}));
+    EXPECT_EQ(std::vector<int>({window.left, window.top, window.width, window.height,
+                                window.alt_names_height, window.picture_height}),
+              std::vector<int>({50, 50, 1010, 700, 130, 50}));
     const ExportSettings choices = ReadExportSettings(*settings);
     EXPECT_TRUE(choices.structures && choices.alternative_names && choices.uniprot_terminal_names);
     EXPECT_EQ(choices.record_filter_choice, 0);
@@ -51,7 +51,7 @@ TEST(AdminSettings, WrittenValuesReadBackFromTheFile) {
     {
         const auto settings = OpenSettings();
         WriteOptionsSettings(*settings, options);
-        WriteWindowSettings(*settings, {1, 2, 300, 400, 55});
+        WriteWindowSettings(*settings, {1, 2, 300, 400, 55, 85});
         WriteBackupState(*settings, {"2026-12-01", true});
         WriteExportSettings(*settings, {false, true, false, 2});
         SaveSettings(*settings);
@@ -63,6 +63,7 @@ TEST(AdminSettings, WrittenValuesReadBackFromTheFile) {
     const auto settings = OpenSettings();
     EXPECT_TRUE(ReadOptionsSettings(*settings) == options);
     EXPECT_EQ(ReadWindowSettings(*settings).alt_names_height, 55);
+    EXPECT_EQ(ReadWindowSettings(*settings).picture_height, 85);
     EXPECT_EQ(ReadBackupState(*settings).latest_performed, "2026-12-01");
     EXPECT_TRUE(ReadBackupState(*settings).user_reminded);
     EXPECT_FALSE(ReadExportSettings(*settings).uniprot_terminal_names);

@@ -22,6 +22,7 @@
 #include "clients/admin/grid_model.h"
 #include "clients/admin/import_export_menu.h"
 #include "clients/admin/logon_form.h"
+#include "clients/admin/modification_editor.h"
 #include "clients/admin/options_form.h"
 #include "clients/admin/plugin_library.h"
 #include "clients/admin/plugin_values_form.h"
@@ -56,6 +57,7 @@ TMainForm::TMainForm(TAbstractDataModule& data, TUserDialogs& dialogs,
     make_menus();
     make_record_editors();
     plugin_values_form_ = CreatePluginValuesForm(this);
+    edit_mod_form_->SetPluginValuesForm(plugin_values_form_);
 }
 
 TMainForm::~TMainForm() = default;
@@ -154,6 +156,10 @@ QWidget* TMainForm::make_modifications_page() {
     connect(mod_sorted_.get(), &QAbstractItemModel::rowsRemoved, this,
             [this] { update_summary(); });
     update_summary();
+    // Rows are sized by dragging a row's edge in the row header, all of them at once.
+    mod_grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    connect(mod_grid_->verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int, int, int new_height) { row_dragged(new_height); });
     apply_row_height();
     return page;
 }
@@ -317,8 +323,19 @@ void TMainForm::apply_row_height() {
     // The picture sets the row height, with room for a band's two lines beside it (80 pixels
     // at the start); two lines of text always fit.
     const int two_lines = 2 * QFontMetrics(mod_grid_->font()).height() + 6;
+    // Setting the default size resizes every row, each reported as a resize.
+    applying_row_height_ = true;
     mod_grid_->verticalHeader()->setDefaultSectionSize(
-        std::max(picture_height_ + kRowTextRoom, two_lines));
+        RowHeightOfPicture(picture_height_, two_lines));
+    applying_row_height_ = false;
+}
+
+void TMainForm::row_dragged(int new_height) {
+    if (applying_row_height_) {
+        return;
+    }
+    picture_height_ = PictureHeightOfRow(new_height);
+    apply_row_height();
 }
 
 void TMainForm::IncreaseRowHeight() {
@@ -375,6 +392,8 @@ void TMainForm::apply_window_settings() {
         window = first_start;
     }
     setGeometry(window.left, window.top, window.width, window.height);
+    picture_height_ = std::max(window.picture_height, 10);
+    apply_row_height();
     const int total = splitter_->height();
     splitter_->setSizes({std::max(total - window.alt_names_height, 1), window.alt_names_height});
     alt_names_panel_->resize(alt_names_panel_->width(), window.alt_names_height);
@@ -389,6 +408,7 @@ void TMainForm::save_window_settings() {
         window.width = geometry().width();
         window.height = geometry().height();
         window.alt_names_height = splitter_->sizes().value(1, alt_names_panel_->height());
+        window.picture_height = picture_height_;
         WriteWindowSettings(*settings, window);
         SaveSettings(*settings);
     } catch (const std::exception& error) {

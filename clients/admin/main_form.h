@@ -38,7 +38,6 @@ class TMainForm : public QMainWindow {
 
   public:
     static constexpr int kInitialPictureHeight = 50;
-    static constexpr int kRowTextRoom = 30;  // a row is this much higher than its picture
 
     // program_folder holds the program, its user's guide lookup and the editor bridge.
     TMainForm(TAbstractDataModule& data, TUserDialogs& dialogs, const QString& program_folder,
@@ -100,6 +99,8 @@ class TMainForm : public QMainWindow {
     void keep_current_row_shown();
     void update_summary();
     void apply_row_height();
+    // The user dragged a row's edge: every row takes that height.
+    void row_dragged(int new_height);
     void remind_of_backup();
     void run(const std::function<void()>& action);
     void make_record_editors();
@@ -111,6 +112,7 @@ class TMainForm : public QMainWindow {
     TUserDialogs& dialogs_;
     QString program_folder_;
     int picture_height_ = kInitialPictureHeight;
+    bool applying_row_height_ = false;
 
     QTabWidget* pages_ = nullptr;
     QTableView* mod_grid_ = nullptr;

@@ -27,6 +27,7 @@
 #include "clients/admin/logon_form.h"
 #include "clients/admin/options_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
+#include "clients/admin/start_up.h"
 #include "clients/shared/window_placement.h"
 
 namespace quorvane::admin {
@@ -200,6 +201,37 @@ TEST_F(MainWindow, OpensAtAReadableSizeOnTheScreenWithoutAKeptGeometry) {
     EXPECT_GE(form->width(), std::min(900, screen.width()));
     EXPECT_GE(form->height(), std::min(650, screen.height()));
     EXPECT_TRUE(screen.contains(form->geometry().topLeft()));
+}
+
+// Dragging the lower edge of a row in the row header sizes every row, and the height comes
+// back at the next start; "+" and "-" go on from it.
+TEST_F(MainWindow, DraggingARowSizesEveryRowAndTheHeightIsRemembered) {
+    mark_reminded();
+    int dragged = 0;
+    {
+        auto form = started();
+        QTableView* grid = form->ModGrid();
+        QHeaderView* rows = grid->verticalHeader();
+        const int before = grid->rowHeight(0);
+        const int x = rows->width() / 2;
+        const int edge = rows->sectionViewportPosition(1) + rows->sectionSize(1) - 1;
+        QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, QPoint(x, edge));
+        for (int step = 1; step <= 4; ++step) {
+            QTest::mouseMove(rows->viewport(), QPoint(x, edge + 10 * step));
+        }
+        QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, QPoint(x, edge + 40));
+        dragged = grid->rowHeight(1);
+        EXPECT_EQ(dragged, before + 40);
+        for (const int row : {0, 2, grid->model()->rowCount() - 1}) {
+            EXPECT_EQ(grid->rowHeight(row), dragged) << row;
+        }
+        EXPECT_EQ(form->PictureHeight(), PictureHeightOfRow(dragged));
+        form->close();
+    }
+    auto again = started();
+    EXPECT_EQ(again->ModGrid()->rowHeight(3), dragged);
+    QTest::mouseClick(again->findChild<QPushButton*>("IncRowHeightButton"), Qt::LeftButton);
+    EXPECT_EQ(again->ModGrid()->rowHeight(3), dragged + 10);
 }
 
 TEST_F(MainWindow, RemindsOfBackupsOnceWithTheOptionsWindow) {
@@ -552,7 +584,7 @@ TEST_F(MainWindow, BandsSortByTheirLowerFieldAndShowDeltasAsFormulas) {
     EXPECT_GE(header->sectionSize(4), metrics.horizontalAdvance("Formula delta"));
     EXPECT_GE(header->height(), 2 * metrics.height());
     // The row leaves the picture its height and room for the band's two lines.
-    EXPECT_EQ(grid->rowHeight(0), TMainForm::kInitialPictureHeight + TMainForm::kRowTextRoom);
+    EXPECT_EQ(grid->rowHeight(0), TMainForm::kInitialPictureHeight + kRowTextRoom);
 
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(3) + 10, header->height() - 4));

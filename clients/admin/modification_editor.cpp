@@ -9,10 +9,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 
 #include "clients/admin/editor_decisions.h"
+#include "clients/admin/plugin_values_form.h"
+#include "clients/admin/start_up.h"
 #include "clients/admin/structure_frame.h"
 #include "clients/rendering/paint_panel.h"
 #include "clients/shared/cursor_guard.h"
@@ -72,6 +75,58 @@ TEditModForm::TEditModForm(TAbstractDataModule& data, TUserDialogs& dialogs, TOp
     layout->addWidget(FlagGroup());
     layout->addWidget(Buttons());
     resize(445, 557);
+
+    plugin_update_timer_ = new QTimer(this);
+    plugin_update_timer_->setObjectName("PluginUpdateTimer");
+    plugin_update_timer_->setSingleShot(true);
+    plugin_update_timer_->setInterval(20);
+    connect(plugin_update_timer_, &QTimer::timeout, this, [this] {
+        if (plugin_values_ != nullptr) {
+            plugin_values_->ShowValues(Molfile());
+        }
+    });
+    connect(structure_frame_, &TStructureEditorFrame::MolfileChanged, this, [this] {
+        if (plugin_values_ != nullptr) {
+            plugin_update_timer_->start();
+        }
+    });
+}
+
+void TEditModForm::SetPluginValuesForm(TPluginValuesForm* values) {
+    plugin_values_ = values;
+}
+
+bool TEditModForm::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        PlacePluginWindow();
+    }
+    return TRecordEditor::event(event);
+}
+
+void TEditModForm::moveEvent(QMoveEvent* event) {
+    TRecordEditor::moveEvent(event);
+    if (isVisible()) {
+        PlacePluginWindow();
+    }
+}
+
+void TEditModForm::hideEvent(QHideEvent* event) {
+    TRecordEditor::hideEvent(event);
+    if (plugin_values_ != nullptr) {
+        plugin_values_->hide();
+    }
+}
+
+void TEditModForm::PlacePluginWindow() {
+    if (plugin_values_ == nullptr) {
+        return;
+    }
+    plugin_values_->move(PluginWindowTopLeft(frameGeometry()));
+    if (plugin_values_->isHidden()) {
+        plugin_values_->show();
+        // The editor keeps the keyboard: the values window only shows.
+        activateWindow();
+    }
 }
 
 QWidget* TEditModForm::MakeTypeGroup() {

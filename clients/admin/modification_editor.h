@@ -14,10 +14,12 @@
 class QComboBox;
 class QLabel;
 class QRadioButton;
+class QTimer;
 
 namespace quorvane::admin {
 
 class TOptionsForm;
+class TPluginValuesForm;
 class TStructureEditorFrame;
 
 // The templates of a new terminal modification, lines ending in CR LF.
@@ -42,6 +44,12 @@ class TEditModForm : public TRecordEditor {
     // Called with the form before a stored modification is written.
     std::function<void(TEditModForm&)> BeforeUpdate;
 
+    // The pKa values window, when the plug-in host is installed: 20 ms after each change of
+    // the structure it shows the structure's values; it stands beside the editor while the
+    // editor is shown.
+    void SetPluginValuesForm(TPluginValuesForm* values);
+    QTimer* PluginUpdateTimer() const { return plugin_update_timer_; }
+
     const std::string& Molfile() const;
     bool StructureIsChosen() const { return structure_is_chosen_; }
     // The structure's picture, its buttons and its link to the structure editor.
@@ -56,6 +64,9 @@ class TEditModForm : public TRecordEditor {
   protected:
     QLineEdit* FirstBox() const override { return name_edit_; }
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     QWidget* MakeTypeGroup();
@@ -69,6 +80,7 @@ class TEditModForm : public TRecordEditor {
     // The name box without a change of the record; the structure link names the item by it.
     void SetNameQuietly(const QString& name);
     void DisableUniqueKey();
+    void PlacePluginWindow();
     // The kind the type buttons choose.
     ModificationKind Kind() const;
     ModificationValues Values(const std::string& residue_code,
@@ -77,6 +89,8 @@ class TEditModForm : public TRecordEditor {
     std::string OrientedMolfile(const std::string& terminal_endpoint);
 
     bool structure_is_chosen_ = false;
+    TPluginValuesForm* plugin_values_ = nullptr;
+    QTimer* plugin_update_timer_ = nullptr;
     // Paste, load or the structure editor gave a structure since the form was prepared.
     bool structure_supplied_ = false;
 

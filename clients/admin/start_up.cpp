@@ -67,6 +67,19 @@ int DecreasedRowHeight(int height) {
     return std::max(height - 10, 10);
 }
 
+int RowHeightOfPicture(int picture_height, int two_text_lines) {
+    return std::max(picture_height + kRowTextRoom, two_text_lines);
+}
+
+int PictureHeightOfRow(int row_height) {
+    return std::max(row_height - kRowTextRoom, 10);
+}
+
+QPoint PluginWindowTopLeft(const QRect& editor_frame) {
+    // QRect::right() is the last column of the editor; the window starts on the next one.
+    return {editor_frame.right() + 1, editor_frame.top()};
+}
+
 QPoint CenterOver(const QRect& main_window, const QSize& dialog) {
     // Integer division truncates toward zero, as the placement has always done.
     const int top = main_window.top() + (main_window.height() - dialog.height()) / 2;

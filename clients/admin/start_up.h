@@ -1,8 +1,8 @@
 #pragma once
 // What the administration program decides at its start and in its main window without
 // widgets: the core library's home, the database file of the command line, the caption, the
-// summary of the modification grid, the picture row height, the place of a dialog and the
-// check of the core library's version.
+// summary of the modification grid, the picture row height, the place of a dialog and of the
+// plug-in values window, and the check of the core library's version.
 
 #include <QPoint>
 #include <QRect>
@@ -35,10 +35,20 @@ QString SummaryText(int rows, bool filtered);
 // The picture row height after "+" or "-"; "-" never goes below 10.
 int IncreasedRowHeight(int height);
 int DecreasedRowHeight(int height);
+// A row of the modification grid is its picture and room for a band's text beside it, and
+// always fits the band's two lines: the row height of a picture height, and the picture
+// height of a row the user dragged to a height (never below 10).
+inline constexpr int kRowTextRoom = 30;
+int RowHeightOfPicture(int picture_height, int two_text_lines);
+int PictureHeightOfRow(int row_height);
 
 // A dialog of the given size centred over the main window, never above or left of the screen's
 // origin.
 QPoint CenterOver(const QRect& main_window, const QSize& dialog);
+
+// The plug-in values window stands beside the modification editor: its left edge at the
+// editor's right edge, its top at the editor's top (frames included).
+QPoint PluginWindowTopLeft(const QRect& editor_frame);
 
 // Accepted when a line of the allowed list or the expected text begins the reported version;
 // empty lines never match.

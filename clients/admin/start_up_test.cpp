@@ -71,6 +71,18 @@ TEST(StartUp, CaptionSummaryRowHeightAndPlacement) {
     EXPECT_EQ(DecreasedRowHeight(50), 40);
     EXPECT_EQ(DecreasedRowHeight(15), 10);
     EXPECT_EQ(DecreasedRowHeight(10), 10);
+    EXPECT_EQ(PluginWindowTopLeft(QRect(100, 50, 445, 557)), QPoint(545, 50));
+    EXPECT_EQ(PluginWindowTopLeft(QRect(-20, -5, 300, 200)), QPoint(280, -5));
+    struct Rows {
+        int picture, two_lines, row;
+    };
+    for (const Rows& r : {Rows{50, 36, 80}, Rows{10, 36, 40}, Rows{10, 52, 52}, Rows{90, 0, 120}}) {
+        EXPECT_EQ(RowHeightOfPicture(r.picture, r.two_lines), r.row) << r.picture;
+    }
+    for (const auto& [row, picture] :
+         {std::pair{80, 50}, {120, 90}, {41, 11}, {40, 10}, {12, 10}}) {
+        EXPECT_EQ(PictureHeightOfRow(row), picture) << row;
+    }
 
     EXPECT_EQ(CenterOver(QRect(100, 50, 801, 601), QSize(400, 300)), QPoint(300, 200));
     EXPECT_EQ(CenterOver(QRect(0, 0, 300, 200), QSize(400, 300)), QPoint(0, 0));

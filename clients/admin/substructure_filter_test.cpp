@@ -26,6 +26,7 @@
 #include "clients/admin/admin_test_support.h"
 #include "clients/admin/filter_bar.h"
 #include "clients/admin/main_form.h"
+#include "clients/admin/modification_editor.h"
 #include "clients/admin/options_form.h"
 #include "clients/admin/plugin_values_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
@@ -422,6 +423,64 @@ TEST_F(PluginsOfTheMainWindow, PkaValuesComeFromThePluginHostUntilItFails) {
     values->ShowValues("water\n  test\n");
     EXPECT_EQ(values->ValuesMemo()->toPlainText(), "pKa of water");
     EXPECT_FALSE(values->Failed());
+}
+
+// The modification editor shows the pKa values window beside itself while it is shown, and
+// the values of its structure 20 ms after each change of it.
+TEST_F(PluginsOfTheMainWindow, PkaValuesWindowStandsBesideTheModificationEditor) {
+    stage_home({{FAKE_PLUGIN_HOST, "vantrel_plugins.so"}});
+    auto form = started();
+    TPluginValuesForm* values = form->PluginValuesForm();
+    ASSERT_NE(values, nullptr);
+    EXPECT_FALSE(values->isVisible());
+    const std::string stored = query(database(),
+                                     "select structure from modifications where primary_name = "
+                                     "'Ser(Ac)'")
+                                   .at(0)
+                                   .at(0)
+                                   .value();
+    const QString first_line =
+        QString::fromStdString(stored.substr(0, stored.find_first_of("\r\n")));
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* editor = qobject_cast<TEditModForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        seen = true;
+        // Shown beside the editor, with the values of the stored structure.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return values->isVisible(); }, 5000));
+        EXPECT_EQ(values->pos(),
+                  QPoint(editor->frameGeometry().right() + 1, editor->frameGeometry().top()));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return values->ValuesMemo()->toPlainText() == "pKa of " + first_line; }, 5000))
+            << values->ValuesMemo()->toPlainText().toStdString();
+        // A pasted structure: its values, not at once but after the timer.
+        QApplication::clipboard()->setText(QString::fromStdString(titled("PastedProbe")));
+        QTest::mouseClick(editor->StructureFrame()->findChild<QPushButton*>("PasteButton"),
+                          Qt::LeftButton);
+        EXPECT_TRUE(editor->PluginUpdateTimer()->isActive());
+        EXPECT_EQ(editor->PluginUpdateTimer()->interval(), 20);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return values->ValuesMemo()->toPlainText() == "pKa of PastedProbe"; }, 5000));
+        // It follows the editor.
+        editor->move(editor->pos() + QPoint(37, 11));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return values->pos() ==
+                       QPoint(editor->frameGeometry().right() + 1, editor->frameGeometry().top());
+            },
+            5000));
+        editor->reject();
+    });
+    QTableView* grid = form->ModGrid();
+    const auto found = grid->model()->match(grid->model()->index(0, 0), Qt::DisplayRole, "Ser(Ac)",
+                                            1, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    grid->setCurrentIndex(found.front());
+    form->EditCurrentModification();
+    EXPECT_TRUE(seen);
+    // Hidden with the editor.
+    EXPECT_FALSE(values->isVisible());
+    EXPECT_TRUE(dialogs_.messages.empty());
 }
 
 TEST_F(PluginsOfTheMainWindow, PluginHostThatFailsToStartIsNotCalledAgain) {
