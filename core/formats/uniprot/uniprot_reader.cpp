@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,6 +119,33 @@ std::string cleaned(const std::string& description) {
 // cut never shortens a name that the writer wrote.
 std::string without_uniprot_note(const std::string& description) {
     return description.substr(0, description.find(';'));
+}
+
+// The notes after the name: each text after a ';', without blanks and evidence note.
+std::vector<std::string> uniprot_notes(const std::string& description) {
+    std::vector<std::string> notes;
+    for (std::size_t semicolon = description.find(';'); semicolon != std::string::npos;) {
+        const std::size_t next = description.find(';', semicolon + 1);
+        notes.push_back(cleaned(description.substr(semicolon + 1, next - semicolon - 1)));
+        semicolon = next;
+    }
+    return notes;
+}
+
+// How the notes limit a modification: one of several alternatives at its position, or one
+// that holds only in a variant of the sequence ("in variant Raleigh").
+struct ModificationScope {
+    bool alternate = false;
+    bool variant_only = false;
+};
+
+ModificationScope modification_scope(const std::string& description) {
+    ModificationScope scope;
+    for (const std::string& note : uniprot_notes(description)) {
+        scope.alternate = scope.alternate || note == "alternate";
+        scope.variant_only = scope.variant_only || note.starts_with("in variant ");
+    }
+    return scope;
 }
 
 // A description split into its text and its qualifiers: the qualifiers begin at the first
@@ -441,6 +469,9 @@ class UniprotReader::Parse {
     void read_modified_residue(const Feature& feature, int from, int to) {
         throw_unless<UniprotReaderError>(
             from == to, "MODRES feature start position cannot differ from stop position");
+        if (!applies_to_entry(feature, from)) {
+            return;
+        }
         Residue* residue = residue_at(from);
         const SplitDescription description = split_qualifiers(
             cleaned(without_uniprot_note(without_final_period(feature.description))));
@@ -512,6 +543,17 @@ class UniprotReader::Parse {
             residue->set_modification(modification);
         }
         residue->set_dform(dform);
+    }
+
+    // Whether a MOD_RES feature is about the entry's own sequence: not one that holds only in a
+    // variant, and not a further alternative at a position whose first alternative was taken.
+    bool applies_to_entry(const Feature& feature, int position) {
+        const ModificationScope scope =
+            modification_scope(without_final_period(feature.description));
+        if (scope.variant_only) {
+            return false;
+        }
+        return !scope.alternate || alternate_positions_.insert(position).second;
     }
 
     // The residue number of "D-" + a residue name of the residue table; 0 otherwise.
@@ -676,6 +718,7 @@ class UniprotReader::Parse {
     bool in_inline_block_ = false;
     std::string definition_;
     std::unique_ptr<UniprotIndexMap> map_;
+    std::set<int> alternate_positions_;  // positions whose first alternative was taken
 };
 
 UniprotReader::UniprotReader() : SequenceFileReader<UniprotReaderError>(kStreamNotOpen) {}

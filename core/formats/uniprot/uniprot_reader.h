@@ -15,8 +15,12 @@
 //
 // A MOD_RES name is the text before a ';', after which UniProt qualifies it ("Phosphoserine;
 // by CK2."), without an evidence note of older entries (" (By similarity)", " (Probable)",
-// " (Potential)"). A disulfide bond to another protein (one cysteine as both ends) and
-// unknown positions ("?") are refused with their own messages.
+// " (Potential)"). Two notes limit a MOD_RES: one that holds only in a variant ("N-acetylalanine;
+// in variant Raleigh.") is skipped, as it is not about the entry's sequence; of alternatives
+// at one position ("N6-acetyllysine; alternate." beside "N6-succinyllysine; alternate.") the
+// first is taken and the others are skipped, as the model holds one modification a residue.
+// A disulfide bond to another protein (one cysteine as both ends) and unknown positions
+// ("?") are refused with their own messages.
 //
 // The layout UniProt writes since 2019 (locations like "1..246" from column 22 and "/note="
 // qualifier lines) is refused as a whole. Other feature keys are ignored whole. Names that

@@ -228,6 +228,78 @@ TEST_F(UniprotReaderTest, ReadsQualifiedModificationNames) {
                   "'Omega-N-methylarginine' to a residue modification or a terminal complex.");
 }
 
+// A residue modification is about the entry's own sequence: one that holds only in a variant
+// is skipped, and of alternatives at one position the first is taken.
+TEST_F(UniprotReaderTest, TakesOnlyModificationsOfTheEntrysSequence) {
+    struct Case {
+        std::string features;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {ft("MOD_RES", 3, 3, "N6-acetyllysine; alternate.") +
+             ft("MOD_RES", 3, 3, "Phosphoserine; alternate."),
+         "A:AS[AcK]A"},
+        {ft("MOD_RES", 2, 2, "Phosphoserine; alternate (By similarity).") +
+             ft("MOD_RES", 2, 2, "N-acetylserine; alternate.") +
+             ft("MOD_RES", 3, 3, "N6-acetyllysine; alternate.") +
+             ft("MOD_RES", 3, 3, "Unmapped lysine; by X; alternate."),
+         "A:A[PhosS][AcK]A"},
+        {ft("MOD_RES", 1, 1, "N-acetylserine; in variant Raleigh.") +
+             ft("MOD_RES", 2, 2, "N6-acetyllysine; in variant X (By similarity)."),
+         "A:ASKA"},
+        {ft("MOD_RES", 1, 1, "N-acetylalanine; partial.") +
+             ft("MOD_RES", 1, 1, "N-acetylserine; in variant Raleigh."),
+         "A:ASKA AN=Acetyl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.features);
+        EXPECT_EQ(read(entry(c.features, "ASKA")), c.summary);
+        EXPECT_TRUE(unmapped_modification_names().empty());
+    }
+    // Two modifications at one position that are not alternatives stay a contradiction, and
+    // so does an alternative beside one that is not.
+    for (const char* second : {"Phosphoserine.", "Phosphoserine; alternate."}) {
+        EXPECT_EQ(failure(entry(ft("MOD_RES", 2, 2, "Phosphoserine.") + ft("MOD_RES", 2, 2, second),
+                                "ASKA")),
+                  kAt + "3: Residue 'S-2' is already modified.");
+    }
+}
+
+// The start of an entry shaped as hemoglobin beta: the N-acetylalanine of the Raleigh variant
+// (alanine for the entry's valine) beside the entry's own N-acetylvaline.
+TEST_F(UniprotReaderTest, ReadsAnEntryWithAVariantModification) {
+    default_translator().register_terminal_mod_complex(
+        "N-acetylvaline", "Acetyl", ChainTerminal::kN,
+        static_cast<int>(residue_alphabet.find('V')) + 1, "", false);
+    const std::string header =
+        "AC   P68871;\nDE   RecName: Full=Hemoglobin subunit beta;\n" +
+        ft("INIT_MET", 1, 1, "Removed.") + ft("CHAIN", 2, 147, "Hemoglobin subunit beta.") +
+        ft("MOD_RES", 2, 2, "N-acetylvaline; partial.") +
+        ft("MOD_RES", 2, 2, "N-acetylalanine; in variant Raleigh.") +
+        ft("MOD_RES", 10, 10, "Phosphoserine.") + ft("MOD_RES", 13, 13, "Phosphothreonine.") +
+        ft("MOD_RES", 60, 60, "N6-acetyllysine; alternate.") +
+        ft("MOD_RES", 60, 60, "N6-(1-deoxy-D-fructos-1-yl)lysine; alternate.") +
+        ft("VARIANT", 2, 2, "V -> A (in Raleigh; dbSNP:rs33949930).");
+    const std::string sequence =
+        "MVHLTPEEKSAVTALWGKVNVDEVGGEALGRLLVVYPWTQRFFESFGDLSTPDAVMGNPKVKAHGKKVLGAFSDGLAHLDNLKGTF"
+        "ATLSELHCDKLHVDPENFRLLGNVLVCVLAHHFGKEFTPPVQAAYQKVVAGVANALAHKYH";
+    read(entry(header, sequence));
+    ASSERT_EQ(protein.chains().size(), 1u);
+    const Chain& chain = *protein.chains()[0];
+    EXPECT_EQ(chain.leading_sequence, "M");
+    ASSERT_TRUE(chain.terminal(ChainTerminal::kN)->modification());
+    EXPECT_EQ(chain.terminal(ChainTerminal::kN)->modification()->name, "Acetyl");
+    std::vector<std::string> modified;
+    for (const auto& residue : chain.residues()) {
+        if (residue->modification()) {
+            modified.push_back(residue->letter() + std::to_string(residue->index() + 2) + " " +
+                               residue->modification()->name);
+        }
+    }
+    EXPECT_EQ(modified, (std::vector<std::string>{"S10 PhosS", "T13 PhosT", "K60 AcK"}));
+    EXPECT_TRUE(unmapped_modification_names().empty());
+}
+
 TEST_F(UniprotReaderTest, ReadsBridgesAndCrosslinks) {
     struct Case {
         std::string features;

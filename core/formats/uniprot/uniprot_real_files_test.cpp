@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "testlib/protein_consistency.h"
 #include "testlib/protein_summary.h"
 #include "testlib/sequence_file_modifications.h"
+#include "testlib/test_modifications.h"
 
 namespace quorvane {
 namespace {
@@ -154,6 +156,61 @@ TEST_F(UniprotRealFiles, ReadsChainsBridgesAndModificationsAsStated) {
     }
     EXPECT_EQ(modified, (std::map<int, std::string>{
                             {50, "AcK"}, {69, "AcK"}, {118, "AcK"}, {123, "AcK"}, {210, "PhosS"}}));
+}
+
+// Lysine acylated by a dicarboxylic acid: malonyl with no CH2 between its carbonyls beyond
+// the acetyl's, succinyl with one more.
+std::shared_ptr<Molecule> carboxyacyl_lysine(int more_methylenes) {
+    auto molecule = test::acetylated(12, 8);
+    Atom* end = molecule->atoms.back();  // the acetyl's methyl
+    for (int i = 0; i < more_methylenes; ++i) {
+        Atom* next = molecule->add_atom("C", end->x + 0.71, end->y + 0.41);
+        molecule->add_bond(end, next, 1);
+        end = next;
+    }
+    Atom* carboxyl = molecule->add_atom("C", end->x + 0.71, end->y + 0.41);
+    molecule->add_bond(end, carboxyl, 1);
+    molecule->add_bond(carboxyl, molecule->add_atom("O", carboxyl->x, carboxyl->y + 0.82), 2);
+    molecule->add_bond(carboxyl, molecule->add_atom("O", carboxyl->x + 0.71, carboxyl->y - 0.41),
+                       1);
+    return molecule;
+}
+
+// ACBP_HUMAN gives two or three alternatives at K8, K55 and K77 ("N6-acetyllysine;
+// alternate." beside "N6-succinyllysine; alternate (By similarity)."): the first of each is
+// taken, the others are skipped.
+TEST_F(UniprotRealFiles, TakesTheFirstOfAlternativeModifications) {
+    ModificationTranslator& known = default_translator();
+    known.register_modification("MalK", "N6-malonyllysine", "", 'K', carboxyacyl_lysine(0), "", "");
+    known.register_modification("SuccK", "N6-succinyllysine", "", 'K', carboxyacyl_lysine(1), "",
+                                "");
+    known.register_modification("PhosY", "Phosphotyrosine", "", 'Y', test::phosphorylated(19, 11),
+                                "", "");
+    std::string acbp;
+    for (const std::string& entry : entries_of("testdata/uniprot/SWISS100.dat")) {
+        if (entry.starts_with("ID   ACBP_HUMAN ")) {
+            acbp = entry;
+        }
+    }
+    Protein protein;
+    std::istringstream in(acbp);
+    UniprotReader::instance().read(in, protein);
+    test::expect_consistent(protein);
+    ASSERT_EQ(protein.chains().size(), 1u);
+    const Chain& chain = *protein.chains()[0];
+    EXPECT_EQ(chain.leading_sequence, "M");
+    ASSERT_TRUE(chain.terminal(ChainTerminal::kN)->modification());
+    EXPECT_EQ(chain.terminal(ChainTerminal::kN)->modification()->name, "Acetyl");
+    std::map<int, std::string> modified;  // by the entry's positions
+    for (const auto& residue : chain.residues()) {
+        if (residue->modification()) {
+            modified[residue->index() + 2] = residue->modification()->name;
+        }
+    }
+    EXPECT_EQ(
+        modified,
+        (std::map<int, std::string>{
+            {8, "AcK"}, {17, "SuccK"}, {19, "AcK"}, {29, "PhosY"}, {55, "AcK"}, {77, "AcK"}}));
 }
 
 // A file of several entries reads entry by entry from one stream.
