@@ -4,7 +4,9 @@
 
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -76,6 +78,25 @@ inline void make_modification_database(const std::string& file, const std::strin
         update += c == '\'' ? std::string("''") : std::string(1, c);
     }
     run_sql(file, text.str() + update + "';");
+}
+
+// Makes the database file read-only for everyone, and its folder readable by everyone, so
+// that a process of an ordinary user can read it but not write it.
+inline void make_read_only(const std::string& file, const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(folder,
+                    fs::perms::group_exec | fs::perms::others_exec | fs::perms::group_read |
+                        fs::perms::others_read,
+                    fs::perm_options::add);
+}
+
+// Root writes read-only files: a child process that must not runs as an ordinary user (exit
+// code 3 when it cannot become one).
+inline void become_ordinary_user() {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+        std::_Exit(3);
+    }
 }
 
 }  // namespace quorvane::test

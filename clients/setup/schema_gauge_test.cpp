@@ -67,6 +67,20 @@ TEST(SchemaGauge, ExitCodesTellSameOtherAndCannotTell) {
     EXPECT_EQ(RunCommandLine(SCHEMA_GAUGE, {"5"}, true, std::chrono::seconds(30)), 2);
 }
 
+// Names SQLite would read as a URI or as the in-memory database are the files of that name.
+TEST(SchemaGauge, DatabaseNamesAreFileNames) {
+    ensure_application();
+    TempFolder folder;
+    copy_database(folder, test::kVersion4Database, "x.db");
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    for (const std::string name : {"file:x.db", "x.db?mode=ro", ":memory:"}) {
+        copy_database(folder, test::kShippedDatabase, name);
+        EXPECT_EQ(gauge("5", name), 0) << name;
+    }
+    std::filesystem::current_path(here);
+}
+
 TEST(SchemaGauge, ALockedDatabaseIsNoOtherVersion) {
     ensure_application();
     TempFolder folder;

@@ -278,6 +278,47 @@ static void test_database_file_name(void) {
                   "class sqlite3x::database_error: no such table: no_such_table");
 }
 
+/* The first column of the first row of a select through the library. */
+static const char* library_query(const char* sql) {
+    const char* text = "(no row)";
+    int length = 0;
+    unsigned char has_row = 0;
+    CHECK_OK(api.sql_prepare_statement(1, sql));
+    CHECK_OK(api.sql_exec_select(1));
+    CHECK_OK(api.sql_nextrecord(1, &has_row));
+    if (has_row == 1) {
+        CHECK_OK(api.sql_getstring(1, 0, &text, &length));
+    }
+    return text;
+}
+
+/* Database names are file names, also those SQLite would take for a URI or for the in-memory
+   database: each reads and writes the file of that name in the current folder, and the file
+   "x.db" that a URI would name stays as it was. */
+static void test_database_names_are_file_names(void) {
+    const char* const names[] = {"file:x.db", "x.db?mode=ro", ":memory:"};
+    char written[64];
+    char here[512];
+    CHECK(getcwd(here, sizeof here) != NULL);
+    make_database(file_in_folder("x.db"), "4");
+    for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
+        make_database(file_in_folder(names[i]), "5");
+    }
+    CHECK(chdir(folder) == 0);
+    for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
+        snprintf(written, sizeof written, "update database_version set version_string = '%s';",
+                 names[i]);
+        CHECK_OK(api.set_db_filename(names[i], 0));
+        CHECK_TEXT(library_query("select version_string from database_version;"), "5");
+        CHECK_OK(api.sql_prepare_statement(2, written));
+        CHECK_OK(api.sql_exec_dml(2));
+        CHECK_TEXT(query(file_in_folder(names[i]), "select version_string from database_version;"),
+                   names[i]);
+    }
+    CHECK(chdir(here) == 0);
+    CHECK_TEXT(query(file_in_folder("x.db"), "select version_string from database_version;"), "4");
+}
+
 /* A database of another version is readable: the pass-through only connects. */
 static void test_other_version(void) {
     const char* old = file_in_folder("old.database");
@@ -671,7 +712,8 @@ static void test_file_set(void) {
 
 static void remove_folder(void) {
     const char* names[] = {"mods.database", "old.database",    "pass.database", "set.database",
-                           "in.sdf",        "in.altnames.tsv", "out.sdf",       "out.altnames.tsv"};
+                           "in.sdf",        "in.altnames.tsv", "out.sdf",       "out.altnames.tsv",
+                           "x.db",          "file:x.db",       "x.db?mode=ro",  ":memory:"};
     for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
         unlink(file_in_folder(names[i]));
     }
@@ -696,6 +738,7 @@ int main(int argc, char** argv) {
     test_database_file_name();
     test_unload_and_reload();
     test_other_version();
+    test_database_names_are_file_names();
     test_handles_and_slot_states();
     unload_library();
 

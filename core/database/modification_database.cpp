@@ -56,14 +56,8 @@ void connect(ModificationDatabase& database) {
         throw std::runtime_error("Vantrel Desktop database file '" + database.file_name +
                                  "' does not exist.");
     }
-    sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(database.file_name.c_str(), &handle,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        // SQLite hands out a handle even when the open fails; it is of no use.
-        sqlite3_close(handle);
-        throw database_error("unable to open database");
-    }
-    database.connection = handle;
+    database.connection =
+        sqlite3x::open(database.file_name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     try {
         sqlite3x::set_busy_timeout(database.connection);
         execute_sql("pragma foreign_keys = ON; ");

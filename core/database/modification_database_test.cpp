@@ -159,19 +159,11 @@ TEST_F(ModificationDatabaseTest, LockedDatabaseWaitsThenReportsSqlite) {
 }
 
 TEST_F(ModificationDatabaseTest, ReadOnlyFileOpensForReadingAndRefusesWrites) {
-    namespace fs = std::filesystem;
-    fs::permissions(database_file(),
-                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    fs::permissions(folder_.path(),
-                    fs::perms::group_exec | fs::perms::others_exec | fs::perms::group_read |
-                        fs::perms::others_read,
-                    fs::perm_options::add);
+    test::make_read_only(database_file(), folder_.path());
     // Root writes read-only files; the check runs in a child process as an ordinary user.
     EXPECT_EXIT(
         {
-            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-                std::_Exit(3);
-            }
+            test::become_ordinary_user();
             open_modification_database(true);
             if (column("select version_string from database_version;") !=
                 std::vector<std::string>{"5"}) {

@@ -1,5 +1,7 @@
 #include "core/database/sqlite3x.h"
 
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace sqlite3x {
@@ -68,6 +70,14 @@ void SqlCommand::bind_double(int index, double value) {
 void SqlCommand::bind_text(int index, std::string_view value) {
     check_bind(sqlite3_bind_text64(statement_, index, value.data(), value.size(), SQLITE_TRANSIENT,
                                    SQLITE_UTF8));
+}
+
+int SqlCommand::parameter(const char* name) const {
+    const int index = statement_ == nullptr ? 0 : sqlite3_bind_parameter_index(statement_, name);
+    if (index == 0) {
+        throw std::invalid_argument(std::string("The statement has no parameter '") + name + "'.");
+    }
+    return index;
 }
 
 SqlReader SqlCommand::open_reader() {
@@ -196,6 +206,20 @@ void set_busy_timeout(SqlConnection connection) {
     if (sqlite3_busy_timeout(connection, kBusyTimeoutMs) != SQLITE_OK) {
         throw database_error(sqlite3_errmsg(connection));
     }
+}
+
+SqlConnection open(const std::string& file_name, int flags) {
+    // SQLite reads a name beginning with "file:" as a URI (URIs are on in Debian's build) and
+    // ":memory:" as no file at all; a relative name led by "./" is taken as it stands.
+    const std::string literal =
+        file_name.empty() || file_name.front() == '/' ? file_name : "./" + file_name;
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(literal.c_str(), &handle, flags & ~SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        // SQLite hands out a handle even when the open fails; it is of no use.
+        sqlite3_close(handle);
+        throw database_error("unable to open database");
+    }
+    return handle;
 }
 
 void close(SqlConnection& connection) {

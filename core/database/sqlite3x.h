@@ -35,6 +35,12 @@ class SqlCommand {
     void bind_null(int index);
     void bind_double(int index, double value);
     void bind_text(int index, std::string_view value);
+    // By the parameter's name as the statement writes it (":id"); std::invalid_argument for a
+    // name the statement does not hold.
+    void bind_null(const char* name) { bind_null(parameter(name)); }
+    void bind_double(const char* name, double value) { bind_double(parameter(name), value); }
+    void bind_text(const char* name, std::string_view value) { bind_text(parameter(name), value); }
+    int parameter(const char* name) const;
 
     // The bytes of the text that the statement took; what follows may hold further statements.
     std::size_t prepared_length() const { return prepared_length_; }
@@ -95,6 +101,11 @@ bool holds_statement(SqlConnection connection, std::string_view sql);
 
 // Waits up to 3000 ms for another connection's lock before a statement fails as busy.
 void set_busy_timeout(SqlConnection connection);
+
+// Opens the database file of that name with the flags. The name is a file name, never a URI
+// or the in-memory database: "file:x.db" and ":memory:" name files in the current folder.
+// database_error "unable to open database" when SQLite cannot open it.
+SqlConnection open(const std::string& file_name, int flags);
 
 // Closes the connection when there is one and forgets the handle. SQLite frees it once the
 // last statement prepared on it is finalized.

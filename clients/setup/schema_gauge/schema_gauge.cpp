@@ -47,9 +47,11 @@ int gauge(const std::string& version, const std::string& database) {
     if (stat(database.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return cannot_tell(database, "no such file.");
     }
+    // A name is a file name: SQLite would take "file:x.db" for a URI and ":memory:" for no
+    // file at all, but a relative name led by "./" as it stands.
+    const std::string file = database.front() == '/' ? database : "./" + database;
     sqlite3* connection = nullptr;
-    if (sqlite3_open_v2(database.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         const std::string message = connection ? sqlite3_errmsg(connection) : "out of memory";
         sqlite3_close(connection);
         return cannot_tell(database, message);

@@ -117,14 +117,8 @@ class OutputFile {
 // The export's own connection, closed however the export ends.
 class ExportConnection {
   public:
-    explicit ExportConnection(const std::string& file) {
-        if (sqlite3_open_v2(file.c_str(), &connection_, SQLITE_OPEN_READONLY, nullptr) !=
-            SQLITE_OK) {
-            sqlite3_close(connection_);
-            connection_ = nullptr;
-            throw database_error("unable to open database");
-        }
-    }
+    explicit ExportConnection(const std::string& file)
+        : connection_(sqlite3x::open(file, SQLITE_OPEN_READONLY)) {}
     ~ExportConnection() { sqlite3x::close(connection_); }
     ExportConnection(const ExportConnection&) = delete;
     ExportConnection& operator=(const ExportConnection&) = delete;

@@ -27,6 +27,12 @@ const char* const kConnectionGone =
 const char* const kNoImport =
     "No import is in progress - VntlDsk_begin_import must start one before records are "
     "imported.";
+constexpr char kUnknownDataType = '?';
+
+// Writes a page without changing a value, so that a database that cannot be written fails.
+const char* const kWriteProbe = "update database_version set version_string = version_string; ";
+const char* const kImportEnded = " - the import ended there; nothing of it was committed.";
+
 const char* const kTransactionLost =
     "The import's transaction was ended outside the import; nothing of it was committed.";
 
@@ -34,18 +40,22 @@ const char* const kFindModification =
     "select id, primary_name, is_local_edit, terminal_endpoint \n  from modifications \n where "
     "upper(id) = ? \n   and id <> ''; \n";
 const char* const kUpdateModification =
-    "update modifications \n   set residue_code = ?, \n       terminal_endpoint = ?, \n       "
-    "uniprot_name = ?, \n       uniprot_name_dform = ?, \n       gpmaw_name = ?, \n       "
-    "comments = ?, \n       structure = ?, \n       mw = ?, \n       fmla = ?, \n       "
-    "mw_delta = ?, \n       fmla_delta = ?, \n       structure_key = ?, \n       "
-    "structure_key_dform = ?, \n       structure_key_unique_extra = ?, \n       "
-    "is_local_edit = ?, \n       is_enabled = ? \n where id = ?; \n";
+    "update modifications \n   set residue_code = :residue_code, \n       terminal_endpoint = "
+    ":terminal_endpoint, \n       uniprot_name = :uniprot_name, \n       uniprot_name_dform = "
+    ":uniprot_name_dform, \n       gpmaw_name = :gpmaw_name, \n       comments = :comments, \n "
+    "      structure = :structure, \n       mw = :mw, \n       fmla = :fmla, \n       "
+    "mw_delta = :mw_delta, \n       fmla_delta = :fmla_delta, \n       structure_key = "
+    ":structure_key, \n       structure_key_dform = :structure_key_dform, \n       "
+    "structure_key_unique_extra = :structure_key_unique_extra, \n       is_local_edit = "
+    ":is_local_edit, \n       is_enabled = :is_enabled \n where id = :row_id; \n";
 const char* const kInsertModification =
     "insert into modifications \n  (id, primary_name, structure, mw, fmla, mw_delta, "
     "fmla_delta, \n   structure_key, structure_key_dform, structure_key_unique_extra, \n   "
     "residue_code, terminal_endpoint, uniprot_name, uniprot_name_dform, gpmaw_name, \n   "
-    "comments, is_local_edit, is_enabled) \nvalues \n  (?, ?, ?, ?, ?, ?, ?, \n   ?, ?, ?, \n "
-    "  ?, ?, ?, ?, ?, \n   ?, ?, ?); \n";
+    "comments, is_local_edit, is_enabled) \nvalues \n  (:id, :primary_name, :structure, :mw, "
+    ":fmla, :mw_delta, :fmla_delta, \n   :structure_key, :structure_key_dform, "
+    ":structure_key_unique_extra, \n   :residue_code, :terminal_endpoint, :uniprot_name, "
+    ":uniprot_name_dform, :gpmaw_name, \n   :comments, :is_local_edit, :is_enabled); \n";
 const char* const kSameSkeleton =
     "select group_concat(primary_name) from modifications where structure_key like ?; ";
 
@@ -115,11 +125,12 @@ std::string stored_id(const std::string& id) {
     return to_upper(id);
 }
 
-void bind_text_or_null(SqlCommand& command, int index, const std::string& value) {
+template <class Parameter>
+void bind_text_or_null(SqlCommand& command, Parameter parameter, const std::string& value) {
     if (value.empty()) {
-        command.bind_null(index);
+        command.bind_null(parameter);
     } else {
-        command.bind_text(index, value);
+        command.bind_text(parameter, value);
     }
 }
 
@@ -167,6 +178,19 @@ ModificationKind parse_type(const std::string& type) {
     throw std::runtime_error(
         "Invalid modification type coding - expected a one-letter residue code followed by "
         "'-residue' or 'N-terminal' or 'C-terminal'.");
+}
+
+// The kind an SD record's type field names, as the import log shows it: 'R', 'N' or 'C', and
+// '?' for a field that names none.
+char sd_record_data_type(const std::string& type) {
+    const std::string rest = type.empty() ? std::string() : type.substr(1);
+    if (rest == "-residue") {
+        return 'R';
+    }
+    if (rest == "-terminal" && (type[0] == 'N' || type[0] == 'C')) {
+        return type[0];
+    }
+    return kUnknownDataType;
 }
 
 // A standard residue (or its D form) cannot be stored as a modification.
@@ -244,6 +268,102 @@ void reject_uniprot_name_clash(const ModRecord& record, const std::string& id,
     }
 }
 
+// An SD record that passed every check that needs no stored row.
+struct CheckedModification {
+    std::string id;  // as stored
+    ModificationKind kind;
+    Flags flags;
+    StructureValues values;
+    StructureKeys keys;
+
+    bool terminal() const { return kind.terminal_endpoint != ' '; }
+};
+
+void check_sd_record_names(const ModRecord& record, bool terminal) {
+    check_name(record.primary_name, "Error validating primary name '");
+    if (!record.uniprot_name.empty()) {
+        check_uniprot_name(record.uniprot_name, "Error validating UniProt name '");
+    }
+    if (!record.uniprot_name_dform.empty()) {
+        check_uniprot_name(record.uniprot_name_dform, "Error validating UniProt D-form name '");
+    }
+    if (!record.gpmaw_name.empty()) {
+        check_name(record.gpmaw_name, "Error validating GPMAW name '");
+    }
+    if (!terminal && !record.uniprot_name.empty() &&
+        record.uniprot_name == record.uniprot_name_dform) {
+        throw std::runtime_error(
+            "Uniprot names cannot be identical for the L- and D-form of a residue.");
+    }
+}
+
+// The checks of the record by itself: its fields, names and structure. Fills in the record's
+// defaults (unescaped comments, the unique extra key, the primary name from the molfile).
+CheckedModification check_sd_record(ModRecord& record, const std::string& molfile) {
+    record.comments = unescape_comments(record.comments);
+    if (!record.id.empty()) {
+        check_record_id(record.id);
+    }
+    CheckedModification checked;
+    checked.id = stored_id(record.id);
+    checked.kind = parse_type(record.type);
+    checked.flags = parse_flags(record.flags);
+    if (record.unique_extra_key.empty()) {
+        record.unique_extra_key = "-";
+    }
+    if (record.primary_name.empty()) {
+        record.primary_name = molfile.substr(0, molfile.find('\n'));
+    }
+    check_sd_record_names(record, checked.terminal());
+    checked.values = check_modification_structure(
+        molfile, checked.terminal() ? checked.kind.terminal_endpoint : checked.kind.residue_code,
+        checked.terminal());
+    molfile_structure_keys(molfile, checked.keys.key, checked.keys.dform_key);
+    reject_standard_residue(record.primary_name, checked.keys);
+    reject_standard_terminal(checked.kind.terminal_endpoint, checked.values.formula);
+    return checked;
+}
+
+// The warning for a residue modification drawn without stereo information that has stored
+// namesakes when stereo is disregarded; empty otherwise.
+std::string stereo_warning(const std::string& name, const CheckedModification& checked) {
+    if (checked.terminal() || checked.keys.key != checked.keys.dform_key) {
+        return {};
+    }
+    SqlCommand select(connection(), kSameSkeleton);
+    const std::string& key = checked.keys.key;
+    select.bind_text(1, key.substr(0, key.find('-')) + "-%");
+    SqlReader row = select.open_reader();
+    if (!row.read() || row.get_text(0).empty()) {
+        return {};
+    }
+    return "WARNING: The structure '" + name +
+           "' is drawn without any stereo information. It is a duplicate of the database "
+           "record(s) '" +
+           row.get_text(0) + "' when you disregard stereochemistry.";
+}
+
+// The columns the insert and the update both write.
+void bind_modification_columns(SqlCommand& command, const ModRecord& record,
+                               const std::string& molfile, const CheckedModification& checked) {
+    command.bind_text(":residue_code", std::string(1, checked.kind.residue_code));
+    command.bind_text(":terminal_endpoint", std::string(1, checked.kind.terminal_endpoint));
+    bind_text_or_null(command, ":uniprot_name", record.uniprot_name);
+    bind_text_or_null(command, ":uniprot_name_dform", record.uniprot_name_dform);
+    bind_text_or_null(command, ":gpmaw_name", record.gpmaw_name);
+    command.bind_text(":comments", record.comments);
+    command.bind_text(":structure", molfile);
+    command.bind_double(":mw", checked.values.mass);
+    command.bind_text(":fmla", checked.values.formula);
+    command.bind_double(":mw_delta", checked.values.mass_difference);
+    command.bind_text(":fmla_delta", checked.values.formula_difference);
+    command.bind_text(":structure_key", checked.keys.key);
+    command.bind_text(":structure_key_dform", checked.keys.dform_key);
+    command.bind_text(":structure_key_unique_extra", record.unique_extra_key);
+    command.bind_text(":is_local_edit", checked.flags.local_edit);
+    command.bind_text(":is_enabled", checked.flags.enabled);
+}
+
 template <class Input>
 void close_if_finished(Input& input) {
     if (input.close_after_record) {
@@ -291,6 +411,31 @@ std::string local_edit_note(const std::string& shown_name, const char* what, con
     return note;
 }
 
+// The checks of a record that is to be stored against the rows already there: a new row
+// needs an ID, a stored row keeps its kind, and no other row may have the structure or the
+// UniProt names.
+void check_sd_record_against_rows(const ModRecord& record, const CheckedModification& checked,
+                                  const StoredRow& stored) {
+    const std::string& name = record.primary_name;
+    const char endpoint = checked.kind.terminal_endpoint;
+    if (!stored.found && checked.id.empty()) {
+        throw std::runtime_error(
+            "Cannot create modification data with a blank ID. You must generate a "
+            "32-character hexadecimal unique ID.");
+    }
+    if (stored.found && stored.endpoint != endpoint) {
+        throw std::runtime_error("The modification '" + stored.name + "' is stored as a " +
+                                 kind_text(stored.endpoint) +
+                                 " modification; the data file gives it as a " +
+                                 kind_text(endpoint) + " modification (matched by ID).");
+    }
+    reject_duplicate(record, stored.found ? stored.row_id : std::string(), checked.keys, endpoint,
+                     name);
+    if (!checked.terminal()) {
+        reject_uniprot_name_clash(record, stored.found ? stored.row_id : checked.id, name);
+    }
+}
+
 }  // namespace
 
 ModificationImport& modification_import() {
@@ -335,7 +480,26 @@ void ModificationImport::begin(const char* sd_file, const char* alt_names_file,
         close_inputs();
         throw;
     }
+    try {
+        // A database that cannot be written is refused here with SQLite's reason, rather than
+        // each record failing with it.
+        execute_sql(kWriteProbe);
+    } catch (...) {
+        execute_sql("rollback transaction;");
+        close_inputs();
+        throw;
+    }
     transaction_active_ = true;
+}
+
+void ModificationImport::end_if_transaction_lost() {
+    if (sqlite3_get_autocommit(connection()) == 0) {
+        return;
+    }
+    transaction_active_ = false;
+    close_inputs();
+    default_translator().clear();
+    throw std::runtime_error(message_ + kImportEnded);
 }
 
 void ModificationImport::end(bool accept) {
@@ -396,7 +560,10 @@ void ModificationImport::import_record() {
             }
         }
     } catch (const std::exception&) {
-        // Reported through the action and the message; the next call reads on.
+        // Reported through the action and the message; the next call reads on, unless SQLite
+        // answered the failure by rolling back the whole transaction (a full disk, an I/O
+        // error): then the record's reason ends the import.
+        end_if_transaction_lost();
     }
     more_ =
         sd_input_.is_open() || alt_names_input_.is_open() || uniprot_terminal_names_input_.is_open()
@@ -406,136 +573,46 @@ void ModificationImport::import_record() {
 
 void ModificationImport::import_sd_record() {
     ModRecord& record = mod_record_;
-    if (!read_sd_record(sd_input_, record, molfile_)) {
+    bool read = false;
+    try {
+        read = read_sd_record(sd_input_, record, molfile_);
+    } catch (const std::exception&) {
+        // The data items follow the molfile: without a whole molfile no type was read.
+        data_type_ =
+            molfile_.ends_with("M  END\n") ? sd_record_data_type(record.type) : kUnknownDataType;
+        throw;
+    }
+    if (!read) {
         sd_input_.close();
         return;
     }
-    record.comments = unescape_comments(record.comments);
-    if (!record.id.empty()) {
-        check_record_id(record.id);
-    }
-    const std::string id = stored_id(record.id);
-    const ModificationKind kind = parse_type(record.type);
-    const Flags flags = parse_flags(record.flags);
-    if (record.unique_extra_key.empty()) {
-        record.unique_extra_key = "-";
-    }
-    if (record.primary_name.empty()) {
-        record.primary_name = molfile_.substr(0, molfile_.find('\n'));
-    }
-    const std::string& name = record.primary_name;
-    check_name(name, "Error validating primary name '");
-    if (!record.uniprot_name.empty()) {
-        check_uniprot_name(record.uniprot_name, "Error validating UniProt name '");
-    }
-    if (!record.uniprot_name_dform.empty()) {
-        check_uniprot_name(record.uniprot_name_dform, "Error validating UniProt D-form name '");
-    }
-    if (!record.gpmaw_name.empty()) {
-        check_name(record.gpmaw_name, "Error validating GPMAW name '");
-    }
-    const bool terminal = kind.terminal_endpoint != ' ';
-    if (!terminal && !record.uniprot_name.empty() &&
-        record.uniprot_name == record.uniprot_name_dform) {
-        throw std::runtime_error(
-            "Uniprot names cannot be identical for the L- and D-form of a residue.");
-    }
-    const StructureValues values = check_modification_structure(
-        molfile_, terminal ? kind.terminal_endpoint : kind.residue_code, terminal);
-    StructureKeys keys;
-    molfile_structure_keys(molfile_, keys.key, keys.dform_key);
-    data_type_ = terminal ? kind.terminal_endpoint : 'R';
-
-    reject_standard_residue(name, keys);
-    reject_standard_terminal(kind.terminal_endpoint, values.formula);
-    if (!terminal && keys.key == keys.dform_key) {
-        SqlCommand select(connection(), kSameSkeleton);
-        select.bind_text(1, keys.key.substr(0, keys.key.find('-')) + "-%");
-        SqlReader row = select.open_reader();
-        if (row.read() && !row.get_text(0).empty()) {
-            message_ += "WARNING: The structure '" + name +
-                        "' is drawn without any stereo information. It is a duplicate of the "
-                        "database record(s) '" +
-                        row.get_text(0) + "' when you disregard stereochemistry.";
-        }
-    }
-
-    const StoredRow stored = find_stored_row(kFindModification, id);
-    const bool found = stored.found;
-    const std::string& row_id = stored.row_id;
-    const std::string& database_name = stored.name;
-    const char database_endpoint = stored.endpoint;
-    if (found && stored.local_edit == "Y") {
+    data_type_ = sd_record_data_type(record.type);
+    const CheckedModification checked = check_sd_record(record, molfile_);
+    message_ += stereo_warning(record.primary_name, checked);
+    const StoredRow stored = find_stored_row(kFindModification, checked.id);
+    if (stored.found && stored.local_edit == "Y") {
         action_ = 'S';
-        message_ +=
-            local_edit_note(database_name, "modification record", "modification", stored, name);
+        message_ += local_edit_note(stored.name, "modification record", "modification", stored,
+                                    record.primary_name);
         return;
     }
-    if (!found && id.empty()) {
-        throw std::runtime_error(
-            "Cannot create modification data with a blank ID. You must generate a "
-            "32-character hexadecimal unique ID.");
-    }
-    if (found && database_endpoint != kind.terminal_endpoint) {
-        throw std::runtime_error(
-            "The modification '" + database_name + "' is stored as a " +
-            kind_text(database_endpoint) + " modification; the data file gives it as a " +
-            kind_text(kind.terminal_endpoint) + " modification (matched by ID).");
-    }
-    const std::string& target_id = found ? row_id : id;
-    reject_duplicate(record, found ? row_id : std::string(), keys, kind.terminal_endpoint, name);
-    if (!terminal) {
-        reject_uniprot_name_clash(record, target_id, name);
-    }
-
-    const std::string residue_code(1, kind.residue_code);
-    const std::string endpoint(1, kind.terminal_endpoint);
-    if (found) {
+    check_sd_record_against_rows(record, checked, stored);
+    if (stored.found) {
         SqlCommand update(connection(), kUpdateModification);
-        update.bind_text(1, residue_code);
-        update.bind_text(2, endpoint);
-        bind_text_or_null(update, 3, record.uniprot_name);
-        bind_text_or_null(update, 4, record.uniprot_name_dform);
-        bind_text_or_null(update, 5, record.gpmaw_name);
-        update.bind_text(6, record.comments);
-        update.bind_text(7, molfile_);
-        update.bind_double(8, values.mass);
-        update.bind_text(9, values.formula);
-        update.bind_double(10, values.mass_difference);
-        update.bind_text(11, values.formula_difference);
-        update.bind_text(12, keys.key);
-        update.bind_text(13, keys.dform_key);
-        update.bind_text(14, record.unique_extra_key);
-        update.bind_text(15, flags.local_edit);
-        update.bind_text(16, flags.enabled);
-        update.bind_text(17, row_id);
+        bind_modification_columns(update, record, molfile_, checked);
+        update.bind_text(":row_id", stored.row_id);
         update.execute();
         action_ = 'U';
-        message_ += " '" + database_name + "' modification record updated.";
+        message_ += " '" + stored.name + "' modification record updated.";
         return;
     }
     SqlCommand insert(connection(), kInsertModification);
-    insert.bind_text(1, id);
-    insert.bind_text(2, name);
-    insert.bind_text(3, molfile_);
-    insert.bind_double(4, values.mass);
-    insert.bind_text(5, values.formula);
-    insert.bind_double(6, values.mass_difference);
-    insert.bind_text(7, values.formula_difference);
-    insert.bind_text(8, keys.key);
-    insert.bind_text(9, keys.dform_key);
-    insert.bind_text(10, record.unique_extra_key);
-    insert.bind_text(11, residue_code);
-    insert.bind_text(12, endpoint);
-    bind_text_or_null(insert, 13, record.uniprot_name);
-    bind_text_or_null(insert, 14, record.uniprot_name_dform);
-    bind_text_or_null(insert, 15, record.gpmaw_name);
-    insert.bind_text(16, record.comments);
-    insert.bind_text(17, flags.local_edit);
-    insert.bind_text(18, flags.enabled);
+    bind_modification_columns(insert, record, molfile_, checked);
+    insert.bind_text(":id", checked.id);
+    insert.bind_text(":primary_name", record.primary_name);
     insert.execute();
     action_ = 'I';
-    message_ += " '" + name + "' modification record created.";
+    message_ += " '" + record.primary_name + "' modification record created.";
 }
 
 void ModificationImport::import_alt_name_record() {

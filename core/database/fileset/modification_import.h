@@ -20,14 +20,17 @@ class ModificationImport {
 
     // Opens the database completely, the inputs given (a null name: no such file), and
     // starts the transaction; an import still in progress is rolled back first. When the
-    // transaction cannot be started the inputs are closed again.
+    // transaction cannot be started, or the database cannot be written, the inputs are closed
+    // again and SQLite's reason is thrown.
     void begin(const char* sd_file, const char* alt_names_file,
                const char* uniprot_terminal_names_file);
 
     // Imports the next record of the first input still open (SD file, alternative names,
     // UniProt terminal names). A bad record is reported through action 'E' and the message;
     // the call then still succeeds. Throws when no import is in progress or its transaction
-    // is gone (the database was closed or switched meanwhile).
+    // is gone (the database was closed or switched meanwhile), and when a record's failure
+    // made SQLite roll back the transaction (a full disk): then with that record's message,
+    // and the import has ended.
     void import_record();
 
     // Commits (accept) or rolls back the transaction, closes the inputs and empties the
@@ -38,7 +41,8 @@ class ModificationImport {
     // 1 while any input is still open.
     char more() const { return more_; }
     // Kind of the last record: 'R', 'N' or 'C' modification, 'A' alternative name,
-    // 'U' UniProt terminal name.
+    // 'U' UniProt terminal name; '?' for a modification record whose type field names no kind
+    // (or was not read). A refused record tells its own kind too.
     char data_type() const { return data_type_; }
     // 'I' inserted, 'U' updated, 'S' skipped, 'E' error.
     char action() const { return action_; }
@@ -47,6 +51,9 @@ class ModificationImport {
 
   private:
     void close_inputs();
+    // After a failed record: ends the import, throwing the record's message, when SQLite
+    // rolled back the transaction.
+    void end_if_transaction_lost();
     void import_sd_record();
     void import_alt_name_record();
     void import_uniprot_terminal_name_record();

@@ -1,8 +1,14 @@
 #include "core/database/fileset/modification_import.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -240,6 +246,21 @@ TEST_F(ImportTest, BadRecordsAreReportedAndStoreNothing) {
     }
 }
 
+// The log names a refused record by its own kind, whatever the record before it was.
+TEST_F(ImportTest, ARefusedRecordIsLoggedAsItsOwnKind) {
+    const std::string molfile_without_counts = "name\n\n\nno counts\nM  END\n";
+    const auto steps =
+        import(sd_record(kAcetyl, mod_items(record_id(1), "Ac", "N-terminal")) +
+               sd_record(kLysAc, mod_items(record_id(2), "._inline_K", "K-residue")) +
+               sd_record(kAcetyl, mod_items(record_id(3), "Ac", "N-terminal")) +
+               sd_record(kAmide, mod_items("12345", "NH2", "C-terminal")) +
+               sd_record(kLysAc, mod_items(record_id(4), "Lys(Ac)", "K-residue")) +
+               sd_record(kAcetyl, mod_items(record_id(5), "Ac2", "Q-terminal")) +
+               sd_record(kLysAc, mod_items(record_id(6), "Lys(Ac)2", "")) +
+               sd_record(molfile_without_counts, mod_items(record_id(7), "X", "N-terminal")));
+    EXPECT_EQ(actions(steps), "NI RE NE CE RI ?E ?E ?E ");
+}
+
 TEST_F(ImportTest, IdenticalUniprotNamesOfBothFormsAreRefused) {
     test::SdItems items = mod_items(record_id(1), "Lys(Ac)", "K-residue", "N6-acetyllysine");
     items[5].second = "N6-acetyllysine";
@@ -329,7 +350,7 @@ TEST_F(ImportTest, ATruncatedLastRecordChangesNoRow) {
     cut.resize(cut.find(">  <flags>"));
     const auto steps =
         import(sd_record(kAcetyl, mod_items(record_id(2), "Ac", "N-terminal")) + cut);
-    ASSERT_EQ(actions(steps), "NU NE ") << "the data type is still the previous record's";
+    ASSERT_EQ(actions(steps), "NU RE ") << "the record's own kind";
     EXPECT_NE(steps[1].message.find(": Unexpected end of modification data file."),
               std::string::npos);
     EXPECT_EQ(rows("select comments from modifications where primary_name = 'Lys(Ac)'"),
@@ -393,6 +414,103 @@ TEST_F(ImportTest, EndEmptiesTheRegistryAndRollsBackWhenNotAccepted) {
     EXPECT_EQ(actions(steps), "RU NU CU AI AI ");
     EXPECT_FALSE(default_translator().try_name2modification("Lys(Ac)"));
     EXPECT_EQ(rows("select count(*) from alt_mod_names"), "0");
+}
+
+// The result of the integrity check and every row of the file set's tables, read through a
+// connection of the test's own. It opens the file as any program does, for writing, so that
+// it rolls back what a failed writer left in the journal.
+std::string database_state(const std::string& file) {
+    sqlite3* other = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    std::string state;
+    for (const char* select :
+         {"pragma integrity_check;", "select * from modifications order by id;",
+          "select * from alt_mod_names order by id;",
+          "select * from uniprot_terminal_names order by id;", "select * from database_version;"}) {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(other, select, -1, &statement, nullptr), SQLITE_OK) << select;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                const auto* text = sqlite3_column_text(statement, i);
+                state += text != nullptr ? reinterpret_cast<const char*>(text) : "NULL";
+                state += '|';
+            }
+            state += '\n';
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(other);
+    return state;
+}
+
+TEST_F(ImportTest, ADatabaseThatCannotBeWrittenIsRefusedAtBegin) {
+    import(mods_file());
+    close_modification_database();
+    const std::string sd =
+        file("more.sdf", sd_record(kCysAc, mod_items(record_id(4), "Cys(Ac)", "C-residue")));
+    const std::string before = database_state(database_file());
+    test::make_read_only(database_file(), folder_.path());
+    EXPECT_EXIT(
+        {
+            test::become_ordinary_user();
+            ModificationImport& run = modification_import();
+            std::fputs(test::message_of<std::exception>([&] {
+                           run.begin(sd.c_str(), nullptr, nullptr);
+                       }).c_str(),
+                       stderr);
+            std::_Exit(run.transaction_active() ? 4 : 0);
+        },
+        ::testing::ExitedWithCode(0), "^attempt to write a readonly database$");
+    EXPECT_EQ(database_state(database_file()), before);
+}
+
+// A disk that fills up during the import: the file size limit makes the writes of this process
+// fail past it (SQLite reports the EFBIG of such a write as "disk I/O error", the ENOSPC of a
+// full disk as "database or disk is full"; it rolls back the transaction for either), and a small
+// page cache makes the import write pages while its records are imported rather than only at
+// the commit.
+TEST_F(ImportTest, AWriteFailureEndsTheImportWithItsReason) {
+    import(mods_file());
+    close_modification_database();
+    std::vector<std::vector<std::string>> rows = {test::kAltNameHeader};
+    for (unsigned i = 0; i < 100; ++i) {
+        rows.push_back({record_id(100 + i), "AcK" + std::to_string(i), "Lys(Ac)", " ", "",
+                        std::string(30000, 'c'), "NY"});
+    }
+    const std::string names = file("many.altnames.tsv", test::tab_text(rows));
+    const std::string before = database_state(database_file());
+    const auto size = static_cast<rlim_t>(std::filesystem::file_size(database_file()));
+    EXPECT_EXIT(
+        {
+            signal(SIGXFSZ, SIG_IGN);
+            open_modification_database(true);
+            execute_sql("pragma cache_size = 5;");
+            rlimit limit{};
+            limit.rlim_cur = size + 65536;
+            limit.rlim_max = limit.rlim_cur;
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                std::_Exit(3);
+            }
+            ModificationImport& run = modification_import();
+            run.begin(nullptr, names.c_str(), nullptr);
+            const std::string failure = test::message_of<std::runtime_error>([&] {
+                for (int guard = 0; guard < 200; ++guard) {
+                    run.import_record();
+                    if (run.more() == 0) {
+                        break;
+                    }
+                }
+            });
+            std::fputs(failure.c_str(), stderr);
+            run.end(false);
+            const bool active = run.transaction_active();
+            close_modification_database();
+            std::_Exit(active ? 4 : 0);
+        },
+        ::testing::ExitedWithCode(0),
+        "^Record [0-9]+, line [0-9]+: disk I/O error - the import ended there; nothing of it "
+        "was committed.$");
+    EXPECT_EQ(database_state(database_file()), before);
 }
 
 }  // namespace
