@@ -21,6 +21,9 @@ inline constexpr const char* kProductName = "Vantrel for Spreadsheets";
 inline constexpr const char* kProductVersion = "2.4 2016-12-12";
 inline constexpr const char* kSetupProgram = "Setup_VantrelForSpreadsheets";
 inline constexpr const char* kExampleDataFolder = "VantrelForSpreadsheets_ExampleData";
+// The two workbooks of the example folder that the completed window offers to open.
+inline constexpr const char* kIntroductionWorkbook = "VantrelForSpreadsheets_Introduction.ods";
+inline constexpr const char* kCellPicturesWorkbook = "VantrelForSpreadsheets_CellPictures_Demo.ods";
 inline constexpr const char* kWebAddress = "https://quorvane.example/vantrel";
 
 // The install set: the folder that holds the setup program, schema_gauge, LICENSE.TXT, the

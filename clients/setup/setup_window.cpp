@@ -441,9 +441,8 @@ void SetupWindow::finish_install(const InstallOutcome& outcome) {
 void SetupWindow::open_documents(const CompletedChoices& choices, const std::string& example_folder,
                                  const std::string& home) {
     const std::pair<std::string, const char*> documents[] = {
-        {example_folder + "/VantrelForSpreadsheets_Introduction.ods",
-         "Error opening Introduction spreadsheet"},
-        {example_folder + "/VantrelForSpreadsheets_CellPictures_Demo.ods",
+        {example_folder + "/" + kIntroductionWorkbook, "Error opening Introduction spreadsheet"},
+        {example_folder + "/" + kCellPicturesWorkbook,
          "Error opening Cell Pictures demo spreadsheet"},
         {home + "/doc/VantrelForSpreadsheets_2.4_UsersGuide.pdf", "Error opening User's Guide"},
         {home + "/doc/VantrelForSpreadsheets_2.4_ReleaseNotes.pdf", "Error opening Release Notes"}};

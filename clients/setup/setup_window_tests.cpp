@@ -19,6 +19,7 @@
 #include "clients/setup/setup_dialogs.h"
 #include "clients/setup/setup_test_support.h"
 #include "clients/setup/setup_window.h"
+#include "clients/shared/url_catcher_test_support.h"
 
 namespace quorvane::client::setup {
 namespace {
@@ -46,6 +47,7 @@ class ScriptedDialogs : public SetupDialogs {
     std::map<std::string, Answer> answers;  // by caption; yes otherwise
     bool agree = true;
     CompletedChoices offered;
+    std::array<bool, 4> ticked{};  // the completed window's boxes as the user leaves them
 
     Answer Ask(QWidget*, const QString& caption, const QString& text, bool, bool) override {
         note(caption, text);
@@ -67,7 +69,7 @@ class ScriptedDialogs : public SetupDialogs {
     CompletedChoices ShowCompleted(QWidget*, const CompletedChoices& choices) override {
         note("Setup completed successfully", "");
         offered = choices;
-        return {choices.enabled, {false, false, false, false}};
+        return {choices.enabled, ticked};
     }
     void ShowDatabasePermissions(QWidget*, const QString& database, const QString&) override {
         note("Database permissions", database);
@@ -275,6 +277,39 @@ TEST(SetupWindow, StepModeShowsEachStepAndClosingAsksUntilDone) {
               "Installing LibreOffice Calc add-in...\nInstallation completed.\nSetup completed.\n");
     EXPECT_TRUE(window.close());
 }
+
+#ifdef VANTREL_EXAMPLE_DATA
+TEST(SetupWindow, TheExampleFolderIsOfferedCopiedAndItsWorkbooksOpened) {
+    ensure_widgets();
+    Machine machine;
+    fs::copy(VANTREL_EXAMPLE_DATA, machine.set.set.example_folder());
+    client::test::UrlCatcher opened;
+    ScriptedDialogs dialogs;
+    dialogs.ticked = {true, true, false, false};
+    SetupWindow window(machine.context(), dialogs);
+    show_and_start(window);
+    QTest::mouseClick(window.install_button, Qt::LeftButton);
+
+    EXPECT_EQ(dialogs.captions(), "Licence\nExample data option\nSetup completed successfully\n");
+    EXPECT_NE(dialogs.shown[1].find("Would you like to make a Desktop folder\nwith example data"),
+              std::string::npos)
+        << dialogs.shown[1];
+    EXPECT_EQ(dialogs.offered.enabled, (std::array<bool, 4>{true, true, true, true}));
+    EXPECT_EQ(dialogs.offered.checked, (std::array<bool, 4>{true, true, true, true}));
+    const std::string examples = machine.user / ("Desktop/" + std::string(kExampleDataFolder));
+    EXPECT_EQ(tree_of(examples), tree_of(VANTREL_EXAMPLE_DATA));
+    const std::vector<std::string> workbooks = {examples + "/" + kIntroductionWorkbook,
+                                                examples + "/" + kCellPicturesWorkbook};
+    for (const std::string& workbook : workbooks) {
+        EXPECT_TRUE(fs::is_regular_file(workbook)) << workbook;
+    }
+    // The introduction being open ends the setup.
+    EXPECT_EQ(opened.urls,
+              (std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(workbooks[0])),
+                                 QUrl::fromLocalFile(QString::fromStdString(workbooks[1]))}));
+    EXPECT_TRUE(machine.quit);
+}
+#endif
 
 TEST(SetupWindow, OtherWindowsAnswerByTheirButtons) {
     ensure_widgets();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clients/shared/client_test_support.h"
+#include "clients/shared/url_catcher_test_support.h"
 
 namespace quorvane::client {
 namespace {
@@ -21,29 +22,11 @@ using test::ScopedVariable;
 using test::TempFolder;
 using test::write_file;
 
-// Takes the place of the desktop's programs for the schemes it is registered for.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-  public:
-    std::vector<QUrl> urls;
-  public slots:
-    void open(const QUrl& url) { urls.push_back(url); }
-};
-
 class ShellOpenTest : public ::testing::Test {
   protected:
-    ShellOpenTest() {
-        test::ensure_application();
-        for (const char* scheme : {"file", "http", "https", "ftp"}) {
-            QDesktopServices::setUrlHandler(scheme, &catcher_, "open");
-        }
-    }
-    ~ShellOpenTest() override {
-        for (const char* scheme : {"file", "http", "https", "ftp"}) {
-            QDesktopServices::unsetUrlHandler(scheme);
-        }
-    }
-    UrlCatcher catcher_;
+    // The application first, then the handlers.
+    const bool application_ = (test::ensure_application(), true);
+    test::UrlCatcher catcher_;
     TempFolder folder_;
 };
 
@@ -170,5 +153,3 @@ TEST(DesktopFolder, FollowsTheUserDirectories) {
 
 }  // namespace
 }  // namespace quorvane::client
-
-#include "shell_utils_test.moc"
