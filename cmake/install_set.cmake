@@ -56,20 +56,22 @@ if(TARGET HvkEditor)
   install(FILES ${vantrel_desktop_files}/vantrel-hvk.xml DESTINATION share/mime/packages)
 endif()
 
-# Plug-ins, loaded by absolute path from the home's lib/.
-foreach(plugin vantrel_for_spreadsheets_rdkit vantrel_plugin_sss_rdkit)
-  if(TARGET ${plugin})
-    install(TARGETS ${plugin} LIBRARY DESTINATION ${vantrel_home}/lib
-            RUNTIME DESTINATION ${vantrel_home}/lib)
+# Plug-ins, loaded by absolute path from the home: the functions server's from lib/, the
+# administration program's from lib/plugins/.
+set(vantrel_plugins "vantrel_for_spreadsheets_rdkit|lib" "vantrel_plugin_sss_rdkit|lib/plugins")
+foreach(plugin IN LISTS vantrel_plugins)
+  string(REPLACE "|" ";" fields "${plugin}")
+  list(GET fields 0 target)
+  list(GET fields 1 folder)
+  if(TARGET ${target})
+    install(TARGETS ${target} LIBRARY DESTINATION ${vantrel_home}/${folder}
+            RUNTIME DESTINATION ${vantrel_home}/${folder})
   endif()
 endforeach()
 
-# The Calc extension; its target may name its file with the property OXT_FILE.
+# The Calc extension, packed by its target, which names its file.
 if(TARGET vantrel_calc_oxt)
   get_target_property(vantrel_calc_oxt_file vantrel_calc_oxt OXT_FILE)
-  if(NOT vantrel_calc_oxt_file)
-    set(vantrel_calc_oxt_file ${PROJECT_BINARY_DIR}/clients/calc/vantrel-calc.oxt)
-  endif()
   install(FILES ${vantrel_calc_oxt_file} DESTINATION ${vantrel_home}/lib
           RENAME vantrel-calc.oxt)
 endif()

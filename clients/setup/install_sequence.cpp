@@ -7,6 +7,7 @@
 #include "clients/setup/calc_detection.h"
 #include "clients/setup/database_upgrade.h"
 #include "clients/setup/database_version_probe.h"
+#include "clients/setup/desktop_caches.h"
 #include "clients/setup/desktop_entries.h"
 #include "clients/setup/install_manifest.h"
 #include "clients/setup/install_utils.h"
@@ -23,10 +24,18 @@ namespace {
 const char* const kDataSection = "UninstallerData/";
 constexpr std::chrono::minutes kPreviousUninstallLimit{10};
 constexpr std::chrono::seconds kSelfTestLimit{60};
+// Long enough to read a line that says the user's database was changed.
+constexpr std::chrono::milliseconds kReadingPause{1000};
 
 void report(const InstallCallbacks& callbacks, const std::string& text) {
     if (callbacks.progress) {
         callbacks.progress(text);
+    }
+}
+
+void pause_to_read(const InstallCallbacks& callbacks) {
+    if (callbacks.pause) {
+        callbacks.pause(kReadingPause);
     }
 }
 
@@ -65,10 +74,12 @@ void settle_database(const std::string& home, bool upgrade_due, const InstallCal
         outcome.backup_file = upgrade.backup_file;
         outcome.warnings.insert(outcome.warnings.end(), upgrade.warnings.begin(),
                                 upgrade.warnings.end());
+        pause_to_read(callbacks);
     }
     core.LoadCoreLibrary();
     if (CorrectTerminalNameRecord(core)) {
         report(callbacks, "Database correction done successfully.");
+        pause_to_read(callbacks);
     }
 }
 
@@ -161,6 +172,7 @@ InstallOutcome RunInstall(const InstallSet& set, const InstallChoices& choices,
     InstallManifest manifest(place.root, place.in_root(kManifestFile));
     report(callbacks, "Installing desktop entries...");
     InstallDesktopFiles(set.share_folder(), prefix, place, manifest);
+    RefreshDesktopCaches(prefix);
     // The uninstaller is the installed setup program; an install set staged without it gets
     // the running copy.
     if (!fs::exists(outcome.home + "/bin/" + kSetupProgram)) {

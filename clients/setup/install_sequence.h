@@ -7,6 +7,7 @@
 // database was upgraded where one was due and the installed programs passed their self-test.
 // Until then everything made stays listed in the manifest, so the uninstall removes it.
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ struct InstallCallbacks {
     std::function<void(const std::string& text)> database_issue;  // "Database version issue"
     CopyFailurePrompt copy_failure;
     RunningPrompt spreadsheet_running;
+    // After a progress line that tells of a change to the user's database, so that it can be
+    // read before the next one replaces it.
+    std::function<void(std::chrono::milliseconds)> pause;
 };
 
 struct InstallOutcome {

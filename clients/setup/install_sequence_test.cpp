@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -117,12 +118,31 @@ TEST(InstallSequence, EveryoneIntoARootUpgradesAndKeepsTheDatabaseTheUserChanged
         prefix + "/lib/vantrel-desktop-5/db/vantrel_desktop_mod_db.database";
     fs::create_directories(fs::path(database).parent_path());
     fs::copy_file(test::kVersion4Database, database);
+    // The terminal name as it was shipped wrong: the install corrects it.
+    Connection(database).execute(
+        "insert into uniprot_terminal_names (id, name, terminal_mod_id, residue_code, "
+        "residue_mod_id, residue_transform, is_local_edit) values "
+        "('48AE9F53CCE8492D8D58186110F6A96F', 'Asparagine amide', "
+        "'6AB9D0A0EB4A41A1B369B2454DB6DF2F', 'D', '', '', 'N');");
     const auto before = tree_of(root.path());
 
-    const InstallOutcome outcome =
-        RunInstall(set.set, choices_for(InstallScope::everyone, prefix), office.unopkg(), quiet());
+    // The lines that tell of changes to the database stay long enough to be read.
+    std::vector<std::string> steps;
+    InstallCallbacks callbacks = quiet();
+    callbacks.progress = [&](const std::string& text) { steps.push_back(text); };
+    callbacks.pause = [&](std::chrono::milliseconds time) {
+        steps.push_back("pause " + std::to_string(time.count()));
+    };
+    const InstallOutcome outcome = RunInstall(set.set, choices_for(InstallScope::everyone, prefix),
+                                              office.unopkg(), callbacks);
     EXPECT_TRUE(outcome.completed);
     EXPECT_TRUE(fs::exists(outcome.backup_file));
+    for (const char* change :
+         {"Database upgraded successfully.", "Database correction done successfully."}) {
+        const auto step = std::find(steps.begin(), steps.end(), change);
+        ASSERT_NE(step, steps.end()) << change;
+        EXPECT_EQ(*std::next(step), "pause 1000") << change;
+    }
     EXPECT_EQ(Connection(database).rows("select version_string from database_version"), "5\n");
     EXPECT_TRUE(
         ReadUninstallerData(prefix + "/lib/vantrel-desktop-5/uninstall/install.ini").shared);
@@ -136,6 +156,69 @@ TEST(InstallSequence, EveryoneIntoARootUpgradesAndKeepsTheDatabaseTheUserChanged
     after[fs::relative(database, root.path()).string()] =
         before.at(fs::relative(database, root.path()).string());
     EXPECT_EQ(after, before);
+}
+
+// The desktop's cache tools, on the search path before any real one: each records its call and
+// writes into the folder it is given the caches the real one writes.
+void add_fake_cache_tools(const FakeOffice& office) {
+    const std::pair<const char*, const char*> tools[] = {
+        {"update-mime-database",
+         "mkdir -p \"$1/text\"; echo type > \"$1/text/x-hvk.xml\"; "
+         "echo cache > \"$1/mime.cache\""},
+        {"update-desktop-database", "echo cache > \"$1/mimeinfo.cache\""},
+    };
+    for (const auto& [tool, caches] : tools) {
+        test::write_program(office.folder / ("program/" + std::string(tool)),
+                            "#!/bin/sh\necho \"$(basename \"$0\") $*\" >> '" +
+                                office.folder / "cache-calls" + "'\n" + caches + "\n");
+    }
+}
+
+TEST(InstallSequence, DesktopCachesAreRefreshedAfterInstallAndUninstall) {
+    ensure_application();
+    TestInstallSet set;
+    FakeOffice office;
+    add_fake_cache_tools(office);
+    TempFolder user;
+    ScopedVariable home("HOME", user.path());
+    const auto before = tree_of(user.path());
+    const std::string share = user / ".local/share";
+
+    RunInstall(set.set, choices_for(InstallScope::just_me), office.unopkg(), quiet());
+    const std::string refresh = "update-mime-database " + share + "/mime\n" +
+                                "update-desktop-database " + share + "/applications\n";
+    EXPECT_EQ(file_text(office.folder / "cache-calls"), refresh);
+    EXPECT_TRUE(fs::exists(share + "/mime/mime.cache"));
+
+    const UninstallResult removal = uninstall(user / ".local", office, false);
+    EXPECT_TRUE(removal.warnings.empty()) << removal.warnings.front();
+    // Nothing left to refresh: the folders were the install's, and went with their caches.
+    EXPECT_EQ(file_text(office.folder / "cache-calls"), refresh);
+    EXPECT_EQ(tree_of(user.path()), before);
+}
+
+TEST(InstallSequence, CachesOfFoldersTheUserHadAreRefreshedNotRemoved) {
+    ensure_application();
+    TestInstallSet set;
+    FakeOffice office;
+    add_fake_cache_tools(office);
+    TempFolder user;
+    ScopedVariable home("HOME", user.path());
+    const std::string share = user / ".local/share";
+    fs::create_directories(share + "/mime/packages");
+    fs::create_directories(share + "/applications");
+    write_file(share + "/mime/packages/other.xml", "<mime-info/>\n");
+    write_file(share + "/applications/other.desktop", "[Desktop Entry]\n");
+
+    RunInstall(set.set, choices_for(InstallScope::just_me), office.unopkg(), quiet());
+    uninstall(user / ".local", office, false);
+    const std::string refresh = "update-mime-database " + share + "/mime\n" +
+                                "update-desktop-database " + share + "/applications\n";
+    EXPECT_EQ(file_text(office.folder / "cache-calls"), refresh + refresh);
+    EXPECT_TRUE(fs::exists(share + "/mime/mime.cache"));
+    EXPECT_TRUE(fs::exists(share + "/applications/mimeinfo.cache"));
+    EXPECT_TRUE(fs::exists(share + "/mime/packages/other.xml"));
+    EXPECT_FALSE(fs::exists(share + "/mime/packages/vantrel-hvk.xml"));
 }
 
 TEST(InstallSequence, AFailedStepThenUninstallLeavesNothingBehind) {

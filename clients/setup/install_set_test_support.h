@@ -77,8 +77,11 @@ struct TestInstallSet {
         fs::create_symlink("Setup_VantrelForSpreadsheets", home + "/bin/vantrel-setup");
         client::test::write_file(home + "/doc/README.md", "read me\n");
         fs::create_directories(folder / "files/share/applications");
+        fs::create_directories(folder / "files/share/mime/packages");
         client::test::write_file(folder / "files/share/applications/vantrel-setup.desktop",
                                  "[Desktop Entry]\nName=Remove\nExec=vantrel-setup --uninstall\n");
+        client::test::write_file(folder / "files/share/mime/packages/vantrel-hvk.xml",
+                                 "<mime-info/>\n");
         fs::copy_file(SCHEMA_GAUGE, folder / "schema_gauge");
         client::test::write_file(folder / "LICENSE.TXT", "licence\n");
         set = {folder.path(), GetFileSha256(database)};

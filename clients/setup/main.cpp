@@ -1,5 +1,6 @@
 // Setup_VantrelForSpreadsheets: installs the spreadsheet edition from its install set, and
-// removes it again when the installed copy is started with "--uninstall".
+// removes it again when the installed copy is started with "--uninstall"; with "--unattended"
+// either is done without a window.
 #include <QApplication>
 #include <iostream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "clients/setup/setup_switches.h"
 #include "clients/setup/setup_window.h"
 #include "clients/setup/shipped_database.h"
+#include "clients/setup/unattended.h"
 #include "clients/shared/core_home.h"
 
 int main(int argc, char* argv[]) {
@@ -25,6 +27,12 @@ int main(int argc, char* argv[]) {
             std::cerr << error.what() << "\n";
             return 1;
         }
+    }
+    if (HasSwitch(arguments, "--unattended")) {
+        QCoreApplication application(argc, argv);
+        return RunUnattended(
+            {arguments, quorvane::client::OwnProgramFile(), kShippedDatabaseSha256, {}}, std::cout,
+            std::cerr);
     }
     QApplication application(argc, argv);
     QtSetupDialogs dialogs;

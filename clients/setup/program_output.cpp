@@ -1,9 +1,36 @@
 #include "clients/setup/program_output.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
 #include <QStringList>
+#include <QThread>
+#include <QTimer>
 
 namespace quorvane::client::setup {
+
+namespace {
+
+// In a program's main thread the events go on while the process runs, so that its windows
+// repaint; the user's input waits.
+bool wait_for_end(QProcess& process, std::chrono::milliseconds time_limit) {
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || QThread::currentThread() != application->thread()) {
+        return process.waitForFinished(static_cast<int>(time_limit.count()));
+    }
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(time_limit);
+    if (process.state() != QProcess::NotRunning) {
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return process.state() == QProcess::NotRunning;
+}
+
+}  // namespace
 
 ProgramOutput RunForOutput(const std::string& program, const std::vector<std::string>& arguments,
                            std::chrono::milliseconds time_limit) {
@@ -20,7 +47,7 @@ ProgramOutput RunForOutput(const std::string& program, const std::vector<std::st
     if (!result.started) {
         return result;
     }
-    result.finished = process.waitForFinished(static_cast<int>(time_limit.count()));
+    result.finished = wait_for_end(process, time_limit);
     if (!result.finished) {
         process.kill();
         process.waitForFinished(1000);

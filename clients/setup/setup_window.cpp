@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFrame>
 #include <QGridLayout>
@@ -361,6 +362,12 @@ bool SetupWindow::install_after_choices() {
     };
     callbacks.spreadsheet_running = [this](const std::string& message) {
         return dialogs_.SpreadsheetRunning(this, q(message));
+    };
+    callbacks.pause = [](std::chrono::milliseconds time) {
+        // The window keeps painting meanwhile.
+        QEventLoop loop;
+        QTimer::singleShot(time, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     };
     InstallChoices choices{shared_ ? InstallScope::everyone : InstallScope::just_me, prefix(),
                            version_index()};

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "clients/setup/core_distribution.h"
+#include "clients/setup/desktop_caches.h"
 #include "clients/setup/file_checksum.h"
 #include "clients/setup/install_manifest.h"
 #include "clients/setup/install_utils.h"
@@ -143,11 +144,13 @@ UninstallResult Uninstall(const UninstallOptions& options) {
     RemoveUninstallEntry(entry);
     const InstallPlace place = PlaceOfInstall(options.prefix);
     if (fs::exists(manifest)) {
+        RemoveDesktopCaches(place, ReadManifest(manifest));
         RemovalReport removal = RemoveInstalledItems(place.root, place.in_root(kManifestFile));
         result.warnings.insert(result.warnings.end(), removal.warnings.begin(),
                                removal.warnings.end());
         result.kept_changed = std::move(removal.kept_changed);
     }
+    RefreshDesktopCaches(options.prefix);
     report(options, "All add-in components removed");
 
     report(options, "Unregistering product");
