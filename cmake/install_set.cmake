@@ -1,7 +1,7 @@
 # What "cmake --install" stages: the home <prefix>/lib/vantrel-desktop-5/ with bin/ (the
 # programs, and links under the names users type), lib/ (the core library, the InChI library it
 # loads from its own folder, the plug-ins and the Calc extension), db/ (the shipped modification
-# database), doc/ and uninstall/; the links <prefix>/bin/<name>; and under <prefix>/share the
+# database), doc/ (with the user's guide and the release notes) and uninstall/; the links <prefix>/bin/<name>; and under <prefix>/share the
 # desktop entries, icons and the "text/x-hvk" type. The setup program copies this same tree.
 # Programs that are not part of this build are left out.
 set(vantrel_home lib/vantrel-desktop-5)
@@ -18,7 +18,7 @@ install(FILES ${PROJECT_BINARY_DIR}/data/vantrel_desktop_mod_db.database
         DESTINATION ${vantrel_home}/db)
 install(FILES ${vantrel_desktop_files}/LICENSE.TXT DESTINATION ${vantrel_home})
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/ARCHITECTURE.md
-        DESTINATION ${vantrel_home}/doc)
+        ${VANTREL_DOCUMENTS} DESTINATION ${vantrel_home}/doc)
 install(DIRECTORY DESTINATION ${vantrel_home}/uninstall)
 
 # Program target, the name it is typed by (a link in bin/ and in <prefix>/bin), and its

@@ -46,6 +46,7 @@ class ScriptedDialogs : public SetupDialogs {
     std::vector<std::string> shown;
     std::map<std::string, Answer> answers;  // by caption; yes otherwise
     bool agree = true;
+    bool as_offered = false;  // the completed window taken as offered, not as ticked
     CompletedChoices offered;
     std::array<bool, 4> ticked{};  // the completed window's boxes as the user leaves them
 
@@ -69,7 +70,7 @@ class ScriptedDialogs : public SetupDialogs {
     CompletedChoices ShowCompleted(QWidget*, const CompletedChoices& choices) override {
         note("Setup completed successfully", "");
         offered = choices;
-        return {choices.enabled, ticked};
+        return as_offered ? choices : CompletedChoices{choices.enabled, ticked};
     }
     void ShowDatabasePermissions(QWidget*, const QString& database, const QString&) override {
         note("Database permissions", database);
@@ -169,6 +170,31 @@ TEST(SetupWindow, APlainUserInstallsJustForThemselvesAndRemovesItAgain) {
     EXPECT_NE(removal_dialogs.shown[0].find("located on your Desktop."), std::string::npos);
     EXPECT_TRUE(machine.quit);
     EXPECT_EQ(tree_of(machine.user.path()), before);
+}
+
+TEST(SetupWindow, TheCompletedWindowAsOfferedOpensTheUsersGuideAndReleaseNotes) {
+    ensure_widgets();
+    Machine machine;
+    // The documents as the build made them, where the install set has them.
+    const std::vector<std::string> documents = {"VantrelForSpreadsheets_2.4_UsersGuide.pdf",
+                                                "VantrelForSpreadsheets_2.4_ReleaseNotes.pdf"};
+    for (const std::string& name : documents) {
+        fs::copy_file(std::string(DOCUMENTS_DIR) + "/" + name,
+                      machine.set.set.folder + "/files/lib/vantrel-desktop-5/doc/" + name);
+    }
+    client::test::UrlCatcher opened;
+    ScriptedDialogs dialogs;
+    dialogs.as_offered = true;
+    SetupWindow window(machine.context(), dialogs);
+    show_and_start(window);
+    QTest::mouseClick(window.install_button, Qt::LeftButton);
+
+    EXPECT_EQ(dialogs.captions(), "Licence\nSetup completed successfully\n");
+    const std::string doc = machine.user / ".local/lib/vantrel-desktop-5/doc/";
+    EXPECT_EQ(opened.urls,
+              (std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(doc + documents[0])),
+                                 QUrl::fromLocalFile(QString::fromStdString(doc + documents[1]))}));
+    EXPECT_TRUE(machine.quit);
 }
 
 TEST(SetupWindow, AFailedInstallSaysIncompleteAndItsUninstallerRemovesIt) {

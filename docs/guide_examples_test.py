@@ -1,0 +1,152 @@
+"""Every example formula of the user's guide gives the result the guide prints, computed by the
+functions server the Calc add-in calls. The examples are the guide's table rows
+"| `=FORMULA` | `RESULT` |" ("(empty)" for an empty result). A result ending in "…" is the beginning of a longer one; a number
+is compared at the decimals the guide prints.
+
+    guide_examples_test.py GUIDE.md SERVER HOME
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import unittest
+
+GUIDE, SERVER, HOME = sys.argv[1:4] if len(sys.argv) >= 4 else (None, None, None)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "clients",
+                                "sheetserver", "calc", "pythonpath"))
+import vantrel_sheet_client as client  # noqa: E402
+
+EXAMPLE = re.compile(r"^\| `(=.*)` \| (?:`(.*)`|\(empty\)) \|$")
+CONTINUED = "…"
+
+
+def examples(markdown):
+    """(formula, printed result) of each example row."""
+    found = []
+    for line in markdown.splitlines():
+        match = EXAMPLE.match(line)
+        if match:
+            found.append((match.group(1), match.group(2) or ""))
+    return found
+
+
+class Formula:
+    """A Calc formula of function calls, text (with "" for a quote), numbers, CHAR(n) and the
+    & operator, evaluated with the server's methods."""
+
+    TOKEN = re.compile(r'\s*(?:(?P<text>"(?:[^"]|"")*")|(?P<number>\d+(?:\.\d+)?)|'
+                       r'(?P<name>[A-Z_][A-Z0-9_]*)|(?P<sign>[();&]))')
+
+    def __init__(self, text, call):
+        self.tokens = self.tokenize(text[1:])  # after its "="
+        self.position = 0
+        self.call = call
+
+    def tokenize(self, text):
+        tokens = []
+        position = 0
+        while position < len(text):
+            match = self.TOKEN.match(text, position)
+            if not match:
+                raise ValueError("cannot read %r" % text[position:])
+            kind = match.lastgroup
+            value = match.group(kind)
+            if kind == "text":
+                value = value[1:-1].replace('""', '"')
+            elif kind == "number":
+                value = float(value)
+            tokens.append((kind, value))
+            position = match.end()
+        return tokens
+
+    def peek(self):
+        return self.tokens[self.position] if self.position < len(self.tokens) else (None, None)
+
+    def take(self, sign=None):
+        token = self.peek()
+        if sign is not None and token != ("sign", sign):
+            raise ValueError("expected %s, found %r" % (sign, token))
+        self.position += 1
+        return token
+
+    def value(self):
+        result = self.term()
+        while self.peek() == ("sign", "&"):
+            self.take("&")
+            result = str(result) + str(self.term())
+        return result
+
+    def term(self):
+        kind, value = self.take()
+        if kind in ("text", "number"):
+            return value
+        if kind != "name":
+            raise ValueError("unexpected %r" % value)
+        self.take("(")
+        arguments = []
+        while self.peek() != ("sign", ")"):
+            arguments.append(self.value())
+            if self.peek() == ("sign", ";"):
+                self.take(";")
+        self.take(")")
+        if value == "CHAR":
+            return chr(int(arguments[0]))
+        return self.call(value, arguments)
+
+    def evaluate(self):
+        result = self.value()
+        if self.position != len(self.tokens):
+            raise ValueError("text after the formula")
+        return result
+
+
+def agrees(actual, printed):
+    if isinstance(actual, (int, float)):
+        decimals = len(printed.split(".")[1]) if "." in printed else 0
+        return round(actual, decimals) == float(printed)
+    if printed.endswith(CONTINUED):
+        return actual.startswith(printed[:-len(CONTINUED)])
+    return actual == printed
+
+
+class GuideExamples(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        environment = dict(os.environ, VANTREL_FOR_SPREADSHEETS_5_HOME=HOME)
+        cls.server = client.SheetServer(SERVER, environment)
+        listing = subprocess.run([SERVER, "--method-table"], capture_output=True, check=True)
+        cls.dispids = {m["name"]: m["dispid"] for m in json.loads(listing.stdout)["methods"]}
+        with open(GUIDE, encoding="utf-8") as guide:
+            cls.examples = examples(guide.read())
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+
+    def call(self, name, arguments):
+        return self.server.invoke(self.dispids[name], arguments)
+
+    def test_every_cell_function_has_an_example(self):
+        shown = {name for formula, _ in self.examples for name in re.findall(r"(\w+)\(", formula)}
+        functions = {name for name in self.dispids if name.startswith("VANTREL_")}
+        self.assertEqual(functions - shown, set())
+
+    def test_each_example_gives_the_printed_result(self):
+        for formula, printed in self.examples:
+            with self.subTest(formula=formula):
+                actual = Formula(formula, self.call).evaluate()
+                if isinstance(actual, str):
+                    actual = actual.rstrip("\n") if not printed.endswith(CONTINUED) else actual
+                self.assertTrue(agrees(actual, printed), "%r is %r" % (formula, actual))
+
+    def test_a_wrong_result_is_seen(self):
+        # The comparison itself: a guide that printed a wrong value must fail.
+        self.assertFalse(agrees("C2 H4", "C2 H5"))
+        self.assertFalse(agrees(1007.18734, "1007.20"))
+        self.assertTrue(agrees(1007.18734, "1007.19"))
+        self.assertFalse(agrees("ID   X", "ID   Y…"))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
