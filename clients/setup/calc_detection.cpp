@@ -109,6 +109,16 @@ int ElfWidth(const std::string& file) {
     return header[4] == 1 ? 32 : header[4] == 2 ? 64 : 0;
 }
 
+bool HasWindowPlugin(const std::string& program_folder) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(program_folder, error)) {
+        if (entry.path().filename().string().rfind("libvclplug_", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 CalcDetection DetectCalc() {
     CalcDetection detection;
     detection.program = FindSoffice();
@@ -119,6 +129,7 @@ CalcDetection DetectCalc() {
     // soffice is usually a script that starts soffice.bin beside it.
     const fs::path real = fs::path(detection.program).parent_path() / "soffice.bin";
     detection.width = ElfWidth(fs::exists(real) ? real.string() : detection.program);
+    detection.windowed = HasWindowPlugin(fs::path(detection.program).parent_path().string());
     return detection;
 }
 

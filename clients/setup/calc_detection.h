@@ -13,9 +13,10 @@ namespace quorvane::client::setup {
 inline const std::vector<std::string> kCalcVersionChoices = {"7", "24 or later"};
 
 struct CalcDetection {
-    std::string program;  // soffice, resolved; empty when none was found
-    std::string version;  // "7.4.7.2"; empty when it did not tell
-    int width = 0;        // 32 or 64; 0 when unknown
+    std::string program;    // soffice, resolved; empty when none was found
+    std::string version;    // "7.4.7.2"; empty when it did not tell
+    int width = 0;          // 32 or 64; 0 when unknown
+    bool windowed = false;  // has a window system plug-in: not only the headless office
 };
 
 // The folders searched after the search path, in order.
@@ -28,6 +29,10 @@ std::string CalcVersionOf(const std::string& soffice);
 std::string VersionFromBanner(const std::string& banner);
 // 32 or 64 for an ELF file of that class, 0 for anything else.
 int ElfWidth(const std::string& file);
+
+// Whether the office in the folder of its soffice can open windows: it has one of the window
+// system plug-ins (libvclplug_*), which the headless packages ("-nogui") leave out.
+bool HasWindowPlugin(const std::string& program_folder);
 
 CalcDetection DetectCalc();
 

@@ -43,6 +43,9 @@ TEST(CalcDetection, FindsTheOfficeOnThePathWithItsVersionAndWidth) {
     EXPECT_EQ(detection.program, folder / "office/program/soffice");
     EXPECT_EQ(detection.version, "24.2.1.2");
     EXPECT_EQ(detection.width, 32);
+    EXPECT_FALSE(detection.windowed);
+    write_file(folder / "office/program/libvclplug_gtk3lo.so", elf_header(1));
+    EXPECT_TRUE(DetectCalc().windowed);
     EXPECT_EQ(VersionChoiceIndex(detection.version), 1);
     EXPECT_EQ(FindUnopkg(detection.program), folder / "office/program/unopkg");
 }
@@ -99,6 +102,9 @@ TEST(CalcDetection, TheOfficeOfThisMachine) {
     EXPECT_EQ(detection.version.substr(0, upstream.size() + 1), upstream + ".");
     // The office of this machine is built for the machine's own width.
     EXPECT_EQ(detection.width, static_cast<int>(sizeof(void*) * 8));
+    // Only the headless packages are named so.
+    const bool headless = name.size() > 6 && name.substr(name.size() - 6) == "-nogui";
+    EXPECT_EQ(detection.windowed, !headless) << name;
 
     // Without soffice on the search path its usual folder is looked at.
     TempFolder empty;

@@ -148,7 +148,8 @@ WarningsDialog::WarningsDialog(QWidget* owner, const QStringList& warnings) : QD
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-SpreadsheetRunningDialog::SpreadsheetRunningDialog(QWidget* owner, const QString& message)
+SpreadsheetRunningDialog::SpreadsheetRunningDialog(QWidget* owner, const QString& message,
+                                                   bool removing)
     : QDialog(owner) {
     setWindowTitle("LibreOffice is running");
     setStyleSheet("QDialog { background: white; }");
@@ -157,7 +158,7 @@ SpreadsheetRunningDialog::SpreadsheetRunningDialog(QWidget* owner, const QString
     QHBoxLayout* row = button_row(layout);
     const std::pair<const char*, RunningChoice> buttons[] = {
         {"&Retry", RunningChoice::retry},
-        {"&Abort install", RunningChoice::abort},
+        {removing ? "&Abort uninstall" : "&Abort install", RunningChoice::abort},
         {"&Ignore", RunningChoice::ignore}};
     for (const auto& [text, value] : buttons) {
         const RunningChoice choice_of_button = value;
@@ -214,8 +215,9 @@ void QtSetupDialogs::ShowWarnings(QWidget* owner, const QStringList& warnings) {
     WarningsDialog(owner, warnings).exec();
 }
 
-RunningChoice QtSetupDialogs::SpreadsheetRunning(QWidget* owner, const QString& message) {
-    SpreadsheetRunningDialog dialog(owner, message);
+RunningChoice QtSetupDialogs::SpreadsheetRunning(QWidget* owner, const QString& message,
+                                                 bool removing) {
+    SpreadsheetRunningDialog dialog(owner, message, removing);
     dialog.exec();
     if (dialog.choice != RunningChoice::ignore) {
         return dialog.choice;

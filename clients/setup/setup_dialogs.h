@@ -42,7 +42,9 @@ class SetupDialogs {
     virtual void ShowDatabasePermissions(QWidget* owner, const QString& database_folder,
                                          const QString& example_folder) = 0;
     virtual void ShowWarnings(QWidget* owner, const QStringList& warnings) = 0;
-    virtual RunningChoice SpreadsheetRunning(QWidget* owner, const QString& message) = 0;
+    // removing: asked by the uninstall, whose abort button says so.
+    virtual RunningChoice SpreadsheetRunning(QWidget* owner, const QString& message,
+                                             bool removing) = 0;
     virtual CopyFailureChoice CopyFailed(QWidget* owner, const QString& message) = 0;
 };
 
@@ -58,7 +60,8 @@ class QtSetupDialogs : public SetupDialogs {
     void ShowDatabasePermissions(QWidget* owner, const QString& database_folder,
                                  const QString& example_folder) override;
     void ShowWarnings(QWidget* owner, const QStringList& warnings) override;
-    RunningChoice SpreadsheetRunning(QWidget* owner, const QString& message) override;
+    RunningChoice SpreadsheetRunning(QWidget* owner, const QString& message,
+                                     bool removing) override;
     CopyFailureChoice CopyFailed(QWidget* owner, const QString& message) override;
 };
 
@@ -95,10 +98,10 @@ class WarningsDialog : public QDialog {
     QPushButton* copy_button;
 };
 
-// "LibreOffice is running": "&Retry", "&Abort install", "&Ignore".
+// "LibreOffice is running": "&Retry", "&Abort install" (or "&Abort uninstall"), "&Ignore".
 class SpreadsheetRunningDialog : public QDialog {
   public:
-    SpreadsheetRunningDialog(QWidget* owner, const QString& message);
+    SpreadsheetRunningDialog(QWidget* owner, const QString& message, bool removing);
     RunningChoice choice = RunningChoice::retry;
 };
 

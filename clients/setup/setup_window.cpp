@@ -127,6 +127,7 @@ void SetupWindow::build() {
         version_layout->addWidget(button, 0, static_cast<int>(index));
     }
     detection_label = new QLabel;
+    detection_label->setWordWrap(true);
     version_layout->addWidget(detection_label, 1, 0, 1, static_cast<int>(versions.size()));
     install_progress = new QLabel("Install progress...");
     uninstall_progress = new QLabel("Uninstall progress...");
@@ -165,6 +166,8 @@ void SetupWindow::prepare_uninstall_mode() {
     install_button->setText("&Remove");
     install_button->setEnabled(false);
     scope_group->setVisible(false);
+    // Its versions are hidden; it shows where the install is.
+    version_group->setTitle("Install location");
 }
 
 void SetupWindow::showEvent(QShowEvent* event) {
@@ -295,7 +298,11 @@ void SetupWindow::detect_calc() {
             "Found LibreOffice " +
             q(detection.version.empty() ? "(version unknown)" : detection.version) +
             (detection.width != 0 ? QString(", %1-bit").arg(detection.width) : QString()) + ": " +
-            q(detection.program));
+            q(detection.program) +
+            (detection.windowed ? QString()
+                                : QString("\nThis LibreOffice has no window (only the headless "
+                                          "Calc is installed). To work with Vantrel in Calc, "
+                                          "install the package \"libreoffice-calc\".")));
     }
 }
 
@@ -361,7 +368,7 @@ bool SetupWindow::install_after_choices() {
         return dialogs_.CopyFailed(this, q(message));
     };
     callbacks.spreadsheet_running = [this](const std::string& message) {
-        return dialogs_.SpreadsheetRunning(this, q(message));
+        return dialogs_.SpreadsheetRunning(this, q(message), false);
     };
     callbacks.pause = [](std::chrono::milliseconds time) {
         // The window keeps painting meanwhile.
@@ -478,7 +485,7 @@ void SetupWindow::RemoveInstall() {
         options.prefix = uninstall_prefix_;
         options.shared = shared_;
         options.spreadsheet_running = [this](const std::string& message) {
-            return dialogs_.SpreadsheetRunning(this, q(message));
+            return dialogs_.SpreadsheetRunning(this, q(message), true);
         };
         const Unopkg calc = unopkg();
         options.remove_addin = [calc, this](std::vector<std::string>& warnings) {

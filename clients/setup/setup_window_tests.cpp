@@ -78,7 +78,7 @@ class ScriptedDialogs : public SetupDialogs {
     void ShowWarnings(QWidget*, const QStringList& warnings) override {
         note("Warnings", warnings.join('\n'));
     }
-    RunningChoice SpreadsheetRunning(QWidget*, const QString&) override {
+    RunningChoice SpreadsheetRunning(QWidget*, const QString&, bool) override {
         return RunningChoice::ignore;
     }
     CopyFailureChoice CopyFailed(QWidget*, const QString& message) override {
@@ -142,6 +142,9 @@ TEST(SetupWindow, APlainUserInstallsJustForThemselvesAndRemovesItAgain) {
     EXPECT_TRUE(window.versions[0]->isChecked());  // 7.4 was detected
     EXPECT_EQ(window.version_group->title(), "LibreOffice version");
     EXPECT_TRUE(window.detection_label->text().startsWith("Found LibreOffice 7.4.7.2"));
+    // The fake office has no window system plug-in, as the headless Calc.
+    EXPECT_TRUE(window.detection_label->text().contains(
+        "To work with Vantrel in Calc, install the package \"libreoffice-calc\"."));
 
     QTest::mouseClick(window.install_button, Qt::LeftButton);
     EXPECT_EQ(dialogs.captions(), "Licence\nSetup completed successfully\n") << dialogs.shown[0];
@@ -162,6 +165,7 @@ TEST(SetupWindow, APlainUserInstallsJustForThemselvesAndRemovesItAgain) {
     show_and_start(removal);
     EXPECT_EQ(removal.windowTitle(), "Quorvane - Vantrel for Spreadsheets uninstaller");
     EXPECT_EQ(removal.install_button->text(), "&Remove");
+    EXPECT_EQ(removal.version_group->title(), "Install location");
     EXPECT_TRUE(removal.install_button->isEnabled());
     EXPECT_FALSE(removal.scope_group->isVisible());
     EXPECT_FALSE(removal.versions[0]->isVisible());
@@ -357,6 +361,18 @@ TEST(SetupWindow, OtherWindowsAnswerByTheirButtons) {
     warnings.copy_button->click();
     EXPECT_EQ(QApplication::clipboard()->text(), "a\nb");
     EXPECT_EQ(ExpandMemoLineBreaks("one\\n\ntwo"), "one\ntwo");
+
+    // The running-LibreOffice window names what its abort ends.
+    for (const auto& [removing, texts] :
+         {std::pair{false, QStringList{"&Retry", "&Abort install", "&Ignore"}},
+          std::pair{true, QStringList{"&Retry", "&Abort uninstall", "&Ignore"}}}) {
+        SpreadsheetRunningDialog running(nullptr, "running", removing);
+        QStringList shown;
+        for (const QPushButton* button : running.findChildren<QPushButton*>()) {
+            shown << button->text();
+        }
+        EXPECT_EQ(shown, texts) << removing;
+    }
 }
 
 }  // namespace

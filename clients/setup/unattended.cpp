@@ -61,6 +61,10 @@ int install(const UnattendedContext& context, std::ostream& out, std::ostream& e
                << "\n";
         return 1;
     }
+    if (!calc.windowed) {
+        out << "This LibreOffice has no window (only the headless Calc is installed). To work "
+               "with Vantrel in Calc, install the package \"libreoffice-calc\".\n";
+    }
     InstallCallbacks callbacks;
     callbacks.progress = [&out](const std::string& text) { out << text << "\n" << std::flush; };
     callbacks.remove_previous = [&out](const std::string& name) {

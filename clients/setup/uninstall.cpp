@@ -75,7 +75,7 @@ void remove_empty_home_folders(const std::string& prefix) {
 
 }  // namespace
 
-void WaitForSpreadsheetClosed(bool shared, const RunningPrompt& prompt) {
+void WaitForSpreadsheetClosed(bool shared, const RunningPrompt& prompt, bool removing) {
     for (int count = CountProcesses("soffice.bin", shared); count > 0;
          count = CountProcesses("soffice.bin", shared)) {
         const RunningChoice choice =
@@ -84,7 +84,8 @@ void WaitForSpreadsheetClosed(bool shared, const RunningPrompt& prompt) {
                             "instances before the Vantrel add-in can be configured.")
                    : RunningChoice::abort;
         if (choice == RunningChoice::abort) {
-            throw ClientError("Installation aborted by user.");
+            throw ClientError(removing ? "Uninstall aborted by user."
+                                       : "Installation aborted by user.");
         }
         if (choice == RunningChoice::ignore) {
             return;
@@ -92,9 +93,13 @@ void WaitForSpreadsheetClosed(bool shared, const RunningPrompt& prompt) {
     }
 }
 
-void StopComServers(const std::string& home, const std::function<void(int process)>& ask_quit,
-                    std::chrono::milliseconds time_limit, std::vector<std::string>& warnings) {
-    const std::string program = home + "/bin/VantrelComServer";
+namespace {
+
+// The processes of the program get the quit request (when given), then SIGTERM, each followed
+// by a wait of half the time limit; one still running then gives a warning line.
+void stop_program(const std::string& program, const std::function<void(int process)>& ask_quit,
+                  std::chrono::milliseconds time_limit, const std::string& shown_name,
+                  std::vector<std::string>& warnings) {
     if (FindProcessesOfFile(program).empty()) {
         return;
     }
@@ -111,10 +116,23 @@ void StopComServers(const std::string& home, const std::function<void(int proces
     }
     if (!wait_until_gone(program, time_limit / 2)) {
         for (const pid_t process : FindProcessesOfFile(program)) {
-            warnings.push_back("The Vantrel COM server (process " + std::to_string(process) +
+            warnings.push_back("The " + shown_name + " (process " + std::to_string(process) +
                                ") did not end.");
         }
     }
+}
+
+}  // namespace
+
+void StopComServers(const std::string& home, const std::function<void(int process)>& ask_quit,
+                    std::chrono::milliseconds time_limit, std::vector<std::string>& warnings) {
+    stop_program(home + "/bin/VantrelComServer", ask_quit, time_limit, "Vantrel COM server",
+                 warnings);
+}
+
+void StopPreviewWindows(const std::string& home, std::chrono::milliseconds time_limit,
+                        std::vector<std::string>& warnings) {
+    stop_program(home + "/bin/GlimpseTool", {}, time_limit, "Vantrel preview window", warnings);
 }
 
 UninstallResult Uninstall(const UninstallOptions& options) {
@@ -127,7 +145,7 @@ UninstallResult Uninstall(const UninstallOptions& options) {
         throw ClientError("Fatal uninstall error: No install location logged. Please contact " +
                           std::string(kSupportAddress) + ".");
     }
-    WaitForSpreadsheetClosed(options.shared, options.spreadsheet_running);
+    WaitForSpreadsheetClosed(options.shared, options.spreadsheet_running, true);
 
     UninstallResult result;
     report(options, "Removing Vantrel for Spreadsheets add-in");
@@ -136,6 +154,8 @@ UninstallResult Uninstall(const UninstallOptions& options) {
     }
     StopComServers(InstallHome(options.prefix), options.ask_server_quit, options.server_time_limit,
                    result.warnings);
+    // A preview window that the add-in or the editor started would keep the program running.
+    StopPreviewWindows(InstallHome(options.prefix), options.server_time_limit, result.warnings);
 
     report(options, "Removing Vantrel files");
     // The record goes first so that its folder can empty; it comes back while warnings remain.

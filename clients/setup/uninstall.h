@@ -1,8 +1,8 @@
 #pragma once
 // Removing an install from its prefix: the spreadsheet part (through a step the caller gives),
-// the running functions servers of this install, the files, links and folders the manifest
-// records (files the user changed stay), and the install's record of itself. Problems with
-// single items do not stop the removal; they become warning lines. While warnings remain the
+// the running functions servers and preview windows of this install, the files, links and folders
+// the manifest records (files the user changed stay), and the install's record of itself. Problems
+// with single items do not stop the removal; they become warning lines. While warnings remain the
 // record stays, listing what was left, so that the user can find the install again.
 
 #include <chrono>
@@ -18,13 +18,19 @@ using RunningPrompt = std::function<RunningChoice(const std::string& message)>;
 
 // Waits until no LibreOffice ("soffice.bin") process runs, of every user for a shared install,
 // or the user ignores them. Abort (and no prompt at all) throws "Installation aborted by user."
-void WaitForSpreadsheetClosed(bool shared, const RunningPrompt& prompt);
+// ("Uninstall aborted by user." when removing).
+void WaitForSpreadsheetClosed(bool shared, const RunningPrompt& prompt, bool removing = false);
 
 // The functions server processes whose program file is <home>/bin/VantrelComServer get the quit
 // request (when given), then SIGTERM, each followed by a wait of half the time limit. A process
 // that is still running then gives a warning line.
 void StopComServers(const std::string& home, const std::function<void(int process)>& ask_quit,
                     std::chrono::milliseconds time_limit, std::vector<std::string>& warnings);
+
+// The preview windows whose program file is <home>/bin/GlimpseTool get SIGTERM and a wait of
+// the time limit; one still running then gives a warning line.
+void StopPreviewWindows(const std::string& home, std::chrono::milliseconds time_limit,
+                        std::vector<std::string>& warnings);
 
 struct UninstallOptions {
     std::string prefix;

@@ -70,6 +70,24 @@ TEST(Uninstall, StopsTheServersOfThisInstallOnly) {
     end_signal(other);
 }
 
+TEST(Uninstall, EndsThePreviewWindowOfTheInstall) {
+    ensure_application();
+    TempFolder root;
+    const std::string home = root / "lib/vantrel-desktop-5";
+    {
+        InstallManifest manifest(root.path(), kManifestFile);
+        manifest.CreateFolder("lib/vantrel-desktop-5/bin");
+    }
+    const pid_t preview = start_program_in(home + "/bin", "GlimpseTool");
+    const pid_t other = start_program_in(root / "other/bin", "GlimpseTool");
+    const UninstallResult result = Uninstall(removal_of(root.path()));
+    EXPECT_TRUE(result.warnings.empty()) << result.warnings.front();
+    EXPECT_EQ(end_signal(preview), SIGTERM);
+    EXPECT_EQ(FindProcessesOfFile(root / "other/bin/GlimpseTool"), std::vector<pid_t>{other});
+    kill(other, SIGKILL);
+    end_signal(other);
+}
+
 TEST(Uninstall, ARunningSpreadsheetIsReportedUntilTheUserChooses) {
     TempFolder folder;
     const pid_t office = start_program_in(folder / "program", "soffice.bin");
@@ -88,6 +106,8 @@ TEST(Uninstall, ARunningSpreadsheetIsReportedUntilTheUserChooses) {
         << shown;
     EXPECT_EQ(client_error_of([&] { WaitForSpreadsheetClosed(false, {}); }),
               "Installation aborted by user.");
+    EXPECT_EQ(client_error_of([&] { WaitForSpreadsheetClosed(false, {}, true); }),
+              "Uninstall aborted by user.");
     EXPECT_EQ(
         client_error_of([&] { WaitForSpreadsheetClosed(false, answer(RunningChoice::ignore)); }),
         "(no exception)");
