@@ -21,7 +21,8 @@ inline void write_program(const std::string& path, const std::string& text) {
 
 // soffice and unopkg in <folder>/program. unopkg appends its arguments as one line to
 // <folder>/calls; "add" lists the extension's file in <folder>/added, "remove" empties it.
-// With <folder>/fail-add present, add fails after listing the file anyway.
+// With <folder>/fail-add present, add fails after listing the file anyway; with
+// <folder>/slow-add present, add takes three seconds.
 struct FakeOffice {
     client::test::TempFolder folder;
     client::test::ScopedVariable path;
@@ -38,7 +39,10 @@ struct FakeOffice {
                           "'\n"
                           "for last; do :; done\n"
                           "case \"$1\" in\n"
-                          "add) echo \"URL: file://$last\" > '" +
+                          "add) [ -e '" +
+                          folder / "slow-add" +
+                          "' ] && sleep 3\n"
+                          "     echo \"URL: file://$last\" > '" +
                           folder / "added" +
                           "'\n"
                           "     [ -e '" +

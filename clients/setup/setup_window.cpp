@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -36,6 +37,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kStartDelayMs = 50;
+constexpr int kStepClockMs = 1000;
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
@@ -158,6 +160,13 @@ void SetupWindow::build() {
     });
     connect(cancel_button, &QPushButton::clicked, this, &QWidget::close);
     setMinimumWidth(560);
+
+    step_clock_ = new QTimer(this);
+    step_clock_->setInterval(kStepClockMs);
+    connect(step_clock_, &QTimer::timeout, this, [this] {
+        install_progress->setText(step_text_ +
+                                  QString(" (%1 s)").arg(step_started_.elapsed() / kStepClockMs));
+    });
 }
 
 void SetupWindow::prepare_uninstall_mode() {
@@ -219,6 +228,8 @@ void SetupWindow::on_install_option_changed() {
 }
 
 void SetupWindow::show_progress(const QString& text) {
+    step_text_ = text;
+    step_started_.start();
     install_progress->setText(text);
     install_progress->setVisible(true);
     install_progress->repaint();
@@ -383,6 +394,8 @@ bool SetupWindow::install_after_choices() {
         const TCursorGuard hourglass = NewCursorGuard();
         install_button->setEnabled(false);
         install_button->setDefault(false);
+        step_clock_->start();
+        const auto stop_clock = qScopeGuard([this] { step_clock_->stop(); });
         outcome = RunInstall(context_.install_set, choices, unopkg(), callbacks);
     }
     if (outcome.cancelled) {

@@ -5,6 +5,7 @@
 // uninstall mode (the installed copy started with "--uninstall") it removes the install that
 // holds it. Everything it asks goes through SetupDialogs.
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -20,6 +21,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace quorvane::client::setup {
 
@@ -92,6 +94,10 @@ class SetupWindow : public QWidget {
 
     SetupContext context_;
     SetupDialogs& dialogs_;
+    // While the install runs, the progress line counts the seconds of a long step.
+    QTimer* step_clock_;
+    QElapsedTimer step_started_;
+    QString step_text_;
     QButtonGroup* version_buttons_;
     bool uninstall_mode_ = false;
     bool step_mode_ = false;

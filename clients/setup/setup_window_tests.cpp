@@ -201,6 +201,28 @@ TEST(SetupWindow, TheCompletedWindowAsOfferedOpensTheUsersGuideAndReleaseNotes) 
     EXPECT_TRUE(machine.quit);
 }
 
+TEST(SetupWindow, TheWindowPaintsAndCountsTheSecondsWhileTheAddInIsRegistered) {
+    ensure_widgets();
+    Machine machine;
+    client::test::write_file(machine.office.folder / "slow-add", "");
+    ScriptedDialogs dialogs;
+    SetupWindow window(machine.context(), dialogs);
+    show_and_start(window);
+    QStringList seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (seen.isEmpty() || seen.back() != window.install_progress->text()) {
+            seen << window.install_progress->text();
+        }
+    });
+    watch.start(100);
+    QTest::mouseClick(window.install_button, Qt::LeftButton);
+    watch.stop();
+    EXPECT_TRUE(seen.contains("Installing LibreOffice Calc add-in... (2 s)"))
+        << seen.join(" | ").toStdString();
+    EXPECT_EQ(window.install_progress->text(), "Setup completed.");
+}
+
 TEST(SetupWindow, AFailedInstallSaysIncompleteAndItsUninstallerRemovesIt) {
     ensure_widgets();
     Machine machine;
