@@ -43,8 +43,8 @@ std::string file_text(int fd) {
     return text;
 }
 
-// Counts the frames of the input as the server must see them: whole ones, an oversized one
-// (skipped when its bytes are all there), and a cut-off one at the end.
+// Counts the frames of the input as the server must see them: whole ones, then an oversized
+// or a cut-off one, which ends the session.
 std::size_t expected_replies(std::string_view input) {
     std::size_t replies = 0;
     while (!input.empty()) {
@@ -57,7 +57,7 @@ std::size_t expected_replies(std::string_view input) {
             static_cast<unsigned char>(input[2]), static_cast<unsigned char>(input[3])};
         const std::uint64_t length = frame_length(header);
         input.remove_prefix(kFrameHeaderBytes);
-        if (length > input.size()) {
+        if (length > kMaxMessageBytes || length > input.size()) {
             break;
         }
         input.remove_prefix(length);

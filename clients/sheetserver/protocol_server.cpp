@@ -37,22 +37,6 @@ ReadResult read_fully(int fd, char* buffer, std::size_t size, std::size_t& got) 
     return ReadResult::Complete;
 }
 
-// Reads and drops a payload that is too large to hold, so that the next frame is found.
-ReadResult skip(int fd, std::uint64_t size) {
-    char buffer[65536];
-    while (size > 0) {
-        std::size_t got = 0;
-        const ReadResult result =
-            read_fully(fd, buffer,
-                       static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof buffer)), got);
-        if (result != ReadResult::Complete) {
-            return result;
-        }
-        size -= got;
-    }
-    return ReadResult::Complete;
-}
-
 // Reads a payload of the announced length, growing the buffer only as bytes arrive: a header
 // that announces much and sends little costs no more memory than what was sent.
 ReadResult read_payload(int fd, std::string& payload, std::uint32_t length) {
@@ -256,16 +240,12 @@ bool ProtocolServer::serve(int input_fd, int output_fd) {
         }
         const std::uint32_t length = frame_length(header);
         if (length > kMaxMessageBytes) {
-            const Reply reply =
+            // The body is not read: the peer may never send it, and guessing where the next
+            // frame starts would read the following requests as this one's body.
+            return send_reply(
+                output_fd,
                 refused("Message of " + std::to_string(length) + " bytes exceeds the limit of " +
-                        std::to_string(kMaxMessageBytes) + " bytes.");
-            if (!send_reply(output_fd, reply)) {
-                return false;
-            }
-            if (skip(input_fd, length) != ReadResult::Complete) {
-                return true;
-            }
-            continue;
+                        std::to_string(kMaxMessageBytes) + " bytes; the session ends."));
         }
         if (read_payload(input_fd, payload, length) != ReadResult::Complete) {
             return send_reply(

@@ -1,6 +1,7 @@
 #pragma once
 // The server side of the protocol (sheet_protocol.h): keeps the objects that clients create,
-// answers each request with one reply, and keeps running after any bad message. One thread.
+// answers each request with one reply, and keeps running after a bad request in a sound frame.
+// One thread.
 
 #include <cstdint>
 #include <map>
@@ -37,8 +38,9 @@ class ProtocolServer {
     std::string handle_payload(std::string_view payload);
 
     // Reads frames from input and writes replies to output until input ends. A frame cut
-    // short by the end of input is answered with a refusal before the loop ends. Between
-    // frames, it waits no longer than until the next renderer's redraw is due, and writes
+    // short by the end of input, or one whose header announces more than kMaxMessageBytes,
+    // is answered with a refusal and ends the loop: after it no frame boundary can be trusted.
+    // Between frames, it waits no longer than until the next renderer's redraw is due, and writes
     // the events of the callbacks. Returns false when a reply cannot be written (the client
     // has gone).
     bool serve(int input_fd, int output_fd);

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -10,7 +11,9 @@
 
 #include "clients/shared/client_test_support.h"
 #include "clients/shared/core_library.h"
+#include "clients/sheetserver/error_text.h"
 #include "clients/sheetserver/server_client.h"
+#include "testlib/process_deadline.h"
 
 namespace quorvane::sheetserver {
 namespace {
@@ -56,7 +59,6 @@ TEST(ServerProcess, RefusesHostileMessagesAndKeepsRunning) {
     ServerClient server(VANTREL_COM_SERVER, {}, kHome);
     const std::uint32_t object = create_object(server);
     const Request version{RequestKind::Invoke, object, 0xC9, {}};
-    const std::string over_limit = "\x01\x00\x00\x04"s;  // 64 MiB + 1
     const struct {
         std::string bytes;
         const char* reply;
@@ -74,8 +76,6 @@ TEST(ServerProcess, RefusesHostileMessagesAndKeepsRunning) {
          "Unknown DISPID 0x12345."},
         {framed(encode_request({RequestKind::Invoke, object + 99, 0xC9, {}})),
          "There is no object "},
-        {over_limit + std::string(64 * 1024 * 1024 + 1, 'x'),
-         "Message of 67108865 bytes exceeds the limit of 67108864 bytes."},
     };
     const Reply good = server.call(version);
     ASSERT_EQ(good.status, ReplyStatus::Done);
@@ -87,6 +87,101 @@ TEST(ServerProcess, RefusesHostileMessagesAndKeepsRunning) {
             << std::get<std::string>(reply.value);
         EXPECT_EQ(server.call(version), good) << c.reply;
     }
+}
+
+// After a frame whose end cannot be known the server refuses it and ends the session at once,
+// without waiting for a body: a client that waits for the reply is never left hanging. A frame
+// of length 0 has a known end, so its refusal keeps the session. Each case is followed by a
+// valid call, on the same session when it goes on, on a new one when it ended.
+TEST(ServerProcess, AFrameWithoutAKnownEndIsRefusedAndEndsTheSession) {
+    const Request version{RequestKind::Invoke, 1, 0xC9, {}};
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool input_ends;  // the client closes its side after the bytes
+        std::vector<std::string> refusals;
+        bool session_goes_on;
+    } cases[] = {
+        {"length 0",
+         framed(""),
+         false,
+         {"Truncated message: the request kind needs 1 bytes, 0 are left."},
+         true},
+        {"just over the limit",
+         "\x01\x00\x00\x04"s,
+         false,
+         {"Message of 67108865 bytes exceeds the limit of 67108864 bytes; the session ends."},
+         false},
+        {"4 GB",
+         "\xFF\xFF\xFF\xFF"s + std::string(1000, 'x'),
+         false,
+         {"Message of 4294967295 bytes exceeds the limit of 67108864 bytes; the session ends."},
+         false},
+        {"truncated header", "\x0A\x00"s, true, {"Truncated message header."}, false},
+        {"garbage after a good frame",
+         framed(encode_request({RequestKind::Invoke, 1, 0x12345, {}})) + "GARBAGE!",
+         false,
+         {"Unknown DISPID 0x12345.",
+          "Message of 1112686919 bytes exceeds the limit of 67108864 bytes; the session ends."},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+        test::ProcessDeadline deadline(server.process_id(), std::chrono::seconds(30));
+        ASSERT_EQ(create_object(server), 1u);
+        const Reply good = server.call(version);
+        ASSERT_EQ(good.status, ReplyStatus::Done);
+        server.send_bytes(c.bytes);
+        if (c.input_ends) {
+            server.close_input();
+        }
+        for (const std::string& refusal : c.refusals) {
+            EXPECT_EQ(server.read_reply(), (Reply{ReplyStatus::Refused, refusal}));
+        }
+        if (c.session_goes_on) {
+            EXPECT_EQ(server.call(version), good);
+            continue;
+        }
+        EXPECT_THROW(server.read_reply(), std::runtime_error) << "the output ends";
+        EXPECT_EQ(server.wait(), 0);
+        EXPECT_FALSE(deadline.expired());
+        ServerClient next(VANTREL_COM_SERVER, {}, kHome);
+        test::ProcessDeadline next_deadline(next.process_id(), std::chrono::seconds(30));
+        ASSERT_EQ(create_object(next), 1u);
+        EXPECT_EQ(next.call(version), good);
+    }
+}
+
+// Two objects of one server share the core library: a failure in one is the latest error that
+// the other raises (cleaned: one line, no leading "class "), and a Reset by either empties it.
+TEST(ServerProcess, ObjectsShareTheLatestErrorAndAReset) {
+    constexpr std::int32_t kFormula = 0xD1, kReset = 0x193, kRaiseLatestError = 0x195;
+    ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+    const std::uint32_t first = create_object(server);
+    const std::uint32_t second = create_object(server);
+    const Reply failed = server.call({RequestKind::Invoke, first, kFormula, {"H-AZ(-OH"s}});
+    ASSERT_EQ(failed.status, ReplyStatus::MethodFailed);
+    const std::string raw = std::get<std::string>(failed.value);
+    ASSERT_TRUE(raw.starts_with("class ")) << raw;
+
+    const Reply raised = server.call({RequestKind::Invoke, second, kRaiseLatestError, {}});
+    EXPECT_EQ(raised.status, ReplyStatus::MethodFailed);
+    const std::string cleaned = std::get<std::string>(raised.value);
+    EXPECT_FALSE(cleaned.starts_with("class ")) << cleaned;
+    EXPECT_EQ(cleaned.find_first_of("\r\n"), std::string::npos) << cleaned;
+    EXPECT_EQ(cleaned, clean_error_text(raw));
+    EXPECT_EQ(server.call({RequestKind::Invoke, first, kRaiseLatestError, {}}), raised);
+
+    EXPECT_EQ(server.call({RequestKind::Invoke, second, kReset, {}}).status, ReplyStatus::Done);
+    for (const std::uint32_t object : {first, second}) {
+        EXPECT_EQ(server.call({RequestKind::Invoke, object, kRaiseLatestError, {}}).status,
+                  ReplyStatus::Done)
+            << "a reset by one object is seen by " << object;
+    }
+    EXPECT_EQ(server.call({RequestKind::Invoke, first, kFormula, {"H-AG-OH"s}}).value,
+              Value{"C5 H10 N2 O3"s})
+        << "the library works after the reset";
 }
 
 // Without a loadable core library every call fails with the binding's text, and the server

@@ -2,6 +2,9 @@
 // The request/response protocol between the spreadsheet add-in and the functions server, over
 // the server's standard input and output. Every message is a frame: a 4-byte little-endian
 // payload length, then the payload. The client sends one request and reads one reply.
+// A frame of length 0 is sound framing around a bad request: it is refused and the session
+// goes on. A header that announces more than kMaxMessageBytes, or a frame that input ends
+// inside, is refused and ends the session, since where the next frame starts is unknown.
 //
 // Request payload: one byte for the request kind, then
 //   'C' create an object                    (nothing)

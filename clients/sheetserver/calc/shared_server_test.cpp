@@ -67,6 +67,19 @@ TEST(SharedServer, AServerThatDiedCostsOneCall) {
     }
 }
 
+// A call whose frame is larger than the server takes ends that server's session: the call
+// fails, and the next call is answered by a new server.
+TEST(SharedServer, ACallTooLargeForTheServerCostsThatCallOnly) {
+    SharedServer server(test_server, nullptr);
+    const Value mass = server.invoke(Target::Functions, kMwMono, {kPeptide});
+    const pid_t first = server.process_id();
+    const std::string huge(sheetserver::kMaxMessageBytes, 'A');
+    const std::string failure = failure_of(server, kMwMono, {huge});
+    EXPECT_NE(failure.find("stopped"), std::string::npos) << failure;
+    EXPECT_EQ(server.invoke(Target::Functions, kMwMono, {kPeptide}), mass);
+    EXPECT_NE(server.process_id(), first);
+}
+
 // Started while the office loads a document, the server is the one the first call finds.
 TEST(SharedServer, AnEarlyStartServesTheFirstCall) {
     SharedServer server(test_server, nullptr);

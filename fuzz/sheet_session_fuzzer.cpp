@@ -1,0 +1,256 @@
+// A whole session of the functions server's protocol: the input is a script of many frames
+// (create, invoke a cell function, read an output or the latest error, destroy, a payload of
+// any bytes), framed soundly so that sequences of requests are explored, optionally followed by
+// raw bytes on the stream. Every frame gets exactly one reply in order, the object bookkeeping
+// holds across frames (a created object answers until destroyed, then is refused), and the
+// session ends at the first frame whose end cannot be known.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "clients/sheetserver/method_table.h"
+#include "clients/sheetserver/protocol_server.h"
+#include "clients/sheetserver/sheet_protocol.h"
+#include "clients/sheetserver/stand_in_core_calls.h"
+
+namespace {
+
+using namespace quorvane::sheetserver;
+
+class Script {
+  public:
+    explicit Script(std::string_view data) : rest_(data) {}
+    bool done() const { return rest_.empty(); }
+    std::uint8_t byte() {
+        if (rest_.empty()) {
+            return 0;
+        }
+        const auto value = static_cast<std::uint8_t>(rest_.front());
+        rest_.remove_prefix(1);
+        return value;
+    }
+    std::string bytes() {
+        const std::size_t size = std::min<std::size_t>(byte(), rest_.size());
+        std::string text(rest_.substr(0, size));
+        rest_.remove_prefix(size);
+        return text;
+    }
+    std::string_view take_rest() { return std::exchange(rest_, {}); }
+
+  private:
+    std::string_view rest_;
+};
+
+// What the script sent and what its reply must show.
+enum class Expect { Any, NewObject, Done, Refused, Answered };
+
+struct Step {
+    Expect expect = Expect::Any;
+    std::uint32_t object = 0;  // NewObject: filled in from the reply
+};
+
+std::uint32_t pick_object(Script& script, const std::vector<std::uint32_t>& made) {
+    const std::uint8_t choice = script.byte();
+    if (made.empty() || choice >= 0xF0) {
+        return choice;  // also ids never made
+    }
+    return made[choice % made.size()];
+}
+
+Value argument(Script& script) {
+    switch (script.byte() % 4) {
+        case 0:
+            return script.bytes();
+        case 1:
+            return static_cast<std::int32_t>(script.byte()) - 8;
+        case 2:
+            return static_cast<double>(script.byte()) / 4;
+        default:
+            return script.byte() % 2 == 1;
+    }
+}
+
+Request invoke(Script& script, std::uint32_t object) {
+    const auto functions = cell_functions();
+    Request request{
+        RequestKind::Invoke, object, functions[script.byte() % functions.size()].dispid, {}};
+    for (std::uint8_t count = script.byte() % 4; count > 0; --count) {
+        request.arguments.push_back(argument(script));
+    }
+    return request;
+}
+
+std::string file_text(int fd) {
+    std::string text;
+    char buffer[65536];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+std::vector<Reply> replies_of(std::string_view stream) {
+    std::vector<Reply> replies;
+    while (!stream.empty()) {
+        if (stream.size() < kFrameHeaderBytes) {
+            __builtin_trap();
+        }
+        const unsigned char header[kFrameHeaderBytes] = {
+            static_cast<unsigned char>(stream[0]), static_cast<unsigned char>(stream[1]),
+            static_cast<unsigned char>(stream[2]), static_cast<unsigned char>(stream[3])};
+        const std::uint32_t length = frame_length(header);
+        stream.remove_prefix(kFrameHeaderBytes);
+        if (length > stream.size()) {
+            __builtin_trap();
+        }
+        replies.push_back(decode_reply(stream.substr(0, length)));  // a throw is a finding
+        stream.remove_prefix(length);
+    }
+    return replies;
+}
+
+// The frames that raw bytes after the script make: whole ones, then at most one that ends the
+// session (announcing too much, or cut short by the end of input).
+std::size_t raw_frames(std::string_view raw) {
+    std::size_t frames = 0;
+    while (!raw.empty()) {
+        ++frames;
+        if (raw.size() < kFrameHeaderBytes) {
+            break;
+        }
+        const unsigned char header[kFrameHeaderBytes] = {
+            static_cast<unsigned char>(raw[0]), static_cast<unsigned char>(raw[1]),
+            static_cast<unsigned char>(raw[2]), static_cast<unsigned char>(raw[3])};
+        const std::uint32_t length = frame_length(header);
+        raw.remove_prefix(kFrameHeaderBytes);
+        if (length > kMaxMessageBytes || length > raw.size()) {
+            break;
+        }
+        raw.remove_prefix(length);
+    }
+    return frames;
+}
+
+void check_step(const Step& step, const Reply& reply) {
+    switch (step.expect) {
+        case Expect::Any:
+            return;
+        case Expect::NewObject:
+            if (reply.status != ReplyStatus::Done ||
+                reply.value != Value{static_cast<std::int32_t>(step.object)}) {
+                __builtin_trap();
+            }
+            return;
+        case Expect::Done:
+            if (reply.status != ReplyStatus::Done) {
+                __builtin_trap();
+            }
+            return;
+        case Expect::Refused:
+            if (reply.status != ReplyStatus::Refused) {
+                __builtin_trap();
+            }
+            return;
+        case Expect::Answered:
+            if (reply.status == ReplyStatus::Refused || reply.status == ReplyStatus::Event) {
+                __builtin_trap();
+            }
+            return;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Script script(std::string_view(reinterpret_cast<const char*>(data), size));
+    std::string stream;
+    std::vector<Step> steps;
+    std::vector<std::uint32_t> made;
+    // Object ids follow from the order of creation, so the script can name them before the
+    // server has answered: the server numbers objects 1, 2, ... and never reuses a live one.
+    std::set<std::uint32_t> model_live;
+    std::uint32_t next_id = 1;
+    std::string_view raw;
+    while (!script.done()) {
+        const std::uint8_t kind = script.byte() % 7;
+        Request request;
+        Step step;
+        if (kind == 6) {
+            raw = script.take_rest();
+            break;
+        }
+        if (kind == 5) {
+            stream += framed(script.bytes());
+            steps.push_back({});
+            continue;
+        }
+        if (kind == 0) {
+            request.kind = RequestKind::Create;
+            if (model_live.size() >= kMaxObjects) {
+                step.expect = Expect::Refused;
+            } else {
+                while (model_live.contains(next_id)) {
+                    ++next_id;
+                }
+                step.expect = Expect::NewObject;
+                step.object = next_id;
+                model_live.insert(next_id);
+                made.push_back(next_id++);
+            }
+        } else {
+            const std::uint32_t object = pick_object(script, made);
+            const bool live = model_live.contains(object);
+            step.object = object;
+            if (kind == 1) {
+                request = invoke(script, object);
+                step.expect = live ? Expect::Answered : Expect::Refused;
+            } else if (kind == 2) {
+                request = {RequestKind::Destroy, object};
+                step.expect = live ? Expect::Done : Expect::Refused;
+                model_live.erase(object);
+            } else if (kind == 3) {
+                request = {RequestKind::ErrorText, object};
+                step.expect = live ? Expect::Answered : Expect::Refused;
+            } else {
+                request = {
+                    RequestKind::Output, object, static_cast<std::int32_t>(script.byte() % 4), {}};
+                step.expect = live ? Expect::Any : Expect::Refused;
+            }
+        }
+        stream += framed(encode_request(request));
+        steps.push_back(step);
+    }
+    stream += raw;
+
+    const int in = memfd_create("requests", 0);
+    const int out = memfd_create("replies", 0);
+    if (in < 0 || out < 0 ||
+        write(in, stream.data(), stream.size()) != static_cast<ssize_t>(stream.size())) {
+        __builtin_trap();
+    }
+    lseek(in, 0, SEEK_SET);
+    StandInCoreCalls core;
+    ProtocolServer server(core, MethodSet::CellFunctions);
+    if (!server.serve(in, out)) {
+        __builtin_trap();
+    }
+    const std::vector<Reply> replies = replies_of(file_text(out));
+    close(in);
+    close(out);
+    if (replies.size() != steps.size() + raw_frames(raw)) {
+        __builtin_trap();
+    }
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        check_step(steps[i], replies[i]);
+    }
+    return 0;
+}
