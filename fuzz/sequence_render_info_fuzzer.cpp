@@ -32,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rendering::SequenceRenderInfoReader reader(text);
         const rendering::SequenceBox box = reader.read_box();
         // The drawing loops over the rows and divides by these.
-        if (box.cell_size < 1 || box.letters_per_line < 1 ||
-            box.letters_per_line > rendering::kMaxRenderInfoCount || box.residue_count < 0 ||
-            box.residue_count > rendering::kMaxRenderInfoCount || box.num_rows < 0 ||
+        // The rows are bounded by the residues, and the residues by the text.
+        if (box.cell_size < 1 || box.letters_per_line < 1 || box.residue_count < 0 ||
+            box.residue_count > rendering::kMaxRenderInfoCount ||
+            static_cast<std::size_t>(box.residue_count) > text.size() || box.num_rows < 0 ||
             static_cast<long long>(box.num_rows) * box.letters_per_line >=
                 box.residue_count + box.letters_per_line) {
             __builtin_trap();

@@ -152,5 +152,20 @@ TEST_F(PreviewProcesses, WhatIsNoRequestChangesNothing) {
     EXPECT_EQ(window.exitCode(), 0);
 }
 
+// A sequence header that promises a million rows with no letters behind them: the window shows
+// the error picture and still answers, instead of drawing a million row numbers.
+TEST_F(PreviewProcesses, AHeaderPromisingMoreThanItsTextKeepsTheWindowAnswering) {
+    const QString crafted = home_.Write(
+        "crafted.preview",
+        "Crafted\r\n:QVN_SEQ_RNDR_INFO_V1:BB10,5,1,1000000,1000000:ED\r\n0\r\n\r\n0\r\n");
+    QProcess& window = StartWindow({crafted});
+    // The window has painted once it answers a later start.
+    EXPECT_EQ(RunSecond({crafted}), 1);
+    EXPECT_TRUE(WaitForOutput(window, "reloaded")) << "the window still answers";
+    EXPECT_EQ(RunSecond({"/close"}), 1);
+    EXPECT_TRUE(window.waitForFinished(kWaitMs));
+    EXPECT_EQ(window.exitCode(), 0);
+}
+
 }  // namespace
 }  // namespace quorvane::preview

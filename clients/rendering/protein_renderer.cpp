@@ -2,11 +2,14 @@
 
 #include <QFontMetrics>
 #include <QPoint>
+#include <QRectF>
 #include <QString>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clients/rendering/failure_echo.h"
@@ -65,6 +68,21 @@ class SequenceGrid {
         return double(row) * (double(box_.cell_size) + box_.line_spacing);
     }
 
+    // The rows whose tops lie between the pixel heights top and bottom: first and last, empty
+    // when first > last. All rows when they do not go down the picture.
+    std::pair<long long, long long> rows_between(double top, double bottom) const {
+        const long long last_row = static_cast<long long>(box_.num_rows) - 1;
+        const double pitch = y_scale_ * (double(box_.cell_size) + box_.line_spacing);
+        if (!(pitch > 0)) {
+            return {0, last_row};
+        }
+        const double first_top = ys(box_.line_spacing) + origin_.y();
+        const double first = std::floor((top - first_top) / pitch);
+        const double last = std::ceil((bottom - first_top) / pitch);
+        return {static_cast<long long>(std::clamp(first, 0.0, double(box_.num_rows))),
+                static_cast<long long>(std::clamp(last, -1.0, double(last_row)))};
+    }
+
     const SequenceBox& box() const { return box_; }
 
   private:
@@ -79,16 +97,19 @@ namespace {
 
 class SequencePainter : public SequenceRecordSink {
   public:
-    SequencePainter(RenderCanvas& canvas, const SequenceGrid& grid, int tw, bool one_letter)
+    // Rows that cannot show on the canvas are left out, so that the work follows the area
+    // drawn rather than the rows a header announces.
+    SequencePainter(RenderCanvas& canvas, const SequenceGrid& grid, int tw, int th, bool one_letter)
         : canvas_(canvas),
           grid_(grid),
           one_letter_(one_letter),
-          letter_offset_(one_letter ? tw / 2 : 3 * tw / 2) {}
+          letter_offset_(one_letter ? tw / 2 : 3 * tw / 2),
+          rows_(visible_rows(canvas, grid, th)) {}
 
     void row_numbers() {
         const SequenceBox& box = grid_.box();
         const double column = one_letter_ ? -4.0 * box.cell_size : -4.0 * box.cell_size / 3;
-        for (int row = 0; row < box.num_rows; ++row) {
+        for (long long row = rows_.first; row <= rows_.second; ++row) {
             const QPoint at = grid_.pixel(std::nearbyint(column), grid_.row_top(row));
             const long long first = static_cast<long long>(row) * box.letters_per_line + 1;
             canvas_.text_out(at.x(), at.y(), QString::number(first).rightJustified(5, ' '));
@@ -99,6 +120,22 @@ class SequencePainter : public SequenceRecordSink {
     void crosslink(const CrosslinkRecord& crosslink) override;
 
   private:
+    static std::pair<long long, long long> visible_rows(const RenderCanvas& canvas,
+                                                        const SequenceGrid& grid, int th) {
+        const std::optional<QRectF> area = canvas.visible_area();
+        if (!area) {
+            return {0, static_cast<long long>(grid.box().num_rows) - 1};
+        }
+        // A row's text and strokes reach at most a cell and a text height below its top.
+        const double reach = grid.ys(grid.box().cell_size) + 2.0 * th + 4;
+        return grid.rows_between(area->top() - reach, area->bottom() + reach);
+    }
+    // The residues of first..last (running indices) in the visible rows.
+    std::pair<long long, long long> visible_part(long long first, long long last) const {
+        const long long per_line = grid_.box().letters_per_line;
+        return {std::max(first, rows_.first * per_line),
+                std::min(last, (rows_.second + 1) * per_line - 1)};
+    }
     void background(const ChainRecord& chain, long long first);
     void terminal_bar(QPoint edge, int width, int height);
     QString letter_text(char letter) const;
@@ -107,6 +144,7 @@ class SequencePainter : public SequenceRecordSink {
     const SequenceGrid& grid_;
     const bool one_letter_;
     const int letter_offset_;
+    const std::pair<long long, long long> rows_;
     long long next_residue_ = 0;
     int disulfides_ = 0;
     int crosslinks_ = 0;
@@ -139,9 +177,10 @@ void SequencePainter::background(const ChainRecord& chain, long long first) {
     const long long per_line = box.letters_per_line;
     const long long last = first + static_cast<long long>(chain.letters.size()) - 1;
     const int cell_height = round_pixel(grid_.ys(box.cell_size));
-    for (long long start = first; start <= last;) {
+    const auto [shown_first, shown_last] = visible_part(first, last);
+    for (long long start = shown_first; start <= shown_last;) {
         const long long row = start / per_line;
-        const long long end = std::min(last, (row + 1) * per_line - 1);
+        const long long end = std::min(shown_last, (row + 1) * per_line - 1);
         const QPoint from =
             grid_.pixel(double(start % per_line) * box.cell_size, grid_.row_top(row));
         const QPoint to =
@@ -175,8 +214,16 @@ void SequencePainter::chain(const ChainRecord& chain) {
     const long long per_line = box.letters_per_line;
     const int half_cell = box.cell_size / 2;
     const int stroke = std::max(3, round_pixel(grid_.ys(box.cell_size)) / 6);
-    for (std::size_t i = 0; i < chain.letters.size(); ++i) {
-        const long long index = first + static_cast<long long>(i);
+    if (!one_letter_) {
+        // Every letter is checked, drawn or not: a bad one fails the drawing wherever it is.
+        for (const char letter : chain.letters) {
+            letter_text(letter);
+        }
+    }
+    const auto [shown_first, shown_last] =
+        visible_part(first, first + static_cast<long long>(chain.letters.size()) - 1);
+    for (long long index = shown_first; index <= shown_last; ++index) {
+        const auto i = static_cast<std::size_t>(index - first);
         const double u = double(index % per_line) * box.cell_size + half_cell;
         const double v = grid_.row_top(index / per_line);
         if ((chain.marks[i] & kDFormResidue) != 0) {
@@ -226,7 +273,8 @@ void TProteinRenderer::draw(QPainter& painter, const QRect& rect, std::string_vi
         const QFontMetrics metrics(painter.font(), painter.device());
         SequenceRenderInfoReader reader(text);
         const SequenceGrid grid = read_box(reader, metrics, rect);
-        SequencePainter drawing(canvas, grid, metrics.horizontalAdvance('W'), fOneLetterResidues);
+        SequencePainter drawing(canvas, grid, metrics.horizontalAdvance('W'), metrics.height(),
+                                fOneLetterResidues);
         drawing.row_numbers();
         canvas.brush_solid = false;
         reader.read_records(drawing);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QSet>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,15 @@ TEST(ProteinRenderer, EveryBadTextIsDrawnAsItsMessageAndMeasuredAsOnePixel) {
         {":QVN_SEQ_RNDR_INFO_V1:BB0,5,20,1,3:ED",
          "Error reading bounding box: Cell size out of range (0). Must be 1..2147483647."},
         {":QVN_SEQ_RNDR_INFO_V1:BB10,5,0,1,3:ED",
-         "Error reading bounding box: Letters per line out of range (0). Must be 1..1000000."},
+         "Error reading bounding box: Letters per line out of range (0). Must be 1..2147483647."},
+        {":QVN_SEQ_RNDR_INFO_V1:BB10,5,-3,1,3:ED",
+         "Error reading bounding box: Letters per line out of range (-3). Must be 1..2147483647."},
+        // A header that promises more residues than its records can hold: a million rows of
+        // nothing.
+        {":QVN_SEQ_RNDR_INFO_V1:BB10,5,1,1000000,1000000:ED",
+         "Error reading bounding box: Residue count (1000000) is more than the text holds."},
+        {":QVN_SEQ_RNDR_INFO_V1:BB10,5,20,1,12:CH1,00,ACD:ED",
+         "Error reading bounding box: Residue count (12) is more than the text holds."},
         {":QVN_SEQ_RNDR_INFO_V1:BB10,5,20,1,1000001:ED",
          "Error reading bounding box: Residue count out of range (1000001). Must be 0..1000000."},
         {":QVN_SEQ_RNDR_INFO_V1:BB10,5,20,2147483647,20:CH1,00,A:ED",
@@ -135,10 +144,103 @@ TEST(ProteinRenderer, BoxIsOneCellWiderThanTheResiduesOfARow) {
         // Three-letter codes: cells three times wider. 45 residues on 20 a line: 21 cells,
         // 3 rows of 15 units and 5 more.
         renderer.SetOneLetterResidues(false);
-        EXPECT_EQ(renderer.BoundingBox(painter, ":QVN_SEQ_RNDR_INFO_V1:BB10,5,20,3,45:ED"),
+        EXPECT_EQ(renderer.BoundingBox(painter, ":QVN_SEQ_RNDR_INFO_V1:BB10,5,20,3,45:CH1,00," +
+                                                    std::string(45, 'A') + ":ED"),
                   QRect(0, 0, static_cast<int>(std::nearbyint(94.5 * tw)) + 7 * tw,
                         static_cast<int>(std::nearbyint(5.0 * th))));
     });
+}
+
+// No loop runs over the letters per line: any positive number draws, and one above the
+// residues draws what the residues need.
+TEST(ProteinRenderer, LettersPerLineBeyondTheResiduesDrawOneRow) {
+    const std::string residues = ",1,9:CH1,01,CYIQNCPLG:SS1,6,5,0,5,-2,55,-2,55,0:ED";
+    const QImage nine = drawing(":QVN_SEQ_RNDR_INFO_V1:BB10,5,9" + residues);
+    for (const char* per_line : {"20", "1000000", "2000000", "2147483647"}) {
+        std::string error;
+        EXPECT_EQ(drawing(":QVN_SEQ_RNDR_INFO_V1:BB10,5," + std::string(per_line) + residues, true,
+                          &error),
+                  nine)
+            << per_line << " " << error;
+    }
+}
+
+// Rows outside the canvas are left out: what a window shows of a long sequence, scrolled
+// anywhere, is the same part of the whole drawing.
+TEST(ProteinRenderer, AWindowOnALongSequenceShowsThatPartOfTheWholeDrawing) {
+    std::string letters;
+    for (int i = 0; i < 700; ++i) {
+        letters += i % 11 == 0 ? "3" : "";
+        letters += "ACDEFGHIKLMNPQRSTVWY"[i % 20];
+    }
+    for (const bool one_letter : {true, false}) {
+        SCOPED_TRACE(one_letter ? "one-letter codes" : "three-letter codes");
+        const std::string text = ":QVN_SEQ_RNDR_INFO_V1:BB10,5,7,200,1400:CH1,11," + letters +
+                                 ":CH2,10," + letters + ":SS1,6,25,3,25,1300,45,1300:ED";
+        QRect measured;
+        drawn_image(1, 1, 10, [&](QPainter& painter) {
+            TProteinRenderer renderer;
+            renderer.SetOneLetterResidues(one_letter);
+            measured = renderer.BoundingBox(painter, text);
+        });
+        ASSERT_GT(measured.height(), 3000);
+        const auto drawn = [&](int width, int height, QPoint origin) {
+            return drawn_image(width, height, 10, [&](QPainter& painter) {
+                TProteinRenderer renderer;
+                renderer.SetOneLetterResidues(one_letter);
+                renderer.Render(painter, QRect(origin, measured.size()), text);
+                EXPECT_EQ(renderer.LastError(), "");
+            });
+        };
+        const QImage whole = drawn(measured.width(), measured.height(), QPoint(0, 0));
+        for (const int top : {0, 1, 777, 1500, measured.height() - 250}) {
+            const QImage window = drawn(measured.width(), 250, QPoint(0, -top));
+            EXPECT_EQ(window, whole.copy(0, top, measured.width(), 250)) << "scrolled to " << top;
+        }
+    }
+}
+
+// With UseGdiPlus the bitmap method blends edges (colours between the drawing's own appear)
+// and leaves the painter's pen and brush as they were; without, it draws exactly as Render.
+TEST(ProteinRenderer, TheAntialiasedPathBlendsEdgesAndLeavesThePainterAlone) {
+    const std::string text =
+        ":QVN_SEQ_RNDR_INFO_V1:BB10,5,5,2,9:CH1,11,C2YIQN1CPLG:SS1,6,5,0,5,-2,25,-2,25,0:ED";
+    const auto colours_of = [](const QImage& image) {
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                colours.insert(image.pixel(x, y));
+            }
+        }
+        return colours.size();
+    };
+    const auto drawn = [&](bool use_gdi_plus, bool bitmap) {
+        return drawn_image(300, 120, 14, [&](QPainter& painter) {
+            painter.setPen(Qt::blue);
+            painter.setBrush(Qt::yellow);
+            TProteinRenderer renderer;
+            renderer.SetOneLetterResidues(true);
+            renderer.SetUseGdiPlus(use_gdi_plus);
+            if (bitmap) {
+                renderer.RenderAsBitmap(painter, QRect(0, 0, 300, 120), text);
+            } else {
+                renderer.Render(painter, QRect(0, 0, 300, 120), text);
+            }
+            EXPECT_EQ(renderer.LastError(), "");
+            EXPECT_FALSE(painter.testRenderHint(QPainter::Antialiasing));
+            if (use_gdi_plus) {  // drawn as on a canvas of its own
+                EXPECT_EQ(painter.pen().color(), QColor(Qt::blue));
+                EXPECT_EQ(painter.brush().color(), QColor(Qt::yellow));
+            }
+        });
+    };
+    const QImage plain = drawn(false, false);
+    EXPECT_EQ(drawn(false, true), plain) << "without UseGdiPlus the bitmap method is Render";
+    const QImage smooth = drawn(true, true);
+    EXPECT_NE(smooth, plain);
+    EXPECT_GT(colours_of(smooth), colours_of(plain) + 20);
+    // The same drawing: the chain's background covers the same cells.
+    EXPECT_EQ(colour_area(smooth, kOddChain).box.top(), colour_area(plain, kOddChain).box.top());
 }
 
 TEST(ProteinRenderer, ModifiedChainEndsGetABarAtTheirEnd) {

@@ -3,11 +3,13 @@
 #include <QBrush>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPalette>
 #include <QPen>
 #include <QPolygon>
 #include <QRect>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 
@@ -39,6 +41,20 @@ RenderCanvas::RenderCanvas(QPainter& painter, bool antialiased)
     painter_.setRenderHint(QPainter::Antialiasing, antialiased);
     painter_.setRenderHint(QPainter::TextAntialiasing, antialiased);
     use_font();
+}
+
+std::optional<QRectF> RenderCanvas::visible_area() const {
+    const QPaintDevice* device = painter_.device();
+    bool invertible = false;
+    const QTransform to_drawing = painter_.combinedTransform().inverted(&invertible);
+    if (!raster_ || device == nullptr || !invertible) {
+        return std::nullopt;
+    }
+    QRectF area = to_drawing.mapRect(QRectF(0, 0, device->width(), device->height()));
+    if (painter_.hasClipping()) {
+        area &= painter_.clipBoundingRect();
+    }
+    return area;
 }
 
 RenderCanvas::~RenderCanvas() {

@@ -12,6 +12,7 @@
 #include <QPen>
 #include <QPoint>
 #include <QPointF>
+#include <QRectF>
 #include <QStaticText>
 #include <QString>
 #include <optional>
@@ -51,6 +52,10 @@ class RenderCanvas {
     // the exact points to keep a drawing's angles: vector() tells, and the QPointF forms draw
     // them unrounded.
     bool vector() const { return !raster_; }
+    // The part of the drawing's coordinates that can show on a raster target (its pixels,
+    // within the painter's clip), so that a drawing may leave out what falls outside; none for
+    // a vector target, which keeps everything.
+    std::optional<QRectF> visible_area() const;
     void move_to(QPoint point) { current_ = point; }
     void line_to(QPoint point);
     void line(QPoint from, QPoint to);

@@ -1,5 +1,7 @@
 #include "clients/rendering/render_info/sequence_render_info_reader.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "clients/rendering/render_info/render_info_errors.h"
@@ -99,12 +101,21 @@ SequenceBox SequenceRenderInfoReader::read_box() {
         box.num_rows = scanner.integer_field();
         box.residue_count = scanner.integer_field_before_tag();
         check_header_value(scanner, box.cell_size, 1, kMaxInt, "Cell size");
-        check_header_value(scanner, box.letters_per_line, 1, kMaxRenderInfoCount,
-                           "Letters per line");
+        // No loop runs over the letters per line, so any positive number draws.
+        check_header_value(scanner, box.letters_per_line, 1, kMaxInt, "Letters per line");
         check_header_value(scanner, box.residue_count, 0, kMaxRenderInfoCount, "Residue count");
         const long long rows_needed =
-            (box.residue_count + box.letters_per_line - 1LL) / box.letters_per_line;
+            (static_cast<long long>(box.residue_count) + box.letters_per_line - 1) /
+            box.letters_per_line;
         check_header_value(scanner, box.num_rows, 0, rows_needed, "Number of rows");
+        // Each residue is a letter of the records that follow, so a header that promises more
+        // cannot be drawn; refusing it keeps the rows, and the work, within the text's size.
+        const std::size_t record_characters =
+            text_.size() - std::min(text_.size(), scanner.position() + 3);
+        if (static_cast<std::size_t>(box.residue_count) > record_characters) {
+            scanner.fail("Residue count (" + std::to_string(box.residue_count) +
+                         ") is more than the text holds.");
+        }
     } catch (const std::exception& error) {
         throw EProteinRenderer("Error reading bounding box: " + std::string(error.what()));
     }

@@ -62,8 +62,8 @@ class SequenceRenderInfoReader {
     explicit SequenceRenderInfoReader(std::string_view text) : text_(text) {}
 
     // Checks the frame of the text and reads the ":BB" record. Refuses a cell size or letters
-    // per line below 1, counts above kMaxRenderInfoCount and more rows than the residues
-    // fill.
+    // per line below 1, a residue count above kMaxRenderInfoCount or above the characters of
+    // the records, and more rows than the residues fill.
     SequenceBox read_box();
     // Reads every record after the box (reading the box first when it was not) up to ":ED".
     void read_records(SequenceRecordSink& sink);
