@@ -90,6 +90,7 @@ class MoleculePainter : public MoleculeRecordSink {
 
     void bond(const BondRecord& bond, bool highlighted) override;
     void atom(const AtomRecord& atom, bool highlighted) override;
+    bool wants_atom(int x, int y) const override { return inside(x, y); }
     void bracket(const BracketRecord& bracket) override;
     void label(const LabelRecord& label) override;
 

@@ -73,6 +73,12 @@ TEST(MoleculeRenderer, EveryBadTextIsDrawnAsItsMessageAndMeasuredAsOnePixel) {
          "Error rendering bond: Invalid bond stereo configuration (120)."},
         {kHead + ":BD1,2,3,4,2u:ED", "Error rendering bond: Invalid double-bond extra info (117)."},
         {kHead + ":BD1,2,3,4,a3:ED", "Error rendering bond: Invalid APO number (51)."},
+        {kHead + ":HB1,2,3,4,4.:ED",
+         "Error rendering highlight bond: Bond cardinality out of range (52)."},
+        {kHead + ":HA1,2,:ED", "Error rendering highlight atom: Missing string value."},
+        {kHead + ":AT1,2,N:HA1,2,N,H2x:ED",
+         "Error rendering highlight atom: Invalid hydrogen alignment \"x\". Expected \"a\", "
+         "\"b\", \"l\", or \"r\"."},
         {kHead + ":AT1,2,N,H2x:ED",
          "Error rendering atom: Invalid hydrogen alignment \"x\". Expected \"a\", \"b\", "
          "\"l\", or \"r\"."},
@@ -210,6 +216,34 @@ TEST(MoleculeRenderer, LabelsAreCornflowerBlueAndCulledOutsideTheTarget) {
     const QImage far = drawing(kHead + ":LB99000000,90,l,Far away:ED", 3, false, &error);
     EXPECT_EQ(error, "");
     EXPECT_EQ(colour_area(far, blue).count, 0);
+}
+
+// The cull comes before the label is taken apart: an atom off the picture is skipped whatever
+// its label holds, and the rest of the drawing stands. On the picture, the same label fails.
+TEST(MoleculeRenderer, AnAtomOffThePictureIsSkippedBeforeItsLabelIsRead) {
+    const std::string bond = ":QVN_MOL_RNDR_INFO_V2:BB100,400,300:BD0,0,400,300,1.";
+    const struct {
+        std::string label;  // behind "x,y," of an atom record
+        std::string failure;
+    } cases[] = {
+        {"Gly,x", "Error rendering atom: 'x' is not a valid integer value."},
+        {"N,H2x",
+         "Error rendering atom: Invalid hydrogen alignment \"x\". Expected \"a\", \"b\", "
+         "\"l\", or \"r\"."},
+    };
+    const int bond_pixels = colour_area(drawing(bond + ":ED"), Qt::black).count;
+    ASSERT_GT(bond_pixels, 50);
+    for (const auto& c : cases) {
+        for (const char* off_picture : {":AT99999999,0,", ":AT0,-99999999,", ":HA-99999999,5,"}) {
+            std::string error;
+            const QImage off = drawing(bond + off_picture + c.label + ":ED", 1, false, &error);
+            EXPECT_EQ(error, "") << off_picture << c.label;
+            EXPECT_EQ(colour_area(off, Qt::black).count, bond_pixels) << off_picture << c.label;
+        }
+        std::string error;
+        drawing(bond + ":AT50,50," + c.label + ":ED", 1, false, &error);
+        EXPECT_EQ(error, "EMoleculeRenderer: " + c.failure) << c.label;
+    }
 }
 
 TEST(MoleculeRenderer, RepeatingGroupsGetFuchsiaBracketsWithAGreyCount) {

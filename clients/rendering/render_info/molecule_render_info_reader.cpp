@@ -1,6 +1,7 @@
 #include "clients/rendering/render_info/molecule_render_info_reader.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "clients/rendering/render_info/render_info_errors.h"
@@ -119,11 +120,15 @@ std::vector<AtomItem> atom_items(std::string_view extras) {
     return items;
 }
 
-AtomRecord read_atom(RenderInfoScanner& scanner) {
+// Nothing for an atom that the sink does not draw.
+std::optional<AtomRecord> read_atom(RenderInfoScanner& scanner, const MoleculeRecordSink& sink) {
     AtomRecord atom;
     atom.x = scanner.integer_field();
     atom.y = scanner.integer_field();
     const std::string_view label = scanner.text_field();
+    if (!sink.wants_atom(atom.x, atom.y)) {
+        return std::nullopt;
+    }
     const std::size_t comma = label.find(',');
     atom.symbol = label.substr(0, comma);
     const std::string_view extras =
@@ -206,8 +211,12 @@ void MoleculeRenderInfoReader::read_records(MoleculeRecordSink& sink) {
     using E = EMoleculeRenderer;
     read_records_of<E>(scanner, tag, ":BD",
                        "Error rendering bond: ", [&] { sink.bond(read_bond(scanner), false); });
-    read_records_of<E>(scanner, tag, ":AT",
-                       "Error rendering atom: ", [&] { sink.atom(read_atom(scanner), false); });
+    const auto draw_atom = [&](bool highlighted) {
+        if (const std::optional<AtomRecord> atom = read_atom(scanner, sink)) {
+            sink.atom(*atom, highlighted);
+        }
+    };
+    read_records_of<E>(scanner, tag, ":AT", "Error rendering atom: ", [&] { draw_atom(false); });
     if (tag == ":BR") {
         sink.begin_group(MoleculeRecordSink::kBrackets);
         read_records_of<E>(scanner, tag, ":BR", "Error rendering bracket: ", [&] {
@@ -224,9 +233,8 @@ void MoleculeRenderInfoReader::read_records(MoleculeRecordSink& sink) {
     read_records_of<E>(scanner, tag, ":HB", "Error rendering highlight bond: ", [&] {
         sink.bond(read_bond(scanner), true);
     });
-    read_records_of<E>(scanner, tag, ":HA", "Error rendering highlight atom: ", [&] {
-        sink.atom(read_atom(scanner), true);
-    });
+    read_records_of<E>(scanner, tag, ":HA",
+                       "Error rendering highlight atom: ", [&] { draw_atom(true); });
     if (tag != ":ED") {
         fail_unsupported_tag(scanner, tag);
     }

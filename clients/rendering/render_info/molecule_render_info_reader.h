@@ -72,6 +72,9 @@ class MoleculeRecordSink {
     virtual void end_group(Group) {}
     virtual void bond(const BondRecord& bond, bool highlighted) = 0;
     virtual void atom(const AtomRecord& atom, bool highlighted) = 0;
+    // Whether an atom at (x, y) is drawn at all: the label of one that is not is read past
+    // without being parsed, so that its faults cannot fail the drawing.
+    virtual bool wants_atom(int /*x*/, int /*y*/) const { return true; }
     virtual void bracket(const BracketRecord& bracket) = 0;
     virtual void label(const LabelRecord& label) = 0;
 };
