@@ -7,6 +7,8 @@
 #include <QFile>
 #include <algorithm>
 #include <cctype>
+#include <exception>
+#include <string>
 
 #include "clients/shared/client_error.h"
 
@@ -16,6 +18,18 @@ namespace {
 
 char lower(char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+// The first count characters of UTF-8 text, not bytes: a log line never ends inside one.
+std::string first_characters(std::string_view text, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t seen = 0; end < text.size(); ++end) {
+        const auto byte = static_cast<unsigned char>(text[end]);
+        if ((byte & 0xC0) != 0x80 && seen++ == count) {
+            break;
+        }
+    }
+    return std::string(text.substr(0, end));
 }
 
 }  // namespace
@@ -30,7 +44,19 @@ std::string_view picture_name(std::string_view guid) {
 }
 
 CellRenderer::CellRenderer(CellRendering& pictures, RedrawClock clock)
-    : pictures_(pictures), timer_(std::move(clock)) {}
+    : pictures_(pictures), timer_(std::move(clock)) {
+    timer_.set_log([this](const std::string& line) {
+        if (!pictures_.debug_logging) {
+            return;
+        }
+        try {
+            pictures_.LogDebugMessage(line);
+        } catch (const std::exception&) {
+            // The timer runs between the spreadsheet's calls: a log file that cannot be
+            // written has no caller to tell, and must not cost the redraw.
+        }
+    });
+}
 
 CellRenderer::~CellRenderer() {
     if (!picture_file_.isEmpty()) {
@@ -84,15 +110,23 @@ const QString& CellRenderer::picture_file() {
 CellGraphics CellRenderer::GetCellGraphicsMaxRes(std::string_view document, std::string_view guid,
                                                  std::string_view cell_text,
                                                  std::string_view format_options) {
-    if (pictures_.debug_logging) {
-        pictures_.LogDebugMessage("Drawing GUID \"" + std::string(guid) + "\".");
-    }
+    const auto log = [this](const std::string& line) {
+        if (pictures_.debug_logging) {
+            pictures_.LogDebugMessage(line);
+        }
+    };
+    log("Drawing GUID \"" + std::string(guid) + "\".");
     const auto list = invalidated_.find(document);
-    if (list != invalidated_.end()) {
-        list->second.erase(std::string(picture_name(guid)));
+    if (list != invalidated_.end() && list->second.erase(std::string(picture_name(guid))) > 0) {
+        log("GUID \"" + std::string(guid) + "\" is redrawn - removed from invalidated list.");
     }
+    log("Requesting metafile max res.");
+    log("  CellText(first 50 chars)=\"" + first_characters(cell_text, 50) + "\".");
     const QString& file = picture_file();
-    return {file, pictures_.MakeCellPicture(cell_text, format_options, file)};
+    log("Now producing metafile max-res in \"" + file.toStdString() + "\"");
+    const CellGraphics graphics{file, pictures_.MakeCellPicture(cell_text, format_options, file)};
+    log("Metafile max-res produced successfully");
+    return graphics;
 }
 
 std::string CellRenderer::GetInvalidatedGuids(std::string_view document) const {

@@ -6,8 +6,12 @@
 
 #include <QFile>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "clients/rendering/render_test_support.h"
+#include "clients/shared/client_test_support.h"
 
 namespace rendering {
 namespace {
@@ -84,6 +88,65 @@ TEST_F(CellRendererTest, AnImageRequestMakesTheInvalidateCallbackDue) {
     now_ += 100ms;
     EXPECT_TRUE(renderer_.timer().fire_due());
     EXPECT_EQ(calls, (std::vector<std::string>{"invalidate", "redraw"}));
+}
+
+// The log's messages, without the process id and time that begin each line.
+std::vector<std::string> logged_messages(const std::string& log_file) {
+    std::vector<std::string> messages;
+    std::istringstream lines(quorvane::client::test::file_text(log_file));
+    for (std::string line; std::getline(lines, line);) {
+        messages.push_back(line.substr(line.find(" : ") + 3));
+    }
+    return messages;
+}
+
+// With logging on, a picture's life is told step by step: the wait, the callbacks, the drawing.
+TEST_F(CellRendererTest, DebugLoggingTellsTheTimerAndTheDrawingStepByStep) {
+    quorvane::client::test::TempFolder folder;
+    const std::string log = folder / "cells.log";
+    const std::string cell_text = std::string(kSequenceInfo) + "ignored past fifty characters";
+    renderer_.timer().set_invalidate_callback([] {});
+    renderer_.timer().set_redraw_callback([] {});
+
+    renderer_.Start(false, false, log);
+    renderer_.timer().request_redraw();
+    renderer_.timer().stop();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(log))) << "nothing without logging";
+
+    renderer_.Start(false, true, log);
+    renderer_.VANTREL_IMAGE("doc", "pic|SEQ0", "A");
+    renderer_.timer().request_redraw();
+    renderer_.timer().request_redraw();  // within the wait: one request
+    renderer_.timer().request_update();  // the wait starts again
+    now_ += 100ms;
+    renderer_.timer().fire_due();
+    const CellGraphics drawn = renderer_.GetCellGraphicsMaxRes("doc", "pic", cell_text, "SEQ0");
+    renderer_.GetCellGraphicsMaxRes("doc", "pic", cell_text, "SEQ0");  // no longer listed
+
+    const std::string file = drawn.file_name.toStdString();
+    const std::vector<std::string> drawing = {
+        "Requesting metafile max res.",
+        "  CellText(first 50 chars)=\"" + cell_text.substr(0, 50) + "\".",
+        "Now producing metafile max-res in \"" + file + "\".",
+        "Metafile max-res produced successfully."};
+    std::vector<std::string> expected = {
+        "VANTREL_IMAGE(): Invalidating GUID \"pic\", document \"doc\".",
+        "Posting callback request via timer.",
+        "Callback timer started - ID = 2.",
+        "Timer stopped.",
+        "Posting callback request via timer.",
+        "Callback timer started - ID = 3.",
+        "Timer stopped.",
+        "Calling Calc invalidate-Guids procedure.",
+        "Returned from Calc invalidate-Guids procedure.",
+        "Calling Calc redraw procedure.",
+        "Returned from Calc redraw procedure.",
+        "Drawing GUID \"pic\".",
+        "GUID \"pic\" is redrawn - removed from invalidated list."};
+    expected.insert(expected.end(), drawing.begin(), drawing.end());
+    expected.push_back("Drawing GUID \"pic\".");
+    expected.insert(expected.end(), drawing.begin(), drawing.end());
+    EXPECT_EQ(logged_messages(log), expected);
 }
 
 TEST_F(CellRendererTest, StopForgetsCallbacksListsAndTheWait) {

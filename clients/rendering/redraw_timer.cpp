@@ -6,7 +6,9 @@ void RedrawTimer::request_redraw() {
     if (paused_) {
         held_ = true;
     } else if (!due_) {
+        log("Posting callback request via timer.");
         due_ = clock_() + kRedrawDelay;
+        log("Callback timer started - ID = " + std::to_string(++timer_id_));
     }
 }
 
@@ -30,7 +32,10 @@ void RedrawTimer::resume() {
 }
 
 void RedrawTimer::stop() {
-    due_.reset();
+    if (due_) {
+        due_.reset();
+        log("Timer stopped.");
+    }
 }
 
 void RedrawTimer::clear_callbacks() {
@@ -42,18 +47,30 @@ bool RedrawTimer::fire_due() {
     if (!due_ || clock_() < *due_) {
         return false;
     }
-    due_.reset();
-    // A callback may post the next request; copies keep the callbacks alive while they run.
+    stop();  // the wait ends once
     if (invalidation_pending_ && invalidate_) {
-        const Callback invalidate = invalidate_;
-        invalidate();
+        call(invalidate_, "invalidate-Guids");
         invalidation_pending_ = false;
     }
     if (redraw_) {
-        const Callback redraw = redraw_;
-        redraw();
+        call(redraw_, "redraw");
     }
     return true;
+}
+
+void RedrawTimer::log(const std::string& line) const {
+    if (log_) {
+        log_(line);
+    }
+}
+
+void RedrawTimer::call(const Callback& callback, const char* procedure) const {
+    // A callback may post the next request or replace the callbacks: a copy keeps this one
+    // alive while it runs.
+    const Callback running = callback;
+    log(std::string("Calling Calc ") + procedure + " procedure.");
+    running();
+    log(std::string("Returned from Calc ") + procedure + " procedure.");
 }
 
 }  // namespace rendering

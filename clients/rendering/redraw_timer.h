@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace rendering {
 
@@ -18,6 +19,8 @@ class RedrawTimer {
   public:
     using TimePoint = std::chrono::steady_clock::time_point;
     using Callback = std::function<void()>;
+    // Receives the timer's debug lines; the owner decides whether they are written.
+    using Log = std::function<void(const std::string& line)>;
 
     explicit RedrawTimer(RedrawClock clock = std::chrono::steady_clock::now)
         : clock_(std::move(clock)) {}
@@ -38,6 +41,7 @@ class RedrawTimer {
     void set_invalidation_pending(bool pending) { invalidation_pending_ = pending; }
     bool invalidation_pending() const { return invalidation_pending_; }
     void clear_callbacks();
+    void set_log(Log log) { log_ = std::move(log); }
 
     // When the running wait ends; nothing when none runs.
     std::optional<TimePoint> due() const { return due_; }
@@ -45,7 +49,13 @@ class RedrawTimer {
     bool fire_due();
 
   private:
+    void log(const std::string& line) const;
+    void call(const Callback& callback, const char* procedure) const;
+
     RedrawClock clock_;
+    Log log_;
+    // Each wait is numbered, as a system timer would be.
+    unsigned long long timer_id_ = 0;
     std::optional<TimePoint> due_;
     bool paused_ = false;
     bool held_ = false;
