@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "clients/shared/utf8_text.h"
 #include "clients/sheetserver/method_table.h"
 #include "clients/sheetserver/protocol_server.h"
 #include "clients/sheetserver/sheet_protocol.h"
@@ -212,7 +213,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             step.object = object;
             if (kind == 1) {
                 request = invoke(script, object);
-                step.expect = live ? Expect::Answered : Expect::Refused;
+                // A text that is not clean UTF-8 makes the whole request one the server refuses.
+                const bool clean =
+                    std::ranges::all_of(request.arguments, [](const Value& argument) {
+                        const auto* text = std::get_if<std::string>(&argument);
+                        return text == nullptr || quorvane::client::is_clean_utf8(*text);
+                    });
+                step.expect = live && clean ? Expect::Answered : Expect::Refused;
             } else if (kind == 2) {
                 request = {RequestKind::Destroy, object};
                 step.expect = live ? Expect::Done : Expect::Refused;
