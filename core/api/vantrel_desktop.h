@@ -221,8 +221,10 @@ VNTLDSK_API int VntlDsk_sql_close_select(int handle);
 
 /* Opens the database (it must be version 5) and the files given (a null name: no such file),
    and starts the import's transaction; an import still in progress is rolled back first.
-   Fails when a file does not exist or cannot be opened, or when another connection holds
-   the database's write lock longer than 3 seconds; the files are then closed again. */
+   Fails when a file does not exist or cannot be opened, when another connection holds the
+   database's write lock longer than 3 seconds, or when the database cannot be written (with
+   SQLite's reason, such as "attempt to write a readonly database"); the files are then closed
+   again. */
 VNTLDSK_API int VntlDsk_begin_import(const char* sd_file, const char* alt_names_file,
                                      const char* uniprot_terminal_names_file);
 
@@ -230,11 +232,14 @@ VNTLDSK_API int VntlDsk_begin_import(const char* sd_file, const char* alt_names_
    terminal names. *more: 1 while records may follow, 0 when every file has ended (a call
    then imports nothing and leaves *data_type and *action as they were). *data_type: 'R', 'N'
    or 'C' for a residue, N-terminal or C-terminal modification, 'A' alternative name, 'U'
-   UniProt terminal name. *action: 'I' inserted, 'U' updated, 'S' skipped (a local edit), 'E'
+   UniProt terminal name, '?' for an SD record whose type names none (or was not read); a bad
+   record is named by its own kind too. *action: 'I' inserted, 'U' updated, 'S' skipped (a local edit), 'E'
    the record is bad and nothing of it was stored. *message: the log line of the record
    ("Record n, line m: " + the reason for 'E'), valid until the next import call. A bad
-   record still returns 0; -1 only when no import is in progress or the database was closed
-   meanwhile. */
+   record still returns 0; -1 when no import is in progress or the database was closed
+   meanwhile, and when a record's failure made SQLite roll back the whole transaction (a full
+   disk, an I/O error): the import has then ended, and the latest error text is the record's
+   message with its reason. */
 VNTLDSK_API int VntlDsk_import_record(unsigned char* more, char* data_type, char* action,
                                       const char** message);
 
