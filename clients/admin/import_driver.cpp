@@ -65,6 +65,7 @@ void TImportDriver::Start(const ImportFileSet& files) {
     set_controls_enabled(false);
     controls_.cancel->setEnabled(true);
     cancel_requested_ = false;
+    records_stored_ = 0;
     AddLogLine(*controls_.log, LogTimeStamp() + "Import starting.", LogStyle::kHeading);
     busy_ = std::make_unique<client::TCursorGuard>(QCursor(Qt::BusyCursor));
     timer_.start();
@@ -82,6 +83,9 @@ void TImportDriver::import_next() {
         const std::string message = core_.CoreImportRecord(more, data_type, action);
         if (!message.empty()) {
             log_record(data_type, action, QString::fromStdString(message));
+        }
+        if (action == 'I' || action == 'U') {
+            ++records_stored_;
         }
     } catch (const std::exception& error) {
         finish_failed(QString::fromUtf8(error.what()));
@@ -121,6 +125,8 @@ void TImportDriver::end_run() {
 
 void TImportDriver::finish_completed() {
     end_run();
+    // With every record refused or skipped there is nothing to accept; discard ends the run.
+    controls_.accept->setEnabled(records_stored_ > 0);
     AddLogLine(*controls_.log,
                LogTimeStamp() +
                    "Import completed. The above database changes must be accepted or discarded.",

@@ -89,6 +89,7 @@ class TImportDriver : public QObject {
     ImportControls controls_;
     QTimer timer_;
     bool cancel_requested_ = false;
+    int records_stored_ = 0;  // records of the run inserted or updated: what Accept would keep
     QStringList suggestions_;
     std::unique_ptr<client::TCursorGuard> busy_;
 };

@@ -301,6 +301,26 @@ TEST_F(ImportWindow, SmallSetWithChangesLogsEachKindInItsColourAndAcceptCommits)
     QTest::mouseClick(form_.DiscardButton(), Qt::LeftButton);
 }
 
+// A run whose every record was refused leaves nothing to accept: only discard ends it.
+TEST_F(ImportWindow, NothingToAcceptWhenEveryRecordFailed) {
+    const std::string before = file_text(database_path());
+    const std::vector<std::string> records = sd_records(file_text(kDefaultSet + ".sdf"));
+    write_file(folder_ / "refused.sdf", with_item(records[0], "id", NewRecordId()) +
+                                            with_item(records[1], "type", "B-terrible"));
+    import(folder_ / "refused.sdf");
+    const QStringList texts = log_texts(*form_.Log());
+    ASSERT_EQ(texts.size(), 4) << texts.join('\n').toStdString();
+    EXPECT_TRUE(texts[1].startsWith("Residue ERROR: Record 1, line ")) << texts[1].toStdString();
+    EXPECT_TRUE(texts[2].startsWith("<Unknown data type> ERROR: Record 2, line "))
+        << texts[2].toStdString();
+    EXPECT_FALSE(form_.AcceptButton()->isEnabled());
+    EXPECT_TRUE(form_.DiscardButton()->isEnabled());
+    QTest::mouseClick(form_.DiscardButton(), Qt::LeftButton);
+    EXPECT_EQ(log_lines(*form_.Log()).back().text, "Database changes discarded.");
+    EXPECT_EQ(file_text(database_path()), before);
+    EXPECT_TRUE(form_.close());
+}
+
 TEST_F(ImportWindow, CancelRollsBackAndSaysSoInRed) {
     const std::string before = file_text(database_path());
     int records = 0;

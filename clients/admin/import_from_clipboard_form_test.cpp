@@ -155,7 +155,9 @@ TEST_F(ClipboardWindow, ShowsTheInlineDefinitionsAndImportsThemThroughAPrivateFi
     EXPECT_TRUE(lines[1].endsWith("The N-terminal structure 'Unknown_1' is a duplicate of 'Ac'."));
     EXPECT_EQ(lines[2], "  Alternative name entry suggested.");
     EXPECT_TRUE(lines[3].startsWith("C-terminal ERROR: Record 2, line "));
-    EXPECT_TRUE(form_.AcceptButton()->isEnabled());
+    // Every record was refused: nothing to accept, discard ends the run.
+    EXPECT_FALSE(form_.AcceptButton()->isEnabled());
+    EXPECT_TRUE(form_.DiscardButton()->isEnabled());
     // The import file was in the temporary folder while the records were read, and is gone.
     EXPECT_TRUE(file_while_importing);
     EXPECT_TRUE(std::filesystem::is_empty(temp_.path()));
