@@ -305,7 +305,7 @@ TEST_F(ImportWindow, SmallSetWithChangesLogsEachKindInItsColourAndAcceptCommits)
 TEST_F(ImportWindow, NothingToAcceptWhenEveryRecordFailed) {
     const std::string before = file_text(database_path());
     const std::vector<std::string> records = sd_records(file_text(kDefaultSet + ".sdf"));
-    write_file(folder_ / "refused.sdf", with_item(records[0], "id", NewRecordId()) +
+    write_file(folder_ / "refused.sdf", with_item(records[0], "primary_name", "._inline_x") +
                                             with_item(records[1], "type", "B-terrible"));
     import(folder_ / "refused.sdf");
     const QStringList texts = log_texts(*form_.Log());
