@@ -8,6 +8,7 @@
 
 #include "clients/sheetserver/error_text.h"
 #include "clients/sheetserver/value_text.h"
+#include "clients/sheetserver/vantrel_functions.h"
 
 namespace quorvane::sheetserver {
 namespace {
@@ -55,6 +56,23 @@ TEST(MethodTable, EveryWorksheetArgumentIsExplained) {
         }
     }
     EXPECT_EQ(find_method("VANTREL_IMAGE"), nullptr) << "a renderer method, not this object's";
+}
+
+// The table drives the server: each row of the server's own work has exactly one handler,
+// and no handler is left without a row.
+TEST(MethodTable, EachServerRowHasItsHandler) {
+    std::multiset<std::string> rows;
+    for (const MethodSpec& method : method_table()) {
+        if (method.core_call == CoreCall::Server) {
+            rows.insert(method.name);
+        }
+    }
+    std::multiset<std::string> handlers;
+    for (const std::string_view name : server_method_names()) {
+        handlers.insert(std::string(name));
+    }
+    EXPECT_EQ(handlers, rows);
+    EXPECT_EQ(rows.size(), 21u);
 }
 
 TEST(MethodTable, FindsMethodsByDispidAndByNameInAnyCase) {

@@ -85,158 +85,252 @@ TSDFileReader& VantrelFunctions::input_sd_file() {
     return *sd_reader_;
 }
 
+// A server method's arguments, taken by the parameter names of its method-table row.
+class ServerArguments {
+  public:
+    ServerArguments(const MethodSpec& method, std::span<const Value> arguments,
+                    const std::vector<std::string>& texts)
+        : method_(method), arguments_(arguments), texts_(texts) {}
+
+    // As text, the default filled in for an omitted argument.
+    const std::string& text(std::string_view name) const { return texts_[index(name)]; }
+    int integer(std::string_view name) const { return integer_argument(text(name)); }
+    bool flag(std::string_view name) const { return boolean_argument(value(name)); }
+    // As it came; the parameter's text (its default) when omitted.
+    Value value(std::string_view name) const {
+        const std::size_t i = index(name);
+        if (i < arguments_.size() && kind_of(arguments_[i]) != ValueKind::None) {
+            return arguments_[i];
+        }
+        return texts_[i];
+    }
+    // As it came; none when omitted.
+    Value given(std::string_view name) const {
+        const std::size_t i = index(name);
+        return i < arguments_.size() ? arguments_[i] : Value{};
+    }
+
+  private:
+    std::size_t index(std::string_view name) const {
+        for (std::size_t i = 0; i < method_.parameter_count(); ++i) {
+            if (name == method_.parameters[i].name) {
+                return i;
+            }
+        }
+        throw std::logic_error(std::string(method_.name) + " has no parameter " +
+                               std::string(name) + ".");
+    }
+
+    const MethodSpec& method_;
+    std::span<const Value> arguments_;
+    const std::vector<std::string>& texts_;
+};
+
+// The handler of each server row of the method table, by the row's name.
+struct ServerMethodHandlers {
+    using Handler = std::vector<Value> (*)(VantrelFunctions& self, const ServerArguments& in);
+    struct Row {
+        std::string_view name;
+        Handler handler;
+    };
+    static std::span<const Row> rows();
+};
+
+std::span<const ServerMethodHandlers::Row> ServerMethodHandlers::rows() {
+    using F = VantrelFunctions;
+    using In = const ServerArguments&;
+    static const Row kRows[] = {
+        {"SaveAsMolfile",
+         [](F& self, In in) -> std::vector<Value> {
+             std::string molfile = in.text("AProteinText");
+             if (!is_molfile(molfile)) {
+                 const int format = in.integer("AMolfileFormat");
+                 if (format != 1 && format != 2) {
+                     throw std::runtime_error("Invalid molfile format requested (" +
+                                              std::to_string(format) + ").");
+                 }
+                 molfile = self.core_.unary_protein_func(in.text("AProteinText"), kAsMolfile,
+                                                         format == 2 ? kCondensed : "");
+             }
+             // Written beside the old file and renamed, so a failure leaves the old one whole.
+             preview::WritePreviewFile(in.text("AFileName"), JoinCrLf(molfile));
+             return {};
+         }},
+        {"ReadMolfileAsHvk",
+         [](F& self, In in) -> std::vector<Value> {
+             return {self.core_.unary_protein_func(
+                 JoinCrLf(ReadImportFile(in.text("AMolfileFilename"))), kAsHvk, "")};
+         }},
+        {"ReadPDBfileAsHvk",
+         [](F& self, In in) -> std::vector<Value> {
+             const std::string molfile = RDKitPdbAsMolfile(
+                 self.core_.home_dir(), JoinCrLf(ReadImportFile(in.text("APDBfileFilename"))));
+             return {self.core_.unary_protein_func(molfile, kAsHvk, "")};
+         }},
+        {"SaveRenderInfo",
+         [](F& self, In in) -> std::vector<Value> {
+             preview::WritePreviewFile(in.text("FileName"), self.preview_file_text(in));
+             return {};
+         }},
+        {"Reset",
+         [](F& self, In) -> std::vector<Value> {
+             self.core_.reset();
+             return {};
+         }},
+        {"RaiseLatestError",
+         [](F& self, In) -> std::vector<Value> {
+             const std::string message = self.core_.latest_error_message();
+             if (!message.empty()) {
+                 throw std::runtime_error(message);
+             }
+             return {};
+         }},
+        {"ConfigGetValue",
+         [](F& self, In in) -> std::vector<Value> {
+             return {self.open_config()
+                         .Get(in.text("ASection"), in.text("AKey"))
+                         .value_or(in.text("ADefault"))};
+         }},
+        {"ConfigSetValue",
+         [](F& self, In in) -> std::vector<Value> {
+             self.open_config();
+             self.config_changes_.Set(in.text("ASection"), in.text("AKey"), in.text("AValue"));
+             self.config_->Set(in.text("ASection"), in.text("AKey"), in.text("AValue"));
+             return {};
+         }},
+        {"ConfigSaveValues",
+         [](F& self, In) -> std::vector<Value> {
+             self.open_config();
+             const std::string path = client::GetUserConfigIniPath("VantrelForSpreadsheets");
+             SaveIniChanges(path, self.config_changes_);
+             // Keys other objects saved become visible too.
+             self.config_ = LoadIniFile(path);
+             self.config_->Merge(self.config_changes_);
+             return {};
+         }},
+        {"SDCreateFile",
+         [](F& self, In in) -> std::vector<Value> {
+             if (self.sd_output_) {
+                 throw std::runtime_error("The file \"" + self.sd_output_->FileName() +
+                                          "\" is currently being written to by SD file "
+                                          "operations. Close it first.");
+             }
+             self.sd_output_ = std::make_unique<SDFileWriter>(in.text("AFileName"));
+             self.sd_output_condensed_ = in.flag("OutputCondensedMols");
+             return {};
+         }},
+        {"SDCloseFile",
+         [](F& self, In) -> std::vector<Value> {
+             self.output_sd_file();
+             std::unique_ptr<SDFileWriter> writer = std::move(self.sd_output_);
+             writer->Close();
+             return {};
+         }},
+        {"SDWriteMol",
+         [](F& self, In in) -> std::vector<Value> {
+             SDFileWriter& writer = self.output_sd_file();
+             writer.WriteMol(self.core_.unary_protein_func(
+                 in.text("ProteinText"), kAsMolfile, self.sd_output_condensed_ ? kCondensed : ""));
+             return {};
+         }},
+        {"SDWriteField",
+         [](F& self, In in) -> std::vector<Value> {
+             self.output_sd_file().WriteField(in.text("AFieldName"), in.given("AValue"));
+             return {};
+         }},
+        {"SDEndRecord",
+         [](F& self, In) -> std::vector<Value> {
+             self.output_sd_file().EndRecord();
+             return {};
+         }},
+        {"SDOpenFile",
+         [](F& self, In in) -> std::vector<Value> {
+             if (self.sd_reader_) {
+                 throw std::runtime_error("The SD file \"" + self.sd_reader_->FileName() +
+                                          "\" is currently being read. Close it first.");
+             }
+             auto reader = std::make_unique<TSDFileReader>();
+             reader->OpenFile(in.text("AFileName"));
+             self.sd_reader_ = std::move(reader);
+             return {};
+         }},
+        {"SDCloseInputFile",
+         [](F& self, In) -> std::vector<Value> {
+             self.sd_reader_.reset();
+             return {};
+         }},
+        {"SDNextRecord",
+         [](F& self, In) -> std::vector<Value> {
+             TSDFileReader& reader = self.input_sd_file();
+             const bool read = reader.NextRecord();
+             return {read, static_cast<double>(reader.BytesRead())};
+         }},
+        {"SDGetMol",
+         [](F& self, In in) -> std::vector<Value> {
+             const std::string& molfile = self.input_sd_file().Molfile();
+             if (!in.flag("ConvertToHvk")) {
+                 return {molfile, std::string()};
+             }
+             try {
+                 return {self.core_.unary_protein_func(molfile, kAsHvk, ""), std::string()};
+             } catch (const std::exception& error) {
+                 return {molfile, clean_error_text(error.what())};
+             }
+         }},
+        {"SDGetField",
+         [](F& self, In in) -> std::vector<Value> {
+             return {self.input_sd_file().GetField(in.text("AFieldName"))};
+         }},
+        {"SDFieldList",
+         [](F& self, In) -> std::vector<Value> { return {self.input_sd_file().FieldList()}; }},
+        {"HelpStringGetValue",
+         [](F&, In in) -> std::vector<Value> {
+             const std::string& item = in.text("ItemIdent");
+             if (integer_argument(item) < 4) {
+                 return {"NAME_" + item, "DESC_" + item};
+             }
+             return {std::string(), std::string()};
+         }},
+    };
+    return kRows;
+}
+
+std::string VantrelFunctions::preview_file_text(const ServerArguments& in) {
+    if (in.text("ProteinText").empty()) {
+        return preview::MessagePreviewFileText(in.text("ProteinInfo"));
+    }
+    try {
+        preview::RenderInfoPreviewFile preview;
+        preview.Info = in.text("ProteinInfo");
+        preview.SequenceRenderInfo = core_.unary_protein_func(
+            in.text("ProteinText"), kSequenceRenderInfo, in.text("SeqResiduesPerLine"));
+        preview.MoleculeRenderInfo = core_.unary_protein_func(
+            in.text("ProteinText"), kMoleculeRenderInfo, in.text("MolRenderingFormat"));
+        preview.SequenceOneLetterCodes = !in.flag("Seq3LetterCodes");
+        preview.MoleculeOneLetterCodes = !in.flag("Mol3LetterCodes");
+        return preview::PreviewFileText(preview);
+    } catch (const std::exception& error) {
+        return preview::MessagePreviewFileText(clean_error_text(error.what()));
+    }
+}
+
 std::vector<Value> VantrelFunctions::call_server(const MethodSpec& method,
                                                  std::span<const Value> arguments,
                                                  const std::vector<std::string>& texts) {
-    const std::string_view name = method.name;
-    const auto flag = [&](std::size_t i) { return boolean_argument(arguments[i]); };
+    for (const ServerMethodHandlers::Row& row : ServerMethodHandlers::rows()) {
+        if (row.name == method.name) {
+            return row.handler(*this, ServerArguments(method, arguments, texts));
+        }
+    }
+    throw std::runtime_error("No server method " + std::string(method.name) + ".");
+}
 
-    if (name == "SaveAsMolfile") {
-        std::string molfile = texts[0];
-        if (!is_molfile(molfile)) {
-            const int format = integer_argument(texts[2]);
-            if (format != 1 && format != 2) {
-                throw std::runtime_error("Invalid molfile format requested (" +
-                                         std::to_string(format) + ").");
-            }
-            molfile = core_.unary_protein_func(texts[0], kAsMolfile, format == 2 ? kCondensed : "");
-        }
-        // Written beside the old file and renamed, so a failure leaves the old one whole.
-        preview::WritePreviewFile(texts[1], JoinCrLf(molfile));
-        return {};
+std::vector<std::string_view> server_method_names() {
+    std::vector<std::string_view> names;
+    for (const ServerMethodHandlers::Row& row : ServerMethodHandlers::rows()) {
+        names.push_back(row.name);
     }
-    if (name == "ReadMolfileAsHvk") {
-        return {core_.unary_protein_func(JoinCrLf(ReadImportFile(texts[0])), kAsHvk, "")};
-    }
-    if (name == "ReadPDBfileAsHvk") {
-        const std::string molfile =
-            RDKitPdbAsMolfile(core_.home_dir(), JoinCrLf(ReadImportFile(texts[0])));
-        return {core_.unary_protein_func(molfile, kAsHvk, "")};
-    }
-    if (name == "SaveRenderInfo") {
-        std::string text;
-        if (texts[1].empty()) {
-            text = preview::MessagePreviewFileText(texts[0]);
-        } else {
-            try {
-                preview::RenderInfoPreviewFile preview;
-                preview.Info = texts[0];
-                preview.SequenceRenderInfo =
-                    core_.unary_protein_func(texts[1], kSequenceRenderInfo, texts[3]);
-                preview.MoleculeRenderInfo =
-                    core_.unary_protein_func(texts[1], kMoleculeRenderInfo, texts[5]);
-                preview.SequenceOneLetterCodes = !flag(4);
-                preview.MoleculeOneLetterCodes = !flag(6);
-                text = preview::PreviewFileText(preview);
-            } catch (const std::exception& error) {
-                text = preview::MessagePreviewFileText(clean_error_text(error.what()));
-            }
-        }
-        preview::WritePreviewFile(texts[2], text);
-        return {};
-    }
-    if (name == "Reset") {
-        core_.reset();
-        return {};
-    }
-    if (name == "RaiseLatestError") {
-        const std::string message = core_.latest_error_message();
-        if (!message.empty()) {
-            throw std::runtime_error(message);
-        }
-        return {};
-    }
-    if (name == "ConfigGetValue") {
-        return {open_config().Get(texts[0], texts[1]).value_or(texts[2])};
-    }
-    if (name == "ConfigSetValue") {
-        open_config();
-        config_changes_.Set(texts[0], texts[1], texts[2]);
-        config_->Set(texts[0], texts[1], texts[2]);
-        return {};
-    }
-    if (name == "ConfigSaveValues") {
-        open_config();
-        const std::string path = client::GetUserConfigIniPath("VantrelForSpreadsheets");
-        SaveIniChanges(path, config_changes_);
-        // Keys other objects saved become visible too.
-        config_ = LoadIniFile(path);
-        config_->Merge(config_changes_);
-        return {};
-    }
-    if (name == "SDCreateFile") {
-        if (sd_output_) {
-            throw std::runtime_error("The file \"" + sd_output_->FileName() +
-                                     "\" is currently being written to by SD file operations. "
-                                     "Close it first.");
-        }
-        sd_output_ = std::make_unique<SDFileWriter>(texts[0]);
-        sd_output_condensed_ = flag(1);
-        return {};
-    }
-    if (name == "SDCloseFile") {
-        output_sd_file();
-        std::unique_ptr<SDFileWriter> writer = std::move(sd_output_);
-        writer->Close();
-        return {};
-    }
-    if (name == "SDWriteMol") {
-        SDFileWriter& writer = output_sd_file();
-        writer.WriteMol(
-            core_.unary_protein_func(texts[0], kAsMolfile, sd_output_condensed_ ? kCondensed : ""));
-        return {};
-    }
-    if (name == "SDWriteField") {
-        output_sd_file().WriteField(texts[0], arguments.size() > 1 ? arguments[1] : Value{});
-        return {};
-    }
-    if (name == "SDEndRecord") {
-        output_sd_file().EndRecord();
-        return {};
-    }
-    if (name == "SDOpenFile") {
-        if (sd_reader_) {
-            throw std::runtime_error("The SD file \"" + sd_reader_->FileName() +
-                                     "\" is currently being read. Close it first.");
-        }
-        auto reader = std::make_unique<TSDFileReader>();
-        reader->OpenFile(texts[0]);
-        sd_reader_ = std::move(reader);
-        return {};
-    }
-    if (name == "SDCloseInputFile") {
-        sd_reader_.reset();
-        return {};
-    }
-    if (name == "SDNextRecord") {
-        TSDFileReader& reader = input_sd_file();
-        const bool read = reader.NextRecord();
-        return {read, static_cast<double>(reader.BytesRead())};
-    }
-    if (name == "SDGetMol") {
-        const std::string& molfile = input_sd_file().Molfile();
-        if (!flag(0)) {
-            return {molfile, std::string()};
-        }
-        try {
-            return {core_.unary_protein_func(molfile, kAsHvk, ""), std::string()};
-        } catch (const std::exception& error) {
-            return {molfile, clean_error_text(error.what())};
-        }
-    }
-    if (name == "SDGetField") {
-        return {input_sd_file().GetField(texts[0])};
-    }
-    if (name == "SDFieldList") {
-        return {input_sd_file().FieldList()};
-    }
-    if (name == "HelpStringGetValue") {
-        if (integer_argument(texts[0]) < 4) {
-            return {"NAME_" + texts[0], "DESC_" + texts[0]};
-        }
-        return {std::string(), std::string()};
-    }
-    throw std::runtime_error("No server method " + std::string(name) + ".");
+    return names;
 }
 
 }  // namespace quorvane::sheetserver

@@ -8,12 +8,13 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "clients/shared/sd_file_reader.h"
 #include "clients/sheetserver/core_calls.h"
 #include "clients/sheetserver/ini_file.h"
 #include "clients/sheetserver/method_table.h"
-#include "clients/shared/sd_file_reader.h"
 #include "clients/sheetserver/sheet_value.h"
 
 namespace quorvane::sheetserver {
@@ -25,6 +26,8 @@ class MethodFailure : public std::runtime_error {
 };
 
 class SDFileWriter;
+class ServerArguments;
+struct ServerMethodHandlers;
 
 class VantrelFunctions {
   public:
@@ -41,9 +44,14 @@ class VantrelFunctions {
     const std::vector<Value>& outputs() const { return outputs_; }
 
   private:
+    friend struct ServerMethodHandlers;
+
     Value call_core(const MethodSpec& method, const std::vector<std::string>& texts);
     std::vector<Value> call_server(const MethodSpec& method, std::span<const Value> arguments,
                                    const std::vector<std::string>& texts);
+    // The text of the preview file that SaveRenderInfo writes: the pictures, or the message
+    // of why there are none.
+    std::string preview_file_text(const ServerArguments& in);
     IniFile& open_config();
     SDFileWriter& output_sd_file();
     TSDFileReader& input_sd_file();
@@ -56,5 +64,8 @@ class VantrelFunctions {
     bool sd_output_condensed_ = false;
     std::unique_ptr<TSDFileReader> sd_reader_;
 };
+
+// The names of the methods that have a handler of the server's own work.
+std::vector<std::string_view> server_method_names();
 
 }  // namespace quorvane::sheetserver
