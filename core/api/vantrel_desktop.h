@@ -233,8 +233,8 @@ VNTLDSK_API int VntlDsk_begin_import(const char* sd_file, const char* alt_names_
    then imports nothing and leaves *data_type and *action as they were). *data_type: 'R', 'N'
    or 'C' for a residue, N-terminal or C-terminal modification, 'A' alternative name, 'U'
    UniProt terminal name, '?' for an SD record whose type names none (or was not read); a bad
-   record is named by its own kind too. *action: 'I' inserted, 'U' updated, 'S' skipped (a local edit), 'E'
-   the record is bad and nothing of it was stored. *message: the log line of the record
+   record is named by its own kind too. *action: 'I' inserted, 'U' updated, 'S' skipped (a local
+   edit), 'E' the record is bad and nothing of it was stored. *message: the log line of the record
    ("Record n, line m: " + the reason for 'E'), valid until the next import call. A bad
    record still returns 0; -1 when no import is in progress or the database was closed
    meanwhile, and when a record's failure made SQLite roll back the whole transaction (a full
