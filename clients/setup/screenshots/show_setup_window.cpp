@@ -28,7 +28,7 @@ SetupContext context(bool administrator, std::vector<std::string> arguments = {}
     result.arguments = std::move(arguments);
     result.program_file = "/usr/local/lib/vantrel-desktop-5/bin/Setup_VantrelForSpreadsheets";
     result.detect = [] {
-        return CalcDetection{"/usr/lib/libreoffice/program/soffice", "7.4.7.2", 64};
+        return CalcDetection{"/usr/lib/libreoffice/program/soffice", "7.4.7.2", 64, true};
     };
     result.administrator = administrator;
     result.quit = [] {};
@@ -80,7 +80,8 @@ int main(int argc, char* argv[]) {
     SpreadsheetRunningDialog running(
         nullptr,
         "You have 1 instance(s) of LibreOffice running.\nYou need to close these "
-        "instances before the Vantrel add-in can be configured.");
+        "instances before the Vantrel add-in can be configured.",
+        false);
     save(running, folder, "6-libreoffice-running");
     WarningsDialog warnings(nullptr, {"Could not remove file \"/usr/local/lib/vantrel-desktop-5/"
                                       "bin/VantrelComServer\"."});
