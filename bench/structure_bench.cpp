@@ -1,6 +1,7 @@
 // The main road of the protein functions: protein text to all-atom molecule, then the
 // laid-out molfile, the formula and monoisotopic mass, or the InChIKey; for 30, 300 and 3000
-// residues. The growth from 300 to 3000 residues should be linear. The last benchmark times
+// residues. The growth from 300 to 3000 residues should be linear, also for the layout of a
+// peptide whose every disulfide bridge first runs across the backbone. The last benchmark times
 // the InChI library on its own from the molfile of the same molecule, the yardstick of our
 // InChIKey.
 #include <benchmark/benchmark.h>
@@ -67,6 +68,27 @@ void BM_LaidOutMolfile(benchmark::State& state) {
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["molfile_bytes"] = static_cast<double>(bytes);
+    state.SetComplexityN(state.range(0));
+}
+
+// Layout alone, of C(1)YKC(1) over and over with every atom: each bridge joins a cysteine
+// drawn above the backbone to one drawn below, so that the layout's last step has a clash
+// to clear for every four residues.
+void BM_LayoutOfCrossingBridges(benchmark::State& state) {
+    std::string text;
+    while (static_cast<int>(text.size()) < state.range(0)) {
+        text += "CYKC";
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        Protein protein;
+        read_sequence(protein, text);
+        MoleculeBuilder builder(protein, ExpansionMode::kAll);
+        builder.build();
+        state.ResumeTiming();
+        builder.layout();
+        benchmark::DoNotOptimize(builder.molecule().atoms.front()->y);
+    }
     state.SetComplexityN(state.range(0));
 }
 
@@ -142,6 +164,12 @@ void BM_InChILibraryFromMolfile(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LaidOutMolfile)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutOfCrossingBridges)
+    ->Arg(32)
+    ->Arg(300)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 BENCHMARK(BM_FormulaAndMass)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InChIKey)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InChILibraryFromMolfile)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);

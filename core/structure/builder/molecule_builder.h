@@ -179,7 +179,8 @@ class MoleculeBuilder {
 
     // Wraps rows (residues per line, maximum x in hundredths of a drawing unit; kNoLimit
     // for none), folds cyclic chains, turns condensed cysteines toward bridge partners in
-    // later chains and stacks the chains. Builds first when needed; runs once.
+    // later chains, stacks the chains and last turns or mirrors side chains and residues
+    // that clash (layout/clash_removal.h). Builds first when needed; runs once.
     void layout(int residues_per_line = kNoLimit, int max_x_coordinate = kNoLimit);
     // Adds explicit hydrogens by a mask: per chain '+'/'-' for the N-terminal, 'X'/'i' per
     // residue, '+'/'-' for the C-terminal, '.' between chains. Builds first when needed.

@@ -46,8 +46,11 @@ std::vector<std::string> label_texts(const std::string& text) {
 class LabelsTest : public testing::Test {
   protected:
     LabelsTest() {
-        registry_.register_terminal_modification("Ac", ChainTerminal::kN, test::acetyl_terminal(),
-                                                 "");
+        // Drawn leftwards from its attachment, as N-terminal groups are, so that it does not
+        // lie over the chain (which the layout would clear by turning it).
+        auto acetyl = test::acetyl_terminal();
+        acetyl->flip_atoms_x(0, 0, -1);
+        registry_.register_terminal_modification("Ac", ChainTerminal::kN, acetyl, "");
         registry_.register_terminal_modification("Me,ester:x", ChainTerminal::kC,
                                                  test::terminal_group({"O", "C"}, false), "");
         registry_.register_modification("AcK", "", "", 'K', test::acetyl_lysine(), "", "");

@@ -1,4 +1,5 @@
-// Arranging the built molecule: rows, folded cyclic chains, turned cysteines, stacked chains.
+// Arranging the built molecule: rows, folded cyclic chains, turned cysteines, stacked chains,
+// and clashes cleared last.
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "core/protein/model/protein.h"
 #include "core/structure/builder/molecule_builder.h"
 #include "core/structure/errors.h"
+#include "core/structure/layout/clash_removal.h"
 
 namespace quorvane {
 namespace {
@@ -106,6 +108,7 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
         turn_bridged_cysteines();
     }
     stack_chains();
+    remove_clashes(*this);
     laid_out_ = true;
 }
 

@@ -1,0 +1,250 @@
+#include "core/structure/layout/clash_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "core/molecule/elements/element_numbers.h"
+
+namespace quorvane {
+namespace {
+
+// Cells of one drawing unit: no clearance reaches beyond the neighbouring cells.
+constexpr double kCellSize = 1.0;
+constexpr std::int64_t kRowStride = 1LL << 32;
+
+std::int64_t cell_index(double value) {
+    return static_cast<std::int64_t>(std::floor(value / kCellSize));
+}
+
+double share(double distance, double clearance) {
+    return distance < clearance ? 1.0 + (clearance - distance) / clearance : 0.0;
+}
+
+bool bonded(const Atom& atom, const Atom& other) {
+    return std::any_of(atom.bonds.begin(), atom.bonds.end(),
+                       [&](const Bond* bond) { return bond->other_atom(&atom) == &other; });
+}
+
+void erase_value(std::vector<int>& values, int value) {
+    const auto found = std::find(values.begin(), values.end(), value);
+    if (found != values.end()) {
+        *found = values.back();
+        values.pop_back();
+    }
+}
+
+}  // namespace
+
+double clearance_of(const Atom& atom) {
+    return is_residue_pseudo_atom(atom.element) ? kResidueCircleClearance : kClashDistance;
+}
+
+double distance_to_bond(double x, double y, const Bond& bond) {
+    const double ax = bond.atom1->x;
+    const double ay = bond.atom1->y;
+    const double dx = bond.atom2->x - ax;
+    const double dy = bond.atom2->y - ay;
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(x - (ax + t * dx), y - (ay + t * dy));
+}
+
+ClashGrid::ClashGrid(const Molecule& molecule, std::vector<char> left_out)
+    : molecule_(molecule), left_out_(std::move(left_out)) {
+    for (const Atom* atom : molecule.atoms) {
+        insert_atom(atom->index);
+    }
+    for (const Bond* bond : molecule.bonds) {
+        insert_bond(bond->index);
+    }
+}
+
+ClashGrid::Cell ClashGrid::cell_of(double x, double y) {
+    return cell_index(y) * kRowStride + cell_index(x);
+}
+
+// Every cell that an atom within clearance of the bond can lie in.
+std::vector<ClashGrid::Cell> ClashGrid::cells_of(const Bond& bond) const {
+    const double reach = kResidueCircleClearance;
+    const std::int64_t x0 = cell_index(std::min(bond.atom1->x, bond.atom2->x) - reach);
+    const std::int64_t x1 = cell_index(std::max(bond.atom1->x, bond.atom2->x) + reach);
+    const std::int64_t y0 = cell_index(std::min(bond.atom1->y, bond.atom2->y) - reach);
+    const std::int64_t y1 = cell_index(std::max(bond.atom1->y, bond.atom2->y) + reach);
+    std::vector<Cell> cells;
+    for (std::int64_t y = y0; y <= y1; ++y) {
+        for (std::int64_t x = x0; x <= x1; ++x) {
+            // Cells of a long slanted bond's box far from the bond hold nothing near it.
+            const double cx = (static_cast<double>(x) + 0.5) * kCellSize;
+            const double cy = (static_cast<double>(y) + 0.5) * kCellSize;
+            if (distance_to_bond(cx, cy, bond) <= reach + kCellSize * M_SQRT1_2) {
+                cells.push_back(y * kRowStride + x);
+            }
+        }
+    }
+    return cells;
+}
+
+void ClashGrid::insert_atom(int atom) {
+    const Atom& placed = *molecule_.atoms[static_cast<std::size_t>(atom)];
+    atoms_[cell_of(placed.x, placed.y)].push_back(atom);
+}
+
+void ClashGrid::insert_bond(int bond) {
+    if (left_out_[static_cast<std::size_t>(bond)]) {
+        return;
+    }
+    for (const Cell cell : cells_of(*molecule_.bonds[static_cast<std::size_t>(bond)])) {
+        bonds_[cell].push_back(bond);
+    }
+}
+
+void ClashGrid::erase_atom(int atom) {
+    const Atom& placed = *molecule_.atoms[static_cast<std::size_t>(atom)];
+    erase_value(atoms_[cell_of(placed.x, placed.y)], atom);
+}
+
+void ClashGrid::erase_bond(int bond) {
+    if (left_out_[static_cast<std::size_t>(bond)]) {
+        return;
+    }
+    for (const Cell cell : cells_of(*molecule_.bonds[static_cast<std::size_t>(bond)])) {
+        erase_value(bonds_[cell], bond);
+    }
+}
+
+// The bonds of the atoms, each once.
+std::vector<int> ClashGrid::bonds_of(const std::vector<int>& atoms) const {
+    std::vector<int> bonds;
+    for (const int atom : atoms) {
+        for (const Bond* bond : molecule_.atoms[static_cast<std::size_t>(atom)]->bonds) {
+            bonds.push_back(bond->index);
+        }
+    }
+    std::sort(bonds.begin(), bonds.end());
+    bonds.erase(std::unique(bonds.begin(), bonds.end()), bonds.end());
+    return bonds;
+}
+
+void ClashGrid::remove(const std::vector<int>& atoms) {
+    for (const int atom : atoms) {
+        erase_atom(atom);
+    }
+    for (const int bond : bonds_of(atoms)) {
+        erase_bond(bond);
+    }
+}
+
+void ClashGrid::insert(const std::vector<int>& atoms) {
+    for (const int atom : atoms) {
+        insert_atom(atom);
+    }
+    for (const int bond : bonds_of(atoms)) {
+        insert_bond(bond);
+    }
+}
+
+double ClashGrid::atom_bond_clash(const Atom& atom, const Bond& bond) const {
+    if (bond.atom1 == &atom || bond.atom2 == &atom) {
+        return 0;
+    }
+    return share(distance_to_bond(atom.x, atom.y, bond), clearance_of(atom));
+}
+
+double ClashGrid::atom_atom_clash(const Atom& atom, const Atom& other) const {
+    if (&atom == &other || bonded(atom, other)) {
+        return 0;
+    }
+    const double clearance = std::max(clearance_of(atom), clearance_of(other));
+    return share(std::hypot(atom.x - other.x, atom.y - other.y), clearance);
+}
+
+template <class Visit>
+void ClashGrid::visit_bonds_near(const Atom& atom, Visit&& visit) const {
+    const auto found = bonds_.find(cell_of(atom.x, atom.y));
+    if (found == bonds_.end()) {
+        return;
+    }
+    for (const int bond : found->second) {
+        visit(*molecule_.bonds[static_cast<std::size_t>(bond)]);
+    }
+}
+
+template <class Visit>
+void ClashGrid::visit_atoms_near_bond(const Bond& bond, Visit&& visit) const {
+    for (const Cell cell : cells_of(bond)) {
+        const auto found = atoms_.find(cell);
+        if (found == atoms_.end()) {
+            continue;
+        }
+        for (const int atom : found->second) {
+            visit(*molecule_.atoms[static_cast<std::size_t>(atom)]);
+        }
+    }
+}
+
+template <class Visit>
+void ClashGrid::visit_atoms_near(const Atom& atom, Visit&& visit) const {
+    const std::int64_t x = cell_index(atom.x);
+    const std::int64_t y = cell_index(atom.y);
+    for (std::int64_t row = y - 1; row <= y + 1; ++row) {
+        for (std::int64_t column = x - 1; column <= x + 1; ++column) {
+            const auto found = atoms_.find(row * kRowStride + column);
+            if (found == atoms_.end()) {
+                continue;
+            }
+            for (const int other : found->second) {
+                visit(*molecule_.atoms[static_cast<std::size_t>(other)]);
+            }
+        }
+    }
+}
+
+double ClashGrid::penalty(const std::vector<int>& atoms, const std::vector<char>& moving) const {
+    double total = 0;
+    auto is_moving = [&](const Atom& atom) { return moving[static_cast<std::size_t>(atom.index)]; };
+    for (const int index : atoms) {
+        const Atom& atom = *molecule_.atoms[static_cast<std::size_t>(index)];
+        visit_bonds_near(atom, [&](const Bond& bond) { total += atom_bond_clash(atom, bond); });
+        visit_atoms_near(atom, [&](const Atom& other) {
+            // A pair of moving atoms is met twice.
+            total += atom_atom_clash(atom, other) * (is_moving(other) ? 0.5 : 1.0);
+        });
+        for (const Bond* bond : atom.bonds) {
+            if (left_out_[static_cast<std::size_t>(bond->index)]) {
+                continue;
+            }
+            const Atom& other_end = *bond->other_atom(&atom);
+            // A bond between two moving atoms is looked at from its first atom only.
+            if (is_moving(other_end) && bond->atom1 != &atom) {
+                continue;
+            }
+            visit_atoms_near_bond(*bond, [&](const Atom& near) {
+                if (!is_moving(near)) {
+                    total += atom_bond_clash(near, *bond);
+                }
+            });
+        }
+    }
+    return total;
+}
+
+std::vector<Clash> ClashGrid::clashes() const {
+    std::vector<Clash> found;
+    for (const Atom* atom : molecule_.atoms) {
+        visit_bonds_near(*atom, [&](const Bond& bond) {
+            if (atom_bond_clash(*atom, bond) > 0) {
+                found.push_back({atom->index, bond.index, -1});
+            }
+        });
+        visit_atoms_near(*atom, [&](const Atom& other) {
+            if (other.index > atom->index && atom_atom_clash(*atom, other) > 0) {
+                found.push_back({atom->index, -1, other.index});
+            }
+        });
+    }
+    return found;
+}
+
+}  // namespace quorvane

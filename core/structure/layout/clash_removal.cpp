@@ -1,0 +1,559 @@
+#include "core/structure/layout/clash_removal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <map>
+#include <vector>
+
+#include "core/molecule/model/molecule.h"
+#include "core/protein/model/protein.h"
+#include "core/structure/builder/molecule_builder.h"
+#include "core/structure/layout/clash_grid.h"
+
+namespace quorvane {
+namespace {
+
+constexpr double kDegree = M_PI / 180.0;
+// Rounds over the remaining clashes; each round only fixes what the last one left.
+constexpr int kRounds = 6;
+// A change must lessen the clashes by more than this.
+constexpr double kGain = 1e-6;
+// Bonds of one atom closer than this angle look like one bond.
+constexpr double kCrowdedAngle = 70 * kDegree;
+
+// What each kind of change costs, so that of two changes that clear the same clashes the
+// plainer one wins: mirror a branch, turn it by a sixth, mirror a residue, turn further.
+constexpr double kMirrorCost = 0.01;
+constexpr double kResidueMirrorCost = 0.03;
+constexpr double kTurnCostPerSixth = 0.02;
+constexpr double kOddTurnCost = 0.07;
+constexpr double kCrowdingCost = 0.5;
+
+// A residue or terminal group: its atoms and the atoms that join it to its neighbours,
+// which stay in place.
+struct Piece {
+    std::vector<int> atoms;
+    std::vector<int> anchors;
+    ResidueLayout* residue = nullptr;
+    Bounds* bounds = nullptr;
+    ChainLayout* chain = nullptr;
+};
+
+// A branch of a piece: the atoms `moving` reached from `inner` without the bond to `outer`.
+struct Branch {
+    int outer;
+    int inner;
+    std::vector<int> moving;
+};
+
+enum class MoveKind { kMirror, kTurn, kResidueMirror };
+
+// One change: the atoms that move, and how.
+struct Move {
+    MoveKind kind;
+    std::vector<int> atoms;
+    // The axis of a mirror (through a and b) or the centre of a turn (a).
+    int a;
+    int b;
+    double angle = 0;
+    double cost = 0;
+    int piece = -1;
+};
+
+class ClashRemoval {
+  public:
+    explicit ClashRemoval(MoleculeBuilder& builder);
+    void run();
+
+  private:
+    void collect_pieces();
+    void add_piece(std::vector<int> atoms, std::vector<int> anchors, ResidueLayout* residue,
+                   Bounds* bounds, ChainLayout* chain);
+    const std::vector<Branch>& branches_of(int piece);
+    bool branch_from(int piece, const Bond& bond, int inner, Branch& branch) const;
+    std::vector<Move> moves_for(const Clash& clash);
+    void add_moves_of(int atom, std::vector<Move>& moves);
+    bool clashes_still(const Clash& clash) const;
+    bool stereo_kept(const Move& move) const;
+    bool double_bonds_kept(const Move& move) const;
+    double crowding(int atom) const;
+    double local_penalty(const Move& move) const;
+    bool centre_kept(const Move& move, const std::vector<int>& order_before) const;
+    void apply(const Move& move);
+    void revert(const Move& move, const std::vector<Point>& before);
+    void transform(const Move& move);
+    void negate_wedges(const Move& move);
+    double trial(const Move& move);
+    void mark(const std::vector<int>& atoms, bool on);
+    void update_bounds();
+
+    Atom& atom(int index) const { return *molecule_.atoms[static_cast<std::size_t>(index)]; }
+
+    MoleculeBuilder& builder_;
+    Molecule& molecule_;
+    ClashGrid grid_;
+    std::vector<Piece> pieces_;
+    std::vector<int> piece_of_;
+    std::map<int, std::vector<Branch>> branches_;
+    std::vector<char> moving_;
+    std::vector<char> moved_pieces_;
+};
+
+// The bonds that join one row of a wrapped chain to the next: they run back across the row
+// below by design, so what they cross is no clash to clear.
+std::vector<char> row_joins(const MoleculeBuilder& builder) {
+    std::vector<char> joins(builder.molecule().bonds.size(), 0);
+    auto mark_if_backwards = [&](const Atom* from, const Atom* to) {
+        if (from == nullptr || to == nullptr || to->x >= from->x) {
+            return;
+        }
+        for (const Bond* bond : from->bonds) {
+            if (bond->other_atom(from) == to) {
+                joins[static_cast<std::size_t>(bond->index)] = 1;
+            }
+        }
+    };
+    for (const auto& chain : builder.chain_layouts()) {
+        if (chain->chain->cyclic()) {
+            continue;
+        }
+        const std::vector<ResidueLayout>& layouts = chain->residue_layouts;
+        for (std::size_t k = 1; k < layouts.size(); ++k) {
+            mark_if_backwards(layouts[k - 1].acid_atom, layouts[k].amino_atom);
+        }
+        const Atom* last_acid = chain->last_residue_layout->acid_atom;
+        if (last_acid != nullptr) {
+            for (const Bond* bond : last_acid->bonds) {
+                const Atom* other = bond->other_atom(last_acid);
+                if (chain->terminal_first_atom[ChainLayout::kC] != nullptr &&
+                    other->index >= chain->terminal_first_atom[ChainLayout::kC]->index &&
+                    other->index <= chain->terminal_last_atom[ChainLayout::kC]->index) {
+                    mark_if_backwards(last_acid, other);
+                }
+            }
+        }
+    }
+    return joins;
+}
+
+ClashRemoval::ClashRemoval(MoleculeBuilder& builder)
+    : builder_(builder),
+      molecule_(builder.molecule()),
+      grid_(builder.molecule(), row_joins(builder)),
+      piece_of_(builder.molecule().atoms.size(), -1),
+      moving_(builder.molecule().atoms.size(), 0) {
+    collect_pieces();
+    moved_pieces_.assign(pieces_.size(), 0);
+}
+
+std::vector<int> range(const Atom* first, const Atom* last) {
+    std::vector<int> atoms;
+    if (first != nullptr && last != nullptr) {
+        for (int i = first->index; i <= last->index; ++i) {
+            atoms.push_back(i);
+        }
+    }
+    return atoms;
+}
+
+void ClashRemoval::collect_pieces() {
+    for (const auto& chain : builder_.chain_layouts()) {
+        for (ResidueLayout& layout : chain->residue_layouts) {
+            if (layout.first_atom == nullptr) {
+                continue;
+            }
+            add_piece(range(layout.first_atom, layout.last_atom),
+                      {layout.amino_atom->index, layout.acid_atom->index}, &layout, &layout.bounds,
+                      chain.get());
+        }
+        for (const int end : {ChainLayout::kN, ChainLayout::kC}) {
+            add_piece(range(chain->terminal_first_atom[end], chain->terminal_last_atom[end]), {},
+                      nullptr, &chain->terminal_bounds[end], chain.get());
+        }
+    }
+}
+
+void ClashRemoval::add_piece(std::vector<int> atoms, std::vector<int> anchors,
+                             ResidueLayout* residue, Bounds* bounds, ChainLayout* chain) {
+    if (atoms.empty()) {
+        return;
+    }
+    const int index = static_cast<int>(pieces_.size());
+    for (const int atom : atoms) {
+        piece_of_[static_cast<std::size_t>(atom)] = index;
+    }
+    pieces_.push_back({std::move(atoms), std::move(anchors), residue, bounds, chain});
+}
+
+bool contains(const std::vector<int>& atoms, int atom) {
+    return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
+}
+
+// The atoms of the piece reached from `inner` without crossing `bond`; false when they
+// reach back to the bond's other end (a ring) or take an anchor along. Pieces are small, so
+// the atoms reached are looked up in the list itself.
+bool ClashRemoval::branch_from(int piece, const Bond& bond, int inner, Branch& branch) const {
+    const Piece& owner = pieces_[static_cast<std::size_t>(piece)];
+    const Atom& start = atom(inner);
+    branch.inner = inner;
+    branch.outer = bond.other_atom(&start)->index;
+    branch.moving = {inner};
+    for (std::size_t next = 0; next < branch.moving.size(); ++next) {
+        const Atom& current = atom(branch.moving[next]);
+        for (const Bond* step : current.bonds) {
+            if (step == &bond) {
+                continue;
+            }
+            const int reached = step->other_atom(&current)->index;
+            if (reached == branch.outer) {
+                return false;
+            }
+            if (piece_of_[static_cast<std::size_t>(reached)] == piece &&
+                !contains(branch.moving, reached)) {
+                branch.moving.push_back(reached);
+            }
+        }
+    }
+    return std::none_of(owner.anchors.begin(), owner.anchors.end(),
+                        [&](int anchor) { return contains(branch.moving, anchor); });
+}
+
+const std::vector<Branch>& ClashRemoval::branches_of(int piece) {
+    const auto found = branches_.find(piece);
+    if (found != branches_.end()) {
+        return found->second;
+    }
+    std::vector<Branch>& branches = branches_[piece];
+    for (const int inner : pieces_[static_cast<std::size_t>(piece)].atoms) {
+        for (const Bond* bond : atom(inner).bonds) {
+            Branch branch;
+            // A branch on a double bond turns only as a single atom (a carbonyl oxygen).
+            if (branch_from(piece, *bond, inner, branch) &&
+                (bond->order == 1 || branch.moving.size() == 1)) {
+                branches.push_back(std::move(branch));
+            }
+        }
+    }
+    return branches;
+}
+
+void ClashRemoval::add_moves_of(int atom_index, std::vector<Move>& moves) {
+    const int piece = piece_of_[static_cast<std::size_t>(atom_index)];
+    if (piece < 0) {
+        return;
+    }
+    for (const Branch& branch : branches_of(piece)) {
+        if (!contains(branch.moving, atom_index)) {
+            continue;
+        }
+        if (branch.moving.size() > 1) {
+            moves.push_back({MoveKind::kMirror, branch.moving, branch.outer, branch.inner, 0,
+                             kMirrorCost, piece});
+        }
+        for (const int sixths : {1, -1, 2, -2, 3}) {
+            moves.push_back({MoveKind::kTurn, branch.moving, branch.outer, -1,
+                             sixths * 60 * kDegree, kTurnCostPerSixth * std::abs(sixths), piece});
+        }
+        for (const int degrees : {30, -30}) {
+            moves.push_back({MoveKind::kTurn, branch.moving, branch.outer, -1, degrees * kDegree,
+                             kOddTurnCost, piece});
+        }
+    }
+    const Piece& owner = pieces_[static_cast<std::size_t>(piece)];
+    if (owner.residue != nullptr && owner.residue->amino_atom != owner.residue->acid_atom) {
+        moves.push_back({MoveKind::kResidueMirror, owner.atoms, owner.residue->amino_atom->index,
+                         owner.residue->acid_atom->index, 0, kResidueMirrorCost, piece});
+    }
+}
+
+std::vector<Move> ClashRemoval::moves_for(const Clash& clash) {
+    std::vector<int> involved = {clash.atom};
+    if (clash.bond >= 0) {
+        const Bond& bond = *molecule_.bonds[static_cast<std::size_t>(clash.bond)];
+        involved.push_back(bond.atom1->index);
+        involved.push_back(bond.atom2->index);
+    } else {
+        involved.push_back(clash.other_atom);
+    }
+    std::vector<Move> moves;
+    for (const int index : involved) {
+        add_moves_of(index, moves);
+    }
+    return moves;
+}
+
+bool ClashRemoval::clashes_still(const Clash& clash) const {
+    const Atom& first = atom(clash.atom);
+    if (clash.bond >= 0) {
+        const Bond& bond = *molecule_.bonds[static_cast<std::size_t>(clash.bond)];
+        return distance_to_bond(first.x, first.y, bond) < clearance_of(first);
+    }
+    const Atom& other = atom(clash.other_atom);
+    return std::hypot(first.x - other.x, first.y - other.y) <
+           std::max(clearance_of(first), clearance_of(other));
+}
+
+// The neighbours of an atom in the order they lie around it, starting from the lowest
+// index: what a wedge's meaning depends on.
+std::vector<int> neighbour_order(const Atom& centre) {
+    std::vector<std::pair<double, int>> around;
+    for (const Bond* bond : centre.bonds) {
+        const Atom* other = bond->other_atom(&centre);
+        around.emplace_back(std::atan2(other->y - centre.y, other->x - centre.x), other->index);
+    }
+    std::sort(around.begin(), around.end());
+    std::vector<int> order;
+    for (const auto& [angle, index] : around) {
+        order.push_back(index);
+    }
+    std::rotate(order.begin(), std::min_element(order.begin(), order.end()), order.end());
+    return order;
+}
+
+bool is_stereo_centre(const Atom& atom) {
+    return std::any_of(atom.bonds.begin(), atom.bonds.end(),
+                       [&](const Bond* bond) { return bond->stereo != 0 && bond->atom1 == &atom; });
+}
+
+// A stereo centre keeps its configuration when all its neighbours move with it, when none
+// does, or when the one that stays behind lies on the mirror axis or is the turn's centre.
+// The turn's centre itself must keep its neighbours in their order.
+bool ClashRemoval::stereo_kept(const Move& move) const {
+    for (const int index : move.atoms) {
+        const Atom& moved = atom(index);
+        for (const Bond* bond : moved.bonds) {
+            const Atom& other = *bond->other_atom(&moved);
+            if (moving_[static_cast<std::size_t>(other.index)]) {
+                continue;
+            }
+            const bool on_axis =
+                move.kind == MoveKind::kMirror && index == move.b && other.index == move.a;
+            const bool turn_centre = move.kind == MoveKind::kTurn && other.index == move.a;
+            if (on_axis || turn_centre) {
+                continue;
+            }
+            if (is_stereo_centre(moved) || is_stereo_centre(other)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A double bond between a moving atom and one that stays keeps its cis or trans form only
+// when one of its ends has no other neighbour.
+bool ClashRemoval::double_bonds_kept(const Move& move) const {
+    for (const int index : move.atoms) {
+        const Atom& moved = atom(index);
+        for (const Bond* bond : moved.bonds) {
+            const Atom& other = *bond->other_atom(&moved);
+            if (bond->order == 2 && !moving_[static_cast<std::size_t>(other.index)] &&
+                moved.bonds.size() > 1 && other.bonds.size() > 1) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The cost of bonds of the atom crowding each other.
+double ClashRemoval::crowding(int index) const {
+    const Atom& centre = atom(index);
+    std::vector<double> angles;
+    for (const Bond* bond : centre.bonds) {
+        const Atom* other = bond->other_atom(&centre);
+        angles.push_back(std::atan2(other->y - centre.y, other->x - centre.x));
+    }
+    std::sort(angles.begin(), angles.end());
+    double cost = 0;
+    for (std::size_t i = 0; i < angles.size() && angles.size() > 1; ++i) {
+        const double next = i + 1 < angles.size() ? angles[i + 1] : angles.front() + 2 * M_PI;
+        if (next - angles[i] < kCrowdedAngle) {
+            cost += kCrowdingCost;
+        }
+    }
+    return cost;
+}
+
+void ClashRemoval::transform(const Move& move) {
+    const Atom& a = atom(move.a);
+    if (move.kind == MoveKind::kTurn) {
+        const double c = std::cos(move.angle);
+        const double s = std::sin(move.angle);
+        for (const int index : move.atoms) {
+            Atom& moved = atom(index);
+            const double dx = moved.x - a.x;
+            const double dy = moved.y - a.y;
+            moved.x = a.x + c * dx - s * dy;
+            moved.y = a.y + s * dx + c * dy;
+        }
+        return;
+    }
+    const Atom& b = atom(move.b);
+    const double ux = b.x - a.x;
+    const double uy = b.y - a.y;
+    const double length2 = ux * ux + uy * uy;
+    for (const int index : move.atoms) {
+        Atom& moved = atom(index);
+        const double dx = moved.x - a.x;
+        const double dy = moved.y - a.y;
+        const double t = (dx * ux + dy * uy) / length2;
+        moved.x = 2 * (a.x + t * ux) - moved.x;
+        moved.y = 2 * (a.y + t * uy) - moved.y;
+    }
+}
+
+void ClashRemoval::negate_wedges(const Move& move) {
+    if (move.kind == MoveKind::kTurn) {
+        return;
+    }
+    for (const int index : move.atoms) {
+        for (Bond* bond : atom(index).bonds) {
+            if (bond->atom1->index == index) {
+                bond->stereo = -bond->stereo;
+            }
+        }
+    }
+}
+
+void ClashRemoval::mark(const std::vector<int>& atoms, bool on) {
+    for (const int index : atoms) {
+        moving_[static_cast<std::size_t>(index)] = on ? 1 : 0;
+    }
+}
+
+void ClashRemoval::apply(const Move& move) {
+    grid_.remove(move.atoms);
+    transform(move);
+    grid_.insert(move.atoms);
+}
+
+void ClashRemoval::revert(const Move& move, const std::vector<Point>& before) {
+    grid_.remove(move.atoms);
+    for (std::size_t i = 0; i < move.atoms.size(); ++i) {
+        atom(move.atoms[i]).x = before[i].x;
+        atom(move.atoms[i]).y = before[i].y;
+    }
+    grid_.insert(move.atoms);
+}
+
+// The clashes that the moving atoms take part in, and a turn's crowding at its centre.
+double ClashRemoval::local_penalty(const Move& move) const {
+    const double penalty = grid_.penalty(move.atoms, moving_);
+    return move.kind == MoveKind::kTurn ? penalty + crowding(move.a) : penalty;
+}
+
+// A turn keeps the order of the neighbours around its centre when that is a stereo centre.
+bool ClashRemoval::centre_kept(const Move& move, const std::vector<int>& order_before) const {
+    return move.kind != MoveKind::kTurn || !is_stereo_centre(atom(move.a)) ||
+           neighbour_order(atom(move.a)) == order_before;
+}
+
+// How much the move would lessen the clashes, its cost taken off; the drawing is left as
+// it was. Moves that would change a stereo centre or a double bond give nothing.
+double ClashRemoval::trial(const Move& move) {
+    mark(move.atoms, true);
+    double gain = 0;
+    if (stereo_kept(move) && double_bonds_kept(move)) {
+        std::vector<Point> before;
+        for (const int index : move.atoms) {
+            before.push_back({atom(index).x, atom(index).y});
+        }
+        const std::vector<int> order_before = neighbour_order(atom(move.a));
+        const double old_penalty = local_penalty(move);
+        apply(move);
+        if (centre_kept(move, order_before)) {
+            gain = old_penalty - local_penalty(move) - move.cost;
+        }
+        revert(move, before);
+    }
+    mark(move.atoms, false);
+    return gain;
+}
+
+void ClashRemoval::run() {
+    for (int round = 0; round < kRounds; ++round) {
+        const std::vector<Clash> clashes = grid_.clashes();
+        bool changed = false;
+        for (const Clash& clash : clashes) {
+            if (!clashes_still(clash)) {
+                continue;
+            }
+            const std::vector<Move> moves = moves_for(clash);
+            const Move* best = nullptr;
+            double best_gain = kGain;
+            for (const Move& move : moves) {
+                const double gain = trial(move);
+                if (gain > best_gain) {
+                    best_gain = gain;
+                    best = &move;
+                }
+            }
+            if (best == nullptr) {
+                continue;
+            }
+            apply(*best);
+            negate_wedges(*best);
+            if (best->kind == MoveKind::kResidueMirror) {
+                pieces_[static_cast<std::size_t>(best->piece)].residue->flipped ^= true;
+            }
+            moved_pieces_[static_cast<std::size_t>(best->piece)] = 1;
+            changed = true;
+        }
+        if (!changed) {
+            break;
+        }
+    }
+    update_bounds();
+}
+
+void extend_by(Bounds& bounds, const Bounds& other) {
+    if (other.min_x <= other.max_x) {
+        extend_bounds(bounds, other.min_x, other.min_y);
+        extend_bounds(bounds, other.max_x, other.max_y);
+    }
+}
+
+// A chain's box over its residues and terminal groups, as the build made it, so that room
+// that a moved side chain left is not kept.
+Bounds chain_box(const ChainLayout& chain) {
+    Bounds box;
+    for (const ResidueLayout& layout : chain.residue_layouts) {
+        extend_by(box, layout.bounds);
+    }
+    for (const Bounds& terminal : chain.terminal_bounds) {
+        extend_by(box, terminal);
+    }
+    return box;
+}
+
+void ClashRemoval::update_bounds() {
+    std::vector<ChainLayout*> changed_chains;
+    for (std::size_t i = 0; i < pieces_.size(); ++i) {
+        if (!moved_pieces_[i]) {
+            continue;
+        }
+        Piece& piece = pieces_[i];
+        Bounds box;
+        for (const int index : piece.atoms) {
+            extend_bounds(box, atom(index).x, atom(index).y);
+        }
+        *piece.bounds = box;
+        if (std::find(changed_chains.begin(), changed_chains.end(), piece.chain) ==
+            changed_chains.end()) {
+            changed_chains.push_back(piece.chain);
+        }
+    }
+    for (ChainLayout* chain : changed_chains) {
+        chain->bounds = chain_box(*chain);
+    }
+}
+
+}  // namespace
+
+void remove_clashes(MoleculeBuilder& builder) {
+    ClashRemoval(builder).run();
+}
+
+}  // namespace quorvane

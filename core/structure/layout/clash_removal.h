@@ -1,0 +1,20 @@
+#pragma once
+// The last layout step: clears bonds drawn through atoms (labels and residue circles) and
+// atoms drawn on top of each other, which the placement of residue structures side by side
+// leaves behind where a long side chain reaches back over the backbone or a crosslink bond
+// runs across the drawing. It only turns and mirrors parts of single residues and terminal
+// groups: a side chain (or a branch of it) mirrored about the bond that holds it or turned
+// about the atom that holds it, or a whole residue mirrored about its backbone, with the wedges
+// it carries negated so that every stereo centre keeps its configuration. A change is kept only
+// when it lessens the clashes; bond lengths, residue positions and the rest of the drawing
+// stay as laid out.
+
+namespace quorvane {
+
+class MoleculeBuilder;
+
+// Clears what clashes in the builder's laid-out molecule, as far as turning and mirroring
+// can, and fits the residue, terminal and chain bounds to the moved atoms.
+void remove_clashes(MoleculeBuilder& builder);
+
+}  // namespace quorvane

@@ -1,0 +1,197 @@
+// Drawings of peptides with the shipped modifications, looked at as a reader does: no atom
+// may lie on a bond it is not part of (a bond through a label, a residue circle or another
+// bond's corner), and clearing such clashes must leave every stereo centre and double bond as
+// it was (the InChIKey of the drawing before layout and after).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/database/modification_database.h"
+#include "core/database/modification_loading.h"
+#include "core/molecule/inchi/inchi.h"
+#include "core/molecule/model/molecule.h"
+#include "core/protein/hvk/hvk_reader.h"
+#include "core/protein/model/protein.h"
+#include "core/protein/registry/modification_translator.h"
+#include "core/structure/builder/molecule_builder.h"
+#include "testlib/modification_database_files.h"
+
+namespace quorvane {
+namespace {
+
+// Closer than this to a bond, an atom's label or corner reads as part of it (bonds are
+// 0.825 long in residue structures; residue circles have this radius).
+constexpr double kClearance = 0.45;
+constexpr int kCarbon = 6;
+
+double distance_to_segment(const Atom& atom, const Bond& bond) {
+    const double dx = bond.atom2->x - bond.atom1->x;
+    const double dy = bond.atom2->y - bond.atom1->y;
+    const double length2 = dx * dx + dy * dy;
+    double t = ((atom.x - bond.atom1->x) * dx + (atom.y - bond.atom1->y) * dy) / length2;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(atom.x - bond.atom1->x - t * dx, atom.y - bond.atom1->y - t * dy);
+}
+
+// Every atom (or every labelled one: all but carbon) that lies closer than the clearance
+// to a bond it is not part of, as "O12 on C3-C4 at 0.21".
+std::vector<std::string> atoms_on_bonds(const Molecule& molecule, bool labels_only) {
+    std::vector<std::string> found;
+    for (const Atom* atom : molecule.atoms) {
+        if (labels_only && atom->element == kCarbon) {
+            continue;
+        }
+        for (const Bond* bond : molecule.bonds) {
+            if (bond->atom1 == atom || bond->atom2 == atom) {
+                continue;
+            }
+            const double distance = distance_to_segment(*atom, *bond);
+            if (distance < kClearance) {
+                std::ostringstream text;
+                text << atom->symbol() << atom->index << " on " << bond->atom1->symbol()
+                     << bond->atom1->index << "-" << bond->atom2->symbol() << bond->atom2->index
+                     << " at " << distance;
+                found.push_back(text.str());
+            }
+        }
+    }
+    return found;
+}
+
+// The primary name and type ("K-residue", "N-terminal") of every record of the shipped set.
+std::vector<std::pair<std::string, std::string>> shipped_modifications() {
+    std::ifstream in("modifications/default_modifications.sdf", std::ios::binary);
+    std::vector<std::pair<std::string, std::string>> records;
+    std::string line;
+    std::string name;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line == ">  <primary_name>") {
+            std::getline(in, name);
+            name.erase(name.find_last_not_of('\r') + 1);
+        } else if (line == ">  <type>") {
+            std::string type;
+            std::getline(in, type);
+            type.erase(type.find_last_not_of('\r') + 1);
+            records.emplace_back(name, type);
+        }
+    }
+    return records;
+}
+
+// A short peptide with the modification in the place its kind takes.
+std::string peptide_with(const std::string& name, const std::string& type) {
+    if (type == "N-terminal") {
+        return "[" + name + "]-AG-OH";
+    }
+    if (type == "C-terminal") {
+        return "H-AG-[" + name + "]";
+    }
+    return "H-A[" + name + "]G-OH";
+}
+
+class ModificationDrawingsTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        folder_ = new test::TempFolder;
+        const std::string file = folder_->file("vantrel_desktop_mod_db.database");
+        std::filesystem::copy_file(VANTREL_DEFAULT_DATABASE, file);
+        close_modification_database();
+        modification_database().file_name = file;
+        modification_database().monitored = false;
+        default_translator().clear();
+        std::vector<std::string> names;
+        for (const auto& [name, type] : shipped_modifications()) {
+            names.push_back(name);
+        }
+        load_modifications_by_names(names);
+    }
+
+    static void TearDownTestSuite() {
+        default_translator().clear();
+        close_modification_database();
+        delete folder_;
+        folder_ = nullptr;
+    }
+
+    Protein& protein(const std::string& text) {
+        proteins_.push_back(std::make_unique<Protein>());
+        HvkReader reader;
+        std::istringstream in(text);
+        read_hvk(reader, in, *proteins_.back());
+        return *proteins_.back();
+    }
+
+    // The laid-out molecule's clashes; and, laid out with every atom, the same InChIKey as
+    // the molecule that was only built.
+    std::vector<std::string> drawn(const std::string& text, ExpansionMode mode, bool labels_only) {
+        Protein& made = protein(text);
+        MoleculeBuilder builder(made, mode);
+        builder.layout();
+        if (mode == ExpansionMode::kAll) {
+            MoleculeBuilder unarranged(made, mode);
+            unarranged.build();
+            EXPECT_EQ(inchi_key(builder.molecule()), inchi_key(unarranged.molecule()))
+                << "layout changed the chemistry";
+        }
+        return atoms_on_bonds(builder.molecule(), labels_only);
+    }
+
+    static test::TempFolder* folder_;
+    std::vector<std::unique_ptr<Protein>> proteins_;
+};
+
+test::TempFolder* ModificationDrawingsTest::folder_ = nullptr;
+
+TEST_F(ModificationDrawingsTest, EveryShippedModificationInAShortPeptideIsDrawnWithoutClashes) {
+    const auto records = shipped_modifications();
+    ASSERT_EQ(records.size(), 105u);
+    for (const auto& [name, type] : records) {
+        const std::string text = peptide_with(name, type);
+        for (const ExpansionMode mode : {ExpansionMode::kMinimal, ExpansionMode::kAll}) {
+            SCOPED_TRACE(text + (mode == ExpansionMode::kAll ? " all atoms" : " minimal"));
+            EXPECT_EQ(drawn(text, mode, false), std::vector<std::string>{});
+        }
+    }
+}
+
+// Crosslinks and long protecting groups, in the forms the cell pictures ask for (MOL0 and
+// MOL0H1 draw the minimal expansion, MOL1F every atom).
+TEST_F(ModificationDrawingsTest, CrosslinkedAndProtectedPeptidesHaveNoBondThroughALabel) {
+    struct Case {
+        const char* text;
+        ExpansionMode mode;
+    };
+    const Case cases[] = {
+        {"[Ac]-C(1)YK{d}C(1)-[NH2]", ExpansionMode::kMinimal},
+        {"[Ac]-C(1)YK{d}C(1)-[NH2]", ExpansionMode::kAll},
+        {"H-A[Asp(OtBu)]G[Asp(OBzl)]K-OH", ExpansionMode::kMinimal},
+        {"H-A[Asp(OtBu)]G[Asp(OBzl)]K-OH", ExpansionMode::kAll},
+        {"(cyclo)-RGD{d}FK-(cyclo)", ExpansionMode::kMinimal},
+        {"(cyclo)-RGD{d}FK-(cyclo)", ExpansionMode::kAll},
+        {"H-AE(lactam1)AAAK(lactam1)A-OH", ExpansionMode::kMinimal},
+        // Octreotide with its threoninol end as threonine.
+        {"H-{d}FC(1)F{d}WKTC(1)T-OH", ExpansionMode::kMinimal},
+        {"H-{d}FC(1)F{d}WKTC(1)T-OH", ExpansionMode::kAll},
+        // Oxytocin.
+        {"H-C(1)YIQNC(1)PLG-[NH2]", ExpansionMode::kMinimal},
+        {"H-C(1)YIQNC(1)PLG-[NH2]", ExpansionMode::kAll},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.mode == ExpansionMode::kAll ? " all" : " minimal"));
+        EXPECT_EQ(drawn(c.text, c.mode, true), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
+}  // namespace quorvane
