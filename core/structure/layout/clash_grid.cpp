@@ -66,24 +66,23 @@ ClashGrid::Cell ClashGrid::cell_of(double x, double y) {
 }
 
 // Every cell that an atom within clearance of the bond can lie in.
-std::vector<ClashGrid::Cell> ClashGrid::cells_of(const Bond& bond) const {
+template <class Visit>
+void ClashGrid::visit_cells_of(const Bond& bond, Visit&& visit) const {
     const double reach = kResidueCircleClearance;
     const std::int64_t x0 = cell_index(std::min(bond.atom1->x, bond.atom2->x) - reach);
     const std::int64_t x1 = cell_index(std::max(bond.atom1->x, bond.atom2->x) + reach);
     const std::int64_t y0 = cell_index(std::min(bond.atom1->y, bond.atom2->y) - reach);
     const std::int64_t y1 = cell_index(std::max(bond.atom1->y, bond.atom2->y) + reach);
-    std::vector<Cell> cells;
     for (std::int64_t y = y0; y <= y1; ++y) {
         for (std::int64_t x = x0; x <= x1; ++x) {
             // Cells of a long slanted bond's box far from the bond hold nothing near it.
             const double cx = (static_cast<double>(x) + 0.5) * kCellSize;
             const double cy = (static_cast<double>(y) + 0.5) * kCellSize;
             if (distance_to_bond(cx, cy, bond) <= reach + kCellSize * M_SQRT1_2) {
-                cells.push_back(y * kRowStride + x);
+                visit(y * kRowStride + x);
             }
         }
     }
-    return cells;
 }
 
 void ClashGrid::insert_atom(int atom) {
@@ -95,9 +94,8 @@ void ClashGrid::insert_bond(int bond) {
     if (left_out_[static_cast<std::size_t>(bond)]) {
         return;
     }
-    for (const Cell cell : cells_of(*molecule_.bonds[static_cast<std::size_t>(bond)])) {
-        bonds_[cell].push_back(bond);
-    }
+    visit_cells_of(*molecule_.bonds[static_cast<std::size_t>(bond)],
+                   [&](Cell cell) { bonds_[cell].push_back(bond); });
 }
 
 void ClashGrid::erase_atom(int atom) {
@@ -109,9 +107,8 @@ void ClashGrid::erase_bond(int bond) {
     if (left_out_[static_cast<std::size_t>(bond)]) {
         return;
     }
-    for (const Cell cell : cells_of(*molecule_.bonds[static_cast<std::size_t>(bond)])) {
-        erase_value(bonds_[cell], bond);
-    }
+    visit_cells_of(*molecule_.bonds[static_cast<std::size_t>(bond)],
+                   [&](Cell cell) { erase_value(bonds_[cell], bond); });
 }
 
 // The bonds of the atoms, each once.
@@ -173,15 +170,15 @@ void ClashGrid::visit_bonds_near(const Atom& atom, Visit&& visit) const {
 
 template <class Visit>
 void ClashGrid::visit_atoms_near_bond(const Bond& bond, Visit&& visit) const {
-    for (const Cell cell : cells_of(bond)) {
+    visit_cells_of(bond, [&](Cell cell) {
         const auto found = atoms_.find(cell);
         if (found == atoms_.end()) {
-            continue;
+            return;
         }
         for (const int atom : found->second) {
             visit(*molecule_.atoms[static_cast<std::size_t>(atom)]);
         }
-    }
+    });
 }
 
 template <class Visit>
@@ -201,30 +198,48 @@ void ClashGrid::visit_atoms_near(const Atom& atom, Visit&& visit) const {
     }
 }
 
+// The grid still holds the moving atoms and their bonds where they were, so pairs with them
+// come from the atoms and bonds themselves, and the grid gives only what stays.
 double ClashGrid::penalty(const std::vector<int>& atoms, const std::vector<char>& moving) const {
-    double total = 0;
     auto is_moving = [&](const Atom& atom) { return moving[static_cast<std::size_t>(atom.index)]; };
+    auto bond_moves = [&](const Bond& bond) {
+        return is_moving(*bond.atom1) || is_moving(*bond.atom2);
+    };
+    double total = 0;
+    std::vector<const Bond*> moving_bonds;
     for (const int index : atoms) {
         const Atom& atom = *molecule_.atoms[static_cast<std::size_t>(index)];
-        visit_bonds_near(atom, [&](const Bond& bond) { total += atom_bond_clash(atom, bond); });
-        visit_atoms_near(atom, [&](const Atom& other) {
-            // A pair of moving atoms is met twice.
-            total += atom_atom_clash(atom, other) * (is_moving(other) ? 0.5 : 1.0);
+        visit_bonds_near(atom, [&](const Bond& bond) {
+            if (!bond_moves(bond)) {
+                total += atom_bond_clash(atom, bond);
+            }
         });
+        visit_atoms_near(atom, [&](const Atom& other) {
+            if (!is_moving(other)) {
+                total += atom_atom_clash(atom, other);
+            }
+        });
+        for (const int other : atoms) {
+            if (other > index) {
+                total += atom_atom_clash(atom, *molecule_.atoms[static_cast<std::size_t>(other)]);
+            }
+        }
         for (const Bond* bond : atom.bonds) {
-            if (left_out_[static_cast<std::size_t>(bond->index)]) {
-                continue;
+            // A bond between two moving atoms is taken from its first atom only.
+            const bool taken = is_moving(*bond->other_atom(&atom)) && bond->atom1 != &atom;
+            if (!left_out_[static_cast<std::size_t>(bond->index)] && !taken) {
+                moving_bonds.push_back(bond);
             }
-            const Atom& other_end = *bond->other_atom(&atom);
-            // A bond between two moving atoms is looked at from its first atom only.
-            if (is_moving(other_end) && bond->atom1 != &atom) {
-                continue;
+        }
+    }
+    for (const Bond* bond : moving_bonds) {
+        visit_atoms_near_bond(*bond, [&](const Atom& near) {
+            if (!is_moving(near)) {
+                total += atom_bond_clash(near, *bond);
             }
-            visit_atoms_near_bond(*bond, [&](const Atom& near) {
-                if (!is_moving(near)) {
-                    total += atom_bond_clash(near, *bond);
-                }
-            });
+        });
+        for (const int index : atoms) {
+            total += atom_bond_clash(*molecule_.atoms[static_cast<std::size_t>(index)], *bond);
         }
     }
     return total;

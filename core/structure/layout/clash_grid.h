@@ -40,7 +40,8 @@ class ClashGrid {
 
     // How badly the atoms clash, over every pair that has one of these atoms in it or one
     // of their bonds: each clash counts 1 and up to 1 more as the distance shrinks to 0.
-    // `moving` marks the same atoms by index.
+    // `moving` marks the same atoms by index. The atoms may have moved since they were last
+    // put in the grid.
     double penalty(const std::vector<int>& atoms, const std::vector<char>& moving) const;
 
     // Every clashing pair of the molecule, each once.
@@ -53,7 +54,8 @@ class ClashGrid {
   private:
     using Cell = std::int64_t;
     static Cell cell_of(double x, double y);
-    std::vector<Cell> cells_of(const Bond& bond) const;
+    template <class Visit>
+    void visit_cells_of(const Bond& bond, Visit&& visit) const;
     std::vector<int> bonds_of(const std::vector<int>& atoms) const;
     void insert_atom(int atom);
     void insert_bond(int bond);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <map>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "core/molecule/model/molecule.h"
@@ -79,9 +81,11 @@ class ClashRemoval {
     bool double_bonds_kept(const Move& move) const;
     double crowding(int atom) const;
     double local_penalty(const Move& move) const;
+    double penalty_before(const Move& move);
+    bool given_up(const Clash& clash) const;
     bool centre_kept(const Move& move, const std::vector<int>& order_before) const;
     void apply(const Move& move);
-    void revert(const Move& move, const std::vector<Point>& before);
+    void restore(const Move& move, const std::vector<Point>& before);
     void transform(const Move& move);
     void negate_wedges(const Move& move);
     double trial(const Move& move);
@@ -98,6 +102,10 @@ class ClashRemoval {
     std::map<int, std::vector<Branch>> branches_;
     std::vector<char> moving_;
     std::vector<char> moved_pieces_;
+    // Clashes that no move lessened; they are not tried again.
+    std::set<std::tuple<int, int, int>> given_up_;
+    std::vector<int> last_atoms_;
+    double last_penalty_ = 0;
 };
 
 // The bonds that join one row of a wrapped chain to the next: they run back across the row
@@ -394,6 +402,9 @@ void ClashRemoval::transform(const Move& move) {
     const double ux = b.x - a.x;
     const double uy = b.y - a.y;
     const double length2 = ux * ux + uy * uy;
+    if (length2 == 0) {
+        return;  // no axis: the atoms stay
+    }
     for (const int index : move.atoms) {
         Atom& moved = atom(index);
         const double dx = moved.x - a.x;
@@ -429,19 +440,27 @@ void ClashRemoval::apply(const Move& move) {
     grid_.insert(move.atoms);
 }
 
-void ClashRemoval::revert(const Move& move, const std::vector<Point>& before) {
-    grid_.remove(move.atoms);
+void ClashRemoval::restore(const Move& move, const std::vector<Point>& before) {
     for (std::size_t i = 0; i < move.atoms.size(); ++i) {
         atom(move.atoms[i]).x = before[i].x;
         atom(move.atoms[i]).y = before[i].y;
     }
-    grid_.insert(move.atoms);
 }
 
 // The clashes that the moving atoms take part in, and a turn's crowding at its centre.
 double ClashRemoval::local_penalty(const Move& move) const {
     const double penalty = grid_.penalty(move.atoms, moving_);
     return move.kind == MoveKind::kTurn ? penalty + crowding(move.a) : penalty;
+}
+
+// The same before any move of the atoms; the moves of one branch follow each other, so the
+// last atoms' figure is kept.
+double ClashRemoval::penalty_before(const Move& move) {
+    if (move.atoms != last_atoms_) {
+        last_atoms_ = move.atoms;
+        last_penalty_ = grid_.penalty(move.atoms, moving_);
+    }
+    return move.kind == MoveKind::kTurn ? last_penalty_ + crowding(move.a) : last_penalty_;
 }
 
 // A turn keeps the order of the neighbours around its centre when that is a stereo centre.
@@ -461,15 +480,19 @@ double ClashRemoval::trial(const Move& move) {
             before.push_back({atom(index).x, atom(index).y});
         }
         const std::vector<int> order_before = neighbour_order(atom(move.a));
-        const double old_penalty = local_penalty(move);
-        apply(move);
+        const double old_penalty = penalty_before(move);
+        transform(move);
         if (centre_kept(move, order_before)) {
             gain = old_penalty - local_penalty(move) - move.cost;
         }
-        revert(move, before);
+        restore(move, before);
     }
     mark(move.atoms, false);
     return gain;
+}
+
+bool ClashRemoval::given_up(const Clash& clash) const {
+    return given_up_.count({clash.atom, clash.bond, clash.other_atom}) != 0;
 }
 
 void ClashRemoval::run() {
@@ -477,7 +500,7 @@ void ClashRemoval::run() {
         const std::vector<Clash> clashes = grid_.clashes();
         bool changed = false;
         for (const Clash& clash : clashes) {
-            if (!clashes_still(clash)) {
+            if (!clashes_still(clash) || given_up(clash)) {
                 continue;
             }
             const std::vector<Move> moves = moves_for(clash);
@@ -491,8 +514,10 @@ void ClashRemoval::run() {
                 }
             }
             if (best == nullptr) {
+                given_up_.insert({clash.atom, clash.bond, clash.other_atom});
                 continue;
             }
+            last_atoms_.clear();
             apply(*best);
             negate_wedges(*best);
             if (best->kind == MoveKind::kResidueMirror) {
