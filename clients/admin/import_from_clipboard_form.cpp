@@ -19,12 +19,12 @@
 
 #include "clients/admin/abstract_data_module.h"
 #include "clients/admin/grid_pictures.h"
-#include "clients/admin/sd_file_writer.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 #include "clients/admin/user_dialogs.h"
 #include "clients/shared/client_error.h"
 #include "clients/shared/core_library.h"
 #include "clients/shared/cursor_guard.h"
+#include "clients/shared/sd_file_writer.h"
 
 namespace quorvane::admin {
 namespace {
@@ -280,7 +280,7 @@ std::string TImportFromClipboardForm::write_import_file(
                                   import_folder_->errorString().toStdString());
     }
     const std::string file = import_folder_->filePath("ModDataImport.sdf").toStdString();
-    TSDFileWriter writer(file);
+    SDFileWriter writer(file);
     for (const ClipboardModification& record : records) {
         writer.WriteMolfile(record.molfile);
         writer.WriteField("id", record.id);

@@ -72,6 +72,36 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
+// Windows-1252 has a character for every byte; the five it leaves undefined keep their own
+// code points, as Windows itself converts them.
+constexpr char16_t kWindows1252From80[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void append_utf8(std::string& text, char16_t code) {
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xC0 | (code >> 6));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text += static_cast<char>(0xE0 | (code >> 12));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+std::string windows_1252_as_utf8(std::string_view line) {
+    std::string text;
+    text.reserve(line.size() * 2);
+    for (char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        append_utf8(text, byte >= 0x80 && byte < 0xA0 ? kWindows1252From80[byte - 0x80] : byte);
+    }
+    return text;
+}
+
 // The counts line of a molfile names its version at columns 35 to 39.
 bool is_counts_line(std::string_view line) {
     return line.size() >= 39 && (line.substr(34, 5) == "V2000" || line.substr(34, 5) == "V3000");
@@ -110,12 +140,12 @@ TSDFileReader::~TSDFileReader() = default;
 
 void TSDFileReader::OpenFile(const std::string& name) {
     require_closed();
-    start(TextLineReader::open_file(name), name);
+    OpenLines(TextLineReader::open_file(name), name);
 }
 
 void TSDFileReader::OpenText(std::string text, const std::string& name) {
     require_closed();
-    start(TextLineReader::from_text(std::move(text)), name);
+    OpenLines(TextLineReader::from_text(std::move(text)), name);
 }
 
 void TSDFileReader::require_closed() const {
@@ -124,11 +154,13 @@ void TSDFileReader::require_closed() const {
     }
 }
 
-void TSDFileReader::start(std::unique_ptr<TextLineReader> lines, const std::string& name) {
+void TSDFileReader::OpenLines(std::unique_ptr<TextLineReader> lines, const std::string& name) {
+    require_closed();
     lines_ = std::move(lines);
     file_name_ = name;
     bytes_read_ = 0;
     line_number_ = 0;
+    skipping_ = false;
 }
 
 void TSDFileReader::CloseFile() {
@@ -143,8 +175,8 @@ void TSDFileReader::require_open() const {
     }
 }
 
-// One line of a record, counted into the bytes read. The line is consumed also when it is
-// refused.
+// One line of a record, counted into the bytes read. Of a line over the limit only the part
+// that shows it is read.
 std::string TSDFileReader::read_line() {
     std::string line;
     const std::uint64_t length = lines_->read_line(line, max_part_length);
@@ -155,8 +187,7 @@ std::string TSDFileReader::read_line() {
                                 " is longer than 10000000 characters.");
     }
     if (!is_valid_utf8(line)) {
-        throw SDFileReaderError("Invalid SD record - line " + std::to_string(line_number_) +
-                                " is not valid UTF-8.");
+        return windows_1252_as_utf8(line);
     }
     return line;
 }
@@ -165,20 +196,33 @@ bool TSDFileReader::NextRecord() {
     require_open();
     fields_.clear();
     molfile_.clear();
-    bool end_found = false;
-    for (int line_number = 1; !end_found && !lines_->at_end(); ++line_number) {
-        read_molfile_line(line_number, end_found);
-    }
-    if (!end_found) {
-        return false;
+    if (skipping_) {
+        skip_to_record_end();
+        if (skipping_) {
+            throw SDFileReaderError(
+                "Invalid SD record - no end-of-record marker \"$$$$\" within 10000000 "
+                "characters after an error.");
+        }
     }
     try {
+        if (!read_molfile()) {
+            return false;
+        }
         read_data_items();
     } catch (...) {
+        // One fault gives one error: the rest of the bad record is no record of its own.
         skip_to_record_end();
         throw;
     }
     return true;
+}
+
+bool TSDFileReader::read_molfile() {
+    bool end_found = false;
+    for (int line_number = 1; !end_found && !lines_->at_end(); ++line_number) {
+        read_molfile_line(line_number, end_found);
+    }
+    return end_found;
 }
 
 void TSDFileReader::read_molfile_line(int line_number, bool& end_found) {
@@ -223,17 +267,27 @@ void TSDFileReader::read_data_items() {
     throw SDFileReaderError("Invalid SD record - End-of-record marker \"$$$$\" not found.");
 }
 
-// Moves to the record after the next "$$$$"; these lines are not counted as read.
+// Moves to the record after the next "$$$$", reading at most the part limit; short of it the
+// reader stays skipping. These lines are not counted as read.
 void TSDFileReader::skip_to_record_end() {
+    skipping_ = true;
     try {
         std::string line;
-        while (!lines_->at_end()) {
-            lines_->read_line(line, record_end.size() + 1);
-            ++line_number_;
-            if (line == record_end) {
+        std::uint64_t skipped = 0;
+        while (skipped <= max_part_length && !lines_->at_end()) {
+            const bool whole_line = !lines_->in_line();
+            // Long lines go in large pieces; only a whole line can be the marker.
+            const std::uint64_t length = lines_->read_line(line, 65536);
+            skipped += length + 1;
+            if (!lines_->in_line()) {
+                ++line_number_;
+            }
+            if (whole_line && !lines_->in_line() && line == record_end) {
+                skipping_ = false;
                 return;
             }
         }
+        skipping_ = !lines_->at_end();
     } catch (const std::exception&) {
         // A read failure while skipping leaves the record's own error to report.
     }

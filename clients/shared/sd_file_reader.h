@@ -3,9 +3,10 @@
 // (a label line "> <name>", value lines, an empty line). The molfile is not interpreted beyond
 // two sanity checks; callers hand it to the core library.
 //
-// Text is UTF-8; a line that is not valid UTF-8 is an error. Lines, molfiles and data parts are
-// limited to 10,000,000 characters, so that a file that is not an SD file cannot fill the
-// memory.
+// Text is UTF-8. A line that is not valid UTF-8 is taken as Windows-1252, the text of SD files
+// from Windows programs, and converted (every byte has a character there). Lines, molfiles and
+// data parts are limited to 10,000,000 characters, so that a file that is not an SD file cannot
+// fill the memory or keep one call reading.
 
 #include <cstdint>
 #include <memory>
@@ -47,13 +48,16 @@ class TSDFileReader {
     void OpenFile(const std::string& name);
     // Reads SD text held in memory (clipboard text, for example) under the given name.
     void OpenText(std::string text, const std::string& name);
+    // Reads the lines of any source under the given name.
+    void OpenLines(std::unique_ptr<TextLineReader> lines, const std::string& name);
     // Nothing when no file is open.
     void CloseFile();
 
     // Reads the next record and makes it current: true when one was read, false when the
-    // input ended before a molfile's "M  END". A bad record throws SDFileReaderError; after an
-    // error in the molfile the next call reads on at the line after the bad one, after an
-    // error in the data items at the record after the next "$$$$".
+    // input ended before a molfile's "M  END". A bad record throws SDFileReaderError, and the
+    // next call reads the record after the next "$$$$". One call reads at most about three
+    // times the part limit: when the bad record's "$$$$" is further on, the next call reads
+    // on towards it and fails again.
     bool NextRecord();
 
     const std::string& Molfile() const { return molfile_; }
@@ -74,8 +78,8 @@ class TSDFileReader {
   private:
     void require_open() const;
     void require_closed() const;
-    void start(std::unique_ptr<TextLineReader> lines, const std::string& name);
     std::string read_line();
+    bool read_molfile();
     void read_molfile_line(int line_number, bool& end_found);
     void read_data_items();
     void skip_to_record_end();
@@ -85,6 +89,7 @@ class TSDFileReader {
     std::string file_name_;
     std::uint64_t bytes_read_ = 0;
     std::uint64_t line_number_ = 0;  // lines taken from the input, for messages
+    bool skipping_ = false;          // inside a bad record, short of its "$$$$"
     std::string molfile_;
     std::vector<SDField> fields_;
 };

@@ -1,5 +1,8 @@
 #include "clients/shared/sd_file_reader.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +11,8 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include "clients/shared/text_line_reader.h"
 
 namespace quorvane {
 namespace {
@@ -63,13 +68,10 @@ TEST(SDFileReaderTest, ReadsRecordsAndRecoversFromBadOnes) {
          {"record: a", "error: Invalid SD record - End-of-record marker \"$$$$\" not found.",
           "end"}},
         {"missing_molfile_end.sdf", {"record: a", "end"}},
-        // after a bad counts line a new record begins at the next line: here the "M  END"
-        {"bad_counts_line.sdf", {malformed, "record: ", "record: a", "end"}},
+        // one error for a bad counts line: the rest of its record makes no record of its own
+        {"bad_counts_line.sdf", {malformed, "record: a", "end"}},
         {"ctrl_z_ends_file.sdf", {"record: a", "end"}},
-        // a bad value skips to the next record; a bad molfile line reads on after it
-        {"invalid_utf8.sdf",
-         {"error: Invalid SD record - line 7 is not valid UTF-8.", "record: b",
-          "error: Invalid SD record - line 20 is not valid UTF-8.", "record: c", "end"}},
+        {"windows_1252.sdf", {"record: \xC2\xB5M,marks,utf8", "record: b", "end"}},
         // the end stays the end
         {"items.sdf",
          {"record: joined,CASE,plain,numbered,\"after empty\",\"with, comma\",\"say \"\"hi\"\"\"",
@@ -103,6 +105,23 @@ TEST(SDFileReaderTest, KeepsItemValuesAsTheFileHasThem) {
     ASSERT_TRUE(reader.NextRecord());
     EXPECT_EQ(reader.GetField("z"), "26");
     EXPECT_EQ(reader.GetField("joined"), "");
+}
+
+// SD files from Windows programs: a line that is not UTF-8 is Windows-1252, whose bytes all
+// have a character (the five it leaves undefined keep their own code points).
+TEST(SDFileReaderTest, ReadsLinesThatAreNotUtf8AsWindows1252) {
+    TSDFileReader reader;
+    reader.OpenFile(testdata + "windows_1252.sdf");
+    ASSERT_TRUE(reader.NextRecord());
+    EXPECT_TRUE(reader.Molfile().starts_with("Caf\xC3\xA9 mol\r\n"));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\xC2\xB5M", "caf\xC3\xA9"},
+        {"marks", "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D \xC2\x81"},
+        {"utf8", "caf\xC3\xA9"},  // UTF-8 stays as it is
+    };
+    for (const auto& [name, value] : cases) {
+        EXPECT_EQ(reader.GetField(name), value) << name;
+    }
 }
 
 TEST(SDFileReaderTest, ParsesFieldLabels) {
@@ -165,6 +184,20 @@ TEST(SDFileReaderTest, OpensOneFileAtATime) {
     EXPECT_EQ(reader.FileName(), "");
     EXPECT_THROW(reader.OpenFile(testdata), std::system_error);  // a folder
     EXPECT_EQ(reader.FileName(), "");
+    // Devices and pipes could give lines without end; a pipe without a writer must not block.
+    const std::string fifo = "/tmp/sd_reader_fifo_" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {std::string("/dev/zero"), fifo}) {
+        try {
+            reader.OpenFile(name);
+            ADD_FAILURE() << name << " was opened";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Cannot open \"" + name + "\": it is not a regular file.");
+        }
+        EXPECT_EQ(reader.FileName(), "");
+    }
+    unlink(fifo.c_str());
 
     reader.OpenFile(testdata + "items.sdf");
     try {
@@ -183,7 +216,8 @@ TEST(SDFileReaderTest, OpensOneFileAtATime) {
     EXPECT_TRUE(reader.NextRecord());
 }
 
-// Input that is no SD file is refused before it fills the memory; the reader reads on after it.
+// Input that is no SD file is refused before it fills the memory; the reader reads on at the
+// record after the bad one.
 TEST(SDFileReaderTest, RefusesLinesAndPartsOverTheLimit) {
     const std::size_t limit = TSDFileReader::max_part_length;
     const std::string good = molfile_of("good") + ">  <a>\n1\n\n$$$$\n";
@@ -192,7 +226,7 @@ TEST(SDFileReaderTest, RefusesLinesAndPartsOverTheLimit) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"name\n" + std::string(limit + 1, 'x') + "\n" + good,
+        {"name\n" + std::string(limit + 1, 'x') + "\n\n\n$$$$\n" + good,
          "Invalid SD record - line 2 is longer than 10000000 characters."},
         {molfile_of("big") + ">  <a>\n" + std::string(limit + 1, 'x') + "\n\n$$$$\n" + good,
          "Invalid SD record - line 7 is longer than 10000000 characters."},
@@ -216,6 +250,35 @@ TEST(SDFileReaderTest, RefusesLinesAndPartsOverTheLimit) {
     reader.OpenText(lines + good, "long.sdf");
     EXPECT_EQ(next_outcome(reader),
               "error: Molfile is more than 10 MB - this looks like an invalid SD record.");
+}
+
+// A source without end (a line that never ends, or records without "$$$$") keeps no call
+// reading: each call reads a bounded amount and fails, and the next reads on.
+TEST(SDFileReaderTest, EveryCallEndsOnInputWithoutEnd) {
+    const std::size_t limit = TSDFileReader::max_part_length;
+    const std::vector<std::pair<std::string, std::string>> sources = {
+        {std::string(65536, '\0'),
+         "Invalid SD record - line 1 is longer than 10000000 characters."},
+        {std::string(65536, 'x'), "Invalid SD record - line 1 is longer than 10000000 characters."},
+        // records without "$$$$": the next molfile's first line is read as a label
+        {molfile_of("m") + ">  <a>\n1\n\n",
+         "Invalid field name label \"m\" - labels must start with \">\"."},
+    };
+    for (const auto& [chunk, first_error] : sources) {
+        std::uint64_t given = 0;
+        TSDFileReader reader;
+        reader.OpenLines(TextLineReader::from_chunks([&, chunk = chunk] {
+                             given += chunk.size();
+                             return chunk;
+                         }),
+                         "endless");
+        EXPECT_EQ(next_outcome(reader), "error: " + first_error);
+        for (int call = 0; call < 2; ++call) {
+            const std::uint64_t before = given;
+            EXPECT_TRUE(next_outcome(reader).starts_with("error: ")) << call;
+            EXPECT_LE(given - before, 3 * limit + 2 * chunk.size()) << call;
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -23,7 +24,8 @@ constexpr std::size_t chunk_size = 65536;
 }  // namespace
 
 std::unique_ptr<TextLineReader> TextLineReader::open_file(const std::string& name) {
-    const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting for a writer, should the name be a pipe.
+    const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
         throw_system_error(errno, "Cannot open", name);
     }
@@ -33,6 +35,11 @@ std::unique_ptr<TextLineReader> TextLineReader::open_file(const std::string& nam
         ::close(descriptor);
         throw_system_error(code, "Cannot open", name);
     }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        throw std::runtime_error("Cannot open \"" + name + "\": it is not a regular file.");
+    }
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     return std::unique_ptr<TextLineReader>(new TextLineReader(descriptor, name, {}));
 }
 
@@ -40,8 +47,17 @@ std::unique_ptr<TextLineReader> TextLineReader::from_text(std::string text) {
     return std::unique_ptr<TextLineReader>(new TextLineReader(-1, {}, std::move(text)));
 }
 
-TextLineReader::TextLineReader(int descriptor, std::string name, std::string text)
-    : descriptor_(descriptor), name_(std::move(name)), buffer_(std::move(text)) {}
+std::unique_ptr<TextLineReader> TextLineReader::from_chunks(
+    std::function<std::string()> next_chunk) {
+    return std::unique_ptr<TextLineReader>(new TextLineReader(-1, {}, {}, std::move(next_chunk)));
+}
+
+TextLineReader::TextLineReader(int descriptor, std::string name, std::string text,
+                               std::function<std::string()> next_chunk)
+    : descriptor_(descriptor),
+      name_(std::move(name)),
+      buffer_(std::move(text)),
+      next_chunk_(std::move(next_chunk)) {}
 
 TextLineReader::~TextLineReader() {
     if (descriptor_ >= 0) {
@@ -55,6 +71,12 @@ bool TextLineReader::fill() {
     }
     if (next_ < buffer_.size()) {
         return true;
+    }
+    if (next_chunk_) {
+        buffer_ = next_chunk_();
+        next_ = 0;
+        ended_ = buffer_.empty();
+        return !ended_;
     }
     if (descriptor_ < 0) {
         ended_ = true;
@@ -85,19 +107,30 @@ bool TextLineReader::at_end() {
 std::uint64_t TextLineReader::read_line(std::string& line, std::size_t limit) {
     line.clear();
     std::uint64_t length = 0;
+    in_line_ = false;
     while (fill()) {
         const char* begin = buffer_.data() + next_;
         const std::size_t available = buffer_.size() - next_;
         const std::size_t stop = std::find_if(begin, begin + available,
                                               [](char c) { return c == '\n' || c == ctrl_z; }) -
                                  begin;
-        // The piece up to the line's end, without carriage returns, as far as the limit goes.
-        for (std::size_t p = 0; p < stop;) {
+        // The piece up to the line's end, without carriage returns, up to one past the limit.
+        std::size_t p = 0;
+        while (p < stop && length <= limit) {
             const std::size_t piece_end = std::find(begin + p, begin + stop, '\r') - begin;
-            const std::size_t kept = std::min(piece_end - p, limit - std::min(limit, line.size()));
-            line.append(begin + p, kept);
-            length += piece_end - p;
-            p = piece_end + 1;
+            const std::size_t taken = std::min<std::uint64_t>(piece_end - p, limit + 1 - length);
+            line.append(begin + p,
+                        std::min<std::size_t>(taken, limit - std::min(limit, line.size())));
+            length += taken;
+            p += taken;
+            if (p == piece_end) {
+                ++p;  // the carriage return, or the line's end
+            }
+        }
+        if (length > limit) {
+            next_ += std::min(p, stop);
+            in_line_ = true;
+            break;
         }
         next_ += stop;
         if (stop < available) {

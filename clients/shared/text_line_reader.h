@@ -1,11 +1,12 @@
 #pragma once
 // Reads a file or a text in memory line by line, as SD files are read: a line ends at a line
 // feed, carriage returns are never part of a line, and a Ctrl-Z (character 26) ends the input.
-// Lines longer than a limit are consumed but not kept, so that a file that is not text cannot
-// fill the memory.
+// A line longer than a limit is read only up to just past it, so that no input (a file that is
+// not text, a line without end) can fill the memory or keep one call reading.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,10 +14,13 @@ namespace quorvane {
 
 class TextLineReader {
   public:
-    // Throws std::system_error with the system's reason when the file cannot be opened or is
-    // a folder.
+    // Opens a regular file only: a device or a pipe could give text without end. Throws
+    // std::system_error with the system's reason when the file cannot be opened or is a
+    // folder, std::runtime_error when it is some other kind of file.
     static std::unique_ptr<TextLineReader> open_file(const std::string& name);
     static std::unique_ptr<TextLineReader> from_text(std::string text);
+    // Reads the chunks that `next_chunk` gives until it gives an empty one.
+    static std::unique_ptr<TextLineReader> from_chunks(std::function<std::string()> next_chunk);
 
     ~TextLineReader();
     TextLineReader(const TextLineReader&) = delete;
@@ -25,13 +29,17 @@ class TextLineReader {
     // No character is left, or the next one is a Ctrl-Z.
     bool at_end();
 
-    // Reads the next line into `line`, without its line end and carriage returns, keeping at
-    // most `limit` bytes of it. Returns the line's whole length: when that exceeds the limit,
-    // the rest of the line was skipped. A read failure throws std::system_error.
+    // Reads the next line into `line`, without its line end and carriage returns. Returns its
+    // length. A line longer than `limit` is read only to its first `limit` + 1 characters, of
+    // which `limit` are kept: the result is then `limit` + 1, and the next call reads on in the
+    // same line (in_line() is true). A read failure throws std::system_error.
     std::uint64_t read_line(std::string& line, std::size_t limit);
+    // The previous read_line stopped inside a line.
+    bool in_line() const { return in_line_; }
 
   private:
-    TextLineReader(int descriptor, std::string name, std::string text);
+    TextLineReader(int descriptor, std::string name, std::string text,
+                   std::function<std::string()> next_chunk = {});
 
     // False when nothing is left to read.
     bool fill();
@@ -40,7 +48,9 @@ class TextLineReader {
     std::string name_;
     std::string buffer_;
     std::size_t next_ = 0;
+    std::function<std::string()> next_chunk_;
     bool ended_ = false;  // the input ended or a Ctrl-Z came
+    bool in_line_ = false;
 };
 
 }  // namespace quorvane

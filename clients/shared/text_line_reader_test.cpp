@@ -48,8 +48,17 @@ TEST(TextLineReaderTest, SplitsAtLineFeedsAndDropsCarriageReturns) {
     for (const auto& [text, lines] : cases) {
         EXPECT_EQ(lines_of_text(text), lines) << text;
     }
-    // of a line over the limit only the first bytes are kept, and the whole is consumed
-    EXPECT_EQ(lines_of_text("abcdef\nxy\n", 2), (std::vector<Line>{{"ab", 6}, {"xy", 2}}));
+    // a line over the limit is read to one past it, of which the limit is kept, and the next
+    // call reads on in the line; so no line keeps one call reading
+    EXPECT_EQ(lines_of_text("abcdef\nxy\n", 2),
+              (std::vector<Line>{{"ab", 3}, {"de", 3}, {"", 0}, {"xy", 2}}));
+    EXPECT_EQ(lines_of_text("ab\r\rcd\n", 2), (std::vector<Line>{{"ab", 3}, {"d", 1}}));
+    const auto reader = TextLineReader::from_text("abcd\ne\n");
+    std::string line;
+    for (const bool in_line : {true, false, false}) {
+        reader->read_line(line, 2);
+        EXPECT_EQ(reader->in_line(), in_line) << line;
+    }
 }
 
 // A file is read in chunks: lines and CR LF pairs that cross a chunk's end stay whole.

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "clients/shared/pending_temporary_files.h"
 #include "clients/sheetserver/cell_renderer_object.h"
 #include "clients/sheetserver/method_table.h"
 #include "clients/sheetserver/method_table_json.h"
@@ -61,6 +62,8 @@ int run_command(std::span<const std::string> arguments, CoreCalls& core, std::os
 int serve_standard_streams(CoreCalls& core) {
     // A client that goes away must end the server through a failed write, not a signal.
     signal(SIGPIPE, SIG_IGN);
+    // An SD export that a signal cuts short leaves no temporary file beside the user's file.
+    RemovePendingTemporaryFilesOnTermination();
     const int replies = dup(STDOUT_FILENO);
     if (replies < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
         return 1;

@@ -133,7 +133,10 @@ constexpr MethodSpec kMethods[] = {
      ErrorForm::Raw,
      kCellTextLimit,
      "The chemical 2D structure that the supplied protein entry represents. The structure is "
-     "represented in MDL molfile format (V2000 or V3000 depending on molecule size)."},
+     "represented in MDL molfile format (V2000 or V3000 depending on molecule size).",
+     {},
+     // A molfile that a cell cannot hold says so in the cell.
+     "ERROR: Molfile string too large for a spreadsheet cell."},
     unary_text(0xD8, "VANTREL_SEQ_RENDER_INFO", 1014,
                "Produces sequence rendering info for the supplied protein entry.",
                {"residues_per_line", ValueKind::Integer, "20",

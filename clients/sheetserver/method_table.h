@@ -66,6 +66,8 @@ struct MethodSpec {
     // Output parameters, in order (an automation method's "out" arguments); a method with any
     // returns the first as its result and all of them from VantrelFunctions::outputs().
     std::array<ParameterSpec, kMaxOutputs> outputs = {};
+    // The cell's text when the result is longer than max_result_utf16; null: that is an error.
+    const char* oversize_result = nullptr;
 
     std::size_t parameter_count() const;
     std::size_t output_count() const;

@@ -17,14 +17,13 @@ add_library(vantrel_sheet_server STATIC
   ${sheetserver_dir}/ini_file.cpp
   ${sheetserver_dir}/protocol_server.cpp
   ${sheetserver_dir}/rdkit_plugin.cpp
-  ${sheetserver_dir}/sd_file_writer.cpp
   ${sheetserver_dir}/server_client.cpp
   ${sheetserver_dir}/server_files.cpp
   ${sheetserver_dir}/server_memory.cpp
   ${sheetserver_dir}/server_methods.cpp
   ${sheetserver_dir}/value_text.cpp
   ${sheetserver_dir}/vantrel_functions.cpp)
-target_link_libraries(vantrel_sheet_server PUBLIC vantrel_sheet_protocol vantrel_sd_reader
+target_link_libraries(vantrel_sheet_server PUBLIC vantrel_sheet_protocol vantrel_sd_files
                                                    vantrel_client_rendering)
 
 add_executable(VantrelComServer ${sheetserver_dir}/main.cpp)

@@ -5,9 +5,9 @@
 
 #include "clients/shared/file_utils.h"
 #include "clients/shared/preview_file.h"
+#include "clients/shared/sd_file_writer.h"
 #include "clients/sheetserver/error_text.h"
 #include "clients/sheetserver/rdkit_plugin.h"
-#include "clients/sheetserver/sd_file_writer.h"
 #include "clients/sheetserver/server_files.h"
 #include "clients/sheetserver/value_text.h"
 #include "clients/sheetserver/vantrel_functions.h"
@@ -49,6 +49,28 @@ bool boolean_argument(const Value& value) {
         return false;
     }
     throw std::runtime_error("\"" + text + "\" is not a valid Boolean value.");
+}
+
+// The text form of an SD field value: numbers as the shortest text that reads back the same,
+// whatever the locale.
+std::string sd_field_value_text(const Value& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        return *text;
+    }
+    if (const auto* flag = std::get_if<bool>(&value)) {
+        // An automation Boolean as text.
+        return *flag ? "True" : "False";
+    }
+    char buffer[64];
+    std::to_chars_result end{};
+    if (const auto* integer = std::get_if<std::int32_t>(&value)) {
+        end = std::to_chars(buffer, buffer + sizeof buffer, *integer);
+    } else if (const auto* real = std::get_if<double>(&value)) {
+        end = std::to_chars(buffer, buffer + sizeof buffer, *real);
+    } else {
+        throw std::runtime_error("The SD field value is missing.");
+    }
+    return std::string(buffer, end.ptr);
 }
 
 int integer_argument(const std::string& text) {
@@ -229,13 +251,14 @@ std::span<const ServerMethodHandlers::Row> ServerMethodHandlers::rows() {
         {"SDWriteMol",
          [](F& self, In in) -> std::vector<Value> {
              SDFileWriter& writer = self.output_sd_file();
-             writer.WriteMol(self.core_.unary_protein_func(
+             writer.WriteMolfile(self.core_.unary_protein_func(
                  in.text("ProteinText"), kAsMolfile, self.sd_output_condensed_ ? kCondensed : ""));
              return {};
          }},
         {"SDWriteField",
          [](F& self, In in) -> std::vector<Value> {
-             self.output_sd_file().WriteField(in.text("AFieldName"), in.given("AValue"));
+             self.output_sd_file().WriteField(in.text("AFieldName"),
+                                              sd_field_value_text(in.given("AValue")));
              return {};
          }},
         {"SDEndRecord",

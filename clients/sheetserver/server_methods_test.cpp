@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "clients/shared/preview_file.h"
+#include "clients/shared/sd_file_reader.h"
 #include "clients/sheetserver/ini_file.h"
 #include "clients/sheetserver/method_table.h"
-#include "clients/shared/sd_file_reader.h"
 #include "clients/sheetserver/stand_in_core_calls.h"
 #include "clients/sheetserver/vantrel_functions.h"
 
@@ -90,26 +90,34 @@ TEST_F(ServerMethodsTest, SdFileRoundTripReadsBackWithTheReader) {
     call(object, "SDCloseInputFile");
 }
 
-TEST_F(ServerMethodsTest, SdOutputLeftOpenIsPutInPlaceAtDestruction) {
+// Only SDCloseFile puts the file in place: an object released with its export unfinished
+// leaves the old file as it was, and no temporary file beside it.
+TEST_F(ServerMethodsTest, SdOutputLeftOpenLeavesTheOldFileAsItWas) {
     const std::string name = (dir_ / "left.sdf").string();
+    std::ofstream(name) << "old contents\n";
     {
         VantrelFunctions object(core_);
         call(object, "SDCreateFile", {name, false});
         call(object, "SDWriteMol", {std::string(kMolfile)});
         call(object, "SDEndRecord");
     }
-    EXPECT_FALSE(fs::exists(name + ".part"));
-    EXPECT_NE(read(name).find("$$$$\r\n"), std::string::npos);
+    EXPECT_EQ(read(name), "old contents\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(ServerMethodsTest, SdWriteFieldRefusesForgedItemsAndRecords) {
     VantrelFunctions object(core_);
     call(object, "SDCreateFile", {(dir_ / "f.sdf").string(), false});
-    for (const Value& value : {Value(std::string("a\nb")), Value(std::string("$$$$")),
-                               Value(std::string("")), Value(std::string("x\r"))}) {
+    EXPECT_THROW(call(object, "SDWriteField", {std::string("n"), std::string("x")}),
+                 MethodFailure);  // no molfile yet
+    call(object, "SDWriteMol", {std::string(kMolfile)});
+    for (const Value& value :
+         {Value(std::string("a\nb")), Value(std::string("$$$$")), Value(std::string("x\r"))}) {
         EXPECT_THROW(call(object, "SDWriteField", {std::string("n"), value}), MethodFailure);
     }
     EXPECT_THROW(call(object, "SDWriteField", {std::string("a>\n> <b"), 1}), MethodFailure);
+    // An empty cell is an item without a value.
+    call(object, "SDWriteField", {std::string("n"), std::string("")});
 }
 
 TEST_F(ServerMethodsTest, SdWriteFieldUsesAPointUnderAGermanLocale) {
@@ -120,11 +128,12 @@ TEST_F(ServerMethodsTest, SdWriteFieldUsesAPointUnderAGermanLocale) {
     {
         VantrelFunctions object(core_);
         call(object, "SDCreateFile", {name, false});
+        call(object, "SDWriteMol", {std::string(kMolfile)});
         call(object, "SDWriteField", {std::string("v"), 1.5});
         call(object, "SDCloseFile");
     }
     std::setlocale(LC_NUMERIC, "C");
-    EXPECT_EQ(read(name), ">  <v>\r\n1.5\r\n\r\n");
+    EXPECT_TRUE(read(name).ends_with("M  END\r\n>  <v>\r\n1.5\r\n\r\n$$$$\r\n"));
 }
 
 TEST_F(ServerMethodsTest, SettingsOfTwoObjectsAreBothKept) {

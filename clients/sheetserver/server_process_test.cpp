@@ -1,11 +1,14 @@
 // VantrelComServer as its users run it: a real process over pipes, and its command line.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -197,6 +200,62 @@ TEST(ServerProcess, MissingCoreLibraryFailsEachCallAndTheServerStays) {
     EXPECT_EQ(server.call({RequestKind::Invoke, object, 0xE6, {kPeptide}}), expected);
     server.close_input();
     EXPECT_EQ(server.wait(), 0);
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// An SD export that ends without SDCloseFile, however the session ends, leaves the user's
+// complete file as it was; only a signal that cannot be caught may leave the temporary file,
+// and no leftover blocks the next export.
+TEST(ServerProcess, SdExportCutShortLeavesTheOldFileAsItWas) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("sd_export_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "complete.sdf").string();
+    const std::string complete = "a complete SD file\r\n$$$$\r\n";
+    const auto files_in_folder = [&] {
+        return std::distance(std::filesystem::directory_iterator(folder),
+                             std::filesystem::directory_iterator());
+    };
+    const struct {
+        const char* ending;
+        int signal_number;  // 0: the client closes the pipe
+    } cases[] = {{"pipe closed", 0}, {"SIGTERM", SIGTERM}, {"SIGKILL", SIGKILL}};
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::binary) << complete;
+        ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+        const std::uint32_t object = create_object(server);
+        ASSERT_EQ(server.call({RequestKind::Invoke, object, 0x301, {file, false}}).status,
+                  ReplyStatus::Done);
+        ASSERT_EQ(server.call({RequestKind::Invoke, object, 0x303, {kPeptide}}).status,
+                  ReplyStatus::Done);
+        if (c.signal_number == 0) {
+            server.close_input();
+            EXPECT_EQ(server.wait(), 0);
+        } else {
+            kill(server.process_id(), c.signal_number);
+            EXPECT_EQ(server.wait(), -1) << c.ending;
+        }
+        EXPECT_EQ(file_bytes(file), complete) << c.ending;
+        if (c.signal_number != SIGKILL) {
+            EXPECT_EQ(files_in_folder(), 1) << c.ending;
+        }
+    }
+    // After the leftover of the killed server, an export still goes through.
+    ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+    const std::uint32_t object = create_object(server);
+    for (const Request& request : {Request{RequestKind::Invoke, object, 0x301, {file, false}},
+                                   Request{RequestKind::Invoke, object, 0x303, {kPeptide}},
+                                   Request{RequestKind::Invoke, object, 0x302, {}}}) {
+        EXPECT_EQ(server.call(request).status, ReplyStatus::Done) << request.dispid;
+    }
+    EXPECT_TRUE(file_bytes(file).ends_with("M  END\r\n$$$$\r\n"));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ServerProcess, MessageCutShortByTheEndOfInputIsRefusedBeforeTheServerEnds) {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "clients/shared/sd_file_writer.h"
 #include "clients/shared/utf8_text.h"
 #include "clients/sheetserver/error_text.h"
-#include "clients/sheetserver/sd_file_writer.h"
 #include "clients/sheetserver/value_text.h"
 
 namespace quorvane::sheetserver {
@@ -90,6 +90,11 @@ Value checked_text(const MethodSpec& method, std::string text) {
     return text;
 }
 
+// The core library's refusal of a result longer than the limit it was given.
+bool is_result_too_large(std::string_view message) {
+    return message.substr(0, message.find(": ")).ends_with("::ResultTooLargeError");
+}
+
 std::int32_t integer_result(const std::string& text) {
     const std::optional<std::int32_t> number = parse_int32(text);
     if (!number) {
@@ -137,11 +142,21 @@ Value VantrelFunctions::call_core(const MethodSpec& method, const std::vector<st
             std::string result;
             try {
                 result = core_.unary_protein_func(text(0), code, text(1));
+            } catch (const std::exception& error) {
+                core_.limit_results(0);
+                if (method.oversize_result != nullptr && is_result_too_large(error.what())) {
+                    return std::string(method.oversize_result);
+                }
+                throw;
             } catch (...) {
                 core_.limit_results(0);
                 throw;
             }
             core_.limit_results(0);
+            if (method.oversize_result != nullptr &&
+                utf16_length(result) > method.max_result_utf16) {
+                return std::string(method.oversize_result);
+            }
             return checked_text(method, std::move(result));
         }
         case CoreCall::ProteinMw:

@@ -17,6 +17,10 @@
 #include "clients/sheetserver/method_table.h"
 #include "clients/sheetserver/sheet_value.h"
 
+namespace quorvane {
+class SDFileWriter;
+}
+
 namespace quorvane::sheetserver {
 
 // A failed method call; what() is the error text the caller sees.
@@ -25,14 +29,14 @@ class MethodFailure : public std::runtime_error {
     explicit MethodFailure(const std::string& description) : std::runtime_error(description) {}
 };
 
-class SDFileWriter;
 class ServerArguments;
 struct ServerMethodHandlers;
 
 class VantrelFunctions {
   public:
     explicit VantrelFunctions(CoreCalls& core);
-    // An SD output file left open is flushed, closed and put in place.
+    // An SD output file left open is dropped: only SDCloseFile puts a file in place, so the
+    // file of an export that did not finish stays as it was.
     ~VantrelFunctions();
     VantrelFunctions(VantrelFunctions&&) noexcept;
 

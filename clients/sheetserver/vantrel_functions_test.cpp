@@ -242,27 +242,33 @@ TEST(VantrelFunctions, KivrelDistanceReadsAnIntegerText) {
               "\"2.0\" is not a valid integer value.");
 }
 
-// The cell limit counts characters as the spreadsheet does (UTF-16 units), not bytes.
-TEST(VantrelFunctions, MolfileLongerThanACellHoldsIsAnError) {
+// The cell limit counts characters as the spreadsheet does (UTF-16 units), not bytes. A
+// molfile too large for its cell says so in the cell, whether the core library or the server
+// finds it too large.
+TEST(VantrelFunctions, MolfileLongerThanACellHoldsSaysSoInTheCell) {
     RecordingCore core;
-    const std::string too_large =
-        "The result of VANTREL_AS_MOLFILE is too large for a spreadsheet cell (32001 characters, "
-        "at most 32000).";
+    const std::string too_large = "ERROR: Molfile string too large for a spreadsheet cell.";
     const struct {
         std::string molfile;
+        std::string core_failure;
         bool fits;
     } cases[] = {
-        {std::string(32000, 'M'), true},
-        {std::string(32001, 'M'), false},
-        {std::string(31999, 'M') + "\xC3\xA9", true},           // 32001 bytes, 32000 characters
-        {std::string(31999, 'M') + "\xF0\x9F\x98\x80", false},  // a surrogate pair: 32001 units
+        {std::string(32000, 'M'), "", true},
+        {std::string(32001, 'M'), "", false},
+        {std::string(31999, 'M') + "\xC3\xA9", "", true},           // 32001 bytes, 32000 characters
+        {std::string(31999, 'M') + "\xF0\x9F\x98\x80", "", false},  // a surrogate pair: 32001 units
+        {"", "class quorvane::ResultTooLargeError: The result would be at least 40000", false},
     };
     for (const auto& c : cases) {
         core.text_result = c.molfile;
+        core.failure = c.core_failure;
         const Outcome outcome = run(core, "VANTREL_AS_MOLFILE", {"P"s});
-        EXPECT_EQ(outcome.failure, c.fits ? "" : too_large) << c.molfile.size();
-        EXPECT_EQ(outcome.value, c.fits ? Value{c.molfile} : Value{}) << c.molfile.size();
+        EXPECT_EQ(outcome.failure, "") << c.molfile.size();
+        EXPECT_EQ(outcome.value, Value{c.fits ? c.molfile : too_large}) << c.molfile.size();
     }
+    // Any other failure stays a failure.
+    core.failure = "class quorvane::ProteinError: Unknown residue";
+    EXPECT_EQ(run(core, "VANTREL_AS_MOLFILE", {"P"s}).failure, core.failure);
 }
 
 // No text result larger than a cell reaches one, whichever cell function made it.
@@ -270,7 +276,7 @@ TEST(VantrelFunctions, EveryTextLongerThanACellHoldsIsAnError) {
     RecordingCore core;
     int text_functions = 0;
     for (const MethodSpec& method : cell_functions()) {
-        if (method.result != ValueKind::Text) {
+        if (method.result != ValueKind::Text || method.oversize_result != nullptr) {
             continue;
         }
         ++text_functions;
