@@ -81,9 +81,15 @@ std::string molfile_text(Input& input) {
 
 std::string folder() {
     static const std::string made = [] {
-        char pattern[] = "/tmp/sd_round_trip_XXXXXX";
-        check(mkdtemp(pattern) != nullptr);
-        return std::string(pattern);
+        // In memory where there is such a folder: the writer's close waits for the disk.
+        for (const char* base : {"/dev/shm", "/tmp"}) {
+            std::string pattern = std::string(base) + "/sd_round_trip_XXXXXX";
+            if (mkdtemp(pattern.data()) != nullptr) {
+                return pattern;
+            }
+        }
+        check(false);
+        return std::string();
     }();
     return made;
 }

@@ -55,9 +55,10 @@ class TSDFileReader {
 
     // Reads the next record and makes it current: true when one was read, false when the
     // input ended before a molfile's "M  END". A bad record throws SDFileReaderError, and the
-    // next call reads the record after the next "$$$$". One call reads at most about three
-    // times the part limit: when the bad record's "$$$$" is further on, the next call reads
-    // on towards it and fails again.
+    // next call reads the record after the next "$$$$". One call reads at most five times the
+    // part limit (a molfile, data items and the rest of a bad record, each with one line past
+    // its limit): when the bad record's "$$$$" is further on, the next call reads on towards
+    // it and fails again.
     bool NextRecord();
 
     const std::string& Molfile() const { return molfile_; }

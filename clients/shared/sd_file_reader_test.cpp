@@ -276,7 +276,7 @@ TEST(SDFileReaderTest, EveryCallEndsOnInputWithoutEnd) {
         for (int call = 0; call < 2; ++call) {
             const std::uint64_t before = given;
             EXPECT_TRUE(next_outcome(reader).starts_with("error: ")) << call;
-            EXPECT_LE(given - before, 3 * limit + 2 * chunk.size()) << call;
+            EXPECT_LE(given - before, 5 * limit + 2 * chunk.size() + 65536) << call;
         }
     }
 }

@@ -107,30 +107,35 @@ bool TextLineReader::at_end() {
 std::uint64_t TextLineReader::read_line(std::string& line, std::size_t limit) {
     line.clear();
     std::uint64_t length = 0;
+    std::uint64_t carriage_returns = 0;
     in_line_ = false;
     while (fill()) {
         const char* begin = buffer_.data() + next_;
         const std::size_t available = buffer_.size() - next_;
-        const std::size_t stop = std::find_if(begin, begin + available,
-                                              [](char c) { return c == '\n' || c == ctrl_z; }) -
-                                 begin;
-        // The piece up to the line's end, without carriage returns, up to one past the limit.
+        // No further than the limits reach: within that the line ends or passes one of them.
+        const std::size_t window = std::min<std::uint64_t>(
+            available, (limit + 1 - length) + (limit + 1 - carriage_returns));
+        const std::size_t stop =
+            std::find_if(begin, begin + window, [](char c) { return c == '\n' || c == ctrl_z; }) -
+            begin;
+        // The pieces up to the line's end without their carriage returns, until the line or
+        // its carriage returns pass the limit.
         std::size_t p = 0;
-        while (p < stop && length <= limit) {
+        while (p < stop && length <= limit && carriage_returns <= limit) {
             const std::size_t piece_end = std::find(begin + p, begin + stop, '\r') - begin;
             const std::size_t taken = std::min<std::uint64_t>(piece_end - p, limit + 1 - length);
-            line.append(begin + p,
-                        std::min<std::size_t>(taken, limit - std::min(limit, line.size())));
+            line.append(begin + p, std::min(taken, limit - std::min(limit, line.size())));
             length += taken;
             p += taken;
-            if (p == piece_end) {
-                ++p;  // the carriage return, or the line's end
+            if (p < stop && begin[p] == '\r') {
+                ++p;
+                ++carriage_returns;
             }
         }
-        if (length > limit) {
-            next_ += std::min(p, stop);
+        if (length > limit || carriage_returns > limit) {
+            next_ += p;
             in_line_ = true;
-            break;
+            return limit + 1;
         }
         next_ += stop;
         if (stop < available) {

@@ -30,9 +30,10 @@ class TextLineReader {
     bool at_end();
 
     // Reads the next line into `line`, without its line end and carriage returns. Returns its
-    // length. A line longer than `limit` is read only to its first `limit` + 1 characters, of
-    // which `limit` are kept: the result is then `limit` + 1, and the next call reads on in the
-    // same line (in_line() is true). A read failure throws std::system_error.
+    // length. A line longer than `limit`, or with more carriage returns than that, is read only
+    // in part, of which at most `limit` characters are kept: the result is then `limit` + 1,
+    // and the next call reads on in the same line (in_line() is true). A read failure throws
+    // std::system_error.
     std::uint64_t read_line(std::string& line, std::size_t limit);
     // The previous read_line stopped inside a line.
     bool in_line() const { return in_line_; }

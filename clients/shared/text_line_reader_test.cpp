@@ -53,6 +53,7 @@ TEST(TextLineReaderTest, SplitsAtLineFeedsAndDropsCarriageReturns) {
     EXPECT_EQ(lines_of_text("abcdef\nxy\n", 2),
               (std::vector<Line>{{"ab", 3}, {"de", 3}, {"", 0}, {"xy", 2}}));
     EXPECT_EQ(lines_of_text("ab\r\rcd\n", 2), (std::vector<Line>{{"ab", 3}, {"d", 1}}));
+    EXPECT_EQ(lines_of_text("a\r\r\r\rb\n", 2), (std::vector<Line>{{"a", 3}, {"b", 1}}));
     const auto reader = TextLineReader::from_text("abcd\ne\n");
     std::string line;
     for (const bool in_line : {true, false, false}) {
