@@ -17,8 +17,12 @@ std::int64_t cell_index(double value) {
     return static_cast<std::int64_t>(std::floor(value / kCellSize));
 }
 
-double share(double distance, double clearance) {
-    return distance < clearance ? 1.0 + (clearance - distance) / clearance : 0.0;
+// The share of a pair at a squared distance; the root only for the few that clash.
+double share(double squared_distance, double clearance) {
+    if (squared_distance >= clearance * clearance) {
+        return 0.0;
+    }
+    return 1.0 + (clearance - std::sqrt(squared_distance)) / clearance;
 }
 
 bool bonded(const Atom& atom, const Atom& other) {
@@ -40,7 +44,7 @@ double clearance_of(const Atom& atom) {
     return is_residue_pseudo_atom(atom.element) ? kResidueCircleClearance : kClashDistance;
 }
 
-double distance_to_bond(double x, double y, const Bond& bond) {
+double squared_distance_to_bond(double x, double y, const Bond& bond) {
     const double ax = bond.atom1->x;
     const double ay = bond.atom1->y;
     const double dx = bond.atom2->x - ax;
@@ -48,7 +52,13 @@ double distance_to_bond(double x, double y, const Bond& bond) {
     const double length2 = dx * dx + dy * dy;
     double t = length2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / length2 : 0.0;
     t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(x - (ax + t * dx), y - (ay + t * dy));
+    const double ex = x - (ax + t * dx);
+    const double ey = y - (ay + t * dy);
+    return ex * ex + ey * ey;
+}
+
+double distance_to_bond(double x, double y, const Bond& bond) {
+    return std::sqrt(squared_distance_to_bond(x, y, bond));
 }
 
 ClashGrid::ClashGrid(const Molecule& molecule, std::vector<char> left_out)
@@ -78,7 +88,8 @@ void ClashGrid::visit_cells_of(const Bond& bond, Visit&& visit) const {
             // Cells of a long slanted bond's box far from the bond hold nothing near it.
             const double cx = (static_cast<double>(x) + 0.5) * kCellSize;
             const double cy = (static_cast<double>(y) + 0.5) * kCellSize;
-            if (distance_to_bond(cx, cy, bond) <= reach + kCellSize * M_SQRT1_2) {
+            const double near = reach + kCellSize * M_SQRT1_2;
+            if (squared_distance_to_bond(cx, cy, bond) <= near * near) {
                 visit(y * kRowStride + x);
             }
         }
@@ -146,7 +157,7 @@ double ClashGrid::atom_bond_clash(const Atom& atom, const Bond& bond) const {
     if (bond.atom1 == &atom || bond.atom2 == &atom) {
         return 0;
     }
-    return share(distance_to_bond(atom.x, atom.y, bond), clearance_of(atom));
+    return share(squared_distance_to_bond(atom.x, atom.y, bond), clearance_of(atom));
 }
 
 double ClashGrid::atom_atom_clash(const Atom& atom, const Atom& other) const {
@@ -154,7 +165,9 @@ double ClashGrid::atom_atom_clash(const Atom& atom, const Atom& other) const {
         return 0;
     }
     const double clearance = std::max(clearance_of(atom), clearance_of(other));
-    return share(std::hypot(atom.x - other.x, atom.y - other.y), clearance);
+    const double dx = atom.x - other.x;
+    const double dy = atom.y - other.y;
+    return share(dx * dx + dy * dy, clearance);
 }
 
 template <class Visit>

@@ -22,8 +22,9 @@ constexpr double kResidueCircleClearance = 0.55;
 // The clearance an atom needs.
 double clearance_of(const Atom& atom);
 
-// The distance from a point to the segment between two atoms.
+// The distance from a point to the segment between two atoms, and its square.
 double distance_to_bond(double x, double y, const Bond& bond);
+double squared_distance_to_bond(double x, double y, const Bond& bond);
 
 // A clashing pair by indexes: an atom and a bond, or (bond -1) two atoms.
 struct Clash {

@@ -288,6 +288,16 @@ std::vector<Move> ClashRemoval::moves_for(const Clash& clash) {
     for (const int index : involved) {
         add_moves_of(index, moves);
     }
+    // Atoms of one piece share its moves: each is tried once.
+    auto key = [](const Move& move) {
+        return std::make_tuple(move.kind, move.a, move.b, move.angle, move.atoms.front(),
+                               move.atoms.size());
+    };
+    std::sort(moves.begin(), moves.end(),
+              [&](const Move& x, const Move& y) { return key(x) < key(y); });
+    moves.erase(std::unique(moves.begin(), moves.end(),
+                            [&](const Move& x, const Move& y) { return key(x) == key(y); }),
+                moves.end());
     return moves;
 }
 
