@@ -10,10 +10,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "clients/admin/admin_settings.h"
 #include "clients/admin/export_files.h"
+#include "clients/admin/file_set_texts.h"
 #include "clients/admin/user_dialogs.h"
 #include "clients/shared/core_library.h"
 #include "clients/shared/cursor_guard.h"
@@ -24,7 +26,6 @@ TExportForm::TExportForm(client::CoreLibrary& core, TUserDialogs& dialogs,
                          std::function<ShownRecords()> shown_records, QWidget* parent)
     : QDialog(parent), core_(core), dialogs_(dialogs), shown_records_(std::move(shown_records)) {
     setWindowTitle("Export database to text format");
-    resize(408, 290);
 
     file_name_edit_ = new QLineEdit;
     file_name_edit_->setObjectName("ExportFilenameEdit");
@@ -74,6 +75,10 @@ TExportForm::TExportForm(client::CoreLibrary& core, TUserDialogs& dialogs,
     connect(buttons, &QDialogButtonBox::accepted, this, &TExportForm::Export);
     connect(buttons, &QDialogButtonBox::rejected, this, &TExportForm::reject);
     follow_name();
+    // The wrapped note needs more height than 290 pixels leave at 408 wide; without it the
+    // layout squeezes the record choice.
+    constexpr int kWidth = 408;
+    resize(kWidth, std::max(290, heightForWidth(kWidth)));
 }
 
 void TExportForm::LoadSettings() {
@@ -108,12 +113,9 @@ bool TExportForm::confirm_overwrite(const std::vector<std::string>& existing) {
     if (existing.empty()) {
         return true;
     }
-    QString text = "The following file(s) already exist(s). Do you want to overwrite\n\n";
-    for (const std::string& name : existing) {
-        text += "  " + QString::fromStdString(name) + "\n";
-    }
-    text += "?";
-    return dialogs_.AskYesNo(this, "File(s) already exist(s)", text, TUserDialogs::Icon::kWarning);
+    return dialogs_.AskYesNo(this, "File(s) already exist(s)",
+                             QString::fromStdString(OverwriteQuestion(existing)),
+                             TUserDialogs::Icon::kWarning);
 }
 
 void TExportForm::Export() {

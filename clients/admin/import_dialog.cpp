@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTextOption>
 
 namespace quorvane::admin {
 namespace {
@@ -27,7 +28,9 @@ TImportDialog::TImportDialog(client::CoreLibrary& core, TUserDialogs& dialogs,
     log_ = new QTextEdit;
     log_->setObjectName("RichEditLog");
     log_->setReadOnly(true);
-    log_->setLineWrapMode(QTextEdit::NoWrap);
+    // Long lines (a long name, a long message of the core library) wrap inside the log.
+    log_->setLineWrapMode(QTextEdit::WidgetWidth);
+    log_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 
     driver_ = new TImportDriver(
         core, dialogs, {this, log_, cancel_button_, accept_button_, discard_button_}, this);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "clients/admin/file_set_texts.h"
 #include "clients/admin/user_dialogs.h"
 #include "clients/shared/client_error.h"
 
@@ -86,7 +87,7 @@ TImportForm::TImportForm(client::CoreLibrary& core, TUserDialogs& dialogs, QWidg
     import_row->addWidget(cancel_button_);
     import_row->addStretch();
 
-    log_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The log wraps its lines, so only the vertical scroll bar has work to do.
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* log_label = new QLabel("&Log");
     log_label->setBuddy(log_);
@@ -128,9 +129,8 @@ void TImportForm::show_file_set() {
         const bool present = !names[i]->empty();
         any = any || present;
         check_boxes_[i]->setChecked(present);
-        check_boxes_[i]->setText(present ? "Importing " + kWhat[i] + " from \"" +
-                                               QString::fromStdString(*names[i]) + "\"."
-                                         : "No " + kWhat[i] + " data file.");
+        check_boxes_[i]->setText(
+            QString::fromStdString(ImportFileCaption(kWhat[i].toStdString(), *names[i])));
     }
     import_button_->setEnabled(any && !driver_->IsRunning());
 }
@@ -170,15 +170,10 @@ void TImportForm::after_import() {
 }
 
 void TImportForm::save_suggestions() {
-    const QString structures = QString::fromStdString(files_.structures);
-    if (structures.isEmpty()) {
+    if (files_.structures.empty()) {
         return;
     }
-    QString file = structures;
-    if (const qsizetype last = extension_start(file); last >= 0) {
-        file.truncate(last);
-    }
-    file += ".suggested.altnames.tsv";
+    const QString file = QString::fromStdString(SuggestionsFileName(files_.structures));
     if (QFileInfo::exists(file) && !dialogs_.AskYesNo(this, "File exists",
                                                       "Suggested alternative names file \"" + file +
                                                           "\" already exists. Overwrite ?",

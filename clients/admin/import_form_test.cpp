@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 #include <QTextBlock>
@@ -201,6 +202,23 @@ TEST_F(ImportWindow, ShippedSetUpdatesEveryRecordAndDiscardLeavesTheFileAsItWas)
     EXPECT_FALSE(form_.AcceptButton()->isEnabled());
     EXPECT_EQ(file_text(database_path()), before);
     EXPECT_TRUE(form_.close());
+}
+
+// Long log lines (a record's long name, a file deep in folders) wrap inside the log: nothing
+// of them lies beyond its right edge.
+TEST_F(ImportWindow, EveryLogLineIsSeenWithinTheLog) {
+    const std::vector<std::string> records = sd_records(file_text(kDefaultSet + ".sdf"));
+    const std::string long_name(120, 'X');
+    const std::string folder = folder_ / std::string(150, 'f');
+    std::filesystem::create_directories(folder);
+    write_file(folder + "/set.sdf",
+               with_item(with_item(records[0], "id", NewRecordId()), "primary_name", long_name));
+    import(folder + "/set.sdf");
+    ASSERT_GE(log_texts(*form_.Log()).size(), 3);
+    EXPECT_GT(form_.Log()->fontMetrics().horizontalAdvance(log_texts(*form_.Log()).join("")),
+              form_.Log()->viewport()->width());
+    EXPECT_EQ(form_.Log()->horizontalScrollBar()->maximum(), 0);
+    QTest::mouseClick(form_.DiscardButton(), Qt::LeftButton);
 }
 
 TEST_F(ImportWindow, SmallSetWithChangesLogsEachKindInItsColourAndAcceptCommits) {

@@ -40,6 +40,63 @@ namespace {
 const QString kCaption = "Quorvane Vantrel - admin tool";
 const QString kUsersGuide = "VantrelAdmin_2.4_UsersGuide.pdf";
 
+// "+" and "-" for the row height with their label, and the summary at the right.
+QHBoxLayout* RowSizingStrip(TMainForm& form, QLabel* summary) {
+    auto* sizing = new QHBoxLayout;
+    auto* increase = new QPushButton("+");
+    auto* decrease = new QPushButton("-");
+    increase->setObjectName("IncRowHeightButton");
+    decrease->setObjectName("DecRowHeightButton");
+    for (QPushButton* button : {increase, decrease}) {
+        button->setFixedWidth(28);
+        sizing->addWidget(button);
+    }
+    QObject::connect(increase, &QPushButton::clicked, &form, &TMainForm::IncreaseRowHeight);
+    QObject::connect(decrease, &QPushButton::clicked, &form, &TMainForm::DecreaseRowHeight);
+    sizing->addWidget(new QLabel("Row height"));
+    sizing->addStretch();
+    sizing->addWidget(summary);
+    return sizing;
+}
+
+// The column that shows the field, in its upper or lower row; -1 when none does.
+int ColumnOfField(const TGridModel& model, const QString& field) {
+    for (int column = 0; column < model.columnCount(); ++column) {
+        if (model.column(column).field == field || model.column(column).lower_field == field) {
+            return column;
+        }
+    }
+    return -1;
+}
+
+// The alternative-names grid under its label.
+QWidget* PanelWithAltNamesGrid(QTableView* grid) {
+    auto* panel = new QWidget;
+    panel->setObjectName("AltNamesPanel");
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel("&Alternative names");
+    label->setBuddy(grid);
+    layout->addWidget(label);
+    layout->addWidget(grid);
+    return panel;
+}
+
+// Each band wide enough for the captions of both its fields, with room for the sort arrow; the
+// structure pictures get 200 pixels at least, the others 120.
+void SizeBandColumns(QTableView& grid, const TGridModel& model) {
+    const QFontMetrics metrics(grid.horizontalHeader()->font());
+    for (int column = 0; column < model.columnCount(); ++column) {
+        const QString caption = model.headerData(column, Qt::Horizontal).toString();
+        int caption_width = 0;
+        for (const QString& line : caption.split('\n')) {
+            caption_width = std::max(caption_width, metrics.horizontalAdvance(line + " \u25B2"));
+        }
+        const int least = model.column(column).kind == CellKind::kPicture ? 200 : 120;
+        grid.setColumnWidth(column, std::max(least, caption_width + 16));
+    }
+}
+
 }  // namespace
 
 TMainForm::TMainForm(TAbstractDataModule& data, TUserDialogs& dialogs,
@@ -90,22 +147,9 @@ QWidget* TMainForm::make_modifications_page() {
     alt_names_sorted_ = std::make_unique<TGridSortModel>(*alt_names_model_);
 
     auto* page = new QWidget;
-    auto* sizing = new QHBoxLayout;
-    auto* increase = new QPushButton("+");
-    auto* decrease = new QPushButton("-");
-    increase->setObjectName("IncRowHeightButton");
-    decrease->setObjectName("DecRowHeightButton");
-    for (QPushButton* button : {increase, decrease}) {
-        button->setFixedWidth(28);
-        sizing->addWidget(button);
-    }
-    connect(increase, &QPushButton::clicked, this, &TMainForm::IncreaseRowHeight);
-    connect(decrease, &QPushButton::clicked, this, &TMainForm::DecreaseRowHeight);
-    sizing->addWidget(new QLabel("Row height"));
-    sizing->addStretch();
     summary_label_ = new QLabel;
     summary_label_->setObjectName("ModGridSummaryLabel");
-    sizing->addWidget(summary_label_);
+    QHBoxLayout* sizing = RowSizingStrip(*this, summary_label_);
 
     mod_grid_ = make_grid(*mod_model_, *mod_sorted_);
     mod_grid_->setObjectName("ModGrid");
@@ -115,27 +159,14 @@ QWidget* TMainForm::make_modifications_page() {
         keep_current_row_shown();
         update_summary();
     });
-    // Wide enough for the captions of both fields of a band, with room for the sort arrow.
-    const QFontMetrics metrics(mod_grid_->horizontalHeader()->font());
-    for (int column = 0; column < mod_model_->columnCount(); ++column) {
-        const QString caption = mod_model_->headerData(column, Qt::Horizontal).toString();
-        int caption_width = 0;
-        for (const QString& line : caption.split('\n')) {
-            caption_width = std::max(caption_width, metrics.horizontalAdvance(line + " \u25B2"));
-        }
-        mod_grid_->setColumnWidth(column, std::max(column == 1 ? 200 : 120, caption_width + 16));
-    }
+    SizeBandColumns(*mod_grid_, *mod_model_);
+    comments_band_ = ColumnOfField(*mod_model_, "COMMENTS");
+    comments_band_least_ = mod_grid_->columnWidth(comments_band_);
+    mod_grid_->viewport()->installEventFilter(this);
     alt_names_grid_ = make_grid(*alt_names_model_, *alt_names_sorted_);
     alt_names_grid_->setObjectName("AltNamesGrid");
 
-    alt_names_panel_ = new QWidget;
-    alt_names_panel_->setObjectName("AltNamesPanel");
-    auto* alt_layout = new QVBoxLayout(alt_names_panel_);
-    alt_layout->setContentsMargins(0, 0, 0, 0);
-    auto* alt_label = new QLabel("&Alternative names");
-    alt_label->setBuddy(alt_names_grid_);
-    alt_layout->addWidget(alt_label);
-    alt_layout->addWidget(alt_names_grid_);
+    alt_names_panel_ = PanelWithAltNamesGrid(alt_names_grid_);
 
     splitter_ = new QSplitter(Qt::Vertical);
     splitter_->addWidget(WithFilterBar(mod_grid_, filter_bar_));
@@ -328,6 +359,26 @@ void TMainForm::apply_row_height() {
     mod_grid_->verticalHeader()->setDefaultSectionSize(
         RowHeightOfPicture(picture_height_, two_lines));
     applying_row_height_ = false;
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mod_grid_->viewport() && event->type() == QEvent::Resize) {
+        fill_grid_width();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::fill_grid_width() {
+    if (comments_band_ < 0) {
+        return;
+    }
+    std::vector<int> widths;
+    for (int column = 0; column < mod_model_->columnCount(); ++column) {
+        widths.push_back(mod_grid_->isColumnHidden(column) ? 0 : mod_grid_->columnWidth(column));
+    }
+    mod_grid_->setColumnWidth(
+        comments_band_, FillingColumnWidth(widths, comments_band_, mod_grid_->viewport()->width(),
+                                           comments_band_least_));
 }
 
 void TMainForm::row_dragged(int new_height) {

@@ -84,6 +84,7 @@ class TMainForm : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QWidget* make_modifications_page();
@@ -99,6 +100,8 @@ class TMainForm : public QMainWindow {
     void keep_current_row_shown();
     void update_summary();
     void apply_row_height();
+    // The comments band takes the width the other columns leave in the grid.
+    void fill_grid_width();
     // The user dragged a row's edge: every row takes that height.
     void row_dragged(int new_height);
     void remind_of_backup();
@@ -113,6 +116,8 @@ class TMainForm : public QMainWindow {
     QString program_folder_;
     int picture_height_ = kInitialPictureHeight;
     bool applying_row_height_ = false;
+    int comments_band_ = -1;
+    int comments_band_least_ = 0;
 
     QTabWidget* pages_ = nullptr;
     QTableView* mod_grid_ = nullptr;

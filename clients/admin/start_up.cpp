@@ -75,6 +75,14 @@ int PictureHeightOfRow(int row_height) {
     return std::max(row_height - kRowTextRoom, 10);
 }
 
+int FillingColumnWidth(const std::vector<int>& widths, int column, int view_width, int least) {
+    int others = 0;
+    for (std::size_t index = 0; index < widths.size(); ++index) {
+        others += static_cast<int>(index) == column ? 0 : widths[index];
+    }
+    return std::max(view_width - others, least);
+}
+
 QPoint PluginWindowTopLeft(const QRect& editor_frame) {
     // QRect::right() is the last column of the editor; the window starts on the next one.
     return {editor_frame.right() + 1, editor_frame.top()};

@@ -42,6 +42,10 @@ inline constexpr int kRowTextRoom = 30;
 int RowHeightOfPicture(int picture_height, int two_text_lines);
 int PictureHeightOfRow(int row_height);
 
+// The width of the column that takes a grid's spare width, so that the columns fill the view:
+// the view's width less the other columns' widths, never less than the column's least width.
+int FillingColumnWidth(const std::vector<int>& widths, int column, int view_width, int least);
+
 // A dialog of the given size centred over the main window, never above or left of the screen's
 // origin.
 QPoint CenterOver(const QRect& main_window, const QSize& dialog);

@@ -88,6 +88,24 @@ TEST(StartUp, CaptionSummaryRowHeightAndPlacement) {
     EXPECT_EQ(CenterOver(QRect(0, 0, 300, 200), QSize(400, 300)), QPoint(0, 0));
 }
 
+TEST(StartUp, TheCommentsBandTakesTheSpareWidthOfTheGrid) {
+    struct Case {
+        std::vector<int> widths;
+        int column, view, least, width;
+    };
+    for (const Case& c : {
+             Case{{100, 200, 120}, 2, 1000, 120, 700},  // the spare width goes to the column
+             Case{{100, 200, 700}, 2, 1000, 120, 700},  // columns that fill the view stay
+             Case{{100, 200, 120}, 2, 350, 120, 120},   // a narrow view: never below the least
+             Case{{100, 0, 120}, 2, 500, 120, 400},     // a hidden column takes no width
+             Case{{100, 200, 120}, 0, 1000, 50, 680},   // any column may be the one
+             Case{{}, 0, 300, 10, 300},
+         }) {
+        EXPECT_EQ(FillingColumnWidth(c.widths, c.column, c.view, c.least), c.width)
+            << c.view << " " << c.column;
+    }
+}
+
 TEST(StartUp, CoreVersionAcceptedByPrefixAndTheAllowedList) {
     const std::string shipped = std::string(kExpectedCoreVersion) + " 64-bit)";
     EXPECT_TRUE(CoreVersionAccepted(shipped, {}));

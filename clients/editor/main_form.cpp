@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
+#include <initializer_list>
 
 #include "clients/editor/about_box.h"
 #include "clients/editor/debug_form.h"
@@ -55,6 +56,37 @@ constexpr int kMoleculeRenderInfo = 1015;
 constexpr char kMoleculeOptions[] = "implicit-hydrogens=1";
 constexpr char kUsersGuide[] = "HvkEditor_1.0_UsersGuide.pdf";
 const QString kHvkFilter = QStringLiteral("HVK files (*.hvk);;All files (*)");
+
+// The item that Modify and Revert select stays visible while the picker has the focus.
+void KeepSelectionShownWithoutFocus(QPlainTextEdit& memo) {
+    QPalette palette = memo.palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    }
+    memo.setPalette(palette);
+}
+
+// The text with Modify, Revert and the caret label (which takes the rest of the row) below it,
+// and the error text under them with a splitter of its own.
+QSplitter* TextAndErrors(QWidget* text, QWidget* modify, QWidget* revert, QWidget* caret_label,
+                         QWidget* errors) {
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(modify);
+    buttons->addWidget(revert);
+    buttons->addWidget(caret_label, 1);
+    auto* editing = new QWidget;
+    auto* editing_layout = new QVBoxLayout(editing);
+    editing_layout->setContentsMargins(0, 0, 0, 0);
+    editing_layout->addWidget(text, 1);
+    editing_layout->addLayout(buttons);
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->addWidget(editing);
+    splitter->addWidget(errors);
+    splitter->setStretchFactor(0, 1);
+    splitter->setChildrenCollapsible(false);
+    return splitter;
+}
 
 QTimer* one_shot(int delay_ms, QObject* parent, const char* name) {
     auto* timer = new QTimer(parent);
@@ -104,12 +136,7 @@ void TMainForm::build_widgets() {
     HvkMemo_->setObjectName("HvkMemo");
     HvkMemo_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     HvkMemo_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    // The item that Modify and Revert select stays visible while the picker has the focus.
-    QPalette palette = HvkMemo_->palette();
-    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
-        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
-    }
-    HvkMemo_->setPalette(palette);
+    KeepSelectionShownWithoutFocus(*HvkMemo_);
     connect(HvkMemo_, &QPlainTextEdit::textChanged, this, &TMainForm::HvkMemoChange);
     HvkMemo_->installEventFilter(this);
     HvkMemo_->viewport()->installEventFilter(this);
@@ -124,11 +151,6 @@ void TMainForm::build_widgets() {
     CurrentSelectionInfoLabel_->setObjectName("CurrentSelectionInfoLabel");
     connect(ModifyButton_, &QPushButton::clicked, this, [this] { ModifyButtonClick(); });
     connect(RevertButton_, &QPushButton::clicked, this, [this] { RevertButtonClick(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addWidget(ModifyButton_);
-    buttons->addWidget(RevertButton_);
-    buttons->addWidget(CurrentSelectionInfoLabel_, 1);
 
     ErrMsgMemo_ = new QPlainTextEdit;
     ErrMsgMemo_->setObjectName("ErrMsgMemo");
@@ -139,18 +161,8 @@ void TMainForm::build_widgets() {
     ErrMsgPanel_ = ErrMsgMemo_;
     ErrMsgPanel_->hide();
 
-    auto* editing = new QWidget;
-    auto* editing_layout = new QVBoxLayout(editing);
-    editing_layout->setContentsMargins(0, 0, 0, 0);
-    editing_layout->addWidget(HvkMemo_, 1);
-    editing_layout->addLayout(buttons);
-    // The error text below the text, with a splitter of its own, shown while there is one.
-    auto* top_splitter = new QSplitter(Qt::Vertical);
-    top_splitter->addWidget(editing);
-    top_splitter->addWidget(ErrMsgPanel_);
-    top_splitter->setStretchFactor(0, 1);
-    top_splitter->setChildrenCollapsible(false);
-    TopPanel_ = top_splitter;
+    TopPanel_ = TextAndErrors(HvkMemo_, ModifyButton_, RevertButton_, CurrentSelectionInfoLabel_,
+                              ErrMsgPanel_);
     TopPanel_->setObjectName("TopPanel");
 
     SequencePanel_ = new rendering::PicturePanel(rendering::PictureKind::kSequence, {});

@@ -4,7 +4,10 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <string>
 #include <vector>
+
+#include "clients/shared/model_contract_test_support.h"
 
 namespace quorvane::client {
 namespace {
@@ -52,6 +55,25 @@ QStringList names_in_order(const QAbstractItemModel& model) {
         names << model.index(row, ModificationListModel::kName).data().toString();
     }
     return names;
+}
+
+// The picker's models keep Qt's model contract through new rows, emptied rows and sorting.
+TEST(ModificationListModel, KeepsTheModelContract) {
+    test::ModelContract contract;
+    ModificationListModel model;
+    ModificationSortModel sorted;
+    sorted.setSourceModel(&model);
+    contract.Watch(&model);
+    contract.Watch(&sorted);
+    model.SetRows(rows_with_masses({3.0, 1.0, 2.0}));
+    for (int column = 0; column < ModificationListModel::kColumnCount; ++column) {
+        sorted.sort(column, Qt::DescendingOrder);
+    }
+    model.SetRows(rows_with_masses({5.0, 4.0}));
+    sorted.sort(ModificationListModel::kMass);
+    model.SetRows({});
+    EXPECT_EQ(names_in_order(sorted), QStringList());
+    EXPECT_EQ(test::ModelContract::complaints(), std::vector<std::string>());
 }
 
 TEST(ModificationSortModel, SortsMassesByTheStoredNumbersInAnyLocale) {

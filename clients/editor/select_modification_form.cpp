@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 #include "clients/editor/modification_list_model.h"
 #include "clients/shared/core_library.h"
@@ -80,6 +81,46 @@ int column_width(const QTableView& view, int column) {
     return std::max(width, kColumnWidths[column]);
 }
 
+// "+" and "-" for the row height and their label.
+QHBoxLayout* RowHeightStrip(QDialog& dialog, const std::function<void()>& increase,
+                            const std::function<void()>& decrease) {
+    auto* inc = new QPushButton(QStringLiteral("+"), &dialog);
+    inc->setObjectName(QStringLiteral("IncRowHeightButton"));
+    auto* dec = new QPushButton(QStringLiteral("-"), &dialog);
+    dec->setObjectName(QStringLiteral("DecRowHeightButton"));
+    auto* label = new QLabel(QStringLiteral("Row height"), &dialog);
+    label->setObjectName(QStringLiteral("RowHeightLabel"));
+    for (QPushButton* button : {inc, dec}) {
+        button->setAutoDefault(false);
+        button->setFixedWidth(button->sizeHint().height());
+    }
+    QObject::connect(inc, &QPushButton::clicked, &dialog, increase);
+    QObject::connect(dec, &QPushButton::clicked, &dialog, decrease);
+    auto* strip = new QHBoxLayout;
+    strip->addWidget(inc);
+    strip->addWidget(dec);
+    strip->addWidget(label);
+    strip->addStretch();
+    return strip;
+}
+
+// OK (the default button, off until a row is chosen) and Cancel at the right.
+QHBoxLayout* OkCancelRow(QDialog& dialog, QPushButton* ok) {
+    ok->setObjectName(QStringLiteral("OkButton"));
+    ok->setDefault(true);
+    ok->setEnabled(false);
+    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), &dialog);
+    cancel->setObjectName(QStringLiteral("CancelButton"));
+    cancel->setAutoDefault(false);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    return buttons;
+}
+
 QString caption_of_kind(char kind) {
     return kind == ' '
                ? QStringLiteral("Residue modifications")
@@ -100,25 +141,9 @@ TSelectModificationForm::TSelectModificationForm(CoreLibrary& library, QWidget* 
 TSelectModificationForm::~TSelectModificationForm() = default;
 
 void TSelectModificationForm::build_widgets() {
-    auto* inc = new QPushButton(QStringLiteral("+"), this);
-    inc->setObjectName(QStringLiteral("IncRowHeightButton"));
-    auto* dec = new QPushButton(QStringLiteral("-"), this);
-    dec->setObjectName(QStringLiteral("DecRowHeightButton"));
-    auto* label = new QLabel(QStringLiteral("Row height"), this);
-    label->setObjectName(QStringLiteral("RowHeightLabel"));
-    for (QPushButton* button : {inc, dec}) {
-        button->setAutoDefault(false);
-        button->setFixedWidth(button->sizeHint().height());
-    }
-    connect(inc, &QPushButton::clicked, this,
-            [this] { SetRowHeight(RowHeight_ + kRowHeightStep); });
-    connect(dec, &QPushButton::clicked, this,
-            [this] { SetRowHeight(std::max(RowHeight_ - kRowHeightStep, kMinimumRowHeight)); });
-    auto* strip = new QHBoxLayout;
-    strip->addWidget(inc);
-    strip->addWidget(dec);
-    strip->addWidget(label);
-    strip->addStretch();
+    QHBoxLayout* strip = RowHeightStrip(
+        *this, [this] { SetRowHeight(RowHeight_ + kRowHeightStep); },
+        [this] { SetRowHeight(std::max(RowHeight_ - kRowHeightStep, kMinimumRowHeight)); });
 
     model_ = new ModificationListModel(this);
     sort_model_ = new ModificationSortModel(this);
@@ -162,18 +187,7 @@ void TSelectModificationForm::build_widgets() {
     });
 
     OkButton_ = new QPushButton(QStringLiteral("&OK"), this);
-    OkButton_->setObjectName(QStringLiteral("OkButton"));
-    OkButton_->setDefault(true);
-    OkButton_->setEnabled(false);
-    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cancel->setObjectName(QStringLiteral("CancelButton"));
-    cancel->setAutoDefault(false);
-    connect(OkButton_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkButton_);
-    buttons->addWidget(cancel);
+    QHBoxLayout* buttons = OkCancelRow(*this, OkButton_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(strip);
@@ -195,6 +209,7 @@ void TSelectModificationForm::FillList() {
     model_->SetRows(ReadModificationRows(library_, TerminalKind_));
     // Terminal modifications have no residue; the column comes back at its width.
     ModsListView_->setColumnHidden(Column::kResidue, TerminalKind_ != ' ');
+    fit_names();
     setWindowTitle(caption_of_kind(TerminalKind_));
     ModsListView_->scrollToTop();
     if (SortColumn_ != -1) {
@@ -231,6 +246,20 @@ void TSelectModificationForm::ColumnClick(int column) {
     SortColumn_ = column;
     sort_model_->sort(SortColumn_, SortDirection_ < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
     SetSortArrow(SortColumn_, SortDirection_);
+}
+
+void TSelectModificationForm::fit_names() {
+    // The design width cuts long names ("Arg(Me2,asym)"): the column takes the widest name and
+    // the window grows by as much, so that every column stays in view.
+    QHeaderView* header = ModsListView_->horizontalHeader();
+    const int missing =
+        static_cast<const QAbstractItemView*>(ModsListView_)->sizeHintForColumn(Column::kName) -
+        header->sectionSize(Column::kName);
+    if (missing <= 0) {
+        return;
+    }
+    header->resizeSection(Column::kName, header->sectionSize(Column::kName) + missing);
+    resize(width() + missing, height());
 }
 
 void TSelectModificationForm::SetRowHeight(int height) {

@@ -58,6 +58,7 @@ class TSelectModificationForm : public QDialog {
     void build_widgets();
     void ColumnClick(int column);
     void SetRowHeight(int height);
+    void fit_names();
 
     CoreLibrary& library_;
     char TerminalKind_ = ' ';

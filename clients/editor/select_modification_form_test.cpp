@@ -16,6 +16,7 @@
 
 #include "clients/editor/editor_test_support.h"
 #include "clients/editor/modification_list_model.h"
+#include "clients/rendering/whole_texts_test_support.h"
 #include "clients/shared/client_test_support.h"
 #include "clients/shared/core_library.h"
 
@@ -146,6 +147,25 @@ TEST_F(Picker, ListsTheEnabledModificationsOfEachKind) {
     EXPECT_NE(alternatives.find("AcSer"), std::string::npos) << alternatives;
     EXPECT_NE(alternatives.find("D-AcSer (D-form)"), std::string::npos) << alternatives;
     EXPECT_EQ(ser_ac.siblingAtColumn(Column::kResidue).data().toString(), "S");
+}
+
+// Long names such as "Arg(Me2,asym)" are seen whole beside the other columns, and the window
+// opens with every column and its captions in view.
+TEST_F(Picker, EveryNameIsSeenWholeWithEveryColumnInView) {
+    for (const char kind : {' ', 'N', 'C'}) {
+        SCOPED_TRACE(kind);
+        fill(kind);
+        int widest_name = 0;
+        for (const std::string& name : column(Column::kName)) {
+            widest_name = std::max(
+                widest_name, view_->fontMetrics().horizontalAdvance(QString::fromStdString(name)));
+        }
+        // The text margins of a cell (3 pixels each side) come off the column's width.
+        EXPECT_LE(widest_name + 6, view_->columnWidth(Column::kName));
+        const QHeaderView* header = view_->horizontalHeader();
+        EXPECT_LE(header->length(), view_->viewport()->width());
+        EXPECT_EQ(test::CutCaptions(form_), std::vector<std::string>());
+    }
 }
 
 TEST_F(Picker, TheKindReachesTheDatabaseAsAValueNotAsSql) {
