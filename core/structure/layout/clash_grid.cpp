@@ -75,23 +75,36 @@ ClashGrid::Cell ClashGrid::cell_of(double x, double y) {
     return cell_index(y) * kRowStride + cell_index(x);
 }
 
-// Every cell that an atom within clearance of the bond can lie in.
+// Every cell that an atom within clearance of the bond can lie in: column by column along a
+// flat bond (row by row along a steep one), the cells of the bond's span in that column
+// widened by the clearance, so that a long slanted bond costs its length, not its box.
 template <class Visit>
 void ClashGrid::visit_cells_of(const Bond& bond, Visit&& visit) const {
     const double reach = kResidueCircleClearance;
-    const std::int64_t x0 = cell_index(std::min(bond.atom1->x, bond.atom2->x) - reach);
-    const std::int64_t x1 = cell_index(std::max(bond.atom1->x, bond.atom2->x) + reach);
-    const std::int64_t y0 = cell_index(std::min(bond.atom1->y, bond.atom2->y) - reach);
-    const std::int64_t y1 = cell_index(std::max(bond.atom1->y, bond.atom2->y) + reach);
-    for (std::int64_t y = y0; y <= y1; ++y) {
-        for (std::int64_t x = x0; x <= x1; ++x) {
-            // Cells of a long slanted bond's box far from the bond hold nothing near it.
-            const double cx = (static_cast<double>(x) + 0.5) * kCellSize;
-            const double cy = (static_cast<double>(y) + 0.5) * kCellSize;
-            const double near = reach + kCellSize * M_SQRT1_2;
-            if (squared_distance_to_bond(cx, cy, bond) <= near * near) {
-                visit(y * kRowStride + x);
-            }
+    const bool steep =
+        std::fabs(bond.atom2->y - bond.atom1->y) > std::fabs(bond.atom2->x - bond.atom1->x);
+    // Along the major axis u, across it v.
+    const double u1 = steep ? bond.atom1->y : bond.atom1->x;
+    const double v1 = steep ? bond.atom1->x : bond.atom1->y;
+    const double u2 = steep ? bond.atom2->y : bond.atom2->x;
+    const double v2 = steep ? bond.atom2->x : bond.atom2->y;
+    const double low_u = std::min(u1, u2);
+    const double high_u = std::max(u1, u2);
+    auto v_at = [&](double u) {
+        const double clamped = std::clamp(u, low_u, high_u);
+        return u2 == u1 ? v1 : v1 + (v2 - v1) * (clamped - u1) / (u2 - u1);
+    };
+    for (std::int64_t column = cell_index(low_u - reach); column <= cell_index(high_u + reach);
+         ++column) {
+        const double left = static_cast<double>(column) * kCellSize;
+        const double a = v_at(left);
+        const double b = v_at(left + kCellSize);
+        // Twice the clearance: the nearest point of the bond may lie in the next column,
+        // at most one clearance further across (the slope is at most 1).
+        const std::int64_t first = cell_index(std::min(a, b) - 2 * reach);
+        const std::int64_t last = cell_index(std::max(a, b) + 2 * reach);
+        for (std::int64_t across = first; across <= last; ++across) {
+            visit(steep ? column * kRowStride + across : across * kRowStride + column);
         }
     }
 }
