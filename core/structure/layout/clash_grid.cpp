@@ -81,6 +81,7 @@ ClashGrid::Cell ClashGrid::cell_of(double x, double y) {
 template <class Visit>
 void ClashGrid::visit_cells_of(const Bond& bond, Visit&& visit) const {
     const double reach = kResidueCircleClearance;
+    const double near = reach + kCellSize * M_SQRT1_2;
     const bool steep =
         std::fabs(bond.atom2->y - bond.atom1->y) > std::fabs(bond.atom2->x - bond.atom1->x);
     // Along the major axis u, across it v.
@@ -104,7 +105,12 @@ void ClashGrid::visit_cells_of(const Bond& bond, Visit&& visit) const {
         const std::int64_t first = cell_index(std::min(a, b) - 2 * reach);
         const std::int64_t last = cell_index(std::max(a, b) + 2 * reach);
         for (std::int64_t across = first; across <= last; ++across) {
-            visit(steep ? column * kRowStride + across : across * kRowStride + column);
+            // Only cells whose centre is near enough to the bond to hold a near atom.
+            const double cu = (static_cast<double>(column) + 0.5) * kCellSize;
+            const double cv = (static_cast<double>(across) + 0.5) * kCellSize;
+            if (squared_distance_to_bond(steep ? cv : cu, steep ? cu : cv, bond) <= near * near) {
+                visit(steep ? column * kRowStride + across : across * kRowStride + column);
+            }
         }
     }
 }
