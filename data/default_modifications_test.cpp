@@ -41,6 +41,7 @@
 #include "core/protein/residues/residue_key_map.h"
 #include "core/protein/residues/residue_structures.h"
 #include "core/protein/residues/residue_table.h"
+#include "testlib/file_text.h"
 #include "testlib/modification_database_files.h"
 
 namespace quorvane {
@@ -69,14 +70,6 @@ const std::vector<std::string> kUniTermColumns = {"id",
 
 constexpr double kProtonMass = 1.007276466621;
 
-std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << path;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 std::vector<std::string> split(const std::string& text, const std::string& separator) {
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -101,7 +94,7 @@ struct SdRecord {
 // A record is the molfile up to "M  END", then items of a "> <name>" line, one value line
 // (none for an empty value) and an empty line; the file is CR LF throughout.
 std::vector<SdRecord> read_sd_file() {
-    const std::string bytes = file_bytes(kSdFile);
+    const std::string bytes = test::file_text(kSdFile);
     std::vector<std::string> chunks = split(bytes, "$$$$\r\n");
     EXPECT_EQ(chunks.back(), "") << "the file must end with a record end";
     chunks.pop_back();
@@ -140,7 +133,7 @@ std::vector<SdRecord> read_sd_file() {
 // Rows of a tab file as maps from its header's column names; the header must be `columns`.
 std::vector<std::map<std::string, std::string>> read_tab_file(
     const std::string& path, const std::vector<std::string>& columns, const std::string& line_end) {
-    std::vector<std::string> lines = split(file_bytes(path), line_end);
+    std::vector<std::string> lines = split(test::file_text(path), line_end);
     EXPECT_EQ(lines.back(), "") << path;
     lines.pop_back();
     EXPECT_EQ(split(lines.at(0), "\t"), columns) << path;
@@ -290,7 +283,7 @@ TEST_F(DefaultModificationsTest, SdFileIsInTheExportLayout) {
         }
         exported += "$$$$\r\n";
     }
-    EXPECT_TRUE(exported == file_bytes(kSdFile));
+    EXPECT_TRUE(exported == test::file_text(kSdFile));
     for (std::size_t i = 1; i < records().size(); ++i) {
         EXPECT_LT(records()[i - 1].field("id"), records()[i].field("id")) << "identifier order";
     }
@@ -484,9 +477,9 @@ TEST_F(DefaultModificationsTest, ImportsIntoAnEmptyDatabaseAndExportsTheSameFile
     export_modification_file_set(database_file, (out + ".sdf").c_str(),
                                  (out + ".altnames.tsv").c_str(), (out + ".uniterms.tsv").c_str(),
                                  false, nullptr);
-    EXPECT_TRUE(file_bytes(out + ".sdf") == file_bytes(kSdFile));
-    EXPECT_TRUE(file_bytes(out + ".altnames.tsv") == file_bytes(kAltNamesFile));
-    EXPECT_TRUE(file_bytes(out + ".uniterms.tsv") == file_bytes(kUniTermsFile));
+    EXPECT_TRUE(test::file_text(out + ".sdf") == test::file_text(kSdFile));
+    EXPECT_TRUE(test::file_text(out + ".altnames.tsv") == test::file_text(kAltNamesFile));
+    EXPECT_TRUE(test::file_text(out + ".uniterms.tsv") == test::file_text(kUniTermsFile));
 
     // Every name at once, as a protein text naming them all would ask for them.
     std::vector<std::string> names;

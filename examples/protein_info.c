@@ -73,13 +73,13 @@ int main(int argc, char** argv) {
         free(loaded);
         return 1;
     }
-    int failed = print_text("format", protein, 1000);
-    failed = failed || print_text("sequence", protein, 1006);
-    failed = failed || print_text("formula", protein, 1007);
-    failed = failed || print_mass("average mass", protein, 2001);
-    failed = failed || print_mass("monoisotopic mass", protein, 2002);
-    failed = failed || print_text("InChIKey", protein, 1022);
-    failed = failed || print_text("canonical HVK", protein, 1018);
+    int failed = print_text("format", protein, VNTLDSK_FORMAT_READ);
+    failed = failed || print_text("sequence", protein, VNTLDSK_SEQUENCE);
+    failed = failed || print_text("formula", protein, VNTLDSK_SUM_FORMULA);
+    failed = failed || print_mass("average mass", protein, VNTLDSK_AVERAGE_MASS);
+    failed = failed || print_mass("monoisotopic mass", protein, VNTLDSK_MONOISOTOPIC_MASS);
+    failed = failed || print_text("InChIKey", protein, VNTLDSK_INCHI_KEY);
+    failed = failed || print_text("canonical HVK", protein, VNTLDSK_CANONICAL_HVK);
     free(loaded);
     return failed;
 }

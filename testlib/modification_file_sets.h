@@ -12,6 +12,7 @@
 
 #include "core/molecule/mdl/mdl_writer.h"
 #include "core/molecule/model/molecule.h"
+#include "testlib/file_text.h"
 
 namespace quorvane::test {
 
@@ -106,16 +107,6 @@ inline void write_file(const std::string& path, const std::string& bytes) {
     if (!out) {
         throw std::runtime_error("cannot write " + path);
     }
-}
-
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path);
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 }  // namespace quorvane::test

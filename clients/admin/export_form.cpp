@@ -83,11 +83,7 @@ TExportForm::TExportForm(client::CoreLibrary& core, TUserDialogs& dialogs,
 
 void TExportForm::LoadSettings() {
     ExportSettings choices;
-    try {
-        choices = ReadExportSettings(*OpenSettings());
-    } catch (const std::exception& error) {
-        dialogs_.ShowError(this, QString::fromUtf8(error.what()));
-    }
+    dialogs_.ShowErrorsOf(this, [&] { choices = ReadExportSettings(*OpenSettings()); });
     kinds_[0]->setChecked(choices.structures);
     kinds_[1]->setChecked(choices.alternative_names);
     kinds_[2]->setChecked(choices.uniprot_terminal_names);

@@ -193,11 +193,7 @@ int TModFilterBar::structure_column() const {
 }
 
 void TModFilterBar::run(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        dialogs_.ShowError(window(), QString::fromUtf8(error.what()));
-    }
+    dialogs_.ShowErrorsOf(window(), action);
 }
 
 // A failure inside the grid's filtering is shown once the filtering is over: a dialog there
@@ -267,16 +263,6 @@ void TModFilterBar::PutCriterion(const QString& caption, CriterionOperator op,
         if (shown == caption) {
             filter_.Put({field, caption, op, value, "\"" + value + "\""});
             filter_.active = true;
-            filter_changed();
-            return;
-        }
-    }
-}
-
-void TModFilterBar::RemoveCriterion(const QString& caption) {
-    for (const FilterCriterion& criterion : filter_.Criteria()) {
-        if (criterion.caption == caption) {
-            filter_.Remove(criterion.field);
             filter_changed();
             return;
         }

@@ -49,7 +49,6 @@ class TModFilterBar : public QWidget {
     void SetRootOperator(RootOperator root);
     // A criterion on a grid column (by its caption), replacing one on the same column.
     void PutCriterion(const QString& caption, CriterionOperator op, const QString& value);
-    void RemoveCriterion(const QString& caption);
     void SetFilterActive(bool active);
     void ClearFilter();
     bool FilterInEffect() const { return filter_.InEffect(); }

@@ -30,11 +30,7 @@ TImportDriver::TImportDriver(client::CoreLibrary& core, TUserDialogs& dialogs,
 }
 
 void TImportDriver::answer(void (TImportDriver::*decision)()) {
-    try {
-        (this->*decision)();
-    } catch (const std::exception& error) {
-        dialogs_.ShowError(controls_.form, QString::fromUtf8(error.what()));
-    }
+    dialogs_.ShowErrorsOf(controls_.form, [&] { (this->*decision)(); });
 }
 
 bool TImportDriver::RefuseClose() {

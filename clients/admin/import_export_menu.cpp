@@ -87,13 +87,11 @@ void TImportExportMenu::ShowImport() {
     if (!form.Accepted()) {
         return;
     }
-    try {
+    dialogs_.ShowErrorsOf(&main_window_, [this] {
         const auto busy = client::NewCursorGuard();
         data_.ReloadModifications();
         data_.ReloadUniTermNames();
-    } catch (const std::exception& error) {
-        dialogs_.ShowError(&main_window_, QString::fromUtf8(error.what()));
-    }
+    });
 }
 
 void TImportExportMenu::ShowImportFromClipboard() {
@@ -102,11 +100,7 @@ void TImportExportMenu::ShowImportFromClipboard() {
     if (!form.Accepted()) {
         return;
     }
-    try {
-        refresh_();
-    } catch (const std::exception& error) {
-        dialogs_.ShowError(&main_window_, QString::fromUtf8(error.what()));
-    }
+    dialogs_.ShowErrorsOf(&main_window_, refresh_);
 }
 
 void TImportExportMenu::ShowExport() {

@@ -25,6 +25,7 @@
 #include "clients/shared/core_library.h"
 #include "clients/shared/cursor_guard.h"
 #include "clients/shared/sd_file_writer.h"
+#include "core/api/vantrel_desktop.h"
 
 namespace quorvane::admin {
 namespace {
@@ -34,8 +35,6 @@ const char* const kColumnNames[] = {
     "RESIDUE_CODE", "TERMINAL_ENDPOINT", "COMMENTS", "STATUS"};
 // The longest text each column takes.
 const int kColumnSizes[] = {40, 256, 0, 256, 1, 1, 512, 512};
-
-constexpr int kInlineModificationsAsSdText = 1005;
 
 // The status cell's colour by the status's first word; none for others.
 QBrush status_brush(const QString& status) {
@@ -188,8 +187,8 @@ void TImportFromClipboardForm::LoadClipboard() {
     records_->removeRows(0, records_->rowCount());
     try {
         const std::string text = QGuiApplication::clipboard()->text().toStdString();
-        show_records(ReadClipboardModifications(core_.CoreUnaryProteinFunc(
-            text, kInlineModificationsAsSdText, "inline-mod-format=sdfile")));
+        show_records(ReadClipboardModifications(
+            core_.CoreUnaryProteinFunc(text, VNTLDSK_INLINE_MODS, "inline-mod-format=sdfile")));
     } catch (const std::exception& error) {
         QDialog::reject();
         dialogs_.ShowError(parentWidget(), QString::fromUtf8(error.what()));

@@ -234,11 +234,7 @@ void TMainForm::make_menus() {
 }
 
 void TMainForm::run(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        dialogs_.ShowError(this, QString::fromUtf8(error.what()));
-    }
+    dialogs_.ShowErrorsOf(this, action);
 }
 
 bool TMainForm::Start(const std::vector<std::string>& arguments) {
@@ -252,12 +248,8 @@ bool TMainForm::Start(const std::vector<std::string>& arguments) {
             if (logon.exec() != QDialog::Accepted) {
                 return false;
             }
-            try {
-                OpenDatabase(logon.FileName().toStdString());
-            } catch (const std::exception& error) {
-                dialogs_.ShowMessage(this, "Startup error", QString::fromUtf8(error.what()),
-                                     TUserDialogs::Icon::kError);
-            }
+            dialogs_.ShowErrorsOf(this, "Startup error",
+                                  [&] { OpenDatabase(logon.FileName().toStdString()); });
         }
     }
     mod_grid_->setFocus();
@@ -435,13 +427,8 @@ void TMainForm::apply_window_settings() {
     const WindowSettings first_start{
         .left = first.left(), .top = first.top(), .width = first.width(), .height = first.height()};
     WindowSettings window = first_start;
-    try {
-        window = ReadWindowSettings(*OpenSettings(), first_start);
-    } catch (const std::exception& error) {
-        dialogs_.ShowMessage(this, "Error reading settings", QString::fromUtf8(error.what()),
-                             TUserDialogs::Icon::kError);
-        window = first_start;
-    }
+    dialogs_.ShowErrorsOf(this, "Error reading settings",
+                          [&] { window = ReadWindowSettings(*OpenSettings(), first_start); });
     setGeometry(window.left, window.top, window.width, window.height);
     picture_height_ = std::max(window.picture_height, 10);
     apply_row_height();

@@ -15,13 +15,10 @@
 #include "clients/admin/name_editors.h"
 #include "clients/admin/start_up.h"
 #include "clients/shared/core_library.h"
+#include "core/api/vantrel_desktop.h"
 
 namespace quorvane::admin {
-namespace {
-
-constexpr int kFormulaAdd = 5000;  // the sum of two formulas, in a chosen convention
-
-}  // namespace
+namespace {}  // namespace
 
 void TMainForm::make_record_editors() {
     edit_mod_form_ = new TEditModForm(data_, dialogs_, *options_form_, this);
@@ -38,7 +35,7 @@ void TMainForm::make_record_editors() {
     // The change of a modification is stored in the mixed-sign form, which can say what it
     // takes away ("-H2O1"); beside the formula it reads best in the formula's own convention.
     mod_model_->SetDeltaFormulaText([](const std::string& delta) {
-        return client::core().CoreBinaryFormulaFunc2(delta, "", kFormulaAdd, "N");
+        return client::core().CoreBinaryFormulaFunc2(delta, "", VNTLDSK_FORMULA_ADD, "N");
     });
     on_open(alt_names_grid_, &TMainForm::EditCurrentAltName);
     on_open(uni_term_grid_, &TMainForm::EditCurrentUniTermName);

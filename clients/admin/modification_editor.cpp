@@ -299,13 +299,11 @@ void TEditModForm::ResidueClicked() {
 void TEditModForm::ChooserChanged() {
     if (residue_code_chooser_->isEnabled() && residue_code_chooser_->currentIndex() >= 0 &&
         !structure_is_chosen_) {
-        try {
+        dialogs_.ShowErrorsOf(this, [&] {
             SetStructure(
                 data_.GetResidueStructure(residue_code_chooser_->currentText().at(0).toLatin1()),
                 false);
-        } catch (const std::exception& error) {
-            dialogs_.ShowError(this, QString::fromUtf8(error.what()));
-        }
+        });
     }
     DataChanged(residue_code_chooser_);
 }

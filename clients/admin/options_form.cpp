@@ -284,12 +284,7 @@ void TOptionsForm::accept() {
     if (!BackupFolderIsValid()) {
         return;
     }
-    try {
-        SaveSettings();
-    } catch (const std::exception& error) {
-        dialogs_.ShowMessage(this, "Error saving settings", QString::fromUtf8(error.what()),
-                             TUserDialogs::Icon::kError);
-    }
+    dialogs_.ShowErrorsOf(this, "Error saving settings", [this] { SaveSettings(); });
     QDialog::accept();
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "clients/shared/client_error.h"
+#include "core/api/vantrel_desktop.h"
 
 namespace quorvane::admin {
 
@@ -15,7 +16,6 @@ constexpr int kSelectHandle = 0;
 constexpr int kWriteHandle = 1;
 
 // Molecule render info of a plain molfile.
-constexpr int kRenderInfoCode = 1015;
 
 const char* const kModificationColumns =
     "select id, primary_name, structure, structure_key_unique_extra, mw, fmla, mw_delta, "
@@ -522,7 +522,7 @@ std::string TSqLiteDataModuleV5::GetResidueStructure(char residue_code) {
 }
 
 std::string TSqLiteDataModuleV5::GetRenderInfo(const std::string& molfile) {
-    return core_.CoreUnaryProteinFunc(molfile, kRenderInfoCode, "M");
+    return core_.CoreUnaryProteinFunc(molfile, VNTLDSK_MOLECULE_RENDER_INFO, "M");
 }
 
 }  // namespace quorvane::admin

@@ -199,10 +199,6 @@ void TEditorLinkForm::Describe(const QString& item_name, const QString& editor_d
     status_label_->setText("Editing \"" + item_name + "\" in " + editor_display_name + "...");
 }
 
-QString TEditorLinkForm::TransferFile() const {
-    return session_ == nullptr ? QString() : session_->File();
-}
-
 int TEditorLinkForm::Run() {
     StartSession();
     monitor_timer_->start();

@@ -78,8 +78,6 @@ class TEditorLinkForm : public QDialog {
     QLabel* StatusLabel() const { return status_label_; }
     QPushButton* CancelButton() const { return cancel_button_; }
     QTimer* EditorMonitorTimer() const { return monitor_timer_; }
-    // The transfer file of the running link; empty when none runs.
-    QString TransferFile() const;
 
   public slots:
     // "Cancel", Escape and the window's close: ends the editor, no result.

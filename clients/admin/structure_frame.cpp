@@ -32,15 +32,6 @@ constexpr int kPictureMargin = 8;
 constexpr double kDefaultZoom = 3.6;
 constexpr int kDefaultFontSize = 21;
 
-// Runs a button's action; a failure goes to the error box.
-void run_action(QWidget* frame, TUserDialogs& dialogs, const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        dialogs.ShowError(frame, QString::fromUtf8(error.what()));
-    }
-}
-
 std::string read_molfile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -170,21 +161,21 @@ void TStructureEditorFrame::Supply(const std::string& text) {
 }
 
 void TStructureEditorFrame::Copy() {
-    run_action(this, dialogs_, [this] {
+    dialogs_.ShowErrorsOf(this, [this] {
         const auto busy = client::NewCursorGuard();
         QApplication::clipboard()->setText(QString::fromStdString(molfile_));
     });
 }
 
 void TStructureEditorFrame::Paste() {
-    run_action(this, dialogs_, [this] {
+    dialogs_.ShowErrorsOf(this, [this] {
         const auto busy = client::NewCursorGuard();
         Supply(QApplication::clipboard()->text().toStdString());
     });
 }
 
 void TStructureEditorFrame::Load() {
-    run_action(this, dialogs_, [this] {
+    dialogs_.ShowErrorsOf(this, [this] {
         const QString path = dialogs_.ChooseFileToOpen(this, "Open molfile...", kMolfileFilter, {});
         if (path.isEmpty()) {
             return;
@@ -196,7 +187,7 @@ void TStructureEditorFrame::Load() {
 }
 
 void TStructureEditorFrame::Save() {
-    run_action(this, dialogs_, [this] {
+    dialogs_.ShowErrorsOf(this, [this] {
         const QString path = client::ChooseFileToSaveWithExtension(
             dialogs_, this, "Save molfile...", kMolfileFilter, {}, ".mol");
         if (path.isEmpty()) {
@@ -209,7 +200,7 @@ void TStructureEditorFrame::Save() {
 
 void TStructureEditorFrame::Edit() {
     // The exchange shows the busy cursor itself once an editor is chosen.
-    run_action(this, dialogs_, [this] {
+    dialogs_.ShowErrorsOf(this, [this] {
         const EditorExchangeContext context{dialogs_, options_, data_, EditorLink()};
         EditorExchangeRequest request;
         request.item_name = item_name_;

@@ -41,13 +41,10 @@ void TVersionCheckForm::ShowVersions(const std::string& expected, const std::str
 
 void TVersionCheckForm::accept() {
     if (allow_->isChecked()) {
-        try {
+        dialogs_.ShowErrorsOf(this, "Error adding version to allowed version list", [&] {
             const QString first_line = reported_->toPlainText().section('\n', 0, 0);
             AddAllowedVersion(allowed_versions_path_, first_line.toStdString());
-        } catch (const std::exception& error) {
-            dialogs_.ShowMessage(this, "Error adding version to allowed version list",
-                                 QString::fromUtf8(error.what()), TUserDialogs::Icon::kError);
-        }
+        });
     }
     QDialog::accept();
 }

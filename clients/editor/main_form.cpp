@@ -43,14 +43,13 @@
 #include "clients/shared/paint_panel_geometry.h"
 #include "clients/shared/shell_utils.h"
 #include "clients/shared/window_placement.h"
+#include "core/api/vantrel_desktop.h"
 
 namespace quorvane::client {
 namespace {
 
 constexpr int kSelectionInfoDelayMs = 100;
 constexpr int kRenderingsDelayMs = 250;
-constexpr int kSequenceRenderInfo = 1014;
-constexpr int kMoleculeRenderInfo = 1015;
 // Heteroatoms carry their hydrogens, as chemists draw them: a C-terminal amide reads NH2, not
 // a bare N.
 constexpr char kMoleculeOptions[] = "implicit-hydrogens=1";
@@ -100,11 +99,7 @@ QTimer* one_shot(int delay_ms, QObject* parent, const char* name) {
 
 template <class F>
 void TMainForm::guarded(F&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        dialogs_.ShowError(this, QString::fromUtf8(error.what()));
-    }
+    dialogs_.ShowErrorsOf(this, handler);
 }
 
 TMainForm::TMainForm(CoreLibrary& library, TUserDialogs& dialogs, QWidget* parent)
@@ -342,9 +337,10 @@ void TMainForm::UpdateRenderingsTimerTimer() {
     auto busy = NewCursorGuard();
     const std::string text = TextWithLineEnds(memo_text());
     try {
-        sequence_render_info_ = library_.CoreUnaryProteinFunc(text, kSequenceRenderInfo, "");
+        sequence_render_info_ =
+            library_.CoreUnaryProteinFunc(text, VNTLDSK_SEQUENCE_RENDER_INFO, "");
         molecule_render_info_ =
-            library_.CoreUnaryProteinFunc(text, kMoleculeRenderInfo, kMoleculeOptions);
+            library_.CoreUnaryProteinFunc(text, VNTLDSK_MOLECULE_RENDER_INFO, kMoleculeOptions);
         ErrMsgPanel_->hide();
     } catch (const std::exception& error) {
         sequence_render_info_.clear();

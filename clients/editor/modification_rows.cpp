@@ -2,13 +2,13 @@
 
 #include "clients/shared/client_error.h"
 #include "clients/shared/core_library.h"
+#include "core/api/vantrel_desktop.h"
 
 namespace quorvane::client {
 namespace {
 
 // The caller's statement slot for selects and look-ups.
 constexpr int kSelectHandle = 0;
-constexpr int kMoleculeRenderInfo = 1015;
 
 // A modification without an id is a placeholder, never a choice.
 constexpr const char* kModificationsOfKind =
@@ -33,7 +33,7 @@ std::vector<ModificationRow> read_selected_rows(CoreLibrary& library) {
         ModificationRow row;
         row.primary_name = library.CoreSqlGetString(kSelectHandle, 0);
         row.render_info = library.CoreUnaryProteinFunc(library.CoreSqlGetString(kSelectHandle, 1),
-                                                       kMoleculeRenderInfo, "");
+                                                       VNTLDSK_MOLECULE_RENDER_INFO, "");
         row.mass = library.CoreSqlGetDouble(kSelectHandle, 2);
         row.residue_code = library.CoreSqlGetString(kSelectHandle, 3);
         row.alternative_names = library.CoreSqlGetString(kSelectHandle, 4);

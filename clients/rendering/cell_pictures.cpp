@@ -18,21 +18,20 @@
 #include "clients/rendering/scaled_font.h"
 #include "clients/shared/client_error.h"
 #include "clients/shared/utf8_text.h"
+#include "core/api/vantrel_desktop.h"
 
 namespace rendering {
 namespace {
 
 using quorvane::client::ClientError;
 
-constexpr int kSequenceRenderInfoCode = 1014;
-constexpr int kMoleculeRenderInfoCode = 1015;
 constexpr std::string_view kSequencePrefix = ":QVN_SEQ";
 constexpr std::string_view kMoleculePrefix = ":QVN_MOL";
 constexpr int kErrorFontSize = 10;
 
 // What to ask the core library for: the function code and its option text.
 struct RenderInfoRequest {
-    int code = kSequenceRenderInfoCode;
+    int code = VNTLDSK_SEQUENCE_RENDER_INFO;
     std::string options;
 };
 
@@ -43,10 +42,11 @@ RenderInfoRequest request_of(std::string_view format_options) {
     const QString kind = options.left(3);
     if (kind.isEmpty() || kind == "SEQ") {
         const bool residues_per_line = options.mid(4, 1) == "R";
-        return {kSequenceRenderInfoCode, residues_per_line ? options.mid(5, 3).toStdString() : ""};
+        return {VNTLDSK_SEQUENCE_RENDER_INFO,
+                residues_per_line ? options.mid(5, 3).toStdString() : ""};
     }
     if (kind == "MOL") {
-        return {kMoleculeRenderInfoCode, options.mid(4).toStdString()};
+        return {VNTLDSK_MOLECULE_RENDER_INFO, options.mid(4).toStdString()};
     }
     throw ClientError("Unsupported rendering format \"" + kind.toStdString() + "\".");
 }

@@ -435,7 +435,7 @@ void TMoleculeRenderer::draw(QPainter& painter, const QRect& rect, std::string_v
     try {
         const double scale = read_box(text, zoom);
         MoleculePainter drawing(canvas, rect, zoom, scale, CoordScaling_, XMax_, YMax_,
-                                fOneLetterResidues);
+                                one_letter_residues_);
         try {
             MoleculeRenderInfoReader(text).read_records(drawing);
         } catch (...) {
@@ -483,7 +483,7 @@ void TMoleculeRenderer::Render(QPainter& canvas, const QRect& rect, std::string_
 
 void TMoleculeRenderer::RenderAsBitmap(QPainter& canvas, const QRect& rect, std::string_view text,
                                        double zoom) {
-    if (!fUseGdiPlus) {
+    if (!antialiased_) {
         Render(canvas, rect, text, zoom);
         return;
     }
@@ -528,7 +528,7 @@ void TMoleculeRenderer::RenderScaled(QPainter& canvas, QRect rect, std::string_v
 void TMoleculeRenderer::RenderAsBitmapScaled(QPainter& canvas, QRect rect, std::string_view text,
                                              double default_zoom, int default_font_size,
                                              bool centre) {
-    DoRenderScaled(canvas, rect, text, default_zoom, default_font_size, centre, fUseGdiPlus);
+    DoRenderScaled(canvas, rect, text, default_zoom, default_font_size, centre, antialiased_);
 }
 
 }  // namespace rendering

@@ -37,11 +37,12 @@ class TMoleculeRenderer {
                               double default_zoom, int default_font_size, bool centre);
 
     // Residue pseudo-atoms drawn with one-letter codes; default false.
-    bool OneLetterResidues() const { return fOneLetterResidues; }
-    void SetOneLetterResidues(bool value) { fOneLetterResidues = value; }
-    // The bitmap methods draw antialiased; default false.
-    bool UseGdiPlus() const { return fUseGdiPlus; }
-    void SetUseGdiPlus(bool value) { fUseGdiPlus = value; }
+    bool OneLetterResidues() const { return one_letter_residues_; }
+    void SetOneLetterResidues(bool value) { one_letter_residues_ = value; }
+    // The bitmap methods draw antialiased; default false. "UseGdiPlus" is the published name of
+    // this switch in the renderers' interface, kept for its callers; it means antialiased.
+    bool UseGdiPlus() const { return antialiased_; }
+    void SetUseGdiPlus(bool value) { antialiased_ = value; }
 
     // The failure the last drawing showed instead of the picture ("EMoleculeRenderer: ..."),
     // empty when it drew the text.
@@ -72,8 +73,8 @@ class TMoleculeRenderer {
     int CoordScaling_ = 0;
     int BoxWidth_ = 0;
     int BoxHeight_ = 0;
-    bool fOneLetterResidues = false;
-    bool fUseGdiPlus = false;
+    bool one_letter_residues_ = false;
+    bool antialiased_ = false;
     std::string LastError_;
 };
 

@@ -274,7 +274,7 @@ void TProteinRenderer::draw(QPainter& painter, const QRect& rect, std::string_vi
         SequenceRenderInfoReader reader(text);
         const SequenceGrid grid = read_box(reader, metrics, rect);
         SequencePainter drawing(canvas, grid, metrics.horizontalAdvance('W'), metrics.height(),
-                                fOneLetterResidues);
+                                one_letter_residues_);
         drawing.row_numbers();
         canvas.brush_solid = false;
         reader.read_records(drawing);
@@ -308,7 +308,7 @@ SequenceGrid TProteinRenderer::read_box(SequenceRenderInfoReader& reader,
     LettersPerLine_ = box.letters_per_line;
     NumRows_ = box.num_rows;
     ResidueCount_ = box.residue_count;
-    SequenceGrid grid(box, metrics.horizontalAdvance('W'), metrics.height(), !fOneLetterResidues,
+    SequenceGrid grid(box, metrics.horizontalAdvance('W'), metrics.height(), !one_letter_residues_,
                       rect.topLeft());
     BoxWidth_ = grid.box_width();
     BoxHeight_ = grid.box_height();
@@ -329,7 +329,7 @@ void TProteinRenderer::Render(QPainter& canvas, const QRect& rect, std::string_v
 }
 
 void TProteinRenderer::RenderAsBitmap(QPainter& canvas, const QRect& rect, std::string_view text) {
-    if (!fUseGdiPlus) {
+    if (!antialiased_) {
         Render(canvas, rect, text);
         return;
     }
@@ -380,7 +380,7 @@ void TProteinRenderer::RenderScaled(QPainter& canvas, QRect rect, std::string_vi
 
 void TProteinRenderer::RenderAsBitmapScaled(QPainter& canvas, QRect rect, std::string_view text,
                                             int default_font_size, bool centre) {
-    DoRenderScaled(canvas, rect, text, default_font_size, centre, fUseGdiPlus);
+    DoRenderScaled(canvas, rect, text, default_font_size, centre, antialiased_);
 }
 
 }  // namespace rendering

@@ -42,10 +42,11 @@ class TProteinRenderer {
                               int default_font_size, bool centre);
 
     // One-letter codes (true) or three-letter codes (false, the default).
-    bool OneLetterResidues() const { return fOneLetterResidues; }
-    void SetOneLetterResidues(bool value) { fOneLetterResidues = value; }
-    bool UseGdiPlus() const { return fUseGdiPlus; }
-    void SetUseGdiPlus(bool value) { fUseGdiPlus = value; }
+    bool OneLetterResidues() const { return one_letter_residues_; }
+    void SetOneLetterResidues(bool value) { one_letter_residues_ = value; }
+    // Antialiased drawing; default false (named as in the molecule renderer).
+    bool UseGdiPlus() const { return antialiased_; }
+    void SetUseGdiPlus(bool value) { antialiased_ = value; }
 
     // The failure the last drawing showed instead of the picture ("EProteinRenderer: ..."),
     // empty when it drew the text.
@@ -79,8 +80,8 @@ class TProteinRenderer {
     int ResidueCount_ = 0;
     int BoxWidth_ = 0;
     int BoxHeight_ = 0;
-    bool fOneLetterResidues = false;
-    bool fUseGdiPlus = false;
+    bool one_letter_residues_ = false;
+    bool antialiased_ = false;
     std::string LastError_;
 };
 

@@ -14,18 +14,13 @@
 #include "clients/rendering/picture_files.h"
 #include "clients/rendering/protein_renderer.h"
 #include "clients/rendering/render_test_support.h"
+#include "testlib/file_text.h"
 
 namespace rendering {
 namespace {
 
 const QString kTexts = "testdata/core";
 const QString kReferences = "testdata/reference";
-
-std::string read_text(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll().toStdString();
-}
 
 // Pixels that differ in some channel by more than a faint shade.
 int differing_pixels(const QImage& a, const QImage& b) {
@@ -51,7 +46,7 @@ TEST(ReferencePictures, TheCoreLibrarysTextsDrawWithoutError) {
     ASSERT_GE(texts().size(), 13);
     test::drawn_image(2000, 2000, 10, [](QPainter& painter) {
         for (const QString& name : texts()) {
-            const std::string text = read_text(kTexts + "/" + name);
+            const std::string text = quorvane::test::file_text((kTexts + "/" + name).toStdString());
             std::string error;
             if (render_info_kind(text) == RenderInfoKind::kSequence) {
                 for (bool one_letter : {false, true}) {
@@ -73,7 +68,8 @@ TEST(ReferencePictures, PicturesMatchTheirReferences) {
     test::ensure_gui_application();
     for (const QString& name : texts()) {
         const QString base = name.chopped(4);
-        const QImage picture = render_info_image(read_text(kTexts + "/" + name), PictureStyle());
+        const QImage picture = render_info_image(
+            quorvane::test::file_text((kTexts + "/" + name).toStdString()), PictureStyle());
         const QImage reference(kReferences + "/" + base + ".png");
         ASSERT_FALSE(reference.isNull()) << base.toStdString();
         const QString actual = QDir::temp().filePath("vantrel_rendering_" + base + ".png");

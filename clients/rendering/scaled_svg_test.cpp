@@ -15,6 +15,7 @@
 #include "clients/rendering/picture_files.h"
 #include "clients/rendering/render_info/molecule_render_info_reader.h"
 #include "clients/rendering/render_test_support.h"
+#include "testlib/file_text.h"
 
 namespace rendering {
 namespace {
@@ -44,12 +45,6 @@ class BondDirections : public MoleculeRecordSink {
     void label(const LabelRecord&) override {}
 };
 
-std::string read_file(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll().toStdString();
-}
-
 // The direction of every straight two-point line of the SVG, however the generator writes it.
 std::vector<double> svg_line_directions(const QString& svg) {
     std::vector<double> found;
@@ -73,7 +68,7 @@ std::vector<double> svg_line_directions(const QString& svg) {
 
 TEST(ScaledSvg, APeptideDrawnAtAQuarterScaleKeepsItsBondAngles) {
     test::ensure_gui_application();
-    const std::string text = read_file("testdata/scaled/peptide30.atoms.txt");
+    const std::string text = quorvane::test::file_text("testdata/scaled/peptide30.atoms.txt");
     BondDirections bonds;
     MoleculeRenderInfoReader(text).read_records(bonds);
     ASSERT_GT(bonds.directions.size(), 400u);
@@ -82,7 +77,8 @@ TEST(ScaledSvg, APeptideDrawnAtAQuarterScaleKeepsItsBondAngles) {
     quarter.zoom = PictureStyle().zoom / 4;
     const QString file = QDir::temp().filePath("vantrel_scaled_peptide30.svg");
     ASSERT_TRUE(write_render_info_svg(file, text, quarter));
-    const std::vector<double> lines = svg_line_directions(QString::fromStdString(read_file(file)));
+    const std::vector<double> lines =
+        svg_line_directions(QString::fromStdString(quorvane::test::file_text(file.toStdString())));
     QFile::remove(file);
     ASSERT_GT(lines.size(), 200u);
 

@@ -27,6 +27,21 @@ void TUserDialogs::ShowError(QWidget* parent, const QString& text) {
     ShowMessage(parent, QCoreApplication::applicationName(), text, Icon::kError);
 }
 
+bool TUserDialogs::ShowErrorsOf(QWidget* parent, const std::function<void()>& action) {
+    return ShowErrorsOf(parent, QCoreApplication::applicationName(), action);
+}
+
+bool TUserDialogs::ShowErrorsOf(QWidget* parent, const QString& title,
+                                const std::function<void()>& action) {
+    try {
+        action();
+        return true;
+    } catch (const std::exception& error) {
+        ShowMessage(parent, title, QString::fromUtf8(error.what()), Icon::kError);
+        return false;
+    }
+}
+
 QString ChooseFileToSaveWithExtension(TUserDialogs& dialogs, QWidget* parent, const QString& title,
                                       const QString& filter, const QString& start,
                                       const QString& extension) {

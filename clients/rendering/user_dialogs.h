@@ -3,6 +3,7 @@
 // their windows can be driven by tests that answer in place of the user.
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -32,6 +33,11 @@ class TUserDialogs {
     // A failed action: its text under the program's name (the application's name), with the
     // error icon.
     void ShowError(QWidget* parent, const QString& text);
+    // Runs the action; an error it throws is shown as a failed action (ShowError), or with the
+    // error icon under `title` where one is given, rather than leaving the event handler. True
+    // when the action ran through.
+    bool ShowErrorsOf(QWidget* parent, const std::function<void()>& action);
+    bool ShowErrorsOf(QWidget* parent, const QString& title, const std::function<void()>& action);
 };
 
 // The file to save to, the extension (".mol") added to a name that has none. The file dialog

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "clients/shared/client_error.h"
+#include "testlib/file_text.h"
 
 namespace quorvane::client::test {
 
@@ -62,10 +63,7 @@ class ScopedVariable {
     std::optional<std::string> old_;
 };
 
-inline std::string file_text(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using quorvane::test::file_text;
 
 inline void write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

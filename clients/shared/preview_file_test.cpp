@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "testlib/file_text.h"
+
 namespace quorvane::preview {
 namespace {
 
@@ -19,11 +21,6 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 const std::string name = "p.preview";
-
-std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void put_file(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -173,13 +170,14 @@ TEST(PreviewFileTest, ReadsAndRewritesTheServersFiles) {
     EXPECT_FALSE(oxytocin.SequenceOneLetterCodes);
     EXPECT_TRUE(oxytocin.MoleculeRenderInfo.starts_with(":QVN_MOL_RNDR_INFO_V2:"));
     EXPECT_TRUE(oxytocin.MoleculeOneLetterCodes);
-    EXPECT_EQ(PreviewFileText(oxytocin), file_bytes("testdata/oxytocin.preview"));
+    EXPECT_EQ(PreviewFileText(oxytocin), quorvane::test::file_text("testdata/oxytocin.preview"));
 
     const RenderInfoPreviewFile failure = ReadPreviewFile("testdata/failure.preview");
     EXPECT_FALSE(failure.HasPictures());
     EXPECT_TRUE(failure.Info.find("NoSuchModification") != std::string::npos) << failure.Info;
     EXPECT_FALSE(failure.Info.starts_with("class "));
-    EXPECT_EQ(MessagePreviewFileText(failure.Info), file_bytes("testdata/failure.preview"));
+    EXPECT_EQ(MessagePreviewFileText(failure.Info),
+              quorvane::test::file_text("testdata/failure.preview"));
 }
 
 TEST_F(PreviewFileFolderTest, WrittenFileReadsBackAndLeavesNothingElse) {

@@ -1,4 +1,5 @@
 #include "clients/sheetserver/method_table.h"
+#include "core/api/vantrel_desktop.h"
 
 #include <algorithm>
 #include <cctype>
@@ -86,40 +87,41 @@ constexpr MethodSpec server(std::int32_t dispid, const char* name,
 constexpr MethodSpec kMethods[] = {
     text_of(0xC9, "VANTREL_VERSION", CoreCall::VersionString, 0, {},
             "Returns the Vantrel version string."),
-    unary_text(0xCA, "VANTREL_FORMAT", 1000,
+    unary_text(0xCA, "VANTREL_FORMAT", VNTLDSK_FORMAT_READ,
                "The file format of the supplied protein entry. If the input is not recognized an "
                "error is returned."),
-    unary_text(0xCB, "VANTREL_ID", 1001, "The ID, if any defined, of the supplied protein entry."),
-    unary_text(0xCC, "VANTREL_NAME", 1002,
+    unary_text(0xCB, "VANTREL_ID", VNTLDSK_ID,
+               "The ID, if any defined, of the supplied protein entry."),
+    unary_text(0xCC, "VANTREL_NAME", VNTLDSK_NAME,
                "The name, if any defined, of the supplied protein entry."),
-    unary_text(0xCD, "VANTREL_FULL_SEQUENCE", 1003,
+    unary_text(0xCD, "VANTREL_FULL_SEQUENCE", VNTLDSK_FULL_SEQUENCE,
                "The full plain sequence of the supplied protein entry, including non-expressed "
                "sequence parts."),
-    unary_text(0xCE, "VANTREL_MODIFICATIONS", 1004,
+    unary_text(0xCE, "VANTREL_MODIFICATIONS", VNTLDSK_MODIFICATION_SITES,
                "Lists all modifications in supplied protein entry by name and locant."),
-    unary_text(0xCF, "VANTREL_INLINE_MODS", 1005,
+    unary_text(0xCF, "VANTREL_INLINE_MODS", VNTLDSK_INLINE_MODS,
                "Lists all inline modifications in supplied protein entry.",
                optional_text("inline_mod_format", "",
                              "How the definitions are written: inline-mod-format=default or "
                              "inline-mod-format=sdfile. Optional.")),
-    unary_text(0xD0, "VANTREL_SEQUENCE", 1006,
+    unary_text(0xD0, "VANTREL_SEQUENCE", VNTLDSK_SEQUENCE,
                "The expressed chains of the supplied protein entry. Chains are separated by "
                "periods."),
-    unary_text(0xD1, "VANTREL_FORMULA", 1007,
+    unary_text(0xD1, "VANTREL_FORMULA", VNTLDSK_SUM_FORMULA,
                "The sum formula of the chemical structure represented by the supplied protein "
                "entry or molfile."),
-    unary_text(0xD2, "VANTREL_AS_HVK", 1008, "Protein entry converted to HVK format.",
+    unary_text(0xD2, "VANTREL_AS_HVK", VNTLDSK_AS_HVK, "Protein entry converted to HVK format.",
                optional_text("output_options", "",
                              "Options such as residue-format=3-letter or "
                              "inline-mods=include-all. Optional; empty for the defaults.")),
-    unary_text(0xD3, "VANTREL_AS_FASTA", 1009,
+    unary_text(0xD3, "VANTREL_AS_FASTA", VNTLDSK_AS_FASTA,
                "Protein entry converted to FASTA format. Note that this strips all chemical "
                "annotations."),
-    unary_text(0xD4, "VANTREL_AS_UNIPROT", 1010, "Protein entry converted to UniProt format.",
-               kOutputOptions),
-    unary_text(0xD5, "VANTREL_AS_GPMAW", 1011, "Protein entry converted to GPMAW format.",
-               kOutputOptions),
-    unary_text(0xD6, "VANTREL_AS_HELM", 1012,
+    unary_text(0xD4, "VANTREL_AS_UNIPROT", VNTLDSK_AS_UNIPROT,
+               "Protein entry converted to UniProt format.", kOutputOptions),
+    unary_text(0xD5, "VANTREL_AS_GPMAW", VNTLDSK_AS_GPMAW,
+               "Protein entry converted to GPMAW format.", kOutputOptions),
+    unary_text(0xD6, "VANTREL_AS_HELM", VNTLDSK_AS_HELM,
                "Protein entry converted to Pfizer HELM notation. EXPERIMENTAL function at "
                "present."),
     {0xD7,
@@ -129,7 +131,7 @@ constexpr MethodSpec kMethods[] = {
                               "residues-per-line=10. Optional; empty for the defaults.")},
      ValueKind::Text,
      CoreCall::UnaryProteinFunc,
-     1013,
+     VNTLDSK_AS_MOLFILE,
      ErrorForm::Raw,
      kCellTextLimit,
      "The chemical 2D structure that the supplied protein entry represents. The structure is "
@@ -137,96 +139,100 @@ constexpr MethodSpec kMethods[] = {
      {},
      // A molfile that a cell cannot hold says so in the cell.
      "ERROR: Molfile string too large for a spreadsheet cell."},
-    unary_text(0xD8, "VANTREL_SEQ_RENDER_INFO", 1014,
+    unary_text(0xD8, "VANTREL_SEQ_RENDER_INFO", VNTLDSK_SEQUENCE_RENDER_INFO,
                "Produces sequence rendering info for the supplied protein entry.",
                {"residues_per_line", ValueKind::Integer, "20",
                 "Residues on each line of the sequence drawing. Optional; 20 by default."}),
-    unary_text(0xD9, "VANTREL_MOL_RENDER_INFO", 1015,
+    unary_text(0xD9, "VANTREL_MOL_RENDER_INFO", VNTLDSK_MOLECULE_RENDER_INFO,
                "Produces condensed or full-structure molecule rendering info for the supplied "
                "protein entry. If the input is an MDL molfile the molecule is rendered directly "
                "from the connection table without further conversion.",
                optional_text("structure_format", "",
                              "Drawing options such as expansion-mode=all or label-name=on. "
                              "Optional; empty for the condensed drawing.")),
-    unary_text(0xDA, "VANTREL_NORM_SEQUENCE", 1016,
+    unary_text(0xDA, "VANTREL_NORM_SEQUENCE", VNTLDSK_NORMALIZED_SEQUENCE,
                "The ordered expressed plain-sequence chains of the supplied protein entry. "
                "Chains are separated by periods. Cyclic chains are normalized to ensure "
                "identical sort order regardless of in-chain rotation."),
-    unary_text(0xDB, "VANTREL_NORM_SEQUENCE_CHKSUM", 1017,
+    unary_text(0xDB, "VANTREL_NORM_SEQUENCE_CHKSUM", VNTLDSK_NORMALIZED_SEQUENCE_MD5,
                "Runs norm_sequence() and then returns the MD5 checksum of the output from "
                "norm_sequence()."),
-    unary_text(0xDC, "VANTREL_NORM_PROTEIN", 1018,
+    unary_text(0xDC, "VANTREL_NORM_PROTEIN", VNTLDSK_CANONICAL_HVK,
                "The ordered expressed chains of the supplied protein entry. This is similar to "
                "norm_sequence(), except that the output is HVK so the full chemistry is "
                "preserved. Having the full chemistry annotations present enables structural "
                "comparison."),
-    unary_text(0xDD, "VANTREL_NORM_PROTEIN_CHKSUM", 1019,
+    unary_text(0xDD, "VANTREL_NORM_PROTEIN_CHKSUM", VNTLDSK_CANONICAL_HVK_MD5,
                "Runs norm_protein() and then returns the MD5 checksum of the output from "
                "norm_protein()."),
-    unary_text(0xDE, "VANTREL_PROTEIN_KEY", 1023,
+    unary_text(0xDE, "VANTREL_PROTEIN_KEY", VNTLDSK_PROTEIN_KEY,
                "The protein key are the ordered expressed chains of the supplied protein entry, "
                "with InChI keys used to represent modified residues. This produces a "
                "structurally unique key."),
-    unary_text(0xDF, "VANTREL_PROTEIN_KEY_CHKSUM", 1024,
+    unary_text(0xDF, "VANTREL_PROTEIN_KEY_CHKSUM", VNTLDSK_PROTEIN_KEY_MD5,
                "Runs protein_key() and then returns the MD5 checksum of the output from "
                "protein_key()."),
-    unary_text(0xE0, "VANTREL_SEQUENCE_FINGERPRINT", 1020,
+    unary_text(0xE0, "VANTREL_SEQUENCE_FINGERPRINT", VNTLDSK_FINGERPRINT,
                "Feature bitmap fingerprint of sequence for calculating similarity measures."),
-    unary_text(0xE1, "VANTREL_INCHI_STRING", 1021,
+    unary_text(0xE1, "VANTREL_INCHI_STRING", VNTLDSK_INCHI,
                "The InChI string of the supplied protein entry or molecule. If the input is a "
                "protein entry, the corresponding full structure will be built and the InChI "
                "string calculated for that structure."),
-    unary_text(0xE2, "VANTREL_INCHI_KEY", 1022,
+    unary_text(0xE2, "VANTREL_INCHI_KEY", VNTLDSK_INCHI_KEY,
                "The InChI key of the supplied protein entry or molecule. If the input is a "
                "protein entry, the corresponding full structure will be built and the InChI key "
                "calculated for that structure."),
-    unary_text(0xE3, "VANTREL_LIST", 1025,
+    unary_text(0xE3, "VANTREL_LIST", VNTLDSK_RESIDUE_LISTING,
                "Lists all terminals and residues of the supplied protein entry. Output is a "
                "TAB-delimited table."),
-    number(0xE4, "VANTREL_FULL_SEQUENCE_MW", ValueKind::Double, CoreCall::ProteinMw, 2000,
-           {kProtein},
+    number(0xE4, "VANTREL_FULL_SEQUENCE_MW", ValueKind::Double, CoreCall::ProteinMw,
+           VNTLDSK_SEQUENCE_AVERAGE_MASS, {kProtein},
            "The simple average molecular weight of the protein entry sequence. The mass is "
            "computed as by the average-mass algorithm of the ExPASy Compute pI/Mw tool."),
-    number(0xE5, "VANTREL_MW_AVG", ValueKind::Double, CoreCall::ProteinMw, 2001, {kProtein},
+    number(0xE5, "VANTREL_MW_AVG", ValueKind::Double, CoreCall::ProteinMw, VNTLDSK_AVERAGE_MASS,
+           {kProtein},
            "Average molecular weight of the chemical structure represented by the supplied "
            "protein entry or molfile. Vantrel uses the IUPAC 2007 atomic masses (Atomic weights "
            "of the elements 2007, IUPAC Technical Report)."),
-    number(0xE6, "VANTREL_MW_MONO", ValueKind::Double, CoreCall::ProteinMw, 2002, {kProtein},
+    number(0xE6, "VANTREL_MW_MONO", ValueKind::Double, CoreCall::ProteinMw,
+           VNTLDSK_MONOISOTOPIC_MASS, {kProtein},
            "Mono-isotopic molecular weight of the chemical structure represented by the "
            "supplied protein entry or molfile. Vantrel uses the UniMod masses (the element "
            "masses of the Unimod database of protein modifications)."),
-    text_of(0xE7, "VANTREL_KIVREL_DIFF", CoreCall::BinaryProteinFunc, 3000,
+    text_of(0xE7, "VANTREL_KIVREL_DIFF", CoreCall::BinaryProteinFunc, VNTLDSK_KIVREL_DIFF,
             {kProtein, kReference,
              optional_text("diff_format", "",
                            "Up to three letters: * names the reference, L puts chain letters "
                            "in every locant, D lists deleted residues. Optional.")},
             "Calculates the Kivrel expression that will produce the given protein when applied "
             "to the reference protein."),
-    text_of(0xE8, "VANTREL_KIVREL_APPLIED", CoreCall::BinaryProteinFunc, 3001,
+    text_of(0xE8, "VANTREL_KIVREL_APPLIED", CoreCall::BinaryProteinFunc, VNTLDSK_KIVREL_APPLIED,
             {text("kivrel_expression", "The Kivrel expression to apply."), kReference},
             "Returns a protein derivative produced by applying the Kivrel expression to the "
             "reference protein."),
-    number(0xE9, "VANTREL_KIVREL_DISTANCE", ValueKind::Integer, CoreCall::BinaryProteinFunc, 3002,
-           {kProtein, kReference},
+    number(0xE9, "VANTREL_KIVREL_DISTANCE", ValueKind::Integer, CoreCall::BinaryProteinFunc,
+           VNTLDSK_KIVREL_DISTANCE, {kProtein, kReference},
            "Calculates the distance between two protein entries, expressed as the number of "
            "Kivrel edits required to get from the given protein to the reference protein."),
     number(0xEA, "VANTREL_TANIMOTO_SCORE", ValueKind::Double, CoreCall::FingerprintDistance, 0,
            {text("fingerprint1", "A fingerprint from VANTREL_SEQUENCE_FINGERPRINT."),
             text("fingerprint2", "A second fingerprint from VANTREL_SEQUENCE_FINGERPRINT.")},
            "Calculates the similarity between two feature bitmaps using the tanimoto metric."),
-    number(0xEB, "VANTREL_FORMULA_MASS_AVG", ValueKind::Double, CoreCall::UnaryFormulaFunc, 4000,
-           {kFormula}, "Average molecular weight of the supplied sum formula."),
-    number(0xEC, "VANTREL_FORMULA_MASS_MONO", ValueKind::Double, CoreCall::UnaryFormulaFunc, 4001,
-           {kFormula}, "Mono-isotopic molecular weight of the supplied sum formula."),
-    text_of(0xED, "VANTREL_FORMULA_ADD", CoreCall::BinaryFormulaFunc2, 5000,
+    number(0xEB, "VANTREL_FORMULA_MASS_AVG", ValueKind::Double, CoreCall::UnaryFormulaFunc,
+           VNTLDSK_FORMULA_AVERAGE_MASS, {kFormula},
+           "Average molecular weight of the supplied sum formula."),
+    number(0xEC, "VANTREL_FORMULA_MASS_MONO", ValueKind::Double, CoreCall::UnaryFormulaFunc,
+           VNTLDSK_FORMULA_MONOISOTOPIC_MASS, {kFormula},
+           "Mono-isotopic molecular weight of the supplied sum formula."),
+    text_of(0xED, "VANTREL_FORMULA_ADD", CoreCall::BinaryFormulaFunc2, VNTLDSK_FORMULA_ADD,
             {text("formula1", "The first sum formula."),
              text("formula2", "The sum formula to add."), kResultFormat},
             "Adds two sum formulas."),
-    text_of(0xEE, "VANTREL_FORMULA_SUB", CoreCall::BinaryFormulaFunc2, 5001,
+    text_of(0xEE, "VANTREL_FORMULA_SUB", CoreCall::BinaryFormulaFunc2, VNTLDSK_FORMULA_SUBTRACT,
             {text("formula1", "The sum formula to subtract from."),
              text("formula2", "The sum formula to subtract."), kResultFormat},
             "Subtracts the second sum formula from the first."),
-    text_of(0xEF, "VANTREL_FORMULA_MULT", CoreCall::BinaryFormulaFunc2, 5002,
+    text_of(0xEF, "VANTREL_FORMULA_MULT", CoreCall::BinaryFormulaFunc2, VNTLDSK_FORMULA_MULTIPLY,
             {kFormula,
              {"multiplier", ValueKind::Integer, nullptr,
               "The whole number that multiplies every element count."},
@@ -320,16 +326,6 @@ std::size_t MethodSpec::parameter_count() const {
     return static_cast<std::size_t>(
         std::ranges::find_if(parameters, [](const ParameterSpec& p) { return p.name == nullptr; }) -
         parameters.begin());
-}
-
-std::size_t MethodSpec::required_count() const {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < parameter_count(); ++i) {
-        if (parameters[i].default_value == nullptr) {
-            count = i + 1;
-        }
-    }
-    return count;
 }
 
 std::size_t MethodSpec::output_count() const {

@@ -71,7 +71,6 @@ struct MethodSpec {
 
     std::size_t parameter_count() const;
     std::size_t output_count() const;
-    std::size_t required_count() const;
 };
 
 // Every method, in interface order.

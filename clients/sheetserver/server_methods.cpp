@@ -11,15 +11,12 @@
 #include "clients/sheetserver/server_files.h"
 #include "clients/sheetserver/value_text.h"
 #include "clients/sheetserver/vantrel_functions.h"
+#include "core/api/vantrel_desktop.h"
 
 namespace quorvane::sheetserver {
 
 namespace {
 
-constexpr int kAsHvk = 1008;
-constexpr int kAsMolfile = 1013;
-constexpr int kSequenceRenderInfo = 1014;
-constexpr int kMoleculeRenderInfo = 1015;
 constexpr const char* kCondensed = "expansion-mode=condensed";
 
 bool is_molfile(std::string_view text) {
@@ -171,8 +168,8 @@ std::span<const ServerMethodHandlers::Row> ServerMethodHandlers::rows() {
                      throw std::runtime_error("Invalid molfile format requested (" +
                                               std::to_string(format) + ").");
                  }
-                 molfile = self.core_.unary_protein_func(in.text("AProteinText"), kAsMolfile,
-                                                         format == 2 ? kCondensed : "");
+                 molfile = self.core_.unary_protein_func(
+                     in.text("AProteinText"), VNTLDSK_AS_MOLFILE, format == 2 ? kCondensed : "");
              }
              // Written beside the old file and renamed, so a failure leaves the old one whole.
              preview::WritePreviewFile(in.text("AFileName"), JoinCrLf(molfile));
@@ -181,13 +178,13 @@ std::span<const ServerMethodHandlers::Row> ServerMethodHandlers::rows() {
         {"ReadMolfileAsHvk",
          [](F& self, In in) -> std::vector<Value> {
              return {self.core_.unary_protein_func(
-                 JoinCrLf(ReadImportFile(in.text("AMolfileFilename"))), kAsHvk, "")};
+                 JoinCrLf(ReadImportFile(in.text("AMolfileFilename"))), VNTLDSK_AS_HVK, "")};
          }},
         {"ReadPDBfileAsHvk",
          [](F& self, In in) -> std::vector<Value> {
              const std::string molfile = RDKitPdbAsMolfile(
                  self.core_.home_dir(), JoinCrLf(ReadImportFile(in.text("APDBfileFilename"))));
-             return {self.core_.unary_protein_func(molfile, kAsHvk, "")};
+             return {self.core_.unary_protein_func(molfile, VNTLDSK_AS_HVK, "")};
          }},
         {"SaveRenderInfo",
          [](F& self, In in) -> std::vector<Value> {
@@ -251,8 +248,9 @@ std::span<const ServerMethodHandlers::Row> ServerMethodHandlers::rows() {
         {"SDWriteMol",
          [](F& self, In in) -> std::vector<Value> {
              SDFileWriter& writer = self.output_sd_file();
-             writer.WriteMolfile(self.core_.unary_protein_func(
-                 in.text("ProteinText"), kAsMolfile, self.sd_output_condensed_ ? kCondensed : ""));
+             writer.WriteMolfile(
+                 self.core_.unary_protein_func(in.text("ProteinText"), VNTLDSK_AS_MOLFILE,
+                                               self.sd_output_condensed_ ? kCondensed : ""));
              return {};
          }},
         {"SDWriteField",
@@ -295,7 +293,7 @@ std::span<const ServerMethodHandlers::Row> ServerMethodHandlers::rows() {
                  return {molfile, std::string()};
              }
              try {
-                 return {self.core_.unary_protein_func(molfile, kAsHvk, ""), std::string()};
+                 return {self.core_.unary_protein_func(molfile, VNTLDSK_AS_HVK, ""), std::string()};
              } catch (const std::exception& error) {
                  return {molfile, clean_error_text(error.what())};
              }
@@ -326,9 +324,9 @@ std::string VantrelFunctions::preview_file_text(const ServerArguments& in) {
         preview::RenderInfoPreviewFile preview;
         preview.Info = in.text("ProteinInfo");
         preview.SequenceRenderInfo = core_.unary_protein_func(
-            in.text("ProteinText"), kSequenceRenderInfo, in.text("SeqResiduesPerLine"));
+            in.text("ProteinText"), VNTLDSK_SEQUENCE_RENDER_INFO, in.text("SeqResiduesPerLine"));
         preview.MoleculeRenderInfo = core_.unary_protein_func(
-            in.text("ProteinText"), kMoleculeRenderInfo, in.text("MolRenderingFormat"));
+            in.text("ProteinText"), VNTLDSK_MOLECULE_RENDER_INFO, in.text("MolRenderingFormat"));
         preview.SequenceOneLetterCodes = !in.flag("Seq3LetterCodes");
         preview.MoleculeOneLetterCodes = !in.flag("Mol3LetterCodes");
         return preview::PreviewFileText(preview);

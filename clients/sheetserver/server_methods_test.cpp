@@ -13,6 +13,7 @@
 #include "clients/sheetserver/method_table.h"
 #include "clients/sheetserver/stand_in_core_calls.h"
 #include "clients/sheetserver/vantrel_functions.h"
+#include "testlib/file_text.h"
 
 namespace quorvane::sheetserver {
 namespace {
@@ -37,12 +38,7 @@ class ServerMethodsTest : public ::testing::Test {
         EXPECT_NE(method, nullptr) << name;
         return object.invoke(*method, arguments);
     }
-    static std::string read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string read(const fs::path& path) { return quorvane::test::file_text(path); }
 
     StandInCoreCalls core_;
     fs::path dir_;

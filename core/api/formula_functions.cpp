@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/api/function_options.h"
+#include "core/api/vantrel_desktop.h"
 #include "core/base/key_value_reader.h"
 #include "core/base/text_utils.h"
 #include "core/molecule/formula/formula.h"
@@ -54,9 +55,9 @@ FormulaTextFormat read_format(const char* options) {
 double run_unary_formula_func(const std::string& formula_text, int code) {
     const Formula formula(formula_text);
     switch (code) {
-        case 4000:
+        case VNTLDSK_FORMULA_AVERAGE_MASS:
             return formula.average_mass();
-        case 4001:
+        case VNTLDSK_FORMULA_MONOISOTOPIC_MASS:
             return formula.monoisotopic_mass();
         default:
             throw std::runtime_error("Invalid Vantrel unary formula function code (" +
@@ -68,14 +69,14 @@ std::string run_binary_formula_func2(const std::string& formula_text, const std:
                                      int code, const char* options) {
     const Formula first(formula_text);
     Formula result;
-    if (code == 5002) {
+    if (code == VNTLDSK_FORMULA_MULTIPLY) {
         result.add_times(first, str2int(operand));
     } else {
         const Formula second(operand);
         result = first;
-        if (code == 5000) {
+        if (code == VNTLDSK_FORMULA_ADD) {
             result.add(second);
-        } else if (code == 5001) {
+        } else if (code == VNTLDSK_FORMULA_SUBTRACT) {
             result.subtract(second);
         } else {
             throw std::runtime_error("Invalid Vantrel binary formula function code (" +

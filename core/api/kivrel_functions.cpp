@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/api/protein_input.h"
+#include "core/api/vantrel_desktop.h"
 #include "core/base/text_utils.h"
 #include "core/database/modification_loading.h"
 #include "core/formats/kivrel/kivrel_diff.h"
@@ -120,12 +121,12 @@ std::string run_binary_protein_func(const std::string& text, const std::string& 
                                     ProteinInput& reference) {
     parse_mapped(reference_text, reference);
     switch (code) {
-        case 3000:
+        case VNTLDSK_KIVREL_DIFF:
             parse_mapped(text, input);
             return kivrel_diff_text(parameter, input.protein, reference.protein);
-        case 3001:
+        case VNTLDSK_KIVREL_APPLIED:
             return apply_expression(text, reference_text, reference);
-        case 3002:
+        case VNTLDSK_KIVREL_DISTANCE:
             parse_mapped(text, input);
             return kivrel_distance(input.protein, reference.protein);
         default:

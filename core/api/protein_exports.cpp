@@ -20,9 +20,9 @@ using namespace quorvane;
 namespace {
 
 // The functions a plain sequence answers without a protein model.
-constexpr int kFormulaCode = 1007;
-constexpr int kAverageMassCode = 2001;
-constexpr int kMonoisotopicMassCode = 2002;
+constexpr int kFormulaCode = VNTLDSK_SUM_FORMULA;
+constexpr int kAverageMassCode = VNTLDSK_AVERAGE_MASS;
+constexpr int kMonoisotopicMassCode = VNTLDSK_MONOISOTOPIC_MASS;
 
 }  // namespace
 
@@ -42,7 +42,8 @@ int VntlDsk_unary_protein_func(const char* text, int code, const char* options, 
             }
         }
         // Options beginning with 'M' ask for the molecule render info of a plain molfile.
-        const bool as_molfile = code == 1015 && options != nullptr && options[0] == 'M';
+        const bool as_molfile =
+            code == VNTLDSK_MOLECULE_RENDER_INFO && options != nullptr && options[0] == 'M';
         parse_protein_input(text, state.input1, as_molfile);
         check_result_limit(state.input1, code, as_molfile ? options + 1 : options,
                            state.result_limit);

@@ -5,6 +5,7 @@
 
 #include "core/api/errors.h"
 #include "core/api/protein_input.h"
+#include "core/api/vantrel_desktop.h"
 
 namespace quorvane {
 namespace {
@@ -12,10 +13,21 @@ namespace {
 // The functions that write every residue at least once: sequences, the notations, sequence
 // render info, the normalised texts, the InChI (each residue's atoms), the protein key and the
 // listing.
-constexpr int kOnePerResidue[] = {1003, 1006, 1008, 1009, 1010, 1011, 1012,
-                                  1014, 1016, 1018, 1021, 1023, 1025};
+constexpr int kOnePerResidue[] = {VNTLDSK_FULL_SEQUENCE,
+                                  VNTLDSK_SEQUENCE,
+                                  VNTLDSK_AS_HVK,
+                                  VNTLDSK_AS_FASTA,
+                                  VNTLDSK_AS_UNIPROT,
+                                  VNTLDSK_AS_GPMAW,
+                                  VNTLDSK_AS_HELM,
+                                  VNTLDSK_SEQUENCE_RENDER_INFO,
+                                  VNTLDSK_NORMALIZED_SEQUENCE,
+                                  VNTLDSK_CANONICAL_HVK,
+                                  VNTLDSK_INCHI,
+                                  VNTLDSK_PROTEIN_KEY,
+                                  VNTLDSK_RESIDUE_LISTING};
 // Also at least an atom line per residue, unless options choose proxies or shortened chains.
-constexpr int kOnePerResidueWithoutOptions[] = {1013, 1015};
+constexpr int kOnePerResidueWithoutOptions[] = {VNTLDSK_AS_MOLFILE, VNTLDSK_MOLECULE_RENDER_INFO};
 
 bool writes_every_residue(int code, const char* options) {
     if (std::find(std::begin(kOnePerResidue), std::end(kOnePerResidue), code) !=

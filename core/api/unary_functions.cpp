@@ -8,6 +8,7 @@
 #include "core/api/function_options.h"
 #include "core/api/protein_input.h"
 #include "core/api/structure_functions.h"
+#include "core/api/vantrel_desktop.h"
 #include "core/base/key_value_reader.h"
 #include "core/base/md5.h"
 #include "core/base/text_utils.h"
@@ -217,39 +218,58 @@ void listing(ProteinInput& input, const char*, std::string& result) {
     result = residue_listing(input.protein);
 }
 
-constexpr std::array<Worker, kLastUnaryCode - kFirstUnaryCode + 1> kWorkers = {
-    format_name,                   // 1000
-    id,                            // 1001
-    name,                          // 1002
-    full_sequence_text,            // 1003
-    modifications,                 // 1004
-    inline_mods,                   // 1005
-    sequence,                      // 1006
-    formula,                       // 1007
-    as_hvk,                        // 1008
-    as_fasta,                      // 1009
-    as_uniprot,                    // 1010
-    as_gpmaw,                      // 1011
-    as_helm,                       // 1012
-    as_molfile,                    // 1013
-    sequence_render_info,          // 1014
-    molecule_render_info,          // 1015
-    normalized_sequence,           // 1016
-    normalized_sequence_checksum,  // 1017
-    normalized_protein,            // 1018
-    normalized_protein_checksum,   // 1019
-    fingerprint,                   // 1020
-    inchi_text,                    // 1021
-    inchi_key_text,                // 1022
-    protein_key,                   // 1023
-    protein_key_checksum,          // 1024
-    listing,                       // 1025
+struct UnaryWorker {
+    int code;
+    Worker work;
 };
+
+// Indexed by code - kFirstUnaryCode; each row names its code so that a row out of place fails
+// to compile.
+constexpr std::array<UnaryWorker, kLastUnaryCode - kFirstUnaryCode + 1> kWorkers = {{
+    {VNTLDSK_FORMAT_READ, format_name},
+    {VNTLDSK_ID, id},
+    {VNTLDSK_NAME, name},
+    {VNTLDSK_FULL_SEQUENCE, full_sequence_text},
+    {VNTLDSK_MODIFICATION_SITES, modifications},
+    {VNTLDSK_INLINE_MODS, inline_mods},
+    {VNTLDSK_SEQUENCE, sequence},
+    {VNTLDSK_SUM_FORMULA, formula},
+    {VNTLDSK_AS_HVK, as_hvk},
+    {VNTLDSK_AS_FASTA, as_fasta},
+    {VNTLDSK_AS_UNIPROT, as_uniprot},
+    {VNTLDSK_AS_GPMAW, as_gpmaw},
+    {VNTLDSK_AS_HELM, as_helm},
+    {VNTLDSK_AS_MOLFILE, as_molfile},
+    {VNTLDSK_SEQUENCE_RENDER_INFO, sequence_render_info},
+    {VNTLDSK_MOLECULE_RENDER_INFO, molecule_render_info},
+    {VNTLDSK_NORMALIZED_SEQUENCE, normalized_sequence},
+    {VNTLDSK_NORMALIZED_SEQUENCE_MD5, normalized_sequence_checksum},
+    {VNTLDSK_CANONICAL_HVK, normalized_protein},
+    {VNTLDSK_CANONICAL_HVK_MD5, normalized_protein_checksum},
+    {VNTLDSK_FINGERPRINT, fingerprint},
+    {VNTLDSK_INCHI, inchi_text},
+    {VNTLDSK_INCHI_KEY, inchi_key_text},
+    {VNTLDSK_PROTEIN_KEY, protein_key},
+    {VNTLDSK_PROTEIN_KEY_MD5, protein_key_checksum},
+    {VNTLDSK_RESIDUE_LISTING, listing},
+}};
+
+constexpr bool rows_follow_codes() {
+    for (std::size_t i = 0; i < kWorkers.size(); ++i) {
+        if (kWorkers[i].code != kFirstUnaryCode + static_cast<int>(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(rows_follow_codes(), "every row of kWorkers stands at its own code");
 
 }  // namespace
 
 bool uses_structure_itself(int code) {
-    return code == 1000 || code == 1007 || code == 1015 || code == 1021 || code == 1022;
+    return code == VNTLDSK_FORMAT_READ || code == VNTLDSK_SUM_FORMULA ||
+           code == VNTLDSK_MOLECULE_RENDER_INFO || code == VNTLDSK_INCHI ||
+           code == VNTLDSK_INCHI_KEY;
 }
 
 bool apply_inline_mods_option(Protein& protein, const std::string& value) {
@@ -271,7 +291,7 @@ void run_unary_protein_func(ProteinInput& input, int code, const char* options,
     if (input.is_molfile && !uses_structure_itself(code)) {
         map_structure_onto_protein(input);
     }
-    kWorkers[static_cast<std::size_t>(code - kFirstUnaryCode)](input, options, result);
+    kWorkers[static_cast<std::size_t>(code - kFirstUnaryCode)].work(input, options, result);
 }
 
 }  // namespace quorvane

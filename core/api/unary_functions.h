@@ -12,13 +12,15 @@
 
 #include <string>
 
+#include "core/api/vantrel_desktop.h"
+
 namespace quorvane {
 
 class Protein;
 struct ProteinInput;
 
-inline constexpr int kFirstUnaryCode = 1000;
-inline constexpr int kLastUnaryCode = 1025;
+inline constexpr int kFirstUnaryCode = VNTLDSK_FORMAT_READ;
+inline constexpr int kLastUnaryCode = VNTLDSK_RESIDUE_LISTING;
 
 // Checks the code, maps a molfile argument onto its protein where the function needs a
 // protein, runs the function with its options (null: every default) and assigns its text to

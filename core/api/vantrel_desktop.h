@@ -55,6 +55,52 @@ VNTLDSK_API int VntlDsk_set_db_filename(const char* file_name, int monitored);
    write to the database by another program is noticed before the next protein function.
    Text results stay valid until the next call of a protein or formula function. */
 
+/* The function codes. Their values are part of the interface and never change. */
+enum VntlDsk_function_code {
+    /* VntlDsk_unary_protein_func */
+    VNTLDSK_FORMAT_READ = 1000,
+    VNTLDSK_ID = 1001,
+    VNTLDSK_NAME = 1002,
+    VNTLDSK_FULL_SEQUENCE = 1003,
+    VNTLDSK_MODIFICATION_SITES = 1004,
+    VNTLDSK_INLINE_MODS = 1005,
+    VNTLDSK_SEQUENCE = 1006,
+    VNTLDSK_SUM_FORMULA = 1007,
+    VNTLDSK_AS_HVK = 1008,
+    VNTLDSK_AS_FASTA = 1009,
+    VNTLDSK_AS_UNIPROT = 1010,
+    VNTLDSK_AS_GPMAW = 1011,
+    VNTLDSK_AS_HELM = 1012,
+    VNTLDSK_AS_MOLFILE = 1013,
+    VNTLDSK_SEQUENCE_RENDER_INFO = 1014,
+    VNTLDSK_MOLECULE_RENDER_INFO = 1015,
+    VNTLDSK_NORMALIZED_SEQUENCE = 1016,
+    VNTLDSK_NORMALIZED_SEQUENCE_MD5 = 1017,
+    VNTLDSK_CANONICAL_HVK = 1018,
+    VNTLDSK_CANONICAL_HVK_MD5 = 1019,
+    VNTLDSK_FINGERPRINT = 1020,
+    VNTLDSK_INCHI = 1021,
+    VNTLDSK_INCHI_KEY = 1022,
+    VNTLDSK_PROTEIN_KEY = 1023,
+    VNTLDSK_PROTEIN_KEY_MD5 = 1024,
+    VNTLDSK_RESIDUE_LISTING = 1025,
+    /* VntlDsk_protein_mw */
+    VNTLDSK_SEQUENCE_AVERAGE_MASS = 2000,
+    VNTLDSK_AVERAGE_MASS = 2001,
+    VNTLDSK_MONOISOTOPIC_MASS = 2002,
+    /* VntlDsk_binary_protein_func */
+    VNTLDSK_KIVREL_DIFF = 3000,
+    VNTLDSK_KIVREL_APPLIED = 3001,
+    VNTLDSK_KIVREL_DISTANCE = 3002,
+    /* VntlDsk_unary_formula_func */
+    VNTLDSK_FORMULA_AVERAGE_MASS = 4000,
+    VNTLDSK_FORMULA_MONOISOTOPIC_MASS = 4001,
+    /* VntlDsk_binary_formula_func and VntlDsk_binary_formula_func2 */
+    VNTLDSK_FORMULA_ADD = 5000,
+    VNTLDSK_FORMULA_SUBTRACT = 5001,
+    VNTLDSK_FORMULA_MULTIPLY = 5002
+};
+
 /* One of the unary functions by code (options: null for the defaults):
      1000 format read ("HVK", "FASTA", "GPMAW", "UniProt", "MDL molfile")
      1001 id, 1002 name, 1003 full sequence, 1004 modification sites, 1005 inline

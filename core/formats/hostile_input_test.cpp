@@ -20,6 +20,7 @@
 #include "core/formats/uniprot/uniprot_writer.h"
 #include "core/protein/model/protein.h"
 #include "core/protein/registry/modification_translator.h"
+#include "testlib/file_text.h"
 #include "testlib/protein_consistency.h"
 #include "testlib/protein_equality.h"
 #include "testlib/protein_generator.h"
@@ -117,8 +118,7 @@ class HostileInputTest : public ::testing::Test {
 };
 
 std::string real_entry(const std::string& name) {
-    std::ifstream in("testdata/uniprot/SWISS100.dat", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), {});
+    const std::string all = test::file_text("testdata/uniprot/SWISS100.dat");
     const std::size_t start = all.find("ID   " + name + " ");
     return all.substr(start, all.find("\n//\n", start) + 4 - start);
 }
@@ -205,8 +205,7 @@ TEST_F(HostileInputTest, GpmawFiles) {
 }
 
 TEST_F(HostileInputTest, FastaFiles) {
-    std::ifstream in("testdata/fasta/P31946_crlf.fasta", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string text = test::file_text("testdata/fasta/P31946_crlf.fasta");
     FastaReader& reader = FastaReader::instance();
     Protein protein;
     EXPECT_FALSE((read<FastaReader, FastaReaderError>(reader, "", protein)));

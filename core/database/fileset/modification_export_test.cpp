@@ -14,6 +14,7 @@
 #include "core/database/fileset/modification_import.h"
 #include "core/database/modification_database.h"
 #include "testlib/expect_error.h"
+#include "testlib/file_text.h"
 #include "testlib/modification_database_fixture.h"
 #include "testlib/modification_file_sets.h"
 #include "testlib/test_modifications.h"
@@ -21,9 +22,9 @@
 namespace quorvane {
 namespace {
 
+using test::file_text;
 using test::mod_items;
 using test::molfile_text;
-using test::read_file;
 using test::record_id;
 using test::sd_record;
 
@@ -95,7 +96,7 @@ TEST_F(ExportTest, ImportExportImportGivesTheSameBytesAndOnlyUpdates) {
     const std::string out = folder_.file("out");
     export_to(out);
     for (const char* suffix : {".sdf", ".altnames.tsv", ".uniterms.tsv"}) {
-        EXPECT_TRUE(read_file(in + suffix) == read_file(out + suffix)) << suffix;
+        EXPECT_TRUE(file_text(in + suffix) == file_text(out + suffix)) << suffix;
     }
     // Flags travel too: the local edits ("Ac", "dAcK") are skipped, everything else updated.
     EXPECT_EQ(import(out + ".sdf", out + ".altnames.tsv", out + ".uniterms.tsv"), "USUSU");
@@ -105,7 +106,7 @@ TEST_F(ExportTest, ImportExportImportGivesTheSameBytesAndOnlyUpdates) {
     EXPECT_EQ(import(out + ".sdf", out + ".altnames.tsv", out + ".uniterms.tsv"), "UUUUU");
     const std::string again = folder_.file("again");
     export_to(again);
-    EXPECT_EQ(read_file(again + ".sdf"), read_file(out + ".sdf"));
+    EXPECT_EQ(file_text(again + ".sdf"), file_text(out + ".sdf"));
 }
 
 TEST_F(ExportTest, FilterSelectsEachTableByItsOwnIdentifiers) {
@@ -116,17 +117,17 @@ TEST_F(ExportTest, FilterSelectsEachTableByItsOwnIdentifiers) {
     const std::string list = ",," + test::record_id(2) + ",," + record_id(12).substr(0, 30) +
                              "0c";  // identifiers match ignoring case
     export_to(only, true, list.c_str());
-    const std::string sd = read_file(only + ".sdf");
+    const std::string sd = file_text(only + ".sdf");
     EXPECT_EQ(sd.find(">  <id>\r\n" + record_id(1)), std::string::npos);
     EXPECT_NE(sd.find(">  <id>\r\n" + record_id(2) + "\r\n"), std::string::npos);
-    EXPECT_EQ(read_file(only + ".altnames.tsv"),
+    EXPECT_EQ(file_text(only + ".altnames.tsv"),
               test::tab_text(
                   {test::kAltNameHeader, {record_id(12), "dAcK", "Lys(Ac)", " ", "d", "", "YN"}}));
     EXPECT_FALSE(std::filesystem::exists(only + ".uniterms.tsv"));
 
     const std::string none = folder_.file("none");
     export_to(none, true, ",,,");
-    EXPECT_EQ(read_file(none + ".sdf"), "") << "the SD file is made even when empty";
+    EXPECT_EQ(file_text(none + ".sdf"), "") << "the SD file is made even when empty";
     EXPECT_FALSE(std::filesystem::exists(none + ".altnames.tsv"));
     EXPECT_ERROR(export_to(folder_.file("x"), true, nullptr), std::runtime_error,
                  "Export filter is turned ON but 'id_list' is NULL.");
@@ -151,13 +152,13 @@ TEST_F(ExportTest, ReadsOlderDatabasesWithoutWritingThem) {
                       record_id(7) +
                       "', 'Ac', 'name' || x'0D0A' || 'M  END' || x'0A', ' ', 'N', null, null, "
                       "'Acetyl', 'two' || x'0A' || 'lines', 'N', 'Y');");
-    const std::string bytes = read_file(old);
+    const std::string bytes = file_text(old);
     const std::string sd = folder_.file("old.sdf");
     export_modification_file_set(old, sd.c_str(), nullptr, nullptr, false, nullptr);
     test::SdItems items = mod_items(record_id(7), "Ac", "N-terminal", "", "two\\nlines");
     items[6].second = "Acetyl";
-    EXPECT_EQ(read_file(sd), sd_record("name\nM  END\n", items));
-    EXPECT_TRUE(read_file(old) == bytes) << "the export only reads";
+    EXPECT_EQ(file_text(sd), sd_record("name\nM  END\n", items));
+    EXPECT_TRUE(file_text(old) == bytes) << "the export only reads";
     test::run_sql(old, "update database_version set version_string = '6';");
     EXPECT_ERROR(export_modification_file_set(old, folder_.file("six.sdf").c_str(), nullptr,
                                               nullptr, false, nullptr),
@@ -174,7 +175,7 @@ TEST_F(ExportTest, FailuresLeaveNoFileBehind) {
     test::write_file(base + ".uniterms.tsv", "keep");
     EXPECT_ERROR(export_to(base), std::runtime_error,
                  "UniProt terminal names file '" + base + ".uniterms.tsv' already exists.");
-    EXPECT_EQ(read_file(base + ".uniterms.tsv"), "keep");
+    EXPECT_EQ(file_text(base + ".uniterms.tsv"), "keep");
     std::filesystem::remove(base + ".uniterms.tsv");
 
     const std::string missing = folder_.file("missing/set.altnames.tsv");

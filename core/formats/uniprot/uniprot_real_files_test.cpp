@@ -16,6 +16,7 @@
 #include "core/formats/uniprot/uniprot_reader.h"
 #include "core/protein/model/protein.h"
 #include "core/protein/texts/protein_texts.h"
+#include "testlib/file_text.h"
 #include "testlib/protein_consistency.h"
 #include "testlib/protein_summary.h"
 #include "testlib/sequence_file_modifications.h"
@@ -25,9 +26,7 @@ namespace quorvane {
 namespace {
 
 std::vector<std::string> entries_of(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    const std::string all((std::istreambuf_iterator<char>(in)), {});
+    const std::string all = test::file_text(path);
     std::vector<std::string> entries;
     for (std::size_t start = 0; start < all.size();) {
         const std::size_t end = all.find("\n//\n", start);

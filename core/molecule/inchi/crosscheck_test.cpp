@@ -22,6 +22,7 @@
 #include "core/molecule/formula/formula.h"
 #include "core/molecule/inchi/inchi.h"
 #include "core/molecule/model/molecule.h"
+#include "testlib/file_text.h"
 #include "testlib/fixture_table.h"
 #include "testlib/mdl_text.h"
 
@@ -146,11 +147,7 @@ const std::map<std::string, std::string> kReaderRefuses = {
 };
 
 std::string file_text(const std::string& file) {
-    std::ifstream in(kFolder + file);
-    EXPECT_TRUE(in) << file;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test::file_text(kFolder + file);
 }
 
 // The molecule of the file, or null when the reader refuses the file as expected.

@@ -13,6 +13,7 @@
 #include "core/molecule/inchi/inchi_input.h"
 #include "core/molecule/mdl/mdl_reader.h"
 #include "core/molecule/model/molecule.h"
+#include "testlib/file_text.h"
 #include "testlib/modification_file_sets.h"
 #include "testlib/test_drawing.h"
 
@@ -30,7 +31,7 @@ struct Drawing {
 // Every record of an SD file, named by its first line (or its position).
 std::vector<Drawing> sd_records(const std::string& path) {
     std::vector<Drawing> records;
-    const std::string text = test::read_file(path);
+    const std::string text = test::file_text(path);
     std::size_t start = 0;
     for (std::size_t end = text.find("$$$$", start); end != std::string::npos;
          end = text.find("$$$$", start)) {
@@ -59,9 +60,9 @@ std::vector<Drawing> drawings() {
          {"oxytocin", "insulin", "twenty_standard", "d_residues", "cyclic_with_bridge",
           "lactam_between_chains", "thioether_cys_ser", "acetyl_n_methyl", "diselenide"}) {
         const std::string path = std::string("../structure/testdata/mapping/") + peptide + ".mol";
-        all.push_back({path, test::read_file(path)});
+        all.push_back({path, test::file_text(path)});
     }
-    all.push_back({"30-residue peptide", test::read_file("../../bench/data/peptide_30.mol")});
+    all.push_back({"30-residue peptide", test::file_text("../../bench/data/peptide_30.mol")});
     return all;
 }
 

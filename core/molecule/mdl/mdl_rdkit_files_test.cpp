@@ -11,6 +11,7 @@
 #include "core/molecule/formula/formula.h"
 #include "core/molecule/inchi/inchi.h"
 #include "core/molecule/model/molecule.h"
+#include "testlib/file_text.h"
 #include "testlib/mdl_text.h"
 
 namespace quorvane {
@@ -63,11 +64,7 @@ const std::vector<RdkitFile> kFiles = {
 };
 
 std::unique_ptr<Molecule> read_file(const std::string& name) {
-    std::ifstream in("testdata/rdkit_" + name + ".mol");
-    EXPECT_TRUE(in) << name;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return mdl_test::read_text(text.str());
+    return mdl_test::read_text(test::file_text("testdata/rdkit_" + name + ".mol"));
 }
 
 void expect_structure(const Molecule& molecule, const RdkitFile& file) {

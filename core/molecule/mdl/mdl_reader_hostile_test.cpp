@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testlib/file_text.h"
 #include "testlib/mdl_text.h"
 
 namespace quorvane {
@@ -30,10 +31,7 @@ bool reads_or_refuses(const std::string& text) {
 }
 
 std::string file_text(const std::string& name) {
-    std::ifstream in("testdata/" + name);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test::file_text("testdata/" + name);
 }
 
 // Sources to cut up: every S-group and property kind the reader knows.

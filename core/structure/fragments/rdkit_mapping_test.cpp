@@ -17,6 +17,7 @@
 #include "core/protein/registry/modification_translator.h"
 #include "core/structure/fragments/fragment_finder.h"
 #include "core/structure/keys/structure_key_notation.h"
+#include "testlib/file_text.h"
 #include "testlib/fixture_table.h"
 #include "testlib/protein_text.h"
 #include "testlib/structure_mapping.h"
@@ -46,13 +47,6 @@ std::vector<Fixture> load_fixtures() {
         }
     }
     return rows;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // An N-methyl residue: the residue's L drawing with a methyl on its nitrogen.
@@ -89,7 +83,7 @@ ModificationTranslator RdkitMappingTest::expected_;
 
 TEST_P(RdkitMappingTest, MapsToTheExpectedProtein) {
     const Fixture& fixture = GetParam();
-    const std::string molfile = read_file("testdata/" + fixture.file);
+    const std::string molfile = test::file_text("testdata/" + fixture.file);
     ASSERT_FALSE(molfile.empty()) << fixture.file;
     Protein mapped;
     test::map_molfile(molfile, mapped);
