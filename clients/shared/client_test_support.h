@@ -63,7 +63,11 @@ class ScopedVariable {
     std::optional<std::string> old_;
 };
 
-using quorvane::test::file_text;
+// A file's bytes; a file that is not there reads as empty, since the client tests watch for
+// files that the programs have not made yet.
+inline std::string file_text(const std::filesystem::path& path) {
+    return std::filesystem::exists(path) ? quorvane::test::file_text(path) : std::string();
+}
 
 inline void write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

@@ -146,17 +146,21 @@ TEST(SequenceRenderInfoReader, MarksBelongToTheLetterAfterThem) {
 TEST(SequenceRenderInfoReader, RowsAreBoundedByTheResiduesTheyHold) {
     // 41 residues on 20 a line fill 3 rows; a 4th is refused, fewer are allowed.
     const auto rows = [](int count) {
-        return ":QVN_SEQ_RNDR_INFO_V1:BB10,5,20," + std::to_string(count) + ",41:ED";
+        return ":QVN_SEQ_RNDR_INFO_V1:BB10,5,20," + std::to_string(count) + ",41:CH1,00," +
+               std::string(41, 'A') + ":ED";
     };
     EXPECT_EQ(SequenceRenderInfoReader(rows(3)).read_box().num_rows, 3);
     EXPECT_EQ(SequenceRenderInfoReader(rows(0)).read_box().num_rows, 0);
     EXPECT_THROW(SequenceRenderInfoReader(rows(4)).read_box(), EProteinRenderer);
     EXPECT_THROW(SequenceRenderInfoReader(rows(-1)).read_box(), EProteinRenderer);
-    // The largest texts accepted.
-    EXPECT_EQ(SequenceRenderInfoReader(":QVN_SEQ_RNDR_INFO_V1:BB10,5,1,1000000,1000000:ED")
+    // The largest text accepted carries its million residues; the same header alone promises
+    // more than it holds.
+    const std::string header = ":QVN_SEQ_RNDR_INFO_V1:BB10,5,1,1000000,1000000";
+    EXPECT_EQ(SequenceRenderInfoReader(header + ":CH1,00," + std::string(1000000, 'A') + ":ED")
                   .read_box()
                   .num_rows,
               1000000);
+    EXPECT_THROW(SequenceRenderInfoReader(header + ":ED").read_box(), EProteinRenderer);
 }
 
 }  // namespace

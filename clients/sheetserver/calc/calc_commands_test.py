@@ -80,6 +80,26 @@ class CalcCommands(unittest.TestCase):
             pass
         self.assertFalse(os.path.exists(path))
 
+    def test_an_export_that_fails_leaves_the_old_file_as_it_was(self):
+        path = os.path.join(self.folder.name, "kept.sdf")
+        with open(path, "wb") as old:
+            old.write(b"a complete file the user had\n$$$$\n")
+        sheet = self.document.Sheets.getByIndex(0)
+        cells = sheet.getCellRangeByName("I1:J3")
+        # An empty header cell names no data item: the writer refuses it once the first
+        # record's structure is written.
+        cells.setDataArray((("Structure", ""), ("H-CYIQNCPLG-OH", "first"),
+                            ("H-AG-OH", "second")))
+        self.document.getCurrentController().select(cells)
+        try:
+            self.commands.trigger("export_sd\n" + path)
+        except Exception:  # noqa: BLE001 - a hidden document has no window for the message
+            pass
+        with open(path, "rb") as kept:
+            self.assertEqual(kept.read(), b"a complete file the user had\n$$$$\n")
+        self.assertFalse([name for name in os.listdir(self.folder.name)
+                          if name.startswith(".vantrel-export-") or ".part" in name])
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1] + sys.argv[3:])

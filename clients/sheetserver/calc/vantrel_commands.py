@@ -10,6 +10,7 @@ formula again and tells why it fails, in a message box and the status bar, or in
 a second line names (for scripts)."""
 import csv
 import os
+import tempfile
 
 import uno
 import unohelper
@@ -140,16 +141,36 @@ def export_sd(server, document, file_name):
     if len(rows) < 2:
         return
     names = [str(name) for name in rows[0]]
-    server.invoke(SD_CREATE, [file_name, False])
+    # The server closes what it was given, finished or not; so the file is written under a
+    # name of its own beside the user's and takes the user's name only once it is complete.
+    handle, staging = tempfile.mkstemp(prefix=".vantrel-export-", suffix=".sdf",
+                                       dir=os.path.dirname(os.path.abspath(file_name)))
+    os.close(handle)
     try:
-        for row in rows[1:]:
-            server.invoke(SD_WRITE_MOL, [str(row[0])])
-            for name, value in zip(names[1:], row[1:]):
-                if value != "":
-                    server.invoke(SD_WRITE_FIELD, [name, cell_text(value)])
-            server.invoke(SD_END_RECORD, [])
-    finally:
+        server.invoke(SD_CREATE, [staging, False])
+        try:
+            for row in rows[1:]:
+                server.invoke(SD_WRITE_MOL, [str(row[0])])
+                for name, value in zip(names[1:], row[1:]):
+                    if value != "":
+                        server.invoke(SD_WRITE_FIELD, [name, cell_text(value)])
+                server.invoke(SD_END_RECORD, [])
+        except BaseException:
+            close_quietly(server)
+            raise
         server.invoke(SD_CLOSE, [])
+        os.replace(staging, file_name)
+    finally:
+        if os.path.exists(staging):
+            os.remove(staging)
+
+
+def close_quietly(server):
+    """Ends an export that failed; its own failure would hide the reason of the first."""
+    try:
+        server.invoke(SD_CLOSE, [])
+    except vantrel_calc_server.CommandFailed:
+        pass
 
 
 def current_cell(document):
