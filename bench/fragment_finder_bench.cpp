@@ -77,7 +77,12 @@ void BM_MapMolecule(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.counters["atoms"] = static_cast<double>(source->atoms.size());
 }
-BENCHMARK(BM_MapMolecule)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_MapMolecule)
+    ->Arg(30)
+    ->Arg(300)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 void BM_MapMolfile(benchmark::State& state) {
     const std::string molfile = peptide_molfile(static_cast<int>(state.range(0)));

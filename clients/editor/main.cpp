@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QStringList>
 
-#include "clients/shared/core_home.h"
 #include "clients/editor/main_form.h"
 #include "clients/rendering/user_dialogs.h"
+#include "clients/shared/core_home.h"
 #include "clients/shared/core_library.h"
 
 int main(int argc, char* argv[]) {

@@ -1,8 +1,8 @@
 // Average and monoisotopic masses of formulas.
 
+#include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/errors.h"
 #include "core/molecule/formula/formula.h"
-#include "core/molecule/elements/periodic_table.h"
 
 namespace quorvane {
 namespace {

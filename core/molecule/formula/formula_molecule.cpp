@@ -4,11 +4,11 @@
 #include <map>
 
 #include "core/molecule/elements/element_numbers.h"
+#include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/errors.h"
 #include "core/molecule/formula/formula.h"
 #include "core/molecule/formula/formula_count_checks.h"
 #include "core/molecule/model/molecule.h"
-#include "core/molecule/elements/periodic_table.h"
 
 namespace quorvane {
 namespace {

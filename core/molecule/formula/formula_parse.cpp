@@ -6,11 +6,11 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/base/text_utils.h"
+#include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/errors.h"
 #include "core/molecule/formula/formula.h"
 #include "core/molecule/formula/formula_count_checks.h"
-#include "core/molecule/elements/periodic_table.h"
-#include "core/base/text_utils.h"
 
 namespace quorvane {
 namespace {

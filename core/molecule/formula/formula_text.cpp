@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/molecule/elements/element_numbers.h"
-#include "core/molecule/formula/formula.h"
-#include "core/molecule/elements/periodic_table.h"
 #include "core/base/text_utils.h"
+#include "core/molecule/elements/element_numbers.h"
+#include "core/molecule/elements/periodic_table.h"
+#include "core/molecule/formula/formula.h"
 
 namespace quorvane {
 namespace {

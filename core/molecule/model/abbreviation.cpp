@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/base/text_utils.h"
+#include "core/molecule/errors.h"
 #include "core/molecule/model/atom.h"
 #include "core/molecule/model/bond.h"
-#include "core/molecule/errors.h"
-#include "core/base/text_utils.h"
 
 namespace quorvane {
 namespace {

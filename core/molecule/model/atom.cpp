@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/molecule/model/bond.h"
+#include "core/base/text_utils.h"
+#include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/errors.h"
+#include "core/molecule/model/bond.h"
 #include "core/molecule/model/molecule.h"
 #include "core/molecule/model/molecule_checks.h"
-#include "core/molecule/elements/periodic_table.h"
-#include "core/base/text_utils.h"
 
 namespace quorvane {
 namespace {

@@ -1,9 +1,9 @@
 #include "core/molecule/model/bond.h"
 
-#include "core/molecule/model/atom.h"
-#include "core/molecule/errors.h"
-#include "core/molecule/model/molecule_checks.h"
 #include "core/base/owned_list.h"
+#include "core/molecule/errors.h"
+#include "core/molecule/model/atom.h"
+#include "core/molecule/model/molecule_checks.h"
 
 namespace quorvane {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/base/owned_list.h"
 #include "core/molecule/model/abbreviation.h"
 #include "core/molecule/model/annotation.h"
 #include "core/molecule/model/atom.h"
 #include "core/molecule/model/bond.h"
 #include "core/molecule/model/bounds.h"
-#include "core/base/owned_list.h"
 #include "core/molecule/model/repeating_group.h"
 
 namespace quorvane {

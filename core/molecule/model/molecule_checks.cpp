@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/molecule/model/atom.h"
 #include "core/molecule/errors.h"
+#include "core/molecule/model/atom.h"
 #include "core/molecule/model/molecule.h"
 
 namespace quorvane {

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
+#include "core/base/text_utils.h"
 #include "core/molecule/errors.h"
 #include "core/molecule/model/molecule.h"
-#include "core/base/text_utils.h"
 
 namespace quorvane {
 namespace {

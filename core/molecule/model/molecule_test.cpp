@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/errors.h"
 #include "testlib/molecule_consistency.h"
-#include "core/molecule/elements/periodic_table.h"
 
 namespace quorvane {
 namespace {

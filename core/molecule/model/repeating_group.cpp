@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "core/base/text_utils.h"
+#include "core/molecule/errors.h"
 #include "core/molecule/model/abbreviation.h"
 #include "core/molecule/model/annotation.h"
 #include "core/molecule/model/atom.h"
 #include "core/molecule/model/bond.h"
-#include "core/molecule/errors.h"
-#include "core/base/text_utils.h"
 
 namespace quorvane {
 namespace {

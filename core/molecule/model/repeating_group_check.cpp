@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <string>
 
+#include "core/molecule/errors.h"
 #include "core/molecule/model/atom.h"
 #include "core/molecule/model/bond.h"
-#include "core/molecule/errors.h"
 #include "core/molecule/model/repeating_group.h"
 
 namespace quorvane {

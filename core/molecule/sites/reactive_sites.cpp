@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/base/text_utils.h"
 #include "core/molecule/elements/element_numbers.h"
 #include "core/molecule/errors.h"
 #include "core/molecule/model/molecule.h"
-#include "core/base/text_utils.h"
 
 namespace quorvane {
 namespace {

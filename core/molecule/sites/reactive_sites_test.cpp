@@ -85,7 +85,7 @@ MoleculePtr chain(const std::vector<std::string>& symbols) {
 
 MoleculePtr acetate_drawn_charged() {
     return test::molecule_of({{"C", 0, 0}, {"C", 0, 0}, {"O", 0, 0}, {"O", 0, 0, -1}},
-                                {{0, 1, 1}, {1, 2, 2}, {1, 3, 1}});
+                             {{0, 1, 1}, {1, 2, 2}, {1, 3, 1}});
 }
 
 MoleculePtr methyl_acetate() {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/base/text_utils.h"
-#include "core/protein/errors.h"
 #include "core/protein/checks/modification_checks.h"
+#include "core/protein/errors.h"
 #include "core/protein/residues/residue_table.h"
 
 namespace quorvane {

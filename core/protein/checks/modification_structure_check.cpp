@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "core/molecule/model/molecule.h"
-#include "core/protein/errors.h"
 #include "core/protein/checks/modification_checks.h"
+#include "core/protein/errors.h"
 
 namespace quorvane {
 namespace {

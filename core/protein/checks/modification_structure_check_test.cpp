@@ -5,8 +5,8 @@
 
 #include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/model/molecule.h"
-#include "core/protein/errors.h"
 #include "core/protein/checks/modification_checks.h"
+#include "core/protein/errors.h"
 #include "core/protein/residues/residue_definitions.h"
 #include "core/protein/residues/residue_structures.h"
 
