@@ -21,6 +21,7 @@
 #include "clients/sheetserver/protocol_server.h"
 #include "clients/sheetserver/sheet_protocol.h"
 #include "clients/sheetserver/stand_in_core_calls.h"
+#include "fuzz/session_streams.h"
 
 namespace {
 
@@ -87,58 +88,6 @@ Request invoke(Script& script, std::uint32_t object) {
         request.arguments.push_back(argument(script));
     }
     return request;
-}
-
-std::string file_text(int fd) {
-    std::string text;
-    char buffer[65536];
-    lseek(fd, 0, SEEK_SET);
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return text;
-}
-
-std::vector<Reply> replies_of(std::string_view stream) {
-    std::vector<Reply> replies;
-    while (!stream.empty()) {
-        if (stream.size() < kFrameHeaderBytes) {
-            __builtin_trap();
-        }
-        const unsigned char header[kFrameHeaderBytes] = {
-            static_cast<unsigned char>(stream[0]), static_cast<unsigned char>(stream[1]),
-            static_cast<unsigned char>(stream[2]), static_cast<unsigned char>(stream[3])};
-        const std::uint32_t length = frame_length(header);
-        stream.remove_prefix(kFrameHeaderBytes);
-        if (length > stream.size()) {
-            __builtin_trap();
-        }
-        replies.push_back(decode_reply(stream.substr(0, length)));  // a throw is a finding
-        stream.remove_prefix(length);
-    }
-    return replies;
-}
-
-// The frames that raw bytes after the script make: whole ones, then at most one that ends the
-// session (announcing too much, or cut short by the end of input).
-std::size_t raw_frames(std::string_view raw) {
-    std::size_t frames = 0;
-    while (!raw.empty()) {
-        ++frames;
-        if (raw.size() < kFrameHeaderBytes) {
-            break;
-        }
-        const unsigned char header[kFrameHeaderBytes] = {
-            static_cast<unsigned char>(raw[0]), static_cast<unsigned char>(raw[1]),
-            static_cast<unsigned char>(raw[2]), static_cast<unsigned char>(raw[3])};
-        const std::uint32_t length = frame_length(header);
-        raw.remove_prefix(kFrameHeaderBytes);
-        if (length > kMaxMessageBytes || length > raw.size()) {
-            break;
-        }
-        raw.remove_prefix(length);
-    }
-    return frames;
 }
 
 void check_step(const Step& step, const Reply& reply) {
@@ -250,10 +199,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!server.serve(in, out)) {
         __builtin_trap();
     }
-    const std::vector<Reply> replies = replies_of(file_text(out));
+    const std::vector<Reply> replies = fuzz::replies_of(fuzz::written_text(out));
     close(in);
     close(out);
-    if (replies.size() != steps.size() + raw_frames(raw)) {
+    if (replies.size() != steps.size() + fuzz::frames_of(raw)) {
         __builtin_trap();
     }
     for (std::size_t i = 0; i < steps.size(); ++i) {
