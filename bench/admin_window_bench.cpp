@@ -25,7 +25,7 @@ namespace {
 constexpr int kModifications = 10000;
 
 // Answers nothing: the benchmark's user has been reminded of backups and opens no dialog.
-class NoDialogs : public quorvane::admin::TUserDialogs {
+class NoDialogs : public quorvane::rendering::TUserDialogs {
   public:
     void ShowMessage(QWidget*, const QString&, const QString&, Icon) override {}
     bool AskYesNo(QWidget*, const QString&, const QString&, Icon) override { return false; }

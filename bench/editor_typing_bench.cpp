@@ -67,7 +67,7 @@ class TypingEditor {
         return core;
     }
 
-    test::ScriptedDialogs dialogs_;
+    quorvane::rendering::test::ScriptedDialogs dialogs_;
     TMainForm form_;
 };
 

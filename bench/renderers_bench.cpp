@@ -61,8 +61,8 @@ const std::string& sequence_text() {
 }
 
 // Pictures at zoom 1 in a 10 point font, the size of the whole drawing.
-rendering::PictureStyle style() {
-    rendering::PictureStyle style;
+quorvane::rendering::PictureStyle style() {
+    quorvane::rendering::PictureStyle style;
     style.zoom = 1;
     return style;
 }
@@ -82,14 +82,14 @@ void count_atoms(benchmark::State& state, const std::string& text) {
 
 void molecule_image(benchmark::State& state, bool antialiased) {
     ensure_gui_application();
-    rendering::PictureStyle picture = style();
+    quorvane::rendering::PictureStyle picture = style();
     picture.antialiased = antialiased;
-    const QSize size = rendering::render_info_picture_size(molecule_text(), picture);
+    const QSize size = quorvane::rendering::render_info_picture_size(molecule_text(), picture);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         image.fill(Qt::white);
         QPainter painter(&image);
-        rendering::draw_render_info(painter, molecule_text(), picture);
+        quorvane::rendering::draw_render_info(painter, molecule_text(), picture);
     }
     state.counters["width"] = size.width();
     state.counters["height"] = size.height();
@@ -111,16 +111,16 @@ void BM_MoleculeSvg(benchmark::State& state) {
                                  ? molecule_text()
                                  : render_info(static_cast<int>(state.range(0)), 1015,
                                                "expansion-mode=all residues-per-line=50");
-    const QSize size = rendering::render_info_picture_size(text, style());
+    const QSize size = quorvane::rendering::render_info_picture_size(text, style());
     long long bytes = 0;
     for (auto _ : state) {
         QBuffer buffer;
         QSvgGenerator svg;
         svg.setOutputDevice(&buffer);
         svg.setSize(size);
-        svg.setResolution(rendering::kPictureDpi);
+        svg.setResolution(quorvane::rendering::kPictureDpi);
         QPainter painter(&svg);
-        rendering::draw_render_info(painter, text, style());
+        quorvane::rendering::draw_render_info(painter, text, style());
         painter.end();
         bytes = buffer.size();
     }
@@ -145,10 +145,11 @@ void small_molecule_png(benchmark::State& state, bool screen_level) {
     QSize size;
     for (auto _ : state) {
         // At the programs' own zoom.
-        const QImage image = rendering::render_info_image(text, rendering::PictureStyle{});
+        const QImage image =
+            quorvane::rendering::render_info_image(text, quorvane::rendering::PictureStyle{});
         size = image.size();
         if (screen_level) {
-            png = rendering::screen_png(image);
+            png = quorvane::rendering::screen_png(image);
         } else {
             png.clear();
             QBuffer buffer(&png);
@@ -181,14 +182,14 @@ void BM_SmallMoleculePng(benchmark::State& state) {
 
 void BM_SequenceImage(benchmark::State& state) {
     ensure_gui_application();
-    rendering::PictureStyle picture = style();
+    quorvane::rendering::PictureStyle picture = style();
     picture.one_letter_residues = true;
-    const QSize size = rendering::render_info_picture_size(sequence_text(), picture);
+    const QSize size = quorvane::rendering::render_info_picture_size(sequence_text(), picture);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         image.fill(Qt::white);
         QPainter painter(&image);
-        rendering::draw_render_info(painter, sequence_text(), picture);
+        quorvane::rendering::draw_render_info(painter, sequence_text(), picture);
     }
     state.counters["width"] = size.width();
     state.counters["height"] = size.height();
@@ -203,7 +204,7 @@ void BM_FailureEcho(benchmark::State& state) {
     for (auto _ : state) {
         image.fill(Qt::white);
         QPainter painter(&image);
-        rendering::TMoleculeRenderer renderer;
+        quorvane::rendering::TMoleculeRenderer renderer;
         renderer.Render(painter, QRect(0, 0, 900, 60), text, 1);
     }
     state.counters["text bytes"] = static_cast<double>(text.size());
@@ -221,7 +222,7 @@ const std::string& cell_sequence_text() {
 
 void cell_picture(benchmark::State& state, const std::string& render_info) {
     ensure_gui_application();
-    rendering::CellRendering cells;
+    quorvane::rendering::CellRendering cells;
     const QString file = QDir::temp().filePath("vantrel_cell_picture_bench.svg");
     QSize size;
     for (auto _ : state) {

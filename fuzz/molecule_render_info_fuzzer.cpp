@@ -10,27 +10,27 @@
 namespace {
 
 // Checks what the reader hands to a drawing.
-class CheckingSink : public rendering::MoleculeRecordSink {
+class CheckingSink : public quorvane::rendering::MoleculeRecordSink {
   public:
-    void bond(const rendering::BondRecord& bond, bool) override {
+    void bond(const quorvane::rendering::BondRecord& bond, bool) override {
         const std::string orders = "123a";
         if (orders.find(bond.order) == std::string::npos) {
             __builtin_trap();
         }
     }
-    void atom(const rendering::AtomRecord& atom, bool) override {
+    void atom(const quorvane::rendering::AtomRecord& atom, bool) override {
         if (atom.colour_index < 0) {
             __builtin_trap();
         }
-        for (const rendering::AtomItem& item : atom.items) {
-            if (item.kind == rendering::AtomItem::kHydrogens &&
+        for (const quorvane::rendering::AtomItem& item : atom.items) {
+            if (item.kind == quorvane::rendering::AtomItem::kHydrogens &&
                 std::string("ablr").find(item.alignment) == std::string::npos) {
                 __builtin_trap();
             }
         }
     }
-    void bracket(const rendering::BracketRecord&) override {}
-    void label(const rendering::LabelRecord& label) override {
+    void bracket(const quorvane::rendering::BracketRecord&) override {}
+    void label(const quorvane::rendering::LabelRecord& label) override {
         if (label.alignment != 'l' && label.alignment != 'c' && label.alignment != 'r') {
             __builtin_trap();
         }
@@ -42,13 +42,13 @@ class CheckingSink : public rendering::MoleculeRecordSink {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
-        rendering::MoleculeRenderInfoReader reader(text);
+        quorvane::rendering::MoleculeRenderInfoReader reader(text);
         if (reader.read_box().coord_scaling < 1) {
             __builtin_trap();
         }
         CheckingSink sink;
         reader.read_records(sink);
-    } catch (const rendering::EMoleculeRenderer&) {
+    } catch (const quorvane::rendering::EMoleculeRenderer&) {
     }
     return 0;
 }

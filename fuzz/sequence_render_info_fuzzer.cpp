@@ -10,14 +10,14 @@
 
 namespace {
 
-class CheckingSink : public rendering::SequenceRecordSink {
+class CheckingSink : public quorvane::rendering::SequenceRecordSink {
   public:
-    void chain(const rendering::ChainRecord& chain) override {
+    void chain(const quorvane::rendering::ChainRecord& chain) override {
         if (chain.number < 0 || chain.letters.size() != chain.marks.size()) {
             __builtin_trap();
         }
     }
-    void crosslink(const rendering::CrosslinkRecord& crosslink) override {
+    void crosslink(const quorvane::rendering::CrosslinkRecord& crosslink) override {
         if (crosslink.points.size() < 2) {
             __builtin_trap();
         }
@@ -29,12 +29,12 @@ class CheckingSink : public rendering::SequenceRecordSink {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
-        rendering::SequenceRenderInfoReader reader(text);
-        const rendering::SequenceBox box = reader.read_box();
+        quorvane::rendering::SequenceRenderInfoReader reader(text);
+        const quorvane::rendering::SequenceBox box = reader.read_box();
         // The drawing loops over the rows and divides by these.
         // The rows are bounded by the residues, and the residues by the text.
         if (box.cell_size < 1 || box.letters_per_line < 1 || box.residue_count < 0 ||
-            box.residue_count > rendering::kMaxRenderInfoCount ||
+            box.residue_count > quorvane::rendering::kMaxRenderInfoCount ||
             static_cast<std::size_t>(box.residue_count) > text.size() || box.num_rows < 0 ||
             static_cast<long long>(box.num_rows) * box.letters_per_line >=
                 box.residue_count + box.letters_per_line) {
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         CheckingSink sink;
         reader.read_records(sink);
-    } catch (const rendering::EProteinRenderer&) {
+    } catch (const quorvane::rendering::EProteinRenderer&) {
     }
     return 0;
 }

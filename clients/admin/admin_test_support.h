@@ -21,7 +21,7 @@
 #include "clients/admin/admin_settings.h"
 #include "clients/admin/editor_command.h"
 #include "clients/admin/options_form.h"
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 #include "clients/rendering/user_dialogs_test_support.h"
 #include "clients/shared/client_test_support.h"
 
@@ -30,9 +30,9 @@ namespace quorvane::admin::test {
 using client::test::client_error_of;
 using client::test::file_text;
 using client::test::ScopedVariable;
-using client::test::ScriptedDialogs;
 using client::test::TempFolder;
 using client::test::write_file;
+using rendering::test::ScriptedDialogs;
 
 // The modification file set that the build ships, without its extensions.
 inline const std::string kDefaultSet = "../../data/modifications/default_modifications";

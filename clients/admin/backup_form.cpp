@@ -8,7 +8,7 @@
 
 #include "clients/admin/admin_settings.h"
 #include "clients/admin/export_files.h"
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 #include "clients/shared/client_error.h"
 #include "clients/shared/core_library.h"
 
@@ -48,7 +48,8 @@ QString MakeBackupFolder(const QString& destination, const QDateTime& now) {
                               "\".");
 }
 
-TBackupForm::TBackupForm(client::CoreLibrary& core, TUserDialogs& dialogs, QWidget* main_window)
+TBackupForm::TBackupForm(client::CoreLibrary& core, rendering::TUserDialogs& dialogs,
+                         QWidget* main_window)
     : QWidget(main_window, Qt::Tool | Qt::WindowStaysOnTopHint),
       core_(core),
       dialogs_(dialogs),

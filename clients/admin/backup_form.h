@@ -8,7 +8,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 
 class QLabel;
 
@@ -32,7 +32,7 @@ class TBackupForm : public QWidget {
     Q_OBJECT
 
   public:
-    TBackupForm(client::CoreLibrary& core, TUserDialogs& dialogs, QWidget* main_window);
+    TBackupForm(client::CoreLibrary& core, rendering::TUserDialogs& dialogs, QWidget* main_window);
 
     // Shows the window, which starts the backup, when a backup is due.
     void StartIfDue();
@@ -54,7 +54,7 @@ class TBackupForm : public QWidget {
     void back_up();
 
     client::CoreLibrary& core_;
-    TUserDialogs& dialogs_;
+    rendering::TUserDialogs& dialogs_;
     QWidget* main_window_;
     QLabel* progress_label_ = nullptr;
     QTimer start_timer_;

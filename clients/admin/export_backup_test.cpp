@@ -156,7 +156,7 @@ class ExportAndBackup : public ::testing::Test {
     bool ready_ = (test::ensure_widget_application(), !test::core_home().empty());
     test::TestUser user_;
     test::TempFolder folder_;
-    test::ScriptedDialogs dialogs_;
+    rendering::test::ScriptedDialogs dialogs_;
     ShownRecords shown_;
     TExportForm export_form_{client::core(), dialogs_, [this] { return shown_; }};
 };

@@ -16,13 +16,13 @@
 #include "clients/admin/admin_settings.h"
 #include "clients/admin/export_files.h"
 #include "clients/admin/file_set_texts.h"
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 #include "clients/shared/core_library.h"
 #include "clients/shared/cursor_guard.h"
 
 namespace quorvane::admin {
 
-TExportForm::TExportForm(client::CoreLibrary& core, TUserDialogs& dialogs,
+TExportForm::TExportForm(client::CoreLibrary& core, rendering::TUserDialogs& dialogs,
                          std::function<ShownRecords()> shown_records, QWidget* parent)
     : QDialog(parent), core_(core), dialogs_(dialogs), shown_records_(std::move(shown_records)) {
     setWindowTitle("Export database to text format");
@@ -111,7 +111,7 @@ bool TExportForm::confirm_overwrite(const std::vector<std::string>& existing) {
     }
     return dialogs_.AskYesNo(this, "File(s) already exist(s)",
                              QString::fromStdString(OverwriteQuestion(existing)),
-                             TUserDialogs::Icon::kWarning);
+                             rendering::TUserDialogs::Icon::kWarning);
 }
 
 void TExportForm::Export() {
@@ -133,7 +133,7 @@ void TExportForm::Export() {
         }
         ExportDatabase(core_, CurrentDatabaseFile(core_), files, use_filter, ids);
         dialogs_.ShowMessage(this, "Export", "Database items successfully exported.",
-                             TUserDialogs::Icon::kInformation);
+                             rendering::TUserDialogs::Icon::kInformation);
         save_settings();
         accept();
     } catch (const std::exception& error) {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -29,7 +29,7 @@ class TExportForm : public QDialog {
     Q_OBJECT
 
   public:
-    TExportForm(client::CoreLibrary& core, TUserDialogs& dialogs,
+    TExportForm(client::CoreLibrary& core, rendering::TUserDialogs& dialogs,
                 std::function<ShownRecords()> shown_records, QWidget* parent = nullptr);
 
     // Fills the check boxes and the record choice from the settings; call before each showing.
@@ -52,7 +52,7 @@ class TExportForm : public QDialog {
     void save_settings();
 
     client::CoreLibrary& core_;
-    TUserDialogs& dialogs_;
+    rendering::TUserDialogs& dialogs_;
     std::function<ShownRecords()> shown_records_;
     QLineEdit* file_name_edit_ = nullptr;
     QCheckBox* kinds_[3] = {};

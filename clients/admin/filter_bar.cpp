@@ -20,7 +20,7 @@
 #include "clients/admin/sss_plugin.h"
 #include "clients/admin/start_up.h"
 #include "clients/admin/substructure_filter.h"
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 #include "clients/shared/cursor_guard.h"
 
 namespace quorvane::admin {
@@ -48,7 +48,7 @@ std::vector<std::pair<QString, QString>> filterable_fields(const TGridModel& mod
 
 }  // namespace
 
-TModFilterBar::TModFilterBar(TAbstractDataModule& data, TUserDialogs& dialogs,
+TModFilterBar::TModFilterBar(TAbstractDataModule& data, rendering::TUserDialogs& dialogs,
                              TOptionsForm& options, TGridModel& model, TGridSortModel& sorted,
                              QTableView& grid, const std::string& plugin_folder, QWidget* parent)
     : QWidget(parent),

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "clients/admin/grid_filter.h"
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 
 class QCheckBox;
 class QComboBox;
@@ -33,9 +33,9 @@ class TModFilterBar : public QWidget {
 
   public:
     // The options dialog is the program's one, which the query dialog's structure frame uses.
-    TModFilterBar(TAbstractDataModule& data, TUserDialogs& dialogs, TOptionsForm& options,
-                  TGridModel& model, TGridSortModel& sorted, QTableView& grid,
-                  const std::string& plugin_folder, QWidget* parent = nullptr);
+    TModFilterBar(TAbstractDataModule& data, rendering::TUserDialogs& dialogs,
+                  TOptionsForm& options, TGridModel& model, TGridSortModel& sorted,
+                  QTableView& grid, const std::string& plugin_folder, QWidget* parent = nullptr);
     ~TModFilterBar() override;
 
     // The header click: loads the plug-in, then lets the user edit the query and applies it.
@@ -77,7 +77,7 @@ class TModFilterBar : public QWidget {
     int structure_column() const;
 
     TAbstractDataModule& data_;
-    TUserDialogs& dialogs_;
+    rendering::TUserDialogs& dialogs_;
     TOptionsForm& options_;
     TGridModel& model_;
     TGridSortModel& sorted_;

@@ -41,7 +41,7 @@ class GridModels : public ::testing::Test {
 
     test::TestUser user_;
     TSqLiteDataModuleV5 data_;
-    test::ScriptedDialogs dialogs_;
+    rendering::test::ScriptedDialogs dialogs_;
     client::test::ModelContract contract_;
 };
 

@@ -16,7 +16,7 @@ QPushButton* button(const QString& caption) {
 
 }  // namespace
 
-TImportDialog::TImportDialog(client::CoreLibrary& core, TUserDialogs& dialogs,
+TImportDialog::TImportDialog(client::CoreLibrary& core, rendering::TUserDialogs& dialogs,
                              const QString& import_caption, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs) {
     import_button_ = button(import_caption);

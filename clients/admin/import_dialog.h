@@ -32,10 +32,10 @@ class TImportDialog : public QDialog {
 
   protected:
     // The buttons and the log are made here; the window lays them out.
-    TImportDialog(client::CoreLibrary& core, TUserDialogs& dialogs, const QString& import_caption,
-                  QWidget* parent);
+    TImportDialog(client::CoreLibrary& core, rendering::TUserDialogs& dialogs,
+                  const QString& import_caption, QWidget* parent);
 
-    TUserDialogs& dialogs_;
+    rendering::TUserDialogs& dialogs_;
     QPushButton* import_button_ = nullptr;
     QPushButton* cancel_button_ = nullptr;
     QPushButton* accept_button_ = nullptr;

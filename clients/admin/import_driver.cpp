@@ -7,14 +7,14 @@
 #include <exception>
 
 #include "clients/admin/import_log.h"
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 #include "clients/shared/client_error.h"
 #include "clients/shared/core_library.h"
 #include "clients/shared/cursor_guard.h"
 
 namespace quorvane::admin {
 
-TImportDriver::TImportDriver(client::CoreLibrary& core, TUserDialogs& dialogs,
+TImportDriver::TImportDriver(client::CoreLibrary& core, rendering::TUserDialogs& dialogs,
                              ImportControls controls, QObject* parent)
     : QObject(parent), core_(core), dialogs_(dialogs), controls_(controls) {
     timer_.setInterval(0);
@@ -39,7 +39,7 @@ bool TImportDriver::RefuseClose() {
     }
     dialogs_.ShowMessage(controls_.form, "Import in progress",
                          "You must accept or discard database changes first.",
-                         TUserDialogs::Icon::kError);
+                         rendering::TUserDialogs::Icon::kError);
     return true;
 }
 

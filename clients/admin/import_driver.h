@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <memory>
 #include <string>
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 
 class QPushButton;
 class QTextEdit;
@@ -48,8 +48,8 @@ class TImportDriver : public QObject {
     Q_OBJECT
 
   public:
-    TImportDriver(client::CoreLibrary& core, TUserDialogs& dialogs, ImportControls controls,
-                  QObject* parent = nullptr);
+    TImportDriver(client::CoreLibrary& core, rendering::TUserDialogs& dialogs,
+                  ImportControls controls, QObject* parent = nullptr);
     ~TImportDriver() override;
 
     // Begins the import and returns; the records follow on the event loop. Throws ClientError
@@ -85,7 +85,7 @@ class TImportDriver : public QObject {
     void end_run();
 
     client::CoreLibrary& core_;
-    TUserDialogs& dialogs_;
+    rendering::TUserDialogs& dialogs_;
     ImportControls controls_;
     QTimer timer_;
     bool cancel_requested_ = false;

@@ -13,13 +13,13 @@
 #include "clients/admin/import_form.h"
 #include "clients/admin/import_from_clipboard_form.h"
 #include "clients/admin/start_up.h"
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 #include "clients/shared/cursor_guard.h"
 
 namespace quorvane::admin {
 
 TImportExportMenu::TImportExportMenu(QMainWindow& main_window, TAbstractDataModule& data,
-                                     TUserDialogs& dialogs, client::CoreLibrary& core,
+                                     rendering::TUserDialogs& dialogs, client::CoreLibrary& core,
                                      std::function<ShownRecords()> shown_records,
                                      std::function<void()> refresh)
     : QObject(&main_window),

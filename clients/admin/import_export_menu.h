@@ -24,9 +24,9 @@ class TImportExportMenu : public QObject {
     Q_OBJECT
 
   public:
-    TImportExportMenu(QMainWindow& main_window, TAbstractDataModule& data, TUserDialogs& dialogs,
-                      client::CoreLibrary& core, std::function<ShownRecords()> shown_records,
-                      std::function<void()> refresh);
+    TImportExportMenu(QMainWindow& main_window, TAbstractDataModule& data,
+                      rendering::TUserDialogs& dialogs, client::CoreLibrary& core,
+                      std::function<ShownRecords()> shown_records, std::function<void()> refresh);
 
     // Adds the entries to the menu; returns those that need a version 5 database (export also
     // works with older ones).
@@ -51,7 +51,7 @@ class TImportExportMenu : public QObject {
 
     QMainWindow& main_window_;
     TAbstractDataModule& data_;
-    TUserDialogs& dialogs_;
+    rendering::TUserDialogs& dialogs_;
     client::CoreLibrary& core_;
     std::function<ShownRecords()> shown_records_;
     std::function<void()> refresh_;

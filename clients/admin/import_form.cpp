@@ -13,7 +13,7 @@
 #include <exception>
 
 #include "clients/admin/file_set_texts.h"
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 #include "clients/shared/client_error.h"
 
 namespace quorvane::admin {
@@ -58,7 +58,8 @@ ImportFileSet DeriveImportFileSet(const QString& chosen) {
             existing(DerivedFileName(chosen, kSuffixes[2]))};
 }
 
-TImportForm::TImportForm(client::CoreLibrary& core, TUserDialogs& dialogs, QWidget* parent)
+TImportForm::TImportForm(client::CoreLibrary& core, rendering::TUserDialogs& dialogs,
+                         QWidget* parent)
     : TImportDialog(core, dialogs, "&Import", parent) {
     setWindowTitle("Import text data into database");
     resize(677, 502);
@@ -177,10 +178,10 @@ void TImportForm::save_suggestions() {
     if (QFileInfo::exists(file) && !dialogs_.AskYesNo(this, "File exists",
                                                       "Suggested alternative names file \"" + file +
                                                           "\" already exists. Overwrite ?",
-                                                      TUserDialogs::Icon::kWarning)) {
+                                                      rendering::TUserDialogs::Icon::kWarning)) {
         dialogs_.ShowMessage(this, "Suggestions discarded",
                              "Alternative name suggestions discarded.",
-                             TUserDialogs::Icon::kInformation);
+                             rendering::TUserDialogs::Icon::kInformation);
         return;
     }
     QSaveFile out(file);
@@ -193,7 +194,7 @@ void TImportForm::save_suggestions() {
                          "Alternative name suggestions saved to file \"" + file +
                              "\". This file can be imported if you would like to resolve "
                              "duplicates and D-form duplicates via alternative names.",
-                         TUserDialogs::Icon::kInformation);
+                         rendering::TUserDialogs::Icon::kInformation);
 }
 
 }  // namespace quorvane::admin

@@ -22,7 +22,8 @@ class TImportForm : public TImportDialog {
     Q_OBJECT
 
   public:
-    TImportForm(client::CoreLibrary& core, TUserDialogs& dialogs, QWidget* parent = nullptr);
+    TImportForm(client::CoreLibrary& core, rendering::TUserDialogs& dialogs,
+                QWidget* parent = nullptr);
 
     // Clears the accepted flag; call before each showing.
     void Prepare();

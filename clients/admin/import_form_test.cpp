@@ -115,7 +115,7 @@ class ImportWindow : public ::testing::Test {
     bool ready_ = (test::ensure_widget_application(), !test::core_home().empty());
     test::TestUser user_;
     test::TempFolder folder_;
-    test::ScriptedDialogs dialogs_;
+    rendering::test::ScriptedDialogs dialogs_;
     TImportForm form_{client::core(), dialogs_};
 };
 

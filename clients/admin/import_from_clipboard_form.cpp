@@ -20,7 +20,7 @@
 #include "clients/admin/abstract_data_module.h"
 #include "clients/admin/grid_pictures.h"
 #include "clients/admin/sqlite_data_module_v5.h"
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 #include "clients/shared/client_error.h"
 #include "clients/shared/core_library.h"
 #include "clients/shared/cursor_guard.h"
@@ -116,7 +116,8 @@ int CheckClipboardModifications(std::vector<ClipboardModification>& records) {
 }
 
 TImportFromClipboardForm::TImportFromClipboardForm(client::CoreLibrary& core,
-                                                   TAbstractDataModule& data, TUserDialogs& dialogs,
+                                                   TAbstractDataModule& data,
+                                                   rendering::TUserDialogs& dialogs,
                                                    QWidget* parent)
     : TImportDialog(core, dialogs, "Import", parent), core_(core) {
     setWindowTitle("Import modifications from clipboard");
@@ -254,7 +255,7 @@ void TImportFromClipboardForm::Import() {
                                        "before saving them in the database.\n"
                                        "Would you like to continue anyway ?")
                                    .arg(issues),
-                               TUserDialogs::Icon::kWarning)) {
+                               rendering::TUserDialogs::Icon::kWarning)) {
             return;
         }
         driver_->Start({write_import_file(records), "", ""});

@@ -42,7 +42,7 @@ class TImportFromClipboardForm : public TImportDialog {
     };
 
     TImportFromClipboardForm(client::CoreLibrary& core, TAbstractDataModule& data,
-                             TUserDialogs& dialogs, QWidget* parent = nullptr);
+                             rendering::TUserDialogs& dialogs, QWidget* parent = nullptr);
     ~TImportFromClipboardForm() override;
 
     QTableView* Grid() const { return grid_; }

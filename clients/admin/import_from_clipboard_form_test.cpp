@@ -110,7 +110,7 @@ class ClipboardWindow : public ::testing::Test {
     test::TestUser user_;
     test::TempFolder temp_;
     test::ScopedVariable tmpdir_{"TMPDIR", temp_.path()};
-    test::ScriptedDialogs dialogs_;
+    rendering::test::ScriptedDialogs dialogs_;
     TSqLiteDataModuleV5 data_;
     TImportFromClipboardForm form_{client::core(), data_, dialogs_};
 };
@@ -180,7 +180,7 @@ TEST_F(ClipboardWindow, TextTheCoreCannotReadClosesTheDialogWithItsMessage) {
     EXPECT_FALSE(form_.isVisible());
     EXPECT_EQ(form_.result(), QDialog::Rejected);
     ASSERT_EQ(dialogs_.messages.size(), 1u);
-    EXPECT_EQ(dialogs_.messages[0].icon, TUserDialogs::Icon::kError);
+    EXPECT_EQ(dialogs_.messages[0].icon, rendering::TUserDialogs::Icon::kError);
 }
 
 }  // namespace

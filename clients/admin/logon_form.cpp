@@ -11,7 +11,7 @@
 
 namespace quorvane::admin {
 
-TMyLogonForm::TMyLogonForm(TUserDialogs& dialogs, QWidget* parent)
+TMyLogonForm::TMyLogonForm(rendering::TUserDialogs& dialogs, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs) {
     setWindowTitle("Vantrel admin startup");
     auto* group = new QGroupBox("Modification database file");

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 
 class QLineEdit;
 
@@ -14,7 +14,7 @@ class TMyLogonForm : public QDialog {
     Q_OBJECT
 
   public:
-    explicit TMyLogonForm(TUserDialogs& dialogs, QWidget* parent = nullptr);
+    explicit TMyLogonForm(rendering::TUserDialogs& dialogs, QWidget* parent = nullptr);
 
     QLineEdit* FileNameEdit() const { return file_name_edit_; }
     QString FileName() const;
@@ -26,7 +26,7 @@ class TMyLogonForm : public QDialog {
   private:
     void Browse();
 
-    TUserDialogs& dialogs_;
+    rendering::TUserDialogs& dialogs_;
     QLineEdit* file_name_edit_ = nullptr;
 };
 

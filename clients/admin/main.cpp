@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
     const std::string program_file = quorvane::client::OwnProgramFile();
     ResolveCoreHome(arguments, program_file);
 
-    TQtUserDialogs dialogs;
+    quorvane::rendering::TQtUserDialogs dialogs;
     TSqLiteDataModuleV5 data;
     TMainForm main_form(data, dialogs,
                         QFileInfo(QString::fromStdString(program_file)).absolutePath());

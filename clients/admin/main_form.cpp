@@ -99,7 +99,7 @@ void SizeBandColumns(QTableView& grid, const TGridModel& model) {
 
 }  // namespace
 
-TMainForm::TMainForm(TAbstractDataModule& data, TUserDialogs& dialogs,
+TMainForm::TMainForm(TAbstractDataModule& data, rendering::TUserDialogs& dialogs,
                      const QString& program_folder, QWidget* parent)
     : QMainWindow(parent), data_(data), dialogs_(dialogs), program_folder_(program_folder) {
     setWindowTitle(kCaption);
@@ -284,7 +284,7 @@ void TMainForm::check_database_version() {
             "\".\n\n"
             "All menu items in VantrelAdmin except database export (which may work for this "
             "database version) have been disabled.",
-        TUserDialogs::Icon::kError);
+        rendering::TUserDialogs::Icon::kError);
     for (QAction* action : actions_) {
         action->setEnabled(false);
     }
@@ -451,7 +451,7 @@ void TMainForm::save_window_settings() {
         SaveSettings(*settings);
     } catch (const std::exception& error) {
         dialogs_.ShowMessage(this, "Error saving settings", QString::fromUtf8(error.what()),
-                             TUserDialogs::Icon::kError);
+                             rendering::TUserDialogs::Icon::kError);
     }
 }
 
@@ -469,7 +469,7 @@ void TMainForm::remind_of_backup() {
                              "You have not decided on regular backups of the modification "
                              "database. The Options window will now open so you can choose a "
                              "backup plan.",
-                             TUserDialogs::Icon::kInformation);
+                             rendering::TUserDialogs::Icon::kInformation);
         state.user_reminded = true;
         WriteBackupState(*settings, state);
         SaveSettings(*settings);

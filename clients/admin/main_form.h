@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "clients/admin/abstract_data_module.h"
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 
 class QAction;
 class QDialog;
@@ -40,8 +40,8 @@ class TMainForm : public QMainWindow {
     static constexpr int kInitialPictureHeight = 50;
 
     // program_folder holds the program, its user's guide lookup and the editor bridge.
-    TMainForm(TAbstractDataModule& data, TUserDialogs& dialogs, const QString& program_folder,
-              QWidget* parent = nullptr);
+    TMainForm(TAbstractDataModule& data, rendering::TUserDialogs& dialogs,
+              const QString& program_folder, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // The first show: the stored geometry, the database of the command line or one the user
@@ -112,7 +112,7 @@ class TMainForm : public QMainWindow {
     void show_record_editor(QDialog& editor);
 
     TAbstractDataModule& data_;
-    TUserDialogs& dialogs_;
+    rendering::TUserDialogs& dialogs_;
     QString program_folder_;
     int picture_height_ = kInitialPictureHeight;
     bool applying_row_height_ = false;

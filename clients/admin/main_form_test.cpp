@@ -62,7 +62,7 @@ class MainWindow : public ::testing::Test {
 
     test::TestUser user_;
     TSqLiteDataModuleV5 data_;
-    test::ScriptedDialogs dialogs_;
+    rendering::test::ScriptedDialogs dialogs_;
 };
 
 // Cells of the grid as the user sees them: the upper and the lower field of a band.
@@ -254,7 +254,7 @@ TEST_F(MainWindow, RemindsOfBackupsOnceWithTheOptionsWindow) {
     form->close();
 
     // Reminded once: the next start shows nothing.
-    test::ScriptedDialogs quiet;
+    rendering::test::ScriptedDialogs quiet;
     TSqLiteDataModuleV5 data;
     TMainForm again(data, quiet, "/nonexistent");
     again.show();
@@ -301,7 +301,7 @@ TEST_F(MainWindow, WithoutADatabaseArgumentTheStartUpDialogAsksUntilAFileOpens) 
     LogonAnswers answers({QString(), QString::fromStdString(folder / "missing.database"),
                           QString::fromStdString(folder / "not-a-database.database"),
                           QString::fromStdString(database_path())});
-    test::ScriptedDialogs said;
+    rendering::test::ScriptedDialogs said;
     TSqLiteDataModuleV5 data;
     TMainForm form(data, said, "/nonexistent");
     EXPECT_TRUE(form.Start({"/missing/file.database"}));
@@ -633,7 +633,7 @@ TEST_F(MainWindow, BandsSortByTheirLowerFieldAndShowDeltasAsFormulas) {
 
 TEST_F(MainWindow, AnswersARealMessageBox) {
     mark_reminded();
-    TQtUserDialogs dialogs;
+    rendering::TQtUserDialogs dialogs;
     TMainForm form(data_, dialogs, "/nonexistent");
     form.show();
     ASSERT_TRUE(form.Start({database_path()}));

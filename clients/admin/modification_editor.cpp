@@ -48,8 +48,8 @@ void set_text_quietly(QLineEdit* edit, const QString& text) {
 
 }  // namespace
 
-TEditModForm::TEditModForm(TAbstractDataModule& data, TUserDialogs& dialogs, TOptionsForm& options,
-                           QWidget* parent)
+TEditModForm::TEditModForm(TAbstractDataModule& data, rendering::TUserDialogs& dialogs,
+                           TOptionsForm& options, QWidget* parent)
     : TRecordEditor(data, dialogs, parent) {
     setObjectName("EditModForm");
     setWindowTitle("New modification");
@@ -405,7 +405,7 @@ void TEditModForm::accept() {
     if (!finding.empty()) {
         dialogs_.ShowMessage(this, "Duplicate structure",
                              QString::fromStdString(DuplicateMessage(finding)),
-                             TUserDialogs::Icon::kWarning);
+                             rendering::TUserDialogs::Icon::kWarning);
         EnableUniqueKey();
         return;
     }

@@ -31,7 +31,7 @@ class TEditModForm : public TRecordEditor {
 
   public:
     // The options dialog names the structure editor and how structures travel to it.
-    TEditModForm(TAbstractDataModule& data, TUserDialogs& dialogs, TOptionsForm& options,
+    TEditModForm(TAbstractDataModule& data, rendering::TUserDialogs& dialogs, TOptionsForm& options,
                  QWidget* parent = nullptr);
 
     void PrepareNew();

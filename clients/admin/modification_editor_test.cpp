@@ -49,7 +49,7 @@ class ModificationEditor : public ::testing::Test {
         options_ = std::make_unique<TOptionsForm>(dialogs_, "/nonexistent");
     }
 
-    std::unique_ptr<TEditModForm> shown_new(TUserDialogs& dialogs) {
+    std::unique_ptr<TEditModForm> shown_new(rendering::TUserDialogs& dialogs) {
         auto form = std::make_unique<TEditModForm>(data_, dialogs, *options_);
         form->PrepareNew();
         form->show();
@@ -114,7 +114,7 @@ class ModificationEditor : public ::testing::Test {
 
     test::TestUser user_;
     TSqLiteDataModuleV5 data_;
-    test::ScriptedDialogs dialogs_;
+    rendering::test::ScriptedDialogs dialogs_;
     // The user's options as stored: no structure editor, attachment points mapped.
     std::unique_ptr<TOptionsForm> options_;
 };
@@ -147,7 +147,7 @@ TEST_F(ModificationEditor, ANewResidueModificationIsCheckedForDuplicatesAndStore
     click(*form, "OkButton");
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].title, "Duplicate structure");
-    EXPECT_EQ(dialogs_.messages[0].icon, TUserDialogs::Icon::kWarning);
+    EXPECT_EQ(dialogs_.messages[0].icon, rendering::TUserDialogs::Icon::kWarning);
     EXPECT_EQ(dialogs_.messages[0].text,
               "Your structure is identical to a standard \"Ala\" residue." + kStandardAdvice);
     EXPECT_TRUE(form->isVisible());
@@ -323,7 +323,7 @@ TEST_F(ModificationEditor, RefusedValuesKeepTheDialogOpenAndTheFileUnchanged) {
         type(*form, "NameEdit", refused.name);
         click(*form, "OkButton");
         ASSERT_EQ(dialogs_.messages.size(), 1u) << refused.name;
-        EXPECT_EQ(dialogs_.messages[0].icon, TUserDialogs::Icon::kError);
+        EXPECT_EQ(dialogs_.messages[0].icon, rendering::TUserDialogs::Icon::kError);
         if (refused.message != nullptr) {
             EXPECT_NE(dialogs_.messages[0].text.indexOf(refused.message), -1)
                 << dialogs_.messages[0].text.toStdString();
@@ -419,7 +419,7 @@ TEST_F(ModificationEditor, StructuresTravelThroughTheClipboardAndMolfiles) {
     const std::string kept = form->Molfile();
     paste(*form, "no molfile");
     ASSERT_EQ(dialogs_.messages.size(), 1u);
-    EXPECT_EQ(dialogs_.messages[0].icon, TUserDialogs::Icon::kError);
+    EXPECT_EQ(dialogs_.messages[0].icon, rendering::TUserDialogs::Icon::kError);
     EXPECT_EQ(form->Molfile(), kept);
     EXPECT_FALSE(form->StructureFrame()->RenderInfo().empty());
 
@@ -628,7 +628,7 @@ TEST_F(ModificationEditorWithEditor, AnEditorThatQuitsWithoutSavingChangesNothin
 }
 
 TEST_F(ModificationEditor, AnswersARealMessageBox) {
-    TQtUserDialogs dialogs;
+    rendering::TQtUserDialogs dialogs;
     auto form = shown_new(dialogs);
     type(*form, "NameEdit", "ProbeAla");
     test::MessageBoxAnswers answers;

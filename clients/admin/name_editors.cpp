@@ -47,7 +47,7 @@ void lay_out(TRecordEditor& editor, QFormLayout* fields, QPlainTextEdit* comment
 
 }  // namespace
 
-TEditAltNameForm::TEditAltNameForm(TAbstractDataModule& data, TUserDialogs& dialogs,
+TEditAltNameForm::TEditAltNameForm(TAbstractDataModule& data, rendering::TUserDialogs& dialogs,
                                    QWidget* parent)
     : TRecordEditor(data, dialogs, parent) {
     setObjectName("EditAltNameForm");
@@ -96,7 +96,7 @@ void TEditAltNameForm::accept() {
     });
 }
 
-TEditUniTermForm::TEditUniTermForm(TAbstractDataModule& data, TUserDialogs& dialogs,
+TEditUniTermForm::TEditUniTermForm(TAbstractDataModule& data, rendering::TUserDialogs& dialogs,
                                    QWidget* parent)
     : TRecordEditor(data, dialogs, parent) {
     setObjectName("EditUniTermForm");

@@ -16,7 +16,8 @@ class TEditAltNameForm : public TRecordEditor {
     Q_OBJECT
 
   public:
-    TEditAltNameForm(TAbstractDataModule& data, TUserDialogs& dialogs, QWidget* parent = nullptr);
+    TEditAltNameForm(TAbstractDataModule& data, rendering::TUserDialogs& dialogs,
+                     QWidget* parent = nullptr);
 
     // A new name of the modification with the id.
     void PrepareNew(const std::string& modification_id, const QString& modification_name);
@@ -43,7 +44,8 @@ class TEditUniTermForm : public TRecordEditor {
     Q_OBJECT
 
   public:
-    TEditUniTermForm(TAbstractDataModule& data, TUserDialogs& dialogs, QWidget* parent = nullptr);
+    TEditUniTermForm(TAbstractDataModule& data, rendering::TUserDialogs& dialogs,
+                     QWidget* parent = nullptr);
 
     void PrepareNew();
     // The current row of the table (UniTermDataSet).

@@ -71,7 +71,7 @@ class NameEditors : public ::testing::Test {
 
     test::TestUser user_;
     TSqLiteDataModuleV5 data_;
-    test::ScriptedDialogs dialogs_;
+    rendering::test::ScriptedDialogs dialogs_;
 };
 
 const char kAltNameColumns[] =
@@ -227,7 +227,7 @@ TEST_F(NameEditors, AUniProtTerminalNameIsCheckedStoredAndEdited) {
 }
 
 TEST_F(NameEditors, EachEditorAnswersARealMessageBox) {
-    TQtUserDialogs dialogs;
+    rendering::TQtUserDialogs dialogs;
     test::MessageBoxAnswers answers;
     TEditUniTermForm uni_term(data_, dialogs);
     uni_term.PrepareNew();

@@ -45,7 +45,8 @@ QLabel* buddy_label(const QString& caption, QWidget* buddy) {
 
 }  // namespace
 
-TOptionsForm::TOptionsForm(TUserDialogs& dialogs, const QString& program_folder, QWidget* parent)
+TOptionsForm::TOptionsForm(rendering::TUserDialogs& dialogs, const QString& program_folder,
+                           QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), program_folder_(program_folder) {
     setObjectName("OptionsForm");
     setWindowTitle("Options");
@@ -234,7 +235,7 @@ void TOptionsForm::UseMolEditor() {
             dialogs_.ShowMessage(this, "No .MOL editor registered",
                                  "There is no application associated with .MOL files on your "
                                  "system.",
-                                 TUserDialogs::Icon::kError);
+                                 rendering::TUserDialogs::Icon::kError);
             return;
         }
         editor_exe_edit_->setText(qt_text(command));

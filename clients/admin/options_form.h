@@ -7,7 +7,7 @@
 #include <QString>
 #include <string>
 
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 
 class QCheckBox;
 class QLabel;
@@ -26,7 +26,8 @@ class TOptionsForm : public QDialog {
 
   public:
     // program_folder holds the program and its structure editor bridge.
-    TOptionsForm(TUserDialogs& dialogs, const QString& program_folder, QWidget* parent = nullptr);
+    TOptionsForm(rendering::TUserDialogs& dialogs, const QString& program_folder,
+                 QWidget* parent = nullptr);
 
     // The structure editor as a command line (program and arguments); empty when none is set.
     std::string EditorCommand() const;
@@ -59,7 +60,7 @@ class TOptionsForm : public QDialog {
     bool BackupFolderIsValid();
     void SaveSettings();
 
-    TUserDialogs& dialogs_;
+    rendering::TUserDialogs& dialogs_;
     QString program_folder_;
     QTabWidget* pages_;
     QWidget* structure_editor_page_;

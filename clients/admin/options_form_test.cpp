@@ -22,8 +22,8 @@
 namespace quorvane::admin {
 namespace {
 
+using rendering::test::ScriptedDialogs;
 using test::file_text;
-using test::ScriptedDialogs;
 using test::TestUser;
 using test::write_file;
 
@@ -42,7 +42,7 @@ class OptionsDialog : public ::testing::Test {
     OptionsDialog() { test::ensure_widget_application(); }
 
     // The dialog as the program makes it, shown.
-    std::unique_ptr<TOptionsForm> show_form(TUserDialogs& dialogs) {
+    std::unique_ptr<TOptionsForm> show_form(rendering::TUserDialogs& dialogs) {
         auto form = std::make_unique<TOptionsForm>(dialogs, QString::fromStdString(user_ / "bin"));
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -71,7 +71,7 @@ class OptionsDialog : public ::testing::Test {
     }
 
     TestUser user_;
-    ScriptedDialogs dialogs_;
+    rendering::test::ScriptedDialogs dialogs_;
 };
 
 TEST_F(OptionsDialog, StoresWhatTheUserTypesOnOk) {
@@ -163,7 +163,7 @@ TEST_F(OptionsDialog, BackupNeedsAnExistingFolder) {
     EXPECT_EQ(message_texts(),
               (std::vector<QString>{"You must select a backup destination directory.",
                                     "You must select a valid backup destination directory."}));
-    EXPECT_EQ(dialogs_.messages[0].icon, TUserDialogs::Icon::kError);
+    EXPECT_EQ(dialogs_.messages[0].icon, rendering::TUserDialogs::Icon::kError);
 
     std::filesystem::create_directories(user_ / "gone");
     click(*form, "OkButton");
@@ -182,7 +182,7 @@ TEST_F(OptionsDialog, TakesTheDesktopsMolfileEditor) {
     EXPECT_EQ(dialogs_.messages[0].title, "No .MOL editor registered");
     EXPECT_EQ(dialogs_.messages[0].text,
               "There is no application associated with .MOL files on your system.");
-    EXPECT_EQ(dialogs_.messages[0].icon, TUserDialogs::Icon::kError);
+    EXPECT_EQ(dialogs_.messages[0].icon, rendering::TUserDialogs::Icon::kError);
 
     const std::string program = user_ / "programs/moled";
     make_program(program);
@@ -228,7 +228,7 @@ TEST_F(OptionsDialog, ClosesWithOkWhenTheSettingsCannotBeSaved) {
 }
 
 TEST_F(OptionsDialog, ShowsARealMessageBox) {
-    TQtUserDialogs dialogs;
+    rendering::TQtUserDialogs dialogs;
     auto form = show_form(dialogs);
     click(*form, "BackupEnabledCheckbox");
     QString shown;

@@ -24,7 +24,8 @@ QStringList ResidueChooserItemList(bool with_pyl_and_xaa) {
     return items;
 }
 
-TRecordEditor::TRecordEditor(TAbstractDataModule& data, TUserDialogs& dialogs, QWidget* parent)
+TRecordEditor::TRecordEditor(TAbstractDataModule& data, rendering::TUserDialogs& dialogs,
+                             QWidget* parent)
     : QDialog(parent), data_(data), dialogs_(dialogs) {
     flag_group_ = new QGroupBox("Flags");
     flag_group_->setObjectName("FlagGroupBox");

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "clients/admin/abstract_data_module.h"
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -35,7 +35,7 @@ class TRecordEditor : public QDialog {
     const std::string& RecordId() const { return record_id_; }
 
   protected:
-    TRecordEditor(TAbstractDataModule& data, TUserDialogs& dialogs, QWidget* parent);
+    TRecordEditor(TAbstractDataModule& data, rendering::TUserDialogs& dialogs, QWidget* parent);
 
     // The record was changed through a control: "Local edit" is ticked unless that box itself
     // was the one changed, and OK is enabled.
@@ -66,7 +66,7 @@ class TRecordEditor : public QDialog {
     void showEvent(QShowEvent* event) override;
 
     TAbstractDataModule& data_;
-    TUserDialogs& dialogs_;
+    rendering::TUserDialogs& dialogs_;
     std::string record_id_;
 
   private:

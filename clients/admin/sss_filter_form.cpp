@@ -9,7 +9,7 @@
 
 namespace quorvane::admin {
 
-TEditSssFilterForm::TEditSssFilterForm(TUserDialogs& dialogs, TOptionsForm& options,
+TEditSssFilterForm::TEditSssFilterForm(rendering::TUserDialogs& dialogs, TOptionsForm& options,
                                        TAbstractDataModule& data, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle("Edit substructure query");

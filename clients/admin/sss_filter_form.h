@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <string>
 
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 
 class QLabel;
 
@@ -21,8 +21,8 @@ class TEditSssFilterForm : public QDialog {
   public:
     // The options dialog is the program's own: the frame's editor link reads the structure
     // editor from it and sends the user there when none is chosen.
-    TEditSssFilterForm(TUserDialogs& dialogs, TOptionsForm& options, TAbstractDataModule& data,
-                       QWidget* parent = nullptr);
+    TEditSssFilterForm(rendering::TUserDialogs& dialogs, TOptionsForm& options,
+                       TAbstractDataModule& data, QWidget* parent = nullptr);
 
     // A text the core library cannot draw throws ClientError and leaves the query as it was.
     void SetQuery(const std::string& molfile);

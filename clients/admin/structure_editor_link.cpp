@@ -20,7 +20,7 @@
 #include "clients/admin/admin_settings.h"
 #include "clients/admin/editor_command.h"
 #include "clients/admin/options_form.h"
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 #include "clients/shared/client_error.h"
 #include "clients/shared/cursor_guard.h"
 
@@ -315,7 +315,7 @@ bool EditorChosen(QWidget* parent, const EditorExchangeContext& context, bool se
         return true;
     }
     context.dialogs.ShowMessage(parent, QString::fromLatin1(kProgramName), kNoEditorMessage,
-                                TUserDialogs::Icon::kInformation);
+                                rendering::TUserDialogs::Icon::kInformation);
     if (select_options_page) {
         context.options.SelectStructureEditorPage();
     }
@@ -345,7 +345,7 @@ bool RunEditorExchange(QWidget* parent, const EditorExchangeContext& context,
         } catch (const std::exception& error) {
             if (!context.dialogs.AskYesNo(parent, "Error reading edited molecule",
                                           ReadFailureQuestion(error.what()),
-                                          TUserDialogs::Icon::kWarning)) {
+                                          rendering::TUserDialogs::Icon::kWarning)) {
                 return false;
             }
         }

@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 
 class QLabel;
 class QPushButton;
@@ -118,7 +118,7 @@ std::string ConvertForEditor(const TOptionsForm& options, TAbstractDataModule& d
 // What the editor exchange works with: the options dialog holds the editor and the mapping of
 // attachment points to special atoms, the data module converts, the dialogs ask.
 struct EditorExchangeContext {
-    TUserDialogs& dialogs;
+    rendering::TUserDialogs& dialogs;
     TOptionsForm& options;
     TAbstractDataModule& data;
     TEditorLinkForm& link;

@@ -113,7 +113,7 @@ class StructureEditorLink : public ::testing::Test {
     test::TestUser user_;
     test::TempFolder temp_;
     test::ScopedVariable tmpdir_{"TMPDIR", temp_.path()};
-    test::ScriptedDialogs dialogs_;
+    rendering::test::ScriptedDialogs dialogs_;
     TSqLiteDataModuleV5 data_;
     std::unique_ptr<TOptionsForm> options_;
     std::unique_ptr<TStructureEditorFrame> frame_;
@@ -241,7 +241,7 @@ TEST_F(StructureEditorLink, AnEditorThatCannotStartIsReported) {
                               QString::fromStdString(temp_.path()) + "/vantrel-structure-"))
         << text.toStdString();
     EXPECT_TRUE(text.endsWith("/editor_transfer.mol\".")) << text.toStdString();
-    EXPECT_EQ(dialogs_.messages[0].icon, TUserDialogs::Icon::kError);
+    EXPECT_EQ(dialogs_.messages[0].icon, rendering::TUserDialogs::Icon::kError);
     EXPECT_EQ(frame_->Molfile(), serine_);
     EXPECT_EQ(link_folders(), 0);
 }
@@ -260,7 +260,7 @@ TEST_F(StructureEditorLink, AnUnreadableTextCanGoBackToTheEditor) {
     EXPECT_TRUE(dialogs_.messages[0].text.startsWith("The edited molecule could not be read:\n\n"));
     EXPECT_TRUE(dialogs_.messages[0].text.endsWith(
         "\n\nWould you like to go back to the editor and continue your work on the molecule ?"));
-    EXPECT_EQ(dialogs_.messages[0].icon, TUserDialogs::Icon::kWarning);
+    EXPECT_EQ(dialogs_.messages[0].icon, rendering::TUserDialogs::Icon::kWarning);
     // The second start got the unreadable text back to work on.
     EXPECT_EQ(file_text(user_ / "handed.mol"), "not a molfile\n");
     EXPECT_EQ(key_of(frame_->Molfile()), key_of(lysine_));

@@ -15,8 +15,8 @@
 
 #include "clients/admin/abstract_data_module.h"
 #include "clients/admin/structure_editor_link.h"
-#include "clients/admin/user_dialogs.h"
 #include "clients/rendering/paint_panel.h"
+#include "clients/rendering/user_dialogs.h"
 #include "clients/shared/client_error.h"
 #include "clients/shared/cursor_guard.h"
 #include "clients/shared/file_utils.h"
@@ -43,9 +43,9 @@ std::string read_molfile(const QString& path) {
 
 }  // namespace
 
-TStructureEditorFrame::TStructureEditorFrame(TUserDialogs& dialogs, TOptionsForm& options,
-                                             TAbstractDataModule& data, StructureFrameStyle style,
-                                             QWidget* parent)
+TStructureEditorFrame::TStructureEditorFrame(rendering::TUserDialogs& dialogs,
+                                             TOptionsForm& options, TAbstractDataModule& data,
+                                             StructureFrameStyle style, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), options_(options), data_(data), style_(style) {
     setObjectName("StructureEditorFrame");
     renderer_.SetUseGdiPlus(true);
@@ -188,7 +188,7 @@ void TStructureEditorFrame::Load() {
 
 void TStructureEditorFrame::Save() {
     dialogs_.ShowErrorsOf(this, [this] {
-        const QString path = client::ChooseFileToSaveWithExtension(
+        const QString path = rendering::ChooseFileToSaveWithExtension(
             dialogs_, this, "Save molfile...", kMolfileFilter, {}, ".mol");
         if (path.isEmpty()) {
             return;

@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "clients/admin/user_dialogs.h"
 #include "clients/rendering/molecule_renderer.h"
+#include "clients/rendering/user_dialogs.h"
 
 class QPushButton;
 
-namespace rendering {
+namespace quorvane::rendering {
 class TPaintPanel;
-}
+}  // namespace quorvane::rendering
 
 namespace quorvane::admin {
 
@@ -54,8 +54,9 @@ class TStructureEditorFrame : public QWidget {
   public:
     // The options dialog holds the editor and the special-atom mapping; the data module makes
     // the pictures and converts for the editor; the dialogs ask and tell the user.
-    TStructureEditorFrame(TUserDialogs& dialogs, TOptionsForm& options, TAbstractDataModule& data,
-                          StructureFrameStyle style = {}, QWidget* parent = nullptr);
+    TStructureEditorFrame(rendering::TUserDialogs& dialogs, TOptionsForm& options,
+                          TAbstractDataModule& data, StructureFrameStyle style = {},
+                          QWidget* parent = nullptr);
     ~TStructureEditorFrame() override;
 
     const std::string& Molfile() const { return molfile_; }
@@ -100,7 +101,7 @@ class TStructureEditorFrame : public QWidget {
     std::string MolfileFromUser(const std::string& text);
     void Supply(const std::string& text);
 
-    TUserDialogs& dialogs_;
+    rendering::TUserDialogs& dialogs_;
     TOptionsForm& options_;
     TAbstractDataModule& data_;
     StructureFrameStyle style_;

@@ -58,7 +58,7 @@ class StructureFrame : public ::testing::Test {
     }
 
     test::TestUser user_;
-    test::ScriptedDialogs dialogs_;
+    rendering::test::ScriptedDialogs dialogs_;
     TSqLiteDataModuleV5 data_;
     std::unique_ptr<TOptionsForm> options_;
     std::string alanine_;
@@ -139,7 +139,7 @@ TEST_F(StructureFrame, CopiesAndPastesThroughTheClipboard) {
     click(*frame, "PasteButton");
     EXPECT_EQ(frame->Molfile(), marked);
     ASSERT_EQ(dialogs_.messages.size(), 1u);
-    EXPECT_EQ(dialogs_.messages[0].icon, TUserDialogs::Icon::kError);
+    EXPECT_EQ(dialogs_.messages[0].icon, rendering::TUserDialogs::Icon::kError);
 }
 
 TEST_F(StructureFrame, SavesAndLoadsMolfiles) {

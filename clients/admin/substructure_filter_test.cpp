@@ -157,7 +157,7 @@ class PluginsOfTheMainWindow : public ::testing::Test {
     client::test::TempFolder folder_;
     std::optional<client::test::ScopedVariable> home_;
     TSqLiteDataModuleV5 data_;
-    test::ScriptedDialogs dialogs_;
+    rendering::test::ScriptedDialogs dialogs_;
 };
 
 // The independent truth: the modifications whose formula (as the file stores it) holds

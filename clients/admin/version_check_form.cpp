@@ -11,8 +11,8 @@
 
 namespace quorvane::admin {
 
-TVersionCheckForm::TVersionCheckForm(TUserDialogs& dialogs, std::string allowed_versions_path,
-                                     QWidget* parent)
+TVersionCheckForm::TVersionCheckForm(rendering::TUserDialogs& dialogs,
+                                     std::string allowed_versions_path, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), allowed_versions_path_(std::move(allowed_versions_path)) {
     setWindowTitle("Version mismatch");
     message_ = new QLabel;

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <string>
 
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 
 class QCheckBox;
 class QLabel;
@@ -19,7 +19,7 @@ class TVersionCheckForm : public QDialog {
 
   public:
     // allowed_versions_path: the file of the versions the user allowed.
-    TVersionCheckForm(TUserDialogs& dialogs, std::string allowed_versions_path,
+    TVersionCheckForm(rendering::TUserDialogs& dialogs, std::string allowed_versions_path,
                       QWidget* parent = nullptr);
 
     void ShowVersions(const std::string& expected, const std::string& reported);
@@ -31,7 +31,7 @@ class TVersionCheckForm : public QDialog {
     void accept() override;
 
   private:
-    TUserDialogs& dialogs_;
+    rendering::TUserDialogs& dialogs_;
     std::string allowed_versions_path_;
     QLabel* message_ = nullptr;
     QPlainTextEdit* reported_ = nullptr;

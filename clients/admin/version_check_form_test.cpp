@@ -15,7 +15,7 @@ TEST(VersionCheckForm, AllowsTheReportedVersionOnlyWhenTicked) {
     test::ensure_widget_application();
     test::TempFolder folder;
     const std::string path = folder / "VantrelAdmin_AllowedVersions.txt";
-    test::ScriptedDialogs dialogs;
+    rendering::test::ScriptedDialogs dialogs;
     TVersionCheckForm form(dialogs, path);
     const std::string reported = "Quorvane Vantrel Desktop V2.5 2020-01-01 (r5000, Test, 64)";
     form.ShowVersions(kExpectedCoreVersion, reported);

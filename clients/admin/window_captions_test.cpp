@@ -31,7 +31,7 @@
 namespace quorvane::admin {
 namespace {
 
-using client::test::CutCaptions;
+using rendering::test::CutCaptions;
 
 class WindowCaptions : public ::testing::Test {
   protected:
@@ -54,7 +54,7 @@ class WindowCaptions : public ::testing::Test {
 
     test::TestUser user_;
     TSqLiteDataModuleV5 data_;
-    test::ScriptedDialogs dialogs_;
+    rendering::test::ScriptedDialogs dialogs_;
 };
 
 TEST_F(WindowCaptions, EveryWindowShowsItsCaptionsWhole) {

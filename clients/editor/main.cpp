@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     // Before the first call into the core library, which reads the home once.
     FindCoreHomeNextToProgram(QCoreApplication::applicationDirPath().toStdString());
-    TQtUserDialogs dialogs;
+    quorvane::rendering::TQtUserDialogs dialogs;
     TMainForm main_form(core(), dialogs);
     main_form.Start(QCoreApplication::arguments().mid(1));
     main_form.show();

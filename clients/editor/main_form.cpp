@@ -102,7 +102,7 @@ void TMainForm::guarded(F&& handler) {
     dialogs_.ShowErrorsOf(this, handler);
 }
 
-TMainForm::TMainForm(CoreLibrary& library, TUserDialogs& dialogs, QWidget* parent)
+TMainForm::TMainForm(CoreLibrary& library, rendering::TUserDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), library_(library), dialogs_(dialogs) {
     setWindowTitle(tr("Vantrel HVK editor"));
     UpdateSelectionInfoTimer_ = one_shot(kSelectionInfoDelayMs, this, "UpdateSelectionInfoTimer");
@@ -397,7 +397,7 @@ void TMainForm::RevertButtonClick() {
         }
         if (dialogs_.AskYesNo(this, tr("Revert modification"),
                               QString::fromStdString(RevertQuestion(item, edit.replacement)),
-                              TUserDialogs::Icon::kWarning)) {
+                              rendering::TUserDialogs::Icon::kWarning)) {
             ApplyEdit(edit);
         }
     });
@@ -427,8 +427,8 @@ bool TMainForm::SaveActionExecute() {
 }
 
 bool TMainForm::SaveAsActionExecute() {
-    const QString chosen = ChooseFileToSaveWithExtension(dialogs_, this, tr("Save HVK text as"),
-                                                         kHvkFilter, file_name_, ".hvk");
+    const QString chosen = rendering::ChooseFileToSaveWithExtension(
+        dialogs_, this, tr("Save HVK text as"), kHvkFilter, file_name_, ".hvk");
     if (chosen.isEmpty()) {
         return false;
     }
@@ -538,7 +538,7 @@ void TMainForm::SaveEditorSettings() {
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (Unsaved() && !dialogs_.AskYesNo(this, tr("You have unsaved changes"),
                                         tr("Discard unsaved changes and close editor ?"),
-                                        TUserDialogs::Icon::kWarning)) {
+                                        rendering::TUserDialogs::Icon::kWarning)) {
         event->ignore();
         return;
     }

@@ -28,9 +28,10 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 
-namespace rendering {
+namespace quorvane::rendering {
 class PicturePanel;
-}
+class TUserDialogs;
+}  // namespace quorvane::rendering
 
 namespace quorvane::client {
 
@@ -38,11 +39,10 @@ class CoreLibrary;
 class TAboutBox;
 class TDebugForm;
 class TSelectModificationForm;
-class TUserDialogs;
 
 class TMainForm : public QMainWindow {
   public:
-    TMainForm(CoreLibrary& library, TUserDialogs& dialogs, QWidget* parent = nullptr);
+    TMainForm(CoreLibrary& library, rendering::TUserDialogs& dialogs, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // The command line (without the program): the first argument, unless it is a switch or a
@@ -116,7 +116,7 @@ class TMainForm : public QMainWindow {
     void guarded(F&& handler);
 
     CoreLibrary& library_;
-    TUserDialogs& dialogs_;
+    rendering::TUserDialogs& dialogs_;
     QString file_name_;
     std::string sequence_render_info_;
     std::string molecule_render_info_;

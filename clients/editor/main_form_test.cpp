@@ -32,9 +32,9 @@
 namespace quorvane::client {
 namespace {
 
+using rendering::test::ScriptedDialogs;
 using test::file_text;
 using test::ScopedVariable;
-using test::ScriptedDialogs;
 using test::TempFolder;
 using test::write_file;
 
@@ -118,7 +118,7 @@ class Editor : public ::testing::Test {
 
     TempFolder user_;
     ScopedVariable config_;
-    ScriptedDialogs dialogs_;
+    rendering::test::ScriptedDialogs dialogs_;
     TMainForm form_;
 };
 
@@ -309,7 +309,7 @@ TEST_F(Editor, RevertOfAnUnknownNameSaysSoAndChangesNothing) {
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages.front().text,
               "Cannot revert \"NoSuchThing\" modification to its unmodified state.");
-    EXPECT_EQ(dialogs_.messages.front().icon, TUserDialogs::Icon::kError);
+    EXPECT_EQ(dialogs_.messages.front().icon, rendering::TUserDialogs::Icon::kError);
 }
 
 TEST_F(Editor, SavesToItsFileAndAsksForANameWhenItHasNone) {
@@ -399,7 +399,7 @@ TEST_F(Editor, NothingTypedIsLostSilently) {
     EXPECT_FALSE(form_.SaveActionExecute());
     EXPECT_TRUE(form_.Unsaved());
     ASSERT_EQ(dialogs_.messages.size(), 1u);
-    EXPECT_EQ(dialogs_.messages.front().icon, TUserDialogs::Icon::kError);
+    EXPECT_EQ(dialogs_.messages.front().icon, rendering::TUserDialogs::Icon::kError);
 
     // Closing asks; No keeps the window open with its text.
     dialogs_.yes_answers = {false};

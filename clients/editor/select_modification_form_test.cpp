@@ -164,7 +164,7 @@ TEST_F(Picker, EveryNameIsSeenWholeWithEveryColumnInView) {
         EXPECT_LE(widest_name + 6, view_->columnWidth(Column::kName));
         const QHeaderView* header = view_->horizontalHeader();
         EXPECT_LE(header->length(), view_->viewport()->width());
-        EXPECT_EQ(test::CutCaptions(form_), std::vector<std::string>());
+        EXPECT_EQ(rendering::test::CutCaptions(form_), std::vector<std::string>());
     }
 }
 

@@ -20,7 +20,7 @@
 #include "clients/shared/utf8_text.h"
 #include "core/api/vantrel_desktop.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 namespace {
 
 using quorvane::client::ClientError;
@@ -246,4 +246,4 @@ QImage CellPictureImage(const QString& file_name, double scale, int max_side) {
     return image;
 }
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

@@ -25,7 +25,7 @@
 #include "clients/rendering/protein_renderer.h"
 #include "clients/shared/core_library.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 
 inline constexpr double kCellMoleculeZoom = 15.0;
 inline constexpr int kCellMoleculeFontSize = 90;
@@ -89,4 +89,4 @@ QRect MakeErrorPicture(std::string_view message, const QString& file_name);
 QImage CellPictureImage(const QString& file_name, double scale = 1.0,
                         int max_side = kMaxRasterSide);
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

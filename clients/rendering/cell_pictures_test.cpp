@@ -14,7 +14,7 @@
 #include "clients/rendering/scaled_font.h"
 #include "clients/shared/client_test_support.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 namespace {
 
 using quorvane::client::ClientError;
@@ -293,4 +293,4 @@ TEST_F(CellPicturesTest, LogLinesEndInAFullStopAndAreAppended) {
 }
 
 }  // namespace
-}  // namespace rendering
+}  // namespace quorvane::rendering

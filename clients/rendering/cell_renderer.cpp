@@ -12,7 +12,7 @@
 
 #include "clients/shared/client_error.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 
 namespace {
 
@@ -145,4 +145,4 @@ void CellRenderer::ClearInvalidatedGuids(std::string_view document) {
     timer_.set_invalidation_pending(false);
 }
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

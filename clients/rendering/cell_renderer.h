@@ -18,7 +18,7 @@
 #include "clients/rendering/cell_pictures.h"
 #include "clients/rendering/redraw_timer.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 
 // Names compared without regard to ASCII letter case, as the list sorts them.
 struct CaseInsensitiveLess {
@@ -68,4 +68,4 @@ class CellRenderer {
 // The picture's name in a VANTREL_IMAGE argument: the text before the first "|".
 std::string_view picture_name(std::string_view guid);
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

@@ -13,7 +13,7 @@
 #include "clients/rendering/render_test_support.h"
 #include "clients/shared/client_test_support.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 namespace {
 
 using namespace std::chrono_literals;
@@ -165,4 +165,4 @@ TEST_F(CellRendererTest, StopForgetsCallbacksListsAndTheWait) {
 }
 
 }  // namespace
-}  // namespace rendering
+}  // namespace quorvane::rendering

@@ -4,7 +4,7 @@
 
 #include "clients/rendering/render_info/render_info_errors.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 namespace {
 
 // One line of text this long is far wider than any picture; laying out a text of megabytes
@@ -35,4 +35,4 @@ void draw_failure_echo(RenderCanvas& canvas, const QRect& rect, const std::excep
     canvas.text_out(rect.left() + 10, rect.top() + canvas.text_height("W") + 14, echo);
 }
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

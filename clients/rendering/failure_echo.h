@@ -8,7 +8,7 @@
 
 #include "clients/rendering/render_canvas.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 
 void draw_failure_echo(RenderCanvas& canvas, const QRect& rect, const std::exception& error,
                        std::string_view text);
@@ -16,4 +16,4 @@ void draw_failure_echo(RenderCanvas& canvas, const QRect& rect, const std::excep
 // Draws `message` at (rect.left + 10, rect.top + 10) in 10 points, black on the window colour.
 void draw_message(RenderCanvas& canvas, const QRect& rect, const QString& message);
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

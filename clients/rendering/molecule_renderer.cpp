@@ -13,7 +13,7 @@
 #include "clients/rendering/render_info/residue_codes.h"
 #include "clients/rendering/scaled_font.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 namespace {
 
 const QColor kRed(255, 0, 0);
@@ -531,4 +531,4 @@ void TMoleculeRenderer::RenderAsBitmapScaled(QPainter& canvas, QRect rect, std::
     DoRenderScaled(canvas, rect, text, default_zoom, default_font_size, centre, antialiased_);
 }
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace rendering {
+namespace quorvane::rendering {
 
 class TMoleculeRenderer {
   public:
@@ -78,4 +78,4 @@ class TMoleculeRenderer {
     std::string LastError_;
 };
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

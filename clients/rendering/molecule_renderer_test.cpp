@@ -8,7 +8,7 @@
 #include "clients/rendering/render_info/render_info_errors.h"
 #include "clients/rendering/render_test_support.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 namespace {
 
 using test::colour_area;
@@ -332,4 +332,4 @@ TEST(MoleculeRenderer, TheAntialiasedEngineBlendsEdgesAndLeavesThePainterAlone) 
 }
 
 }  // namespace
-}  // namespace rendering
+}  // namespace quorvane::rendering

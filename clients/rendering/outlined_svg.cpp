@@ -11,7 +11,7 @@
 
 #include "clients/rendering/picture_files.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 
 namespace {
 
@@ -295,4 +295,4 @@ bool OutlinedSvg::save(const QString& file_name, QString* error) const {
     return true;
 }
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

@@ -11,7 +11,7 @@
 #include <QSvgGenerator>
 #include <memory>
 
-namespace rendering {
+namespace quorvane::rendering {
 
 class OutlinedSvg : public QPaintDevice {
   public:
@@ -45,4 +45,4 @@ class OutlinedSvg : public QPaintDevice {
     std::unique_ptr<Engine> engine_;
 };
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

@@ -23,7 +23,7 @@
 #include "clients/shared/cursor_guard.h"
 #include "clients/shared/paint_panel_geometry.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 namespace preview = quorvane::preview;
 
 namespace {
@@ -412,4 +412,4 @@ void PicturePanel::Copy() {
     }
 }
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

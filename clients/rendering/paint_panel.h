@@ -23,7 +23,7 @@ class QScrollBar;
 class QToolButton;
 class QVBoxLayout;
 
-namespace rendering {
+namespace quorvane::rendering {
 
 // A panel that paints itself plainly (its background) and then calls its paint handler.
 class TPaintPanel : public QWidget {
@@ -161,4 +161,4 @@ class PicturePanel : public QWidget {
     QVBoxLayout* buttons_;
 };
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

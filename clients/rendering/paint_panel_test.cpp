@@ -15,7 +15,7 @@
 #include "clients/rendering/render_test_support.h"
 #include "clients/shared/preview_file.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 namespace {
 
 const quorvane::preview::RenderInfoPreviewFile& oxytocin() {
@@ -232,4 +232,4 @@ TEST(PicturePanel, CaptionTakesThePicturesPlace) {
 }
 
 }  // namespace
-}  // namespace rendering
+}  // namespace quorvane::rendering

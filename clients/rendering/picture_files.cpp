@@ -12,7 +12,7 @@
 #include "clients/rendering/molecule_renderer.h"
 #include "clients/rendering/protein_renderer.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 namespace {
 
 constexpr std::string_view kMoleculeHeaders[] = {":QVN_MOL_RNDR_INFO_V2", ":QVN_MOL_RNDR_INFO_V3"};
@@ -143,4 +143,4 @@ bool write_render_info_pdf(const QString& path, std::string_view text, const Pic
     return painter.end();
 }
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

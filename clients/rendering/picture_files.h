@@ -14,7 +14,7 @@
 
 class QPainter;
 
-namespace rendering {
+namespace quorvane::rendering {
 
 inline constexpr int kPictureDpi = 96;
 
@@ -50,4 +50,4 @@ bool write_render_info_png(const QString& path, std::string_view text, const Pic
 bool write_render_info_svg(const QString& path, std::string_view text, const PictureStyle& style);
 bool write_render_info_pdf(const QString& path, std::string_view text, const PictureStyle& style);
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

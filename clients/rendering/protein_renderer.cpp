@@ -19,7 +19,7 @@
 #include "clients/rendering/render_info/sequence_render_info_reader.h"
 #include "clients/rendering/scaled_font.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 namespace {
 
 const std::array<QColor, 2> kChainBackground = {QColor(192, 220, 192), QColor(166, 202, 240)};
@@ -383,4 +383,4 @@ void TProteinRenderer::RenderAsBitmapScaled(QPainter& canvas, QRect rect, std::s
     DoRenderScaled(canvas, rect, text, default_font_size, centre, antialiased_);
 }
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

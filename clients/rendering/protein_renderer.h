@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace rendering {
+namespace quorvane::rendering {
 
 class SequenceGrid;
 class SequenceRenderInfoReader;
@@ -85,4 +85,4 @@ class TProteinRenderer {
     std::string LastError_;
 };
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

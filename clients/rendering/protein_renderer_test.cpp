@@ -10,7 +10,7 @@
 #include "clients/rendering/render_info/render_info_errors.h"
 #include "clients/rendering/render_test_support.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 namespace {
 
 using test::colour_area;
@@ -338,4 +338,4 @@ TEST(ProteinRenderer, ScaledDrawingGrowsAndShrinksWithTheFont) {
 }
 
 }  // namespace
-}  // namespace rendering
+}  // namespace quorvane::rendering

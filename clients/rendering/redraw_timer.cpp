@@ -1,6 +1,6 @@
 #include "clients/rendering/redraw_timer.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 
 void RedrawTimer::request_redraw() {
     if (paused_) {
@@ -73,4 +73,4 @@ void RedrawTimer::call(const Callback& callback, const char* procedure) const {
     log(std::string("Returned from Calc ") + procedure + " procedure.");
 }
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace rendering {
+namespace quorvane::rendering {
 
 using RedrawClock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -64,4 +64,4 @@ class RedrawTimer {
     Callback invalidate_;
 };
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

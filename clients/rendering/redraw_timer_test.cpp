@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace rendering {
+namespace quorvane::rendering {
 namespace {
 
 using namespace std::chrono_literals;
@@ -110,4 +110,4 @@ TEST_F(RedrawTiming, ACallbackMayReplaceItself) {
 }
 
 }  // namespace
-}  // namespace rendering
+}  // namespace quorvane::rendering

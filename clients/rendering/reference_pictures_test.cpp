@@ -16,7 +16,7 @@
 #include "clients/rendering/render_test_support.h"
 #include "testlib/file_text.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 namespace {
 
 const QString kTexts = "testdata/core";
@@ -87,4 +87,4 @@ TEST(ReferencePictures, PicturesMatchTheirReferences) {
 }
 
 }  // namespace
-}  // namespace rendering
+}  // namespace quorvane::rendering

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace rendering {
+namespace quorvane::rendering {
 namespace {
 
 // Far outside any picture, and small enough for the painter's fixed-point arithmetic.
@@ -217,4 +217,4 @@ void RenderCanvas::polygon(const QPointF* points, int count) {
     painter_.drawPolygon(points, count);
 }
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

@@ -17,7 +17,7 @@
 #include <QString>
 #include <optional>
 
-namespace rendering {
+namespace quorvane::rendering {
 
 // Render arithmetic: rounding to the nearest integer with ties to even, in double, saturated
 // to the range a pixel coordinate can take (NaN gives 0), so that a forged text cannot
@@ -96,4 +96,4 @@ class RenderCanvas {
     QHash<QString, QStaticText> texts_;
 };
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

@@ -12,7 +12,7 @@
 
 #include "clients/rendering/scaled_font.h"
 
-namespace rendering::test {
+namespace quorvane::rendering::test {
 
 // The one application of the test program (fonts need it); offscreen unless the environment
 // names a platform.
@@ -81,4 +81,4 @@ inline ColourArea colour_area(const QImage& image, QColor colour) {
     return area;
 }
 
-}  // namespace rendering::test
+}  // namespace quorvane::rendering::test

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
-namespace rendering {
+namespace quorvane::rendering {
 
 void set_scaled_font_size(QPainter& canvas, long long points) {
     QFont font = canvas.font();
@@ -27,4 +27,4 @@ QFont picture_font(const char* family, int points) {
     return font;
 }
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

@@ -4,7 +4,7 @@
 #include <QFont>
 #include <QPainter>
 
-namespace rendering {
+namespace quorvane::rendering {
 
 // A fitted font is never larger than this: a drawing measured as a single pixel (a text that
 // cannot be read) would otherwise ask for a font of millions of points.
@@ -23,4 +23,4 @@ void install_picture_fonts();
 // A font of the family at the size in points, substitutes installed.
 QFont picture_font(const char* family, int points);
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

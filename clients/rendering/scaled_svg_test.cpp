@@ -17,7 +17,7 @@
 #include "clients/rendering/render_test_support.h"
 #include "testlib/file_text.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 namespace {
 
 // Directions in degrees, modulo 180 (a line has no way along it).
@@ -97,4 +97,4 @@ TEST(ScaledSvg, APeptideDrawnAtAQuarterScaleKeepsItsBondAngles) {
 }
 
 }  // namespace
-}  // namespace rendering
+}  // namespace quorvane::rendering

@@ -14,7 +14,7 @@
 #include <exception>
 #include <string_view>
 
-namespace quorvane::client::screenshots {
+namespace quorvane::rendering::screenshots {
 
 // Lets the window settle, saves it as a picture file and names the file on the output; a window
 // that drew nothing is refused.
@@ -64,4 +64,4 @@ int RunScreenshotProgram(int argc, char** argv, const char* name, std::string_vi
     }
 }
 
-}  // namespace quorvane::client::screenshots
+}  // namespace quorvane::rendering::screenshots

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-namespace quorvane::client {
+namespace quorvane::rendering {
 
 namespace {
 
@@ -86,4 +86,4 @@ QString TQtUserDialogs::ChooseFolder(QWidget* parent, const QString& title, cons
     return QFileDialog::getExistingDirectory(parent, title, start);
 }
 
-}  // namespace quorvane::client
+}  // namespace quorvane::rendering

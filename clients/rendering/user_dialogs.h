@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace quorvane::client {
+namespace quorvane::rendering {
 
 class TUserDialogs {
   public:
@@ -60,4 +60,4 @@ class TQtUserDialogs : public TUserDialogs {
     QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
 };
 
-}  // namespace quorvane::client
+}  // namespace quorvane::rendering

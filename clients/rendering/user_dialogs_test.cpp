@@ -7,7 +7,7 @@
 
 #include "clients/rendering/user_dialogs_test_support.h"
 
-namespace quorvane::client::test {
+namespace quorvane::rendering::test {
 namespace {
 
 TEST(ShowErrorsOf, AnActionThatFailsShowsItsErrorOnceAndReportsTheFailure) {
@@ -34,4 +34,4 @@ TEST(ShowErrorsOf, AnActionThatRunsThroughShowsNothing) {
 }
 
 }  // namespace
-}  // namespace quorvane::client::test
+}  // namespace quorvane::rendering::test

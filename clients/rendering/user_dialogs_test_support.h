@@ -8,7 +8,7 @@
 
 #include "clients/rendering/user_dialogs.h"
 
-namespace quorvane::client::test {
+namespace quorvane::rendering::test {
 
 // Records every message and answers the file and folder dialogs from queues (an empty queue
 // answers as a cancel).
@@ -60,4 +60,4 @@ class ScriptedDialogs : public TUserDialogs {
     }
 };
 
-}  // namespace quorvane::client::test
+}  // namespace quorvane::rendering::test

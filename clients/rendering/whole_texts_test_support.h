@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvane::client::test {
+namespace quorvane::rendering::test {
 
 // The caption as shown: without the "&" that marks a shortcut ("&&" shows one "&").
 inline QString ShownCaption(QString text) {
@@ -101,4 +101,4 @@ inline std::vector<std::string> CutCaptions(const QWidget& window) {
     return cut;
 }
 
-}  // namespace quorvane::client::test
+}  // namespace quorvane::rendering::test

@@ -6,7 +6,7 @@
 
 #include "clients/admin/main_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
-#include "clients/admin/user_dialogs.h"
+#include "clients/rendering/user_dialogs.h"
 
 namespace quorvane::admin::screenshots {
 
@@ -27,7 +27,7 @@ struct HomeMainWindow {
     }
 
     std::string home;
-    TQtUserDialogs dialogs;
+    rendering::TQtUserDialogs dialogs;
     TSqLiteDataModuleV5 data;
     TMainForm form;
 };

@@ -14,8 +14,8 @@
 
 #include "clients/admin/import_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
-#include "clients/admin/user_dialogs.h"
 #include "clients/rendering/screenshot_program.h"
+#include "clients/rendering/user_dialogs.h"
 #include "clients/shared/core_library.h"
 
 namespace {
@@ -23,7 +23,7 @@ namespace {
 using namespace quorvane::admin;
 
 // Messages go to the terminal; the picture shows the window alone.
-class PrintedDialogs : public TQtUserDialogs {
+class PrintedDialogs : public quorvane::rendering::TQtUserDialogs {
   public:
     void ShowMessage(QWidget*, const QString& title, const QString& text, Icon) override {
         std::printf("%s: %s\n", qPrintable(title), qPrintable(text));
@@ -96,7 +96,7 @@ int show(char** argv) {
         return 1;
     }
     const bool saved =
-        quorvane::client::screenshots::SavePicture(form, out.filePath("import-log.png"));
+        quorvane::rendering::screenshots::SavePicture(form, out.filePath("import-log.png"));
     QTest::mouseClick(form.DiscardButton(), Qt::LeftButton);
     return saved ? 0 : 1;
 }
@@ -104,6 +104,6 @@ int show(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return quorvane::client::screenshots::RunScreenshotProgram(
+    return quorvane::rendering::screenshots::RunScreenshotProgram(
         argc, argv, "show_import_log", "HOME SHIPPED_SET_BASE OUT_FOLDER", show);
 }

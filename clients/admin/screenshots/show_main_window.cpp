@@ -24,7 +24,7 @@
 namespace {
 
 using namespace quorvane::admin;
-using quorvane::client::screenshots::SavePicture;
+using quorvane::rendering::screenshots::SavePicture;
 
 // Shows the window at the size it opens with, saves it and hides it again.
 bool SaveShown(QWidget& window, const QString& path) {
@@ -96,6 +96,6 @@ int show(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return quorvane::client::screenshots::RunScreenshotProgram(argc, argv, "show_main_window",
-                                                               "HOME OUT_FOLDER", show);
+    return quorvane::rendering::screenshots::RunScreenshotProgram(argc, argv, "show_main_window",
+                                                                  "HOME OUT_FOLDER", show);
 }

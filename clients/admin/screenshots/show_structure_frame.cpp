@@ -16,11 +16,11 @@
 namespace {
 
 using namespace quorvane::admin;
-using quorvane::client::screenshots::SavePicture;
+using quorvane::rendering::screenshots::SavePicture;
 
 int show(char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[2]));
-    TQtUserDialogs dialogs;
+    quorvane::rendering::TQtUserDialogs dialogs;
     TSqLiteDataModuleV5 data;
     data.OpenDatabaseFile(std::string(argv[1]) + "/db/vantrel_desktop_mod_db.database");
     data.OpenDataSets();
@@ -53,6 +53,6 @@ int show(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return quorvane::client::screenshots::RunScreenshotProgram(argc, argv, "show_structure_frame",
-                                                               "HOME OUT_FOLDER", show);
+    return quorvane::rendering::screenshots::RunScreenshotProgram(
+        argc, argv, "show_structure_frame", "HOME OUT_FOLDER", show);
 }

@@ -19,7 +19,7 @@
 namespace {
 
 using namespace quorvane::admin;
-using quorvane::client::screenshots::SavePicture;
+using quorvane::rendering::screenshots::SavePicture;
 
 int show(char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[2]));
@@ -52,6 +52,6 @@ int show(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return quorvane::client::screenshots::RunScreenshotProgram(
+    return quorvane::rendering::screenshots::RunScreenshotProgram(
         argc, argv, "show_substructure_filter", "HOME OUT_FOLDER", show);
 }

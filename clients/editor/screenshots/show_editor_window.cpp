@@ -35,13 +35,13 @@ void place_caret(TMainForm& form, int offset) {
 }
 
 bool save(TMainForm& form, const QDir& out, const char* name) {
-    return quorvane::client::screenshots::SavePicture(form,
-                                                      out.filePath(QString::fromLatin1(name)));
+    return quorvane::rendering::screenshots::SavePicture(form,
+                                                         out.filePath(QString::fromLatin1(name)));
 }
 
 int show(char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[2]));
-    quorvane::client::TQtUserDialogs dialogs;
+    quorvane::rendering::TQtUserDialogs dialogs;
     TMainForm form(quorvane::client::core(), dialogs);
     form.Start({QString::fromLocal8Bit(argv[3])});
     form.resize(760, 620);
@@ -75,6 +75,6 @@ int show(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return quorvane::client::screenshots::RunScreenshotProgram(
+    return quorvane::rendering::screenshots::RunScreenshotProgram(
         argc, argv, "show_editor_window", "HOME OUT_FOLDER EXAMPLE_FILE", show);
 }

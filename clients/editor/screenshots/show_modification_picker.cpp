@@ -35,7 +35,7 @@ void click_row(QTableView& view, const QString& name) {
 
 bool save(TSelectModificationForm& form, const QString& path) {
     form.show();
-    return quorvane::client::screenshots::SavePicture(form, path);
+    return quorvane::rendering::screenshots::SavePicture(form, path);
 }
 
 int show(char** argv) {
@@ -62,6 +62,6 @@ int show(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return quorvane::client::screenshots::RunScreenshotProgram(
+    return quorvane::rendering::screenshots::RunScreenshotProgram(
         argc, argv, "show_modification_picker", "HOME OUT_FOLDER", show);
 }

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     }
     const QString file = arguments[0];
     try {
-        const QSize size = rendering::cell_rendering().MakeCellPicture(
+        const QSize size = quorvane::rendering::cell_rendering().MakeCellPicture(
             arguments[2].toStdString(), arguments[1].toStdString(), file);
         std::printf("%d %d\n", size.width(), size.height());
     } catch (const quorvane::client::ClientError& error) {
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     if (png_scale > 0) {
         const QFileInfo info(file);
         const QString png = info.dir().filePath(info.completeBaseName() + ".png");
-        if (!rendering::CellPictureImage(file, png_scale).save(png, "PNG")) {
+        if (!quorvane::rendering::CellPictureImage(file, png_scale).save(png, "PNG")) {
             std::fprintf(stderr, "cell_picture: cannot write %s\n", qPrintable(png));
             return EXIT_FAILURE;
         }

@@ -28,19 +28,21 @@ bool read_text(const QString& path, std::string& text) {
     return true;
 }
 
-bool write_pictures(const QDir& folder, const QString& path, const rendering::PictureStyle& style) {
+bool write_pictures(const QDir& folder, const QString& path,
+                    const quorvane::rendering::PictureStyle& style) {
     std::string text;
     if (!read_text(path, text)) {
         std::fprintf(stderr, "render_pictures: cannot read %s\n", qPrintable(path));
         return false;
     }
     const QString base = folder.filePath(QFileInfo(path).completeBaseName());
-    rendering::PictureStyle antialiased = style;
+    quorvane::rendering::PictureStyle antialiased = style;
     antialiased.antialiased = true;
-    const bool written = rendering::write_render_info_png(base + ".png", text, style) &&
-                         rendering::write_render_info_png(base + ".aa.png", text, antialiased) &&
-                         rendering::write_render_info_svg(base + ".svg", text, antialiased) &&
-                         rendering::write_render_info_pdf(base + ".pdf", text, antialiased);
+    const bool written =
+        quorvane::rendering::write_render_info_png(base + ".png", text, style) &&
+        quorvane::rendering::write_render_info_png(base + ".aa.png", text, antialiased) &&
+        quorvane::rendering::write_render_info_svg(base + ".svg", text, antialiased) &&
+        quorvane::rendering::write_render_info_pdf(base + ".pdf", text, antialiased);
     if (!written) {
         std::fprintf(stderr, "render_pictures: cannot write %s.*\n", qPrintable(base));
     }
@@ -59,7 +61,7 @@ int usage() {
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     QStringList arguments = QGuiApplication::arguments().mid(1);
-    rendering::PictureStyle style;
+    quorvane::rendering::PictureStyle style;
     while (!arguments.isEmpty() && arguments.front().startsWith("--")) {
         const QString option = arguments.takeFirst();
         if (option == "--one-letter") {

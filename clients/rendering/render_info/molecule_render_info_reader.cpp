@@ -9,7 +9,7 @@
 #include "clients/rendering/render_info/render_info_scanner.h"
 #include "clients/rendering/render_info/residue_codes.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 namespace {
 
 constexpr std::string_view kHeaderWithoutGroups = ":QVN_MOL_RNDR_INFO_V2";
@@ -240,4 +240,4 @@ void MoleculeRenderInfoReader::read_records(MoleculeRecordSink& sink) {
     }
 }
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace rendering {
+namespace quorvane::rendering {
 
 // The ":BB" record: render units per coordinate unit and the drawing's size in render units.
 struct MoleculeBox {
@@ -97,4 +97,4 @@ class MoleculeRenderInfoReader {
     std::size_t records_start_ = 0;
 };
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

@@ -1,6 +1,6 @@
 #include "clients/rendering/render_info/render_info_errors.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 
 const char* error_class_name(const std::exception& error) noexcept {
     if (const auto* known = dynamic_cast<const RenderInfoError*>(&error)) {
@@ -9,4 +9,4 @@ const char* error_class_name(const std::exception& error) noexcept {
     return "Exception";
 }
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

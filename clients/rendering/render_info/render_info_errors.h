@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace rendering {
+namespace quorvane::rendering {
 
 // A failure with the name it is shown with in a picture; errors of no renderer class (such as
 // a hydrogen alignment the reader does not know) are shown as plain "Exception"s.
@@ -32,4 +32,4 @@ class EProteinRenderer : public RenderInfoError {
 // The name a failure is shown with: the renderer class, else "Exception".
 const char* error_class_name(const std::exception& error) noexcept;
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

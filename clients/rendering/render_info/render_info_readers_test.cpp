@@ -10,7 +10,7 @@
 #include "clients/rendering/render_info/residue_codes.h"
 #include "clients/rendering/render_info/sequence_render_info_reader.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 namespace {
 
 struct MoleculeRecords : MoleculeRecordSink {
@@ -164,4 +164,4 @@ TEST(SequenceRenderInfoReader, RowsAreBoundedByTheResiduesTheyHold) {
 }
 
 }  // namespace
-}  // namespace rendering
+}  // namespace quorvane::rendering

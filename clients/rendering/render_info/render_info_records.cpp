@@ -1,6 +1,6 @@
 #include "clients/rendering/render_info/render_info_records.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 
 void check_header_value(const RenderInfoScanner& scanner, long long value, long long lower,
                         long long upper, std::string_view subject) {
@@ -14,4 +14,4 @@ void fail_unsupported_tag(const RenderInfoScanner& scanner, std::string_view tag
     scanner.fail("Unsupported render info tag \"" + std::string(tag) + "\".");
 }
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

@@ -9,7 +9,7 @@
 
 #include "clients/rendering/render_info/render_info_scanner.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 
 // Reads records while the current tag is `record_tag`: `read_one` reads the fields and draws
 // one record, then the next tag is read. Any failure of a record is raised again as `Error`
@@ -43,4 +43,4 @@ void check_header_value(const RenderInfoScanner& scanner, long long value, long 
 
 inline constexpr long long kMaxInt = std::numeric_limits<int>::max();
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

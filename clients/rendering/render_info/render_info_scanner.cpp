@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace rendering {
+namespace quorvane::rendering {
 namespace {
 
 constexpr std::string_view kBoxTag = ":BB";
@@ -125,4 +125,4 @@ void read_render_info_frame(RenderInfoScanner& scanner, std::string_view text,
     scanner.set_position(kHeaderLength + kBoxTag.size());
 }
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace rendering {
+namespace quorvane::rendering {
 
 // Above this a count in a header (residues, rows, letters per line) is refused, so that a
 // forged header cannot make a drawing loop billions of times.
@@ -66,4 +66,4 @@ void read_render_info_frame(RenderInfoScanner& scanner, std::string_view text,
                             std::initializer_list<std::string_view> headers,
                             const char* header_message);
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

@@ -3,7 +3,7 @@
 #include <array>
 #include <cctype>
 
-namespace rendering {
+namespace quorvane::rendering {
 namespace {
 
 constexpr std::string_view kLetters = "ARNDCEQGHILKMFPSTWYVUOX";
@@ -49,4 +49,4 @@ char one_letter_code(int residue) {
     return kLetters.at(static_cast<std::size_t>(residue));
 }
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

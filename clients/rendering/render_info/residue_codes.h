@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace rendering {
+namespace quorvane::rendering {
 
 inline constexpr int kNoResidue = -1;
 
@@ -16,4 +16,4 @@ int residue_of_letter(char letter);
 std::string_view three_letter_code(int residue);
 char one_letter_code(int residue);
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

@@ -8,7 +8,7 @@
 #include "clients/rendering/render_info/render_info_records.h"
 #include "clients/rendering/render_info/render_info_scanner.h"
 
-namespace rendering {
+namespace quorvane::rendering {
 namespace {
 
 constexpr std::string_view kHeader = ":QVN_SEQ_RNDR_INFO_V1";
@@ -149,4 +149,4 @@ void SequenceRenderInfoReader::read_records(SequenceRecordSink& sink) {
     }
 }
 
-}  // namespace rendering
+}  // namespace quorvane::rendering

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace rendering {
+namespace quorvane::rendering {
 
 // The ":BB" record, in grid units: a cell's width and height, the gap between rows, the
 // residues of a row, the rows and the residues of all chains.
@@ -73,4 +73,4 @@ class SequenceRenderInfoReader {
     std::size_t records_start_ = 0;
 };
 
-}  // namespace rendering
+}  // namespace quorvane::rendering
