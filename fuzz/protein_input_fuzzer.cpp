@@ -7,11 +7,13 @@
 #include <string>
 
 #include "core/api/errors.h"
+#include "core/api/plain_sequence.h"
 #include "core/api/protein_input.h"
 #include "core/database/modification_database.h"
 #include "core/formats/errors.h"
 #include "core/molecule/errors.h"
 #include "core/protein/errors.h"
+#include "core/protein/texts/protein_texts.h"
 #include "testlib/known_modifications.h"
 #include "testlib/modification_database_files.h"
 
@@ -34,27 +36,39 @@ int format_count(const ProteinInput& input) {
     return input.is_hvk + input.is_fasta + input.is_gpmaw + input.is_uniprot + input.is_molfile;
 }
 
-void parse(const std::string& text, bool as_molfile) {
-    ProteinInput input;
+// Traps unless the plain FASTA sequence of the text (none when `read` is false) is the one
+// read from it, and is there exactly when the text was read as FASTA.
+void check_plain_fasta(const std::string& text, const ProteinInput* read) {
+    std::string sequence;
+    const bool plain = plain_fasta_sequence(text, sequence);
+    const bool fasta = read != nullptr && read->is_fasta;
+    if (plain != fasta || (plain && sequence != sequence_string(read->protein))) {
+        __builtin_trap();
+    }
+}
+
+// False for an error of the parse or of a reader; traps unless what was read is one format.
+bool parse(const std::string& text, bool as_molfile, ProteinInput& input) {
     try {
         parse_protein_input(text, input, as_molfile);
     } catch (const ProteinParseError&) {
-        return;
+        return false;
     } catch (const HvkReaderError&) {
-        return;
+        return false;
     } catch (const FastaReaderError&) {
-        return;
+        return false;
     } catch (const GpmawReaderError&) {
-        return;
+        return false;
     } catch (const UniprotReaderError&) {
-        return;
+        return false;
     } catch (const MdlReaderError&) {
-        return;
+        return false;
     }
     if (format_count(input) != 1 || (as_molfile && !input.is_molfile) ||
         (!input.is_molfile && !input.molecule.atoms.empty())) {
         __builtin_trap();
     }
+    return true;
 }
 
 }  // namespace
@@ -63,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool ready = set_up();
     (void)ready;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    parse(text, false);
-    parse(text, true);
+    ProteinInput detected;
+    check_plain_fasta(text, parse(text, false, detected) ? &detected : nullptr);
+    ProteinInput molfile;
+    parse(text, true, molfile);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Answers the exports give without the whole work: plain sequences weighed from their letters
-// alone, and results refused before a build because the protein read shows they would break a
-// limit (the caller's result length, the InChI library's atom count).
+// alone, the sequence of a FASTA record taken from its letters, and results refused before a build
+// because the protein read shows they would break a limit (the caller's result length, the InChI
+// library's atom count).
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,54 @@ TEST_F(LimitsAndShortcutsTest, TextsThatOnlyLookPlainFailAsBefore) {
         // The same text as the reader gives for the other functions.
         EXPECT_EQ(unary(c.text, 1007), unary(c.text, 1006));
     }
+}
+
+TEST_F(LimitsAndShortcutsTest, FastaSequencesAreTheirRecordsLetters) {
+    struct Case {
+        std::string text;
+        std::string sequence;
+    };
+    const Case cases[] = {
+        {">p\nACDEF\nGHIK\n", "ACDEFGHIK"},
+        {">p\nARNDCEQGHILKMFPSTWYVUOX\n", "ARNDCEQGHILKMFPSTWYVUOX"},  // every letter
+        {">p q\r\nAC DE\r\n FG \r\n", "ACDEFG"},                       // blanks, CR LF
+        {"\xEF\xBB\xBF \r\n\t>p\nWW", "WW"},  // pasted; the last line without a break
+        {">p\n\rAC\n", "AC"},                 // a carriage return at a line's start
+        {">p\nAC\n\nDE\n", "AC"},             // an empty line ends the record
+        {">p\nAC\r\n\r\nDE\n", "AC"},         // so does a line of a carriage return
+        {">p\nAC\n>q\nDE\n", "AC"},           // and the next header
+        {">p\nK\n", "K"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(unary(c.text, 1006), c.sequence);
+        // The whole road: the full sequence of a FASTA record is its sequence.
+        EXPECT_EQ(unary(c.text, 1003), c.sequence);
+    }
+}
+
+TEST_F(LimitsAndShortcutsTest, FastaTextsThatOnlyLookPlainFailAsBefore) {
+    const std::string cases[] = {
+        ">p\nac\n",      // lower case
+        ">p\nA\tC\n",    // a tab
+        ">p\nA1\n",      // a digit
+        ">p\nAC\r\r\n",  // a second carriage return
+        ">p\n\nAC\n",    // no residues before the empty line
+        ">pq",           // a header alone
+        ">p",            // too short to read
+        ">p\n>q\nAC\n",  // an empty record before the next
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(unary(text, 1006).rfind("failed: ", 0), 0u) << unary(text, 1006);
+        EXPECT_EQ(unary(text, 1006), unary(text, 1003));
+    }
+    // A result over the caller's limit is refused as every other.
+    ASSERT_EQ(VntlDsk_set_result_limit(3), 0);
+    EXPECT_EQ(unary(">p\nACD\n", 1006), "ACD");
+    EXPECT_EQ(unary(">p\nAC\nDE\n", 1006),
+              "failed: class quorvane::ResultTooLargeError: The result would be at least 4 "
+              "characters long, more than the 3 asked for.");
 }
 
 TEST_F(LimitsAndShortcutsTest, ResultsKnownToBeTooLongAreRefusedBeforeTheWork) {

@@ -21,6 +21,7 @@ namespace {
 
 // The functions a plain sequence answers without a protein model.
 constexpr int kFormulaCode = VNTLDSK_SUM_FORMULA;
+constexpr int kSequenceCode = VNTLDSK_SEQUENCE;
 constexpr int kAverageMassCode = VNTLDSK_AVERAGE_MASS;
 constexpr int kMonoisotopicMassCode = VNTLDSK_MONOISOTOPIC_MASS;
 
@@ -40,6 +41,12 @@ int VntlDsk_unary_protein_func(const char* text, int code, const char* options, 
                 give_text(state.result, result, length);
                 return;
             }
+        }
+        // A sequence longer than the limit is refused by the whole road, with its message.
+        if (code == kSequenceCode && plain_fasta_sequence(text, state.result) &&
+            (state.result_limit == 0 || state.result.size() <= state.result_limit)) {
+            give_text(state.result, result, length);
+            return;
         }
         // Options beginning with 'M' ask for the molecule render info of a plain molfile.
         const bool as_molfile =
