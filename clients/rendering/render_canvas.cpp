@@ -18,6 +18,10 @@ namespace {
 
 // Far outside any picture, and small enough for the painter's fixed-point arithmetic.
 constexpr double kPixelLimit = 1 << 24;
+// Room around a text's glyph box for what a vector target's viewer draws a little wider.
+constexpr int kTextReachMargin = 2;
+// Each box is checked against every waiting text: a run is drawn at this length.
+constexpr std::size_t kLongestRun = 128;
 
 }  // namespace
 
@@ -58,6 +62,7 @@ std::optional<QRectF> RenderCanvas::visible_area() const {
 }
 
 RenderCanvas::~RenderCanvas() {
+    draw_waiting();
     QFont font = font_;
     font.setStyleStrategy(QFont::PreferDefault);
     painter_.setFont(font);
@@ -98,7 +103,11 @@ void RenderCanvas::set_plain_style() {
 
 void RenderCanvas::use_font() {
     font_.setStyleStrategy(antialiased_ ? QFont::PreferDefault : QFont::NoAntialias);
-    painter_.setFont(font_);
+    // A vector target's texts wait with their fonts, each given to the painter as it is drawn:
+    // a font set and set back between two drawings would start a group of its own.
+    if (raster_) {
+        painter_.setFont(font_);
+    }
     metrics_.reset();
 }
 
@@ -133,21 +142,93 @@ const QStaticText& RenderCanvas::laid_out(const QString& text) {
 
 void RenderCanvas::text_out(int x, int y, const QString& text) {
     const QFontMetrics& m = metrics();
-    if (brush_solid) {
-        painter_.fillRect(QRect(x, y, m.horizontalAdvance(text), m.height()), brush_colour);
-    }
-    // Text takes only the pen's colour; keeping the line pen saves a pen change (in SVG a new
-    // group) per label.
-    if (!painter_pen_ || painter_pen_->style() == Qt::NoPen ||
-        painter_pen_->color() != font_colour) {
-        set_painter_pen(QPen(font_colour));
-    }
-    if (raster_) {
-        painter_.drawStaticText(QPoint(x, y), laid_out(text));
-    } else {
+    const QRect box(x, y, m.horizontalAdvance(text), m.height());
+    if (!raster_) {
         // SVG and PDF keep text as text.
-        painter_.drawText(QPoint(x, y + m.ascent()), text);
+        if (brush_solid) {
+            fill_box(box, brush_colour);
+        }
+        const QPoint baseline(x, y + m.ascent());
+        const QRect reach =
+            box.united(m.boundingRect(text).translated(baseline))
+                .adjusted(-kTextReachMargin, -kTextReachMargin, kTextReachMargin, kTextReachMargin);
+        boxes_before_texts_ = boxes_before_texts_ || covered(reach);
+        waiting_texts_.push_back({baseline, text, font_, font_colour, reach});
+        return;
     }
+    if (brush_solid) {
+        painter_.fillRect(box, brush_colour);
+    }
+    // Text takes only the pen's colour; keeping the line pen saves a pen change per label.
+    use_text_pen(font_colour);
+    painter_.drawStaticText(QPoint(x, y), laid_out(text));
+}
+
+bool RenderCanvas::covered(const QRect& reach) const {
+    return std::any_of(waiting_boxes_.begin(), waiting_boxes_.end(),
+                       [&](const WaitingBox& box) { return box.box.intersects(reach); });
+}
+
+void RenderCanvas::fill_box(const QRect& box, const QColor& colour) {
+    const bool covers =
+        std::any_of(waiting_texts_.begin(), waiting_texts_.end(),
+                    [&](const WaitingText& text) { return text.reach.intersects(box); });
+    if (covers || waiting_texts_.size() >= kLongestRun) {
+        draw_waiting();
+    }
+    waiting_boxes_.push_back({box, colour});
+}
+
+void RenderCanvas::use_text_pen(const QColor& colour) {
+    if (!text_pen_suits(colour)) {
+        set_painter_pen(QPen(colour));
+    }
+}
+
+bool RenderCanvas::text_pen_suits(const QColor& colour) const {
+    return painter_pen_ && painter_pen_->style() != Qt::NoPen && painter_pen_->color() == colour;
+}
+
+void RenderCanvas::draw_waiting() {
+    if (waiting_boxes_.empty() && waiting_texts_.empty()) {
+        return;
+    }
+    // Where no box covers a text, the texts may go first: then a text drawn in the colour of
+    // the lines just drawn needs no change of pen.
+    if (!boxes_before_texts_ && !waiting_texts_.empty() &&
+        text_pen_suits(waiting_texts_.front().colour)) {
+        draw_waiting_texts();
+        draw_waiting_boxes();
+    } else {
+        draw_waiting_boxes();
+        draw_waiting_texts();
+    }
+    boxes_before_texts_ = false;
+}
+
+void RenderCanvas::draw_waiting_boxes() {
+    if (!waiting_boxes_.empty()) {
+        set_painter_pen(QPen(Qt::NoPen));
+    }
+    for (const WaitingBox& box : waiting_boxes_) {
+        if (painter_.brush().style() != Qt::SolidPattern ||
+            painter_.brush().color() != box.colour) {
+            painter_.setBrush(box.colour);
+        }
+        painter_.drawRect(box.box);
+    }
+    waiting_boxes_.clear();
+}
+
+void RenderCanvas::draw_waiting_texts() {
+    for (const WaitingText& text : waiting_texts_) {
+        if (painter_.font() != text.font) {
+            painter_.setFont(text.font);
+        }
+        use_text_pen(text.colour);
+        painter_.drawText(text.baseline, text.text);
+    }
+    waiting_texts_.clear();
 }
 
 void RenderCanvas::set_painter_pen(const QPen& pen) {
@@ -170,6 +251,7 @@ void RenderCanvas::use_brush() {
 }
 
 void RenderCanvas::line_to(QPoint point) {
+    draw_waiting();
     use_pen();
     painter_.drawLine(current_, point);
     current_ = point;
@@ -181,6 +263,7 @@ void RenderCanvas::line(QPoint from, QPoint to) {
 }
 
 void RenderCanvas::line(QPointF from, QPointF to) {
+    draw_waiting();
     use_pen();
     painter_.drawLine(from, to);
     current_ = to.toPoint();
@@ -189,29 +272,35 @@ void RenderCanvas::line(QPointF from, QPointF to) {
 void RenderCanvas::rectangle(int x1, int y1, int x2, int y2) {
     const QRect box = QRect(QPoint(x1, y1), QPoint(x2, y2)).normalized().adjusted(0, 0, -1, -1);
     if (pen_style == Qt::NoPen) {
-        if (brush_solid) {
+        if (brush_solid && !raster_) {
+            fill_box(box, brush_colour);
+        } else if (brush_solid) {
             painter_.fillRect(box, brush_colour);
         }
         return;
     }
+    draw_waiting();
     use_pen();
     use_brush();
     painter_.drawRect(box.adjusted(0, 0, -1, -1));
 }
 
 void RenderCanvas::ellipse(int x1, int y1, int x2, int y2) {
+    draw_waiting();
     use_pen();
     use_brush();
     painter_.drawEllipse(QRect(QPoint(x1, y1), QPoint(x2, y2)).normalized().adjusted(0, 0, -1, -1));
 }
 
 void RenderCanvas::polygon(const QPoint* points, int count) {
+    draw_waiting();
     use_pen();
     use_brush();
     painter_.drawPolygon(points, count);
 }
 
 void RenderCanvas::polygon(const QPointF* points, int count) {
+    draw_waiting();
     use_pen();
     use_brush();
     painter_.drawPolygon(points, count);

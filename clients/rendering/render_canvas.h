@@ -16,6 +16,7 @@
 #include <QStaticText>
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace quorvane::rendering {
 
@@ -30,7 +31,8 @@ class RenderCanvas {
     // brush colour (or, without a brush, its background colour) the brush colour. Drawing is
     // antialiased or not, as asked, whatever the painter's hints were.
     RenderCanvas(QPainter& painter, bool antialiased);
-    // Gives font, pen and brush back to the painter (its render hints as they were).
+    // Draws what waits, and gives font, pen and brush back to the painter (its render hints as
+    // they were).
     ~RenderCanvas();
     RenderCanvas(const RenderCanvas&) = delete;
     RenderCanvas& operator=(const RenderCanvas&) = delete;
@@ -74,6 +76,35 @@ class RenderCanvas {
     bool brush_solid = true;
 
   private:
+    // A label's background box or text that waits to be drawn on a vector target.
+    struct WaitingBox {
+        QRect box;
+        QColor colour;
+    };
+    struct WaitingText {
+        QPoint baseline;
+        QString text;
+        QFont font;
+        QColor colour;
+        // Where its glyphs may reach: a box drawn later over it must wait for it.
+        QRect reach;
+    };
+
+    // On a vector target the labels of a run are drawn as all their boxes, then all their
+    // texts: the generator starts a group at every change of pen, brush or font, and a box
+    // and a text in turn change them twice a label. A box that would cover a waiting text, and
+    // every other drawing, first draws what waits, so the picture shows what drawing each
+    // label in turn shows.
+    void fill_box(const QRect& box, const QColor& colour);
+    // Whether a waiting box meets the area.
+    bool covered(const QRect& reach) const;
+    void draw_waiting();
+    void draw_waiting_boxes();
+    void draw_waiting_texts();
+    // Text takes only the pen's colour: a line pen of that colour serves.
+    bool text_pen_suits(const QColor& colour) const;
+    void use_text_pen(const QColor& colour);
+
     const QFontMetrics& metrics();
     void use_pen();
     void use_brush();
@@ -94,6 +125,10 @@ class RenderCanvas {
     std::optional<QPen> painter_pen_;
     // Texts laid out once per font: pictures repeat a few labels thousands of times.
     QHash<QString, QStaticText> texts_;
+    std::vector<WaitingBox> waiting_boxes_;
+    std::vector<WaitingText> waiting_texts_;
+    // Set once a waiting box meets a text that waits after it.
+    bool boxes_before_texts_ = false;
 };
 
 }  // namespace quorvane::rendering
