@@ -14,6 +14,7 @@
 namespace {
 
 using namespace quorvane;
+using namespace quorvane::editor;
 
 std::string protein_text(int residues) {
     const std::string motif = "CAKEGDSCLT";

@@ -23,6 +23,7 @@
 namespace {
 
 using namespace quorvane::client;
+using quorvane::editor::TMainForm;
 
 // The window with the protein, the structure page shown, its first pictures drawn.
 class TypingEditor {

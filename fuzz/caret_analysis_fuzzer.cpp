@@ -15,6 +15,7 @@
 namespace {
 
 using namespace quorvane;
+using namespace quorvane::editor;
 
 void check(bool condition) {
     if (!condition) {
@@ -63,9 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A file read into the editor has "\n" line ends only, and saving and reading it again
     // gives the same text.
-    const std::string loaded = client::TextOfFile(text);
+    const std::string loaded = editor::TextOfFile(text);
     check(loaded.find('\r') == std::string::npos);
-    check(client::TextOfFile(client::TextWithLineEnds(loaded)) == loaded);
+    check(editor::TextOfFile(editor::TextWithLineEnds(loaded)) == loaded);
     const TextRange item = CaretItemRange(loaded, AnalyseCaretPosition(loaded, target));
     check(item.offset + item.length <= loaded.size());
     return 0;

@@ -9,9 +9,9 @@
 #include "clients/shared/core_library.h"
 #include "clients/shared/cursor_guard.h"
 
-namespace quorvane::client {
+namespace quorvane::editor {
 
-TAboutBox::TAboutBox(CoreLibrary& library, QWidget* parent) : QDialog(parent) {
+TAboutBox::TAboutBox(client::CoreLibrary& library, QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("About"));
     auto* AppLabel = new QLabel(QStringLiteral("Quorvane Vantrel HVK editor, version ") +
                                 QStringLiteral("1.0") + " " + QStringLiteral("2013-05-21") + ".");
@@ -21,7 +21,7 @@ TAboutBox::TAboutBox(CoreLibrary& library, QWidget* parent) : QDialog(parent) {
     VantrelDesktopVersionMemo->setObjectName("VantrelDesktopVersionMemo");
     VantrelDesktopVersionMemo->setReadOnly(true);
     {
-        auto busy = NewCursorGuard();
+        auto busy = client::NewCursorGuard();
         try {
             VantrelDesktopVersionMemo->setPlainText(
                 QString::fromStdString(library.CoreVersionString()));
@@ -41,4 +41,4 @@ TAboutBox::TAboutBox(CoreLibrary& library, QWidget* parent) : QDialog(parent) {
     resize(420, 220);
 }
 
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

@@ -8,12 +8,14 @@ class QLabel;
 class QPlainTextEdit;
 
 namespace quorvane::client {
-
 class CoreLibrary;
+}  // namespace quorvane::client
+
+namespace quorvane::editor {
 
 class TAboutBox : public QDialog {
   public:
-    TAboutBox(CoreLibrary& library, QWidget* parent);
+    TAboutBox(client::CoreLibrary& library, QWidget* parent);
 };
 
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

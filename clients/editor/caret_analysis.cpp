@@ -4,7 +4,7 @@
 
 #include "clients/editor/utf16_offsets.h"
 
-namespace quorvane {
+namespace quorvane::editor {
 namespace {
 
 // The scan reads 1-based positions; outside the text it sees NUL, which is none of the
@@ -232,4 +232,4 @@ TextRange CaretItemRange(std::string_view text, const TCaretInfo& info) {
     return {static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)};
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::editor

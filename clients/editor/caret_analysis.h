@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace quorvane {
+namespace quorvane::editor {
 
 using TextPos = std::ptrdiff_t;
 
@@ -57,4 +57,4 @@ struct TextRange {
 // selects for Modify and Revert.
 TextRange CaretItemRange(std::string_view text, const TCaretInfo& info);
 
-}  // namespace quorvane
+}  // namespace quorvane::editor

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvane {
+namespace quorvane::editor {
 namespace {
 
 struct CaretCase {
@@ -159,4 +159,4 @@ TEST(CaretAnalysisTest, SkipsBracketsOfAnyKind) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::editor

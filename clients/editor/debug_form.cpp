@@ -10,7 +10,7 @@
 
 #include "clients/editor/utf16_offsets.h"
 
-namespace quorvane::client {
+namespace quorvane::editor {
 namespace {
 
 // The characters s..i of the text (1-based, clamped to the text).
@@ -69,4 +69,4 @@ void TDebugForm::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

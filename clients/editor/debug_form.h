@@ -11,7 +11,7 @@
 class QLabel;
 class QPlainTextEdit;
 
-namespace quorvane::client {
+namespace quorvane::editor {
 
 class TDebugForm : public QWidget {
   public:
@@ -33,4 +33,4 @@ class TDebugForm : public QWidget {
     QLabel* DebugLabel2_;
 };
 
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

@@ -5,7 +5,7 @@
 
 #include "clients/shared/file_utils.h"
 
-namespace quorvane::client {
+namespace quorvane::editor {
 namespace {
 
 constexpr char kWindow[] = "Window";
@@ -13,7 +13,7 @@ constexpr char kWindow[] = "Window";
 }  // namespace
 
 QString EditorSettingsPath() {
-    const QString path = QString::fromStdString(GetUserConfigIniPath("HvkEditor"));
+    const QString path = QString::fromStdString(client::GetUserConfigIniPath("HvkEditor"));
     QDir().mkpath(QFileInfo(path).path());
     return path;
 }
@@ -24,19 +24,20 @@ EditorSettings ReadEditorSettings(const QSettings& settings, QRect first_geometr
     values.top = first_geometry.top();
     values.width = first_geometry.width();
     values.height = first_geometry.height();
-    ReadPictureWindowSettings(settings, values);
+    client::ReadPictureWindowSettings(settings, values);
     values.mol_one_letter_residue_codes =
         settings.value(QString(kWindow) + "/MolOneLetterResidueCodes", false).toBool();
     values.active_rendering_panel =
-        SettingsNumber(settings, QString(kWindow) + "/ActiveRenderingPanel", 0) == 1 ? 1 : 0;
+        client::SettingsNumber(settings, QString(kWindow) + "/ActiveRenderingPanel", 0) == 1 ? 1
+                                                                                             : 0;
     return values;
 }
 
 void WriteEditorSettings(QSettings& settings, const EditorSettings& values) {
-    WritePictureWindowSettings(settings, values);
+    client::WritePictureWindowSettings(settings, values);
     settings.setValue(QString(kWindow) + "/MolOneLetterResidueCodes",
                       values.mol_one_letter_residue_codes);
     settings.setValue(QString(kWindow) + "/ActiveRenderingPanel", values.active_rendering_panel);
 }
 
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

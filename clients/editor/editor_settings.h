@@ -9,9 +9,9 @@
 
 #include "clients/shared/picture_window_settings.h"
 
-namespace quorvane::client {
+namespace quorvane::editor {
 
-struct EditorSettings : PictureWindowSettings {
+struct EditorSettings : client::PictureWindowSettings {
     bool mol_one_letter_residue_codes = false;
     int active_rendering_panel = 0;  // 0 sequence, 1 molecule
 };
@@ -23,4 +23,4 @@ QString EditorSettingsPath();
 EditorSettings ReadEditorSettings(const QSettings& settings, QRect first_geometry);
 void WriteEditorSettings(QSettings& settings, const EditorSettings& values);
 
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

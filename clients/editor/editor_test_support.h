@@ -15,7 +15,7 @@
 #include "clients/shared/client_test_support.h"
 #include "clients/shared/core_library.h"
 
-namespace quorvane::client::test {
+namespace quorvane::editor::test {
 
 // One statement on a connection of the test's own, apart from the core library's.
 class Database {
@@ -72,9 +72,9 @@ select 'alt-2', 'D-AcSer', id, 'd' from modifications where primary_name = 'Ser(
 )";
 
 inline const std::string& database_path() {
-    static TempFolder home;
+    static client::test::TempFolder home;
     static const std::string path = [] {
-        test::stage_real_home(VANTREL_CLIENT_TEST_HOME, home);
+        client::test::stage_real_home(VANTREL_CLIENT_TEST_HOME, home);
         const std::string file = home / "db/vantrel_desktop_mod_db.database";
         Database(file, SQLITE_OPEN_READWRITE).exec(kFixtureChanges);
         setenv("VANTREL_DESKTOP_5_HOME", home.path().c_str(), 1);
@@ -96,7 +96,7 @@ inline std::string stored_residue(const std::string& primary_name) {
 }
 
 // The real core library on that copy, and the application object that widgets need.
-inline CoreLibrary& library() {
+inline client::CoreLibrary& library() {
     database_path();
     static int argc = 1;
     static char name[] = "editor_tests";
@@ -104,8 +104,8 @@ inline CoreLibrary& library() {
     // Never destroyed: Qt's input devices outlive static destructors.
     static QApplication* application = new QApplication(argc, argv);
     (void)application;
-    static CoreLibrary library;
+    static client::CoreLibrary library;
     return library;
 }
 
-}  // namespace quorvane::client::test
+}  // namespace quorvane::editor::test

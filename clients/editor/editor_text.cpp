@@ -7,7 +7,7 @@
 #include "clients/editor/utf16_offsets.h"
 #include "clients/shared/client_error.h"
 
-namespace quorvane::client {
+namespace quorvane::editor {
 
 bool IsDebugConsoleSwitch(std::string_view argument) {
     constexpr std::string_view kSwitch = "/show_debug_console";
@@ -116,8 +116,8 @@ TextEdit RevertEdit(std::string_view text, const TCaretInfo& item,
         const std::string name = BracketedName(text.substr(range.offset, range.length));
         replacement = residue_of(name);
         if (replacement.empty()) {
-            throw ClientError("Cannot revert \"" + name +
-                              "\" modification to its unmodified state.");
+            throw client::ClientError("Cannot revert \"" + name +
+                                      "\" modification to its unmodified state.");
         }
     }
     return {range, replacement};
@@ -127,4 +127,4 @@ std::string RevertQuestion(std::string_view item, std::string_view replacement) 
     return "Change \"" + std::string(item) + "\" to \"" + std::string(replacement) + "\" ?";
 }
 
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

@@ -11,7 +11,7 @@
 
 #include "clients/editor/caret_analysis.h"
 
-namespace quorvane::client {
+namespace quorvane::editor {
 
 // The command-line switch that opens the debug console, in any letter case.
 bool IsDebugConsoleSwitch(std::string_view argument);
@@ -69,11 +69,11 @@ TextEdit ModifyEdit(std::string_view text, const TCaretInfo& item, std::string_v
 
 // Revert: a terminal group becomes "H" or "OH", a bracketed modification the residue it
 // modifies, which residue_of looks up by the modification's name (empty when the database has
-// none). Throws ClientError "Cannot revert ..." when there is nothing to go back to.
+// none). Throws client::ClientError "Cannot revert ..." when there is nothing to go back to.
 TextEdit RevertEdit(std::string_view text, const TCaretInfo& item,
                     const std::function<std::string(const std::string& name)>& residue_of);
 
 // The question Revert asks before it replaces the item.
 std::string RevertQuestion(std::string_view item, std::string_view replacement);
 
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

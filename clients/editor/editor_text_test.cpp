@@ -10,7 +10,7 @@
 #include "clients/editor/picker_placement.h"
 #include "clients/shared/client_error.h"
 
-namespace quorvane::client {
+namespace quorvane::editor {
 namespace {
 
 TEST(EditorText, LineEndsOnSavingAndLoading) {
@@ -160,7 +160,7 @@ TEST(EditorText, RevertPutsTheTerminalGroupOrTheStoredResidueBack) {
         SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.target));
         const TCaretInfo item = AnalyseCaretPosition(c.text, c.target);
         if (c.after == nullptr) {
-            EXPECT_THROW(RevertEdit(c.text, item, residue_of), ClientError);
+            EXPECT_THROW(RevertEdit(c.text, item, residue_of), client::ClientError);
         } else {
             EXPECT_EQ(applied(c.text, RevertEdit(c.text, item, residue_of)), c.after);
         }
@@ -169,7 +169,7 @@ TEST(EditorText, RevertPutsTheTerminalGroupOrTheStoredResidueBack) {
         RevertEdit("H-A[NoSuchThing]G-OH", AnalyseCaretPosition("H-A[NoSuchThing]G-OH", 6),
                    residue_of);
         ADD_FAILURE() << "no error";
-    } catch (const ClientError& error) {
+    } catch (const client::ClientError& error) {
         EXPECT_STREQ(error.what(),
                      "Cannot revert \"NoSuchThing\" modification to its unmodified state.");
     }
@@ -183,4 +183,4 @@ TEST(PickerPlacement, DropsDownFromTheModifyButton) {
 }
 
 }  // namespace
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

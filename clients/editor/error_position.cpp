@@ -6,7 +6,7 @@
 
 #include "clients/editor/utf16_offsets.h"
 
-namespace quorvane {
+namespace quorvane::editor {
 namespace {
 
 bool is_blank_or_control(char c) {
@@ -58,4 +58,4 @@ TextRange ErrorCharRange(std::string_view utf8_text, int position) {
     return {begin, end - begin};
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::editor

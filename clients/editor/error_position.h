@@ -6,7 +6,7 @@
 
 #include "clients/editor/caret_analysis.h"
 
-namespace quorvane {
+namespace quorvane::editor {
 
 // The number inside "[near character N]" of an error text, or -1 when the text has no such
 // marker or no integer there.
@@ -18,4 +18,4 @@ int GetErrorCharPosition(std::string_view error_text);
 // text).
 TextRange ErrorCharRange(std::string_view utf8_text, int position);
 
-}  // namespace quorvane
+}  // namespace quorvane::editor

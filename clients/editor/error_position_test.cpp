@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace quorvane {
+namespace quorvane::editor {
 namespace {
 
 TEST(ErrorPositionTest, ReadsTheNumberAfterTheMarker) {
@@ -45,4 +45,4 @@ TEST(ErrorPositionTest, SelectsTheCharacterInsideTheText) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::editor

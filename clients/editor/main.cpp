@@ -10,6 +10,7 @@
 
 int main(int argc, char* argv[]) {
     using namespace quorvane::client;
+    using quorvane::editor::TMainForm;
     QApplication application(argc, argv);
     // Before the first call into the core library, which reads the home once.
     FindCoreHomeNextToProgram(QCoreApplication::applicationDirPath().toStdString());

@@ -45,7 +45,7 @@
 #include "clients/shared/window_placement.h"
 #include "core/api/vantrel_desktop.h"
 
-namespace quorvane::client {
+namespace quorvane::editor {
 namespace {
 
 constexpr int kSelectionInfoDelayMs = 100;
@@ -102,7 +102,8 @@ void TMainForm::guarded(F&& handler) {
     dialogs_.ShowErrorsOf(this, handler);
 }
 
-TMainForm::TMainForm(CoreLibrary& library, rendering::TUserDialogs& dialogs, QWidget* parent)
+TMainForm::TMainForm(client::CoreLibrary& library, rendering::TUserDialogs& dialogs,
+                     QWidget* parent)
     : QMainWindow(parent), library_(library), dialogs_(dialogs) {
     setWindowTitle(tr("Vantrel HVK editor"));
     UpdateSelectionInfoTimer_ = one_shot(kSelectionInfoDelayMs, this, "UpdateSelectionInfoTimer");
@@ -334,7 +335,7 @@ void TMainForm::ApplyEdit(const TextEdit& edit) {
 
 void TMainForm::UpdateRenderingsTimerTimer() {
     UpdateRenderingsTimer_->stop();
-    auto busy = NewCursorGuard();
+    auto busy = client::NewCursorGuard();
     const std::string text = TextWithLineEnds(memo_text());
     try {
         sequence_render_info_ =
@@ -386,7 +387,7 @@ void TMainForm::RevertButtonClick() {
         TextEdit edit;
         std::string item;
         {
-            auto busy = NewCursorGuard();
+            auto busy = client::NewCursorGuard();
             FlushSelectionInfo();
             SelectCurrentItem();
             const std::string text = memo_text();
@@ -485,11 +486,12 @@ void TMainForm::UsersGuideMenuItemClick() {
     for (const QString& candidate :
          {folder + "/../doc/" + kUsersGuide, folder + "/" + QString(kUsersGuide)}) {
         if (QFileInfo(candidate).isFile()) {
-            ShellOpen(QFileInfo(candidate).absoluteFilePath().toStdString());
+            client::ShellOpen(QFileInfo(candidate).absoluteFilePath().toStdString());
             return;
         }
     }
-    throw ClientError(std::string("Unable to locate the User's Guide \"") + kUsersGuide + "\".");
+    throw client::ClientError(std::string("Unable to locate the User's Guide \"") + kUsersGuide +
+                              "\".");
 }
 
 void TMainForm::HelpAboutMenuItemClick() {
@@ -502,9 +504,9 @@ void TMainForm::HelpAboutMenuItemClick() {
 void TMainForm::LoadEditorSettings() {
     QSettings settings(EditorSettingsPath(), QSettings::IniFormat);
     const EditorSettings values =
-        ReadEditorSettings(settings, FirstWindowGeometry(AvailableScreen()));
-    const QRect placed =
-        KeepOnScreen(QRect(values.left, values.top, values.width, values.height), VirtualScreen());
+        ReadEditorSettings(settings, client::FirstWindowGeometry(client::AvailableScreen()));
+    const QRect placed = client::KeepOnScreen(
+        QRect(values.left, values.top, values.width, values.height), client::VirtualScreen());
     move(placed.topLeft());
     resize(placed.size());
     MainSplitter_->setSizes(
@@ -530,8 +532,8 @@ void TMainForm::SaveEditorSettings() {
     WriteEditorSettings(settings, values);
     settings.sync();
     if (settings.status() != QSettings::NoError) {
-        throw ClientError("The settings file \"" + settings.fileName().toStdString() +
-                          "\" cannot be written.");
+        throw client::ClientError("The settings file \"" + settings.fileName().toStdString() +
+                                  "\" cannot be written.");
     }
 }
 
@@ -546,4 +548,4 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

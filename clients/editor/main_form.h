@@ -34,15 +34,19 @@ class TUserDialogs;
 }  // namespace quorvane::rendering
 
 namespace quorvane::client {
-
 class CoreLibrary;
+}  // namespace quorvane::client
+
+namespace quorvane::editor {
+
 class TAboutBox;
 class TDebugForm;
 class TSelectModificationForm;
 
 class TMainForm : public QMainWindow {
   public:
-    TMainForm(CoreLibrary& library, rendering::TUserDialogs& dialogs, QWidget* parent = nullptr);
+    TMainForm(client::CoreLibrary& library, rendering::TUserDialogs& dialogs,
+              QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // The command line (without the program): the first argument, unless it is a switch or a
@@ -115,7 +119,7 @@ class TMainForm : public QMainWindow {
     template <class F>
     void guarded(F&& handler);
 
-    CoreLibrary& library_;
+    client::CoreLibrary& library_;
     rendering::TUserDialogs& dialogs_;
     QString file_name_;
     std::string sequence_render_info_;
@@ -148,4 +152,4 @@ class TMainForm : public QMainWindow {
     bool one_letter_residues_ = false;
 };
 
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

@@ -29,14 +29,14 @@
 #include "clients/rendering/user_dialogs_test_support.h"
 #include "clients/shared/window_placement.h"
 
-namespace quorvane::client {
+namespace quorvane::editor {
 namespace {
 
+using client::test::file_text;
+using client::test::ScopedVariable;
+using client::test::TempFolder;
+using client::test::write_file;
 using rendering::test::ScriptedDialogs;
-using test::file_text;
-using test::ScopedVariable;
-using test::TempFolder;
-using test::write_file;
 
 constexpr int kWaitMs = 10000;
 
@@ -116,8 +116,8 @@ class Editor : public ::testing::Test {
         });
     }
 
-    TempFolder user_;
-    ScopedVariable config_;
+    client::test::TempFolder user_;
+    client::test::ScopedVariable config_;
     rendering::test::ScriptedDialogs dialogs_;
     TMainForm form_;
 };
@@ -314,7 +314,7 @@ TEST_F(Editor, RevertOfAnUnknownNameSaysSoAndChangesNothing) {
 
 TEST_F(Editor, SavesToItsFileAndAsksForANameWhenItHasNone) {
     const std::string file = user_ / "peptide.hvk";
-    write_file(file, "H-AG-OH\r\nname=x\r\n");
+    client::test::write_file(file, "H-AG-OH\r\nname=x\r\n");
     start({QString::fromStdString(file)});
     EXPECT_EQ(memo(), "H-AG-OH\nname=x")
         << dialogs_.messages.back().text.toStdString() << form_.LastCaretItem().StartPos
@@ -425,9 +425,9 @@ TEST_F(Editor, NothingTypedIsLostSilently) {
 
 TEST_F(Editor, SettingsComeBackAndTheDebugConsoleFollowsTheCaret) {
     std::filesystem::create_directories(user_ / "config/Quorvane/config");
-    write_file(user_ / "config/Quorvane/config/HvkEditor.ini",
-               "[Window]\nLeft=100000\nTop=30\nSequenceZoom=112\nMoleculeZoom=150\n"
-               "MolOneLetterResidueCodes=true\nActiveRenderingPanel=1\n");
+    client::test::write_file(user_ / "config/Quorvane/config/HvkEditor.ini",
+                             "[Window]\nLeft=100000\nTop=30\nSequenceZoom=112\nMoleculeZoom=150\n"
+                             "MolOneLetterResidueCodes=true\nActiveRenderingPanel=1\n");
     start({"/SHOW_DEBUG_CONSOLE"});
     EXPECT_EQ(form_.SequencePanel()->SequenceFontSize(), 9);
     EXPECT_DOUBLE_EQ(form_.MoleculePanel()->MoleculeZoom(), 1.5);
@@ -442,7 +442,7 @@ TEST_F(Editor, SettingsComeBackAndTheDebugConsoleFollowsTheCaret) {
     EXPECT_EQ(form_.DebugForm()->DebugLabel2()->text(), "2nd: \"D\" - 5 [5-5]");
 
     // No user's guide beside the program.
-    EXPECT_EQ(test::client_error_of([this] { form_.UsersGuideMenuItemClick(); }),
+    EXPECT_EQ(client::test::client_error_of([this] { form_.UsersGuideMenuItemClick(); }),
               "Unable to locate the User's Guide \"HvkEditor_1.0_UsersGuide.pdf\".");
 }
 
@@ -457,13 +457,13 @@ TEST_F(Editor, OpensAtAReadableSizeUnlessTheSettingsKeepOne) {
     for (const Case& c : {Case{"", {}}, Case{"[Window]\nWidth=640\nHeight=480\n", {640, 480}}}) {
         SCOPED_TRACE(c.settings);
         std::filesystem::create_directories(user_ / "config/Quorvane/config");
-        write_file(user_ / "config/Quorvane/config/HvkEditor.ini", c.settings);
+        client::test::write_file(user_ / "config/Quorvane/config/HvkEditor.ini", c.settings);
         TMainForm form(test::library(), dialogs_);
         form.Start({});
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         if (c.kept.isEmpty()) {
-            EXPECT_EQ(form.size(), FirstWindowGeometry(screen).size());
+            EXPECT_EQ(form.size(), client::FirstWindowGeometry(screen).size());
             EXPECT_GE(form.width(), std::min(900, screen.width()));
             EXPECT_GE(form.height(), std::min(650, screen.height()));
             EXPECT_TRUE(screen.contains(form.geometry().topLeft()));
@@ -475,4 +475,4 @@ TEST_F(Editor, OpensAtAReadableSizeUnlessTheSettingsKeepOne) {
 }
 
 }  // namespace
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

@@ -4,7 +4,7 @@
 #include <QString>
 #include <algorithm>
 
-namespace quorvane::client {
+namespace quorvane::editor {
 namespace {
 
 // Fifteen significant digits and no group separators, as a plain number text reads.
@@ -100,4 +100,4 @@ bool ModificationSortModel::lessThan(const QModelIndex& left, const QModelIndex&
     return CompareTextFoldingAscii(left.data().toString(), right.data().toString()) < 0;
 }
 
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

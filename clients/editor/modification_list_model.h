@@ -9,7 +9,7 @@
 
 #include "clients/editor/modification_rows.h"
 
-namespace quorvane::client {
+namespace quorvane::editor {
 
 class ModificationListModel : public QAbstractTableModel {
   public:
@@ -48,4 +48,4 @@ class ModificationSortModel : public QSortFilterProxyModel {
 // <0, 0 or >0; only A to Z and a to z compare equal to each other.
 int CompareTextFoldingAscii(const QString& left, const QString& right);
 
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

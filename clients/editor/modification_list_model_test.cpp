@@ -9,7 +9,7 @@
 
 #include "clients/shared/model_contract_test_support.h"
 
-namespace quorvane::client {
+namespace quorvane::editor {
 namespace {
 
 TEST(CompareTextFoldingAscii, FoldsOnlyTheLettersAToZ) {
@@ -59,7 +59,7 @@ QStringList names_in_order(const QAbstractItemModel& model) {
 
 // The picker's models keep Qt's model contract through new rows, emptied rows and sorting.
 TEST(ModificationListModel, KeepsTheModelContract) {
-    test::ModelContract contract;
+    client::test::ModelContract contract;
     ModificationListModel model;
     ModificationSortModel sorted;
     sorted.setSourceModel(&model);
@@ -73,7 +73,7 @@ TEST(ModificationListModel, KeepsTheModelContract) {
     sorted.sort(ModificationListModel::kMass);
     model.SetRows({});
     EXPECT_EQ(names_in_order(sorted), QStringList());
-    EXPECT_EQ(test::ModelContract::complaints(), std::vector<std::string>());
+    EXPECT_EQ(client::test::ModelContract::complaints(), std::vector<std::string>());
 }
 
 TEST(ModificationSortModel, SortsMassesByTheStoredNumbersInAnyLocale) {
@@ -118,4 +118,4 @@ TEST(ModificationListModel, ShowsNoTextForTheStructureAndKeepsItsRenderInfo) {
 }
 
 }  // namespace
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

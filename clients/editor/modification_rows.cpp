@@ -4,7 +4,7 @@
 #include "clients/shared/core_library.h"
 #include "core/api/vantrel_desktop.h"
 
-namespace quorvane::client {
+namespace quorvane::editor {
 namespace {
 
 // The caller's statement slot for selects and look-ups.
@@ -27,7 +27,7 @@ constexpr const char* kResidueOfModification =
     "select residue_code   from modifications  where is_enabled = 'Y' and "
     "upper(primary_name) = upper(?) ";
 
-std::vector<ModificationRow> read_selected_rows(CoreLibrary& library) {
+std::vector<ModificationRow> read_selected_rows(client::CoreLibrary& library) {
     std::vector<ModificationRow> rows;
     while (library.CoreSqlNextRecord(kSelectHandle)) {
         ModificationRow row;
@@ -46,16 +46,16 @@ std::vector<ModificationRow> read_selected_rows(CoreLibrary& library) {
 // Runs the prepared select and reads its rows; the select is closed in every case, and a
 // failure to close after another failure does not hide the first one.
 template <class Read>
-auto run_select(CoreLibrary& library, Read read) {
+auto run_select(client::CoreLibrary& library, Read read) {
     try {
         library.CoreSqlExecSelect(kSelectHandle);
         auto result = read();
         library.CoreSqlCloseSelect(kSelectHandle);
         return result;
-    } catch (const ClientError&) {
+    } catch (const client::ClientError&) {
         try {
             library.CoreSqlCloseSelect(kSelectHandle);
-        } catch (const ClientError&) {
+        } catch (const client::ClientError&) {
             // The first failure is the one the user needs to see.
         }
         throw;
@@ -64,13 +64,14 @@ auto run_select(CoreLibrary& library, Read read) {
 
 }  // namespace
 
-std::vector<ModificationRow> ReadModificationRows(CoreLibrary& library, char terminal_kind) {
+std::vector<ModificationRow> ReadModificationRows(client::CoreLibrary& library,
+                                                  char terminal_kind) {
     library.CoreSqlPrepareStatement(kSelectHandle, kModificationsOfKind);
     library.CoreSqlBindString(kSelectHandle, 1, std::string(1, terminal_kind), false);
     return run_select(library, [&] { return read_selected_rows(library); });
 }
 
-std::string UnmodifiedResidueCode(CoreLibrary& library, const std::string& name) {
+std::string UnmodifiedResidueCode(client::CoreLibrary& library, const std::string& name) {
     library.CoreSqlPrepareStatement(kSelectHandle, kResidueOfModification);
     library.CoreSqlBindString(kSelectHandle, 1, name, false);
     const std::string residue = run_select(library, [&] {
@@ -80,4 +81,4 @@ std::string UnmodifiedResidueCode(CoreLibrary& library, const std::string& name)
     return residue.find_first_not_of(' ') == std::string::npos ? std::string() : residue;
 }
 
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

@@ -7,8 +7,10 @@
 #include <vector>
 
 namespace quorvane::client {
-
 class CoreLibrary;
+}  // namespace quorvane::client
+
+namespace quorvane::editor {
 
 struct ModificationRow {
     std::string primary_name;
@@ -20,12 +22,12 @@ struct ModificationRow {
 };
 
 // terminal_kind: ' ' residue modifications, 'N' N-terminal, 'C' C-terminal. A failing
-// statement or render-info call throws ClientError; the select is closed in every case.
-std::vector<ModificationRow> ReadModificationRows(CoreLibrary& library, char terminal_kind);
+// statement or render-info call throws client::ClientError; the select is closed in every case.
+std::vector<ModificationRow> ReadModificationRows(client::CoreLibrary& library, char terminal_kind);
 
 // The residue code of the enabled modification of that name (in any letter case); empty when
 // there is none, or when it is a terminal modification (which stores a blank, and a blank in the
 // text would start its property section).
-std::string UnmodifiedResidueCode(CoreLibrary& library, const std::string& name);
+std::string UnmodifiedResidueCode(client::CoreLibrary& library, const std::string& name);
 
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

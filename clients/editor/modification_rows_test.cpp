@@ -6,13 +6,13 @@
 
 #include "clients/editor/editor_test_support.h"
 
-namespace quorvane::client {
+namespace quorvane::editor {
 namespace {
 
 // The residue Revert puts back, from the fixture database: only enabled modifications count, a
 // terminal one has none, and the name reaches the statement as a value.
 TEST(UnmodifiedResidueCode, IsTheResidueOfTheEnabledModificationOfThatName) {
-    CoreLibrary& library = test::library();
+    client::CoreLibrary& library = test::library();
     ASSERT_EQ(test::stored_residue("Ser(Ac)"), "S");
     struct Case {
         const char* name;
@@ -32,4 +32,4 @@ TEST(UnmodifiedResidueCode, IsTheResidueOfTheEnabledModificationOfThatName) {
 }
 
 }  // namespace
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

@@ -17,7 +17,7 @@
 #include "clients/shared/core_library.h"
 #include "clients/shared/cursor_guard.h"
 
-namespace quorvane::client {
+namespace quorvane::editor {
 namespace {
 
 using Column = ModificationListModel::Column;
@@ -130,9 +130,9 @@ QString caption_of_kind(char kind) {
 }  // namespace
 
 TSelectModificationForm::TSelectModificationForm(QWidget* parent)
-    : TSelectModificationForm(core(), parent) {}
+    : TSelectModificationForm(client::core(), parent) {}
 
-TSelectModificationForm::TSelectModificationForm(CoreLibrary& library, QWidget* parent)
+TSelectModificationForm::TSelectModificationForm(client::CoreLibrary& library, QWidget* parent)
     : QDialog(parent), library_(library) {
     setWindowTitle(QStringLiteral("Select modification"));
     build_widgets();
@@ -203,7 +203,7 @@ bool TSelectModificationForm::Execute() {
 }
 
 void TSelectModificationForm::FillList() {
-    const TCursorGuard busy = NewCursorGuard();
+    const client::TCursorGuard busy = client::NewCursorGuard();
     OkButton_->setEnabled(false);
     model_->SetRows({});
     model_->SetRows(ReadModificationRows(library_, TerminalKind_));
@@ -267,4 +267,4 @@ void TSelectModificationForm::SetRowHeight(int height) {
     ModsListView_->verticalHeader()->setDefaultSectionSize(height);
 }
 
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

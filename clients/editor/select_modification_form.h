@@ -19,8 +19,11 @@ class QPushButton;
 class QTableView;
 
 namespace quorvane::client {
-
 class CoreLibrary;
+}  // namespace quorvane::client
+
+namespace quorvane::editor {
+
 class ModificationListModel;
 class ModificationSortModel;
 
@@ -28,7 +31,7 @@ class TSelectModificationForm : public QDialog {
   public:
     explicit TSelectModificationForm(QWidget* parent = nullptr);
     // With a binding of its own, for the tests.
-    TSelectModificationForm(CoreLibrary& library, QWidget* parent);
+    TSelectModificationForm(client::CoreLibrary& library, QWidget* parent);
     ~TSelectModificationForm() override;
 
     // ' ' residue modifications, 'N' N-terminal, 'C' C-terminal; set before each showing.
@@ -36,7 +39,8 @@ class TSelectModificationForm : public QDialog {
     void SetTerminalKind(char kind) { TerminalKind_ = kind; }
 
     // Fills the list and shows the dialog modally; true when the user confirmed a row. A
-    // failing SQL statement or render-info call throws ClientError before anything is shown.
+    // failing SQL statement or render-info call throws client::ClientError before anything is
+    // shown.
     bool Execute();
     // The filling alone (what Execute does before showing): the list of the terminal kind,
     // the caption, the "Residue" column, and the last sort again.
@@ -60,7 +64,7 @@ class TSelectModificationForm : public QDialog {
     void SetRowHeight(int height);
     void fit_names();
 
-    CoreLibrary& library_;
+    client::CoreLibrary& library_;
     char TerminalKind_ = ' ';
     int SortColumn_ = -1;
     int SortDirection_ = 0;
@@ -73,4 +77,4 @@ class TSelectModificationForm : public QDialog {
     QPushButton* OkButton_ = nullptr;
 };
 
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

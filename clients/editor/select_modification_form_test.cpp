@@ -20,12 +20,12 @@
 #include "clients/shared/client_test_support.h"
 #include "clients/shared/core_library.h"
 
-namespace quorvane::client {
+namespace quorvane::editor {
 namespace {
 
+using client::test::TempFolder;
 using test::Database;
 using test::database_path;
-using test::TempFolder;
 using Column = ModificationListModel::Column;
 
 // What a separate read-only connection finds: name -> the second column of the query.
@@ -366,4 +366,4 @@ TEST_F(Picker, DrawsEveryStructureOverTheRowColoursAndRedrawsItLarger) {
 }
 
 }  // namespace
-}  // namespace quorvane::client
+}  // namespace quorvane::editor

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quorvane {
+namespace quorvane::editor {
 namespace {
 
 // UTF-16 units of the character that the lead byte starts: four-byte sequences lie outside
@@ -37,4 +37,4 @@ std::size_t Utf8OffsetOfUtf16(std::string_view utf8_text, std::size_t utf16_offs
     return p;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::editor

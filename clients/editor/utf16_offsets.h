@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace quorvane {
+namespace quorvane::editor {
 
 // A byte that continues a UTF-8 character rather than starting one.
 inline bool IsUtf8ContinuationByte(char c) {
@@ -21,4 +21,4 @@ std::size_t Utf16OffsetOfUtf8(std::string_view utf8_text, std::size_t byte_offse
 // surrogate pair gives the end of that character, one past the end the text's length.
 std::size_t Utf8OffsetOfUtf16(std::string_view utf8_text, std::size_t utf16_offset);
 
-}  // namespace quorvane
+}  // namespace quorvane::editor

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace quorvane {
+namespace quorvane::editor {
 namespace {
 
 // "A", "é" (2 bytes), "€" (3 bytes), a clef outside the basic plane (4 bytes, a surrogate pair
@@ -47,4 +47,4 @@ TEST(Utf16OffsetsTest, AsciiOffsetsAreTheSame) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::editor

@@ -17,7 +17,7 @@
 
 namespace {
 
-using quorvane::client::TMainForm;
+using quorvane::editor::TMainForm;
 
 // Lets the timers of the window run out: the caret label and the pictures.
 void settle(TMainForm& form) {

@@ -12,8 +12,8 @@
 
 namespace {
 
-using quorvane::client::ModificationListModel;
-using quorvane::client::TSelectModificationForm;
+using quorvane::editor::ModificationListModel;
+using quorvane::editor::TSelectModificationForm;
 
 void click_header(QTableView& view, int column) {
     QHeaderView* header = view.horizontalHeader();
