@@ -30,7 +30,7 @@ bool bonded(const Atom& atom, const Atom& other) {
                        [&](const Bond* bond) { return bond->other_atom(&atom) == &other; });
 }
 
-void erase_value(std::vector<int>& values, int value) {
+void erase_value(std::pmr::vector<int>& values, int value) {
     const auto found = std::find(values.begin(), values.end(), value);
     if (found != values.end()) {
         *found = values.back();

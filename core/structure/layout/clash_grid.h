@@ -6,6 +6,7 @@
 // the grid too.
 
 #include <cstdint>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -74,8 +75,12 @@ class ClashGrid {
 
     const Molecule& molecule_;
     std::vector<char> left_out_;
-    std::unordered_map<Cell, std::vector<int>> atoms_;
-    std::unordered_map<Cell, std::vector<int>> bonds_;
+    // The cells' lists are many and small, made and grown while the grid is built and freed
+    // all together with it: they are taken from one arena rather than from the heap one by
+    // one.
+    std::pmr::monotonic_buffer_resource arena_;
+    std::pmr::unordered_map<Cell, std::pmr::vector<int>> atoms_{&arena_};
+    std::pmr::unordered_map<Cell, std::pmr::vector<int>> bonds_{&arena_};
 };
 
 }  // namespace quorvane
