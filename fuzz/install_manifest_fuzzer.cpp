@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace quorvane::client::setup;
+using namespace quorvane::setup;
 
 void check(bool condition) {
     if (!condition) {

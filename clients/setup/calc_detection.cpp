@@ -11,7 +11,7 @@
 
 #include "clients/setup/program_output.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 namespace fs = std::filesystem;
 
@@ -151,4 +151,4 @@ std::string FindUnopkg(const std::string& soffice) {
     return on_search_path("unopkg");
 }
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 // The versions the setup offers, in the order of its version choice.
 inline const std::vector<std::string> kCalcVersionChoices = {"7", "24 or later"};
@@ -43,4 +43,4 @@ int VersionChoiceIndex(const std::string& version);
 // unopkg beside the resolved soffice, else on the search path; empty when none.
 std::string FindUnopkg(const std::string& soffice);
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -9,7 +9,7 @@
 #include "clients/setup/install_set_test_support.h"
 #include "clients/setup/program_output.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,7 +27,7 @@ std::string elf_header(char elf_class) {
 }
 
 TEST(CalcDetection, FindsTheOfficeOnThePathWithItsVersionAndWidth) {
-    TempFolder folder;
+    client::test::TempFolder folder;
     fs::create_directories(folder / "office/program");
     write_program(folder / "office/program/soffice",
                   "#!/bin/sh\n[ \"$1\" = --version ] && echo 'LibreOffice 24.2.1.2 "
@@ -37,7 +37,7 @@ TEST(CalcDetection, FindsTheOfficeOnThePathWithItsVersionAndWidth) {
     // The path names a link to it, as distributions link /usr/bin/soffice.
     fs::create_directories(folder / "bin");
     fs::create_symlink(folder / "office/program/soffice", folder / "bin/soffice");
-    ScopedVariable path("PATH", folder / "bin");
+    client::test::ScopedVariable path("PATH", folder / "bin");
 
     const CalcDetection detection = DetectCalc();
     EXPECT_EQ(detection.program, folder / "office/program/soffice");
@@ -51,7 +51,7 @@ TEST(CalcDetection, FindsTheOfficeOnThePathWithItsVersionAndWidth) {
 }
 
 TEST(CalcDetection, ElfClassAndVersionTexts) {
-    TempFolder folder;
+    client::test::TempFolder folder;
     const std::pair<std::string, int> files[] = {{elf_header(2), 64},
                                                  {elf_header(1), 32},
                                                  {elf_header(3), 0},
@@ -107,14 +107,14 @@ TEST(CalcDetection, TheOfficeOfThisMachine) {
     EXPECT_EQ(detection.windowed, !headless) << name;
 
     // Without soffice on the search path its usual folder is looked at.
-    TempFolder empty;
-    ScopedVariable path("PATH", empty.path());
+    client::test::TempFolder empty;
+    client::test::ScopedVariable path("PATH", empty.path());
     EXPECT_EQ(FindSoffice(), usual);
 }
 
 TEST(CalcDetection, NoOfficeAtAll) {
-    TempFolder empty;
-    ScopedVariable path("PATH", empty.path());
+    client::test::TempFolder empty;
+    client::test::ScopedVariable path("PATH", empty.path());
     if (fs::exists("/usr/lib/libreoffice/program/soffice")) {
         GTEST_SKIP() << "this machine has LibreOffice in its usual folder";
     }
@@ -122,4 +122,4 @@ TEST(CalcDetection, NoOfficeAtAll) {
 }
 
 }  // namespace
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

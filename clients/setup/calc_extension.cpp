@@ -3,7 +3,7 @@
 #include "clients/setup/program_output.h"
 #include "clients/shared/client_error.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 namespace {
 
@@ -52,7 +52,7 @@ bool IsCalcExtensionListed(const Unopkg& unopkg, bool shared) {
 
 void RegisterCalcExtension(const Unopkg& unopkg, const std::string& extension, bool shared) {
     if (unopkg.program.empty()) {
-        throw ClientError(
+        throw client::ClientError(
             "Unable to register the Vantrel Calc add-in: the LibreOffice program unopkg was not "
             "found.");
     }
@@ -66,10 +66,11 @@ void RegisterCalcExtension(const Unopkg& unopkg, const std::string& extension, b
         std::vector<std::string> ignored;
         RemoveCalcExtension(unopkg, shared, ignored);
     }
-    throw ClientError("Unable to register the Vantrel Calc add-in: " +
-                      (succeeded(added) ? std::string("it is not listed by unopkg afterwards")
-                                        : failure_text(added)) +
-                      ".");
+    throw client::ClientError("Unable to register the Vantrel Calc add-in: " +
+                              (succeeded(added)
+                                   ? std::string("it is not listed by unopkg afterwards")
+                                   : failure_text(added)) +
+                              ".");
 }
 
 void RemoveCalcExtension(const Unopkg& unopkg, bool shared, std::vector<std::string>& warnings) {
@@ -85,4 +86,4 @@ void RemoveCalcExtension(const Unopkg& unopkg, bool shared, std::vector<std::str
     }
 }
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 inline constexpr const char* kCalcExtensionFile = "vantrel-calc.oxt";
 
@@ -21,11 +21,11 @@ struct Unopkg {
 // Whether "unopkg list" names the extension file (of the shared or the user's extensions).
 bool IsCalcExtensionListed(const Unopkg& unopkg, bool shared);
 
-// Adds the extension file. Throws ClientError when unopkg fails or the extension is not listed
-// afterwards; a failed add that left it listed is removed again first.
+// Adds the extension file. Throws client::ClientError when unopkg fails or the extension is not
+// listed afterwards; a failed add that left it listed is removed again first.
 void RegisterCalcExtension(const Unopkg& unopkg, const std::string& extension, bool shared);
 
 // Removes the extension when it is listed; what fails becomes a warning line.
 void RemoveCalcExtension(const Unopkg& unopkg, bool shared, std::vector<std::string>& warnings);
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

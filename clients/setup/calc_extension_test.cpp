@@ -9,7 +9,7 @@
 
 #include "clients/setup/install_set_test_support.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,27 +44,29 @@ TEST(CalcExtension, AddsChecksAndRemovesWithArgumentVectors) {
 TEST(CalcExtension, FailuresAreReportedAndAHalfAddIsTakenBack) {
     FakeOffice office;
     write_file(office.folder / "fail-add", "");
-    EXPECT_EQ(client_error_of([&] {
+    EXPECT_EQ(client::test::client_error_of([&] {
                   RegisterCalcExtension(office.unopkg(), office.folder / "vantrel-calc.oxt", false);
               }),
               "Unable to register the Vantrel Calc add-in: unopkg ended with exit code 1.");
     EXPECT_FALSE(IsCalcExtensionListed(office.unopkg(), false));
 
     // unopkg that says yes but lists nothing, and one that cannot remove.
-    TempFolder folder;
+    client::test::TempFolder folder;
     write_program(folder / "unopkg",
                   "#!/bin/sh\n[ \"$1\" = list ] && [ -e '" + folder / "listed" +
                       "' ] && echo 'URL: file:///x/vantrel-calc.oxt'\n"
                       "[ \"$1\" = remove ] && { echo 'cannot remove' >&2; exit 3; }\nexit 0\n");
     const Unopkg liar{folder / "unopkg", {}};
-    EXPECT_EQ(client_error_of([&] { RegisterCalcExtension(liar, "/x/vantrel-calc.oxt", false); }),
+    EXPECT_EQ(client::test::client_error_of(
+                  [&] { RegisterCalcExtension(liar, "/x/vantrel-calc.oxt", false); }),
               "Unable to register the Vantrel Calc add-in: it is not listed by unopkg afterwards.");
     write_file(folder / "listed", "");
     std::vector<std::string> warnings;
     RemoveCalcExtension(liar, false, warnings);
     EXPECT_EQ(warnings, std::vector<std::string>{"Unable to unregister the Vantrel Calc add-in: "
                                                  "unopkg ended with exit code 3: cannot remove."});
-    EXPECT_EQ(client_error_of([&] { RegisterCalcExtension({}, "/x/vantrel-calc.oxt", false); }),
+    EXPECT_EQ(client::test::client_error_of(
+                  [&] { RegisterCalcExtension({}, "/x/vantrel-calc.oxt", false); }),
               "Unable to register the Vantrel Calc add-in: the LibreOffice program unopkg was not "
               "found.");
 }
@@ -75,9 +77,9 @@ TEST(CalcExtension, RealUnopkgAddsAndRemovesInATemporaryProfile) {
     if (!fs::exists(unopkg)) {
         GTEST_SKIP() << "LibreOffice is not installed";
     }
-    TempFolder folder;
-    ScopedVariable home("HOME", folder.path());
-    ScopedVariable config("XDG_CONFIG_HOME", folder / "config");
+    client::test::TempFolder folder;
+    client::test::ScopedVariable home("HOME", folder.path());
+    client::test::ScopedVariable config("XDG_CONFIG_HOME", folder / "config");
     const std::string oxt = folder / "vantrel-calc.oxt";
     fs::copy_file(TEST_EXTENSION, oxt);
     // unopkg refuses user extensions to root; the shared ones then go to the test's folder.
@@ -97,4 +99,4 @@ TEST(CalcExtension, RealUnopkgAddsAndRemovesInATemporaryProfile) {
 }
 
 }  // namespace
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -15,7 +15,7 @@
 #include "clients/shared/client_error.h"
 #include "clients/shared/file_utils.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 namespace fs = std::filesystem;
 
@@ -66,15 +66,16 @@ void check_install_set(const InstallSource& source) {
     const std::string corrupt = "Your install set is corrupt.";
     const std::string library = source.folder + "/lib/libvantrel_desktop.so.5";
     if (!fs::exists(library)) {
-        throw ClientError("The core library \"" + library + "\" is missing. " + corrupt);
+        throw client::ClientError("The core library \"" + library + "\" is missing. " + corrupt);
     }
     std::string hash;
     try {
         hash = GetFileSha256(source.folder + "/" + kDatabaseFile);
-    } catch (const ClientError&) {
+    } catch (const client::ClientError&) {
     }
     if (hash != source.database_sha256) {
-        throw ClientError("Modification database file fails checksum verification. " + corrupt);
+        throw client::ClientError("Modification database file fails checksum verification. " +
+                                  corrupt);
     }
 }
 
@@ -102,8 +103,8 @@ void copy_config_files(const std::string& source_folder) {
                           fs::copy_options::overwrite_existing, error);
         }
         if (error) {
-            throw ClientError("Unable to install the file " + std::string(name) + ".\n\n" +
-                              error.message());
+            throw client::ClientError("Unable to install the file " + std::string(name) + ".\n\n" +
+                                      error.message());
         }
     }
 }
@@ -130,7 +131,7 @@ std::string DefaultInstallPrefix(InstallScope scope) {
     }
     const char* home = std::getenv("HOME");
     if (home == nullptr || *home == '\0') {
-        throw ClientError("Cannot install for the current user: HOME is not set.");
+        throw client::ClientError("Cannot install for the current user: HOME is not set.");
     }
     return std::string(home) + "/.local";
 }
@@ -156,7 +157,7 @@ InstallPlace PlaceOfInstall(const std::string& prefix) {
     std::vector<ManifestItem> items;
     try {
         items = ReadManifest(prefix + "/" + kManifestFile);
-    } catch (const ClientError&) {
+    } catch (const client::ClientError&) {
         return {prefix, {}};
     }
     // The root is the one under which the manifest's items lie in the home.
@@ -194,15 +195,16 @@ std::string RenameOldDatabase(const std::string& database) {
         }
         // link() fails when the name was taken meanwhile, where rename() would overwrite it.
         if (::link(database.c_str(), name.c_str()) != 0 || unlink(database.c_str()) != 0) {
-            throw ClientError(
+            throw client::ClientError(
                 "Cannot rename the modification database file from the previous installation: " +
                 std::string(std::strerror(errno)) + ".");
         }
         return name;
     }
-    throw ClientError("Cannot rename the modification database file \"" + database +
-                      "\" from the previous installation: no free \"_old_\" name is left. "
-                      "Please move or delete the older copies beside it and install again.");
+    throw client::ClientError(
+        "Cannot rename the modification database file \"" + database +
+        "\" from the previous installation: no free \"_old_\" name is left. "
+        "Please move or delete the older copies beside it and install again.");
 }
 
 CoreInstallResult KeepOrMoveDatabase(const std::string& prober, const std::string& database) {
@@ -213,7 +215,7 @@ CoreInstallResult KeepOrMoveDatabase(const std::string& prober, const std::strin
     for (const char* version : {"5", "4"}) {
         const VersionProbe probe = ProbeDatabaseVersion(prober, version, database);
         if (probe.answer == VersionAnswer::unknown) {
-            throw ClientError(unknown_version_message(probe));
+            throw client::ClientError(unknown_version_message(probe));
         }
         if (probe.answer == VersionAnswer::same) {
             result.upgrade_due = std::string(version) == "4";
@@ -264,10 +266,10 @@ CoreInstallResult InstallCoreDistribution(const InstallSource& source, const std
 
 std::string GetUserMakerDir() {
     try {
-        return GetAppDataDir() + "Quorvane/";
-    } catch (const ClientError&) {
+        return client::GetAppDataDir() + "Quorvane/";
+    } catch (const client::ClientError&) {
         return {};
     }
 }
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

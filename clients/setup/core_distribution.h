@@ -12,7 +12,7 @@
 
 #include "clients/setup/install_utils.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 enum class InstallScope { everyone, just_me };
 
@@ -23,7 +23,7 @@ inline constexpr const char* kUninstallEntryFile = "lib/vantrel-desktop-5/uninst
 inline constexpr const char* kDatabaseFile = "db/vantrel_desktop_mod_db.database";
 inline constexpr const char* kSupportAddress = "support@quorvane.example";
 
-// "/usr/local" for everyone, "$HOME/.local" for just me (throws ClientError without HOME).
+// "/usr/local" for everyone, "$HOME/.local" for just me (throws client::ClientError without HOME).
 std::string DefaultInstallPrefix(InstallScope scope);
 std::string InstallHome(const std::string& prefix);
 
@@ -49,7 +49,7 @@ std::vector<std::string> ProgramLinkNames();
 // vantrel_desktop_mod_db.database, 2 gives vantrel_desktop_mod_db_old_2.database.
 std::string GetOldDatabaseName(const std::string& database, int number);
 // Moves the database to its first free "_old_" name (1 to 999) and returns that name. Without a
-// free name, or when the move fails, throws ClientError and the file stays where it is.
+// free name, or when the move fails, throws client::ClientError and the file stays where it is.
 std::string RenameOldDatabase(const std::string& database);
 
 struct InstallSource {
@@ -65,11 +65,11 @@ struct CoreInstallResult {
 };
 
 // What happens to an existing database at the path; moves it when it has a definite other
-// version. A probe that cannot tell stops with ClientError and leaves the file as it is.
+// version. A probe that cannot tell stops with client::ClientError and leaves the file as it is.
 CoreInstallResult KeepOrMoveDatabase(const std::string& prober, const std::string& database);
 
-// The install step "Vantrel files". Throws ClientError; what was made until then stays recorded
-// in the manifest for the uninstall.
+// The install step "Vantrel files". Throws client::ClientError; what was made until then stays
+// recorded in the manifest for the uninstall.
 CoreInstallResult InstallCoreDistribution(const InstallSource& source, const std::string& prefix,
                                           const CopyFailurePrompt& prompt = {});
 
@@ -77,4 +77,4 @@ CoreInstallResult InstallCoreDistribution(const InstallSource& source, const std
 // install): the per-user configuration folder + "Quorvane/"; empty when it is unknown.
 std::string GetUserMakerDir();
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -17,7 +17,7 @@
 #include "clients/setup/uninstall.h"
 #include "clients/shared/core_library.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -35,7 +35,7 @@ using test::tree_of;
 // An install set laid out as cmake --install stages it: the real core library and database of
 // the build, two programs, a document and a library link.
 struct InstallSet {
-    TempFolder folder;
+    client::test::TempFolder folder;
     InstallSource source;
 
     InstallSet() {
@@ -65,7 +65,7 @@ int check_installed_core(const std::string& home) {
         int code = 1;
         try {
             setenv("VANTREL_DESKTOP_5_HOME", home.c_str(), 1);
-            CoreLibrary core;
+            client::CoreLibrary core;
             core.LoadCoreLibrary();
             const bool right_database =
                 fs::equivalent(core.GetCoreDbFilename(), home + "/" + kDatabaseFile);
@@ -86,9 +86,9 @@ int check_installed_core(const std::string& home) {
 TEST(CoreDistribution, JustMeInstallsUnderHomeWorksAndUninstallsToTheSameTree) {
     ensure_application();
     InstallSet set;
-    TempFolder home_folder;
-    ScopedVariable home("HOME", home_folder.path());
-    ScopedVariable config("XDG_CONFIG_HOME", std::nullopt);
+    client::test::TempFolder home_folder;
+    client::test::ScopedVariable home("HOME", home_folder.path());
+    client::test::ScopedVariable config("XDG_CONFIG_HOME", std::nullopt);
     // No ~/.local yet: the install makes it, the uninstall removes it again.
     write_file(home_folder / "notes.txt", "mine\n");
     const auto before = tree_of(home_folder.path());
@@ -122,7 +122,7 @@ TEST(CoreDistribution, JustMeInstallsUnderHomeWorksAndUninstallsToTheSameTree) {
 TEST(CoreDistribution, EveryoneIntoARootKeepsTheDatabaseTheUserChanged) {
     ensure_application();
     InstallSet set;
-    TempFolder root;
+    client::test::TempFolder root;
     const std::string prefix = root / "usr/local";
     fs::create_directories(prefix + "/lib/other");
     write_file(prefix + "/lib/other/keep.so", "someone else's\n");
@@ -158,14 +158,14 @@ TEST(CoreDistribution, EveryoneIntoARootKeepsTheDatabaseTheUserChanged) {
 TEST(CoreDistribution, AFailedInstallThenUninstallLeavesNothingBehind) {
     ensure_application();
     InstallSet set;
-    TempFolder root;
+    client::test::TempFolder root;
     const std::string prefix = root / "usr/local";
     fs::create_directories(prefix + "/bin");
     // Another program's file where our link goes: the install stops after copying the home.
     write_file(prefix + "/bin/vantrel-admin", "not ours\n");
     const auto before = tree_of(root.path());
 
-    EXPECT_NE(client_error_of([&] { InstallCoreDistribution(set.source, prefix); }),
+    EXPECT_NE(client::test::client_error_of([&] { InstallCoreDistribution(set.source, prefix); }),
               "(no exception)");
     EXPECT_TRUE(fs::exists(InstallHome(prefix) + "/lib/libvantrel_desktop.so.5"));
     const UninstallResult removal = Uninstall(removal_of(prefix));
@@ -176,7 +176,7 @@ TEST(CoreDistribution, AFailedInstallThenUninstallLeavesNothingBehind) {
 TEST(CoreDistribution, ACorruptInstallSetStopsBeforeAnythingIsMade) {
     ensure_application();
     InstallSet set;
-    TempFolder root;
+    client::test::TempFolder root;
     // One byte differs from what the build shipped.
     std::fstream database(set.folder / "db/vantrel_desktop_mod_db.database",
                           std::ios::in | std::ios::out | std::ios::binary);
@@ -185,9 +185,10 @@ TEST(CoreDistribution, ACorruptInstallSetStopsBeforeAnythingIsMade) {
     database.seekp(-1, std::ios::end);
     database.put(static_cast<char>(last ^ 1));
     database.close();
-    EXPECT_EQ(client_error_of([&] { InstallCoreDistribution(set.source, root.path()); }),
-              "Modification database file fails checksum verification. Your install set is "
-              "corrupt.");
+    EXPECT_EQ(
+        client::test::client_error_of([&] { InstallCoreDistribution(set.source, root.path()); }),
+        "Modification database file fails checksum verification. Your install set is "
+        "corrupt.");
     EXPECT_TRUE(fs::is_empty(root.path()));
 }
 
@@ -209,7 +210,7 @@ TEST(CoreDistribution, ExistingDatabasesStayOrMoveToAFreeOldName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder root;
+        client::test::TempFolder root;
         const std::string db_folder = InstallHome(root.path()) + "/db";
         fs::create_directories(db_folder);
         const std::string database = db_folder + "/vantrel_desktop_mod_db.database";
@@ -243,7 +244,7 @@ TEST(CoreDistribution, ExistingDatabasesStayOrMoveToAFreeOldName) {
 TEST(CoreDistribution, ADatabaseThatCannotBeMovedOrProbedStopsTheInstallUntouched) {
     ensure_application();
     InstallSet set;
-    TempFolder root;
+    client::test::TempFolder root;
     const std::string db_folder = InstallHome(root.path()) + "/db";
     fs::create_directories(db_folder);
     const std::string database = db_folder + "/vantrel_desktop_mod_db.database";
@@ -256,14 +257,14 @@ TEST(CoreDistribution, ADatabaseThatCannotBeMovedOrProbedStopsTheInstallUntouche
         write_file(GetOldDatabaseName(database, number), "");
     }
     const std::string no_name =
-        client_error_of([&] { KeepOrMoveDatabase(SCHEMA_GAUGE, database); });
+        client::test::client_error_of([&] { KeepOrMoveDatabase(SCHEMA_GAUGE, database); });
     EXPECT_NE(no_name.find("no free \"_old_\" name is left"), std::string::npos) << no_name;
     EXPECT_EQ(file_text(database), users);
 
     // A prober that cannot be started is no answer: the file is neither moved nor replaced.
     set.source.prober = root / "missing/schema_gauge";
     const std::string failed =
-        client_error_of([&] { InstallCoreDistribution(set.source, root.path()); });
+        client::test::client_error_of([&] { InstallCoreDistribution(set.source, root.path()); });
     EXPECT_EQ(failed.rfind("Failed to do a database version check on database file", 0), 0u)
         << failed;
     EXPECT_EQ(file_text(database), users);
@@ -273,7 +274,7 @@ TEST(CoreDistribution, ADatabaseThatCannotBeMovedOrProbedStopsTheInstallUntouche
 TEST(CoreDistribution, AnEarlierUninstallerRunsOnlyFromItsOwnManifest) {
     ensure_application();
     InstallSet set;
-    TempFolder root;
+    client::test::TempFolder root;
     const std::string prefix = root / "usr/local";
     fs::create_directories(prefix);
     InstallCoreDistribution(set.source, prefix);
@@ -307,7 +308,8 @@ TEST(CoreDistribution, AnEarlierUninstallerRunsOnlyFromItsOwnManifest) {
     fs::remove(installed);
     fs::copy_file("/bin/false", installed);
     EXPECT_EQ(PreviousUninstaller(prefix), "");
-    EXPECT_NE(client_error_of([&] { RunPreviousUninstaller(installed, std::chrono::seconds(30)); }),
+    EXPECT_NE(client::test::client_error_of(
+                  [&] { RunPreviousUninstaller(installed, std::chrono::seconds(30)); }),
               "(no exception)");
 }
 
@@ -318,4 +320,4 @@ TEST(CoreDistribution, OldDatabaseNames) {
 }
 
 }  // namespace
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -9,7 +9,7 @@
 #include "clients/shared/client_error.h"
 #include "clients/shared/core_library.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 namespace {
 
@@ -30,14 +30,14 @@ struct ModificationKeys {
     std::string dform_structure_key;
 };
 
-void run(CoreLibrary& core, int handle, const std::string& sql) {
+void run(client::CoreLibrary& core, int handle, const std::string& sql) {
     core.CoreSqlPrepareStatement(handle, sql);
     core.CoreSqlExecDml(handle);
 }
 
 // Runs a select and hands each row to the reader; the select is closed also on failure.
 template <class Reader>
-void select_rows(CoreLibrary& core, int handle, const std::string& sql, Reader&& read_row) {
+void select_rows(client::CoreLibrary& core, int handle, const std::string& sql, Reader&& read_row) {
     core.CoreSqlPrepareStatement(handle, sql);
     core.CoreSqlExecSelect(handle);
     try {
@@ -56,44 +56,45 @@ bool file_exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
-std::string make_backup(CoreLibrary& core, const std::string& database, std::time_t now) {
+std::string make_backup(client::CoreLibrary& core, const std::string& database, std::time_t now) {
     std::tm local{};
     localtime_r(&now, &local);
     const std::string backup = UpgradeBackupFileName(database, local);
     try {
         if (file_exists(backup)) {
-            throw ClientError("\"" + backup + "\" exists.");
+            throw client::ClientError("\"" + backup + "\" exists.");
         }
         core.CoreSqlPrepareStatement(kTransactionHandle, "vacuum into ?;");
         core.CoreSqlBindString(kTransactionHandle, 1, backup, false);
         core.CoreSqlExecDml(kTransactionHandle);
-    } catch (const ClientError& error) {
-        throw ClientError(
+    } catch (const client::ClientError& error) {
+        throw client::ClientError(
             std::string("Unable to create backup copy of your database - cannot upgrade it.\n\n") +
             error.what());
     }
     return backup;
 }
 
-std::vector<ModificationKeys> calculate_structure_keys(CoreLibrary& core) {
+std::vector<ModificationKeys> calculate_structure_keys(client::CoreLibrary& core) {
     std::vector<ModificationKeys> keys;
     select_rows(core, kSelectHandle,
                 "select id, primary_name, molfile from modifications where id <> '';", [&] {
                     const std::string id = core.CoreSqlGetString(kSelectHandle, 0);
                     const std::string name = core.CoreSqlGetString(kSelectHandle, 1);
                     try {
-                        const ModificationDataCheck check = core.CoreCheckModificationData(
+                        const client::ModificationDataCheck check = core.CoreCheckModificationData(
                             core.CoreSqlGetString(kSelectHandle, 2), "KEY", ' ');
                         keys.push_back({id, check.result1, check.result2});
-                    } catch (const ClientError& error) {
-                        throw ClientError("The structure key of the modification \"" + name +
-                                          "\" (id " + id + ") cannot be computed: " + error.what());
+                    } catch (const client::ClientError& error) {
+                        throw client::ClientError("The structure key of the modification \"" +
+                                                  name + "\" (id " + id +
+                                                  ") cannot be computed: " + error.what());
                     }
                 });
     return keys;
 }
 
-void save_structure_keys(CoreLibrary& core, const std::vector<ModificationKeys>& keys) {
+void save_structure_keys(client::CoreLibrary& core, const std::vector<ModificationKeys>& keys) {
     core.CoreSqlPrepareStatement(
         kUpdateHandle,
         "update modifications set structure_key = ?, structure_key_dform = ? where id = ?;");
@@ -113,7 +114,7 @@ std::string upper(std::string text) {
 
 // The stored schema must now name the column STRUCTURE and no longer MOLFILE, and the whole
 // file must pass SQLite's own check, before the version says 5.
-void check_schema(CoreLibrary& core) {
+void check_schema(client::CoreLibrary& core) {
     bool has_structure = false;
     bool has_molfile = false;
     select_rows(core, kSchemaHandle, "pragma table_info(modifications);", [&] {
@@ -122,7 +123,7 @@ void check_schema(CoreLibrary& core) {
         has_molfile = has_molfile || upper(column) == "MOLFILE";
     });
     if (!has_structure || has_molfile) {
-        throw ClientError(
+        throw client::ClientError(
             "The modifications table does not have the column STRUCTURE after the "
             "rename.");
     }
@@ -134,11 +135,11 @@ void check_schema(CoreLibrary& core) {
         }
     });
     if (!problems.empty()) {
-        throw ClientError("The database fails its integrity check:" + problems);
+        throw client::ClientError("The database fails its integrity check:" + problems);
     }
 }
 
-void set_schema_version(CoreLibrary& core) {
+void set_schema_version(client::CoreLibrary& core) {
     run(core, kSchemaHandle, "alter table modifications rename column molfile to \"STRUCTURE\";");
     check_schema(core);
     core.CoreSqlPrepareStatement(kVersionHandle, "update database_version set version_string = ?;");
@@ -146,10 +147,10 @@ void set_schema_version(CoreLibrary& core) {
     core.CoreSqlExecDml(kVersionHandle);
 }
 
-void rollback(CoreLibrary& core, int handle) {
+void rollback(client::CoreLibrary& core, int handle) {
     try {
         run(core, handle, "rollback transaction;");
-    } catch (const ClientError&) {
+    } catch (const client::ClientError&) {
         // Nothing was begun, or SQLite already rolled back: the database is as it was.
     }
 }
@@ -167,7 +168,7 @@ std::string UpgradeBackupFileName(const std::string& database, const std::tm& lo
     return folder + "BackupBeforeUpgrade_" + stamp + "_" + name;
 }
 
-UpgradeResult UpgradeDatabase(CoreLibrary& core, const std::string& database,
+UpgradeResult UpgradeDatabase(client::CoreLibrary& core, const std::string& database,
                               const ProgressReport& progress, std::time_t now) {
     const auto report = [&](const std::string& text) {
         if (progress) {
@@ -177,7 +178,7 @@ UpgradeResult UpgradeDatabase(CoreLibrary& core, const std::string& database,
     report("Upgrading your database...");
     struct stat info {};
     if (stat(database.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        throw ClientError("There is no database \"" + database + "\" to upgrade.");
+        throw client::ClientError("There is no database \"" + database + "\" to upgrade.");
     }
     core.CoreSetDbFilename(database);
     UpgradeResult result;
@@ -191,16 +192,17 @@ UpgradeResult UpgradeDatabase(CoreLibrary& core, const std::string& database,
         report("Finalizing DB upgrade...");
         set_schema_version(core);
         run(core, kTransactionHandle, "commit transaction;");
-    } catch (const ClientError& error) {
+    } catch (const client::ClientError& error) {
         rollback(core, kTransactionHandle);
-        throw ClientError(std::string("Your database could not be upgraded: ") + error.what() +
-                          "\n\nThe database was left unchanged; a backup copy is in \"" +
-                          result.backup_file + "\".");
+        throw client::ClientError(std::string("Your database could not be upgraded: ") +
+                                  error.what() +
+                                  "\n\nThe database was left unchanged; a backup copy is in \"" +
+                                  result.backup_file + "\".");
     }
     // Committed: a failing vacuum only leaves the file larger than it needs to be.
     try {
         run(core, kTransactionHandle, "vacuum;");
-    } catch (const ClientError& error) {
+    } catch (const client::ClientError& error) {
         result.warnings.push_back(std::string("The upgraded database could not be compacted: ") +
                                   error.what());
     }
@@ -208,17 +210,18 @@ UpgradeResult UpgradeDatabase(CoreLibrary& core, const std::string& database,
     try {
         core.CoreSetDbFilename(database);
         core.CoreDupcheckModificationKeys("", "", "", "-", ' ');
-    } catch (const ClientError& error) {
-        throw ClientError(std::string("Your database was upgraded, but the core library cannot "
-                                      "open it: ") +
-                          error.what() + "\n\nThe database before the upgrade is in \"" +
-                          result.backup_file + "\".");
+    } catch (const client::ClientError& error) {
+        throw client::ClientError(
+            std::string("Your database was upgraded, but the core library cannot "
+                        "open it: ") +
+            error.what() + "\n\nThe database before the upgrade is in \"" + result.backup_file +
+            "\".");
     }
     report("Database upgraded successfully.");
     return result;
 }
 
-bool CheckTerminalNameRecord(CoreLibrary& core) {
+bool CheckTerminalNameRecord(client::CoreLibrary& core) {
     std::string state;
     core.CoreSqlPrepareStatement(
         kSelectHandle,
@@ -234,7 +237,7 @@ bool CheckTerminalNameRecord(CoreLibrary& core) {
     return state == kShippedWrongState;
 }
 
-bool CorrectTerminalNameRecord(CoreLibrary& core) {
+bool CorrectTerminalNameRecord(client::CoreLibrary& core) {
     // Checked inside the write transaction, so nothing can change the record in between.
     run(core, kUpdateHandle, "begin immediate transaction;");
     try {
@@ -248,10 +251,10 @@ bool CorrectTerminalNameRecord(CoreLibrary& core) {
         }
         run(core, kUpdateHandle, "commit transaction;");
         return due;
-    } catch (const ClientError&) {
+    } catch (const client::ClientError&) {
         rollback(core, kUpdateHandle);
         throw;
     }
 }
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

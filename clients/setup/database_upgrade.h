@@ -19,7 +19,7 @@ namespace quorvane::client {
 class CoreLibrary;
 }
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 using ProgressReport = std::function<void(const std::string& text)>;
 
@@ -32,15 +32,15 @@ struct UpgradeResult {
 std::string UpgradeBackupFileName(const std::string& database, const std::tm& local_time);
 
 // Upgrades the database at the path, which becomes the core library's database. Progress gets
-// the step texts. Throws ClientError with a message that says whether the database was changed
-// (it never is when the upgrade fails).
-UpgradeResult UpgradeDatabase(CoreLibrary& core, const std::string& database,
+// the step texts. Throws client::ClientError with a message that says whether the database was
+// changed (it never is when the upgrade fails).
+UpgradeResult UpgradeDatabase(client::CoreLibrary& core, const std::string& database,
                               const ProgressReport& progress, std::time_t now = std::time(nullptr));
 
 // The correction of the UniProt terminal name "Asparagine amide" (residue code D to N), only
 // when the record is still exactly as shipped. Work on the core library's current database.
-bool CheckTerminalNameRecord(CoreLibrary& core);
+bool CheckTerminalNameRecord(client::CoreLibrary& core);
 // Checks and corrects in one transaction; returns whether it corrected.
-bool CorrectTerminalNameRecord(CoreLibrary& core);
+bool CorrectTerminalNameRecord(client::CoreLibrary& core);
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -10,7 +10,7 @@
 #include "clients/shared/client_test_support.h"
 #include "clients/shared/core_library.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 namespace {
 
 using client::test::client_error_of;
@@ -29,9 +29,9 @@ class DatabaseUpgrade : public ::testing::Test {
   protected:
     std::string version4() { return copy_database(folder, test::kVersion4Database); }
 
-    ScopedVariable home{"VANTREL_DESKTOP_5_HOME", VANTREL_CLIENT_TEST_HOME};
-    TempFolder folder;
-    CoreLibrary core;
+    client::test::ScopedVariable home{"VANTREL_DESKTOP_5_HOME", VANTREL_CLIENT_TEST_HOME};
+    client::test::TempFolder folder;
+    client::CoreLibrary core;
     std::vector<std::string> progress;
     ProgressReport report = [this](const std::string& text) { progress.push_back(text); };
 };
@@ -117,12 +117,12 @@ TEST_F(DatabaseUpgrade, AFailedUpgradeLeavesTheDatabaseUntouched) {
          "kept"},
     };
     for (const Case& c : cases) {
-        TempFolder cell;
+        client::test::TempFolder cell;
         const std::string database = copy_database(cell, test::kVersion4Database);
         Connection(database).execute(c.change);
         const std::string before = file_text(database);
         const std::string message =
-            client_error_of([&] { UpgradeDatabase(core, database, report); });
+            client::test::client_error_of([&] { UpgradeDatabase(core, database, report); });
         EXPECT_EQ(message.rfind(c.message_start, 0), 0u) << message;
         EXPECT_NE(message.find("The database was left unchanged; a backup copy is in \"" +
                                cell.path() + "/BackupBeforeUpgrade_"),
@@ -146,7 +146,7 @@ TEST_F(DatabaseUpgrade, ATakenBackupNameStopsBeforeAnyChange) {
     client::test::write_file(UpgradeBackupFileName(database, local), "an earlier backup");
     const std::string before = file_text(database);
     const std::string message =
-        client_error_of([&] { UpgradeDatabase(core, database, report, now); });
+        client::test::client_error_of([&] { UpgradeDatabase(core, database, report, now); });
     EXPECT_EQ(
         message.rfind("Unable to create backup copy of your database - cannot upgrade it.", 0), 0u)
         << message;
@@ -171,7 +171,7 @@ TEST_F(DatabaseUpgrade, TerminalNameCorrectionOnlyOfTheShippedWrongState) {
         {"", "", "", false, ""},  // no such record
     };
     for (const Case& c : cases) {
-        TempFolder cell;
+        client::test::TempFolder cell;
         const std::string database = copy_database(cell, test::kShippedDatabase);
         Connection connection(database);
         connection.execute(
@@ -197,4 +197,4 @@ TEST_F(DatabaseUpgrade, TerminalNameCorrectionOnlyOfTheShippedWrongState) {
 }
 
 }  // namespace
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

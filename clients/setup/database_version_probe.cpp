@@ -5,7 +5,7 @@
 #include "clients/shared/client_error.h"
 #include "clients/shared/shell_utils.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 namespace {
 
@@ -20,8 +20,8 @@ VersionProbe ProbeDatabaseVersion(const std::string& prober, const std::string& 
         "Failed to do a database version check on database file \"" + database + "\".";
     std::int64_t code = 2;
     try {
-        code = RunCommandLine(prober, {version, database}, true, kProbeTimeLimit);
-    } catch (const ClientError& error) {
+        code = client::RunCommandLine(prober, {version, database}, true, kProbeTimeLimit);
+    } catch (const client::ClientError& error) {
         return {VersionAnswer::unknown, failed + " " + error.what()};
     }
     if (code == 0) {
@@ -33,4 +33,4 @@ VersionProbe ProbeDatabaseVersion(const std::string& prober, const std::string& 
     return {VersionAnswer::unknown, failed};
 }
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

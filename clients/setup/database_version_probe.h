@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 enum class VersionAnswer { same, other, unknown };
 
@@ -21,4 +21,4 @@ inline constexpr const char* kSchemaGaugeProgram = "schema_gauge";
 VersionProbe ProbeDatabaseVersion(const std::string& prober, const std::string& version,
                                   const std::string& database);
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -9,7 +9,7 @@
 #include "clients/setup/install_manifest_format.h"
 #include "clients/setup/program_output.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 namespace fs = std::filesystem;
 
@@ -72,4 +72,4 @@ void RemoveDesktopCaches(const InstallPlace& place, const std::vector<ManifestIt
     }
 }
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

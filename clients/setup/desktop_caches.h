@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 struct InstallPlace;
 struct ManifestItem;
@@ -20,4 +20,4 @@ void RefreshDesktopCaches(const std::string& prefix);
 // manifest's items tell), removes what the tools made there.
 void RemoveDesktopCaches(const InstallPlace& place, const std::vector<ManifestItem>& items);
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -11,7 +11,7 @@
 #include "clients/shared/client_error.h"
 #include "clients/shared/file_utils.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 namespace fs = std::filesystem;
 
@@ -22,7 +22,7 @@ std::string file_bytes(const std::string& path) {
     std::ostringstream text;
     text << file.rdbuf();
     if (!file) {
-        throw ClientError("Unable to install the file " + path + ".");
+        throw client::ClientError("Unable to install the file " + path + ".");
     }
     return text.str();
 }
@@ -105,8 +105,8 @@ void InstallDesktopFiles(const std::string& share_source, const std::string& pre
         manifest.CreateFolder(place.in_root(relative.parent_path().string()));
         const std::string path = place.in_root(relative.string());
         manifest.RecordFile(path, GetTextSha256(text));
-        WriteTextFile(text, manifest.full_path(path));
+        client::WriteTextFile(text, manifest.full_path(path));
     }
 }
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 class InstallManifest;
 struct InstallPlace;
@@ -19,8 +19,8 @@ std::string DesktopEntryProgram(const std::string& path);
 std::string EntryForPrefix(const std::string& entry, const std::string& prefix);
 
 // Copies every file below share_source into the install's share/ folder, each recorded in the
-// manifest before it is written. Throws ClientError.
+// manifest before it is written. Throws client::ClientError.
 void InstallDesktopFiles(const std::string& share_source, const std::string& prefix,
                          const InstallPlace& place, InstallManifest& manifest);
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 namespace {
 
 TEST(DesktopEntries, ProgramPathsAreQuotedForTheExecKey) {
@@ -35,4 +35,4 @@ TEST(DesktopEntries, OnlyOurProgramsAreRewritten) {
 }
 
 }  // namespace
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -13,7 +13,7 @@
 
 #include "clients/shared/client_error.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 namespace {
 
@@ -21,7 +21,8 @@ namespace {
 void read_file(const std::string& path, const std::function<void(const char*, std::size_t)>& use) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        throw ClientError("Cannot read the file \"" + path + "\": " + std::strerror(errno) + ".");
+        throw client::ClientError("Cannot read the file \"" + path + "\": " + std::strerror(errno) +
+                                  ".");
     }
     char buffer[65536];
     for (;;) {
@@ -35,8 +36,8 @@ void read_file(const std::string& path, const std::function<void(const char*, st
             }
             const int error = errno;
             close(fd);
-            throw ClientError("Cannot read the file \"" + path + "\": " + std::strerror(error) +
-                              ".");
+            throw client::ClientError("Cannot read the file \"" + path +
+                                      "\": " + std::strerror(error) + ".");
         }
         use(buffer, static_cast<std::size_t>(count));
     }
@@ -75,4 +76,4 @@ std::string GetTextSha256(const std::string& text) {
         .toStdString();
 }
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

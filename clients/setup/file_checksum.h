@@ -5,17 +5,17 @@
 
 #include <string>
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
-// The rotating checksum: 16 upper-case hexadecimal digits. Throws ClientError when the file
+// The rotating checksum: 16 upper-case hexadecimal digits. Throws client::ClientError when the file
 // cannot be read.
 std::string GetFileChecksum(const std::string& path);
 
 // The SHA-256 of the file's bytes as 64 lower-case hexadecimal digits. A link is not followed:
-// hashing it throws, since what it points at is not the file we made. Throws ClientError.
+// hashing it throws, since what it points at is not the file we made. Throws client::ClientError.
 std::string GetFileSha256(const std::string& path);
 
 // The SHA-256 of a text, in the same form.
 std::string GetTextSha256(const std::string& text);
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

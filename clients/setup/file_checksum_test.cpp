@@ -6,11 +6,11 @@
 
 #include "clients/shared/client_test_support.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 namespace {
 
-using test::TempFolder;
-using test::write_file;
+using client::test::TempFolder;
+using client::test::write_file;
 
 TEST(FileChecksum, RotatingChecksumOfTheKnownExamples) {
     struct Case {
@@ -53,11 +53,14 @@ TEST(FileChecksum, MissingFilesAndLinksAreNotHashed) {
     TempFolder folder;
     write_file(folder / "target", "abc");
     ASSERT_EQ(symlink((folder / "target").c_str(), (folder / "link").c_str()), 0);
-    EXPECT_NE(test::client_error_of([&] { GetFileSha256(folder / "missing"); }).find("Cannot read"),
+    EXPECT_NE(client::test::client_error_of([&] {
+                  GetFileSha256(folder / "missing");
+              }).find("Cannot read"),
               std::string::npos);
-    EXPECT_NE(test::client_error_of([&] { GetFileSha256(folder / "link"); }).find("Cannot read"),
-              std::string::npos);
+    EXPECT_NE(
+        client::test::client_error_of([&] { GetFileSha256(folder / "link"); }).find("Cannot read"),
+        std::string::npos);
 }
 
 }  // namespace
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

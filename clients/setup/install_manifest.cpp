@@ -18,7 +18,7 @@
 #include "clients/setup/install_utils.h"
 #include "clients/shared/client_error.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 namespace {
 
@@ -26,7 +26,7 @@ const char* const kHeader = "# kind\tpath\tsha256\texisted_before\n";
 
 void require_valid_path(const std::string& path) {
     if (!IsValidInstallPath(path)) {
-        throw ClientError("Invalid install path \"" + path + "\".");
+        throw client::ClientError("Invalid install path \"" + path + "\".");
     }
 }
 
@@ -41,7 +41,7 @@ bool is_folder(const std::string& path) {
 }
 
 [[noreturn]] void system_failure(const std::string& what, const std::string& path) {
-    throw ClientError(what + " \"" + path + "\": " + std::strerror(errno) + ".");
+    throw client::ClientError(what + " \"" + path + "\": " + std::strerror(errno) + ".");
 }
 
 std::string parent_of(const std::string& path) {
@@ -55,7 +55,7 @@ InstallManifest::InstallManifest(std::string root, std::string manifest)
     : root_(std::move(root)), manifest_(std::move(manifest)) {
     require_valid_path(manifest_);
     if (!is_folder(root_)) {
-        throw ClientError("The install folder \"" + root_ + "\" does not exist.");
+        throw client::ClientError("The install folder \"" + root_ + "\" does not exist.");
     }
     if (entry_exists(manifest_path())) {
         items_ = ReadManifest(manifest_path());
@@ -98,7 +98,8 @@ void InstallManifest::CreateFolder(const std::string& path) {
             continue;
         }
         if (entry_exists(full)) {
-            throw ClientError("Cannot create the folder \"" + full + "\": a file has its name.");
+            throw client::ClientError("Cannot create the folder \"" + full +
+                                      "\": a file has its name.");
         }
         record(ItemKind::folder, folder, kNoItemHash);
         if (mkdir(full.c_str(), 0755) != 0) {
@@ -116,8 +117,8 @@ void InstallManifest::CreateLink(const std::string& path, const std::string& tar
     require_valid_path(path);
     const std::string full = full_path(path);
     if (entry_exists(full)) {
-        throw ClientError("Cannot create the link \"" + full + "\": " + std::strerror(EEXIST) +
-                          ".");
+        throw client::ClientError("Cannot create the link \"" + full +
+                                  "\": " + std::strerror(EEXIST) + ".");
     }
     record(ItemKind::link, path, GetTextSha256(target));
     if (symlink(target.c_str(), full.c_str()) != 0) {
@@ -128,7 +129,7 @@ void InstallManifest::CreateLink(const std::string& path, const std::string& tar
 void InstallManifest::record(ItemKind kind, const std::string& path, const std::string& sha256,
                              std::optional<bool> existed) {
     if (!IsValidItemHash(kind, sha256)) {
-        throw ClientError("Invalid hash \"" + sha256 + "\" for \"" + path + "\".");
+        throw client::ClientError("Invalid hash \"" + sha256 + "\" for \"" + path + "\".");
     }
     ManifestItem item{kind, path, sha256,
                       known_existed(path, existed.value_or(entry_exists(full_path(path))))};
@@ -166,13 +167,13 @@ bool InstallManifest::known_existed(const std::string& path, bool exists_now) co
 std::vector<ManifestItem> ReadManifest(const std::string& manifest_file) {
     std::ifstream in(manifest_file, std::ios::binary);
     if (!in) {
-        throw ClientError("Cannot read the install manifest \"" + manifest_file + "\".");
+        throw client::ClientError("Cannot read the install manifest \"" + manifest_file + "\".");
     }
     std::string damage;
     std::vector<ManifestItem> items = ParseManifest(in, damage);
     if (!damage.empty()) {
-        throw ClientError("The install manifest \"" + manifest_file + "\" is damaged at " + damage +
-                          ".");
+        throw client::ClientError("The install manifest \"" + manifest_file + "\" is damaged at " +
+                                  damage + ".");
     }
     return items;
 }
@@ -215,7 +216,7 @@ void remove_file_or_link(const ManifestItem& item, const std::string& path, Remo
     std::string hash;
     try {
         hash = current_hash(item.kind, path);
-    } catch (const ClientError& error) {
+    } catch (const client::ClientError& error) {
         report.warnings.push_back(error.what());
         return;
     }
@@ -260,4 +261,4 @@ RemovalReport RemoveInstalledItems(const std::string& root, const std::string& m
     return report;
 }
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -19,7 +19,7 @@
 #include <vector>
 #include "clients/setup/install_manifest_format.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 class InstallManifest {
   public:
@@ -32,7 +32,7 @@ class InstallManifest {
     std::string manifest_path() const;
     std::string full_path(const std::string& path) const;
 
-    // Record, then create. Each throws ClientError and leaves nothing half-made of its own.
+    // Record, then create. Each throws client::ClientError and leaves nothing half-made of its own.
     void CreateFolder(const std::string& path);  // with its parents, each recorded
     void RecordFile(const std::string& path, const std::string& sha256);  // the caller writes it
     void CreateLink(const std::string& path, const std::string& target);
@@ -51,7 +51,7 @@ class InstallManifest {
     std::vector<ManifestItem> items_;
 };
 
-// Reads a manifest; every line is checked as on writing. Throws ClientError.
+// Reads a manifest; every line is checked as on writing. Throws client::ClientError.
 std::vector<ManifestItem> ReadManifest(const std::string& manifest_file);
 
 // What a removal left, for the warnings window: items that could not be removed (with the
@@ -62,7 +62,7 @@ struct RemovalReport {
 };
 
 // Removes what the manifest at root/manifest records (see above). Never throws for single
-// items; a manifest that cannot be read throws ClientError and removes nothing.
+// items; a manifest that cannot be read throws client::ClientError and removes nothing.
 RemovalReport RemoveInstalledItems(const std::string& root, const std::string& manifest);
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

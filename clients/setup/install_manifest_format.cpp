@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::vector<ManifestItem> ParseManifest(std::istream& in, std::string& damage) {
     return items;
 }
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 enum class ItemKind { file, link, folder };
 
@@ -36,4 +36,4 @@ std::string FormatManifestLine(const ManifestItem& item);  // with its line feed
 // tells "line N", and the items are those before it.
 std::vector<ManifestItem> ParseManifest(std::istream& in, std::string& damage);
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -13,7 +13,7 @@
 #include "clients/setup/setup_test_support.h"
 #include "clients/shared/client_test_support.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 namespace {
 
 using client::test::client_error_of;
@@ -52,8 +52,8 @@ class InstallIntoPrefix : public ::testing::Test {
         InstallFile("db/" + database_name, source.path(), kHome, manifest);
     }
 
-    TempFolder source;
-    TempFolder prefix;
+    client::test::TempFolder source;
+    client::test::TempFolder prefix;
 };
 
 TEST_F(InstallIntoPrefix, UninstallLeavesTheTreeAsBefore) {
@@ -93,7 +93,7 @@ TEST_F(InstallIntoPrefix, FilesTheUserChangedStayWithTheirFolders) {
 
 TEST_F(InstallIntoPrefix, AFailedInstallIsRemovedCompletely) {
     const auto before = tree_of(prefix.path());
-    EXPECT_EQ(client_error_of([&] { install("missing.database"); }),
+    EXPECT_EQ(client::test::client_error_of([&] { install("missing.database"); }),
               "Unable to install the file db/missing.database.\n\nCannot read the file \"" +
                   source.path() + "/db/missing.database\": No such file or directory.");
     RemoveInstalledItems(prefix.path(), kManifest);
@@ -129,11 +129,11 @@ TEST_F(InstallIntoPrefix, WhatExistedBeforeIsNeverRemoved) {
 }
 
 TEST(InstallManifestFile, PathsThatWouldLeaveTheRootAreRefused) {
-    TempFolder prefix;
+    client::test::TempFolder prefix;
     InstallManifest manifest(prefix.path(), "uninstall/manifest.tsv");
     for (const std::string path :
          {"/etc", "../outside", "a/../../b", "a//b", "./a", "a\tb", "a\nfile\tx\t-\tN", ""}) {
-        EXPECT_EQ(client_error_of([&] { manifest.CreateFolder(path); }),
+        EXPECT_EQ(client::test::client_error_of([&] { manifest.CreateFolder(path); }),
                   "Invalid install path \"" + path + "\".");
     }
     // A manifest edited by someone else is refused whole: nothing is removed.
@@ -145,7 +145,7 @@ TEST(InstallManifestFile, PathsThatWouldLeaveTheRootAreRefused) {
              "file\tvictim\t" + hash + "\tmaybe", "folder\tvictim\t" + hash + "\tN",
              "device\tvictim\t" + hash + "\tN", std::string("file\tvictim\tabc\tN")}) {
         write_file(prefix / "uninstall/manifest.tsv", "file\tvictim\t" + hash + "\tY\n" + line);
-        EXPECT_NE(client_error_of([&] {
+        EXPECT_NE(client::test::client_error_of([&] {
                       RemoveInstalledItems(prefix.path(), "uninstall/manifest.tsv");
                   }).find("is damaged at line 2"),
                   std::string::npos)
@@ -155,4 +155,4 @@ TEST(InstallManifestFile, PathsThatWouldLeaveTheRootAreRefused) {
 }
 
 }  // namespace
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -15,7 +15,7 @@
 #include "clients/shared/client_error.h"
 #include "clients/shared/core_library.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 namespace fs = std::filesystem;
 
@@ -41,8 +41,8 @@ void pause_to_read(const InstallCallbacks& callbacks) {
 
 void check_version_choice(int index) {
     if (index < 0 || index >= static_cast<int>(kCalcVersionChoices.size())) {
-        throw ClientError("Internal bug: Invalid LibreOffice version chosen (" +
-                          std::to_string(index) + ").");
+        throw client::ClientError("Internal bug: Invalid LibreOffice version chosen (" +
+                                  std::to_string(index) + ").");
     }
 }
 
@@ -67,7 +67,7 @@ void settle_database(const std::string& home, bool upgrade_due, const InstallCal
                      InstallOutcome& outcome) {
     // For this process only, before its first core call: the binding loads the new library.
     setenv("VANTREL_DESKTOP_5_HOME", home.c_str(), 1);
-    CoreLibrary core;
+    client::CoreLibrary core;
     if (upgrade_due) {
         const UpgradeResult upgrade =
             UpgradeDatabase(core, home + "/" + kDatabaseFile, callbacks.progress);
@@ -125,10 +125,11 @@ bool InstallSet::complete() const {
 }
 
 void SelfTestCore() {
-    const std::string result = core().CoreUnaryProteinFunc("H-ADE-OH", 1003, "");
+    const std::string result = client::core().CoreUnaryProteinFunc("H-ADE-OH", 1003, "");
     if (result != "ADE") {
-        throw ClientError("Unable to run a simple Vantrel Desktop self-test. Please contact " +
-                          std::string(kSupportAddress) + ".");
+        throw client::ClientError(
+            "Unable to run a simple Vantrel Desktop self-test. Please contact " +
+            std::string(kSupportAddress) + ".");
     }
 }
 
@@ -136,9 +137,10 @@ void RunInstalledSelfTest(const std::string& home) {
     const ProgramOutput answer =
         RunForOutput(home + "/bin/" + kSetupProgram, {"--self-test"}, kSelfTestLimit);
     if (!answer.finished || answer.exit_code != 0) {
-        throw ClientError("Unable to run a simple Vantrel Desktop self-test. Please contact " +
-                          std::string(kSupportAddress) + "." +
-                          (answer.output.empty() ? std::string() : "\n\n" + answer.output));
+        throw client::ClientError(
+            "Unable to run a simple Vantrel Desktop self-test. Please contact " +
+            std::string(kSupportAddress) + "." +
+            (answer.output.empty() ? std::string() : "\n\n" + answer.output));
     }
 }
 
@@ -146,8 +148,8 @@ InstallOutcome RunInstall(const InstallSet& set, const InstallChoices& choices,
                           const Unopkg& unopkg, const InstallCallbacks& callbacks) {
     check_version_choice(choices.version_index);
     if (!set.complete()) {
-        throw ClientError("The install set \"" + set.folder +
-                          "\" is incomplete: its folder \"files\" is missing.");
+        throw client::ClientError("The install set \"" + set.folder +
+                                  "\" is incomplete: its folder \"files\" is missing.");
     }
     const bool shared = choices.scope == InstallScope::everyone;
     const std::string prefix =
@@ -201,7 +203,7 @@ void WriteUninstallerData(const std::string& ini_file, const UninstallerData& da
     ini.setValue(QString(kDataSection) + "CalcVersionInstalled", data.version_index);
     ini.sync();
     if (ini.status() != QSettings::NoError) {
-        throw ClientError("Unable to write the uninstall entry \"" + ini_file + "\".");
+        throw client::ClientError("Unable to write the uninstall entry \"" + ini_file + "\".");
     }
 }
 
@@ -251,4 +253,4 @@ std::vector<std::string> CopyExampleData(const std::string& source, const std::s
     return failures;
 }
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

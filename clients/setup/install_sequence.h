@@ -16,7 +16,7 @@
 #include "clients/setup/core_distribution.h"
 #include "clients/setup/uninstall.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 inline constexpr const char* kProductName = "Vantrel for Spreadsheets";
 inline constexpr const char* kProductVersion = "2.4 2016-12-12";
@@ -71,11 +71,11 @@ struct InstallOutcome {
 // which finds its home from its own file and loads the installed core library and database.
 void RunInstalledSelfTest(const std::string& home);
 // What "--self-test" does in the program: true when the core library answers as expected.
-// Throws ClientError with the core library's text.
+// Throws client::ClientError with the core library's text.
 void SelfTestCore();
 
-// The install sequence. Throws ClientError at the first failing step; the steps done stay done
-// and recorded for the uninstall.
+// The install sequence. Throws client::ClientError at the first failing step; the steps done stay
+// done and recorded for the uninstall.
 InstallOutcome RunInstall(const InstallSet& set, const InstallChoices& choices,
                           const Unopkg& unopkg, const InstallCallbacks& callbacks);
 
@@ -95,4 +95,4 @@ std::string PrefixOfProgram(const std::string& program_file);
 // files that could not be copied.
 std::vector<std::string> CopyExampleData(const std::string& source, const std::string& folder);
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -17,7 +17,7 @@
 #include "clients/setup/setup_test_support.h"
 #include "clients/shared/shell_utils.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -57,9 +57,9 @@ TEST(InstallSequence, JustMeInstallsWorksAndUninstallsToTheSameTree) {
     ensure_application();
     TestInstallSet set;
     FakeOffice office;
-    TempFolder user;
-    ScopedVariable home("HOME", user.path());
-    ScopedVariable config("XDG_CONFIG_HOME", std::nullopt);
+    client::test::TempFolder user;
+    client::test::ScopedVariable home("HOME", user.path());
+    client::test::ScopedVariable config("XDG_CONFIG_HOME", std::nullopt);
     write_file(user / "notes.txt", "mine\n");
     const auto before = tree_of(user.path());
 
@@ -92,8 +92,8 @@ TEST(InstallSequence, JustMeInstallsWorksAndUninstallsToTheSameTree) {
     EXPECT_EQ(office.calls(),
               "add --suppress-license " + outcome.home + "/lib/vantrel-calc.oxt\nlist\n");
     // The installed copy checks itself again, found through its link.
-    EXPECT_EQ(RunCommandLine(prefix + "/bin/vantrel-setup", {"--self-test"}, true,
-                             std::chrono::seconds(60)),
+    EXPECT_EQ(client::RunCommandLine(prefix + "/bin/vantrel-setup", {"--self-test"}, true,
+                                     std::chrono::seconds(60)),
               0);
 
     const UninstallResult removal = uninstall(prefix, office, false);
@@ -111,7 +111,7 @@ TEST(InstallSequence, EveryoneIntoARootUpgradesAndKeepsTheDatabaseTheUserChanged
     ensure_application();
     TestInstallSet set;
     FakeOffice office;
-    TempFolder root;
+    client::test::TempFolder root;
     const std::string prefix = root / "usr/local";
     // A version-4 database of an earlier install stays and is upgraded.
     const std::string database =
@@ -179,8 +179,8 @@ TEST(InstallSequence, DesktopCachesAreRefreshedAfterInstallAndUninstall) {
     TestInstallSet set;
     FakeOffice office;
     add_fake_cache_tools(office);
-    TempFolder user;
-    ScopedVariable home("HOME", user.path());
+    client::test::TempFolder user;
+    client::test::ScopedVariable home("HOME", user.path());
     const auto before = tree_of(user.path());
     const std::string share = user / ".local/share";
 
@@ -202,8 +202,8 @@ TEST(InstallSequence, CachesOfFoldersTheUserHadAreRefreshedNotRemoved) {
     TestInstallSet set;
     FakeOffice office;
     add_fake_cache_tools(office);
-    TempFolder user;
-    ScopedVariable home("HOME", user.path());
+    client::test::TempFolder user;
+    client::test::ScopedVariable home("HOME", user.path());
     const std::string share = user / ".local/share";
     fs::create_directories(share + "/mime/packages");
     fs::create_directories(share + "/applications");
@@ -226,11 +226,11 @@ TEST(InstallSequence, AFailedStepThenUninstallLeavesNothingBehind) {
     TestInstallSet set;
     FakeOffice office;
     write_file(office.folder / "fail-add", "");
-    TempFolder user;
-    ScopedVariable home("HOME", user.path());
+    client::test::TempFolder user;
+    client::test::ScopedVariable home("HOME", user.path());
     const auto before = tree_of(user.path());
 
-    const std::string message = client_error_of(
+    const std::string message = client::test::client_error_of(
         [&] { RunInstall(set.set, choices_for(InstallScope::just_me), office.unopkg(), quiet()); });
     EXPECT_EQ(message.rfind("Unable to register the Vantrel Calc add-in: unopkg ended with exit "
                             "code 1",
@@ -251,8 +251,8 @@ TEST(InstallSequence, AFailedUpgradeLeavesTheInstallIncompleteAndTheDatabaseAsIt
     ensure_application();
     TestInstallSet set;
     FakeOffice office;
-    TempFolder user;
-    ScopedVariable home("HOME", user.path());
+    client::test::TempFolder user;
+    client::test::ScopedVariable home("HOME", user.path());
     const std::string prefix = user / ".local";
     const std::string database =
         prefix + "/lib/vantrel-desktop-5/db/vantrel_desktop_mod_db.database";
@@ -262,7 +262,7 @@ TEST(InstallSequence, AFailedUpgradeLeavesTheInstallIncompleteAndTheDatabaseAsIt
         "update modifications set molfile = 'not a molfile' where primary_name = 'Ac';");
     const std::string before = file_text(database);
 
-    const std::string message = client_error_of(
+    const std::string message = client::test::client_error_of(
         [&] { RunInstall(set.set, choices_for(InstallScope::just_me), office.unopkg(), quiet()); });
     EXPECT_EQ(message.rfind("Your database could not be upgraded: ", 0), 0u) << message;
     EXPECT_EQ(file_text(database), before);
@@ -276,11 +276,11 @@ TEST(InstallSequence, AFailedUpgradeLeavesTheInstallIncompleteAndTheDatabaseAsIt
 TEST(InstallSequence, TheVersionChoiceIsCheckedBeforeAnythingIsMade) {
     TestInstallSet set;
     FakeOffice office;
-    TempFolder user;
-    ScopedVariable home("HOME", user.path());
+    client::test::TempFolder user;
+    client::test::ScopedVariable home("HOME", user.path());
     for (const int index : {-1, 2}) {
         EXPECT_EQ(
-            client_error_of([&] {
+            client::test::client_error_of([&] {
                 RunInstall(set.set, {InstallScope::just_me, {}, index}, office.unopkg(), quiet());
             }),
             "Internal bug: Invalid LibreOffice version chosen (" + std::to_string(index) + ").");
@@ -296,11 +296,11 @@ TEST(InstallSequence, AnEarlierInstallIsRemovedByItsOwnUninstallerFirst) {
         GTEST_SKIP() << "LibreOffice runs";
     }
     ensure_application();
-    ScopedVariable platform("QT_QPA_PLATFORM", "offscreen");
+    client::test::ScopedVariable platform("QT_QPA_PLATFORM", "offscreen");
     TestInstallSet set;
     FakeOffice office;
-    TempFolder user;
-    ScopedVariable home("HOME", user.path());
+    client::test::TempFolder user;
+    client::test::ScopedVariable home("HOME", user.path());
     RunInstall(set.set, choices_for(InstallScope::just_me), office.unopkg(), quiet());
     const std::string prefix = user / ".local";
     // A file of the earlier install that the new set no longer has must go.
@@ -343,4 +343,4 @@ TEST(InstallSequence, ProgramFilesTellTheirPrefix) {
 }
 
 }  // namespace
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

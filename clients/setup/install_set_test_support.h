@@ -10,7 +10,7 @@
 #include "clients/setup/install_sequence.h"
 #include "clients/shared/client_test_support.h"
 
-namespace quorvane::client::setup::test {
+namespace quorvane::setup::test {
 
 namespace fs = std::filesystem;
 
@@ -92,4 +92,4 @@ struct TestInstallSet {
     }
 };
 
-}  // namespace quorvane::client::setup::test
+}  // namespace quorvane::setup::test

@@ -18,7 +18,7 @@
 #include "clients/setup/install_manifest.h"
 #include "clients/shared/client_error.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 namespace {
 
@@ -150,7 +150,7 @@ void InstallFile(const std::string& name, const std::string& source_folder,
             if (const int error = copy_file(source, destination); error != 0) {
                 reason = system_text(error);
             }
-        } catch (const ClientError& failure) {
+        } catch (const client::ClientError& failure) {
             reason = failure.what();
         }
         if (reason.empty()) {
@@ -161,7 +161,7 @@ void InstallFile(const std::string& name, const std::string& source_folder,
         }
         const std::string message = "Unable to install the file " + name + ".\n\n" + reason;
         if (!prompt || prompt(message) != CopyFailureChoice::retry) {
-            throw ClientError(message);
+            throw client::ClientError(message);
         }
     }
 }
@@ -180,8 +180,8 @@ void WriteUninstallEntry(const std::string& ini_file, const UninstallEntry& entr
     }
     ini.sync();
     if (ini.status() != QSettings::NoError) {
-        throw ClientError("Unable to write the uninstall entry \"" + ini_file +
-                          "\". Cannot register uninstaller.");
+        throw client::ClientError("Unable to write the uninstall entry \"" + ini_file +
+                                  "\". Cannot register uninstaller.");
     }
 }
 
@@ -197,13 +197,14 @@ std::string ReadUninstallValue(const std::string& ini_file, const std::string& v
 
 void RemoveUninstallEntry(const std::string& ini_file) {
     if (unlink(ini_file.c_str()) != 0 && errno != ENOENT) {
-        throw ClientError("Unable to unregister uninstaller information for \"" + ini_file + "\".");
+        throw client::ClientError("Unable to unregister uninstaller information for \"" + ini_file +
+                                  "\".");
     }
 }
 
 void CheckOSResult(bool ok) {
     if (!ok) {
-        throw ClientError("Error: " + system_text(errno) + ".");
+        throw client::ClientError("Error: " + system_text(errno) + ".");
     }
 }
 
@@ -256,4 +257,4 @@ std::vector<pid_t> FindProcessesOfFile(const std::string& program_path) {
     });
 }
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

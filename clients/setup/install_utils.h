@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 class InstallManifest;
 
@@ -27,7 +27,7 @@ using CopyFailurePrompt = std::function<CopyFailureChoice(const std::string& mes
 // Copies source_folder/name to the manifest's root/destination_folder/name, overwriting; the
 // file is recorded in the manifest (with the source's SHA-256) before it is written, and it
 // keeps the source's permission bits. Failure text: "Unable to install the file %s.\n\n%s";
-// retry copies again, abort and ignore throw ClientError with that text. A partly written
+// retry copies again, abort and ignore throw client::ClientError with that text. A partly written
 // file that was not there before is removed before the prompt.
 void InstallFile(const std::string& name, const std::string& source_folder,
                  const std::string& destination_folder, InstallManifest& manifest,
@@ -45,12 +45,12 @@ struct UninstallEntry {
     std::string help_link;
 };
 
-// Writes the entry, replacing the file in one step. Throws ClientError.
+// Writes the entry, replacing the file in one step. Throws client::ClientError.
 void WriteUninstallEntry(const std::string& ini_file, const UninstallEntry& entry);
 // A value of the entry ("DisplayName", "UninstallString", ...), empty when file or key is
 // missing.
 std::string ReadUninstallValue(const std::string& ini_file, const std::string& value_name);
-// Removes the entry; a missing file is no error. Throws ClientError.
+// Removes the entry; a missing file is no error. Throws client::ClientError.
 void RemoveUninstallEntry(const std::string& ini_file);
 
 // Throws "Error: <system text>." for errno when ok is false.
@@ -75,4 +75,4 @@ int CountProcesses(const std::string& program_name, bool all_users);
 // The processes whose resolved program file is exactly this path (one install's programs).
 std::vector<pid_t> FindProcessesOfFile(const std::string& program_path);
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

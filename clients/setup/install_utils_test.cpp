@@ -15,7 +15,7 @@
 #include "clients/shared/client_test_support.h"
 #include "clients/shared/shell_utils.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 namespace {
 
 using client::test::ensure_application;
@@ -37,7 +37,7 @@ TEST(InstallUtils, BitnessOfTheMachineNames) {
 }
 
 TEST(InstallUtils, UninstallEntryRoundTripsEveryText) {
-    TempFolder folder;
+    client::test::TempFolder folder;
     const std::string ini = folder / "install.ini";
     EXPECT_EQ(ReadUninstallValue(ini, "DisplayName"), "");
     UninstallEntry entry;
@@ -72,13 +72,13 @@ TEST(InstallUtils, ElevationAndSystemErrors) {
 // A running program of a name of our own: a copy of sleep.
 TEST(InstallUtils, CountsAndFindsTheRunningProcessesOfAProgram) {
     ensure_application();
-    TempFolder folder;
+    client::test::TempFolder folder;
     const std::string program = folder / "vantrel-count-probe";
     std::filesystem::copy_file("/bin/sleep", program);
     chmod(program.c_str(), 0755);
     EXPECT_EQ(CountProcesses("vantrel-count-probe", true), 0);
-    const auto started =
-        static_cast<pid_t>(RunCommandLine(program, {"30"}, false, std::chrono::milliseconds(0)));
+    const auto started = static_cast<pid_t>(
+        client::RunCommandLine(program, {"30"}, false, std::chrono::milliseconds(0)));
     for (int wait = 0; wait < 100 && FindProcessesOfFile(program).empty(); ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -95,4 +95,4 @@ TEST(InstallUtils, CountsAndFindsTheRunningProcessesOfAProgram) {
 }
 
 }  // namespace
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

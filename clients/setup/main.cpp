@@ -15,7 +15,7 @@
 #include "clients/shared/core_home.h"
 
 int main(int argc, char* argv[]) {
-    using namespace quorvane::client::setup;
+    using namespace quorvane::setup;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (HasSwitch(arguments, "--self-test")) {
         // The installed copy checks the install it belongs to, whatever the caller's home.

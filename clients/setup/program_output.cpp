@@ -7,7 +7,7 @@
 #include <QThread>
 #include <QTimer>
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 namespace {
 
@@ -58,4 +58,4 @@ ProgramOutput RunForOutput(const std::string& program, const std::vector<std::st
     return result;
 }
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 struct ProgramOutput {
     bool started = false;
@@ -18,4 +18,4 @@ struct ProgramOutput {
 ProgramOutput RunForOutput(const std::string& program, const std::vector<std::string>& arguments,
                            std::chrono::milliseconds time_limit);
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

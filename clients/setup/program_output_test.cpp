@@ -8,7 +8,7 @@
 
 #include "clients/shared/client_test_support.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 namespace {
 
 TEST(ProgramOutput, EventsGoOnWhileTheProgramRunsAndItsOutputComesBack) {
@@ -31,4 +31,4 @@ TEST(ProgramOutput, AProgramThatRunsTooLongIsEnded) {
 }
 
 }  // namespace
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

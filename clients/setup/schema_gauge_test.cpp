@@ -10,7 +10,7 @@
 #include "clients/shared/client_test_support.h"
 #include "clients/shared/shell_utils.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 namespace {
 
 using client::test::ensure_application;
@@ -22,12 +22,12 @@ using test::copy_database;
 
 int gauge(const std::string& version, const std::string& database) {
     return static_cast<int>(
-        RunCommandLine(SCHEMA_GAUGE, {version, database}, true, std::chrono::seconds(30)));
+        client::RunCommandLine(SCHEMA_GAUGE, {version, database}, true, std::chrono::seconds(30)));
 }
 
 TEST(SchemaGauge, ExitCodesTellSameOtherAndCannotTell) {
     ensure_application();
-    TempFolder folder;
+    client::test::TempFolder folder;
     const std::string v5 = copy_database(folder, test::kShippedDatabase, "v5.database");
     const std::string v4 = copy_database(folder, test::kVersion4Database, "v4 & 'quoted'.database");
     const std::string text = folder / "notes.database";
@@ -64,13 +64,13 @@ TEST(SchemaGauge, ExitCodesTellSameOtherAndCannotTell) {
             EXPECT_EQ(file_text(c.database), before) << "read-only";
         }
     }
-    EXPECT_EQ(RunCommandLine(SCHEMA_GAUGE, {"5"}, true, std::chrono::seconds(30)), 2);
+    EXPECT_EQ(client::RunCommandLine(SCHEMA_GAUGE, {"5"}, true, std::chrono::seconds(30)), 2);
 }
 
 // Names SQLite would read as a URI or as the in-memory database are the files of that name.
 TEST(SchemaGauge, DatabaseNamesAreFileNames) {
     ensure_application();
-    TempFolder folder;
+    client::test::TempFolder folder;
     copy_database(folder, test::kVersion4Database, "x.db");
     const std::filesystem::path here = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
@@ -83,7 +83,7 @@ TEST(SchemaGauge, DatabaseNamesAreFileNames) {
 
 TEST(SchemaGauge, ALockedDatabaseIsNoOtherVersion) {
     ensure_application();
-    TempFolder folder;
+    client::test::TempFolder folder;
     const std::string v5 = copy_database(folder, test::kShippedDatabase);
     Connection holder(v5);
     holder.execute("begin exclusive; update database_version set version_string = '6';");
@@ -99,7 +99,7 @@ TEST(SchemaGauge, ALockedDatabaseIsNoOtherVersion) {
 
 TEST(SchemaGauge, AMissingProberIsNoOtherVersion) {
     ensure_application();
-    TempFolder folder;
+    client::test::TempFolder folder;
     const std::string v4 = copy_database(folder, test::kVersion4Database);
     const VersionProbe probe = ProbeDatabaseVersion(folder / "schema_gauge", "5", v4);
     EXPECT_EQ(probe.answer, VersionAnswer::unknown);
@@ -107,4 +107,4 @@ TEST(SchemaGauge, AMissingProberIsNoOtherVersion) {
 }
 
 }  // namespace
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

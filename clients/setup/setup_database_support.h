@@ -10,7 +10,7 @@
 
 #include "clients/shared/client_test_support.h"
 
-namespace quorvane::client::setup::test {
+namespace quorvane::setup::test {
 
 inline const std::string kShippedDatabase =
     std::string(VANTREL_CLIENT_TEST_HOME) + "/db/vantrel_desktop_mod_db.database";
@@ -65,4 +65,4 @@ inline std::string copy_database(const client::test::TempFolder& folder, const s
     return to;
 }
 
-}  // namespace quorvane::client::setup::test
+}  // namespace quorvane::setup::test

@@ -16,7 +16,7 @@
 
 #include "clients/setup/core_distribution.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 namespace {
 
@@ -239,4 +239,4 @@ CopyFailureChoice QtSetupDialogs::CopyFailed(QWidget* owner, const QString& mess
                                            : CopyFailureChoice::abort;
 }
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

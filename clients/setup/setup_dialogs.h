@@ -17,7 +17,7 @@ class QListWidget;
 class QPushButton;
 class QWidget;
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 enum class Answer { yes, no, cancel };
 
@@ -109,4 +109,4 @@ class SpreadsheetRunningDialog : public QDialog {
 // removed, each marker made a line break.
 QString ExpandMemoLineBreaks(QString text);
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 bool HasSwitch(const std::vector<std::string>& arguments, const std::string& name) {
     for (const std::string& argument : arguments) {
@@ -23,4 +23,4 @@ void SetHomeFromProgram(const std::string& program_file) {
     }
 }
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

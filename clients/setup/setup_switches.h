@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 bool HasSwitch(const std::vector<std::string>& arguments, const std::string& name);
 
@@ -16,4 +16,4 @@ bool HasSwitch(const std::vector<std::string>& arguments, const std::string& nam
 // (<home>/bin/<program>); nothing when the file is not in a bin/ folder.
 void SetHomeFromProgram(const std::string& program_file);
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -8,7 +8,7 @@
 #include "clients/setup/uninstall.h"
 #include "clients/shared/client_test_support.h"
 
-namespace quorvane::client::setup::test {
+namespace quorvane::setup::test {
 
 // Every entry below the folder: its kind and its bytes or link target.
 inline std::map<std::string, std::string> tree_of(const std::string& folder) {
@@ -37,4 +37,4 @@ inline UninstallOptions removal_of(const std::string& prefix) {
     return options;
 }
 
-}  // namespace quorvane::client::setup::test
+}  // namespace quorvane::setup::test

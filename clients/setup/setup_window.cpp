@@ -30,7 +30,7 @@
 #include "clients/shared/cursor_guard.h"
 #include "clients/shared/shell_utils.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 namespace fs = std::filesystem;
 
@@ -215,7 +215,7 @@ int SetupWindow::version_index() const {
 void SetupWindow::update_install_dir() {
     try {
         install_dir_label->setText("Installing into: " + q(prefix()));
-    } catch (const ClientError& error) {
+    } catch (const client::ClientError& error) {
         install_dir_label->setText(QString::fromUtf8(error.what()));
     }
 }
@@ -252,7 +252,7 @@ std::string SetupWindow::installed_prefix() const {
 }
 
 void SetupWindow::Start() {
-    const TCursorGuard hourglass = NewCursorGuard();
+    const client::TCursorGuard hourglass = client::NewCursorGuard();
     done_ = false;
     if (uninstall_mode_) {
         show_progress("Checking for installed components; please wait...");
@@ -391,7 +391,7 @@ bool SetupWindow::install_after_choices() {
                            version_index()};
     InstallOutcome outcome;
     {
-        const TCursorGuard hourglass = NewCursorGuard();
+        const client::TCursorGuard hourglass = client::NewCursorGuard();
         install_button->setEnabled(false);
         install_button->setDefault(false);
         step_clock_->start();
@@ -407,7 +407,7 @@ bool SetupWindow::install_after_choices() {
 }
 
 std::string SetupWindow::example_folder(bool shared, const std::string& home) const {
-    return shared ? home + "/" + kExampleDataFolder : GetDesktopDir() + kExampleDataFolder;
+    return shared ? home + "/" + kExampleDataFolder : client::GetDesktopDir() + kExampleDataFolder;
 }
 
 void SetupWindow::finish_install(const InstallOutcome& outcome) {
@@ -478,7 +478,7 @@ void SetupWindow::open_documents(const CompletedChoices& choices, const std::str
             continue;
         }
         try {
-            ShellOpen(documents[index].first);
+            client::ShellOpen(documents[index].first);
         } catch (const std::exception& error) {
             dialogs_.Inform(this, documents[index].second, QString::fromUtf8(error.what()));
         }
@@ -488,11 +488,12 @@ void SetupWindow::open_documents(const CompletedChoices& choices, const std::str
 void SetupWindow::RemoveInstall() {
     const bool at_once = HasSwitch(context_.arguments, "--start");
     try {
-        const TCursorGuard hourglass = NewCursorGuard();
+        const client::TCursorGuard hourglass = client::NewCursorGuard();
         version_group->setEnabled(false);
         if (uninstall_prefix_.empty()) {
-            throw ClientError("Fatal uninstall error: No install location logged. Please contact " +
-                              std::string(kSupportAddress) + ".");
+            throw client::ClientError(
+                "Fatal uninstall error: No install location logged. Please contact " +
+                std::string(kSupportAddress) + ".");
         }
         UninstallOptions options;
         options.prefix = uninstall_prefix_;
@@ -545,4 +546,4 @@ void SetupWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -23,7 +23,7 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 struct SetupContext {
     std::vector<std::string> arguments;
@@ -110,4 +110,4 @@ class SetupWindow : public QWidget {
     std::string uninstall_prefix_;
 };
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

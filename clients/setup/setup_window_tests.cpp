@@ -21,7 +21,7 @@
 #include "clients/setup/setup_window.h"
 #include "clients/shared/url_catcher_test_support.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -104,9 +104,9 @@ class ScriptedDialogs : public SetupDialogs {
 struct Machine {
     TestInstallSet set;
     FakeOffice office;
-    TempFolder user;
-    ScopedVariable home{"HOME", user.path()};
-    ScopedVariable config{"XDG_CONFIG_HOME", std::nullopt};
+    client::test::TempFolder user;
+    client::test::ScopedVariable home{"HOME", user.path()};
+    client::test::ScopedVariable config{"XDG_CONFIG_HOME", std::nullopt};
     bool quit = false;
 
     SetupContext context(std::vector<std::string> arguments = {}, std::string program_file = {}) {
@@ -398,4 +398,4 @@ TEST(SetupWindow, OtherWindowsAnswerByTheirButtons) {
 }
 
 }  // namespace
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -10,7 +10,7 @@
 #include "clients/setup/setup_switches.h"
 #include "clients/setup/uninstall.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 namespace fs = std::filesystem;
 
@@ -117,4 +117,4 @@ int RunUnattended(const UnattendedContext& context, std::ostream& out, std::ostr
     }
 }
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

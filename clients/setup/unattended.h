@@ -13,7 +13,7 @@
 
 #include "clients/setup/calc_extension.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 // The argument after the switch (letter case of the switch ignored); empty when there is none.
 std::string SwitchValue(const std::vector<std::string>& arguments, const std::string& name);
@@ -28,4 +28,4 @@ struct UnattendedContext {
 // The exit code: 0 when done without warnings, 1 otherwise.
 int RunUnattended(const UnattendedContext& context, std::ostream& out, std::ostream& errors);
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

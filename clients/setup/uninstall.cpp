@@ -18,7 +18,7 @@
 #include "clients/shared/client_error.h"
 #include "clients/shared/shell_utils.h"
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 namespace fs = std::filesystem;
 
@@ -29,12 +29,12 @@ constexpr std::chrono::milliseconds kPollPause{50};
 
 void check_shared_rights() {
     if (!IsUserAdministrator()) {
-        throw ClientError(
+        throw client::ClientError(
             "Cannot uninstall a shared Vantrel for Spreadsheets installation from a\nnormal "
             "unprivileged account.\n\nYou must have administrator privileges.");
     }
     if (GetTokenElevation() == 0) {
-        throw ClientError(
+        throw client::ClientError(
             "Cannot uninstall a shared Vantrel for Spreadsheets installation\nfrom an "
             "administrator account without root rights.\n\nPlease re-run the uninstaller as "
             "root, for example with sudo.");
@@ -84,8 +84,8 @@ void WaitForSpreadsheetClosed(bool shared, const RunningPrompt& prompt, bool rem
                             "instances before the Vantrel add-in can be configured.")
                    : RunningChoice::abort;
         if (choice == RunningChoice::abort) {
-            throw ClientError(removing ? "Uninstall aborted by user."
-                                       : "Installation aborted by user.");
+            throw client::ClientError(removing ? "Uninstall aborted by user."
+                                               : "Installation aborted by user.");
         }
         if (choice == RunningChoice::ignore) {
             return;
@@ -142,8 +142,9 @@ UninstallResult Uninstall(const UninstallOptions& options) {
     const std::string manifest = options.prefix + "/" + kManifestFile;
     const std::string entry = options.prefix + "/" + kUninstallEntryFile;
     if (!fs::exists(manifest) && !fs::exists(entry)) {
-        throw ClientError("Fatal uninstall error: No install location logged. Please contact " +
-                          std::string(kSupportAddress) + ".");
+        throw client::ClientError(
+            "Fatal uninstall error: No install location logged. Please contact " +
+            std::string(kSupportAddress) + ".");
     }
     WaitForSpreadsheetClosed(options.shared, options.spreadsheet_running, true);
 
@@ -205,7 +206,7 @@ std::string PreviousUninstaller(const std::string& prefix) {
                 return program;
             }
         }
-    } catch (const ClientError&) {
+    } catch (const client::ClientError&) {
         // A damaged manifest or an unreadable program: no uninstaller we can trust.
     }
     return {};
@@ -213,10 +214,10 @@ std::string PreviousUninstaller(const std::string& prefix) {
 
 void RunPreviousUninstaller(const std::string& uninstaller, std::chrono::milliseconds time_limit) {
     const std::int64_t code =
-        RunCommandLine(uninstaller, {"--uninstall", "--start"}, true, time_limit);
+        client::RunCommandLine(uninstaller, {"--uninstall", "--start"}, true, time_limit);
     if (code != 0) {
-        throw ClientError("The uninstaller of the installed version \"" + uninstaller +
-                          "\" ended with exit code " + std::to_string(code) + ".");
+        throw client::ClientError("The uninstaller of the installed version \"" + uninstaller +
+                                  "\" ended with exit code " + std::to_string(code) + ".");
     }
 }
 
@@ -229,7 +230,7 @@ void WriteRemainingItems(const std::string& ini_file, const std::vector<std::str
     ini.setValue(kRemainingKey, list);
     ini.sync();
     if (ini.status() != QSettings::NoError) {
-        throw ClientError("Unable to write the uninstall entry \"" + ini_file + "\".");
+        throw client::ClientError("Unable to write the uninstall entry \"" + ini_file + "\".");
     }
 }
 
@@ -242,4 +243,4 @@ std::vector<std::string> ReadRemainingItems(const std::string& ini_file) {
     return items;
 }
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

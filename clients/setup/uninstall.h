@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 
 // What the user chose while the spreadsheet program runs (the setup window asks).
 enum class RunningChoice { retry, abort, ignore };
@@ -48,8 +48,8 @@ struct UninstallResult {
     bool entry_removed = false;
 };
 
-// The uninstall sequence. Throws ClientError before anything is removed when the user may not
-// remove a shared install, or when the prefix holds no record of an install.
+// The uninstall sequence. Throws client::ClientError before anything is removed when the user may
+// not remove a shared install, or when the prefix holds no record of an install.
 UninstallResult Uninstall(const UninstallOptions& options);
 
 // The uninstaller of an earlier install in the prefix: the program its record names, taken only
@@ -57,11 +57,11 @@ UninstallResult Uninstall(const UninstallOptions& options);
 // empty otherwise (no install, or a record pointing elsewhere).
 std::string PreviousUninstaller(const std::string& prefix);
 // Runs it with "--uninstall" and "--start" (an argument vector, no shell) and waits for it.
-// Throws ClientError when it cannot be started, runs too long or fails.
+// Throws client::ClientError when it cannot be started, runs too long or fails.
 void RunPreviousUninstaller(const std::string& uninstaller, std::chrono::milliseconds time_limit);
 
 // The record's list of what was left ("Remaining" in its "Uninstall" section).
 void WriteRemainingItems(const std::string& ini_file, const std::vector<std::string>& items);
 std::vector<std::string> ReadRemainingItems(const std::string& ini_file);
 
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace quorvane::client::setup {
+namespace quorvane::setup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,7 +53,7 @@ int end_signal(pid_t process) {
 }
 
 TEST(Uninstall, StopsTheServersOfThisInstallOnly) {
-    TempFolder folder;
+    client::test::TempFolder folder;
     const pid_t ours = start_program_in(folder / "home/bin");
     const pid_t other = start_program_in(folder / "other/bin");
     int asked = 0;
@@ -72,7 +72,7 @@ TEST(Uninstall, StopsTheServersOfThisInstallOnly) {
 
 TEST(Uninstall, EndsThePreviewWindowOfTheInstall) {
     ensure_application();
-    TempFolder root;
+    client::test::TempFolder root;
     const std::string home = root / "lib/vantrel-desktop-5";
     {
         InstallManifest manifest(root.path(), kManifestFile);
@@ -89,7 +89,7 @@ TEST(Uninstall, EndsThePreviewWindowOfTheInstall) {
 }
 
 TEST(Uninstall, ARunningSpreadsheetIsReportedUntilTheUserChooses) {
-    TempFolder folder;
+    client::test::TempFolder folder;
     const pid_t office = start_program_in(folder / "program", "soffice.bin");
     std::string shown;
     const auto answer = [&](RunningChoice choice) {
@@ -98,19 +98,19 @@ TEST(Uninstall, ARunningSpreadsheetIsReportedUntilTheUserChooses) {
             return choice;
         };
     };
-    EXPECT_EQ(
-        client_error_of([&] { WaitForSpreadsheetClosed(false, answer(RunningChoice::abort)); }),
-        "Installation aborted by user.");
+    EXPECT_EQ(client::test::client_error_of(
+                  [&] { WaitForSpreadsheetClosed(false, answer(RunningChoice::abort)); }),
+              "Installation aborted by user.");
     EXPECT_NE(shown.find(" instance(s) of LibreOffice running.\nYou need to close these instances"),
               std::string::npos)
         << shown;
-    EXPECT_EQ(client_error_of([&] { WaitForSpreadsheetClosed(false, {}); }),
+    EXPECT_EQ(client::test::client_error_of([&] { WaitForSpreadsheetClosed(false, {}); }),
               "Installation aborted by user.");
-    EXPECT_EQ(client_error_of([&] { WaitForSpreadsheetClosed(false, {}, true); }),
+    EXPECT_EQ(client::test::client_error_of([&] { WaitForSpreadsheetClosed(false, {}, true); }),
               "Uninstall aborted by user.");
-    EXPECT_EQ(
-        client_error_of([&] { WaitForSpreadsheetClosed(false, answer(RunningChoice::ignore)); }),
-        "(no exception)");
+    EXPECT_EQ(client::test::client_error_of(
+                  [&] { WaitForSpreadsheetClosed(false, answer(RunningChoice::ignore)); }),
+              "(no exception)");
     // Retry counts again (ours ends after the first question; an office that another user of
     // this machine runs ends the loop through ignore).
     int asked = 0;
@@ -126,7 +126,7 @@ TEST(Uninstall, ARunningSpreadsheetIsReportedUntilTheUserChooses) {
 
 TEST(Uninstall, TheRecordStaysWithWhatWasLeftWhileWarningsRemain) {
     ensure_application();
-    TempFolder root;
+    client::test::TempFolder root;
     {
         InstallManifest manifest(root.path(), kManifestFile);
         manifest.CreateFolder("lib/vantrel-desktop-5/doc");
@@ -149,10 +149,10 @@ TEST(Uninstall, TheRecordStaysWithWhatWasLeftWhileWarningsRemain) {
     EXPECT_TRUE(second.entry_removed);
     EXPECT_TRUE(tree_of(root.path()).empty());
 
-    EXPECT_EQ(client_error_of([&] { Uninstall(removal_of(root.path())); }),
+    EXPECT_EQ(client::test::client_error_of([&] { Uninstall(removal_of(root.path())); }),
               "Fatal uninstall error: No install location logged. Please contact " +
                   std::string(kSupportAddress) + ".");
 }
 
 }  // namespace
-}  // namespace quorvane::client::setup
+}  // namespace quorvane::setup

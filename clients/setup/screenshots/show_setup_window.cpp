@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace quorvane::client::setup;
+using namespace quorvane::setup;
 
 void save(QWidget& widget, const QString& folder, const QString& name) {
     widget.show();
