@@ -1,5 +1,6 @@
 #include "core/protein/hvk/hvk_reader.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -604,7 +605,16 @@ void HvkReader::resolve_names() {
 }
 
 void HvkReader::make_crosslinks() {
-    for (const auto& [label, endpoints] : crosslinks_) {
+    using Entry = std::pair<const std::string, CrosslinkEndpoints>;
+    std::vector<const Entry*> by_label;
+    by_label.reserve(crosslinks_.size());
+    for (const Entry& entry : crosslinks_) {
+        by_label.push_back(&entry);
+    }
+    std::sort(by_label.begin(), by_label.end(),
+              [](const Entry* a, const Entry* b) { return a->first < b->first; });
+    for (const Entry* entry : by_label) {
+        const auto& [label, endpoints] = *entry;
         position_ = endpoints.position;
         if (endpoints.uses < 2) {
             fail(endpoints.position, "Unmatched crosslink '(" + label + ")' going from residue " +

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 #include <istream>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvane {
@@ -94,7 +94,9 @@ class HvkReader {
     std::string c_terminal_text_;
     Protein* protein_ = nullptr;
     Chain* chain_ = nullptr;
-    std::map<std::string, CrosslinkEndpoints> crosslinks_;
+    // By label; a long text names thousands, each once or twice. The crosslinks are made in
+    // the labels' order.
+    std::unordered_map<std::string, CrosslinkEndpoints> crosslinks_;
 
     std::string put_back_;  // a stack: the next character is at the back
     std::int64_t taken_ = 0;

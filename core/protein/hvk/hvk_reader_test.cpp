@@ -196,6 +196,9 @@ TEST_F(HvkReaderTest, RefusedTexts) {
         {"H-{d}(1)A-OH", "[near character 7] A crosslink label '(1)' must follow a residue."},
         {"H-C(1)AAC(1)C(1)-OH", "[near character 15] Crosslink name '1' is already in use."},
         {"H-C(1)AA-OH", "[near character 5] Unmatched crosslink '(1)' going from residue A1."},
+        // Of several unmatched labels, the first in the labels' order, not the text's.
+        {"H-C(9)C(10)AC(2)-OH",
+         "[near character 9] Unmatched crosslink '(10)' going from residue A2."},
         {"H-C(1)-OH.H-A-(1)",
          "[near character 5] class quorvane::ProteinError: Creating disulfide bridge: 'to' residue "
          "must be a Cys or a Sec."},
