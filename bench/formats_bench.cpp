@@ -83,7 +83,7 @@ void bench_write(benchmark::State& state, Write write, int chain_length = kChain
     for (auto _ : state) {
         std::ostringstream out;
         write(protein, out);
-        benchmark::DoNotOptimize(out.str().size());
+        benchmark::DoNotOptimize(out.tellp());
     }
     state.SetComplexityN(state.range(0));
 }

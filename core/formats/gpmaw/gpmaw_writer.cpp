@@ -55,7 +55,7 @@ class Writing {
             out_ << "\\ID " << protein_.id() << '\n';
         }
         write_sequence();
-        return out_.str();
+        return std::move(out_).str();
     }
 
   private:

@@ -143,7 +143,7 @@ class KivrelExpressionWriter {
                                     : quote_reference_name(diff_.reference->name));
         write_appends();
         residues_.write_definitions();
-        return out_.str();
+        return std::move(out_).str();
     }
 
   private:

@@ -124,7 +124,7 @@ class Writing {
              << std::llround(sequence_mass(protein_)) << " MW;\n";
         write_sequence();
         out_ << "//\n";
-        return out_.str();
+        return std::move(out_).str();
     }
 
   private:
