@@ -34,7 +34,9 @@ struct Input {
         return b;
     }
     std::string text() {
-        const std::size_t length = std::min<std::size_t>(byte(), bytes.size());
+        // The length byte is taken before what is left is measured.
+        const std::size_t wanted = byte();
+        const std::size_t length = std::min(wanted, bytes.size());
         std::string result(bytes.substr(0, length));
         bytes.remove_prefix(length);
         return result;

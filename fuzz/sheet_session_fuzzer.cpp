@@ -40,7 +40,9 @@ class Script {
         return value;
     }
     std::string bytes() {
-        const std::size_t size = std::min<std::size_t>(byte(), rest_.size());
+        // The length byte is taken before what is left is measured.
+        const std::size_t wanted = byte();
+        const std::size_t size = std::min(wanted, rest_.size());
         std::string text(rest_.substr(0, size));
         rest_.remove_prefix(size);
         return text;
