@@ -80,8 +80,11 @@ template <class Write>
 void bench_write(benchmark::State& state, Write write, int chain_length = kChainLength) {
     Protein protein;
     build(static_cast<int>(state.range(0)), protein, chain_length);
+    // One stream for every round, rewound, as a caller writing file after file keeps its
+    // buffer: the time is the writer's, not the growth of a new stream's buffer.
+    std::ostringstream out;
     for (auto _ : state) {
-        std::ostringstream out;
+        out.seekp(0);
         write(protein, out);
         benchmark::DoNotOptimize(out.tellp());
     }

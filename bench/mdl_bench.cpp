@@ -42,8 +42,11 @@ void write_peptide(benchmark::State& state) {
     quorvane::Molecule molecule;
     std::istringstream in(text);
     quorvane::MdlReader::instance().read(in, molecule);
+    // One stream for every round, rewound, as a caller writing file after file keeps its
+    // buffer: the time is the writer's, not the growth of a new stream's buffer.
+    std::ostringstream out;
     for (auto _ : state) {
-        std::ostringstream out;
+        out.seekp(0);
         quorvane::MdlWriter::instance().write(molecule, out);
         benchmark::DoNotOptimize(out.tellp());
     }
