@@ -15,14 +15,17 @@
 #include <cppuhelper/implbase5.hxx>
 #include <cppuhelper/implementationentry.hxx>
 #include <cppuhelper/supportsservice.hxx>
+#include <cppuhelper/weakref.hxx>
 #include <org/quorvane/vantrel/XVantrelFunctions.hpp>
 #include <org/quorvane/vantrel/XVantrelServer.hpp>
 
+#include <algorithm>
 #include <mutex>
 
 #include "clients/sheetserver/calc/addin_home.h"
 #include "clients/sheetserver/calc/addin_values.h"
 #include "clients/sheetserver/calc/cell_pictures.h"
+#include "clients/sheetserver/calc/document_calls.h"
 #include "clients/sheetserver/calc/result_cache.h"
 #include "clients/sheetserver/calc/shared_server.h"
 #include "clients/sheetserver/error_text.h"
@@ -41,12 +44,15 @@ const OUString kFunctionsName = "org.quorvane.vantrel.VantrelFunctions";
 const OUString kServerName = "org.quorvane.vantrel.VantrelServer";
 const OUString kAddInService = "com.sun.star.sheet.AddIn";
 const OUString kCategory = "Add-In";
-const std::string kImageFunction = "VANTREL_IMAGE";
 
 Launch installed_server() {
     const std::string home = find_home();
     return {server_program(home), {"VANTREL_FOR_SPREADSHEETS_5_HOME=" + home}, home};
 }
+
+// The arguments of the calls read ahead of Calc at most, so that a document of large cells
+// costs no unbounded memory.
+constexpr std::size_t kReadAheadBytes = 32u << 20;
 
 // What every instance of the components shares: one server, its answers, the pictures, the
 // latest error.
@@ -80,6 +86,49 @@ class AddinState {
         answers_.store(dispid, arguments, std::move(answer), asked_at);
     }
 
+    // While Calc loads a document it calculates every cell, one call after another, each a
+    // round trip to the server. So at a loading document's first call its other calls are
+    // read and asked as one stream, and their answers kept as any answer is: the cells then
+    // find them. Nothing is read for a loaded document, whose first call may be one edited
+    // cell, nor when no answer would be kept.
+    void read_ahead(const Reference<css::beans::XPropertySet>& document) {
+        if (!document.is() || !first_call_of(document) || !loading(document)) {
+            return;
+        }
+        follow_server();
+        if (!answers_.keeping()) {
+            return;
+        }
+        std::vector<Question> questions;
+        std::uint64_t asked_at = 0;
+        try {
+            for (Question& question : document_questions(document, kReadAheadBytes)) {
+                if (!answers_.find(question.dispid, question.arguments, asked_at)) {
+                    questions.push_back(std::move(question));
+                }
+            }
+        } catch (const css::uno::Exception&) {
+            return;  // a document that cannot be read is calculated cell by cell
+        } catch (const CallFailed&) {
+            return;
+        }
+        if (questions.empty()) {
+            return;
+        }
+        const auto given = server_.invoke_all(Target::Functions, questions);
+        for (std::size_t i = 0; i < questions.size(); ++i) {
+            if (given[i]) {
+                remember(questions[i].dispid, questions[i].arguments, *given[i], asked_at);
+            }
+        }
+        std::lock_guard lock(mutex_);
+        asked_ahead_ += questions.size();
+    }
+    std::uint64_t asked_ahead() {
+        std::lock_guard lock(mutex_);
+        return asked_ahead_;
+    }
+
     void set_latest_error(const std::string& text) {
         std::lock_guard lock(mutex_);
         latest_error_ = text;
@@ -91,6 +140,31 @@ class AddinState {
 
   private:
     void on_event(const std::string& event) { pictures_.on_event(event); }
+
+    // True once for each document: its first call. Documents are held weakly, those closed
+    // since are forgotten.
+    bool first_call_of(const Reference<css::beans::XPropertySet>& document) {
+        std::lock_guard lock(mutex_);
+        std::erase_if(called_, [](const css::uno::WeakReference<css::beans::XPropertySet>& known) {
+            return !Reference<css::beans::XPropertySet>(known).is();
+        });
+        for (const auto& known : called_) {
+            if (Reference<css::beans::XPropertySet>(known) == document) {
+                return false;
+            }
+        }
+        called_.emplace_back(document);
+        return true;
+    }
+
+    static bool loading(const Reference<css::beans::XPropertySet>& document) {
+        try {
+            bool loaded = true;
+            return (document->getPropertyValue("IsLoaded") >>= loaded) && !loaded;
+        } catch (const css::uno::Exception&) {
+            return false;
+        }
+    }
 
     // A server started anew may work in another home: answers are kept afresh, for its
     // database folder.
@@ -110,6 +184,8 @@ class AddinState {
     CellPictures pictures_;
     std::mutex mutex_;
     std::string latest_error_;
+    std::vector<css::uno::WeakReference<css::beans::XPropertySet>> called_;
+    std::uint64_t asked_ahead_ = 0;
 };
 
 // A worksheet function by name, the renderer's included; null when there is none.
@@ -126,15 +202,15 @@ const MethodSpec* worksheet_method(const OUString& name) {
     return nullptr;
 }
 
-// The method's argument for the interface's parameter number: VANTREL_IMAGE's interface has
-// the calling document before the method's own arguments.
+// The method's argument for the interface's parameter number: the interface has the calling
+// document before the method's own arguments.
 const sheetserver::ParameterSpec* worksheet_parameter(const OUString& function,
                                                       sal_Int32 position) {
     const MethodSpec* method = worksheet_method(function);
     if (method == nullptr) {
         return nullptr;
     }
-    const sal_Int32 index = method->name == kImageFunction ? position - 1 : position;
+    const sal_Int32 index = position - 1;
     if (index < 0 || static_cast<std::size_t>(index) >= method->parameter_count()) {
         return nullptr;
     }
@@ -218,8 +294,10 @@ class VantrelFunctions
 
   private:
     template <class Result, class... Arguments>
-    Result forward(std::int32_t dispid, const Arguments&... arguments) {
+    Result forward(std::int32_t dispid, const Reference<css::beans::XPropertySet>& document,
+                   const Arguments&... arguments) {
         AddinState& state = AddinState::instance(context_);
+        state.read_ahead(document);
         std::vector<sheetserver::Value> values;
         std::uint64_t asked_at = 0;
         try {
@@ -295,6 +373,9 @@ class VantrelServer : public cppu::WeakImplHelper2<org::quorvane::vantrel::XVant
         return from_utf8(sheetserver::clean_error_text(state_.latest_error()));
     }
     void SAL_CALL clearLatestError() override { state_.set_latest_error(""); }
+    sal_Int64 SAL_CALL questionsAskedAhead() override {
+        return static_cast<sal_Int64>(state_.asked_ahead());
+    }
     OUString SAL_CALL homeFolder() override { return from_utf8(find_home()); }
 
     OUString SAL_CALL getImplementationName() override { return kServerName; }

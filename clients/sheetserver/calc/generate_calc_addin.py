@@ -23,8 +23,11 @@ IDL_TYPES = {"text": "string", "integer": "long", "double": "double", "boolean":
 CPP_PARAMETER_TYPES = {"string": "const ::rtl::OUString&", "any": "const ::css::uno::Any&",
                        "double": "double"}
 CPP_RESULT_TYPES = {"string": "::rtl::OUString", "long": "::sal_Int32", "double": "double"}
-# The cell renderer's worksheet function, which is given its document.
+# The cell renderer's worksheet function.
 IMAGE_FUNCTION = "VANTREL_IMAGE"
+# Calc passes the calling document for a first parameter of this type, and leaves it out of the
+# Function Wizard: every function is given its document, so that the component can read the
+# document's other calls ahead of Calc.
 DOCUMENT_PARAMETER = ("com::sun::star::beans::XPropertySet", "document")
 
 # The functions server as the menu commands reach it: the same process as the worksheet
@@ -41,6 +44,8 @@ interface XVantrelServer : com::sun::star::uno::XInterface {
     void clearLatestError();
     // The home folder of the installed programs; empty when none is found.
     string homeFolder();
+    // How many worksheet questions were asked ahead of the cells of loading documents.
+    hyper questionsAskedAhead();
 };
 
 service VantrelServer : XVantrelServer;
@@ -70,11 +75,8 @@ def idl_kind(parameter):
 
 def interface_parameters(method):
     """(IDL type, name) of each parameter as the interface declares it."""
-    parameters = [(idl_kind(p), idl_name(p["name"])) for p in method["parameters"]]
-    if method["name"] == IMAGE_FUNCTION:
-        # Calc passes the calling document for a first parameter of this type.
-        parameters.insert(0, DOCUMENT_PARAMETER)
-    return parameters
+    return [DOCUMENT_PARAMETER] + [(idl_kind(p), idl_name(p["name"]))
+                                   for p in method["parameters"]]
 
 
 def idl_text(methods):
@@ -105,8 +107,7 @@ def cpp_methods(methods):
         if method["name"] == IMAGE_FUNCTION:
             body = "return image(%s);" % names
         else:
-            body = "return forward<%s>(%d%s);" % (result, method["dispid"],
-                                                  ", " + names if names else "")
+            body = "return forward<%s>(%d, %s);" % (result, method["dispid"], names)
         lines += ["%s SAL_CALL %s(%s) override {" % (result, method["name"], declared),
                   "    " + body, "}"]
     return "\n".join(lines) + "\n"

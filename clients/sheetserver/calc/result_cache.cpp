@@ -132,8 +132,7 @@ void ResultCache::store(std::int32_t dispid, const std::vector<sheetserver::Valu
                         Answer answer, std::uint64_t asked_at) {
     std::lock_guard lock(mutex_);
     follow_changes();
-    const Clock::time_point latest{Clock::duration(latest_change_.load())};
-    if (!watching_ || changes_followed_ != asked_at || Clock::now() - latest < settling_) {
+    if (!watching_ || changes_followed_ != asked_at || settling()) {
         return;
     }
     std::string key = key_of(dispid, arguments);
@@ -150,6 +149,17 @@ void ResultCache::store(std::int32_t dispid, const std::vector<sheetserver::Valu
     if (newer_.insert_or_assign(std::move(key), std::move(answer)).second) {
         newer_bytes_ += bytes;
     }
+}
+
+bool ResultCache::keeping() {
+    std::lock_guard lock(mutex_);
+    follow_changes();
+    return watching_ && !settling();
+}
+
+bool ResultCache::settling() const {
+    const Clock::time_point latest{Clock::duration(latest_change_.load())};
+    return Clock::now() - latest < settling_;
 }
 
 void ResultCache::follow_changes() {

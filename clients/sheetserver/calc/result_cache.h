@@ -50,9 +50,12 @@ class ResultCache {
                                std::uint64_t& asked_at);
     void store(std::int32_t dispid, const std::vector<sheetserver::Value>& arguments, Answer answer,
                std::uint64_t asked_at);
+    // Whether an answer given now would be kept: the folder is watched and has settled.
+    bool keeping();
 
   private:
     void follow_changes();  // forgets everything once the folder changed
+    bool settling() const;  // the folder changed within the settling time
     void forget();
     void stop_watching();
     void watch_events(int watch_fd, int stop_fd);

@@ -123,8 +123,10 @@ TEST_F(ResultCacheTest, AChangeInTheDatabaseFolderForgetsEveryAnswer) {
         asker_.asked(kMass, kPeptide, {false, 1.0});
         ASSERT_TRUE(asker_.ask(kMass, kPeptide));
 
+        EXPECT_TRUE(cache_.keeping());
         c.change();
         EXPECT_TRUE(asker_.forgotten(kMass, kPeptide));
+        EXPECT_FALSE(cache_.keeping()) << "while the change settles";
 
         EXPECT_FALSE(asker_.asked(kMass, kPeptide, {false, 2.0}));
         EXPECT_FALSE(asker_.ask(kMass, kPeptide)) << "kept while the change settles";
@@ -153,6 +155,7 @@ TEST_F(ResultCacheTest, KeepsNothingWithoutAFolderToWatch) {
     std::this_thread::sleep_for(kSettling);
     EXPECT_FALSE(asker_.asked(kMass, kPeptide, {false, 1.0}));
     EXPECT_FALSE(asker_.ask(kMass, kPeptide)) << "the watched folder went";
+    EXPECT_FALSE(cache_.keeping());
 
     for (const std::string& folder : {""s, folder_ / "missing"}) {
         ResultCache cache{1u << 20, 0ms};
@@ -160,6 +163,7 @@ TEST_F(ResultCacheTest, KeepsNothingWithoutAFolderToWatch) {
         Asker asker{cache};
         EXPECT_FALSE(asker.asked(kMass, kPeptide, {false, 1.0}));
         EXPECT_FALSE(asker.ask(kMass, kPeptide)) << folder;
+        EXPECT_FALSE(cache.keeping()) << folder;
     }
 }
 

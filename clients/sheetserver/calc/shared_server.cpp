@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <exception>
+
 #include <utility>
 
 #include "clients/sheetserver/cell_renderer_object.h"
@@ -68,6 +70,59 @@ Value SharedServer::invoke(Target target, std::int32_t dispid, std::vector<Value
 Value SharedServer::output(Target target, std::int32_t index) {
     std::lock_guard lock(call_mutex_);
     return result_of({RequestKind::Output, object(target), index});
+}
+
+std::vector<std::optional<Answer>> SharedServer::invoke_all(
+    Target target, const std::vector<Question>& questions) {
+    std::vector<std::optional<Answer>> answers(questions.size());
+    std::lock_guard lock(call_mutex_);
+    std::uint32_t id = 0;
+    try {
+        id = object(target);
+    } catch (const CallFailed&) {
+        return answers;
+    }
+    std::string stream;
+    std::vector<std::size_t> sent;
+    for (std::size_t i = 0; i < questions.size(); ++i) {
+        try {
+            stream += sheetserver::framed(sheetserver::encode_request(
+                {RequestKind::Invoke, id, questions[i].dispid, questions[i].arguments}));
+            sent.push_back(i);
+        } catch (const sheetserver::ProtocolError&) {
+            // Not sent: asked alone, it fails with its own reason.
+        }
+    }
+    Connection& current = *connection_;
+    // The server reads a request only after writing the previous reply, so requests are
+    // written on a thread of their own while the replies are read here.
+    std::thread writer([&current, &stream] {
+        try {
+            current.client.send_bytes(stream);
+        } catch (const std::exception&) {
+            // The reading below meets the same end of the server.
+        }
+    });
+    try {
+        for (const std::size_t index : sent) {
+            const Reply reply = next_reply(current);
+            if (reply.status == ReplyStatus::Done || reply.status == ReplyStatus::MethodFailed) {
+                answers[index] =
+                    Answer{reply.status == ReplyStatus::MethodFailed,
+                           reply.status == ReplyStatus::Done ? reply.value : text_of(reply.value)};
+            }
+        }
+    } catch (const std::exception&) {
+        // Ends a writer that waits for a server that no longer reads.
+        if (current.client.process_id() > 0) {
+            ::kill(current.client.process_id(), SIGKILL);
+        }
+        writer.join();
+        drop_connection(true);
+        return answers;
+    }
+    writer.join();
+    return answers;
 }
 
 void SharedServer::start_early(std::int32_t dispid) {
@@ -158,24 +213,28 @@ Value SharedServer::result_of(const Request& request) {
 Reply SharedServer::exchange(const Request& request) {
     Connection& current = connection();
     try {
-        if (!current.reader.joinable()) {
-            return current.client.call(request);
-        }
         current.client.send_bytes(sheetserver::framed(sheetserver::encode_request(request)));
-        std::unique_lock lock(current.mutex);
-        current.ready.wait(lock, [&] { return !current.replies.empty() || !current.gone.empty(); });
-        if (current.replies.empty()) {
-            throw std::runtime_error(current.gone);
-        }
-        Reply reply = std::move(current.replies.front());
-        current.replies.pop_front();
-        return reply;
+        return next_reply(current);
     } catch (const std::exception& error) {
         const std::string reason = error.what();
         drop_connection(true);
         throw CallFailed("The Vantrel functions server stopped (" + reason +
                          "); the next call starts it again.");
     }
+}
+
+Reply SharedServer::next_reply(Connection& current) {
+    if (!current.reader.joinable()) {
+        return current.client.read_reply();
+    }
+    std::unique_lock lock(current.mutex);
+    current.ready.wait(lock, [&] { return !current.replies.empty() || !current.gone.empty(); });
+    if (current.replies.empty()) {
+        throw std::runtime_error(current.gone);
+    }
+    Reply reply = std::move(current.replies.front());
+    current.replies.pop_front();
+    return reply;
 }
 
 void SharedServer::read_frames(Connection& current) {

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "clients/sheetserver/calc/result_cache.h"
 #include "clients/sheetserver/sheet_protocol.h"
 
 namespace quorvane::calc {
@@ -44,6 +45,12 @@ class CallFailed : public std::runtime_error {
 // The object a call goes to: the functions object or the cell renderer.
 enum class Target { Functions, Renderer };
 
+// A method and its arguments, to be asked among many.
+struct Question {
+    std::int32_t dispid = 0;
+    std::vector<sheetserver::Value> arguments;
+};
+
 struct Launch {
     std::string program;
     std::vector<std::string> environment;  // "NAME=value" entries added to the office's own
@@ -62,6 +69,12 @@ class SharedServer {
     // The method's result; throws CallFailed.
     sheetserver::Value invoke(Target target, std::int32_t dispid,
                               std::vector<sheetserver::Value> arguments);
+    // The answers to many questions asked as one stream: every request is written before the
+    // replies are read, so the server answers one after another without waiting for the caller.
+    // A question the server could not answer (one it refused, or all from where it stopped)
+    // has none; such a question fails the same way again only when asked through invoke().
+    std::vector<std::optional<Answer>> invoke_all(Target target,
+                                                  const std::vector<Question>& questions);
     // An output parameter of the target's latest successful call.
     sheetserver::Value output(Target target, std::int32_t index);
     // Starts the server on a thread of its own and has it answer the method (one without
@@ -81,6 +94,7 @@ class SharedServer {
     Connection& connection();
     std::uint32_t object(Target target);
     sheetserver::Reply exchange(const sheetserver::Request& request);
+    sheetserver::Reply next_reply(Connection& connection);
     sheetserver::Value result_of(const sheetserver::Request& request);
     void read_frames(Connection& connection);
     void dispatch_events();

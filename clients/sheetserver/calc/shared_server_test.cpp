@@ -48,6 +48,71 @@ TEST(SharedServer, AnswersAndReportsTheMethodsOwnFailure) {
     EXPECT_EQ(server.process_id(), first) << "a failed method keeps the server";
 }
 
+// The answer one call gets, a value or the method's failure; none when the server could not
+// answer.
+std::optional<Answer> answer_of(SharedServer& server, const Question& question) {
+    try {
+        return Answer{false, server.invoke(Target::Functions, question.dispid, question.arguments)};
+    } catch (const CallFailed& failure) {
+        return failure.by_method() ? std::optional(Answer{true, std::string(failure.what())})
+                                   : std::nullopt;
+    }
+}
+
+// Many questions asked as one stream get the answers that each would get asked alone, in
+// order: values and the methods' failures, repeated questions alike, with or without the
+// renderer's reader; a question the server refuses has none, and costs the others nothing.
+TEST(SharedServer, AStreamOfQuestionsGetsTheAnswersOfSingleCalls) {
+    std::vector<Question> questions;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string peptide =
+            "H-" +
+            std::string(static_cast<std::size_t>(i % 40 + 1), "ACDEFGHIKLMNPQRSTVWY"[i % 20]) +
+            "-OH";
+        questions.push_back({kFormula, {peptide}});
+        if (i % 7 == 0) {
+            questions.push_back({kFormulaMult, {"H2O"s, i % 2 == 0 ? 2.5 : double(i)}});
+        }
+        if (i % 11 == 0) {
+            questions.push_back({kMwMono, {"[Nope" + std::to_string(i) + "]-CYI-OH"}});
+        }
+    }
+    questions.push_back({kFormula, {std::string(sheetserver::kMaxTextBytes + 1, 'A')}});
+    questions.push_back({kMwMono, {kPeptide}});
+    for (const bool with_renderer : {false, true}) {
+        SCOPED_TRACE(with_renderer ? "with a cell renderer" : "functions only");
+        SharedServer server(test_server, [](const std::string&) {});
+        server.invoke(Target::Functions, kMwMono, {kPeptide});
+        if (with_renderer) {
+            server.invoke(Target::Renderer, dispid::VANTREL_IMAGE, {"doc"s, "pep"s, kPeptide});
+        }
+        const pid_t pid = server.process_id();
+        const auto answers = server.invoke_all(Target::Functions, questions);
+        ASSERT_EQ(answers.size(), questions.size());
+        EXPECT_EQ(server.process_id(), pid);
+        EXPECT_FALSE(answers[answers.size() - 2]) << "a text longer than the server takes";
+        for (std::size_t i = 0; i < questions.size(); ++i) {
+            ASSERT_EQ(answers[i], answer_of(server, questions[i])) << i;
+        }
+        EXPECT_EQ(server.process_id(), pid);
+    }
+}
+
+// A server that died before or during a stream leaves the rest unanswered; the next call
+// starts a new one.
+TEST(SharedServer, AStreamToAServerThatDiedLeavesItsQuestionsUnanswered) {
+    SharedServer server(test_server, nullptr);
+    const Value mass = server.invoke(Target::Functions, kMwMono, {kPeptide});
+    const pid_t first = server.process_id();
+    ASSERT_EQ(kill(first, SIGKILL), 0);
+    const std::vector<Question> questions(500, Question{kMwMono, {kPeptide}});
+    for (const auto& answer : server.invoke_all(Target::Functions, questions)) {
+        EXPECT_FALSE(answer);
+    }
+    EXPECT_EQ(server.invoke(Target::Functions, kMwMono, {kPeptide}), mass);
+    EXPECT_NE(server.process_id(), first);
+}
+
 // The server dies between two calls (or during one): that call fails, the next one starts a
 // new server and answers.
 TEST(SharedServer, AServerThatDiedCostsOneCall) {
