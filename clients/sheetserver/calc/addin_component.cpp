@@ -20,6 +20,7 @@
 #include <org/quorvane/vantrel/XVantrelServer.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "clients/sheetserver/calc/addin_home.h"
@@ -144,7 +145,12 @@ class AddinState {
     // True once for each document: its first call. Documents are held weakly, those closed
     // since are forgotten.
     bool first_call_of(const Reference<css::beans::XPropertySet>& document) {
+        // Calc calls for one document after another: the latest needs no lock and no query.
+        if (document.get() == latest_document_.load(std::memory_order_relaxed)) {
+            return false;
+        }
         std::lock_guard lock(mutex_);
+        latest_document_ = document.get();
         std::erase_if(called_, [](const css::uno::WeakReference<css::beans::XPropertySet>& known) {
             return !Reference<css::beans::XPropertySet>(known).is();
         });
@@ -185,6 +191,7 @@ class AddinState {
     std::mutex mutex_;
     std::string latest_error_;
     std::vector<css::uno::WeakReference<css::beans::XPropertySet>> called_;
+    std::atomic<const void*> latest_document_{nullptr};
     std::uint64_t asked_ahead_ = 0;
 };
 
