@@ -38,7 +38,60 @@ void erase_value(std::pmr::vector<int>& values, int value) {
     }
 }
 
+// The table starts with room for this many cells and doubles when half full.
+constexpr std::size_t kFirstSlots = 1024;
+
+// Neighbouring cells spread over the table (Fibonacci hashing of the cell number).
+std::uint64_t spread(std::int64_t cell) {
+    return static_cast<std::uint64_t>(cell) * 0x9E3779B97F4A7C15ULL;
+}
+
 }  // namespace
+
+CellLists::CellLists(std::pmr::memory_resource* lists_memory)
+    : lists_memory_(lists_memory), cells_(kFirstSlots), lists_of_(kFirstSlots, -1) {}
+
+std::size_t CellLists::slot_of(Cell cell) const {
+    const std::size_t mask = cells_.size() - 1;
+    std::size_t slot = static_cast<std::size_t>(spread(cell) >> 32) & mask;
+    while (lists_of_[slot] >= 0 && cells_[slot] != cell) {
+        slot = (slot + 1) & mask;
+    }
+    return slot;
+}
+
+CellLists::List& CellLists::operator[](Cell cell) {
+    std::size_t slot = slot_of(cell);
+    if (lists_of_[slot] < 0) {
+        if (2 * (lists_.size() + 1) > cells_.size()) {
+            grow();
+            slot = slot_of(cell);
+        }
+        cells_[slot] = cell;
+        lists_of_[slot] = static_cast<int>(lists_.size());
+        lists_.emplace_back(lists_memory_);
+    }
+    return lists_[static_cast<std::size_t>(lists_of_[slot])];
+}
+
+const CellLists::List* CellLists::find(Cell cell) const {
+    const std::size_t slot = slot_of(cell);
+    return lists_of_[slot] < 0 ? nullptr : &lists_[static_cast<std::size_t>(lists_of_[slot])];
+}
+
+void CellLists::grow() {
+    std::vector<Cell> cells(2 * cells_.size());
+    std::vector<int> lists_of(2 * cells_.size(), -1);
+    std::swap(cells, cells_);
+    std::swap(lists_of, lists_of_);
+    for (std::size_t old = 0; old < cells.size(); ++old) {
+        if (lists_of[old] >= 0) {
+            const std::size_t slot = slot_of(cells[old]);
+            cells_[slot] = cells[old];
+            lists_of_[slot] = lists_of[old];
+        }
+    }
+}
 
 double clearance_of(const Atom& atom) {
     return is_residue_pseudo_atom(atom.element) ? kResidueCircleClearance : kClashDistance;
@@ -191,11 +244,11 @@ double ClashGrid::atom_atom_clash(const Atom& atom, const Atom& other) const {
 
 template <class Visit>
 void ClashGrid::visit_bonds_near(const Atom& atom, Visit&& visit) const {
-    const auto found = bonds_.find(cell_of(atom.x, atom.y));
-    if (found == bonds_.end()) {
+    const CellLists::List* found = bonds_.find(cell_of(atom.x, atom.y));
+    if (found == nullptr) {
         return;
     }
-    for (const int bond : found->second) {
+    for (const int bond : *found) {
         visit(*molecule_.bonds[static_cast<std::size_t>(bond)]);
     }
 }
@@ -203,11 +256,11 @@ void ClashGrid::visit_bonds_near(const Atom& atom, Visit&& visit) const {
 template <class Visit>
 void ClashGrid::visit_atoms_near_bond(const Bond& bond, Visit&& visit) const {
     visit_cells_of(bond, [&](Cell cell) {
-        const auto found = atoms_.find(cell);
-        if (found == atoms_.end()) {
+        const CellLists::List* found = atoms_.find(cell);
+        if (found == nullptr) {
             return;
         }
-        for (const int atom : found->second) {
+        for (const int atom : *found) {
             visit(*molecule_.atoms[static_cast<std::size_t>(atom)]);
         }
     });
@@ -219,11 +272,11 @@ void ClashGrid::visit_atoms_near(const Atom& atom, Visit&& visit) const {
     const std::int64_t y = cell_index(atom.y);
     for (std::int64_t row = y - 1; row <= y + 1; ++row) {
         for (std::int64_t column = x - 1; column <= x + 1; ++column) {
-            const auto found = atoms_.find(row * kRowStride + column);
-            if (found == atoms_.end()) {
+            const CellLists::List* found = atoms_.find(row * kRowStride + column);
+            if (found == nullptr) {
                 continue;
             }
-            for (const int other : found->second) {
+            for (const int other : *found) {
                 visit(*molecule_.atoms[static_cast<std::size_t>(other)]);
             }
         }

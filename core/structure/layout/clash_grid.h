@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <memory_resource>
-#include <unordered_map>
 #include <vector>
 
 #include "core/molecule/model/molecule.h"
@@ -32,6 +31,32 @@ struct Clash {
     int atom = -1;
     int bond = -1;
     int other_atom = -1;
+};
+
+// The lists of the grid's cells that hold something, found by cell in an open-addressing
+// table: a look-up touches the table once and the list, where a node-based map would touch a
+// bucket, a node and the list, each far from the last in a drawing of thousands of residues.
+class CellLists {
+  public:
+    using Cell = std::int64_t;
+    using List = std::pmr::vector<int>;
+
+    explicit CellLists(std::pmr::memory_resource* lists_memory);
+
+    // The cell's list, made empty at first.
+    List& operator[](Cell cell);
+    // Null for a cell that never held anything.
+    const List* find(Cell cell) const;
+
+  private:
+    std::size_t slot_of(Cell cell) const;
+    void grow();
+
+    std::pmr::memory_resource* lists_memory_;
+    // Per slot: the cell and its list's index, -1 for a free slot. A power of two long.
+    std::vector<Cell> cells_;
+    std::vector<int> lists_of_;
+    std::vector<List> lists_;
 };
 
 class ClashGrid {
@@ -79,8 +104,8 @@ class ClashGrid {
     // all together with it: they are taken from one arena rather than from the heap one by
     // one.
     std::pmr::monotonic_buffer_resource arena_;
-    std::pmr::unordered_map<Cell, std::pmr::vector<int>> atoms_{&arena_};
-    std::pmr::unordered_map<Cell, std::pmr::vector<int>> bonds_{&arena_};
+    CellLists atoms_{&arena_};
+    CellLists bonds_{&arena_};
 };
 
 }  // namespace quorvane
