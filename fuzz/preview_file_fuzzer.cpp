@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace quorvane::preview;
+using namespace quorvane::client;
 
 void check(bool condition) {
     if (!condition) {

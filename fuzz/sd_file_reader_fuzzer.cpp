@@ -33,7 +33,7 @@ bool same_name(const std::string& a, const std::string& b) {
 
 // A record read has a molfile that ends at "M  END" and items with names and values that are
 // not empty, no two names alike.
-void check_record(const TSDFileReader& reader) {
+void check_record(const client::TSDFileReader& reader) {
     check(reader.Molfile().ends_with("M  END\r\n"));
     const auto& fields = reader.Fields();
     for (std::size_t k = 0; k < fields.size(); ++k) {
@@ -49,7 +49,7 @@ void check_record(const TSDFileReader& reader) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    TSDFileReader reader;
+    client::TSDFileReader reader;
     reader.OpenText(std::string(reinterpret_cast<const char*>(data), size), "fuzz.sdf");
     // Every call but the last takes at least one line.
     for (std::size_t calls = 0;; ++calls) {
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             check_record(reader);
-        } catch (const SDFileReaderError&) {
+        } catch (const client::SDFileReaderError&) {
         }
         check(reader.BytesRead() <= 3 * static_cast<std::uint64_t>(size) + 2);
     }

@@ -45,7 +45,7 @@ struct Input {
 
 struct Record {
     std::string molfile;  // as the reader gives it: each line with CR LF
-    std::vector<SDField> fields;
+    std::vector<client::SDField> fields;
 };
 
 // The molfile the reader should give back for a text the writer took: trailing line breaks
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Record> records;
     bool in_record = false;
     {
-        SDFileWriter writer(file);
+        client::SDFileWriter writer(file);
         while (!input.empty()) {
             const std::uint8_t kind = input.byte() % 3;
             try {
@@ -126,13 +126,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     check(in_record);
                     in_record = false;
                 }
-            } catch (const SDFileWriterError&) {
+            } catch (const client::SDFileWriterError&) {
             }
         }
         writer.Close();
     }
 
-    TSDFileReader reader;
+    client::TSDFileReader reader;
     reader.OpenFile(file);
     for (const Record& record : records) {
         check(reader.NextRecord());

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string chunk(reinterpret_cast<const char*>(data), size);
     std::uint64_t given = 0;
-    TSDFileReader reader;
-    reader.OpenLines(TextLineReader::from_chunks([&] {
+    client::TSDFileReader reader;
+    reader.OpenLines(client::TextLineReader::from_chunks([&] {
                          given += chunk.size();
                          return chunk;
                      }),
@@ -38,9 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;  // a Ctrl-Z in the input ends it
             }
             check(reader.Molfile().ends_with("M  END\r\n"));
-        } catch (const SDFileReaderError&) {
+        } catch (const client::SDFileReaderError&) {
         }
-        check(given - before <= 5 * TSDFileReader::max_part_length + 2 * chunk.size() + 65536);
+        check(given - before <=
+              5 * client::TSDFileReader::max_part_length + 2 * chunk.size() + 65536);
     }
     return 0;
 }

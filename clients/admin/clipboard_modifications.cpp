@@ -24,7 +24,7 @@ void set_type(ClipboardModification& record, const std::string& type) {
 
 std::vector<ClipboardModification> ReadClipboardModifications(std::string_view sd_text) {
     std::vector<ClipboardModification> records;
-    TSDFileReader reader;
+    client::TSDFileReader reader;
     reader.OpenText(std::string(sd_text), "clipboard");
     while (reader.NextRecord()) {
         ClipboardModification record;

@@ -22,7 +22,7 @@ struct ClipboardModification {
 
 // The records of SD text, read with the shared SD reader. The type item ("K-residue",
 // "N-terminal") gives the residue code or the terminal endpoint. Throws ClientError for a bad
-// type and SDFileReaderError for text that is no SD text.
+// type and client::SDFileReaderError for text that is no SD text.
 std::vector<ClipboardModification> ReadClipboardModifications(std::string_view sd_text);
 
 // The type item of a record: "K-residue" or "N-terminal".

@@ -280,7 +280,7 @@ std::string TImportFromClipboardForm::write_import_file(
                                   import_folder_->errorString().toStdString());
     }
     const std::string file = import_folder_->filePath("ModDataImport.sdf").toStdString();
-    SDFileWriter writer(file);
+    client::SDFileWriter writer(file);
     for (const ClipboardModification& record : records) {
         writer.WriteMolfile(record.molfile);
         writer.WriteField("id", record.id);

@@ -512,7 +512,7 @@ void TMainForm::LoadEditorSettings() {
     MainSplitter_->setSizes(
         {values.top_panel_height, std::max(1, values.height - values.top_panel_height)});
     one_letter_residues_ = values.mol_one_letter_residue_codes;
-    SequencePanel_->SetSequenceFontSize(preview::SequenceFontSizeOfZoom(values.sequence_zoom));
+    SequencePanel_->SetSequenceFontSize(client::SequenceFontSizeOfZoom(values.sequence_zoom));
     MoleculePanel_->SetMoleculeZoom(values.molecule_zoom / 100.0);
     GraphicsPages_->setCurrentIndex(values.active_rendering_panel);
 }
@@ -525,8 +525,8 @@ void TMainForm::SaveEditorSettings() {
     values.height = height();
     values.top_panel_height = TopPanel_->height();
     values.mol_one_letter_residue_codes = one_letter_residues_;
-    values.sequence_zoom = preview::SequenceZoomPercent(SequencePanel_->SequenceFontSize());
-    values.molecule_zoom = preview::MoleculeZoomPercent(MoleculePanel_->MoleculeZoom());
+    values.sequence_zoom = client::SequenceZoomPercent(SequencePanel_->SequenceFontSize());
+    values.molecule_zoom = client::MoleculeZoomPercent(MoleculePanel_->MoleculeZoom());
     values.active_rendering_panel = GraphicsPages_->currentIndex();
     QSettings settings(EditorSettingsPath(), QSettings::IniFormat);
     WriteEditorSettings(settings, values);

@@ -91,7 +91,8 @@ void PreviewWindow::LoadPreviewFile() {
     protein_panel_->SetRenderInfo({}, false);
     molecule_panel_->SetRenderInfo({}, false);
     try {
-        const RenderInfoPreviewFile file = ReadPreviewFile(file_name_.toStdString());
+        const client::RenderInfoPreviewFile file =
+            client::ReadPreviewFile(file_name_.toStdString());
         protein_panel_->SetRenderInfo(file.SequenceRenderInfo, file.SequenceOneLetterCodes);
         molecule_panel_->SetRenderInfo(file.MoleculeRenderInfo, file.MoleculeOneLetterCodes);
         // A file with a message alone (an empty protein, a failure) shows it in red.
@@ -134,7 +135,7 @@ void PreviewWindow::load_settings() {
     resize(placed.size());
     splitter_->setSizes(
         {values.top_panel_height, std::max(1, values.height - values.top_panel_height)});
-    protein_panel_->SetSequenceFontSize(SequenceFontSizeOfZoom(values.sequence_zoom));
+    protein_panel_->SetSequenceFontSize(client::SequenceFontSizeOfZoom(values.sequence_zoom));
     molecule_panel_->SetMoleculeZoom(values.molecule_zoom / 100.0);
     copy_bitmap_action_->setChecked(values.copy_bitmap);
     copy_svg_action_->setChecked(values.copy_svg);
@@ -162,8 +163,8 @@ void PreviewWindow::save_settings() {
     values.width = width();
     values.height = height();
     values.top_panel_height = protein_panel_->height();
-    values.sequence_zoom = SequenceZoomPercent(protein_panel_->SequenceFontSize());
-    values.molecule_zoom = MoleculeZoomPercent(molecule_panel_->MoleculeZoom());
+    values.sequence_zoom = client::SequenceZoomPercent(protein_panel_->SequenceFontSize());
+    values.molecule_zoom = client::MoleculeZoomPercent(molecule_panel_->MoleculeZoom());
     QSettings settings(PreviewSettingsPath(), QSettings::IniFormat);
     WritePreviewWindow(settings, values);
     settings.sync();

@@ -24,7 +24,6 @@
 #include "clients/shared/paint_panel_geometry.h"
 
 namespace quorvane::rendering {
-namespace preview = quorvane::preview;
 
 namespace {
 
@@ -60,7 +59,7 @@ QToolButton* tool_button(const QString& text, const QString& hint, QWidget* pare
     return button;
 }
 
-preview::ScrollBarState bar_state(const QScrollBar* bar, int maximum, int thickness) {
+client::ScrollBarState bar_state(const QScrollBar* bar, int maximum, int thickness) {
     return {.Shown = !bar->isHidden(),
             .Position = bar->value(),
             .Maximum = maximum,
@@ -69,7 +68,7 @@ preview::ScrollBarState bar_state(const QScrollBar* bar, int maximum, int thickn
 }
 
 // Shows or hides a bar and gives it its range; Qt's range ends where the page reaches the end.
-void apply_bar(QScrollBar* bar, const preview::ScrollBarLayout& layout, int& maximum) {
+void apply_bar(QScrollBar* bar, const client::ScrollBarLayout& layout, int& maximum) {
     if (bar->isHidden() == layout.Shown) {
         bar->setVisible(layout.Shown);
     }
@@ -100,8 +99,8 @@ PicturePanel::PicturePanel(PictureKind kind, PicturePanelStyle style, QWidget* p
     : QWidget(parent),
       kind_(kind),
       style_(std::move(style)),
-      sequence_font_size_(preview::kSequenceFontSizeAt100),
-      molecule_zoom_(preview::ClampMoleculeZoom(style_.molecule_start_zoom)) {
+      sequence_font_size_(client::kSequenceFontSizeAt100),
+      molecule_zoom_(client::ClampMoleculeZoom(style_.molecule_start_zoom)) {
     install_picture_fonts();
     protein_renderer_.SetUseGdiPlus(style_.antialiased);
     molecule_renderer_.SetUseGdiPlus(style_.antialiased);
@@ -204,18 +203,18 @@ bool PicturePanel::PictureShown() const {
 
 void PicturePanel::SetSequenceFontSize(int font_size) {
     sequence_font_size_ =
-        std::clamp(font_size, preview::kMinSequenceFontSize, preview::kMaxSequenceFontSize);
+        std::clamp(font_size, client::kMinSequenceFontSize, client::kMaxSequenceFontSize);
     update_zoom_label();
 }
 
 void PicturePanel::SetMoleculeZoom(double factor) {
-    molecule_zoom_ = preview::ClampMoleculeZoom(factor);
+    molecule_zoom_ = client::ClampMoleculeZoom(factor);
     update_zoom_label();
 }
 
 int PicturePanel::ZoomPercent() const {
-    return kind_ == PictureKind::kSequence ? preview::SequenceZoomPercent(sequence_font_size_)
-                                           : preview::MoleculeZoomPercent(molecule_zoom_);
+    return kind_ == PictureKind::kSequence ? client::SequenceZoomPercent(sequence_font_size_)
+                                           : client::MoleculeZoomPercent(molecule_zoom_);
 }
 
 void PicturePanel::update_zoom_label() {
@@ -226,17 +225,17 @@ void PicturePanel::update_zoom_label() {
 
 void PicturePanel::ZoomIn() {
     if (kind_ == PictureKind::kSequence) {
-        SetSequenceFontSize(preview::SequenceZoomIn(sequence_font_size_));
+        SetSequenceFontSize(client::SequenceZoomIn(sequence_font_size_));
     } else {
-        SetMoleculeZoom(preview::MoleculeZoomIn(molecule_zoom_));
+        SetMoleculeZoom(client::MoleculeZoomIn(molecule_zoom_));
     }
 }
 
 void PicturePanel::ZoomOut() {
     if (kind_ == PictureKind::kSequence) {
-        SetSequenceFontSize(preview::SequenceZoomOut(sequence_font_size_));
+        SetSequenceFontSize(client::SequenceZoomOut(sequence_font_size_));
     } else {
-        SetMoleculeZoom(preview::MoleculeZoomOut(molecule_zoom_));
+        SetMoleculeZoom(client::MoleculeZoomOut(molecule_zoom_));
     }
 }
 
@@ -245,34 +244,34 @@ void PicturePanel::Fit() {
     if (render_info_.empty()) {
         return;
     }
-    const preview::PanelSize panel{canvas_->width(), canvas_->height()};
+    const client::PanelSize panel{canvas_->width(), canvas_->height()};
     if (kind_ == PictureKind::kMolecule) {
         const QRect box = measure_scratch(0, style_.molecule_fit_measure_zoom);
-        if (auto factor = preview::MoleculeFitZoom({box.width(), box.height()}, panel)) {
+        if (auto factor = client::MoleculeFitZoom({box.width(), box.height()}, panel)) {
             SetMoleculeZoom(*factor);
         }
         return;
     }
-    const preview::PanelSize room = preview::RoomWithoutScrollBars(
+    const client::PanelSize room = client::RoomWithoutScrollBars(
         panel, bar_state(horizontal_bar_, horizontal_maximum_, strip_->height()),
         bar_state(vertical_bar_, vertical_maximum_, vertical_bar_->width()));
     const QRect box = measure_scratch(sequence_font_size_, molecule_zoom_);
     auto font_size =
-        preview::SequenceFitFontSize(sequence_font_size_, {box.width(), box.height()}, room);
+        client::SequenceFitFontSize(sequence_font_size_, {box.width(), box.height()}, room);
     if (!font_size) {
         return;
     }
     if (style_.shrink_sequence_fit) {
-        *font_size = preview::ShrinkSequenceFontToFit(*font_size, room, [this](int size) {
+        *font_size = client::ShrinkSequenceFontToFit(*font_size, room, [this](int size) {
             const QRect measured = measure_scratch(size, molecule_zoom_);
-            return preview::PictureBox{measured.width(), measured.height()};
+            return client::PictureBox{measured.width(), measured.height()};
         });
     }
     SetSequenceFontSize(*font_size);
 }
 
 int PicturePanel::margin() const {
-    return kind_ == PictureKind::kMolecule ? preview::kMoleculeMargin : 0;
+    return kind_ == PictureKind::kMolecule ? client::kMoleculeMargin : 0;
 }
 
 QRect PicturePanel::measure(QPainter& painter, double molecule_zoom) const {
@@ -289,7 +288,7 @@ QRect PicturePanel::measure_scratch(int font_size, double molecule_zoom) const {
     QPainter painter(&scratch);
     painter.setFont(picture_font(kSansFamily, kind_ == PictureKind::kSequence
                                                   ? font_size
-                                                  : preview::MoleculeFontSize(molecule_zoom)));
+                                                  : client::MoleculeFontSize(molecule_zoom)));
     return measure(painter, molecule_zoom);
 }
 
@@ -310,18 +309,18 @@ void PicturePanel::draw(QPainter& painter, const QRect& rect, bool antialiased) 
 void PicturePanel::paint_picture(TPaintPanel& panel, QPainter& painter) {
     painter.setFont(picture_font(kSansFamily, kind_ == PictureKind::kSequence
                                                   ? sequence_font_size_
-                                                  : preview::MoleculeFontSize(molecule_zoom_)));
+                                                  : client::MoleculeFontSize(molecule_zoom_)));
     const QRect box = measure(painter, molecule_zoom_);
-    const preview::PictureBox picture{box.width(), box.height()};
-    const preview::PanelSize size{panel.width(), panel.height()};
+    const client::PictureBox picture{box.width(), box.height()};
+    const client::PanelSize size{panel.width(), panel.height()};
     const int m = margin();
-    const preview::ScrollBarsLayout bars = preview::UpdateScrollBars(picture, m, size);
+    const client::ScrollBarsLayout bars = client::UpdateScrollBars(picture, m, size);
     if (strip_->isHidden() == bars.Horizontal.Shown) {
         strip_->setVisible(bars.Horizontal.Shown);
     }
     apply_bar(horizontal_bar_, bars.Horizontal, horizontal_maximum_);
     apply_bar(vertical_bar_, bars.Vertical, vertical_maximum_);
-    const preview::ScrollOffsets offsets = preview::GetScrollOffsets(
+    const client::ScrollOffsets offsets = client::GetScrollOffsets(
         picture, bar_state(horizontal_bar_, horizontal_maximum_, strip_->height()),
         bar_state(vertical_bar_, vertical_maximum_, vertical_bar_->width()), m, size);
     if (style_.antialiased) {
@@ -341,7 +340,7 @@ QSize PicturePanel::PictureSize() const {
 
 QPoint PicturePanel::ScrollOffset() const {
     const QSize picture = PictureSize();
-    const preview::ScrollOffsets offsets = preview::GetScrollOffsets(
+    const client::ScrollOffsets offsets = client::GetScrollOffsets(
         {picture.width(), picture.height()},
         bar_state(horizontal_bar_, horizontal_maximum_, strip_->height()),
         bar_state(vertical_bar_, vertical_maximum_, vertical_bar_->width()), margin(),
@@ -359,11 +358,11 @@ std::unique_ptr<QMimeData> PicturePanel::PictureData(CopyFormats formats,
     const QRect rect(QPoint(0, 0), picture);
     const QFont font = picture_font(kSansFamily, kind_ == PictureKind::kSequence
                                                      ? sequence_font_size_
-                                                     : preview::MoleculeFontSize(molecule_zoom_));
+                                                     : client::MoleculeFontSize(molecule_zoom_));
     auto data = std::make_unique<QMimeData>();
     if (bitmap) {
-        const preview::ClipboardBitmapSize size =
-            preview::PrepareClipboardBitmap(picture.width(), picture.height());
+        const client::ClipboardBitmapSize size =
+            client::PrepareClipboardBitmap(picture.width(), picture.height());
         QImage image = picture_image(QSize(size.Width, size.Height));
         {
             QPainter painter(&image);
@@ -393,9 +392,9 @@ void PicturePanel::Copy() {
         const QSize picture = PictureSize();
         bool bitmap_allowed = true;
         if (copy_formats_.bitmap &&
-            preview::PrepareClipboardBitmap(picture.width(), picture.height()).AskFirst) {
+            client::PrepareClipboardBitmap(picture.width(), picture.height()).AskFirst) {
             bitmap_allowed = ask_crop_(QString::fromStdString(
-                preview::ClipboardBitmapQuestion(picture.width(), picture.height())));
+                client::ClipboardBitmapQuestion(picture.width(), picture.height())));
         }
         std::unique_ptr<QMimeData> data = PictureData(copy_formats_, bitmap_allowed);
         if (!data) {

@@ -18,9 +18,9 @@
 namespace quorvane::rendering {
 namespace {
 
-const quorvane::preview::RenderInfoPreviewFile& oxytocin() {
+const quorvane::client::RenderInfoPreviewFile& oxytocin() {
     static const auto file =
-        quorvane::preview::ReadPreviewFile("../shared/testdata/oxytocin.preview");
+        quorvane::client::ReadPreviewFile("../shared/testdata/oxytocin.preview");
     return file;
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace quorvane::preview {
+namespace quorvane::client {
 
 namespace {
 
@@ -179,4 +179,4 @@ std::string ClipboardBitmapQuestion(int picture_width, int picture_height) {
            " bitmap on the clipboard ?";
 }
 
-}  // namespace quorvane::preview
+}  // namespace quorvane::client

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace quorvane::preview {
+namespace quorvane::client {
 
 inline constexpr double kMinZoom = 0.1;
 inline constexpr double kMaxZoom = 20.0;
@@ -140,4 +140,4 @@ ClipboardBitmapSize PrepareClipboardBitmap(int picture_width, int picture_height
 // The question asked before cropping.
 std::string ClipboardBitmapQuestion(int picture_width, int picture_height);
 
-}  // namespace quorvane::preview
+}  // namespace quorvane::client

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-namespace quorvane::preview {
+namespace quorvane::client {
 namespace {
 
 TEST(PaintPanelGeometryTest, RoundsHalvesToTheEvenInteger) {
@@ -274,4 +274,4 @@ TEST(PaintPanelGeometryTest, ClipboardBitmapIsCroppedAfterAsking) {
 }
 
 }  // namespace
-}  // namespace quorvane::preview
+}  // namespace quorvane::client

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace quorvane {
+namespace quorvane::client {
 namespace {
 
 // A list the signal handler can walk at any moment: a file is linked in fully built and
@@ -69,4 +69,4 @@ void RemovePendingTemporaryFilesOnTermination() {
     }
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::client

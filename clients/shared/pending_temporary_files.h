@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace quorvane {
+namespace quorvane::client {
 
 class PendingTemporaryFile {
   public:
@@ -27,4 +27,4 @@ void RemovePendingTemporaryFiles();
 // signal would have.
 void RemovePendingTemporaryFilesOnTermination();
 
-}  // namespace quorvane
+}  // namespace quorvane::client

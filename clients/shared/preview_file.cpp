@@ -13,7 +13,7 @@
 
 #include "clients/shared/utf8_text.h"
 
-namespace quorvane::preview {
+namespace quorvane::client {
 
 namespace {
 
@@ -239,4 +239,4 @@ void WritePreviewFile(const std::string& file_name, std::string_view text) {
     }
 }
 
-}  // namespace quorvane::preview
+}  // namespace quorvane::client

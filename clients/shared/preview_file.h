@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvane::preview {
+namespace quorvane::client {
 
 // A file that is not a preview file, or content that cannot be written as one.
 class PreviewFileError : public std::runtime_error {
@@ -55,4 +55,4 @@ std::string MessagePreviewFileText(std::string_view message);
 // file; the temporary file is then removed.
 void WritePreviewFile(const std::string& file_name, std::string_view text);
 
-}  // namespace quorvane::preview
+}  // namespace quorvane::client

@@ -14,7 +14,7 @@
 
 #include "testlib/file_text.h"
 
-namespace quorvane::preview {
+namespace quorvane::client {
 namespace {
 
 namespace fs = std::filesystem;
@@ -291,4 +291,4 @@ TEST_F(PreviewFileFolderTest, ReaderNeverSeesHalfAFile) {
 }
 
 }  // namespace
-}  // namespace quorvane::preview
+}  // namespace quorvane::client

@@ -5,7 +5,7 @@
 
 #include "clients/shared/text_line_reader.h"
 
-namespace quorvane {
+namespace quorvane::client {
 namespace {
 
 constexpr std::string_view record_end = "$$$$";
@@ -341,4 +341,4 @@ std::string TSDFileReader::FieldList() const {
     return list;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::client

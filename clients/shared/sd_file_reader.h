@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvane {
+namespace quorvane::client {
 
 class TextLineReader;
 
@@ -95,4 +95,4 @@ class TSDFileReader {
     std::vector<SDField> fields_;
 };
 
-}  // namespace quorvane
+}  // namespace quorvane::client

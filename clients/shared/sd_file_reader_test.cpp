@@ -14,7 +14,7 @@
 
 #include "clients/shared/text_line_reader.h"
 
-namespace quorvane {
+namespace quorvane::client {
 namespace {
 
 const std::string testdata = "testdata/sd/";
@@ -282,4 +282,4 @@ TEST(SDFileReaderTest, EveryCallEndsOnInputWithoutEnd) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::client

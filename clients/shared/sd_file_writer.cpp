@@ -13,7 +13,7 @@
 #include "clients/shared/sd_file_reader.h"
 #include "clients/shared/utf8_text.h"
 
-namespace quorvane {
+namespace quorvane::client {
 namespace {
 
 constexpr std::size_t max_length = TSDFileReader::max_part_length;
@@ -254,4 +254,4 @@ void SDFileWriter::Close() {
     pending_.reset();
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::client

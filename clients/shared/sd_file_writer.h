@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvane {
+namespace quorvane::client {
 
 class PendingTemporaryFile;
 
@@ -73,4 +73,4 @@ class SDFileWriter {
     std::vector<std::string> names_;  // of the record's items
 };
 
-}  // namespace quorvane
+}  // namespace quorvane::client

@@ -14,7 +14,7 @@
 
 #include "clients/shared/sd_file_reader.h"
 
-namespace quorvane {
+namespace quorvane::client {
 namespace {
 
 namespace fs = std::filesystem;
@@ -265,4 +265,4 @@ TEST_F(SDFileWriterTest, AWriterLeftWithoutCloseKeepsTheOldFileAndLeavesNoTempor
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::client

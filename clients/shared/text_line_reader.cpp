@@ -11,7 +11,7 @@
 #include <system_error>
 #include <utility>
 
-namespace quorvane {
+namespace quorvane::client {
 namespace {
 
 constexpr char ctrl_z = '\x1a';
@@ -150,4 +150,4 @@ std::uint64_t TextLineReader::read_line(std::string& line, std::size_t limit) {
     return length;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::client

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace quorvane {
+namespace quorvane::client {
 
 class TextLineReader {
   public:
@@ -54,4 +54,4 @@ class TextLineReader {
     bool in_line_ = false;
 };
 
-}  // namespace quorvane
+}  // namespace quorvane::client

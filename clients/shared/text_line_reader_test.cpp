@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace quorvane {
+namespace quorvane::client {
 namespace {
 
 struct Line {
@@ -86,4 +86,4 @@ TEST(TextLineReaderTest, ReadsLinesAcrossChunksOfAFile) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::client

@@ -185,7 +185,7 @@ void SaveIniChanges(const std::string& path, const IniFile& changes) {
     IniFile merged = LoadIniFile(path);
     merged.Merge(changes);
     // The preview writer's exclusive temporary file and rename serve any small text file.
-    preview::WritePreviewFile(path, merged.Text());
+    client::WritePreviewFile(path, merged.Text());
 }
 
 }  // namespace quorvane::sheetserver

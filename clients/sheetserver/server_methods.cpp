@@ -90,14 +90,14 @@ IniFile& VantrelFunctions::open_config() {
     return *config_;
 }
 
-SDFileWriter& VantrelFunctions::output_sd_file() {
+client::SDFileWriter& VantrelFunctions::output_sd_file() {
     if (!sd_output_) {
         throw std::runtime_error("There is no output SD file open.");
     }
     return *sd_output_;
 }
 
-TSDFileReader& VantrelFunctions::input_sd_file() {
+client::TSDFileReader& VantrelFunctions::input_sd_file() {
     if (!sd_reader_) {
         throw std::runtime_error("There is no input SD file open.");
     }
@@ -172,7 +172,7 @@ std::span<const ServerMethodHandlers::Row> ServerMethodHandlers::rows() {
                      in.text("AProteinText"), VNTLDSK_AS_MOLFILE, format == 2 ? kCondensed : "");
              }
              // Written beside the old file and renamed, so a failure leaves the old one whole.
-             preview::WritePreviewFile(in.text("AFileName"), JoinCrLf(molfile));
+             client::WritePreviewFile(in.text("AFileName"), JoinCrLf(molfile));
              return {};
          }},
         {"ReadMolfileAsHvk",
@@ -188,7 +188,7 @@ std::span<const ServerMethodHandlers::Row> ServerMethodHandlers::rows() {
          }},
         {"SaveRenderInfo",
          [](F& self, In in) -> std::vector<Value> {
-             preview::WritePreviewFile(in.text("FileName"), self.preview_file_text(in));
+             client::WritePreviewFile(in.text("FileName"), self.preview_file_text(in));
              return {};
          }},
         {"Reset",
@@ -234,20 +234,20 @@ std::span<const ServerMethodHandlers::Row> ServerMethodHandlers::rows() {
                                           "\" is currently being written to by SD file "
                                           "operations. Close it first.");
              }
-             self.sd_output_ = std::make_unique<SDFileWriter>(in.text("AFileName"));
+             self.sd_output_ = std::make_unique<client::SDFileWriter>(in.text("AFileName"));
              self.sd_output_condensed_ = in.flag("OutputCondensedMols");
              return {};
          }},
         {"SDCloseFile",
          [](F& self, In) -> std::vector<Value> {
              self.output_sd_file();
-             std::unique_ptr<SDFileWriter> writer = std::move(self.sd_output_);
+             std::unique_ptr<client::SDFileWriter> writer = std::move(self.sd_output_);
              writer->Close();
              return {};
          }},
         {"SDWriteMol",
          [](F& self, In in) -> std::vector<Value> {
-             SDFileWriter& writer = self.output_sd_file();
+             client::SDFileWriter& writer = self.output_sd_file();
              writer.WriteMolfile(
                  self.core_.unary_protein_func(in.text("ProteinText"), VNTLDSK_AS_MOLFILE,
                                                self.sd_output_condensed_ ? kCondensed : ""));
@@ -270,7 +270,7 @@ std::span<const ServerMethodHandlers::Row> ServerMethodHandlers::rows() {
                  throw std::runtime_error("The SD file \"" + self.sd_reader_->FileName() +
                                           "\" is currently being read. Close it first.");
              }
-             auto reader = std::make_unique<TSDFileReader>();
+             auto reader = std::make_unique<client::TSDFileReader>();
              reader->OpenFile(in.text("AFileName"));
              self.sd_reader_ = std::move(reader);
              return {};
@@ -282,7 +282,7 @@ std::span<const ServerMethodHandlers::Row> ServerMethodHandlers::rows() {
          }},
         {"SDNextRecord",
          [](F& self, In) -> std::vector<Value> {
-             TSDFileReader& reader = self.input_sd_file();
+             client::TSDFileReader& reader = self.input_sd_file();
              const bool read = reader.NextRecord();
              return {read, static_cast<double>(reader.BytesRead())};
          }},
@@ -318,10 +318,10 @@ std::span<const ServerMethodHandlers::Row> ServerMethodHandlers::rows() {
 
 std::string VantrelFunctions::preview_file_text(const ServerArguments& in) {
     if (in.text("ProteinText").empty()) {
-        return preview::MessagePreviewFileText(in.text("ProteinInfo"));
+        return client::MessagePreviewFileText(in.text("ProteinInfo"));
     }
     try {
-        preview::RenderInfoPreviewFile preview;
+        client::RenderInfoPreviewFile preview;
         preview.Info = in.text("ProteinInfo");
         preview.SequenceRenderInfo = core_.unary_protein_func(
             in.text("ProteinText"), VNTLDSK_SEQUENCE_RENDER_INFO, in.text("SeqResiduesPerLine"));
@@ -329,9 +329,9 @@ std::string VantrelFunctions::preview_file_text(const ServerArguments& in) {
             in.text("ProteinText"), VNTLDSK_MOLECULE_RENDER_INFO, in.text("MolRenderingFormat"));
         preview.SequenceOneLetterCodes = !in.flag("Seq3LetterCodes");
         preview.MoleculeOneLetterCodes = !in.flag("Mol3LetterCodes");
-        return preview::PreviewFileText(preview);
+        return client::PreviewFileText(preview);
     } catch (const std::exception& error) {
-        return preview::MessagePreviewFileText(clean_error_text(error.what()));
+        return client::MessagePreviewFileText(clean_error_text(error.what()));
     }
 }
 

@@ -63,7 +63,7 @@ TEST_F(ServerMethodsTest, SdFileRoundTripReadsBackWithTheReader) {
         call(object, "SDCloseFile");
         EXPECT_THROW(call(object, "SDEndRecord"), MethodFailure);
     }
-    TSDFileReader reader;
+    client::TSDFileReader reader;
     reader.OpenFile(name);
     ASSERT_TRUE(reader.NextRecord());
     EXPECT_EQ(reader.GetField("mass"), "1.5");
@@ -187,7 +187,7 @@ TEST_F(ServerMethodsTest, PreviewFileHasFiveLinesWithMinusOneFlags) {
           true});
     const std::string text = read(name);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
-    const preview::RenderInfoPreviewFile preview = preview::ReadPreviewFile(name);
+    const client::RenderInfoPreviewFile preview = client::ReadPreviewFile(name);
     EXPECT_EQ(preview.Info, "info second");
     EXPECT_FALSE(preview.SequenceOneLetterCodes);
     EXPECT_NE(text.find("\r\n-1\r\n"), std::string::npos);

@@ -17,9 +17,9 @@
 #include "clients/sheetserver/method_table.h"
 #include "clients/sheetserver/sheet_value.h"
 
-namespace quorvane {
+namespace quorvane::client {
 class SDFileWriter;
-}
+}  // namespace quorvane::client
 
 namespace quorvane::sheetserver {
 
@@ -57,16 +57,16 @@ class VantrelFunctions {
     // of why there are none.
     std::string preview_file_text(const ServerArguments& in);
     IniFile& open_config();
-    SDFileWriter& output_sd_file();
-    TSDFileReader& input_sd_file();
+    client::SDFileWriter& output_sd_file();
+    client::TSDFileReader& input_sd_file();
 
     CoreCalls& core_;
     std::vector<Value> outputs_;
     std::optional<IniFile> config_;  // as read, with this object's changes
     IniFile config_changes_;         // this object's changes, merged into the file on save
-    std::unique_ptr<SDFileWriter> sd_output_;
+    std::unique_ptr<client::SDFileWriter> sd_output_;
     bool sd_output_condensed_ = false;
-    std::unique_ptr<TSDFileReader> sd_reader_;
+    std::unique_ptr<client::TSDFileReader> sd_reader_;
 };
 
 // The names of the methods that have a handler of the server's own work.
