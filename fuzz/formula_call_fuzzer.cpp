@@ -30,8 +30,8 @@ std::string column_name(int column) {
 }
 
 // The call written back as Calc writes it.
-std::string written(const quorvane::calc::FormulaCall& call) {
-    using Kind = quorvane::calc::FormulaArgument::Kind;
+std::string written(const quorvane::sheetserver::FormulaCall& call) {
+    using Kind = quorvane::sheetserver::FormulaArgument::Kind;
     std::string formula = "=ORG.QUORVANE.VANTREL.VANTRELFUNCTIONS." + call.function + "(";
     for (std::size_t i = 0; i < call.arguments.size(); ++i) {
         const auto& argument = call.arguments[i];
@@ -56,7 +56,7 @@ std::string written(const quorvane::calc::FormulaCall& call) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace quorvane::calc;
+    using namespace quorvane::sheetserver;
     const std::string formula(reinterpret_cast<const char*>(data), size);
     const auto call = formula_call(formula);
     if (!call) {

@@ -24,7 +24,7 @@ std::string quoted(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace quorvane::calc;
+    using namespace quorvane::sheetserver;
     const std::string formula(reinterpret_cast<const char*>(data), size);
     const auto argument = picture_argument(formula);
     if (!argument) {

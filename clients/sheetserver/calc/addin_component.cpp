@@ -32,7 +32,7 @@
 #include "clients/sheetserver/error_text.h"
 #include "clients/sheetserver/method_table.h"
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 
 namespace {
 
@@ -426,11 +426,11 @@ const cppu::ImplementationEntry kEntries[] = {
 
 }  // namespace
 
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver
 
 extern "C" SAL_DLLPUBLIC_EXPORT void* SAL_CALL component_getFactory(const char* implementation,
                                                                     void* service_manager,
                                                                     void* registry_key) {
     return cppu::component_getFactoryHelper(implementation, service_manager, registry_key,
-                                            quorvane::calc::kEntries);
+                                            quorvane::sheetserver::kEntries);
 }

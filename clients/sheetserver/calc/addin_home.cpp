@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::string server_program(const std::string& home) {
     return program;
 }
 
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver

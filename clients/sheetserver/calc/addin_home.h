@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 
 struct HomeSearch {
     std::vector<std::string> variables;  // environment variables naming a home, in order
@@ -27,4 +27,4 @@ std::string find_home(const HomeSearch& search = default_home_search());
 // there is no home or no server program in it.
 std::string server_program(const std::string& home);
 
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver

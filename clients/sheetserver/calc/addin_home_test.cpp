@@ -6,7 +6,7 @@
 
 #include "clients/shared/client_test_support.h"
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 namespace {
 
 namespace fs = std::filesystem;
@@ -75,4 +75,4 @@ TEST_F(AddinHome, TheServerIsTheHomesOwn) {
 }
 
 }  // namespace
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver

@@ -7,7 +7,7 @@
 
 #include "clients/sheetserver/calc/shared_server.h"
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 
 using sheetserver::Value;
 using sheetserver::ValueKind;
@@ -141,4 +141,4 @@ sal_Int32 result_as<sal_Int32>(const Value& value) {
     throw CallFailed("The functions server gave no whole number where one was due.");
 }
 
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver

@@ -11,7 +11,7 @@
 #include "clients/sheetserver/method_table.h"
 #include "clients/sheetserver/sheet_value.h"
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 
 // Throws CallFailed for a text with a lone surrogate.
 std::string utf8(const rtl::OUString& text);
@@ -35,4 +35,4 @@ css::uno::Any any_of(const sheetserver::Value& value);
 template <class Result>
 Result result_as(const sheetserver::Value& value);
 
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver

@@ -33,7 +33,7 @@
 #include "clients/sheetserver/calc/picture_cells.h"
 #include "clients/sheetserver/cell_renderer_object.h"
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 
 namespace dispid = sheetserver::renderer_dispid;
 using css::uno::Reference;
@@ -310,4 +310,4 @@ void CellPictures::place(const std::string& key, const Reference<css::uno::XInte
     Reference<css::container::XNamed>(shape, UNO_QUERY_THROW)->setName(shape_name);
 }
 
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver

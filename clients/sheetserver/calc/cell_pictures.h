@@ -21,7 +21,7 @@
 
 #include "clients/sheetserver/calc/shared_server.h"
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 
 // A cell whose formula shows a picture, with the text of the picture argument.
 struct PictureCell {
@@ -59,4 +59,4 @@ class CellPictures {
     std::map<std::string, css::uno::Reference<css::uno::XInterface>> documents_;
 };
 
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver

@@ -23,7 +23,7 @@
 #include "clients/sheetserver/method_table.h"
 #include "clients/sheetserver/sheet_protocol.h"
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 
 namespace {
 
@@ -284,4 +284,4 @@ std::vector<Question> document_questions(const Reference<css::beans::XPropertySe
     return questions;
 }
 
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver

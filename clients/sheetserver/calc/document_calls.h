@@ -11,11 +11,11 @@
 
 #include "clients/sheetserver/calc/shared_server.h"
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 
 // The distinct questions of the document's cells, in the order of its sheets, rows and
 // columns, until their arguments hold byte_budget bytes.
 std::vector<Question> document_questions(
     const css::uno::Reference<css::beans::XPropertySet>& document, std::size_t byte_budget);
 
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 
 namespace {
 
@@ -190,4 +190,4 @@ std::optional<FormulaCall> formula_call(std::string_view formula) {
     return call;
 }
 
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver

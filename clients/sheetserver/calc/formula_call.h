@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 
 struct CellReference {
     std::string sheet;  // empty: the formula's own sheet
@@ -37,4 +37,4 @@ struct FormulaCall {
 // (other functions, operators, ranges, names, omitted arguments between others).
 std::optional<FormulaCall> formula_call(std::string_view formula);
 
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver

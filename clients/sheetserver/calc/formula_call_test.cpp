@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 namespace {
 
 using Kind = FormulaArgument::Kind;
@@ -65,4 +65,4 @@ TEST(FormulaCall, ReadsOneAddInCallWithKnownArguments) {
 }
 
 }  // namespace
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver

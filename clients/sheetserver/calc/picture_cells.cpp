@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 
 namespace {
 
@@ -69,4 +69,4 @@ BoxSize fitted(BoxSize cell, BoxSize picture) {
             std::max(static_cast<long>(picture.height * scale), 1L)};
 }
 
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver

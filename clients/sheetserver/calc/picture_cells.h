@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 
 // The first argument of a VANTREL_IMAGE call in a cell's formula: a text (quotes removed)
 // or a cell reference (dollar signs removed); none when the formula calls no VANTREL_IMAGE.
@@ -28,4 +28,4 @@ struct BoxSize {
 // The picture scaled into the cell, keeping its proportions; never smaller than 1 x 1.
 BoxSize fitted(BoxSize cell, BoxSize picture);
 
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver

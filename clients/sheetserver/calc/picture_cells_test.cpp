@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 namespace {
 
 TEST(PictureCells, FindsThePictureArgumentOfAFormula) {
@@ -56,4 +56,4 @@ TEST(PictureCells, FitsThePictureIntoItsCellKeepingItsProportions) {
 }
 
 }  // namespace
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver

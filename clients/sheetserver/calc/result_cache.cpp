@@ -8,7 +8,7 @@
 
 #include "clients/sheetserver/sheet_protocol.h"
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 
 namespace {
 
@@ -176,4 +176,4 @@ void ResultCache::forget() {
     newer_bytes_ = 0;
 }
 
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver

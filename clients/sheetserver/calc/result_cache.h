@@ -20,7 +20,7 @@
 
 #include "clients/sheetserver/sheet_value.h"
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 
 struct Answer {
     bool failed = false;  // the method failed; value holds its error text
@@ -78,4 +78,4 @@ class ResultCache {
     std::size_t newer_bytes_ = 0;
 };
 
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver

@@ -8,7 +8,7 @@
 
 #include "clients/shared/client_test_support.h"
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 namespace {
 
 using namespace std::chrono_literals;
@@ -188,4 +188,4 @@ TEST_F(ResultCacheTest, KeepsTheAnswersUsedLatelyWithinItsBudget) {
 }
 
 }  // namespace
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver

@@ -9,7 +9,7 @@
 #include "clients/sheetserver/cell_renderer_object.h"
 #include "clients/sheetserver/server_client.h"
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 
 using sheetserver::Reply;
 using sheetserver::ReplyStatus;
@@ -298,4 +298,4 @@ void SharedServer::drop_connection(bool kill_it) {
     }
 }
 
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver

@@ -26,7 +26,7 @@
 #include "clients/sheetserver/calc/result_cache.h"
 #include "clients/sheetserver/sheet_protocol.h"
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 
 // A call that failed; the text says why (the method's error text, or what became of the
 // server).
@@ -115,4 +115,4 @@ class SharedServer {
     std::thread early_start_;
 };
 
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver

@@ -11,7 +11,7 @@
 
 #include "clients/sheetserver/cell_renderer_object.h"
 
-namespace quorvane::calc {
+namespace quorvane::sheetserver {
 namespace {
 
 using namespace std::string_literals;
@@ -213,4 +213,4 @@ TEST(SharedServer, RendererEventsReachTheHandlerWhileCallsGoOn) {
 }
 
 }  // namespace
-}  // namespace quorvane::calc
+}  // namespace quorvane::sheetserver
