@@ -52,7 +52,6 @@ class TModFilterBar : public QWidget {
     void SetFilterActive(bool active);
     void ClearFilter();
     bool FilterInEffect() const { return filter_.InEffect(); }
-    const TGridFilter& Filter() const { return filter_; }
 
     // Before a modification's structure is updated, so that it is matched anew.
     void DropSssCacheEntry(const QString& id);

@@ -83,7 +83,6 @@ class TGridSortModel : public QSortFilterProxyModel {
     // Which field of a band the next sort uses; a plain column has only the upper one.
     void SetSortByLowerField(bool lower) { lower_ = lower; }
     bool SortsByLowerField() const { return sorted_column_ >= 0 && sorted_lower_; }
-    int SortedColumn() const { return sorted_column_; }
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;

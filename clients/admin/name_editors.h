@@ -26,7 +26,6 @@ class TEditAltNameForm : public TRecordEditor {
 
     QLineEdit* NameEdit() const { return name_edit_; }
     QCheckBox* DFormCheckBox() const { return dform_check_box_; }
-    const std::string& ModificationId() const { return modification_id_; }
 
   public slots:
     void accept() override;

@@ -31,8 +31,6 @@ class TRecordEditor : public QDialog {
     QCheckBox* LocalEditFlag() const { return local_edit_flag_; }
     QCheckBox* EnabledFlag() const { return enabled_flag_; }
     QPlainTextEdit* CommentsMemo() const { return comments_memo_; }
-    // Empty for a new record.
-    const std::string& RecordId() const { return record_id_; }
 
   protected:
     TRecordEditor(TAbstractDataModule& data, rendering::TUserDialogs& dialogs, QWidget* parent);

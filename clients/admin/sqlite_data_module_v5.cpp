@@ -170,7 +170,6 @@ TSqLiteDataModuleV5::TSqLiteDataModuleV5(client::CoreLibrary& core, QObject* par
       uni_term_data_set_(new TRecordTable("UniTermDataSet", uni_term_fields(), this)) {}
 
 void TSqLiteDataModuleV5::OpenDatabaseFile(const std::string& file_name) {
-    file_name_ = file_name;
     core_.CoreSetDbFilename(file_name);
 }
 

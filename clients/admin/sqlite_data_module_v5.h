@@ -52,8 +52,6 @@ class TSqLiteDataModuleV5 : public QObject, public TAbstractDataModule {
     std::string GetResidueStructure(char residue_code) override;
     std::string GetRenderInfo(const std::string& molfile) override;
 
-    const std::string& database_file_name() const { return file_name_; }
-
   private:
     using Parameters = std::vector<std::string>;
 
@@ -76,7 +74,6 @@ class TSqLiteDataModuleV5 : public QObject, public TAbstractDataModule {
     void BindFlag(unsigned index, bool flag);
 
     client::CoreLibrary& core_;
-    std::string file_name_;
     bool open_ = false;
     bool loading_ = false;         // no alternative names are read while modifications are filled
     std::string alt_names_owner_;  // the modification whose names AltNameDataSet holds

@@ -73,7 +73,6 @@ class TEditorLinkForm : public QDialog {
 
     // How long an editor asked to end may take before it is killed.
     void SetGraceTime(std::chrono::milliseconds grace) { grace_time_ = grace; }
-    std::chrono::milliseconds GraceTime() const { return grace_time_; }
 
     QLabel* StatusLabel() const { return status_label_; }
     QPushButton* CancelButton() const { return cancel_button_; }

@@ -67,7 +67,6 @@ class TMainForm : public QMainWindow {
     rendering::PicturePanel* MoleculePanel() const { return MoleculePanel_; }
     QToolButton* MolOneThreeLetterButton() const { return MolOneThreeLetterButton_; }
     QAction* SaveAction() const { return SaveAction_; }
-    QAction* SaveAsAction() const { return SaveAsAction_; }
     QAction* CopyAction() const { return CopyAction_; }
     QAction* PasteAction() const { return PasteAction_; }
     QTimer* UpdateSelectionInfoTimer() const { return UpdateSelectionInfoTimer_; }

@@ -104,10 +104,6 @@ class PicturePanel : public QWidget {
     std::unique_ptr<QMimeData> PictureData(CopyFormats formats, bool bitmap_allowed) const;
     void SetCopyFormats(CopyFormats formats) { copy_formats_ = formats; }
     CopyFormats Formats() const { return copy_formats_; }
-    // Asks whether to crop a bitmap that is too large; the default asks in a message box.
-    void SetCropQuestion(std::function<bool(const QString& question)> ask) {
-        ask_crop_ = std::move(ask);
-    }
 
     // A button of the program's own below the copy button.
     void AddToButtonColumn(QWidget* button);

@@ -52,7 +52,6 @@ class SetupWindow : public QWidget {
     void Install();
     void RemoveInstall();
 
-    bool uninstall_mode() const { return uninstall_mode_; }
     bool done() const { return done_; }
     bool ready() const { return ready_; }  // the start's work is done
     std::string prefix() const;

@@ -25,7 +25,6 @@ class SequenceFileReader : public StreamReader<Error> {
     // The line of the first name that could not be mapped in the last read; -1 when none.
     std::int32_t first_unmapped_line() const { return first_unmapped_line_; }
     const std::string& first_unmapped_name() const { return first_unmapped_name_; }
-    const std::string& first_unmapped_message() const { return first_unmapped_message_; }
 
   protected:
     // begin_read, and no unmapped name yet.

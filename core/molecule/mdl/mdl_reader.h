@@ -31,8 +31,7 @@ class MdlReader : public StreamReader<MdlReaderError> {
     // make the entry steps themselves (begin_read) may call it directly.
     void read_molfile(std::istream& in, Molecule& molecule);
 
-    // Lines 1 and 3 of the molfile read last.
-    const std::string& header_name() const { return header_name_; }
+    // Line 3 of the molfile read last.
     const std::string& header_comment() const { return header_comment_; }
 
   private:
