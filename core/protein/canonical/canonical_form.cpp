@@ -81,27 +81,37 @@ std::string crosslink_pair_key(const Chain& chain, const Residue& p, const Resid
     return residue_index_key(first) + "," + residue_index_key(second);
 }
 
-std::string crosslink_markers(const Chain& chain) {
-    const Protein& protein = *chain.protein();
-    std::vector<std::string> markers;
-    for (const auto& bridge : protein.disulfide_bridges()) {
-        if (in_chain(chain, *bridge->from()) || in_chain(chain, *bridge->to())) {
-            markers.push_back("SS" + crosslink_pair_key(chain, *bridge->from(), *bridge->to()));
+std::vector<std::string> crosslink_markers_by_chain(const Protein& protein) {
+    // One pass over the crosslinks, each marker going to the chains of its ends.
+    std::vector<std::vector<std::string>> markers(protein.chains().size());
+    auto add = [&](const char* kind, const Residue& p, const Residue& q) {
+        const Chain& first = *p.chain();
+        const Chain& second = *q.chain();
+        markers[static_cast<std::size_t>(first.index())].push_back(kind +
+                                                                   crosslink_pair_key(first, p, q));
+        if (&second != &first) {
+            markers[static_cast<std::size_t>(second.index())].push_back(
+                kind + crosslink_pair_key(second, p, q));
         }
+    };
+    for (const auto& bridge : protein.disulfide_bridges()) {
+        add("SS", *bridge->from(), *bridge->to());
     }
     for (const auto& cycle : protein.lactam_cycles()) {
-        const Residue& one = *cycle->endpoint_residue(0);
-        const Residue& two = *cycle->endpoint_residue(1);
-        if (in_chain(chain, one) || in_chain(chain, two)) {
-            markers.push_back("XL" + crosslink_pair_key(chain, one, two));
+        add("XL", *cycle->endpoint_residue(0), *cycle->endpoint_residue(1));
+    }
+    std::vector<std::string> texts(markers.size());
+    for (std::size_t c = 0; c < markers.size(); ++c) {
+        std::sort(markers[c].begin(), markers[c].end());
+        for (const std::string& marker : markers[c]) {
+            texts[c] += marker;
         }
     }
-    std::sort(markers.begin(), markers.end());
-    std::string text;
-    for (const std::string& marker : markers) {
-        text += marker;
-    }
-    return text;
+    return texts;
+}
+
+std::string crosslink_markers(const Chain& chain) {
+    return crosslink_markers_by_chain(*chain.protein())[static_cast<std::size_t>(chain.index())];
 }
 
 std::string normalize_cyclic_sequence(const std::string& text) {

@@ -5,6 +5,7 @@
 // canonical order, so that the HVK writer then gives its canonical notation.
 
 #include <string>
+#include <vector>
 
 namespace quorvane {
 
@@ -58,5 +59,7 @@ std::string crosslink_pair_key(const Chain& chain, const Residue& p, const Resid
 // with an end in the chain (a terminal end counts as the residue at that end), sorted
 // byte-wise and concatenated.
 std::string crosslink_markers(const Chain& chain);
+// crosslink_markers of every chain of the protein, by the chain's index.
+std::vector<std::string> crosslink_markers_by_chain(const Protein& protein);
 
 }  // namespace quorvane

@@ -5,7 +5,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
+#include "core/protein/canonical/canonical_order.h"
 #include "core/protein/errors.h"
 #include "core/protein/hvk/hvk_reader.h"
 #include "core/protein/hvk/hvk_writer.h"
@@ -214,6 +216,50 @@ TEST_F(CanonicalFormTest, SymmetricRingsAndEqualChainsFollowTheirCrosslinks) {
     for (const auto& pair : writings) {
         EXPECT_EQ(canonical_text_of(pair[0]), canonical_text_of(pair[1])) << pair[0];
     }
+}
+
+// The working buffers kept per thread between calls: what a large protein left in them must
+// not reach the next protein, and a spelling that itself canonicalises (a nested call) must
+// not disturb the call it serves.
+TEST_F(CanonicalFormTest, KeptBuffersCarryNothingOver) {
+    const char* const texts[] = {
+        "(cyclo)-C(1)AC(2)A-(cyclo).H-C(1)W-OH.H-C(2)Y-OH",
+        "H-K(lactam1)-OH.H-E(lactam1)A-OH",
+        "(cyclo)-GAGA-(cyclo)",
+        "H-A-OH",
+        "[Acetyl]-{d}K[AcK]C(1)-[Amide].H-C(1)-OH",
+    };
+    const char* const large =
+        "(cyclo)-C(1)C(2)KC(3)C(4)K(lactam1)GAGAGAGAE(lactam2)-(cyclo).H-C(1)C(2)-OH."
+        "H-C(3)E(lactam1)C(4)-OH.(cyclo)-K(lactam2)C(5)C(5)WYWYWYWYWYW-(cyclo).H-AAAAAAAAAA-OH";
+    for (const char* text : texts) {
+        std::string fresh;
+        std::thread([&] { fresh = canonical_text_of(text); }).join();
+        canonical_text_of(large);
+        EXPECT_EQ(canonical_text_of(text), fresh) << text;
+    }
+
+    Protein inner;
+    read_text(large, inner);
+    const ChainSpelling nesting{[&](const Residue& residue) {
+                                    Protein copy;
+                                    read_text(large, copy);
+                                    canonicalize(copy);
+                                    return residue_canonical_token(residue);
+                                },
+                                [](const ChainTerminal&) { return std::string("t"); }, "-"};
+    const ChainSpelling plain{
+        [](const Residue& residue) { return residue_canonical_token(residue); },
+        [](const ChainTerminal&) { return std::string("t"); }, "-"};
+    const CanonicalArrangement nested = canonical_arrangement(inner, nesting);
+    const CanonicalArrangement expected = canonical_arrangement(inner, plain);
+    ASSERT_EQ(nested.entries.size(), expected.entries.size());
+    for (std::size_t k = 0; k < nested.entries.size(); ++k) {
+        EXPECT_EQ(nested.entries[k].text, expected.entries[k].text);
+        EXPECT_EQ(nested.entries[k].shape, expected.entries[k].shape);
+    }
+    EXPECT_EQ(nested.first_residue, expected.first_residue);
+    EXPECT_EQ(nested.new_chain_index, expected.new_chain_index);
 }
 
 // Generated proteins: the canonical forms are unchanged by chain order, ring rotation and

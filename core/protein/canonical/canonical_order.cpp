@@ -4,7 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <numeric>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "core/base/text_utils.h"
@@ -74,6 +76,11 @@ std::string join_from(const std::vector<std::string>& tokens, int start,
                       const std::string& separator) {
     std::string text;
     const int n = static_cast<int>(tokens.size());
+    std::size_t length = separator.size() * static_cast<std::size_t>(std::max(n - 1, 0));
+    for (const std::string& token : tokens) {
+        length += token.size();
+    }
+    text.reserve(length);
     for (int k = 0; k < n; ++k) {
         if (k > 0) {
             text += separator;
@@ -101,8 +108,9 @@ struct CrosslinkView {
     CrosslinkEnd two;
 };
 
-std::vector<CrosslinkView> crosslinks_of(const Protein& protein) {
-    std::vector<CrosslinkView> views;
+void crosslinks_of(const Protein& protein, std::vector<CrosslinkView>& views) {
+    views.clear();
+    views.reserve(protein.disulfide_bridges().size() + protein.lactam_cycles().size());
     for (const auto& bridge : protein.disulfide_bridges()) {
         views.push_back({0, {bridge->from(), 1}, {bridge->to(), 1}});
     }
@@ -112,19 +120,106 @@ std::vector<CrosslinkView> crosslinks_of(const Protein& protein) {
              {cycle->endpoint_residue(0), end_type(cycle->endpoint_terminal_index(0))},
              {cycle->endpoint_residue(1), end_type(cycle->endpoint_terminal_index(1))}});
     }
-    return views;
 }
+
+// One crosslink end seen from its residue: the residue's place in the protein (its chain's
+// first residue's place plus its index) and the end's text.
+struct ShapeItem {
+    int place;
+    std::string text;
+};
+
+// Working buffers of the arrangement, kept per thread between calls: a large protein's
+// canonicalisation makes tens of thousands of small texts, and giving their memory back after
+// every call makes the next call fault it all in again. Buffers that grew beyond kKeptBytes
+// are given back after the call.
+struct ArrangementBuffers {
+    static constexpr std::size_t kKeptBytes = std::size_t{16} << 20;
+
+    std::vector<std::string> tokens;
+    std::vector<CrosslinkView> crosslinks;
+    std::vector<ShapeItem> items;
+    std::vector<ShapeItem> sorted_items;
+    std::vector<int> item_starts;
+    std::vector<int> chain_first_place;
+    // One text per residue of each chain that a crosslink touches; empty for other chains.
+    std::vector<std::vector<std::string>> shapes;
+
+    std::size_t bytes() const {
+        std::size_t total = tokens.capacity() * sizeof(std::string) +
+                            crosslinks.capacity() * sizeof(CrosslinkView) +
+                            (items.capacity() + sorted_items.capacity()) * sizeof(ShapeItem) +
+                            (item_starts.capacity() + chain_first_place.capacity()) * sizeof(int) +
+                            shapes.capacity() * sizeof(shapes.front());
+        for (const auto& shape : shapes) {
+            total += shape.capacity() * sizeof(std::string);
+        }
+        return total;
+    }
+
+    void clear() {
+        tokens.clear();
+        crosslinks.clear();
+        items.clear();
+        sorted_items.clear();
+        for (auto& shape : shapes) {
+            shape.clear();
+        }
+        if (bytes() > kKeptBytes) {
+            *this = ArrangementBuffers();
+        }
+    }
+};
+
+// The calling thread's buffers while one arrangement is computed; a nested call (a spelling
+// that arranges another protein) gets buffers of its own.
+class BorrowedBuffers {
+  public:
+    BorrowedBuffers() {
+        Kept& kept = kept_buffers();
+        if (!kept.in_use) {
+            kept.in_use = true;
+            borrowed_ = &kept;
+        }
+    }
+    ~BorrowedBuffers() {
+        if (borrowed_ != nullptr) {
+            borrowed_->buffers.clear();
+            borrowed_->in_use = false;
+        }
+    }
+    BorrowedBuffers(const BorrowedBuffers&) = delete;
+    BorrowedBuffers& operator=(const BorrowedBuffers&) = delete;
+
+    ArrangementBuffers& operator*() { return borrowed_ != nullptr ? borrowed_->buffers : own_; }
+
+  private:
+    struct Kept {
+        ArrangementBuffers buffers;
+        bool in_use = false;
+    };
+    static Kept& kept_buffers() {
+        thread_local Kept kept;
+        return kept;
+    }
+
+    Kept* borrowed_ = nullptr;
+    ArrangementBuffers own_;
+};
 
 // The crosslinks at each residue of each chain, told apart by kind, by which part of each
 // residue they join and by where the partner is: its distance along the chain (around the
-// ring of a cyclic chain) or the rank of its chain's text.
-std::vector<std::vector<std::string>> residue_shapes(const Protein& protein,
-                                                     const std::vector<CrosslinkView>& crosslinks,
-                                                     const std::vector<int>& chain_text_ranks) {
-    std::vector<std::vector<std::vector<std::string>>> items(protein.chains().size());
-    for (const auto& chain : protein.chains()) {
-        items[at(chain->index())].resize(chain->residues().size());
+// ring of a cyclic chain) or the rank of its chain's text. Fills buffers.shapes, one list per
+// chain, empty for a chain that no crosslink touches.
+void residue_shapes(const Protein& protein, const std::vector<CrosslinkView>& crosslinks,
+                    const std::vector<int>& chain_text_ranks, ArrangementBuffers& buffers) {
+    const auto& chains = protein.chains();
+    std::vector<int>& first_place = buffers.chain_first_place;
+    first_place.assign(chains.size() + 1, 0);
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+        first_place[c + 1] = first_place[c] + static_cast<int>(chains[c]->residues().size());
     }
+    std::vector<ShapeItem>& items = buffers.items;
     auto add = [&](int kind, const CrosslinkEnd& own, const CrosslinkEnd& other) {
         const Chain& chain = *own.residue->chain();
         std::string item = std::string(1, "SLT"[kind]) + "nsc"[own.type];
@@ -139,31 +234,78 @@ std::vector<std::vector<std::string>> residue_shapes(const Protein& protein,
             item += "x" + to_string(chain_text_ranks[at(other.residue->chain()->index())]);
         }
         item += "nsc"[other.type];
-        items[at(chain.index())][at(own.residue->index())].push_back(std::move(item));
+        items.push_back({first_place[at(chain.index())] + own.residue->index(), std::move(item)});
     };
     for (const CrosslinkView& crosslink : crosslinks) {
         add(crosslink.kind, crosslink.one, crosslink.two);
         add(crosslink.kind, crosslink.two, crosslink.one);
     }
-    std::vector<std::vector<std::string>> shapes(items.size());
-    for (std::size_t c = 0; c < items.size(); ++c) {
-        bool any = false;
-        for (auto& residue_items : items[c]) {
-            std::sort(residue_items.begin(), residue_items.end());
-            any = any || !residue_items.empty();
-        }
-        if (!any) {
+
+    // Items grouped by residue (a counting sort over the places), each residue's sorted.
+    std::vector<int>& starts = buffers.item_starts;
+    starts.assign(at(first_place.back()) + 2, 0);
+    for (const ShapeItem& item : items) {
+        ++starts[at(item.place) + 2];
+    }
+    for (std::size_t k = 2; k < starts.size(); ++k) {
+        starts[k] += starts[k - 1];
+    }
+    std::vector<ShapeItem>& sorted = buffers.sorted_items;
+    sorted.resize(items.size());
+    for (ShapeItem& item : items) {
+        sorted[at(starts[at(item.place) + 1]++)] = std::move(item);
+    }
+    auto by_text = [](const ShapeItem& a, const ShapeItem& b) { return a.text < b.text; };
+
+    buffers.shapes.resize(chains.size());
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+        std::vector<std::string>& shape = buffers.shapes[c];
+        const auto begin = sorted.begin() + starts[at(first_place[c])];
+        const auto end = sorted.begin() + starts[at(first_place[c + 1])];
+        if (begin == end) {
             continue;  // an empty list: no crosslink touches the chain
         }
-        for (const auto& residue_items : items[c]) {
-            std::string shape;
-            for (const std::string& item : residue_items) {
-                shape += item + ",";
+        shape.resize(chains[c]->residues().size());
+        for (int place = first_place[c]; place < first_place[c + 1]; ++place) {
+            const auto first = sorted.begin() + starts[at(place)];
+            const auto last = sorted.begin() + starts[at(place + 1)];
+            std::sort(first, last, by_text);
+            std::string& text = shape[at(place - first_place[c])];
+            for (auto item = first; item != last; ++item) {
+                text += item->text;
+                text += ',';
             }
-            shapes[c].push_back(std::move(shape));
         }
     }
-    return shapes;
+}
+
+// Ranks of count texts (text_at(i) the i-th) in byte order, as text_ranks. A protein's
+// residues and shapes take few distinct texts, so these are found first and only they sorted.
+template <typename TextAt>
+std::vector<int> ranks_by_text(std::size_t count, TextAt text_at) {
+    std::unordered_map<std::string_view, int> ids;
+    std::vector<std::string_view> distinct;
+    std::vector<int> ranks(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view text = text_at(i);
+        const auto [id, added] = ids.emplace(text, static_cast<int>(distinct.size()));
+        if (added) {
+            distinct.push_back(text);
+        }
+        ranks[i] = id->second;
+    }
+    std::vector<int> order(distinct.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return distinct[at(a)] < distinct[at(b)]; });
+    std::vector<int> rank_of_id(distinct.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        rank_of_id[at(order[k])] = static_cast<int>(k);
+    }
+    for (int& rank : ranks) {
+        rank = rank_of_id[at(rank)];
+    }
+    return ranks;
 }
 
 using CrosslinkPlace = std::array<int, 7>;
@@ -381,16 +523,8 @@ RotationCandidates least_rotations(const std::vector<int>& ranks, RotationCandid
 }
 
 std::vector<int> text_ranks(const std::vector<std::string>& texts) {
-    std::vector<std::string> sorted = texts;
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    std::vector<int> ranks;
-    ranks.reserve(texts.size());
-    for (const std::string& text : texts) {
-        ranks.push_back(static_cast<int>(std::lower_bound(sorted.begin(), sorted.end(), text) -
-                                         sorted.begin()));
-    }
-    return ranks;
+    return ranks_by_text(texts.size(),
+                         [&](std::size_t i) -> const std::string& { return texts[i]; });
 }
 
 int residue_character_rank(char c) {
@@ -429,12 +563,14 @@ int CanonicalArrangement::new_residue_index(const Residue& residue) const {
 
 CanonicalArrangement canonical_arrangement(const Protein& protein, const ChainSpelling& spelling) {
     const auto& chains = protein.chains();
+    BorrowedBuffers borrowed;
+    ArrangementBuffers& buffers = *borrowed;
     std::vector<CanonicalChainEntry> entries;
-    std::vector<std::vector<std::string>> chain_tokens;
     entries.reserve(chains.size());
+    std::vector<std::string> markers = crosslink_markers_by_chain(protein);
     for (const auto& chain : chains) {
-        std::vector<std::string> tokens;
-        tokens.reserve(chain->residues().size());
+        std::vector<std::string>& tokens = buffers.tokens;
+        tokens.clear();
         for (const auto& residue : chain->residues()) {
             tokens.push_back(spelling.residue_token(*residue));
         }
@@ -448,21 +584,19 @@ CanonicalArrangement canonical_arrangement(const Protein& protein, const ChainSp
             entry.text = spelling.terminal_text(*chain->terminal(ChainTerminal::kN)) + "-" +
                          join_from(tokens, 0, spelling.separator) + "-" +
                          spelling.terminal_text(*chain->terminal(ChainTerminal::kC));
-            entry.markers = crosslink_markers(*chain);
+            entry.markers = std::move(markers[at(chain->index())]);
         }
         entries.push_back(std::move(entry));
-        chain_tokens.push_back(std::move(tokens));
     }
 
-    const std::vector<CrosslinkView> crosslinks = crosslinks_of(protein);
+    const std::vector<CrosslinkView>& crosslinks = buffers.crosslinks;
+    crosslinks_of(protein, buffers.crosslinks);
     if (!crosslinks.empty()) {
-        std::vector<std::string> texts;
-        for (const CanonicalChainEntry& entry : entries) {
-            texts.push_back(entry.text);
-        }
-        const auto shapes = residue_shapes(protein, crosslinks, text_ranks(texts));
+        const std::vector<int> chain_text_ranks = ranks_by_text(
+            entries.size(), [&](std::size_t i) -> const std::string& { return entries[i].text; });
+        residue_shapes(protein, crosslinks, chain_text_ranks, buffers);
         for (CanonicalChainEntry& entry : entries) {
-            const auto& shape = shapes[at(entry.chain->index())];
+            const auto& shape = buffers.shapes[at(entry.chain->index())];
             if (shape.empty()) {
                 continue;
             }
