@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <numeric>
 #include <string_view>
 #include <tuple>
@@ -498,8 +499,6 @@ RotationCandidates least_rotations(const std::vector<int>& ranks, RotationCandid
             block_ranks[at(k)] = value(k, 0);
         }
     } else {
-        std::vector<int> order(at(m));
-        std::iota(order.begin(), order.end(), 0);
         auto compare = [&](int a, int b) {
             for (int t = 0; t < block; ++t) {
                 if (value(a, t) != value(b, t)) {
@@ -508,13 +507,35 @@ RotationCandidates least_rotations(const std::vector<int>& ranks, RotationCandid
             }
             return 0;
         };
-        std::sort(order.begin(), order.end(), [&](int a, int b) { return compare(a, b) < 0; });
-        int rank = 0;
-        for (int i = 0; i < m; ++i) {
-            if (i > 0 && compare(order[at(i - 1)], order[at(i)]) != 0) {
-                ++rank;
+        // A ring's blocks are mostly repeats of a few: find the distinct ones (by a hash,
+        // checked) and sort only those.
+        std::unordered_multimap<std::uint64_t, int> by_hash;
+        std::vector<int> distinct;
+        for (int k = 0; k < m; ++k) {
+            std::uint64_t hash = 14695981039346656037ULL;
+            for (int t = 0; t < block; ++t) {
+                hash = (hash ^ static_cast<std::uint32_t>(value(k, t))) * 1099511628211ULL;
             }
-            block_ranks[at(order[at(i)])] = rank;
+            const auto [first, last] = by_hash.equal_range(hash);
+            auto same = std::find_if(first, last, [&](const auto& entry) {
+                return compare(distinct[at(entry.second)], k) == 0;
+            });
+            if (same == last) {
+                same = by_hash.emplace(hash, static_cast<int>(distinct.size()));
+                distinct.push_back(k);
+            }
+            block_ranks[at(k)] = same->second;
+        }
+        std::vector<int> order(distinct.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return compare(distinct[at(a)], distinct[at(b)]) < 0; });
+        std::vector<int> rank_of_id(distinct.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            rank_of_id[at(order[i])] = static_cast<int>(i);
+        }
+        for (int& rank : block_ranks) {
+            rank = rank_of_id[at(rank)];
         }
     }
     const int first = least_rotation_start(block_ranks);
