@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "clients/sheetserver/server_memory.h"
@@ -21,40 +22,54 @@ Reply refused(const std::string& text) {
 
 enum class ReadResult { Complete, EndOfInput, Failed };
 
-// Reads exactly size bytes unless input ends first; got counts what arrived.
-ReadResult read_fully(int fd, char* buffer, std::size_t size, std::size_t& got) {
-    got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, buffer + got, size - got);
-        if (n > 0) {
-            got += static_cast<std::size_t>(n);
-        } else if (n == 0) {
-            return ReadResult::EndOfInput;
-        } else if (errno != EINTR) {
-            return ReadResult::Failed;
-        }
-    }
-    return ReadResult::Complete;
-}
+// The client's requests as they arrive. A client that sends many requests before reading
+// their replies (a loading sheet's calls in one stream) is read in large pieces rather than with
+// two reads a request; memory grows only as bytes arrive, whatever a header announces.
+class InputBuffer {
+  public:
+    explicit InputBuffer(int fd) : fd_(fd) {}
 
-// Reads a payload of the announced length, growing the buffer only as bytes arrive: a header
-// that announces much and sends little costs no more memory than what was sent.
-ReadResult read_payload(int fd, std::string& payload, std::uint32_t length) {
-    constexpr std::size_t kStep = 1 << 20;
-    payload.clear();
-    while (payload.size() < length) {
-        const std::size_t start = payload.size();
-        payload.resize(start + std::min<std::size_t>(kStep, length - start));
-        std::size_t got = 0;
-        const ReadResult result =
-            read_fully(fd, payload.data() + start, payload.size() - start, got);
-        if (result != ReadResult::Complete) {
-            payload.resize(start + got);
-            return result;
+    std::size_t available() const { return data_.size() - start_; }
+    const char* front() const { return data_.data() + start_; }
+
+    // Reads until at least size bytes wait, or input ends or fails.
+    ReadResult fill(std::size_t size) {
+        while (available() < size) {
+            if (start_ > 0) {
+                data_.erase(0, start_);
+                start_ = 0;
+            }
+            char piece[1 << 16];
+            const ssize_t n = ::read(fd_, piece, sizeof piece);
+            if (n > 0) {
+                data_.append(piece, static_cast<std::size_t>(n));
+            } else if (n == 0) {
+                return ReadResult::EndOfInput;
+            } else if (errno != EINTR) {
+                return ReadResult::Failed;
+            }
         }
+        return ReadResult::Complete;
     }
-    return ReadResult::Complete;
-}
+
+    // The length the waiting frame header announces (kFrameHeaderBytes must be available).
+    std::uint32_t announced_length() const {
+        unsigned char header[kFrameHeaderBytes];
+        std::copy_n(front(), kFrameHeaderBytes, header);
+        return frame_length(header);
+    }
+
+    std::string_view take(std::size_t size) {
+        const std::string_view taken(front(), size);
+        start_ += size;
+        return taken;
+    }
+
+  private:
+    int fd_;
+    std::string data_;
+    std::size_t start_ = 0;
+};
 
 bool write_fully(int fd, const std::string& bytes) {
     std::size_t done = 0;
@@ -194,15 +209,6 @@ int ProtocolServer::wait_milliseconds() const {
     return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
 }
 
-bool ProtocolServer::write_events(int output_fd) {
-    for (const Reply& event : take_events()) {
-        if (!send_reply(output_fd, event)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string ProtocolServer::handle_payload(std::string_view payload) {
     Reply reply;
     try {
@@ -214,15 +220,32 @@ std::string ProtocolServer::handle_payload(std::string_view payload) {
 }
 
 bool ProtocolServer::serve(int input_fd, int output_fd) {
-    std::string payload;
+    InputBuffer input(input_fd);
+    // Replies wait while further requests have arrived, and go out in one write before the
+    // server would wait for input: a stream of requests costs a few writes, a single request's
+    // reply leaves at once.
+    std::string replies;
+    const auto send_replies = [&] { return write_fully(output_fd, std::exchange(replies, {})); };
+    const auto end_with = [&](const std::string& text) {
+        return send_replies() && send_reply(output_fd, refused(text));
+    };
     for (;;) {
-        if (!write_events(output_fd)) {
+        for (const Reply& event : take_events()) {
+            replies += framed(encode_reply(event));
+        }
+        const bool frame_waiting =
+            input.available() >= kFrameHeaderBytes &&
+            input.available() - kFrameHeaderBytes >= input.announced_length();
+        if (!frame_waiting && !send_replies()) {
             return false;
         }
         // A due redraw goes before waiting input, so that a busy client cannot hold it off.
-        if (const int wait = wait_milliseconds(); wait >= 0) {
-            pollfd input{input_fd, POLLIN, 0};
-            const int ready = wait == 0 ? 0 : ::poll(&input, 1, wait);
+        if (const int wait = wait_milliseconds(); wait == 0) {
+            fire_due_renderers();
+            continue;
+        } else if (wait > 0 && !frame_waiting) {
+            pollfd ready_input{input_fd, POLLIN, 0};
+            const int ready = ::poll(&ready_input, 1, wait);
             if (ready == 0) {
                 fire_due_renderers();
                 continue;
@@ -231,33 +254,30 @@ bool ProtocolServer::serve(int input_fd, int output_fd) {
                 continue;
             }
         }
-        unsigned char header[kFrameHeaderBytes];
-        std::size_t got = 0;
-        const ReadResult header_read =
-            read_fully(input_fd, reinterpret_cast<char*>(header), sizeof header, got);
+        const ReadResult header_read = input.fill(kFrameHeaderBytes);
         if (header_read != ReadResult::Complete) {
-            return got == 0 || send_reply(output_fd, refused("Truncated message header."));
+            return input.available() == 0 ? send_replies() : end_with("Truncated message header.");
         }
-        const std::uint32_t length = frame_length(header);
+        const std::uint32_t length = input.announced_length();
         if (length > kMaxMessageBytes) {
             // The body is not read: the peer may never send it, and guessing where the next
             // frame starts would read the following requests as this one's body.
-            return send_reply(
-                output_fd,
-                refused("Message of " + std::to_string(length) + " bytes exceeds the limit of " +
-                        std::to_string(kMaxMessageBytes) + " bytes; the session ends."));
+            return end_with("Message of " + std::to_string(length) +
+                            " bytes exceeds the limit of " + std::to_string(kMaxMessageBytes) +
+                            " bytes; the session ends.");
         }
-        if (read_payload(input_fd, payload, length) != ReadResult::Complete) {
-            return send_reply(
-                output_fd, refused("Truncated message: " + std::to_string(payload.size()) + " of " +
-                                   std::to_string(length) + " bytes arrived."));
+        if (input.fill(kFrameHeaderBytes + std::size_t{length}) != ReadResult::Complete) {
+            return end_with(
+                "Truncated message: " + std::to_string(input.available() - kFrameHeaderBytes) +
+                " of " + std::to_string(length) + " bytes arrived.");
         }
-        std::string reply;
+        input.take(kFrameHeaderBytes);
+        const std::string_view payload = input.take(length);
         {
             const SpareMemoryRelease release;
-            reply = framed(handle_payload(payload));
+            replies += framed(handle_payload(payload));
         }
-        if (!write_fully(output_fd, reply)) {
+        if (replies.size() >= (std::size_t{1} << 20) && !send_replies()) {
             return false;
         }
     }

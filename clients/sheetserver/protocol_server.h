@@ -57,7 +57,6 @@ class ProtocolServer {
     Reply invoke(Object& object, const Request& request);
     // Milliseconds until the next redraw is due (0 when one is), -1 when none waits.
     int wait_milliseconds() const;
-    bool write_events(int output_fd);
 
     CoreCalls& core_;
     MethodSet methods_;

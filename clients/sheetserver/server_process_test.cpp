@@ -156,6 +156,51 @@ TEST(ServerProcess, AFrameWithoutAKnownEndIsRefusedAndEndsTheSession) {
     }
 }
 
+// Requests may arrive many in one piece (a loading sheet's calls in one stream) or a byte at a
+// time; each is answered in order, and a reply never waits for a request still arriving.
+TEST(ServerProcess, RequestsInOnePieceOrByteByByteAreAnsweredInOrder) {
+    ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+    test::ProcessDeadline deadline(server.process_id(), std::chrono::seconds(60));
+    const std::uint32_t object = create_object(server);
+    const std::vector<std::string> peptides = {"H-AG-OH", "H-AZ(-OH", "H-CYIQNCPLG-NH2", "H-W-OH"};
+    std::vector<Reply> single;
+    for (const std::string& peptide : peptides) {
+        single.push_back(server.call({RequestKind::Invoke, object, 0xD1, {peptide}}));
+    }
+    ASSERT_EQ(single[1].status, ReplyStatus::MethodFailed);
+
+    std::string stream;
+    for (int round = 0; round < 50; ++round) {
+        for (const std::string& peptide : peptides) {
+            stream += framed(encode_request({RequestKind::Invoke, object, 0xD1, {peptide}}));
+        }
+    }
+    server.send_bytes(stream);
+    for (int round = 0; round < 50; ++round) {
+        for (std::size_t i = 0; i < peptides.size(); ++i) {
+            ASSERT_EQ(server.read_reply(), single[i]) << "round " << round << ", " << peptides[i];
+        }
+    }
+
+    const std::string one =
+        framed(encode_request({RequestKind::Invoke, object, 0xD1, {peptides[2]}}));
+    for (const char byte : one) {
+        server.send_bytes(std::string(1, byte));
+    }
+    EXPECT_EQ(server.read_reply(), single[2]);
+
+    // A whole request and the start of the next: the first is answered before the rest comes.
+    const std::string next =
+        framed(encode_request({RequestKind::Invoke, object, 0xD1, {peptides[3]}}));
+    server.send_bytes(one + next.substr(0, 2));
+    EXPECT_EQ(server.read_reply(), single[2]);
+    server.send_bytes(next.substr(2));
+    EXPECT_EQ(server.read_reply(), single[3]);
+    server.close_input();
+    EXPECT_EQ(server.wait(), 0);
+    EXPECT_FALSE(deadline.expired());
+}
+
 // Two objects of one server share the core library: a failure in one is the latest error that
 // the other raises (cleaned: one line, no leading "class "), and a Reset by either empties it.
 TEST(ServerProcess, ObjectsShareTheLatestErrorAndAReset) {
