@@ -22,6 +22,9 @@ Reply refused(const std::string& text) {
 
 enum class ReadResult { Complete, EndOfInput, Failed };
 
+// Replies kept back while requests keep arriving go out once they reach this size.
+constexpr std::size_t kMostRepliesKept = std::size_t{1} << 20;
+
 // The client's requests as they arrive. A client that sends many requests before reading
 // their replies (a loading sheet's calls in one stream) is read in large pieces rather than with
 // two reads a request; memory grows only as bytes arrive, whatever a header announces.
@@ -57,6 +60,12 @@ class InputBuffer {
         unsigned char header[kFrameHeaderBytes];
         std::copy_n(front(), kFrameHeaderBytes, header);
         return frame_length(header);
+    }
+
+    // Whether a whole frame, header and payload, has arrived.
+    bool holds_frame() const {
+        return available() >= kFrameHeaderBytes &&
+               available() - kFrameHeaderBytes >= announced_length();
     }
 
     std::string_view take(std::size_t size) {
@@ -233,9 +242,7 @@ bool ProtocolServer::serve(int input_fd, int output_fd) {
         for (const Reply& event : take_events()) {
             replies += framed(encode_reply(event));
         }
-        const bool frame_waiting =
-            input.available() >= kFrameHeaderBytes &&
-            input.available() - kFrameHeaderBytes >= input.announced_length();
+        const bool frame_waiting = input.holds_frame();
         if (!frame_waiting && !send_replies()) {
             return false;
         }
@@ -277,7 +284,7 @@ bool ProtocolServer::serve(int input_fd, int output_fd) {
             const SpareMemoryRelease release;
             replies += framed(handle_payload(payload));
         }
-        if (replies.size() >= (std::size_t{1} << 20) && !send_replies()) {
+        if (replies.size() >= kMostRepliesKept && !send_replies()) {
             return false;
         }
     }
