@@ -138,7 +138,7 @@ constexpr MethodSpec kMethods[] = {
      "represented in MDL molfile format (V2000 or V3000 depending on molecule size).",
      {},
      // A molfile that a cell cannot hold says so in the cell.
-     "ERROR: Molfile string too large for a spreadsheet cell."},
+     "ERROR: Molfile string too large for LibreOffice Calc."},
     unary_text(0xD8, "VANTREL_SEQ_RENDER_INFO", VNTLDSK_SEQUENCE_RENDER_INFO,
                "Produces sequence rendering info for the supplied protein entry.",
                {"residues_per_line", ValueKind::Integer, "20",

@@ -247,7 +247,7 @@ TEST(VantrelFunctions, KivrelDistanceReadsAnIntegerText) {
 // finds it too large.
 TEST(VantrelFunctions, MolfileLongerThanACellHoldsSaysSoInTheCell) {
     RecordingCore core;
-    const std::string too_large = "ERROR: Molfile string too large for a spreadsheet cell.";
+    const std::string too_large = "ERROR: Molfile string too large for LibreOffice Calc.";
     const struct {
         std::string molfile;
         std::string core_failure;
