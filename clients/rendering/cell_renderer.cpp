@@ -80,8 +80,9 @@ std::string CellRenderer::VANTREL_IMAGE(std::string_view document, std::string_v
                                         std::string_view molecule) {
     const std::string name(picture_name(guid));
     if (pictures_.debug_logging) {
-        pictures_.LogDebugMessage("VANTREL_IMAGE(): Invalidating GUID \"" + name +
-                                  "\", document \"" + std::string(document) + "\".");
+        // The document is this form's scope of a picture's name.
+        pictures_.LogDebugMessage("VANTREL_IMAGE(): Invalidating GUID \"" + name + "\", scope \"" +
+                                  std::string(document) + "\".");
     }
     auto list = invalidated_.find(document);
     if (list == invalidated_.end()) {

@@ -130,7 +130,7 @@ TEST_F(CellRendererTest, DebugLoggingTellsTheTimerAndTheDrawingStepByStep) {
         "Now producing metafile max-res in \"" + file + "\".",
         "Metafile max-res produced successfully."};
     std::vector<std::string> expected = {
-        "VANTREL_IMAGE(): Invalidating GUID \"pic\", document \"doc\".",
+        "VANTREL_IMAGE(): Invalidating GUID \"pic\", scope \"doc\".",
         "Posting callback request via timer.",
         "Callback timer started - ID = 2.",
         "Timer stopped.",

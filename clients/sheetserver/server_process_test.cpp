@@ -422,9 +422,22 @@ TEST(ServerCommandLine, MethodTableIsValidJson) {
 namespace quorvane::sheetserver {
 namespace {
 
+// The messages of a debug log, without the process id and time that lead each line.
+std::vector<std::string> logged_messages(const std::string& log_file) {
+    std::vector<std::string> messages;
+    std::istringstream lines(client::test::file_text(log_file));
+    for (std::string line; std::getline(lines, line);) {
+        messages.push_back(line.substr(line.find(" : ") + 3));
+    }
+    return messages;
+}
+
 // A cell renderer in the server: its image function fills the document's list, a redraw
-// request raises the callbacks as events 100 ms later, and a picture is drawn to a file.
+// request raises the callbacks as events 100 ms later, and a picture is drawn to a file. Started
+// with debug logging, it tells each of these steps in its log file.
 TEST(ServerProcess, CellRendererRaisesRedrawEventsAndDrawsPictures) {
+    client::test::TempFolder folder;
+    const std::string log = folder / "cells.log";
     ServerClient server(VANTREL_COM_SERVER, {}, kHome);
     const Reply created = server.call({RequestKind::CreateRenderer});
     ASSERT_EQ(created.status, ReplyStatus::Done);
@@ -434,7 +447,8 @@ TEST(ServerProcess, CellRendererRaisesRedrawEventsAndDrawsPictures) {
         EXPECT_EQ(reply.status, ReplyStatus::Done) << dispid;
         return reply.value;
     };
-    call(207, {std::int32_t{1}});  // SetVBACallback
+    call(201, {std::int32_t{0}, std::int32_t{0}, std::int32_t{1}, log});  // Start
+    call(207, {std::int32_t{1}});                                         // SetVBACallback
     call(213, {std::int32_t{1}});  // SetVBAInvalidateGuidsCallback
     EXPECT_EQ(call(801, {"doc"s, "pep|SEQ0"s, kPeptide}), Value{kPeptide});  // VANTREL_IMAGE
     call(210, {});                                                           // RequestUpdate
@@ -461,6 +475,26 @@ TEST(ServerProcess, CellRendererRaisesRedrawEventsAndDrawsPictures) {
               ReplyStatus::MethodFailed);
     server.close_input();
     EXPECT_EQ(server.wait(), 0);
+
+    const std::string picture_file = std::get<std::string>(file);
+    const std::vector<std::string> expected = {
+        "VANTREL_IMAGE(): Invalidating GUID \"pep\", scope \"doc\".",
+        "Posting callback request via timer.",
+        "Callback timer started - ID = 1.",
+        "Timer stopped.",
+        "Calling Calc invalidate-Guids procedure.",
+        "Returned from Calc invalidate-Guids procedure.",
+        "Calling Calc redraw procedure.",
+        "Returned from Calc redraw procedure.",
+        "Drawing GUID \"pep|SEQ0\".",
+        "GUID \"pep|SEQ0\" is redrawn - removed from invalidated list.",
+        "Requesting metafile max res.",
+        "  CellText(first 50 chars)=\"" + kPeptide + "\".",
+        "Now producing metafile max-res in \"" + picture_file + "\".",
+        "Calculating render info...",
+        "UseOneLetterResidue = 1.",
+        "Metafile max-res produced successfully."};
+    EXPECT_EQ(logged_messages(log), expected);
 }
 
 }  // namespace
