@@ -111,6 +111,16 @@ class ImportWindow : public ::testing::Test {
         client::core().CoreSqlExecDml(1);
     }
 
+    // Runs the pragma on the core library's own connection and gives back its answer.
+    static std::string core_pragma(const std::string& pragma) {
+        client::core().CoreSqlPrepareStatement(1, "pragma " + pragma + ";");
+        client::core().CoreSqlExecSelect(1);
+        const std::string value =
+            client::core().CoreSqlNextRecord(1) ? client::core().CoreSqlGetString(1, 0) : "";
+        client::core().CoreSqlCloseSelect(1);
+        return value;
+    }
+
     // The application and the core library's home come before any window.
     bool ready_ = (test::ensure_widget_application(), !test::core_home().empty());
     test::TestUser user_;
@@ -387,6 +397,37 @@ TEST_F(ImportWindow, FailurePartWayRollsBackAndAcceptStaysOff) {
     const LogLine last = log_lines(*form_.Log()).back();
     EXPECT_EQ(last.colour, QColor(Qt::red));
     EXPECT_EQ(file_text(database_path()), before);
+}
+
+// The disk fills up part way: SQLite's page limit makes it refuse to grow the file with the
+// reason of a full disk. The import ends at that record with that reason (not with "No import is
+// in progress"), and the file is as it was.
+TEST_F(ImportWindow, AFullDiskEndsTheImportWithItsReasonAndChangesNothing) {
+    const std::string before = file_text(database_path());
+    std::string grown;
+    for (const std::string& record : sd_records(file_text(kDefaultSet + ".sdf"))) {
+        grown += with_item(record, "comments", std::string(30000, 'c'));
+    }
+    write_file(folder_ / "grown.sdf", grown);
+    const std::string pages = core_pragma("page_count");
+    const std::string no_limit = core_pragma("max_page_count");
+    core_pragma("max_page_count = " + std::to_string(std::stoul(pages) + 16));
+    import(folder_ / "grown.sdf");
+    core_pragma("max_page_count = " + no_limit);
+
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    const std::string told = dialogs_.messages[0].text.toStdString();
+    EXPECT_NE(told.find(": database or disk is full - the import ended there; nothing of it was "
+                        "committed."),
+              std::string::npos)
+        << told;
+    const LogLine last = log_lines(*form_.Log()).back();
+    EXPECT_TRUE(last.text.endsWith(" - Import failed. Database has not been changed."))
+        << last.text.toStdString();
+    EXPECT_EQ(last.colour, QColor(Qt::red));
+    EXPECT_FALSE(form_.AcceptButton()->isEnabled());
+    EXPECT_EQ(file_text(database_path()), before);
+    EXPECT_EQ(query(database_path(), "pragma integrity_check;"), (std::vector<test::Row>{{"ok"}}));
 }
 
 TEST_F(ImportWindow, MainWindowShowsWhatAnAcceptedImportChanged) {

@@ -464,12 +464,20 @@ TEST_F(ImportTest, ADatabaseThatCannotBeWrittenIsRefusedAtBegin) {
     EXPECT_EQ(database_state(database_file()), before);
 }
 
-// A disk that fills up during the import: the file size limit makes the writes of this process
-// fail past it (SQLite reports the EFBIG of such a write as "disk I/O error", the ENOSPC of a
-// full disk as "database or disk is full"; it rolls back the transaction for either), and a small
-// page cache makes the import write pages while its records are imported rather than only at
-// the commit.
+// A disk that fills up during the import. A file size limit makes the writes of this process
+// fail past it (SQLite reports the EFBIG of such a write as "disk I/O error" and rolls the
+// transaction back); a page limit makes SQLite refuse to grow the file with the reason of a full
+// disk, "database or disk is full", rolling back only the statement. A small page cache makes the
+// import write pages while its records are imported rather than only at the commit. Either way
+// the first record that cannot be written ends the import with its reason.
 TEST_F(ImportTest, AWriteFailureEndsTheImportWithItsReason) {
+    struct Case {
+        const char* disk;
+        bool page_limit;
+        const char* reason;
+    };
+    const Case cases[] = {{"a file size limit", false, "disk I/O error"},
+                          {"a page limit", true, "database or disk is full"}};
     import(mods_file());
     close_modification_database();
     std::vector<std::vector<std::string>> rows = {test::kAltNameHeader};
@@ -480,37 +488,46 @@ TEST_F(ImportTest, AWriteFailureEndsTheImportWithItsReason) {
     const std::string names = file("many.altnames.tsv", test::tab_text(rows));
     const std::string before = database_state(database_file());
     const auto size = static_cast<rlim_t>(std::filesystem::file_size(database_file()));
-    EXPECT_EXIT(
-        {
+    const auto fill_up = [&](const Case& with) {
+        if (!with.page_limit) {
             signal(SIGXFSZ, SIG_IGN);
-            open_modification_database(true);
-            execute_sql("pragma cache_size = 5;");
-            rlimit limit{};
-            limit.rlim_cur = size + 65536;
-            limit.rlim_max = limit.rlim_cur;
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-                std::_Exit(3);
-            }
-            ModificationImport& run = modification_import();
-            run.begin(nullptr, names.c_str(), nullptr);
-            const std::string failure = test::message_of<std::runtime_error>([&] {
-                for (int guard = 0; guard < 200; ++guard) {
-                    run.import_record();
-                    if (run.more() == 0) {
-                        break;
-                    }
+            const rlimit limit{size + 65536, size + 65536};
+            return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        }
+        execute_sql("pragma max_page_count = " +
+                    std::to_string(std::stoul(this->rows("pragma page_count;")) + 16) + ";");
+        return true;
+    };
+    for (const Case& with : cases) {
+        EXPECT_EXIT(
+            {
+                open_modification_database(true);
+                execute_sql("pragma cache_size = 5;");
+                if (!fill_up(with)) {
+                    std::_Exit(3);
                 }
-            });
-            std::fputs(failure.c_str(), stderr);
-            run.end(false);
-            const bool active = run.transaction_active();
-            close_modification_database();
-            std::_Exit(active ? 4 : 0);
-        },
-        ::testing::ExitedWithCode(0),
-        "^Record [0-9]+, line [0-9]+: disk I/O error - the import ended there; nothing of it "
-        "was committed.$");
-    EXPECT_EQ(database_state(database_file()), before);
+                ModificationImport& run = modification_import();
+                run.begin(nullptr, names.c_str(), nullptr);
+                const std::string failure = test::message_of<std::runtime_error>([&] {
+                    for (int guard = 0; guard < 200; ++guard) {
+                        run.import_record();
+                        if (run.more() == 0) {
+                            break;
+                        }
+                    }
+                });
+                std::fputs(failure.c_str(), stderr);
+                run.end(false);
+                const bool active = run.transaction_active();
+                close_modification_database();
+                std::_Exit(active ? 4 : 0);
+            },
+            ::testing::ExitedWithCode(0),
+            std::string("^Record [0-9]+, line [0-9]+: ") + with.reason +
+                " - the import ended there; nothing of it was committed.$")
+            << with.disk;
+        EXPECT_EQ(database_state(database_file()), before) << with.disk;
+    }
 }
 
 }  // namespace
