@@ -3,8 +3,9 @@ tells the server's reason for the current cell (here written to the file that th
 second line names, as a script asks for it), without touching the document's undo list or
 modified state; a server that dies costs one error value, after which the cell computes
 again; and a cell calculated again after the modification database changed gives the new
-database's answer, not one the add-in kept from before. The office works in a home of the
-test's own, with a copy of the database.
+database's answer, not one the add-in kept from before. A molfile longer than a cell holds
+is a text saying so, not an error value. The office works in a home of the test's own, with a
+copy of the database.
 
     calc_cell_errors_test.py PROFILE_ROOT HOME
 """
@@ -115,6 +116,15 @@ class CellErrors(unittest.TestCase):
         self.assertEqual(undo.getAllUndoActionTitles(), actions)
         self.assertEqual(cell.getFormula(), formula)
         self.assertEqual(cell.getError(), 502)
+
+    def test_a_molfile_too_large_for_a_cell_says_so_in_the_cell(self):
+        cell = self.sheet.getCellRangeByName("F1")
+        cell.setFormula('=VANTREL_AS_MOLFILE("H-%s-OH")' % ("W" * 40))
+        self.assertEqual(cell.getError(), 0)
+        self.assertEqual(cell.getString(), "ERROR: Molfile string too large for LibreOffice Calc.")
+        cell.setFormula('=VANTREL_AS_MOLFILE("H-W-OH")')
+        self.assertEqual(cell.getError(), 0)
+        self.assertTrue(cell.getString().rstrip().endswith("M  END"), cell.getString())
 
     def test_the_message_box_comes_back_headless(self):
         # Without a second line the explanation goes to a message box, which a headless office
