@@ -1,9 +1,11 @@
-"""Every example formula of the user's guide gives the result the guide prints, computed by the
-functions server the Calc add-in calls. The examples are the guide's table rows
-"| `=FORMULA` | `RESULT` |" ("(empty)" for an empty result). A result ending in "…" is the beginning of a longer one; a number
-is compared at the decimals the guide prints.
+"""Every example formula of a document gives the result the document prints, computed by the
+functions server the Calc add-in calls. The examples are the document's table rows
+"| `=FORMULA` | `RESULT` |" ("(empty)" for an empty result, "Error: `MESSAGE`" for a formula
+that fails with that message). A result ending in "…" is the beginning of a longer one; a
+number is compared at the decimals the document prints. The user's guide also shows every
+cell function; a document given with --examples-only need not.
 
-    guide_examples_test.py GUIDE.md SERVER HOME
+    guide_examples_test.py DOCUMENT.md SERVER HOME [--examples-only]
 """
 import json
 import os
@@ -13,21 +15,27 @@ import sys
 import unittest
 
 GUIDE, SERVER, HOME = sys.argv[1:4] if len(sys.argv) >= 4 else (None, None, None)
+EXAMPLES_ONLY = "--examples-only" in sys.argv[4:]
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "clients",
                                 "sheetserver", "calc", "pythonpath"))
 import vantrel_sheet_client as client  # noqa: E402
 
-EXAMPLE = re.compile(r"^\| `(=.*)` \| (?:`(.*)`|\(empty\)) \|$")
+EXAMPLE = re.compile(r"^\| `(=.*)` \| (?:`(.*)`|\(empty\)|Error: `(.*)`) \|$")
 CONTINUED = "…"
 
 
+class Failure(str):
+    """The message of a formula that fails, as a document prints it or the server gives it."""
+
+
 def examples(markdown):
-    """(formula, printed result) of each example row."""
+    """(formula, printed result) of each example row; a printed failure is a Failure."""
     found = []
     for line in markdown.splitlines():
         match = EXAMPLE.match(line)
         if match:
-            found.append((match.group(1), match.group(2) or ""))
+            value, failure = match.group(2), match.group(3)
+            found.append((match.group(1), Failure(failure) if failure is not None else value or ""))
     return found
 
 
@@ -102,6 +110,8 @@ class Formula:
 
 
 def agrees(actual, printed):
+    if isinstance(actual, Failure) or isinstance(printed, Failure):
+        return isinstance(actual, Failure) and isinstance(printed, Failure) and actual == printed
     if isinstance(actual, (int, float)):
         decimals = len(printed.split(".")[1]) if "." in printed else 0
         return round(actual, decimals) == float(printed)
@@ -127,7 +137,12 @@ class GuideExamples(unittest.TestCase):
     def call(self, name, arguments):
         return self.server.invoke(self.dispids[name], arguments)
 
+    def test_the_document_has_examples(self):
+        self.assertNotEqual(self.examples, [])
+
     def test_every_cell_function_has_an_example(self):
+        if EXAMPLES_ONLY:
+            self.skipTest("a document of one subject")
         shown = {name for formula, _ in self.examples for name in re.findall(r"(\w+)\(", formula)}
         functions = {name for name in self.dispids if name.startswith("VANTREL_")}
         self.assertEqual(functions - shown, set())
@@ -135,8 +150,13 @@ class GuideExamples(unittest.TestCase):
     def test_each_example_gives_the_printed_result(self):
         for formula, printed in self.examples:
             with self.subTest(formula=formula):
-                actual = Formula(formula, self.call).evaluate()
-                if isinstance(actual, str):
+                try:
+                    actual = Formula(formula, self.call).evaluate()
+                except client.MethodFailed as failure:
+                    if not isinstance(printed, Failure):
+                        raise
+                    actual = Failure(str(failure))
+                if isinstance(actual, str) and not isinstance(actual, Failure):
                     actual = actual.rstrip("\n") if not printed.endswith(CONTINUED) else actual
                 self.assertTrue(agrees(actual, printed), "%r is %r" % (formula, actual))
 
@@ -146,6 +166,18 @@ class GuideExamples(unittest.TestCase):
         self.assertFalse(agrees(1007.18734, "1007.20"))
         self.assertTrue(agrees(1007.18734, "1007.19"))
         self.assertFalse(agrees("ID   X", "ID   Y…"))
+        # A failure agrees only with the same printed failure, never with a value.
+        self.assertTrue(agrees(Failure("Empty chain."), Failure("Empty chain.")))
+        self.assertFalse(agrees(Failure("Empty chain."), Failure("Empty chain")))
+        self.assertFalse(agrees("Empty chain.", Failure("Empty chain.")))
+        self.assertFalse(agrees(Failure("Empty chain."), "Empty chain."))
+
+    def test_rows_are_read_as_values_and_failures(self):
+        rows = examples("| `=F(\"a\")` | `x` |\n| `=F()` | (empty) |\n"
+                        "| `=F(1)` | Error: `Empty chain.` |\n| Formula | Result |\n")
+        self.assertEqual(rows, [('=F("a")', "x"), ("=F()", ""), ("=F(1)", "Empty chain.")])
+        self.assertEqual([isinstance(printed, Failure) for _, printed in rows],
+                         [False, False, True])
 
 
 if __name__ == "__main__":
