@@ -56,6 +56,30 @@ class CalcCommands(unittest.TestCase):
         self.assertIn("CYIQNCPLG", rows[1][0].replace("-", ""))
         self.assertTrue(rows[2][0], "the second record's structure")
 
+    def test_an_sd_file_of_a_windows_program_reads_whole(self):
+        # Written as Windows programs write: Windows-1252 text, here in a value, a data item's
+        # name and the first record's molfile name line.
+        sheet = self.document.Sheets.getByIndex(0)
+        cells = sheet.getCellRangeByName("L1:M3")
+        cells.setDataArray((("Structure", "Origin"), ("H-CYIQNCPLG-OH", "caf\u00e9"),
+                            ("H-AG-OH", "\u20ac 5")))
+        self.document.getCurrentController().select(cells)
+        path = os.path.join(self.folder.name, "windows.sdf")
+        self.commands.trigger("export_sd\n" + path)
+        with open(path, encoding="utf-8") as sd:
+            text = sd.read()
+        text = "Caf\u00e9 peptide" + text[text.index("\n"):]
+        text = text.replace("<Origin>", "<Origine \u00b5>")
+        with open(path, "w", encoding="cp1252", newline="") as sd:
+            sd.write(text)
+
+        self.commands.trigger("import_sd\n" + path)
+        rows = self.document.Sheets.getByName("windows").getCellRangeByName("A1:B3").getDataArray()
+        self.assertEqual(rows[0], ("Structure", "Origine \u00b5"))
+        self.assertEqual([row[1] for row in rows[1:]], ["caf\u00e9", "\u20ac 5"])
+        self.assertIn("CYIQNCPLG", rows[1][0].replace("-", ""))
+        self.assertIn("AG", rows[2][0].replace("-", ""))
+
     def test_a_cell_saved_as_molfile_reads_back_as_its_protein(self):
         sheet = self.document.Sheets.getByIndex(0)
         sheet.getCellRangeByName("E1").setString("H-C(1)YIQNC(1)PLG-[NH2]")
