@@ -469,7 +469,7 @@ class UniprotReader::Parse {
     void read_modified_residue(const Feature& feature, int from, int to) {
         throw_unless<UniprotReaderError>(
             from == to, "MODRES feature start position cannot differ from stop position");
-        if (!applies_to_entry(feature, from)) {
+        if (!applies_to_entry(feature, from, to)) {
             return;
         }
         Residue* residue = residue_at(from);
@@ -545,15 +545,24 @@ class UniprotReader::Parse {
         residue->set_dform(dform);
     }
 
-    // Whether a MOD_RES feature is about the entry's own sequence: not one that holds only in a
-    // variant, and not a further alternative at a position whose first alternative was taken.
-    bool applies_to_entry(const Feature& feature, int position) {
+    // Whether a MOD_RES or CROSSLNK feature is about the entry's own sequence: not one that
+    // holds only in a variant, and not a further alternative at a position whose first
+    // alternative was taken. UniProt lists a lysine's isopeptide bond to ubiquitin among the
+    // alternatives of its modifications.
+    bool applies_to_entry(const Feature& feature, int from, int to) {
         const ModificationScope scope =
             modification_scope(without_final_period(feature.description));
         if (scope.variant_only) {
             return false;
         }
-        return !scope.alternate || alternate_positions_.insert(position).second;
+        if (!scope.alternate) {
+            return true;
+        }
+        if (alternate_positions_.contains(from) || alternate_positions_.contains(to)) {
+            return false;
+        }
+        alternate_positions_.insert({from, to});
+        return true;
     }
 
     // The residue number of "D-" + a residue name of the residue table; 0 otherwise.
@@ -645,9 +654,12 @@ class UniprotReader::Parse {
     }
 
     void read_crosslink(const Feature& feature, int from, int to) {
+        if (!applies_to_entry(feature, from, to)) {
+            return;
+        }
         Residue* residues[2] = {residue_at(from), residue_at(to)};
-        const SplitDescription description =
-            split_qualifiers(cleaned(without_final_period(feature.description)));
+        const SplitDescription description = split_qualifiers(
+            cleaned(without_uniprot_note(without_final_period(feature.description))));
         int terminals[2] = {LactamCycle::kSideChain, LactamCycle::kSideChain};
         for (std::string word : description.qualifiers) {
             throw_unless<UniprotReaderError>(

@@ -13,11 +13,12 @@
 //   FT   MOD_RES       1      1       N-acetylglycine.
 //   FT   CROSSLNK     12     20       Cyclization. /EndpointOne=Terminal
 //
-// A MOD_RES name is the text before a ';', after which UniProt qualifies it ("Phosphoserine;
-// by CK2."), without an evidence note of older entries (" (By similarity)", " (Probable)",
-// " (Potential)"). Two notes limit a MOD_RES: one that holds only in a variant ("N-acetylalanine;
-// in variant Raleigh.") is skipped, as it is not about the entry's sequence; of alternatives
-// at one position ("N6-acetyllysine; alternate." beside "N6-succinyllysine; alternate.") the
+// A MOD_RES name, and a CROSSLNK type, is the text before a ';', after which UniProt qualifies
+// it ("Phosphoserine; by CK2."), without an evidence note of older entries (" (By similarity)",
+// " (Probable)", " (Potential)"). Two notes limit a MOD_RES or CROSSLNK: one that holds only in a
+// variant ("N-acetylalanine; in variant Raleigh.") is skipped, as it is not about the entry's
+// sequence; of alternatives at one position ("N6-acetyllysine; alternate." beside
+// "N6-succinyllysine; alternate." and an isopeptide bond to ubiquitin "...; alternate.") the
 // first is taken and the others are skipped, as the model holds one modification a residue.
 // A disulfide bond to another protein (one cysteine as both ends) and unknown positions
 // ("?") are refused with their own messages.

@@ -250,6 +250,12 @@ TEST_F(UniprotReaderTest, TakesOnlyModificationsOfTheEntrysSequence) {
         {ft("MOD_RES", 1, 1, "N-acetylalanine; partial.") +
              ft("MOD_RES", 1, 1, "N-acetylserine; in variant Raleigh."),
          "A:ASKA AN=Acetyl"},
+        // an isopeptide bond to another protein as a further alternative of a lysine
+        {ft("MOD_RES", 3, 3, "N6-acetyllysine; alternate.") +
+             ft("CROSSLNK", 3, 3,
+                "Glycyl lysine isopeptide (Lys-Gly) (interchain with G-Cter in ubiquitin); "
+                "alternate (By similarity)."),
+         "A:AS[AcK]A"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.features);
@@ -263,6 +269,15 @@ TEST_F(UniprotReaderTest, TakesOnlyModificationsOfTheEntrysSequence) {
                                 "ASKA")),
                   kAt + "3: Residue 'S-2' is already modified.");
     }
+    // The first alternative is read, and refused when the model cannot hold it.
+    EXPECT_EQ(failure(entry(ft("CROSSLNK", 3, 3,
+                               "Glycyl lysine isopeptide (Lys-Gly) (interchain with G-Cter in "
+                               "ubiquitin); alternate.") +
+                                ft("MOD_RES", 3, 3, "N6-acetyllysine; alternate."),
+                            "ASKA")),
+              kAt +
+                  "2: Unsupported crosslink type 'Glycyl lysine isopeptide (Lys-Gly) (interchain "
+                  "with G-Cter in ubiquitin)'.");
 }
 
 // The start of an entry shaped as hemoglobin beta: the N-acetylalanine of the Raleigh variant

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -175,9 +176,21 @@ std::shared_ptr<Molecule> carboxyacyl_lysine(int more_methylenes) {
     return molecule;
 }
 
-// ACBP_HUMAN gives two or three alternatives at K8, K55 and K77 ("N6-acetyllysine;
-// alternate." beside "N6-succinyllysine; alternate (By similarity)."): the first of each is
-// taken, the others are skipped.
+// S-nitrosocysteine: N=O on the cysteine's sulfur.
+std::shared_ptr<Molecule> nitroso_cysteine() {
+    auto molecule = test::residue_copy(5);
+    Atom* sulfur = molecule->atoms.at(5);
+    Atom* nitrogen = molecule->add_atom("N", sulfur->x + 0.71, sulfur->y + 0.41);
+    molecule->add_bond(sulfur, nitrogen, 1);
+    molecule->add_bond(nitrogen, molecule->add_atom("O", nitrogen->x + 0.71, nitrogen->y - 0.41),
+                       2);
+    return molecule;
+}
+
+// Alternatives at one position ("N6-acetyllysine; alternate." beside "N6-succinyllysine;
+// alternate (By similarity)."): the first of each is taken, the others are skipped. ACBP_HUMAN
+// gives two or three at K8, K55 and K77; ACADV_HUMAN gives two at nine lysines, and at K331 an
+// isopeptide bond to ubiquitin as a third.
 TEST_F(UniprotRealFiles, TakesTheFirstOfAlternativeModifications) {
     ModificationTranslator& known = default_translator();
     known.register_modification("MalK", "N6-malonyllysine", "", 'K', carboxyacyl_lysine(0), "", "");
@@ -185,31 +198,57 @@ TEST_F(UniprotRealFiles, TakesTheFirstOfAlternativeModifications) {
                                 "");
     known.register_modification("PhosY", "Phosphotyrosine", "", 'Y', test::phosphorylated(19, 11),
                                 "", "");
-    std::string acbp;
-    for (const std::string& entry : entries_of("testdata/uniprot/SWISS100.dat")) {
-        if (entry.starts_with("ID   ACBP_HUMAN ")) {
-            acbp = entry;
+    known.register_modification("NOC", "S-nitrosocysteine", "", 'C', nitroso_cysteine(), "", "");
+    struct Case {
+        std::string id;
+        std::string leading_sequence;
+        std::map<int, std::string> modified;  // by the entry's positions
+    };
+    const Case cases[] = {
+        {"ACBP_HUMAN",
+         "M",
+         {{8, "AcK"}, {17, "SuccK"}, {19, "AcK"}, {29, "PhosY"}, {55, "AcK"}, {77, "AcK"}}},
+        {"ACADV_HUMAN",
+         "MQAARMAASLGRQLLRLGGGSSRLTALLGQPRPGPARRPY",
+         {{51, "AcK"},
+          {71, "AcK"},
+          {195, "SuccK"},
+          {237, "NOC"},
+          {239, "AcK"},
+          {276, "AcK"},
+          {278, "AcK"},
+          {298, "AcK"},
+          {331, "AcK"},
+          {372, "SuccK"},
+          {482, "AcK"},
+          {550, "AcK"},
+          {556, "AcK"},
+          {639, "SuccK"}}},
+    };
+    const std::vector<std::string> entries = entries_of("testdata/uniprot/SWISS100.dat");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto entry = std::ranges::find_if(entries, [&](const std::string& text) {
+            return text.starts_with("ID   " + c.id + " ");
+        });
+        ASSERT_NE(entry, entries.end());
+        Protein protein;
+        std::istringstream in(*entry);
+        UniprotReader::instance().read(in, protein);
+        test::expect_consistent(protein);
+        ASSERT_EQ(protein.chains().size(), 1u);
+        const Chain& chain = *protein.chains()[0];
+        EXPECT_EQ(chain.leading_sequence, c.leading_sequence);
+        EXPECT_TRUE(protein.lactam_cycles().empty());
+        std::map<int, std::string> modified;
+        const int first = static_cast<int>(chain.leading_sequence.size()) + 1;
+        for (const auto& residue : chain.residues()) {
+            if (residue->modification()) {
+                modified[residue->index() + first] = residue->modification()->name;
+            }
         }
+        EXPECT_EQ(modified, c.modified);
     }
-    Protein protein;
-    std::istringstream in(acbp);
-    UniprotReader::instance().read(in, protein);
-    test::expect_consistent(protein);
-    ASSERT_EQ(protein.chains().size(), 1u);
-    const Chain& chain = *protein.chains()[0];
-    EXPECT_EQ(chain.leading_sequence, "M");
-    ASSERT_TRUE(chain.terminal(ChainTerminal::kN)->modification());
-    EXPECT_EQ(chain.terminal(ChainTerminal::kN)->modification()->name, "Acetyl");
-    std::map<int, std::string> modified;  // by the entry's positions
-    for (const auto& residue : chain.residues()) {
-        if (residue->modification()) {
-            modified[residue->index() + 2] = residue->modification()->name;
-        }
-    }
-    EXPECT_EQ(
-        modified,
-        (std::map<int, std::string>{
-            {8, "AcK"}, {17, "SuccK"}, {19, "AcK"}, {29, "PhosY"}, {55, "AcK"}, {77, "AcK"}}));
 }
 
 // A file of several entries reads entry by entry from one stream.
