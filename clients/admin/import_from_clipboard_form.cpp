@@ -18,6 +18,7 @@
 #include <exception>
 
 #include "clients/admin/abstract_data_module.h"
+#include "clients/admin/filling_column.h"
 #include "clients/admin/grid_pictures.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 #include "clients/rendering/user_dialogs.h"
@@ -135,6 +136,7 @@ TImportFromClipboardForm::TImportFromClipboardForm(client::CoreLibrary& core,
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid_->setColumnWidth(kMolfile, 160);
     grid_->setColumnWidth(kStatus, 300);
+    new TFillingColumn(*grid_, kStatus);
 
     auto* log_panel = new QWidget;
     auto* log_layout = new QVBoxLayout(log_panel);

@@ -18,6 +18,7 @@
 
 #include "clients/admin/admin_settings.h"
 #include "clients/admin/export_files.h"
+#include "clients/admin/filling_column.h"
 #include "clients/admin/filter_bar.h"
 #include "clients/admin/grid_model.h"
 #include "clients/admin/import_export_menu.h"
@@ -160,11 +161,11 @@ QWidget* TMainForm::make_modifications_page() {
         update_summary();
     });
     SizeBandColumns(*mod_grid_, *mod_model_);
-    comments_band_ = ColumnOfField(*mod_model_, "COMMENTS");
-    comments_band_least_ = mod_grid_->columnWidth(comments_band_);
-    mod_grid_->viewport()->installEventFilter(this);
+    new TFillingColumn(*mod_grid_, ColumnOfField(*mod_model_, "COMMENTS"));
     alt_names_grid_ = make_grid(*alt_names_model_, *alt_names_sorted_);
     alt_names_grid_->setObjectName("AltNamesGrid");
+    alt_names_filling_ =
+        new TFillingColumn(*alt_names_grid_, ColumnOfField(*alt_names_model_, "COMMENTS"));
 
     alt_names_panel_ = PanelWithAltNamesGrid(alt_names_grid_);
 
@@ -201,6 +202,8 @@ QWidget* TMainForm::make_uniterm_page() {
     uni_term_sorted_ = std::make_unique<TGridSortModel>(*uni_term_model_);
     uni_term_grid_ = make_grid(*uni_term_model_, *uni_term_sorted_);
     uni_term_grid_->setObjectName("UniTermGrid");
+    uni_term_filling_ =
+        new TFillingColumn(*uni_term_grid_, ColumnOfField(*uni_term_model_, "COMMENTS"));
     return uni_term_grid_;
 }
 
@@ -314,6 +317,7 @@ void TMainForm::show_tables() {
     apply_row_height();
     update_summary();
     uni_term_grid_->resizeColumnsToContents();
+    uni_term_filling_->Refit();
 }
 
 void TMainForm::follow_current_modification() {
@@ -323,6 +327,7 @@ void TMainForm::follow_current_modification() {
     }
     run([&] { data_.SelectModification(mod_sorted_->mapToSource(current).row()); });
     alt_names_grid_->resizeColumnsToContents();
+    alt_names_filling_->Refit();
 }
 
 void TMainForm::keep_current_row_shown() {
@@ -351,26 +356,6 @@ void TMainForm::apply_row_height() {
     mod_grid_->verticalHeader()->setDefaultSectionSize(
         RowHeightOfPicture(picture_height_, two_lines));
     applying_row_height_ = false;
-}
-
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == mod_grid_->viewport() && event->type() == QEvent::Resize) {
-        fill_grid_width();
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void TMainForm::fill_grid_width() {
-    if (comments_band_ < 0) {
-        return;
-    }
-    std::vector<int> widths;
-    for (int column = 0; column < mod_model_->columnCount(); ++column) {
-        widths.push_back(mod_grid_->isColumnHidden(column) ? 0 : mod_grid_->columnWidth(column));
-    }
-    mod_grid_->setColumnWidth(
-        comments_band_, FillingColumnWidth(widths, comments_band_, mod_grid_->viewport()->width(),
-                                           comments_band_least_));
 }
 
 void TMainForm::row_dragged(int new_height) {

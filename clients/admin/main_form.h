@@ -25,6 +25,7 @@ namespace quorvane::admin {
 class TEditAltNameForm;
 class TEditModForm;
 class TEditUniTermForm;
+class TFillingColumn;
 class TGridModel;
 class TImportExportMenu;
 class TGridSortModel;
@@ -84,7 +85,6 @@ class TMainForm : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QWidget* make_modifications_page();
@@ -100,8 +100,6 @@ class TMainForm : public QMainWindow {
     void keep_current_row_shown();
     void update_summary();
     void apply_row_height();
-    // The comments band takes the width the other columns leave in the grid.
-    void fill_grid_width();
     // The user dragged a row's edge: every row takes that height.
     void row_dragged(int new_height);
     void remind_of_backup();
@@ -116,13 +114,13 @@ class TMainForm : public QMainWindow {
     QString program_folder_;
     int picture_height_ = kInitialPictureHeight;
     bool applying_row_height_ = false;
-    int comments_band_ = -1;
-    int comments_band_least_ = 0;
 
     QTabWidget* pages_ = nullptr;
     QTableView* mod_grid_ = nullptr;
     QTableView* alt_names_grid_ = nullptr;
     QTableView* uni_term_grid_ = nullptr;
+    TFillingColumn* alt_names_filling_ = nullptr;
+    TFillingColumn* uni_term_filling_ = nullptr;
     QLabel* summary_label_ = nullptr;
     QWidget* alt_names_panel_ = nullptr;
     QSplitter* splitter_ = nullptr;

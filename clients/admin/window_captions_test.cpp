@@ -127,27 +127,88 @@ TEST_F(WindowCaptions, EveryWindowShowsItsCaptionsWhole) {
     }
 }
 
-// The modification grid leaves no empty room at its right while comments are cut: the comments
-// band takes the width the other columns leave, at the window's size and after a resize.
-TEST_F(WindowCaptions, TheGridFillsTheWindowWithTheCommentsBand) {
+// The column that shows the caption; -1 when none does.
+int ColumnCaptioned(const QTableView& grid, const std::string& caption) {
+    for (int column = 0; column < grid.model()->columnCount(); ++column) {
+        if (grid.model()->headerData(column, Qt::Horizontal).toString().toStdString() == caption) {
+            return column;
+        }
+    }
+    return -1;
+}
+
+// No grid leaves empty room at its right while its texts are cut: one column (the comments, or
+// the last one) takes the width the other columns leave, at the window's size, after a resize
+// and after the grid sized its columns to new contents.
+TEST_F(WindowCaptions, EveryGridFillsItsPanelWithOneColumn) {
     TMainForm form(data_, dialogs_, "/nonexistent");
     form.show();
     ASSERT_TRUE(form.Start({test::database_path()}));
-    QTableView* grid = form.ModGrid();
-    const int comments = 6;
-    ASSERT_EQ(grid->model()->headerData(comments, Qt::Horizontal).toString().toStdString(),
-              "GPMAW name\nComments");
-    std::vector<int> comments_widths, view_widths;
-    for (const int width : {1182, 1800, 900}) {
-        form.resize(width, 700);
+    QApplication::clipboard()->setText("H-AG-OH");  // defines no modification
+    TImportFromClipboardForm clipboard(client::core(), data_, dialogs_);
+
+    struct Grid {
+        const char* name;
+        QWidget* window;
+        std::function<QTableView*()> shown;  // the grid, brought into view
+        std::string filling;                 // the caption of the column that fills
+        std::function<void()> new_contents;  // what gives the grid other contents; none: none
+    };
+    const auto select_modification = [&](int row) {
+        form.ModGrid()->setCurrentIndex(form.ModGrid()->model()->index(row, 0));
         QApplication::processEvents();
-        EXPECT_GE(grid->horizontalHeader()->length(), grid->viewport()->width()) << width;
-        comments_widths.push_back(grid->columnWidth(comments));
-        view_widths.push_back(grid->viewport()->width());
+    };
+    const std::vector<Grid> grids = {
+        {"modifications", &form,
+         [&] {
+             form.Pages()->setCurrentIndex(0);
+             return form.ModGrid();
+         },
+         "GPMAW name\nComments", nullptr},
+        {"alternative names", &form,
+         [&] {
+             form.Pages()->setCurrentIndex(0);
+             select_modification(0);
+             return form.AltNamesGrid();
+         },
+         "Comments", [&] { select_modification(1); }},
+        {"UniProt terminal names", &form,
+         [&] {
+             form.Pages()->setCurrentIndex(1);
+             return form.UniTermGrid();
+         },
+         "Comments", [&] { form.Refresh(); }},
+        {"import from clipboard", &clipboard, [&] { return clipboard.Grid(); }, "STATUS", nullptr},
+    };
+    for (const Grid& each : grids) {
+        SCOPED_TRACE(each.name);
+        each.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(each.window));
+        QTableView* grid = each.shown();
+        const int filling = ColumnCaptioned(*grid, each.filling);
+        ASSERT_GE(filling, 0);
+        const auto fills = [&](int width) {
+            each.window->resize(width, 700);
+            QApplication::processEvents();
+            EXPECT_GE(grid->horizontalHeader()->length(), grid->viewport()->width()) << width;
+        };
+        std::vector<int> filling_widths, view_widths;
+        for (const int width : {1182, 1800, 900}) {
+            fills(width);
+            filling_widths.push_back(grid->columnWidth(filling));
+            view_widths.push_back(grid->viewport()->width());
+        }
+        // The spare width of the wider window went to the filling column.
+        EXPECT_GT(view_widths[1], view_widths[0]);
+        EXPECT_EQ(filling_widths[1] - filling_widths[0], view_widths[1] - view_widths[0]);
+        if (each.new_contents) {
+            fills(1800);
+            each.new_contents();
+            QApplication::processEvents();
+            EXPECT_GE(grid->horizontalHeader()->length(), grid->viewport()->width())
+                << "after new contents";
+        }
     }
-    // The spare width of the wider window went to the comments band.
-    EXPECT_GT(view_widths[1], view_widths[0]);
-    EXPECT_EQ(comments_widths[1] - comments_widths[0], view_widths[1] - view_widths[0]);
 }
 
 }  // namespace
