@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -154,6 +155,52 @@ TEST(ServerProcess, AFrameWithoutAKnownEndIsRefusedAndEndsTheSession) {
         ASSERT_EQ(create_object(next), 1u);
         EXPECT_EQ(next.call(version), good);
     }
+}
+
+// SD input that has no end (a device, a pipe, a line longer than a record can be) fails the call
+// that meets it with its reason, and the server answers the next call.
+TEST(ServerProcess, SdInputWithoutEndFailsItsCallAndTheServerGoesOn) {
+    client::test::TempFolder folder;
+    const std::string fifo = folder / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string endless_line = folder / "endless.sdf";
+    std::ofstream(endless_line).close();
+    std::filesystem::resize_file(endless_line, 10'000'002);  // NULs without a line end
+    const struct {
+        std::string file;
+        std::string open_failure;  // empty: opens, and the record read fails
+        std::string read_failure;
+    } cases[] = {
+        {"/dev/zero", "Cannot open \"/dev/zero\": it is not a regular file.", ""},
+        {fifo, "Cannot open \"" + fifo + "\": it is not a regular file.", ""},
+        {endless_line, "", "line 1 is longer than 10000000 characters."},
+    };
+    ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+    test::ProcessDeadline deadline(server.process_id(), std::chrono::seconds(120));
+    const std::uint32_t object = create_object(server);
+    const auto fails_with = [&](const Reply& reply, const std::string& reason) {
+        EXPECT_EQ(reply.status, ReplyStatus::MethodFailed);
+        const std::string told = std::get<std::string>(reply.value);
+        EXPECT_TRUE(told.ends_with(reason)) << told;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Reply opened = server.call({RequestKind::Invoke, object, 0x306, {c.file}});
+        if (!c.open_failure.empty()) {
+            fails_with(opened, c.open_failure);
+            continue;
+        }
+        ASSERT_EQ(opened.status, ReplyStatus::Done);
+        fails_with(server.call({RequestKind::Invoke, object, 0x309, {}}), c.read_failure);
+        EXPECT_EQ(server.call({RequestKind::Invoke, object, 0x309, {}}),
+                  (Reply{ReplyStatus::Done, false}))
+            << "the end of the file";
+    }
+    EXPECT_EQ(server.call({RequestKind::Invoke, object, 0xE6, {kPeptide}}),
+              (Reply{ReplyStatus::Done, monoisotopic_mass_from_binding(kPeptide)}));
+    server.close_input();
+    EXPECT_EQ(server.wait(), 0);
+    EXPECT_FALSE(deadline.expired());
 }
 
 // Requests may arrive many in one piece (a loading sheet's calls in one stream) or a byte at a
