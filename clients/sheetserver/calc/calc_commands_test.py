@@ -80,6 +80,29 @@ class CalcCommands(unittest.TestCase):
         self.assertIn("CYIQNCPLG", rows[1][0].replace("-", ""))
         self.assertIn("AG", rows[2][0].replace("-", ""))
 
+    def test_an_sd_file_with_a_bad_record_reads_the_others(self):
+        cells = self.document.Sheets.getByIndex(0).getCellRangeByName("O1:P3")
+        cells.setDataArray((("Structure", "ID"), ("H-CYIQNCPLG-OH", "first"),
+                            ("H-AG-OH", "last")))
+        self.document.getCurrentController().select(cells)
+        path = os.path.join(self.folder.name, "one_bad.sdf")
+        self.commands.trigger("export_sd\n" + path)
+        with open(path, encoding="utf-8") as sd:
+            first, last = sd.read().split("$$$$\n")[:2]
+        # A record whose counts line names no molfile version, between the two.
+        bad = "bad\n\n\n  0  0  0  0  0  0  0  0  0  0999 V4000\nM  END\n>  <ID>\nbad\n\n"
+        text = first + "$$$$\n" + bad + "$$$$\n" + last + "$$$$\n"
+        with open(path, "w", encoding="utf-8") as sd:
+            sd.write(text)
+
+        self.commands.trigger("import_sd\n" + path)
+        rows = self.document.Sheets.getByName("one_bad").getCellRangeByName("A1:B4").getDataArray()
+        self.assertEqual([row[1] for row in rows], ["ID", "first", "last", ""])
+        self.assertIn("CYIQNCPLG", rows[1][0].replace("-", ""))
+        with open(path, encoding="utf-8") as sd:
+            self.assertEqual(sd.read(), text, "the message about the record left out goes to a "
+                                              "message box, not into the file read")
+
     def test_a_cell_saved_as_molfile_reads_back_as_its_protein(self):
         sheet = self.document.Sheets.getByIndex(0)
         sheet.getCellRangeByName("E1").setString("H-C(1)YIQNC(1)PLG-[NH2]")

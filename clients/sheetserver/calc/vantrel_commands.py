@@ -64,7 +64,9 @@ class Commands(unohelper.Base, XJobExecutor, XServiceInfo):
             self.show_error(document, str(failure))
             return
         if message:
-            self.tell(document, message, file_name)
+            # The second line names the file a command reads or writes; only a command without
+            # one takes it as the file for its message.
+            self.tell(document, name, message, "" if kind else file_name)
 
     def desktop(self):
         return self.context.ServiceManager.createInstanceWithContext(
@@ -91,7 +93,7 @@ class Commands(unohelper.Base, XJobExecutor, XServiceInfo):
             "com.sun.star.awt.MessageBoxType", kind), 1, title, text)
         box.execute()
 
-    def tell(self, document, text, file_name):
+    def tell(self, document, name, text, file_name):
         """The status bar shows the text until the next message; the box, or the file a
         script named, gives it whole."""
         if self.status is not None:
@@ -103,16 +105,27 @@ class Commands(unohelper.Base, XJobExecutor, XServiceInfo):
             with open(file_name, "w", encoding="utf-8") as out:
                 out.write(text)
             return
-        self.message_box(document, "INFOBOX", WHY_FAILED_TITLE, text)
+        self.message_box(document, "INFOBOX", WHY_FAILED_TITLE if name == "why_failed" else
+                         "Vantrel", text)
 
 
 def import_sd(server, document, file_name):
     """Each record a row of a new sheet: its structure as HVK text where it maps (else the
-    molfile), then its data items under their names."""
+    molfile), then its data items under their names. A record the reader refuses is left out
+    and the reader goes on at the next one; the reasons are told once the sheet is made."""
     server.invoke(SD_OPEN, [file_name])
+    refused = []
     try:
         records, names = [], []
-        while server.invoke(SD_NEXT, []):
+        while True:
+            try:
+                if not server.invoke(SD_NEXT, []):
+                    break
+            except vantrel_calc_server.CommandFailed as failure:
+                if not reading(server):
+                    raise
+                refused.append(str(failure))
+                continue
             structure = server.invoke(SD_GET_MOL, [True])
             fields = next(csv.reader([server.invoke(SD_FIELDS, [])]), [])
             record = {STRUCTURE: structure}
@@ -131,6 +144,20 @@ def import_sd(server, document, file_name):
     rows = [header] + [[record.get(name, "") for name in header] for record in records]
     cells = sheet.getCellRangeByPosition(0, 0, len(header) - 1, len(rows) - 1)
     cells.setDataArray(tuple(tuple(row) for row in rows))
+    if refused:
+        return "%d of the records of %s could not be read and were left out:\n%s" % (
+            len(refused), file_name, "\n".join(refused))
+    return None
+
+
+def reading(server):
+    """Whether the server still reads the file: after refusing a record its reader goes on at
+    the next one. A server that ended, and the new one started in its place, has none."""
+    try:
+        server.invoke(SD_FIELDS, [])
+    except vantrel_calc_server.CommandFailed:
+        return False
+    return True
 
 
 def export_sd(server, document, file_name):
