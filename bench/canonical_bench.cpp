@@ -15,32 +15,36 @@ namespace {
 using namespace quorvane;
 
 // The motif C A K E G D S C L T: the cysteines bridged, K and D joined by a lactam bond, S in
-// the D form. Every other chain is closed into a ring.
+// the D form. The residues go into an even number of chains of equal length, at most 2000
+// each, and every other chain is closed into a ring, so that half of the residues lie in rings
+// at every size and the sizes compare like with like.
 void build(int residues, Protein& protein) {
     protein.clear();
     const std::string motif = "CAKEGDSCLT";
-    Chain* chain = nullptr;
-    for (int i = 0; i < residues; ++i) {
-        if (i % 2000 == 0) {
-            if (chain != nullptr && chain->index() % 2 == 1) {
-                protein.add_lactam_cycle(chain->residues().front().get(),
-                                         chain->residues().back().get(), ChainTerminal::kN,
-                                         ChainTerminal::kC, LactamCycle::kLactam);
+    const int chains = 2 * ((residues + 3999) / 4000);
+    const int length = (residues + chains - 1) / chains;
+    for (int c = 0; c < chains; ++c) {
+        Chain* chain = protein.add_chain(std::string(1, static_cast<char>('A' + c)), length);
+        for (int i = 0; i < length; ++i) {
+            Residue* residue = chain->add_residue_letter(motif[static_cast<std::size_t>(i % 10)]);
+            const int at = i % 10;
+            if (at == 6) {
+                residue->set_dform(true);
             }
-            chain = protein.add_chain(std::string(1, static_cast<char>('A' + i / 2000)), 2000);
+            const auto& list = chain->residues();
+            if (at == 7 && list.size() >= 8) {
+                protein.add_disulfide_bridge(list[list.size() - 8].get(), residue, "");
+            }
+            if (at == 5 && list.size() >= 4) {
+                protein.add_lactam_cycle(list[list.size() - 4].get(), residue,
+                                         LactamCycle::kSideChain, LactamCycle::kSideChain,
+                                         LactamCycle::kLactam);
+            }
         }
-        Residue* residue = chain->add_residue_letter(motif[static_cast<std::size_t>(i % 10)]);
-        const int at = i % 10;
-        if (at == 6) {
-            residue->set_dform(true);
-        }
-        const auto& list = chain->residues();
-        if (at == 7 && list.size() >= 8) {
-            protein.add_disulfide_bridge(list[list.size() - 8].get(), residue, "");
-        }
-        if (at == 5 && list.size() >= 4) {
-            protein.add_lactam_cycle(list[list.size() - 4].get(), residue, LactamCycle::kSideChain,
-                                     LactamCycle::kSideChain, LactamCycle::kLactam);
+        if (c % 2 == 1) {
+            protein.add_lactam_cycle(chain->residues().front().get(),
+                                     chain->residues().back().get(), ChainTerminal::kN,
+                                     ChainTerminal::kC, LactamCycle::kLactam);
         }
     }
     protein.normalize_crosslinks();
@@ -55,7 +59,7 @@ void BM_Canonicalize(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_Canonicalize)->RangeMultiplier(10)->Range(30, 30000)->Complexity();
+BENCHMARK(BM_Canonicalize)->Arg(30)->Arg(300)->Arg(3000)->Arg(30000)->Complexity();
 
 void BM_CanonicalKey(benchmark::State& state) {
     Protein protein;
@@ -65,7 +69,7 @@ void BM_CanonicalKey(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_CanonicalKey)->RangeMultiplier(10)->Range(30, 30000)->Complexity();
+BENCHMARK(BM_CanonicalKey)->Arg(30)->Arg(300)->Arg(3000)->Arg(30000)->Complexity();
 
 void BM_Fingerprint(benchmark::State& state) {
     Protein protein;
@@ -77,6 +81,6 @@ void BM_Fingerprint(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_Fingerprint)->RangeMultiplier(10)->Range(30, 30000)->Complexity();
+BENCHMARK(BM_Fingerprint)->Arg(30)->Arg(300)->Arg(3000)->Arg(30000)->Complexity();
 
 }  // namespace
