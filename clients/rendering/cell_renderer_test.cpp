@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,16 +89,6 @@ TEST_F(CellRendererTest, AnImageRequestMakesTheInvalidateCallbackDue) {
     EXPECT_EQ(calls, (std::vector<std::string>{"invalidate", "redraw"}));
 }
 
-// The log's messages, without the process id and time that begin each line.
-std::vector<std::string> logged_messages(const std::string& log_file) {
-    std::vector<std::string> messages;
-    std::istringstream lines(quorvane::client::test::file_text(log_file));
-    for (std::string line; std::getline(lines, line);) {
-        messages.push_back(line.substr(line.find(" : ") + 3));
-    }
-    return messages;
-}
-
 // With logging on, a picture's life is told step by step: the wait, the callbacks, the drawing.
 TEST_F(CellRendererTest, DebugLoggingTellsTheTimerAndTheDrawingStepByStep) {
     quorvane::client::test::TempFolder folder;
@@ -146,7 +135,7 @@ TEST_F(CellRendererTest, DebugLoggingTellsTheTimerAndTheDrawingStepByStep) {
     expected.insert(expected.end(), drawing.begin(), drawing.end());
     expected.push_back("Drawing GUID \"pic\".");
     expected.insert(expected.end(), drawing.begin(), drawing.end());
-    EXPECT_EQ(logged_messages(log), expected);
+    EXPECT_EQ(quorvane::client::test::logged_messages(log), expected);
 }
 
 TEST_F(CellRendererTest, StopForgetsCallbacksListsAndTheWait) {

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "clients/shared/client_error.h"
 #include "testlib/file_text.h"
@@ -71,6 +73,16 @@ inline std::string file_text(const std::filesystem::path& path) {
 
 inline void write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// The messages of a debug log file, without the process id and time that lead each line.
+inline std::vector<std::string> logged_messages(const std::string& log_file) {
+    std::vector<std::string> messages;
+    std::istringstream lines(file_text(log_file));
+    for (std::string line; std::getline(lines, line);) {
+        messages.push_back(line.substr(line.find(" : ") + 3));
+    }
+    return messages;
 }
 
 // Lays out a home folder for the real core library of the build in the folder: the library

@@ -469,16 +469,6 @@ TEST(ServerCommandLine, MethodTableIsValidJson) {
 namespace quorvane::sheetserver {
 namespace {
 
-// The messages of a debug log, without the process id and time that lead each line.
-std::vector<std::string> logged_messages(const std::string& log_file) {
-    std::vector<std::string> messages;
-    std::istringstream lines(client::test::file_text(log_file));
-    for (std::string line; std::getline(lines, line);) {
-        messages.push_back(line.substr(line.find(" : ") + 3));
-    }
-    return messages;
-}
-
 // A cell renderer in the server: its image function fills the document's list, a redraw
 // request raises the callbacks as events 100 ms later, and a picture is drawn to a file. Started
 // with debug logging, it tells each of these steps in its log file.
@@ -541,7 +531,7 @@ TEST(ServerProcess, CellRendererRaisesRedrawEventsAndDrawsPictures) {
         "Calculating render info...",
         "UseOneLetterResidue = 1.",
         "Metafile max-res produced successfully."};
-    EXPECT_EQ(logged_messages(log), expected);
+    EXPECT_EQ(client::test::logged_messages(log), expected);
 }
 
 }  // namespace
