@@ -90,6 +90,21 @@ Bounds union_of(const std::vector<ResidueLayout>& layouts, std::size_t from, std
     return box;
 }
 
+// The box of a wrapped row. A condensed residue is one point, but it is drawn as a circle: its
+// point counts with the height a flat chain is given above and below, so that the circles of
+// neighbouring rows stay apart (the left edge stays at the row's first residue).
+Bounds row_box(const std::vector<ResidueLayout>& layouts, std::size_t from, std::size_t to) {
+    Bounds box = union_of(layouts, from, to);
+    for (std::size_t i = from; i < to; ++i) {
+        const Atom* point = layouts[i].amino_atom;
+        if (!layouts[i].expanded && point != nullptr) {
+            extend_bounds(box, point->x, point->y - kFlatBoxPadding);
+            extend_bounds(box, point->x, point->y + kFlatBoxPadding);
+        }
+    }
+    return box;
+}
+
 }  // namespace
 
 void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
@@ -143,13 +158,13 @@ void MoleculeBuilder::wrap_rows(int residues_per_line, int max_x_coordinate) {
             }
             if (q == 0) {
                 Bounds first_row = chain.terminal_bounds[ChainLayout::kN];
-                unite(first_row, union_of(layouts, 0, end));
+                unite(first_row, row_box(layouts, 0, end));
                 chain_box = first_row;
                 bottom = first_row.min_y;
                 q = end;
                 continue;
             }
-            Bounds row = union_of(layouts, q, end);
+            Bounds row = row_box(layouts, q, end);
             const bool last_row = end == n;
             bool terminal_apart = false;
             if (last_row) {
@@ -164,19 +179,19 @@ void MoleculeBuilder::wrap_rows(int residues_per_line, int max_x_coordinate) {
             for (std::size_t k = q; k < end; ++k) {
                 layouts[k].translate(dx, dy);
             }
-            Bounds row_box = moved(row, dx, dy);
+            Bounds moved_row = moved(row, dx, dy);
             if (last_row) {
                 if (terminal_apart) {
                     const Bounds& terminal = chain.terminal_bounds[ChainLayout::kC];
                     translate_terminal(chain, ChainLayout::kC, x0 - terminal.min_x,
-                                       row_box.min_y - terminal.max_y - kGap);
-                    unite(row_box, chain.terminal_bounds[ChainLayout::kC]);
+                                       moved_row.min_y - terminal.max_y - kGap);
+                    unite(moved_row, chain.terminal_bounds[ChainLayout::kC]);
                 } else {
                     translate_terminal(chain, ChainLayout::kC, dx, dy);
                 }
             }
-            unite(chain_box, row_box);
-            bottom = row_box.min_y;
+            unite(chain_box, moved_row);
+            bottom = moved_row.min_y;
             any_moved = true;
             q = end;
         }

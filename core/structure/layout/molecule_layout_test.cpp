@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,38 +72,81 @@ TEST_F(LayoutTest, DefaultsWrapNothing) {
 }
 
 TEST_F(LayoutTest, RowsOfTenLeftAlignedBelowEachOther) {
+    // A row of pseudo-atoms has no height of its own; it is given 0.25 above and below, as a
+    // flat chain is, so rows lie 0.25 + 0.7 + 0.25 apart.
     MoleculeBuilder& made = builder("A:" + std::string(25, 'G'), ExpansionMode::kMinimal);
     made.layout(10, MoleculeBuilder::kNoLimit);
     const Molecule& molecule = made.molecule();
     for (int k = 0; k < 25; ++k) {
         SCOPED_TRACE(k);
         EXPECT_NEAR(molecule.atoms[k]->x, k % 10, 1e-9);
-        EXPECT_NEAR(molecule.atoms[k]->y, -0.7 * (k / 10), 1e-9);
+        EXPECT_NEAR(molecule.atoms[k]->y, -1.2 * (k / 10), 1e-9);
     }
     // The C-terminal group follows the last row.
     EXPECT_EQ(atoms_text(molecule).substr(atoms_text(molecule).rfind(" | H")),
-              " | H -1,0 | O 5,-1.4");
+              " | H -1,0 | O 5,-2.4");
     const Bounds& bounds = made.chain_layouts()[0]->bounds;
     EXPECT_DOUBLE_EQ(bounds.min_x, -1);
     EXPECT_DOUBLE_EQ(bounds.max_x, 9);
-    EXPECT_DOUBLE_EQ(bounds.min_y, -1.4);
-    EXPECT_DOUBLE_EQ(bounds.max_y, 0);
+    EXPECT_DOUBLE_EQ(bounds.min_y, -2.65);
+    EXPECT_DOUBLE_EQ(bounds.max_y, 0.25);
 }
 
 TEST_F(LayoutTest, MaximumWidthCutsRowsAndMovesTheCTerminalApart) {
     // Width 5.5: residues at 0..5 on the first row, 6..11 moved left below it; the C-terminal
-    // oxygen would reach 6.0, so it moves on its own, 0.7 below the last row. The group's box
-    // starts at the carbonyl it hangs on, so the oxygen lands 1.0 right of the left edge.
+    // oxygen would reach 6.0, so it moves on its own, 0.7 below the last row's box. The group's
+    // box starts at the carbonyl it hangs on, so the oxygen lands 1.0 right of the left edge.
     const std::string text = laid_out("A:" + std::string(12, 'G'), ExpansionMode::kMinimal,
                                       MoleculeBuilder::kNoLimit, 550);
     EXPECT_EQ(text,
-              "Gly 0,0 | Gly 1,0 | Gly 2,0 | Gly 3,0 | Gly 4,0 | Gly 5,0 | Gly 0,-0.7 | "
-              "Gly 1,-0.7 | Gly 2,-0.7 | Gly 3,-0.7 | Gly 4,-0.7 | Gly 5,-0.7 | H -1,0 | O 1,-1.4");
+              "Gly 0,0 | Gly 1,0 | Gly 2,0 | Gly 3,0 | Gly 4,0 | Gly 5,0 | Gly 0,-1.2 | "
+              "Gly 1,-1.2 | Gly 2,-1.2 | Gly 3,-1.2 | Gly 4,-1.2 | Gly 5,-1.2 | H -1,0 | "
+              "O 1,-2.15");
     // When it fits, it moves with the row.
     EXPECT_NE(laid_out("A:" + std::string(11, 'G'), ExpansionMode::kMinimal,
                        MoleculeBuilder::kNoLimit, 550)
-                  .find("Gly 4,-0.7 | H -1,0 | O 5,-0.7"),
+                  .find("Gly 4,-1.2 | H -1,0 | O 5,-1.2"),
               std::string::npos);
+}
+
+// Condensed residues are drawn as circles about as wide as the distance between neighbours,
+// so no two residues of different rows may come closer than neighbours in a row (1.0).
+TEST_F(LayoutTest, WrappedRowsOfCondensedResiduesKeepTheirCirclesApart) {
+    const struct {
+        std::string protein;
+        int per_line;
+        int max_x;
+    } cases[] = {
+        {"A:" + std::string(25, 'G'), 10, MoleculeBuilder::kNoLimit},
+        {"A:" + std::string(12, 'G'), MoleculeBuilder::kNoLimit, 550},
+        // Insulin, its bridges pointing sulfurs between the rows.
+        {"A:GIVEQCCTSICSLYQLENYCN B:FVNQHLCGSHLVEALYLVCGERGFFYTPKT | SS A6-A11 | "
+         "SS A7-B7 | SS A20-B19",
+         10, MoleculeBuilder::kNoLimit},
+        {"A:GIVEQCCTSICSLYQLENYCN B:FVNQHLCGSHLVEALYLVCGERGFFYTPKT | SS A6-A11 | "
+         "SS A7-B7 | SS A20-B19",
+         7, MoleculeBuilder::kNoLimit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.protein + " per line " + std::to_string(c.per_line));
+        MoleculeBuilder& made = builder(c.protein, ExpansionMode::kMinimal);
+        made.layout(c.per_line, c.max_x);
+        std::vector<const Atom*> residues;
+        for (const Atom* atom : made.molecule().atoms) {
+            if (atom->symbol().size() == 3) {  // a residue's pseudo-atom
+                residues.push_back(atom);
+            }
+        }
+        ASSERT_GE(residues.size(), 12u);
+        for (std::size_t i = 0; i < residues.size(); ++i) {
+            for (std::size_t j = i + 1; j < residues.size(); ++j) {
+                const double distance =
+                    std::hypot(residues[i]->x - residues[j]->x, residues[i]->y - residues[j]->y);
+                EXPECT_GE(distance, 1.0 - 1e-9) << residues[i]->symbol() << " " << i << " and "
+                                                << residues[j]->symbol() << " " << j;
+            }
+        }
+    }
 }
 
 TEST_F(LayoutTest, CyclicChainsFoldIntoTwoRowsWithCorners) {
