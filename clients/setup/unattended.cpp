@@ -1,5 +1,6 @@
 #include "clients/setup/unattended.h"
 
+#include <unistd.h>
 #include <QString>
 #include <filesystem>
 #include <ostream>
@@ -46,10 +47,16 @@ int install(const UnattendedContext& context, std::ostream& out, std::ostream& e
                << " with --accept-licence.\n";
         return 1;
     }
-    const CalcDetection calc = DetectCalc();
     InstallChoices choices;
     choices.scope =
         HasSwitch(context.arguments, "--everyone") ? InstallScope::everyone : InstallScope::just_me;
+    // unopkg refuses an extension for root alone; refuse before anything is copied.
+    if (choices.scope == InstallScope::just_me && geteuid() == 0) {
+        errors << "Nothing installed: as root, LibreOffice adds the Calc add-in only for every "
+                  "user; run the setup program again with --everyone.\n";
+        return 1;
+    }
+    const CalcDetection calc = DetectCalc();
     const std::string prefix = SwitchValue(context.arguments, "--prefix");
     if (!prefix.empty()) {
         choices.prefix = fs::absolute(prefix).lexically_normal().string();
