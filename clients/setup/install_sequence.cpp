@@ -119,6 +119,12 @@ std::string InstallSet::example_folder() const {
     return folder + "/" + kExampleDataFolder;
 }
 
+std::string IncompleteInstallAdvice(const std::string& prefix) {
+    return "The installation is incomplete. Start this setup program again to complete it, or "
+           "remove what it installed with \"" +
+           InstallHome(prefix) + "/bin/" + kSetupProgram + " --uninstall\".";
+}
+
 bool InstallSet::complete() const {
     std::error_code error;
     return fs::is_directory(source().folder, error);

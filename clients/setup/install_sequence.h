@@ -74,6 +74,10 @@ void RunInstalledSelfTest(const std::string& home);
 // Throws client::ClientError with the core library's text.
 void SelfTestCore();
 
+// What a user is told after an install into `prefix` failed part of the way: it stays
+// incomplete until it is completed or removed.
+std::string IncompleteInstallAdvice(const std::string& prefix);
+
 // The install sequence. Throws client::ClientError at the first failing step; the steps done stay
 // done and recorded for the uninstall.
 InstallOutcome RunInstall(const InstallSet& set, const InstallChoices& choices,

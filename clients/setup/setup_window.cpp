@@ -356,10 +356,7 @@ void SetupWindow::Install() {
     } catch (const std::exception& error) {
         show_progress("Installation incomplete.");
         dialogs_.ShowError(
-            this, QString::fromUtf8(error.what()) +
-                      "\n\nThe installation is incomplete. Start this setup program again to "
-                      "complete it, or remove what it installed with \"" +
-                      q(InstallHome(prefix()) + "/bin/" + kSetupProgram) + " --uninstall\".");
+            this, QString::fromUtf8(error.what()) + "\n\n" + q(IncompleteInstallAdvice(prefix())));
     }
 }
 

@@ -80,8 +80,15 @@ int install(const UnattendedContext& context, std::ostream& out, std::ostream& e
     };
     callbacks.database_issue = [&errors](const std::string& text) { errors << text << "\n"; };
     callbacks.spreadsheet_running = note_running_calc(out);
-    const InstallOutcome outcome =
-        RunInstall(set, choices, unopkg_of(context, calc.program), callbacks);
+    InstallOutcome outcome;
+    try {
+        outcome = RunInstall(set, choices, unopkg_of(context, calc.program), callbacks);
+    } catch (const std::exception& error) {
+        const std::string prefix =
+            choices.prefix.empty() ? DefaultInstallPrefix(choices.scope) : choices.prefix;
+        errors << error.what() << "\n" << IncompleteInstallAdvice(prefix) << "\n";
+        return 1;
+    }
     out << "Installed into " << outcome.home << "\n";
     return report_warnings(outcome.warnings, errors);
 }
