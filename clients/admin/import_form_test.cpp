@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -87,6 +89,13 @@ class ImportWindow : public ::testing::Test {
     ImportWindow() {
         test::ensure_widget_application();
         test::core_home();
+        // The process's tests share one database; an import skips records edited here, so
+        // each test starts with none marked as edited by an earlier one.
+        for (const char* table : {"modifications", "alt_mod_names", "uniprot_terminal_names"}) {
+            client::core().CoreSqlPrepareStatement(
+                1, std::string("update ") + table + " set is_local_edit = 'N';");
+            client::core().CoreSqlExecDml(1);
+        }
         form_.show();
     }
 
@@ -165,6 +174,15 @@ TEST_F(ImportWindow, ShowsWhichFilesOfTheSetExist) {
     EXPECT_FALSE(form_.ImportButton()->isEnabled());
 }
 
+// Counted in the set itself: the database the process's tests share may hold rows that
+// earlier tests added.
+std::size_t residue_records_of_the_set() {
+    const std::vector<std::string> records = sd_records(file_text(kDefaultSet + ".sdf"));
+    return static_cast<std::size_t>(std::count_if(
+        records.begin(), records.end(),
+        [](const std::string& record) { return item(record, "type").ends_with("-residue"); }));
+}
+
 TEST_F(ImportWindow, ShippedSetUpdatesEveryRecordAndDiscardLeavesTheFileAsItWas) {
     const std::string before = file_text(database_path());
     import(kDefaultSet + ".altnames.tsv");
@@ -179,9 +197,7 @@ TEST_F(ImportWindow, ShippedSetUpdatesEveryRecordAndDiscardLeavesTheFileAsItWas)
                   .filter(QRegularExpression("^Residue updated:  '.*' modification record "
                                              "updated\\.$"))
                   .size(),
-              std::stoi(*query(database_path(),
-                               "select count(*) from modifications where residue_code <> ' ' "
-                               "and id <> ''")[0][0]));
+              residue_records_of_the_set());
     EXPECT_TRUE(
         texts.contains("UniProt terminal updated:  'Leucine amide' UniProt terminal "
                        "name record updated."));
