@@ -18,12 +18,21 @@ ROOT, HOME = sys.argv[1:3] if len(sys.argv) >= 3 else (None, None)
 PEPTIDE = "[Ac]-CYIQNCPLG-[NH2]"
 
 
+def placed(shape):
+    """Whether the shape has its anchor and graphic. Read while the add-in works on the page,
+    a shape may not answer (pyuno then has no such attribute): not placed yet, look again."""
+    try:
+        return shape.Anchor is not None and shape.Graphic is not None
+    except AttributeError:
+        return False
+
+
 def wait_for(condition, seconds=20, complete=False):
     """The condition's first true value; with complete, a shape with its anchor and graphic."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         found = condition()
-        if found and (not complete or (found.Anchor is not None and found.Graphic is not None)):
+        if found and (not complete or placed(found)):
             return found
         time.sleep(0.1)
     return None
