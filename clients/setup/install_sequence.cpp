@@ -119,6 +119,10 @@ std::string InstallSet::example_folder() const {
     return folder + "/" + kExampleDataFolder;
 }
 
+std::string InstallChoices::chosen_prefix() const {
+    return prefix.empty() ? DefaultInstallPrefix(scope) : prefix;
+}
+
 std::string IncompleteInstallAdvice(const std::string& prefix) {
     return "The installation is incomplete. Start this setup program again to complete it, or "
            "remove what it installed with \"" +
@@ -158,8 +162,7 @@ InstallOutcome RunInstall(const InstallSet& set, const InstallChoices& choices,
                                   "\" is incomplete: its folder \"files\" is missing.");
     }
     const bool shared = choices.scope == InstallScope::everyone;
-    const std::string prefix =
-        choices.prefix.empty() ? DefaultInstallPrefix(choices.scope) : choices.prefix;
+    const std::string prefix = choices.chosen_prefix();
     InstallOutcome outcome;
     outcome.home = InstallHome(prefix);
     if (!remove_previous_install(prefix, callbacks)) {

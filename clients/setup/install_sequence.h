@@ -45,6 +45,9 @@ struct InstallChoices {
     InstallScope scope = InstallScope::just_me;
     std::string prefix;      // DefaultInstallPrefix(scope) unless a test gives another
     int version_index = -1;  // into kCalcVersionChoices
+
+    // The prefix given, else the default of the scope.
+    std::string chosen_prefix() const;
 };
 
 struct InstallCallbacks {

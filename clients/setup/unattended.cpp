@@ -84,9 +84,7 @@ int install(const UnattendedContext& context, std::ostream& out, std::ostream& e
     try {
         outcome = RunInstall(set, choices, unopkg_of(context, calc.program), callbacks);
     } catch (const std::exception& error) {
-        const std::string prefix =
-            choices.prefix.empty() ? DefaultInstallPrefix(choices.scope) : choices.prefix;
-        errors << error.what() << "\n" << IncompleteInstallAdvice(prefix) << "\n";
+        errors << error.what() << "\n" << IncompleteInstallAdvice(choices.chosen_prefix()) << "\n";
         return 1;
     }
     out << "Installed into " << outcome.home << "\n";
