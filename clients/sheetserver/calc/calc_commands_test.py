@@ -32,13 +32,18 @@ class CalcCommands(unittest.TestCase):
         cls.office.close()
         cls.folder.cleanup()
 
-    def test_selection_to_sd_file_and_back(self):
-        sheet = self.document.Sheets.getByIndex(0)
-        cells = sheet.getCellRangeByName("A1:C3")
-        cells.setDataArray(ROWS)
+    def export_cells(self, cell_range, rows, file_name):
+        """Writes the rows into the cells, selects them and exports them as the SD file of that
+        name in the test's folder; gives the file's path."""
+        cells = self.document.Sheets.getByIndex(0).getCellRangeByName(cell_range)
+        cells.setDataArray(rows)
         self.document.getCurrentController().select(cells)
-        path = os.path.join(self.folder.name, "peptides.sdf")
+        path = os.path.join(self.folder.name, file_name)
         self.commands.trigger("export_sd\n" + path)
+        return path
+
+    def test_selection_to_sd_file_and_back(self):
+        path = self.export_cells("A1:C3", ROWS, "peptides.sdf")
 
         with open(path, encoding="utf-8") as sd:
             text = sd.read()
@@ -59,13 +64,9 @@ class CalcCommands(unittest.TestCase):
     def test_an_sd_file_of_a_windows_program_reads_whole(self):
         # Written as Windows programs write: Windows-1252 text, here in a value, a data item's
         # name and the first record's molfile name line.
-        sheet = self.document.Sheets.getByIndex(0)
-        cells = sheet.getCellRangeByName("L1:M3")
-        cells.setDataArray((("Structure", "Origin"), ("H-CYIQNCPLG-OH", "caf\u00e9"),
-                            ("H-AG-OH", "\u20ac 5")))
-        self.document.getCurrentController().select(cells)
-        path = os.path.join(self.folder.name, "windows.sdf")
-        self.commands.trigger("export_sd\n" + path)
+        path = self.export_cells("L1:M3", (("Structure", "Origin"),
+                                           ("H-CYIQNCPLG-OH", "caf\u00e9"),
+                                           ("H-AG-OH", "\u20ac 5")), "windows.sdf")
         with open(path, encoding="utf-8") as sd:
             text = sd.read()
         text = "Caf\u00e9 peptide" + text[text.index("\n"):]
@@ -81,12 +82,8 @@ class CalcCommands(unittest.TestCase):
         self.assertIn("AG", rows[2][0].replace("-", ""))
 
     def test_an_sd_file_with_a_bad_record_reads_the_others(self):
-        cells = self.document.Sheets.getByIndex(0).getCellRangeByName("O1:P3")
-        cells.setDataArray((("Structure", "ID"), ("H-CYIQNCPLG-OH", "first"),
-                            ("H-AG-OH", "last")))
-        self.document.getCurrentController().select(cells)
-        path = os.path.join(self.folder.name, "one_bad.sdf")
-        self.commands.trigger("export_sd\n" + path)
+        path = self.export_cells("O1:P3", (("Structure", "ID"), ("H-CYIQNCPLG-OH", "first"),
+                                           ("H-AG-OH", "last")), "one_bad.sdf")
         with open(path, encoding="utf-8") as sd:
             first, last = sd.read().split("$$$$\n")[:2]
         # A record whose counts line names no molfile version, between the two.
