@@ -48,9 +48,26 @@ M  END
 """
 
 
+# Double bonds whose geometry the SMILES leaves open, which RDKit writes as "cis or trans"
+# (bond stereo 3): L-arginine and L-arginyl-L-alanine with their hydrogens drawn (the
+# guanidine's C=N), as RDKit writes them into an SD file, and 2-butene.
+EITHER_DOUBLE_BONDS = [
+    ("arginine_explicit_h", "N[C@@H](CCCNC(=N)N)C(=O)O", True),
+    ("arginyl_alanine_explicit_h", "N[C@@H](CCCNC(=N)N)C(=O)N[C@@H](C)C(=O)O", True),
+    ("butene_either", "CC=CC", False),
+]
+
+
 def molecules():
     for name, smiles in FROM_SMILES:
         mol = Chem.MolFromSmiles(smiles)
+        AllChem.Compute2DCoords(mol)
+        mol.SetProp("_Name", name)
+        yield name, mol
+    for name, smiles, hydrogens in EITHER_DOUBLE_BONDS:
+        mol = Chem.MolFromSmiles(smiles)
+        if hydrogens:
+            mol = Chem.AddHs(mol)
         AllChem.Compute2DCoords(mol)
         mol.SetProp("_Name", name)
         yield name, mol

@@ -7,10 +7,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <random>
 #include <system_error>
 #include <vector>
 
+#include "clients/shared/replacing_file.h"
 #include "clients/shared/utf8_text.h"
 
 namespace quorvane::client {
@@ -147,41 +147,6 @@ std::string read_five_lines(const std::string& file_name) {
     return buffer;
 }
 
-// A new file beside `file_name`, created exclusively under a random name.
-std::string create_temporary_beside(const std::string& file_name, int& descriptor) {
-    static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = file_name + ".";
-        for (int k = 0; k < 8; ++k) {
-            name += letters[pick(random)];
-        }
-        name += ".tmp";
-        descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0) {
-            return name;
-        }
-        if (errno != EEXIST) {
-            fail("Cannot create", file_name);
-        }
-    }
-    fail("Cannot create", file_name, EEXIST);
-}
-
-void write_all(int descriptor, std::string_view text, const std::string& file_name) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(descriptor, text.data(), text.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            fail("Cannot write", file_name);
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
 }  // namespace
 
 RenderInfoPreviewFile ParsePreviewFile(std::string_view text, const std::string& file_name) {
@@ -222,21 +187,9 @@ std::string MessagePreviewFileText(std::string_view message) {
 }
 
 void WritePreviewFile(const std::string& file_name, std::string_view text) {
-    int descriptor = -1;
-    const std::string temporary = create_temporary_beside(file_name, descriptor);
-    FileDescriptor file(descriptor);
-    try {
-        write_all(file.get(), text, file_name);
-        if (file.close() != 0) {
-            fail("Cannot write", file_name);
-        }
-        if (std::rename(temporary.c_str(), file_name.c_str()) != 0) {
-            fail("Cannot write", file_name);
-        }
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
+    ReplacingFile file(file_name);
+    file.Write(text);
+    file.Commit();
 }
 
 }  // namespace quorvane::client

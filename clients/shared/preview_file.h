@@ -49,10 +49,8 @@ std::string PreviewFileText(const RenderInfoPreviewFile& preview);
 // empty lines.
 std::string MessagePreviewFileText(std::string_view message);
 
-// Writes the text under file_name by way of a new temporary file in the same folder (created
-// exclusively, never opening one that exists), renamed over file_name when complete: a reader
-// sees the old file or the new one, never a part. Failures throw std::system_error naming the
-// file; the temporary file is then removed.
+// Writes the text under file_name as a ReplacingFile: a reader sees the old file or the new one,
+// never a part, and a failure (ReplacingFileError naming the file) leaves the old one.
 void WritePreviewFile(const std::string& file_name, std::string_view text);
 
 }  // namespace quorvane::client

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "clients/shared/replacing_file.h"
 #include "testlib/file_text.h"
 
 namespace quorvane::client {
@@ -193,15 +194,15 @@ TEST_F(PreviewFileFolderTest, WrittenFileReadsBackAndLeavesNothingElse) {
 }
 
 TEST_F(PreviewFileFolderTest, FailedWriteNamesTheFileAndLeavesNoTemporaryFile) {
-    // A folder where the file should be: the rename fails after the temporary file was made.
+    // A folder where the file should be is no file to replace.
     fs::create_directory(path(name));
     try {
         WritePreviewFile(path(name), MessagePreviewFileText("x"));
         ADD_FAILURE() << "written over a folder";
-    } catch (const std::system_error& error) {
-        EXPECT_TRUE(
-            std::string(error.what()).starts_with("Cannot write file \"" + path(name) + "\": "))
-            << error.what();
+    } catch (const ReplacingFileError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot write the file \"" + path(name) +
+                      "\": it is a folder, not a regular file, and is left as it is.");
     }
     EXPECT_EQ(entries(), std::vector<std::string>{name});
     EXPECT_TRUE(fs::is_directory(path(name)));
@@ -209,9 +210,11 @@ TEST_F(PreviewFileFolderTest, FailedWriteNamesTheFileAndLeavesNoTemporaryFile) {
     try {
         WritePreviewFile(path("missing/p.preview"), MessagePreviewFileText("x"));
         ADD_FAILURE() << "written into a missing folder";
-    } catch (const std::system_error& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + path("missing/p.preview") +
-                                                 "\": No such file or directory");
+    } catch (const ReplacingFileError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot write the file \"" + path("missing/p.preview") +
+                      "\": no temporary file can be made in its folder \"" + path("missing") +
+                      "\" (No such file or directory).");
     }
 }
 

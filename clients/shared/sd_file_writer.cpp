@@ -1,15 +1,9 @@
 #include "clients/shared/sd_file_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 
-#include "clients/shared/pending_temporary_files.h"
+#include "clients/shared/replacing_file.h"
 #include "clients/shared/sd_file_reader.h"
 #include "clients/shared/utf8_text.h"
 
@@ -102,56 +96,28 @@ std::string field_what(std::string_view name) {
 }  // namespace
 
 SDFileWriter::SDFileWriter(std::string file_name) : file_name_(std::move(file_name)) {
-    // A new name each time, created exclusively in the file's folder, so that the rename stays
-    // on one file system and nothing left over by an earlier export stands in the way.
-    std::string pattern = file_name_ + ".part.XXXXXX";
-    const int descriptor = mkostemp(pattern.data(), O_CLOEXEC);
-    if (descriptor < 0) {
-        fail("Cannot create the file");
-    }
-    temp_name_ = pattern;
-    pending_ = std::make_unique<PendingTemporaryFile>(temp_name_);
-    // mkostemp makes the file private; the file gets the mode a new file would get.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
-    file_ = fdopen(descriptor, "wb");
-    if (file_ == nullptr) {
-        const int error = errno;
-        close(descriptor);
-        remove_temporary();
-        errno = error;
-        fail("Cannot create the file");
+    try {
+        file_ = std::make_unique<ReplacingFile>(file_name_);
+    } catch (const ReplacingFileError& error) {
+        throw SDFileWriterError(error.what());
     }
 }
 
-SDFileWriter::~SDFileWriter() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        remove_temporary();
-    }
-}
-
-void SDFileWriter::remove_temporary() {
-    unlink(temp_name_.c_str());
-    pending_.reset();
-}
-
-void SDFileWriter::fail(const std::string& what) const {
-    throw SDFileWriterError(what + " \"" + file_name_ + "\": " + std::strerror(errno));
-}
+SDFileWriter::~SDFileWriter() = default;
 
 void SDFileWriter::write(std::string_view text) {
-    if (file_ == nullptr) {
+    if (!file_) {
         throw SDFileWriterError("The SD file \"" + file_name_ + "\" is already closed.");
     }
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
-        fail("Cannot write the file");
+    try {
+        file_->Write(text);
+    } catch (const ReplacingFileError& error) {
+        throw SDFileWriterError(error.what());
     }
 }
 
 void SDFileWriter::require_record(std::string_view what) const {
-    if (file_ != nullptr && !in_record_) {
+    if (file_ && !in_record_) {
         throw SDFileWriterError("An SD record begins with its molfile: " + std::string(what) +
                                 " needs a molfile before it.");
     }
@@ -228,30 +194,18 @@ void SDFileWriter::EndRecord() {
 }
 
 void SDFileWriter::Close() {
-    if (file_ == nullptr) {
+    if (!file_) {
         return;
     }
     if (in_record_) {
         EndRecord();
     }
-    std::FILE* file = file_;
-    file_ = nullptr;
-    const bool written = std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-    const int error = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        const int reason = written ? errno : error;
-        remove_temporary();
-        errno = reason;
-        fail("Cannot write the file");
+    const std::unique_ptr<ReplacingFile> file = std::move(file_);
+    try {
+        file->Commit();
+    } catch (const ReplacingFileError& error) {
+        throw SDFileWriterError(error.what());
     }
-    if (std::rename(temp_name_.c_str(), file_name_.c_str()) != 0) {
-        const int reason = errno;
-        remove_temporary();
-        errno = reason;
-        fail("Cannot replace the file");
-    }
-    pending_.reset();
 }
 
 }  // namespace quorvane::client

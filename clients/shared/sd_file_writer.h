@@ -13,12 +13,10 @@
 // - no line, molfile or record's items are longer than the reader takes.
 // A record that Close finds unfinished is ended with "$$$$".
 //
-// The records go to a temporary file of a new name beside the file, which Close renames onto
-// the file. A writer destroyed without Close removes it, so an export that does not finish
-// (the program ended, the user went away) leaves the file as it was, and no leftover ever
-// blocks a later one.
+// The records go to a ReplacingFile, which Close puts in place of the file: a symbolic link
+// is written through, a name that holds no regular file is refused, and a writer destroyed
+// without Close, or one whose writing failed once (a full disk), leaves the file as it was.
 
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -27,7 +25,7 @@
 
 namespace quorvane::client {
 
-class PendingTemporaryFile;
+class ReplacingFile;
 
 class SDFileWriterError : public std::runtime_error {
   public:
@@ -36,7 +34,7 @@ class SDFileWriterError : public std::runtime_error {
 
 class SDFileWriter {
   public:
-    // Creates the temporary file; SDFileWriterError with the system's reason when it cannot.
+    // Creates the temporary file; SDFileWriterError with the reason when it cannot.
     explicit SDFileWriter(std::string file_name);
     ~SDFileWriter();
     SDFileWriter(const SDFileWriter&) = delete;
@@ -54,20 +52,16 @@ class SDFileWriter {
     void WriteField(std::string_view name, double value);
     void EndRecord();
     // Ends an unfinished record, writes everything out (to the disk) and puts the file in
-    // place. After a failure the temporary file is removed and the file is as it was. Nothing
-    // when already closed.
+    // place. It fails when any write failed before (with the first failure's reason); the file
+    // is then as it was. Nothing when already closed.
     void Close();
 
   private:
     void require_record(std::string_view what) const;
     void write(std::string_view text);
-    [[noreturn]] void fail(const std::string& what) const;
-    void remove_temporary();
 
     std::string file_name_;
-    std::string temp_name_;
-    std::unique_ptr<PendingTemporaryFile> pending_;
-    std::FILE* file_ = nullptr;
+    std::unique_ptr<ReplacingFile> file_;  // none once closed
     bool in_record_ = false;
     std::uint64_t items_length_ = 0;  // as the reader counts the record's data part
     std::vector<std::string> names_;  // of the record's items

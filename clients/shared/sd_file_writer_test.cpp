@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clients/shared/sd_file_reader.h"
+#include "testlib/small_file_system.h"
 
 namespace quorvane::client {
 namespace {
@@ -259,9 +260,69 @@ TEST_F(SDFileWriterTest, AWriterLeftWithoutCloseKeepsTheOldFileAndLeavesNoTempor
     }
     EXPECT_EQ(file_text(file), "old");
     EXPECT_EQ(folder_names(), std::vector<std::string>{"out.sdf"});
-    EXPECT_EQ(
-        error_of([&] { SDFileWriter(path("missing/out.sdf")); }),
-        "Cannot create the file \"" + path("missing/out.sdf") + "\": No such file or directory");
+    EXPECT_EQ(error_of([&] { SDFileWriter(path("missing/out.sdf")); }),
+              "Cannot write the file \"" + path("missing/out.sdf") +
+                  "\": no temporary file can be made in its folder \"" + path("missing") +
+                  "\" (No such file or directory).");
+}
+
+// A molfile of a protein's size (about 6.5 kB), larger than a stdio buffer.
+std::string protein_sized_molfile() {
+    constexpr int kAtoms = 95;
+    std::string molfile = "protein\n  test\n\n" + std::string(kAtoms < 100 ? " " : "") +
+                          std::to_string(kAtoms) + "  0  0  0  0  0  0  0  0  0999 V2000\n";
+    for (int k = 0; k < kAtoms; ++k) {
+        molfile += "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n";
+    }
+    return molfile + "M  END\n";
+}
+
+// An export of 100 records over a complete SD file on a disk with about 100 kB free: the
+// writes fail from some record on, and so does Close, which leaves the complete file as it
+// was, also when the disk was full from the start.
+TEST_F(SDFileWriterTest, AnExportOnAFillingDiskFailsAndKeepsTheOldFile) {
+    test::SmallFileSystem disk;
+    const std::string why = disk.Mount(256);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::string molfile = protein_sized_molfile();
+    const std::string file = disk.Path("complete.sdf");
+    std::string old;
+    for (int k = 0; k < 22; ++k) {
+        old += molfile + ">  <ID>\nrecord " + std::to_string(k) + "\n\n$$$$\n";
+    }
+    write_file(file, old);
+    for (const bool full_from_the_start : {false, true}) {
+        if (full_from_the_start) {
+            disk.Fill("filler");
+        }
+        SDFileWriter writer(file);
+        int failed_calls = 0;
+        for (int k = 0; k < 100; ++k) {
+            failed_calls += error_of([&] {
+                                writer.WriteMolfile(molfile);
+                                writer.WriteField("ID", "record " + std::to_string(k));
+                                writer.EndRecord();
+                            }).empty()
+                                ? 0
+                                : 1;
+        }
+        EXPECT_GT(failed_calls, 0);
+        EXPECT_EQ(error_of([&] { writer.Close(); }),
+                  "Cannot write the file \"" + file + "\": No space left on device");
+        const std::string kept = file_text(file);
+        EXPECT_TRUE(kept == old) << kept.size() << " bytes in place of " << old.size();
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(disk.Folder())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        const std::vector<std::string> expected =
+            full_from_the_start ? std::vector<std::string>{"complete.sdf", "filler"}
+                                : std::vector<std::string>{"complete.sdf"};
+        EXPECT_EQ(names, expected);
+    }
 }
 
 }  // namespace

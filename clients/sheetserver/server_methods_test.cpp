@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "clients/shared/preview_file.h"
 #include "clients/shared/sd_file_reader.h"
@@ -195,6 +198,45 @@ TEST_F(ServerMethodsTest, PreviewFileHasFiveLinesWithMinusOneFlags) {
     call(object, "SaveRenderInfo",
          {std::string("only info"), std::string(""), name, 20, false, std::string(""), false});
     EXPECT_EQ(read(name), "only info\r\n\r\n\r\n\r\n\r\n");
+}
+
+// Saving over a FIFO would leave a regular file in its place, and saving to a symbolic link
+// would replace the link: a FIFO is refused and stays, a link is written through.
+TEST_F(ServerMethodsTest, FilesAreWrittenThroughLinksAndNeverOverAFifo) {
+    VantrelFunctions object(core_);
+    const std::string fifo = (dir_ / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string refusal = "Cannot write the file \"" + fifo +
+                                "\": it is a FIFO (named pipe), not a regular file, and is "
+                                "left as it is.";
+    const std::vector<std::pair<const char*, std::vector<Value>>> saves = {
+        {"SaveAsMolfile", {std::string(kMolfile), fifo, 1}},
+        {"SaveRenderInfo",
+         {std::string("info"), std::string(""), fifo, 20, false, std::string(""), false}},
+        {"SDCreateFile", {fifo, false}},
+    };
+    for (const auto& [method, arguments] : saves) {
+        try {
+            call(object, method, arguments);
+            ADD_FAILURE() << method << " wrote over a FIFO";
+        } catch (const MethodFailure& failure) {
+            EXPECT_EQ(failure.what(), refusal) << method;
+        }
+        EXPECT_TRUE(fs::is_fifo(fifo)) << method;
+    }
+
+    fs::create_directory(dir_ / "data");
+    std::ofstream(dir_ / "data" / "kept.sdf") << "old\n";
+    fs::create_symlink("data/kept.sdf", dir_ / "link.sdf");
+    call(object, "SDCreateFile", {(dir_ / "link.sdf").string(), false});
+    call(object, "SDWriteMol", {std::string(kMolfile)});
+    call(object, "SDCloseFile");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.sdf"));
+    EXPECT_TRUE(read(dir_ / "data" / "kept.sdf").starts_with("water\r\n"));
+    call(object, "SaveAsMolfile", {std::string(kMolfile), (dir_ / "link.sdf").string(), 1});
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.sdf"));
+    EXPECT_TRUE(read(dir_ / "data" / "kept.sdf").ends_with("M  END\r\n"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "data"), fs::directory_iterator()), 1);
 }
 
 TEST_F(ServerMethodsTest, SaveAsMolfileAndHelpStrings) {

@@ -15,6 +15,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import calc_office  # noqa: E402
 
 ROOT, HOME = sys.argv[1:3] if len(sys.argv) >= 3 else (None, None)
+RDKIT_MOLFILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "core",
+                             "molecule", "testdata",
+                             "rdkit_arginyl_alanine_explicit_h_v2000.mol")
 ROWS = (("Structure", "ID", "Mass"),
         ("[Ac]-CYIQNCPLG-[NH2]", "oxytocin", 1007.44),
         ("H-AG-OH", "dipeptide", ""))
@@ -124,25 +127,58 @@ class CalcCommands(unittest.TestCase):
             pass
         self.assertFalse(os.path.exists(path))
 
-    def test_an_export_that_fails_leaves_the_old_file_as_it_was(self):
+    def leftovers(self):
+        return [name for name in os.listdir(self.folder.name)
+                if name.startswith(".vantrel-") or ".part" in name]
+
+    def test_rows_and_values_that_cannot_be_written_are_left_out(self):
+        # A protein that cannot be read, a value on two lines and a column without a name:
+        # the other rows and values are written, over the old file.
+        path = os.path.join(self.folder.name, "partly.sdf")
+        with open(path, "wb") as old:
+            old.write(b"a complete file the user had\n$$$$\n")
+        # A molfile as RDKit writes it with its hydrogens, as the SD import keeps it.
+        with open(RDKIT_MOLFILE, encoding="utf-8") as molfile:
+            rdkit_molfile = molfile.read()
+        self.export_cells("R1:U5", (("Structure", "ID", "Note", ""),
+                                    ("H-CYIQNCPLG-OH", "first", "one\ntwo", "no name"),
+                                    ("H-CY(-OH", "unreadable", "", ""),
+                                    (rdkit_molfile, "rdkit", "", ""),
+                                    ("H-AG-OH", "last", "plain", "")), "partly.sdf")
+        with open(path, encoding="utf-8") as sd:
+            records = sd.read().split("$$$$\n")
+        self.assertEqual(len(records), 4, records)
+        self.assertIn(">  <ID>\nfirst\n", records[0])
+        self.assertNotIn("<Note>", records[0])
+        self.assertIn(">  <ID>\nrdkit\n", records[1])
+        self.assertIn(">  <ID>\nlast\n", records[2])
+        self.assertIn(">  <Note>\nplain\n", records[2])
+        self.assertNotIn("unreadable", "".join(records))
+        self.assertFalse(self.leftovers())
+
+    def test_an_export_of_no_readable_row_leaves_the_old_file_as_it_was(self):
         path = os.path.join(self.folder.name, "kept.sdf")
         with open(path, "wb") as old:
             old.write(b"a complete file the user had\n$$$$\n")
-        sheet = self.document.Sheets.getByIndex(0)
-        cells = sheet.getCellRangeByName("I1:J3")
-        # An empty header cell names no data item: the writer refuses it once the first
-        # record's structure is written.
-        cells.setDataArray((("Structure", ""), ("H-CYIQNCPLG-OH", "first"),
-                            ("H-AG-OH", "second")))
-        self.document.getCurrentController().select(cells)
         try:
-            self.commands.trigger("export_sd\n" + path)
+            self.export_cells("I1:J3", (("Structure", "ID"), ("H-CY(-OH", "first"),
+                                        ("not a protein", "second")), "kept.sdf")
         except Exception:  # noqa: BLE001 - a hidden document has no window for the message
             pass
         with open(path, "rb") as kept:
             self.assertEqual(kept.read(), b"a complete file the user had\n$$$$\n")
-        self.assertFalse([name for name in os.listdir(self.folder.name)
-                          if name.startswith(".vantrel-export-") or ".part" in name])
+        self.assertFalse(self.leftovers())
+
+    def test_an_export_to_a_link_writes_the_file_it_leads_to(self):
+        target = os.path.join(self.folder.name, "target.sdf")
+        with open(target, "wb") as old:
+            old.write(b"old\n")
+        os.symlink("target.sdf", os.path.join(self.folder.name, "link.sdf"))
+        self.export_cells("W1:X2", (("Structure", "ID"), ("H-AG-OH", "linked")), "link.sdf")
+        self.assertTrue(os.path.islink(os.path.join(self.folder.name, "link.sdf")))
+        with open(target, encoding="utf-8") as sd:
+            self.assertIn(">  <ID>\nlinked\n", sd.read())
+        self.assertFalse(self.leftovers())
 
 
 if __name__ == "__main__":

@@ -10,7 +10,6 @@ formula again and tells why it fails, in a message box and the status bar, or in
 a second line names (for scripts)."""
 import csv
 import os
-import tempfile
 
 import uno
 import unohelper
@@ -24,6 +23,7 @@ IMPLEMENTATION = "org.quorvane.vantrel.Commands"
 SD_OPEN, SD_NEXT, SD_GET_MOL, SD_GET_FIELD, SD_FIELDS, SD_CLOSE_INPUT = 774, 777, 775, 776, 779, 778
 SD_CREATE, SD_WRITE_MOL, SD_WRITE_FIELD, SD_END_RECORD, SD_CLOSE = 769, 771, 772, 773, 770
 SAVE_AS_MOLFILE, READ_MOLFILE_AS_HVK, READ_PDB_AS_HVK = 401, 901, 902
+VANTREL_FORMAT = 0xCA
 ALL_ATOM = 1
 # Each command: whether it writes its file, the dialog's filter, and what it does.
 FILTERS = {"sd": ("SD files", "*.sdf;*.sd"), "mol": ("Molfiles", "*.mol"),
@@ -162,34 +162,67 @@ def reading(server):
 
 def export_sd(server, document, file_name):
     """The selected cells as an SD file: the first row names the data items, the first
-    column holds the proteins; empty values are left out."""
+    column holds the proteins; empty values are left out. A row whose protein cannot be
+    written, a value the file cannot hold and a column without a name are left out, and the
+    message names them with their reasons. The server's writer keeps the user's file as it
+    was until the whole new file is written (and when it cannot be)."""
     selection = document.getCurrentSelection()
     rows = selection.getDataArray()
     if len(rows) < 2:
-        return
+        return None
+    address = selection.getRangeAddress()
+
+    def column_name(column):
+        return vantrel_preview.column_letters(address.StartColumn + column)
+
     names = [str(name) for name in rows[0]]
-    # The server closes what it was given, finished or not; so the file is written under a
-    # name of its own beside the user's and takes the user's name only once it is complete.
-    handle, staging = tempfile.mkstemp(prefix=".vantrel-export-", suffix=".sdf",
-                                       dir=os.path.dirname(os.path.abspath(file_name)))
-    os.close(handle)
-    try:
-        server.invoke(SD_CREATE, [staging, False])
+    left_out = ["Column %s: it has no name in the first row." % column_name(column)
+                for column in range(1, len(names)) if names[column] == ""]
+    created = False
+    for offset, row in enumerate(rows[1:], 1):
+        where = "Row %d" % (address.StartRow + offset + 1)
+        protein = str(row[0])
         try:
-            for row in rows[1:]:
-                server.invoke(SD_WRITE_MOL, [str(row[0])])
-                for name, value in zip(names[1:], row[1:]):
-                    if value != "":
-                        server.invoke(SD_WRITE_FIELD, [name, cell_text(value)])
-                server.invoke(SD_END_RECORD, [])
-        except BaseException:
+            if not created:
+                # The file is made for the first row that can be written: a selection none of
+                # whose proteins can be read leaves the user's file alone.
+                server.invoke(VANTREL_FORMAT, [protein])
+            else:
+                server.invoke(SD_WRITE_MOL, [protein])
+        except vantrel_calc_server.CommandFailed as failure:
+            left_out.append("%s: %s" % (where, failure))
+            continue
+        if not created:
+            server.invoke(SD_CREATE, [file_name, False])
+            created = True
+            try:
+                server.invoke(SD_WRITE_MOL, [protein])
+            except vantrel_calc_server.CommandFailed as failure:
+                left_out.append("%s: %s" % (where, failure))
+                continue
+        try:
+            for column in range(1, len(names)):
+                value = row[column]
+                if value == "" or names[column] == "":
+                    continue
+                try:
+                    server.invoke(SD_WRITE_FIELD, [names[column], cell_text(value)])
+                except vantrel_calc_server.CommandFailed as failure:
+                    left_out.append("%s, column %s: %s" % (where, column_name(column), failure))
+            server.invoke(SD_END_RECORD, [])
+        except vantrel_calc_server.CommandFailed:
+            # The file cannot be written: closing it fails too, and removes what was written.
             close_quietly(server)
             raise
-        server.invoke(SD_CLOSE, [])
-        os.replace(staging, file_name)
-    finally:
-        if os.path.exists(staging):
-            os.remove(staging)
+    if not created:
+        raise vantrel_calc_server.CommandFailed(
+            "No row of the selection could be written to %s, which was left as it was:\n%s"
+            % (file_name, "\n".join(left_out)))
+    server.invoke(SD_CLOSE, [])
+    if left_out:
+        return "Some of the selection was left out of %s:\n%s" % (file_name,
+                                                                  "\n".join(left_out))
+    return None
 
 
 def close_quietly(server):

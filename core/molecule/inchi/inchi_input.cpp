@@ -131,6 +131,9 @@ AT_NUM checked_isotope(const Atom& atom, int element) {
 
 int stereo_code(const Bond& bond, const Atom& atom) {
     const bool centre_here = bond.atom1 == &atom;
+    if (bond.unknown_geometry && bond.order == 2) {
+        return INCHI_BOND_STEREO_DOUBLE_EITHER;
+    }
     if (bond.stereo == kStereoNone) {
         return INCHI_BOND_STEREO_NONE;
     }

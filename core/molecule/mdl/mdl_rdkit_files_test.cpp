@@ -152,5 +152,40 @@ TEST(MdlRdkitFiles, StructureKeysMatchPublishedKeys) {
     }
 }
 
+// RDKit writes a double bond whose geometry the structure leaves open as "cis or trans" (V2000
+// bond stereo 3, V3000 CFG=2), as in the SD files it writes of proteins with their hydrogens.
+// It reads, keeps the geometry unknown (the coordinates show one, the InChI must not take it)
+// and is written back as it came.
+TEST(MdlRdkitFiles, DoubleBondsOfUnknownGeometry) {
+    struct Case {
+        std::string name;
+        int bond;  // number of the double bond
+        std::string formula;
+        std::string key;  // published
+    };
+    const std::vector<Case> cases = {
+        {"arginine_explicit_h", 7, "C6H14N4O2", "ODKSFYDXXFIFQN-BYPYZUCNSA-N"},  // L-arginine
+        {"butene_either", 2, "C4H8", "IAQRGUVFOMOMEM-UHFFFAOYSA-N"},  // 2-butene, unspecified
+    };
+    for (const Case& c : cases) {
+        for (const std::string version : {"_v2000", "_v3000"}) {
+            SCOPED_TRACE(c.name + version);
+            const auto molecule = read_file(c.name + version);
+            for (const Bond* bond : molecule->bonds) {
+                EXPECT_EQ(bond->unknown_geometry, bond->index + 1 == c.bond)
+                    << "bond " << bond->index + 1;
+            }
+            expect_formula(*molecule, c.formula, 0);
+            EXPECT_EQ(inchi_key(*molecule), c.key);
+            const auto again = mdl_test::read_text(mdl_test::write_text(*molecule));
+            EXPECT_TRUE(again->bonds.at(static_cast<std::size_t>(c.bond - 1))->unknown_geometry);
+        }
+    }
+    // The drawn geometry, which the unknown one must not be taken for: trans.
+    const auto butene = read_file("butene_either_v2000");
+    butene->bonds[1]->unknown_geometry = false;
+    EXPECT_EQ(inchi_key(*butene), "IAQRGUVFOMOMEM-ONEGZZNKSA-N");
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -87,6 +87,10 @@ std::vector<ReaderErrorCase> header_cases() {
     };
 }
 
+const std::string kStereoOutOfRange =
+    "Invalid bond (Bond stereo flag out of range. Only 0 (NONE), 1 (UP), 4 (EITHER) or 6 (DOWN) "
+    "on a single bond, and 0 or 3 (CIS OR TRANS) on a double bond, are supported.).";
+
 std::vector<ReaderErrorCase> atom_and_bond_cases() {
     const std::string carbon = atom_line(0, 0, "C");
     return {
@@ -108,15 +112,12 @@ std::vector<ReaderErrorCase> atom_and_bond_cases() {
          at(8, "Invalid bond (Bond cardinality out of range (4). Must be 1..3.).")},
         {"bond order 0", ethanol_replacing(9, bond_line(2, 3, 0)),
          at(9, "Invalid bond (Bond cardinality out of range (0). Must be 1..3.).")},
-        {"either-stereo bond", ethanol_replacing(8, bond_line(1, 2, 1, 4)),
-         at(8,
-            "Invalid bond (Bond stereo flag out of range. Only 0 (NONE), 1 (UP) or 6 (DOWN) "
-            "is supported.).")},
-        // The crossed double bond of unknown geometry.
-        {"either double bond", ethanol_replacing(8, bond_line(1, 2, 2, 3)),
-         at(8,
-            "Invalid bond (Bond stereo flag out of range. Only 0 (NONE), 1 (UP) or 6 (DOWN) "
-            "is supported.).")},
+        // "Either" belongs to single bonds, "cis or trans" to double bonds.
+        {"either-stereo double bond", ethanol_replacing(8, bond_line(1, 2, 2, 4)),
+         at(8, kStereoOutOfRange)},
+        {"cis-or-trans single bond", ethanol_replacing(8, bond_line(1, 2, 1, 3)),
+         at(8, kStereoOutOfRange)},
+        {"stereo code 5", ethanol_replacing(8, bond_line(1, 2, 1, 5)), at(8, kStereoOutOfRange)},
         {"bond to atom 4 of 3", ethanol_replacing(9, bond_line(2, 4, 1)),
          at(9, "Invalid bond (Atom number out of range (4). Must be 1..3.).")},
         {"bond to atom 0", ethanol_replacing(8, bond_line(0, 2, 1)),
@@ -319,8 +320,11 @@ std::vector<ReaderErrorCase> v3000_cases() {
          at(12,
             "Invalid bond (Refusing to read V3000 molfile requiring a correspondance matrix "
             "for bond numbers - this is not supported yet).")},
-        {"either-stereo bond", v3000_replacing(12, "M  V30 1 1 1 2 CFG=2"),
+        // "Either" belongs to single and double bonds.
+        {"either-stereo triple bond", v3000_replacing(12, "M  V30 1 3 1 2 CFG=2"),
          at(12, "Invalid bond (Unsupported V3000 stereo code (2).).")},
+        {"stereo code 4", v3000_replacing(12, "M  V30 1 1 1 2 CFG=4"),
+         at(12, "Invalid bond (Unsupported V3000 stereo code (4).).")},
         {"aromatic bond", v3000_replacing(12, "M  V30 1 4 1 2"),
          at(12, "Invalid bond (Bond cardinality out of range (4). Must be 1..3.).")},
         {"bond to atom 3 of 2", v3000_replacing(12, "M  V30 1 1 1 3"),

@@ -41,16 +41,27 @@ std::string unsupported_stereo(const char* version) {
 
 }  // namespace
 
-int stereo_from_v2000(int code) {
-    return look_up<MdlReaderError>(code, &StereoCodes::v2000, &StereoCodes::stereo, [](int) {
-        return "Bond stereo flag out of range. Only 0 (NONE), 1 (UP) or 6 (DOWN) is supported.";
-    });
+BondStereo stereo_from_v2000(int code, int order) {
+    constexpr int kSingleEither = 4;
+    if (code == kSingleEither && order == 1) {
+        return {};
+    }
+    if (code == kV2000DoubleEither && order == 2) {
+        return {kStereoNone, true};
+    }
+    return {look_up<MdlReaderError>(code, &StereoCodes::v2000, &StereoCodes::stereo, [](int) {
+        return "Bond stereo flag out of range. Only 0 (NONE), 1 (UP), 4 (EITHER) or 6 (DOWN) on "
+               "a single bond, and 0 or 3 (CIS OR TRANS) on a double bond, are supported.";
+    })};
 }
 
-int stereo_from_v3000(int code) {
-    return look_up<MdlReaderError>(code, &StereoCodes::v3000, &StereoCodes::stereo, [](int value) {
+BondStereo stereo_from_v3000(int code, int order) {
+    if (code == kV3000Either && (order == 1 || order == 2)) {
+        return {kStereoNone, order == 2};
+    }
+    return {look_up<MdlReaderError>(code, &StereoCodes::v3000, &StereoCodes::stereo, [](int value) {
         return "Unsupported V3000 stereo code (" + std::to_string(value) + ").";
-    });
+    })};
 }
 
 int v2000_stereo_code(int stereo) {

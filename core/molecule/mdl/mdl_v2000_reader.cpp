@@ -53,7 +53,9 @@ void read_bond_line(const std::string& line, Molecule& molecule) {
     check_range<MdlReaderError>(order, 1, 3, "Bond cardinality");
     Atom* atom1 = mdl::numbered_atom(molecule, first, "Atom number");
     Atom* atom2 = mdl::numbered_atom(molecule, second, "Atom number");
-    molecule.add_bond(atom1, atom2, order, mdl::stereo_from_v2000(stereo_code));
+    const mdl::BondStereo stereo = mdl::stereo_from_v2000(stereo_code, order);
+    molecule.add_bond(atom1, atom2, order, stereo.stereo)->unknown_geometry =
+        stereo.unknown_geometry;
 }
 
 bool input_ended(const std::istream& in) {

@@ -93,7 +93,11 @@ void write_bond_block(const Molecule& molecule, std::ostream& out) {
     for (const Bond* bond : molecule.bonds) {
         check_range<MdlWriterError>(bond->order, 1, 3, "Bond order");
         out << right(bond->atom1->index + 1LL, 3) << right(bond->atom2->index + 1LL, 3)
-            << right(bond->order, 3) << right(mdl::v2000_stereo_code(bond->stereo), 3)
+            << right(bond->order, 3)
+            << right(bond->unknown_geometry && bond->order == 2
+                         ? mdl::kV2000DoubleEither
+                         : mdl::v2000_stereo_code(bond->stereo),
+                     3)
             << "  0  0  0\n";
     }
 }

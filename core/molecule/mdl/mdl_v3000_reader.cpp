@@ -172,7 +172,7 @@ struct V3000Bond {
     int order = 0;
     int atom1 = 0;
     int atom2 = 0;
-    int stereo = kStereoNone;
+    int cfg = 0;  // the CFG code as the file gives it
 };
 
 // index order atom1 atom2 [KEY=value ...]
@@ -188,7 +188,7 @@ V3000Bond parse_bond_record(std::string_view line, int number) {
     std::string_view field;
     while (fields.next(field)) {
         if (field.starts_with(mdl::kCfg)) {
-            bond.stereo = mdl::stereo_from_v3000(keyword_value(field, mdl::kCfg));
+            bond.cfg = keyword_value(field, mdl::kCfg);
         }
     }
     return bond;
@@ -198,7 +198,9 @@ void add_bond(const V3000Bond& bond, Molecule& molecule) {
     check_range<MdlReaderError>(bond.order, 1, 3, "Bond cardinality");
     Atom* atom1 = mdl::numbered_atom(molecule, bond.atom1, "Atom number");
     Atom* atom2 = mdl::numbered_atom(molecule, bond.atom2, "Atom number");
-    molecule.add_bond(atom1, atom2, bond.order, bond.stereo);
+    const mdl::BondStereo stereo = mdl::stereo_from_v3000(bond.cfg, bond.order);
+    molecule.add_bond(atom1, atom2, bond.order, stereo.stereo)->unknown_geometry =
+        stereo.unknown_geometry;
 }
 
 }  // namespace

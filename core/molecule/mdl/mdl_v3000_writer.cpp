@@ -43,7 +43,9 @@ void write_bonds(const Molecule& molecule, std::ostream& out) {
         std::string line = std::to_string(bond->index + 1) + " " + std::to_string(bond->order) +
                            " " + std::to_string(bond->atom1->index + 1) + " " +
                            std::to_string(bond->atom2->index + 1);
-        const int stereo = mdl::v3000_stereo_code(bond->stereo);
+        const int stereo = bond->unknown_geometry && bond->order == 2
+                               ? mdl::kV3000Either
+                               : mdl::v3000_stereo_code(bond->stereo);
         if (stereo != 0) {
             line += " " + std::string(mdl::kCfg) + std::to_string(stereo);
         }

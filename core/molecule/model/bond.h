@@ -23,6 +23,9 @@ class Bond {
     Atom* atom2;
     std::int32_t order;
     std::int32_t stereo;  // kStereoNone, kStereoUp or kStereoDown
+    // A double bond drawn as "cis or trans": its geometry is unknown, whatever the coordinates
+    // show.
+    bool unknown_geometry = false;
 
     // The two atoms' display names joined by '-'.
     std::string display_name() const;

@@ -76,7 +76,8 @@ void Molecule::append_molecule(const Molecule& other, double dx, double dy, Boun
     }
     for (std::size_t i = 0; i < bond_count; ++i) {
         const Bond* bond = other.bonds[i];
-        add_bond(copy_of(bond->atom1), copy_of(bond->atom2), bond->order, bond->stereo);
+        add_bond(copy_of(bond->atom1), copy_of(bond->atom2), bond->order, bond->stereo)
+            ->unknown_geometry = bond->unknown_geometry;
     }
     for (std::size_t i = 0; i < rgroup_count; ++i) {
         Atom* copy = copy_of(other.rgroup_atoms[i]);
@@ -127,7 +128,8 @@ void Molecule::append_fragment(const Molecule& source, const std::vector<Atom*>&
         add_atom_copy(atom);
     }
     for (const BondEnds& ends : bond_ends) {
-        add_bond(atoms[ends.atom1], atoms[ends.atom2], ends.source->order, ends.source->stereo);
+        add_bond(atoms[ends.atom1], atoms[ends.atom2], ends.source->order, ends.source->stereo)
+            ->unknown_geometry = ends.source->unknown_geometry;
     }
     for (std::size_t position : attachment_positions) {
         attachment_points.push_back(atoms[position]);

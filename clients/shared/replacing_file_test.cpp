@@ -1,0 +1,266 @@
+#include "clients/shared/replacing_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "clients/shared/preview_file.h"
+#include "testlib/file_text.h"
+#include "testlib/small_file_system.h"
+
+namespace quorvane::client {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReplacingFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/replacing_file_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string path(const std::string& name) const { return folder_ + "/" + name; }
+    static void put(const std::string& name, const std::string& text) {
+        std::ofstream(name, std::ios::binary) << text;
+    }
+    static std::vector<std::string> names_in(const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::string error_of(const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const ReplacingFileError& error) {
+            return error.what();
+        }
+        return "";
+    }
+    static void replace(const std::string& name, const std::string& text) {
+        ReplacingFile file(name);
+        file.Write(text);
+        file.Commit();
+    }
+
+    std::string folder_;
+};
+
+// Saving over a FIFO, a device, a socket or a folder would put a regular file in its place;
+// each is refused with a message and stays as it was.
+TEST_F(ReplacingFileTest, RefusesWhatIsNoRegularFileAndLeavesIt) {
+    struct Case {
+        std::string name;
+        std::function<bool(const std::string&)> make;  // false: cannot be made here
+        mode_t type;
+        std::string kind;
+    };
+    const std::vector<Case> cases = {
+        {"pipe", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; }, S_IFIFO,
+         "a FIFO (named pipe)"},
+        // The numbers of /dev/full, made in the test's folder.
+        {"full",
+         [](const std::string& p) {
+             return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+         },
+         S_IFCHR, "a device"},
+        {"folder", [](const std::string& p) { return mkdir(p.c_str(), 0755) == 0; }, S_IFDIR,
+         "a folder"},
+        {"socket",
+         [](const std::string& p) {
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             p.copy(address.sun_path, sizeof address.sun_path - 1);
+             const bool bound =
+                 bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+             close(fd);
+             return bound;
+         },
+         S_IFSOCK, "a socket"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = path(c.name);
+        if (!c.make(name)) {
+            std::cout << "[ NOTE     ] " << c.name << " cannot be made here; not tried\n";
+            continue;
+        }
+        const std::string refusal = "Cannot write the file \"" + name + "\": it is " + c.kind +
+                                    ", not a regular file, and is left as it is.";
+        EXPECT_EQ(error_of([&] { replace(name, "text"); }), refusal) << c.name;
+        // Through a link too.
+        fs::create_symlink(c.name, path(c.name + ".link"));
+        EXPECT_EQ(error_of([&] { replace(path(c.name + ".link"), "text"); }),
+                  "Cannot write the file \"" + path(c.name + ".link") + "\": it is " + c.kind +
+                      ", not a regular file, and is left as it is.")
+            << c.name;
+        struct stat info {};
+        ASSERT_EQ(lstat(name.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & S_IFMT, c.type) << c.name;
+    }
+    for (const std::string& entry : names_in(folder_)) {
+        EXPECT_EQ(entry.find("vantrel"), std::string::npos) << entry;
+    }
+}
+
+// A link is written through: the file it leads to gets the text, the link stays a link, and
+// the temporary file lay beside the target (a rename cannot cross file systems).
+TEST_F(ReplacingFileTest, WritesThroughSymbolicLinks) {
+    fs::create_directory(path("data"));
+    put(path("data/real.sdf"), "old");
+    chmod(path("data/real.sdf").c_str(), 0640);
+    fs::create_symlink("data/real.sdf", path("first.sdf"));
+    fs::create_symlink(path("first.sdf"), path("second.sdf"));  // a link to a link
+    replace(path("second.sdf"), "new");
+    EXPECT_EQ(test::file_text(path("data/real.sdf")), "new");
+    EXPECT_TRUE(fs::is_symlink(path("first.sdf")));
+    EXPECT_TRUE(fs::is_symlink(path("second.sdf")));
+    EXPECT_EQ(fs::status(path("data/real.sdf")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(names_in(folder_), (std::vector<std::string>{"data", "first.sdf", "second.sdf"}));
+    EXPECT_EQ(names_in(path("data")), std::vector<std::string>{"real.sdf"});
+
+    // A link to a file not made yet makes it.
+    fs::create_symlink("data/later.sdf", path("later.sdf"));
+    replace(path("later.sdf"), "made");
+    EXPECT_EQ(test::file_text(path("data/later.sdf")), "made");
+    EXPECT_TRUE(fs::is_symlink(path("later.sdf")));
+}
+
+// The system refuses to make the temporary file: the message says so, and where.
+TEST_F(ReplacingFileTest, AFolderThatTakesNoFileNamesTheTemporaryFile) {
+    test::SmallFileSystem read_only;
+    const std::string why = read_only.Mount(64, true);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::string file = read_only.Path("old.sdf");
+    EXPECT_EQ(error_of([&] { ReplacingFile replacing(file); }),
+              "Cannot write the file \"" + file +
+                  "\": no temporary file can be made in its folder \"" + read_only.Folder() +
+                  "\" (Read-only file system).");
+    EXPECT_EQ(error_of([&] { StagingFolder staging(read_only.Folder()); }),
+              "Cannot write into the folder \"" + read_only.Folder() +
+                  "\": no temporary folder can be made in it (Read-only file system).");
+}
+
+// A full disk fails the writing; the failure is kept, so that nothing written after it can
+// complete a file with a hole, and the old file stays whole.
+TEST_F(ReplacingFileTest, AFullDiskKeepsTheOldFile) {
+    test::SmallFileSystem disk;
+    const std::string why = disk.Mount(128);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::string file = disk.Path("settings.ini");
+    const std::string old(50'000, 'o');
+    put(file, old);
+    {
+        ReplacingFile replacing(file);
+        const std::string line(1000, 'n');
+        int failures = 0;
+        for (int k = 0; k < 200; ++k) {
+            failures += error_of([&] { replacing.Write(line); }).empty() ? 0 : 1;
+        }
+        EXPECT_GT(failures, 0);
+        EXPECT_EQ(error_of([&] { replacing.Commit(); }),
+                  "Cannot write the file \"" + file + "\": No space left on device");
+    }
+    EXPECT_TRUE(test::file_text(file) == old);
+    EXPECT_EQ(names_in(disk.Folder()), std::vector<std::string>{"settings.ini"});
+
+    // Full from the start: the preview writer (molfiles, preview files, settings) fails too.
+    disk.Fill("filler");
+    EXPECT_EQ(error_of([&] { WritePreviewFile(file, std::string(10'000, 'p')); }),
+              "Cannot write the file \"" + file + "\": No space left on device");
+    EXPECT_TRUE(test::file_text(file) == old);
+    EXPECT_EQ(names_in(disk.Folder()), (std::vector<std::string>{"filler", "settings.ini"}));
+}
+
+// A child that holds a temporary file and a staging folder in the folder until it is killed.
+pid_t start_holder(const std::string& folder, const std::string& file) {
+    int ready[2];
+    if (pipe(ready) != 0) {
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        ReplacingFile replacing(file);
+        replacing.Write("part of an export");
+        StagingFolder staging(folder);
+        std::ofstream(staging.Path() + "/x.sdf") << "staged";
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) != 1) {
+            _exit(1);
+        }
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool started = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    return started ? child : -1;
+}
+
+void kill_hard(pid_t child) {
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+// A writer killed with signal 9 leaves its temporary file and staging folder; the next writer
+// in the folder removes them, but never those of a writer that still runs, nor others' files.
+TEST_F(ReplacingFileTest, TheNextWriterRemovesWhatAKilledOneLeft) {
+    put(path("backup.part.000001"), "the user's own");
+    put(path("notes.txt"), "the user's own");
+    const pid_t killed = start_holder(folder_, path("a.sdf"));
+    ASSERT_GT(killed, 0);
+    const pid_t live = start_holder(folder_, path("b.sdf"));
+    ASSERT_GT(live, 0);
+    kill_hard(killed);
+    const std::vector<std::string> left = names_in(folder_);
+    EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                            [](const std::string& n) { return n.starts_with(".a.sdf."); }),
+              1);
+    EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                            [](const std::string& n) { return n.starts_with(".vantrel-export-"); }),
+              2);
+
+    replace(path("c.sdf"), "new");
+    std::vector<std::string> after = names_in(folder_);
+    kill_hard(live);
+    // The live writer's two remain.
+    ASSERT_EQ(after.size(), 5u) << ::testing::PrintToString(after);
+    EXPECT_TRUE(after[0].starts_with(".b.sdf.vantrel-part-")) << after[0];
+    EXPECT_TRUE(after[1].starts_with(".vantrel-export-")) << after[1];
+    EXPECT_EQ(std::vector<std::string>(after.begin() + 2, after.end()),
+              (std::vector<std::string>{"backup.part.000001", "c.sdf", "notes.txt"}));
+
+    RemoveAbandonedTemporaries(folder_);
+    EXPECT_EQ(names_in(folder_),
+              (std::vector<std::string>{"backup.part.000001", "c.sdf", "notes.txt"}));
+}
+
+}  // namespace
+}  // namespace quorvane::client
