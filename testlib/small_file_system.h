@@ -31,8 +31,8 @@ class SmallFileSystem {
         }
         folder_ = pattern;
         const std::string options = "size=" + std::to_string(kilobytes) + "k,mode=0755";
-        if (mount("tmpfs", folder_.c_str(), "tmpfs", read_only ? MS_RDONLY : 0,
-                  options.c_str()) != 0) {
+        if (mount("tmpfs", folder_.c_str(), "tmpfs", read_only ? MS_RDONLY : 0, options.c_str()) !=
+            0) {
             const std::string reason = std::strerror(errno);
             rmdir(folder_.c_str());
             folder_.clear();

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -11,11 +12,14 @@
 #include "clients/rendering/user_dialogs.h"
 #include "clients/shared/client_error.h"
 #include "clients/shared/core_library.h"
+#include "clients/shared/replacing_file.h"
 
 namespace quorvane::admin {
 namespace {
 
 const QString kDateFormat = "yyyy-MM-dd";
+const QRegularExpression kBackupFolderName(R"(^\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}(_\d+)?$)");
+constexpr qint64 kAbandonedAfterSeconds = 3600;
 
 }  // namespace
 
@@ -46,6 +50,26 @@ QString MakeBackupFolder(const QString& destination, const QDateTime& now) {
     }
     throw client::ClientError("Unable to create a backup folder in \"" + destination.toStdString() +
                               "\".");
+}
+
+void RemoveAbandonedBackups(const QString& destination) {
+    const QDir parent(destination);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QFileInfo& folder : parent.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot |
+                                                        QDir::Hidden | QDir::NoSymLinks)) {
+        if (!kBackupFolderName.match(folder.fileName()).hasMatch()) {
+            continue;
+        }
+        const bool emptied =
+            client::RemoveAbandonedTemporaries(folder.absoluteFilePath().toStdString()) > 0;
+        // An empty folder may be a live backup's that has just been made.
+        const bool old = folder.lastModified().secsTo(now) > kAbandonedAfterSeconds;
+        if ((emptied || old) &&
+            QDir(folder.absoluteFilePath())
+                .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            parent.rmdir(folder.fileName());
+        }
+    }
 }
 
 TBackupForm::TBackupForm(client::CoreLibrary& core, rendering::TUserDialogs& dialogs,
@@ -117,13 +141,20 @@ void TBackupForm::back_up() {
         throw client::ClientError(
             "Invalid backup destination directory. Please correct this in Tools->Options.");
     }
+    RemoveAbandonedBackups(destination);
     const QString today = started_.date().toString(kDateFormat);
     const QDir folder(MakeBackupFolder(destination, started_));
     const auto file = [&](const QString& extension) {
         return folder.filePath(today + extension).toStdString();
     };
-    ExportDatabase(core_, CurrentDatabaseFile(core_),
-                   {file(".sdf"), file(".altnames.tsv"), file(".uniterms.tsv")}, false, "");
+    try {
+        ExportDatabase(core_, CurrentDatabaseFile(core_),
+                       {file(".sdf"), file(".altnames.tsv"), file(".uniterms.tsv")}, false, "");
+    } catch (...) {
+        // The folder is this run's own; what the export had made in it has gone with it.
+        QDir(destination).rmdir(folder.dirName());
+        throw;
+    }
     progress_label_->setText("Backup completed.");
     BackupState state = ReadBackupState(*settings);
     state.latest_performed = today.toStdString();

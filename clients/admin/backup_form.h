@@ -28,6 +28,11 @@ bool BackupIsDue(const QString& today, const QString& due_date);
 // ("yyyy-MM-dd_HH-mm-ss", then "_2", "_3" ... when one of that name exists), and returns it.
 QString MakeBackupFolder(const QString& destination, const QDateTime& now);
 
+// What backups whose program was killed left under the destination: their staging folders in
+// the backup folders (those no live program holds), and the backup folders that this leaves
+// empty, or that are empty and untouched for an hour (a failed run of an earlier version).
+void RemoveAbandonedBackups(const QString& destination);
+
 class TBackupForm : public QWidget {
     Q_OBJECT
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@
 #include "clients/admin/name_editors.h"
 #include "clients/admin/options_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
+#include "testlib/small_file_system.h"
 
 namespace quorvane::admin {
 namespace {
@@ -348,8 +350,41 @@ TEST_F(ExportAndBackup, ExportIntoAReadOnlyFolderLeavesTheOldFilesInPlace) {
     }
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     ASSERT_EQ(dialogs_.messages.size(), 2u);
-    EXPECT_TRUE(dialogs_.messages[1].text.startsWith("Unable to write into folder"));
+    // It is the temporary folder that cannot be made, and the message says so.
+    EXPECT_TRUE(dialogs_.messages[1].text.contains(
+        QString::fromStdString("Cannot write into the folder \"" + folder +
+                               "\": no temporary folder can be made in it (Permission denied).")))
+        << dialogs_.messages[1].text.toStdString();
     EXPECT_EQ(file_text(set("x", 0)), "old");
+}
+
+// A FIFO under the name is refused and stays; a link is written through to its file.
+TEST_F(ExportAndBackup, ExportWritesThroughALinkAndNeverOverAFifo) {
+    const std::string fifo = set("pipe", 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    export_form_.LoadSettings();
+    export_form_.FileNameEdit()->setText(QString::fromStdString(fifo));
+    dialogs_.yes_answers = {true};
+    export_form_.show();
+    QTest::mouseClick(export_form_.OkButton(), Qt::LeftButton);
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_TRUE(dialogs_.messages[1].text.contains(QString::fromStdString(
+        "Cannot write the file \"" + fifo +
+        "\": it is a FIFO (named pipe), not a regular file, and is left as it is.")))
+        << dialogs_.messages[1].text.toStdString();
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    std::filesystem::create_directory(folder_ / "data");
+    write_file(folder_ / "data/real.sdf", "old");
+    std::filesystem::create_symlink("data/real.sdf", set("link", 0));
+    dialogs_.messages.clear();
+    dialogs_.yes_answers = {true};
+    export_form_.FileNameEdit()->setText(QString::fromStdString(set("link", 0)));
+    export_form_.show();
+    QTest::mouseClick(export_form_.OkButton(), Qt::LeftButton);
+    EXPECT_TRUE(std::filesystem::is_symlink(set("link", 0)));
+    EXPECT_TRUE(file_text(folder_ / "data/real.sdf").ends_with("$$$$\r\n"));
+    EXPECT_EQ(listing(folder_ / "data"), std::vector<std::string>{"real.sdf"});
 }
 
 TEST_F(ExportAndBackup, FilteredExportWritesWhatTheGridsShow) {
@@ -439,6 +474,60 @@ TEST_F(ExportAndBackup, BackupIntoAMissingFolderFailsAndIsNotRecorded) {
               "Error running backup:\n\nInvalid backup destination directory. Please correct "
               "this in Tools->Options.");
     EXPECT_EQ(latest_performed(), "2001-01-01");
+}
+
+// A backup that fails on a full disk says why, records nothing and leaves no folder.
+TEST_F(ExportAndBackup, BackupOnAFullDiskLeavesNoFolderAndIsNotRecorded) {
+    quorvane::test::SmallFileSystem disk;
+    const std::string why = disk.Mount(96);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    write_backup_settings(disk.Folder(), "2001-01-01");
+    TBackupForm backup(client::core(), dialogs_, nullptr);
+    backup.SetCloseDelay(10);
+    backup.StartIfDue();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !backup.isVisible(); }, 10000));
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_TRUE(dialogs_.messages[0].text.startsWith("Error running backup:\n\n"));
+    EXPECT_TRUE(dialogs_.messages[0].text.endsWith("No space left on device"))
+        << dialogs_.messages[0].text.toStdString();
+    EXPECT_EQ(latest_performed(), "2001-01-01");
+    EXPECT_TRUE(listing(disk.Folder()).empty()) << listing(disk.Folder()).front();
+}
+
+// A backup killed while it wrote left its folder with a staging folder in it; the next backup
+// removes them, and an old empty folder of a failed one, and keeps everything else.
+TEST_F(ExportAndBackup, TheNextBackupRemovesWhatAKilledOneLeft) {
+    const std::string destination = folder_ / "backups";
+    const auto make = [&](const std::string& path, bool old) {
+        std::filesystem::create_directories(destination + "/" + path);
+        if (old) {
+            const timespec two_hours_ago[2] = {{time(nullptr) - 7200, 0},
+                                               {time(nullptr) - 7200, 0}};
+            utimensat(AT_FDCWD, (destination + "/" + path).c_str(), two_hours_ago, 0);
+        }
+    };
+    make("2020-01-01_10-00-00/.vantrel-export-Ab12Cd", false);
+    write_file(destination + "/2020-01-01_10-00-00/.vantrel-export-Ab12Cd/2020-01-01.sdf", "p");
+    make("2020-01-02_10-00-00", false);
+    write_file(destination + "/2020-01-02_10-00-00/2020-01-02.sdf", "a complete backup");
+    make("2020-01-03_10-00-00", true);   // an earlier version's failed run
+    make("2020-01-04_10-00-00", false);  // perhaps a live backup's, just made
+    make("notes", true);
+    write_backup_settings(destination, "");
+    TBackupForm backup(client::core(), dialogs_, nullptr);
+    backup.SetCloseDelay(10);
+    backup.StartIfDue();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !backup.isVisible(); }, 10000));
+    EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text.toStdString();
+    std::vector<std::string> left = listing(destination);
+    ASSERT_EQ(left.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(left.begin(), left.begin() + 2),
+              (std::vector<std::string>{"2020-01-02_10-00-00", "2020-01-04_10-00-00"}));
+    EXPECT_TRUE(left[2].starts_with(QDate::currentDate().toString("yyyy-MM-dd").toStdString()));
+    EXPECT_EQ(left[3], "notes");
+    EXPECT_EQ(listing(destination + "/" + left[2]).size(), 3u);
 }
 
 TEST_F(ExportAndBackup, ClosingTheProgramWaitsForTheBackup) {

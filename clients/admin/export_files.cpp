@@ -2,16 +2,18 @@
 
 #include <QAbstractProxyModel>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "clients/admin/record_table.h"
 #include "clients/shared/client_error.h"
 #include "clients/shared/core_library.h"
+#include "clients/shared/replacing_file.h"
 
 namespace quorvane::admin {
 namespace {
@@ -28,23 +30,61 @@ std::string chosen(bool wanted, const QString& name) {
     return wanted ? name.toStdString() : std::string();
 }
 
-// The name inside the staging folder for a target; empty stays empty.
-std::string staged(const QTemporaryDir& folder, const std::string& target) {
-    if (target.empty()) {
-        return target;
-    }
-    return folder.filePath(QFileInfo(QString::fromStdString(target)).fileName()).toStdString();
+std::string folder_of(const std::string& file) {
+    return QFileInfo(QString::fromStdString(file)).absolutePath().toStdString();
 }
 
-void put_in_place(const std::string& staged_file, const std::string& target) {
-    if (target.empty()) {
+std::string file_name_of(const std::string& file) {
+    return QFileInfo(QString::fromStdString(file)).fileName().toStdString();
+}
+
+// The file that replaces each named one: through its links; a name that holds no regular file
+// (a FIFO, a device) stops the export before anything is written. Empty stays empty.
+ExportFileSet replaced_files(const ExportFileSet& files) {
+    ExportFileSet replaced;
+    for (auto [name, target] :
+         {std::pair{&files.structures, &replaced.structures},
+          {&files.alt_names, &replaced.alt_names},
+          {&files.uniprot_terminal_names, &replaced.uniprot_terminal_names}}) {
+        if (!name->empty()) {
+            *target = client::ReplacedFile(*name);
+        }
+    }
+    return replaced;
+}
+
+// The name inside the staging folder for a file; empty stays empty.
+std::string staged(const client::StagingFolder& folder, const std::string& target) {
+    return target.empty() ? target : folder.Path() + "/" + file_name_of(target);
+}
+
+// Renamed onto the file it replaces; a file that a link leads into another folder (perhaps
+// another file system) is copied there whole first.
+void put_in_place(const std::string& staged_file, const std::string& name,
+                  const std::string& target) {
+    if (name.empty()) {
         return;
     }
-    const bool made = QFileInfo::exists(QString::fromStdString(staged_file));
-    const int result =
-        made ? std::rename(staged_file.c_str(), target.c_str()) : std::remove(target.c_str());
-    if (result != 0 && (made || QFileInfo::exists(QString::fromStdString(target)))) {
-        throw client::ClientError("Unable to overwrite file \"" + target +
+    if (!QFileInfo::exists(QString::fromStdString(staged_file))) {
+        if (std::remove(name.c_str()) != 0 && QFileInfo::exists(QString::fromStdString(name))) {
+            throw client::ClientError("Unable to overwrite file \"" + name +
+                                      "\": " + std::strerror(errno));
+        }
+        return;
+    }
+    const bool beside_staging = folder_of(target) == folder_of(folder_of(staged_file));
+    if (!beside_staging) {
+        QFile staged_copy(QString::fromStdString(staged_file));
+        if (!staged_copy.open(QIODevice::ReadOnly)) {
+            throw client::ClientError("Unable to read file \"" + staged_file + "\"");
+        }
+        client::ReplacingFile copy(target);
+        copy.Write(staged_copy.readAll().toStdString());
+        copy.Commit();
+        return;
+    }
+    if (std::rename(staged_file.c_str(), target.c_str()) != 0) {
+        throw client::ClientError("Unable to overwrite file \"" + name +
                                   "\": " + std::strerror(errno));
     }
 }
@@ -76,29 +116,25 @@ std::vector<std::string> ExistingFiles(const ExportFileSet& files) {
 
 void ExportDatabase(client::CoreLibrary& core, const std::string& database_file,
                     const ExportFileSet& files, bool use_filter, const std::string& id_list) {
-    std::string any_target = files.structures;
-    for (const std::string* name : {&files.alt_names, &files.uniprot_terminal_names}) {
+    const ExportFileSet targets = replaced_files(files);
+    std::string any_target = targets.structures;
+    for (const std::string* name : {&targets.alt_names, &targets.uniprot_terminal_names}) {
         if (any_target.empty()) {
             any_target = *name;
         }
     }
-    const QString folder = any_target.empty()
-                               ? QDir::tempPath()
-                               : QFileInfo(QString::fromStdString(any_target)).absolutePath();
-    // Beside the targets, so that the renames stay on one file system.
-    QTemporaryDir staging(folder + "/.vantrel-export-XXXXXX");
-    if (!staging.isValid()) {
-        throw client::ClientError("Unable to write into folder \"" + folder.toStdString() +
-                                  "\": " + staging.errorString().toStdString());
-    }
-    const ExportFileSet staged_files{staged(staging, files.structures),
-                                     staged(staging, files.alt_names),
-                                     staged(staging, files.uniprot_terminal_names)};
+    // Beside the files, so that the renames stay on one file system.
+    const client::StagingFolder staging(any_target.empty() ? QDir::tempPath().toStdString()
+                                                           : folder_of(any_target));
+    const ExportFileSet staged_files{staged(staging, targets.structures),
+                                     staged(staging, targets.alt_names),
+                                     staged(staging, targets.uniprot_terminal_names)};
     core.CoreExportDatabaseToFile(database_file, staged_files.structures, staged_files.alt_names,
                                   staged_files.uniprot_terminal_names, use_filter, id_list);
-    put_in_place(staged_files.structures, files.structures);
-    put_in_place(staged_files.alt_names, files.alt_names);
-    put_in_place(staged_files.uniprot_terminal_names, files.uniprot_terminal_names);
+    put_in_place(staged_files.structures, files.structures, targets.structures);
+    put_in_place(staged_files.alt_names, files.alt_names, targets.alt_names);
+    put_in_place(staged_files.uniprot_terminal_names, files.uniprot_terminal_names,
+                 targets.uniprot_terminal_names);
 }
 
 std::vector<std::string> ShownIds(const QAbstractItemModel& shown, const TRecordTable& table) {

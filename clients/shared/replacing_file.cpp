@@ -82,31 +82,33 @@ bool still_named(int fd, const std::string& path) {
            open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
 }
 
-void remove_if_abandoned(int folder_fd, const std::string& folder, const char* name) {
+bool remove_if_abandoned(int folder_fd, const std::string& folder, const char* name) {
     const bool part = is_part_name(name);
     if (!part && !is_staging_name(name)) {
-        return;
+        return false;
     }
     const int fd = openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return;
+        return false;
     }
     struct stat info {};
     struct stat named {};
     const bool ours = fstat(fd, &info) == 0 && info.st_uid == geteuid() &&
                       (S_ISREG(info.st_mode) || (!part && S_ISDIR(info.st_mode)));
     // A live writer holds its lock until it is done; the kernel drops the lock of a killed one.
+    bool removed = false;
     if (ours && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        fstatat(folder_fd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_dev == info.st_dev && named.st_ino == info.st_ino) {
+        fstatat(folder_fd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == info.st_dev &&
+        named.st_ino == info.st_ino) {
         if (S_ISDIR(info.st_mode)) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder + "/" + name, ignored);
+            std::error_code error;
+            removed = std::filesystem::remove_all(folder + "/" + name, error) > 0 && !error;
         } else {
-            unlinkat(folder_fd, name, 0);
+            removed = unlinkat(folder_fd, name, 0) == 0;
         }
     }
     close(fd);
+    return removed;
 }
 
 }  // namespace
@@ -142,16 +144,18 @@ std::string ReplacedFile(const std::string& file_name) {
     throw ReplacingFileError("Cannot write the file \"" + file_name + "\": " + reason(ELOOP));
 }
 
-void RemoveAbandonedTemporaries(const std::string& folder) {
+int RemoveAbandonedTemporaries(const std::string& folder) {
     DIR* entries = opendir(folder.c_str());
     if (entries == nullptr) {
-        return;
+        return 0;
     }
     const int folder_fd = dirfd(entries);
+    int removed = 0;
     while (const dirent* entry = readdir(entries)) {
-        remove_if_abandoned(folder_fd, folder, entry->d_name);
+        removed += remove_if_abandoned(folder_fd, folder, entry->d_name) ? 1 : 0;
     }
     closedir(entries);
+    return removed;
 }
 
 ReplacingFile::ReplacingFile(std::string file_name)
@@ -169,8 +173,8 @@ ReplacingFile::ReplacingFile(std::string file_name)
         if (fd < 0) {
             const int error = errno;
             throw ReplacingFileError("Cannot write the file \"" + file_name_ +
-                                     "\": no temporary file can be made in its folder \"" +
-                                     folder + "\" (" + reason(error) + ").");
+                                     "\": no temporary file can be made in its folder \"" + folder +
+                                     "\" (" + reason(error) + ").");
         }
         lock_exclusively(fd);
         if (still_named(fd, name) || attempt >= 10) {
@@ -214,8 +218,7 @@ void ReplacingFile::fail(const std::string& what, int error) {
 
 void ReplacingFile::Write(std::string_view text) {
     if (error_ != 0) {
-        throw ReplacingFileError("Cannot write the file \"" + file_name_ + "\": " +
-                                 reason(error_));
+        throw ReplacingFileError("Cannot write the file \"" + file_name_ + "\": " + reason(error_));
     }
     if (done_) {
         throw ReplacingFileError("The file \"" + file_name_ + "\" is already closed.");
@@ -237,8 +240,8 @@ void ReplacingFile::flush() {
             // What did not reach the file is gone: nothing written after it may take its place.
             error_ = errno;
             buffer_.clear();
-            throw ReplacingFileError("Cannot write the file \"" + file_name_ + "\": " +
-                                     reason(error_));
+            throw ReplacingFileError("Cannot write the file \"" + file_name_ +
+                                     "\": " + reason(error_));
         }
         done += static_cast<std::size_t>(written);
     }
@@ -284,8 +287,8 @@ StagingFolder::StagingFolder(const std::string& folder) {
         std::string name = folder + "/" + std::string(kStagingPrefix) + "XXXXXX";
         if (mkdtemp(name.data()) == nullptr) {
             throw ReplacingFileError("Cannot write into the folder \"" + folder +
-                                     "\": no temporary folder can be made in it (" +
-                                     reason(errno) + ").");
+                                     "\": no temporary folder can be made in it (" + reason(errno) +
+                                     ").");
         }
         const int fd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {

@@ -31,8 +31,9 @@ class ReplacingFileError : public std::runtime_error {
 std::string ReplacedFile(const std::string& file_name);
 
 // Removes from the folder the temporary files and staging folders that our writers left when
-// their process was killed: those no live process holds. Failures are ignored.
-void RemoveAbandonedTemporaries(const std::string& folder);
+// their process was killed: those no live process holds. Failures are ignored. The number
+// removed.
+int RemoveAbandonedTemporaries(const std::string& folder);
 
 class ReplacingFile {
   public:

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -79,9 +79,7 @@ TEST_F(ReplacingFileTest, RefusesWhatIsNoRegularFileAndLeavesIt) {
          "a FIFO (named pipe)"},
         // The numbers of /dev/full, made in the test's folder.
         {"full",
-         [](const std::string& p) {
-             return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
-         },
+         [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0; },
          S_IFCHR, "a device"},
         {"folder", [](const std::string& p) { return mkdir(p.c_str(), 0755) == 0; }, S_IFDIR,
          "a folder"},
