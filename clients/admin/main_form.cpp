@@ -278,6 +278,24 @@ void TMainForm::check_database_version() {
     if (version == "5") {
         return;
     }
+    // A version that cannot be read is no other version: the file is damaged or no database
+    // of ours, and SQLite says why.
+    constexpr std::string_view kUnreadable = ":: ERROR :: Unable to read database version string: ";
+    if (version.starts_with(kUnreadable)) {
+        std::string reason = version.substr(kUnreadable.size());
+        const std::size_t class_end = reason.find(": ");
+        if (reason.starts_with("class ") && class_end != std::string::npos) {
+            reason.erase(0, class_end + 2);
+        }
+        for (QAction* action : actions_) {
+            action->setEnabled(false);
+        }
+        // Fails the opening, as any file that cannot be opened does.
+        throw client::ClientError(
+            "The database file you opened cannot be read as a Vantrel database: it is damaged, "
+            "or it is no database of this program.\n\nSQLite's reason: " +
+            reason);
+    }
     dialogs_.ShowMessage(
         this, "Database version mismatch",
         "The database file you opened is incompatible with this version of Vantrel Admin.\n\n"

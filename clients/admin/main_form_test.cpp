@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 
@@ -312,7 +313,9 @@ TEST_F(MainWindow, WithoutADatabaseArgumentTheStartUpDialogAsksUntilAFileOpens) 
         QString::fromStdString("The file " + folder / "missing.database" + " does not exist."));
     // A file that is no database fails to open and the dialog comes back; the menus that its
     // unreadable version disabled work again once the real database is open.
-    EXPECT_EQ(said.messages[2].title, "Database version mismatch");
+    EXPECT_EQ(said.messages[2].title, "Startup error");
+    EXPECT_TRUE(said.messages[2].text.contains("SQLite's reason: file is not a database"))
+        << said.messages[2].text.toStdString();
     EXPECT_EQ(said.messages.back().title, "Startup error");
     EXPECT_GT(form.ModGrid()->model()->rowCount(), 10);
     for (QAction* action : form.Actions()) {
@@ -325,6 +328,36 @@ TEST_F(MainWindow, WithoutADatabaseArgumentTheStartUpDialogAsksUntilAFileOpens) 
 
 namespace quorvane::admin {
 namespace {
+
+// A database whose pages were overwritten reads as damaged, with SQLite's reason, not as a
+// database of another version.
+TEST_F(MainWindow, ADamagedDatabaseIsReportedAsDamagedWithSQLitesReason) {
+    mark_reminded();
+    test::TempFolder folder;
+    const std::string copy = folder / "damaged.database";
+    std::filesystem::copy_file(database_path(), copy);
+    {
+        // The schema's page after the file header.
+        std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(100);
+        const std::string garbage(3996, '\x5a');
+        file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    TMainForm form(data_, dialogs_, "/nonexistent");
+    try {
+        form.Start({copy});
+        ADD_FAILURE() << "a damaged database opened";
+    } catch (const client::ClientError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "The database file you opened cannot be read as a Vantrel database: it is "
+                  "damaged, or it is no database of this program.\n\nSQLite's reason: database "
+                  "disk image is malformed");
+    }
+    EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].title.toStdString();
+    for (QAction* action : form.Actions()) {
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    }
+}
 
 TEST_F(MainWindow, AnotherDatabaseVersionDisablesTheMenusAfterItsMessage) {
     mark_reminded();
