@@ -168,7 +168,27 @@ void TImportDriver::finish_failed(const QString& error) {
 }
 
 void TImportDriver::Accept() {
-    core_.CoreEndImport(true);
+    try {
+        core_.CoreEndImport(true);
+    } catch (const std::exception&) {
+        // Nothing was committed (a full disk, a lock held too long), and SQLite may have ended
+        // the transaction already: roll back what is left, so that the window asks no more.
+        controls_.accept->setEnabled(false);
+        try {
+            core_.CoreEndImport(false);
+            controls_.discard->setEnabled(false);
+            AddLogLine(*controls_.log,
+                       LogTimeStamp() +
+                           "Database changes could not be saved. Database has not been changed.",
+                       LogStyle::kError);
+        } catch (const std::exception&) {
+            AddLogLine(*controls_.log,
+                       LogTimeStamp() +
+                           "Database changes could not be saved. The changes must be discarded.",
+                       LogStyle::kError);
+        }
+        throw;
+    }
     controls_.accept->setEnabled(false);
     controls_.discard->setEnabled(false);
     AddLogLine(*controls_.log, "Database changes accepted.", LogStyle::kAccepted);

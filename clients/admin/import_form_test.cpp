@@ -1,6 +1,7 @@
 #include "clients/admin/import_form.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -444,6 +445,42 @@ TEST_F(ImportWindow, AFullDiskEndsTheImportWithItsReasonAndChangesNothing) {
     EXPECT_FALSE(form_.AcceptButton()->isEnabled());
     EXPECT_EQ(file_text(database_path()), before);
     EXPECT_EQ(query(database_path(), "pragma integrity_check;"), (std::vector<test::Row>{{"ok"}}));
+}
+
+// An Accept whose commit fails (here another program reads the database for longer than the
+// wait for its lock) says why and that nothing was saved, and asks for no decision any more.
+TEST_F(ImportWindow, AFailedAcceptSaysNothingWasSavedAndAsksNoMore) {
+    const std::string before = file_text(database_path());
+    std::string changed;
+    for (const std::string& record : sd_records(file_text(kDefaultSet + ".sdf"))) {
+        changed += with_item(record, "comments", "changed");
+    }
+    write_file(folder_ / "changed.sdf", changed);
+    import(folder_ / "changed.sdf");
+    ASSERT_TRUE(form_.AcceptButton()->isEnabled());
+
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(database_path().c_str(), &reader), SQLITE_OK);
+    sqlite3_stmt* reading = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(reader, "select id from modifications;", -1, &reading, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);  // holds its lock while the statement runs
+    QTest::mouseClick(form_.AcceptButton(), Qt::LeftButton);
+    sqlite3_finalize(reading);
+    sqlite3_close(reader);
+
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_TRUE(dialogs_.messages[0].text.contains("database is locked"))
+        << dialogs_.messages[0].text.toStdString();
+    EXPECT_FALSE(form_.AcceptButton()->isEnabled());
+    EXPECT_FALSE(form_.DiscardButton()->isEnabled());
+    EXPECT_FALSE(form_.Driver().IsOpen());
+    const LogLine last = log_lines(*form_.Log()).back();
+    EXPECT_TRUE(last.text.endsWith(
+        " - Database changes could not be saved. Database has not been changed."))
+        << last.text.toStdString();
+    EXPECT_EQ(last.colour, QColor(Qt::red));
+    EXPECT_EQ(file_text(database_path()), before);
 }
 
 TEST_F(ImportWindow, MainWindowShowsWhatAnAcceptedImportChanged) {
