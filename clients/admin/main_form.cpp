@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -29,9 +31,11 @@
 #include "clients/admin/plugin_values_form.h"
 #include "clients/admin/start_up.h"
 #include "clients/admin/version_check_form.h"
+#include "clients/rendering/screen_fitting.h"
 #include "clients/shared/client_error.h"
 #include "clients/shared/core_library.h"
 #include "clients/shared/cursor_guard.h"
+#include "clients/shared/desktop_opener.h"
 #include "clients/shared/shell_utils.h"
 #include "clients/shared/window_placement.h"
 
@@ -104,7 +108,11 @@ TMainForm::TMainForm(TAbstractDataModule& data, rendering::TUserDialogs& dialogs
                      const QString& program_folder, QWidget* parent)
     : QMainWindow(parent), data_(data), dialogs_(dialogs), program_folder_(program_folder) {
     setWindowTitle(kCaption);
+    rendering::FitWindowsOnScreen();
     resize(1182, 624);
+    // The user's guide opened with a viewer missing says so rather than nothing.
+    new client::DesktopOpener([this](const QString& text) { dialogs_.ShowError(this, text); },
+                              this);
     // The structure frames of the substructure query and of the modification editor read the
     // structure editor from the options dialog and send the user there when none is set.
     options_form_ = new TOptionsForm(dialogs_, program_folder_, this);
@@ -161,6 +169,10 @@ QWidget* TMainForm::make_modifications_page() {
         update_summary();
     });
     SizeBandColumns(*mod_grid_, *mod_model_);
+    for (int column = 0; column < mod_model_->columnCount(); ++column) {
+        mod_grid_columns_width_ += mod_grid_->columnWidth(column);
+    }
+    mod_comments_width_ = mod_grid_->columnWidth(ColumnOfField(*mod_model_, "COMMENTS"));
     new TFillingColumn(*mod_grid_, ColumnOfField(*mod_model_, "COMMENTS"));
     alt_names_grid_ = make_grid(*alt_names_model_, *alt_names_sorted_);
     alt_names_grid_->setObjectName("AltNamesGrid");
@@ -417,7 +429,8 @@ void TMainForm::ShowUsersGuide() {
     for (const QString& path :
          {program_folder_ + "/../doc/" + kUsersGuide, program_folder_ + "/" + kUsersGuide}) {
         if (QFile::exists(path)) {
-            client::ShellOpen(path.toStdString());
+            // Named in a message should no program open it: the path without "..".
+            client::ShellOpen(QFileInfo(path).canonicalFilePath().toStdString());
             return;
         }
     }
@@ -425,14 +438,34 @@ void TMainForm::ShowUsersGuide() {
                               "\".");
 }
 
+QRect TMainForm::FirstGeometry(QRect available) const {
+    QRect first = client::FirstWindowGeometry(available);
+    // Beside the columns: the row numbers, the scroll bar, the grid's and the page's frames.
+    const int row_numbers = fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16;
+    const int scroll_bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // The comments take what is left; room for a common comment of some 40 characters.
+    const int comments = fontMetrics().averageCharWidth() * 40;
+    const int wanted = mod_grid_columns_width_ + std::max(comments - mod_comments_width_, 0) +
+                       row_numbers + scroll_bar + 60;
+    if (wanted > first.width()) {
+        const int width = std::min(wanted, available.width());
+        first.setLeft(available.left() + (available.width() - width) / 2);
+        first.setWidth(width);
+    }
+    return first;
+}
+
 void TMainForm::apply_window_settings() {
-    const QRect first = client::FirstWindowGeometry(client::AvailableScreen());
+    const QRect first = FirstGeometry(client::AvailableScreen());
     const WindowSettings first_start{
         .left = first.left(), .top = first.top(), .width = first.width(), .height = first.height()};
     WindowSettings window = first_start;
     dialogs_.ShowErrorsOf(this, "Error reading settings",
                           [&] { window = ReadWindowSettings(*OpenSettings(), first_start); });
-    setGeometry(window.left, window.top, window.width, window.height);
+    // The settings keep the inner geometry; placing goes by the frame's corner.
+    const QPoint frame_offset = geometry().topLeft() - pos();
+    rendering::PlaceWindow(*this, QRect(QPoint(window.left, window.top) - frame_offset,
+                                        QSize(window.width, window.height)));
     picture_height_ = std::max(window.picture_height, 10);
     apply_row_height();
     const int total = splitter_->height();

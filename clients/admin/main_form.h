@@ -57,6 +57,10 @@ class TMainForm : public QMainWindow {
     void IncreaseRowHeight();
     void DecreaseRowHeight();
     int PictureHeight() const { return picture_height_; }
+    // Where the window opens when the settings keep no geometry: two thirds of the free area
+    // (at least 900 x 650), and wide enough for every column of the modification grid where
+    // the area has room.
+    QRect FirstGeometry(QRect available) const;
 
     // The record editors and the about box (main_form_editors.cpp).
     void NewModification();
@@ -113,6 +117,8 @@ class TMainForm : public QMainWindow {
     rendering::TUserDialogs& dialogs_;
     QString program_folder_;
     int picture_height_ = kInitialPictureHeight;
+    int mod_grid_columns_width_ = 0;  // every column at its least width
+    int mod_comments_width_ = 0;      // the comments' least width
     bool applying_row_height_ = false;
 
     QTabWidget* pages_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
 #include <QTest>
@@ -162,12 +164,13 @@ TEST_F(MainWindow, RowHeightButtonsAndWindowGeometryInTheSettings) {
     {
         QSettings settings(QString::fromStdString(user_.settings_path()), QSettings::IniFormat);
         settings.setValue("Backup/UserReminded", true);
-        settings.setValue("Window/Left", 120);
-        settings.setValue("Window/Width", 900);
+        // Within the test's screen of 800 pixels, frame and all.
+        settings.setValue("Window/Left", 4);
+        settings.setValue("Window/Width", 790);
     }
     auto form = started();
-    EXPECT_EQ(form->geometry().left(), 120);
-    EXPECT_EQ(form->geometry().width(), 900);
+    EXPECT_EQ(form->geometry().left(), 4);
+    EXPECT_EQ(form->geometry().width(), 790);
 
     auto* increase = form->findChild<QPushButton*>("IncRowHeightButton");
     auto* decrease = form->findChild<QPushButton*>("DecRowHeightButton");
@@ -198,10 +201,38 @@ TEST_F(MainWindow, OpensAtAReadableSizeOnTheScreenWithoutAKeptGeometry) {
     mark_reminded();
     auto form = started();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(form->size(), client::FirstWindowGeometry(screen).size());
-    EXPECT_GE(form->width(), std::min(900, screen.width()));
-    EXPECT_GE(form->height(), std::min(650, screen.height()));
-    EXPECT_TRUE(screen.contains(form->geometry().topLeft()));
+    // Frame and all on the screen.
+    const QSize frame = form->frameGeometry().size() - form->size();
+    EXPECT_EQ(form->size(),
+              client::FirstWindowGeometry(screen).size().boundedTo(screen.size() - frame));
+    EXPECT_GE(form->frameGeometry().width(), std::min(900, screen.width()));
+    EXPECT_GE(form->frameGeometry().height(), std::min(650, screen.height()));
+    EXPECT_TRUE(screen.contains(form->frameGeometry()));
+}
+
+// On a common screen the window first opens wide enough for the whole modification grid: no
+// scroll bar, the last column and the comments whole.
+TEST_F(MainWindow, AtItsFirstSizeTheGridShowsEveryColumnWhole) {
+    mark_reminded();
+    auto form = started();
+    const QRect screen(0, 0, 1280, 1024);
+    const QRect first = form->FirstGeometry(screen);
+    EXPECT_TRUE(screen.contains(first));
+    form->setGeometry(first);
+    QApplication::processEvents();
+    QTableView* grid = form->ModGrid();
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+    const int last = grid->model()->columnCount() - 1;
+    EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last),
+              grid->viewport()->width());
+    const QFontMetrics metrics(grid->horizontalHeader()->font());
+    for (int column = 0; column <= last; ++column) {
+        for (const QString& caption :
+             grid->model()->headerData(column, Qt::Horizontal).toString().split('\n')) {
+            EXPECT_GE(grid->columnWidth(column), metrics.horizontalAdvance(caption))
+                << caption.toStdString();
+        }
+    }
 }
 
 // Dragging the lower edge of a row in the row header sizes every row, and the height comes
@@ -463,6 +494,43 @@ QAction* action_named(TMainForm& form, const QString& caption) {
     return nullptr;
 }
 
+// The rectangle a widget takes on the screen.
+QRect on_screen(const QWidget& widget) {
+    return {widget.mapToGlobal(QPoint(0, 0)), widget.size()};
+}
+
+// A geometry kept on a larger screen (or at a smaller scale) is fitted into this one, and the
+// modification editor opens with its OK and Cancel on the screen.
+TEST_F(MainWindow, TheWindowAndItsDialogsFitTheScreen) {
+    mark_reminded();
+    {
+        QSettings settings(QString::fromStdString(user_.settings_path()), QSettings::IniFormat);
+        settings.setValue("Window/Left", 300);
+        settings.setValue("Window/Top", 200);
+        settings.setValue("Window/Width", 2132);
+        settings.setValue("Window/Height", 1332);
+    }
+    auto form = started();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(form->frameGeometry()))
+        << form->frameGeometry().width() << " x " << form->frameGeometry().height();
+    WhenModal<TEditModForm> editor([&](TEditModForm& shown) {
+        EXPECT_TRUE(screen.contains(shown.frameGeometry()))
+            << shown.frameGeometry().top() << " + " << shown.frameGeometry().height();
+        // It can be made small enough for a screen of 800 x 500 (1600 x 1000 at scale 2) with
+        // a title bar: its fields scroll.
+        EXPECT_LE(shown.minimumSizeHint().height(), 440);
+        for (const char* name : {"OkButton", "CancelButton"}) {
+            const QPushButton* button = shown.findChild<QPushButton*>(name);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_TRUE(screen.contains(on_screen(*button))) << name;
+        }
+        shown.reject();
+    });
+    action_named(*form, "&Modification...")->trigger();
+    EXPECT_TRUE(editor.seen);
+}
+
 TEST_F(MainWindow, TheGridsAndMenusOpenTheRecordEditors) {
     mark_reminded();
     auto form = started();
@@ -662,6 +730,32 @@ TEST_F(MainWindow, BandsSortByTheirLowerFieldAndShowDeltasAsFormulas) {
         ASSERT_GE(found, 0) << expected.name;
         EXPECT_EQ(lower(grid, found, 4).toStdString(), expected.delta) << expected.name;
     }
+}
+
+// The guide is there but no program on the system shows PDF documents: xdg-open says so on its
+// error output only, which the user of a desktop menu never sees; the program shows it.
+TEST_F(MainWindow, SaysWhenNoProgramShowsTheUsersGuide) {
+    mark_reminded();
+    client::test::TempFolder folder;
+    std::filesystem::create_directories(folder / "bin");
+    std::filesystem::create_directories(folder / "doc");
+    client::test::write_file(folder / "doc/VantrelAdmin_2.4_UsersGuide.pdf", "%PDF-1.4\n");
+    client::test::write_file(folder / "bin/xdg-open",
+                             "#!/bin/sh\necho \"xdg-open: no method available for opening "
+                             "'$1'\" >&2\nexit 3\n");
+    std::filesystem::permissions(folder / "bin/xdg-open", std::filesystem::perms::owner_all);
+    client::test::ScopedVariable path("PATH", folder / "bin");
+    TMainForm form(data_, dialogs_, QString::fromStdString(folder / "bin"));
+    form.show();
+    ASSERT_TRUE(form.Start({database_path()}));
+    action_named(form, "User's guide (PDF)")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dialogs_.messages.empty(); }, 20000));
+    const QString guide = QString::fromStdString(
+        std::filesystem::weakly_canonical(folder / "doc/VantrelAdmin_2.4_UsersGuide.pdf"));
+    EXPECT_TRUE(dialogs_.messages[0].text.startsWith("Unable to open " + guide + ":"))
+        << dialogs_.messages[0].text.toStdString();
+    EXPECT_TRUE(dialogs_.messages[0].text.contains("no method available for opening"))
+        << dialogs_.messages[0].text.toStdString();
 }
 
 TEST_F(MainWindow, AnswersARealMessageBox) {

@@ -9,8 +9,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "clients/admin/editor_decisions.h"
@@ -61,7 +64,10 @@ TEditModForm::TEditModForm(TAbstractDataModule& data, rendering::TUserDialogs& d
     auto* name_label = new QLabel("Name");
     name_label->setBuddy(name_edit_);
 
-    auto* layout = new QVBoxLayout(this);
+    // The fields scroll on a screen too low for them all; OK and Cancel stay in view.
+    auto* fields = new QWidget;
+    auto* layout = new QVBoxLayout(fields);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(name_label);
     layout->addWidget(name_edit_);
     layout->addWidget(MakeTypeGroup());
@@ -73,8 +79,24 @@ TEditModForm::TEditModForm(TAbstractDataModule& data, rendering::TUserDialogs& d
     CommentsMemo()->setFixedHeight(54);
     layout->addWidget(CommentsMemo());
     layout->addWidget(FlagGroup());
-    layout->addWidget(Buttons());
-    resize(445, 557);
+    auto* scrolled = new QScrollArea;
+    scrolled->setObjectName("FieldsScrollArea");
+    scrolled->setFrameShape(QFrame::NoFrame);
+    scrolled->setWidgetResizable(true);
+    scrolled->setWidget(fields);
+    // As wide as the fields with the scroll bar beside them: they scroll only up and down.
+    scrolled->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrolled->setMinimumWidth(fields->minimumSizeHint().width() +
+                              style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
+    auto* dialog_layout = new QVBoxLayout(this);
+    dialog_layout->addWidget(scrolled, 1);
+    dialog_layout->addWidget(Buttons());
+    // Every field shown where the screen has room; the screen fitting makes it smaller.
+    const QMargins margins = dialog_layout->contentsMargins();
+    const int whole = fields->sizeHint().height() + Buttons()->sizeHint().height() +
+                      dialog_layout->spacing() + margins.top() + margins.bottom();
+    resize(std::max(445, scrolled->minimumWidth() + margins.left() + margins.right()),
+           std::max(557, whole));
 
     plugin_update_timer_ = new QTimer(this);
     plugin_update_timer_->setObjectName("PluginUpdateTimer");

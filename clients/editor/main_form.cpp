@@ -36,10 +36,12 @@
 #include "clients/editor/select_modification_form.h"
 #include "clients/editor/utf16_offsets.h"
 #include "clients/rendering/paint_panel.h"
+#include "clients/rendering/screen_fitting.h"
 #include "clients/rendering/user_dialogs.h"
 #include "clients/shared/client_error.h"
 #include "clients/shared/core_library.h"
 #include "clients/shared/cursor_guard.h"
+#include "clients/shared/desktop_opener.h"
 #include "clients/shared/paint_panel_geometry.h"
 #include "clients/shared/shell_utils.h"
 #include "clients/shared/window_placement.h"
@@ -106,6 +108,10 @@ TMainForm::TMainForm(client::CoreLibrary& library, rendering::TUserDialogs& dial
                      QWidget* parent)
     : QMainWindow(parent), library_(library), dialogs_(dialogs) {
     setWindowTitle(tr("Vantrel HVK editor"));
+    rendering::FitWindowsOnScreen();
+    // The user's guide opened with a viewer missing says so rather than nothing.
+    new client::DesktopOpener([this](const QString& text) { dialogs_.ShowError(this, text); },
+                              this);
     UpdateSelectionInfoTimer_ = one_shot(kSelectionInfoDelayMs, this, "UpdateSelectionInfoTimer");
     UpdateRenderingsTimer_ = one_shot(kRenderingsDelayMs, this, "UpdateRenderingsTimer");
     connect(UpdateSelectionInfoTimer_, &QTimer::timeout, this,
@@ -486,7 +492,8 @@ void TMainForm::UsersGuideMenuItemClick() {
     for (const QString& candidate :
          {folder + "/../doc/" + kUsersGuide, folder + "/" + QString(kUsersGuide)}) {
         if (QFileInfo(candidate).isFile()) {
-            client::ShellOpen(QFileInfo(candidate).absoluteFilePath().toStdString());
+            // Named in a message should no program open it: the path without "..".
+            client::ShellOpen(QFileInfo(candidate).canonicalFilePath().toStdString());
             return;
         }
     }
@@ -505,12 +512,10 @@ void TMainForm::LoadEditorSettings() {
     QSettings settings(EditorSettingsPath(), QSettings::IniFormat);
     const EditorSettings values =
         ReadEditorSettings(settings, client::FirstWindowGeometry(client::AvailableScreen()));
-    const QRect placed = client::KeepOnScreen(
-        QRect(values.left, values.top, values.width, values.height), client::VirtualScreen());
-    move(placed.topLeft());
-    resize(placed.size());
-    MainSplitter_->setSizes(
-        {values.top_panel_height, std::max(1, values.height - values.top_panel_height)});
+    rendering::PlaceWindow(*this, QRect(values.left, values.top, values.width, values.height));
+    const int top_panel_height =
+        client::FittedPartHeight(values.top_panel_height, values.height, height());
+    MainSplitter_->setSizes({top_panel_height, std::max(1, height() - top_panel_height)});
     one_letter_residues_ = values.mol_one_letter_residue_codes;
     SequencePanel_->SetSequenceFontSize(client::SequenceFontSizeOfZoom(values.sequence_zoom));
     MoleculePanel_->SetMoleculeZoom(values.molecule_zoom / 100.0);

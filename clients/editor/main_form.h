@@ -63,6 +63,7 @@ class TMainForm : public QMainWindow {
     QPushButton* ModifyButton() const { return ModifyButton_; }
     QPushButton* RevertButton() const { return RevertButton_; }
     QTabWidget* GraphicsPages() const { return GraphicsPages_; }
+    QWidget* TopPanel() const { return TopPanel_; }
     rendering::PicturePanel* SequencePanel() const { return SequencePanel_; }
     rendering::PicturePanel* MoleculePanel() const { return MoleculePanel_; }
     QToolButton* MolOneThreeLetterButton() const { return MolOneThreeLetterButton_; }

@@ -446,6 +446,45 @@ TEST_F(Editor, SettingsComeBackAndTheDebugConsoleFollowsTheCaret) {
               "Unable to locate the User's Guide \"HvkEditor_1.0_UsersGuide.pdf\".");
 }
 
+// A size kept on a larger screen (or at a smaller scale) is fitted into this one, and the
+// picker opens with its OK and Cancel on the screen, however low the Modify button is.
+TEST_F(Editor, TheWindowAndThePickerFitTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    std::filesystem::create_directories(user_ / "config/Quorvane/config");
+    client::test::write_file(user_ / "config/Quorvane/config/HvkEditor.ini",
+                             "[Window]\nLeft=300\nTop=200\nWidth=2132\nHeight=1332\n"
+                             "TopPanel_Height=400\n");
+    form_.Start({});
+    form_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+    EXPECT_TRUE(screen.contains(form_.frameGeometry()))
+        << form_.frameGeometry().width() << " x " << form_.frameGeometry().height();
+    EXPECT_LT(form_.TopPanel()->height(), form_.height() / 2) << "the pictures keep their share";
+
+    set_text("H-ASG-OH");
+    caret_at(3);
+    bool seen = false;
+    QTimer::singleShot(50, [&] {
+        TSelectModificationForm* picker = form_.Picker();
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([picker] { return picker->isVisible(); }, kWaitMs));
+        seen = true;
+        EXPECT_TRUE(screen.contains(picker->frameGeometry()))
+            << picker->frameGeometry().top() << " + " << picker->frameGeometry().height();
+        // It can be made small enough for a screen of 800 x 500 (1600 x 1000 at scale 2).
+        EXPECT_LE(picker->minimumSizeHint().height(), 440);
+        for (const char* name : {"OkButton", "CancelButton"}) {
+            const QPushButton* button = picker->findChild<QPushButton*>(name);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_TRUE(screen.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())))
+                << name;
+        }
+        picker->reject();
+    });
+    QTest::mouseClick(form_.ModifyButton(), Qt::LeftButton);
+    EXPECT_TRUE(seen);
+}
+
 // A new user's editor opens large enough to read its rows (two thirds of the screen, at least
 // 900 x 650 where the screen has room); a size the user kept comes back as it was.
 TEST_F(Editor, OpensAtAReadableSizeUnlessTheSettingsKeepOne) {
@@ -463,10 +502,13 @@ TEST_F(Editor, OpensAtAReadableSizeUnlessTheSettingsKeepOne) {
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         if (c.kept.isEmpty()) {
-            EXPECT_EQ(form.size(), client::FirstWindowGeometry(screen).size());
-            EXPECT_GE(form.width(), std::min(900, screen.width()));
-            EXPECT_GE(form.height(), std::min(650, screen.height()));
-            EXPECT_TRUE(screen.contains(form.geometry().topLeft()));
+            // Frame and all on the screen.
+            const QSize frame = form.frameGeometry().size() - form.size();
+            EXPECT_EQ(form.size(),
+                      client::FirstWindowGeometry(screen).size().boundedTo(screen.size() - frame));
+            EXPECT_GE(form.frameGeometry().width(), std::min(900, screen.width()));
+            EXPECT_GE(form.frameGeometry().height(), std::min(650, screen.height()));
+            EXPECT_TRUE(screen.contains(form.frameGeometry()));
         } else {
             EXPECT_EQ(form.size(), c.kept);
         }

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "clients/editor/modification_list_model.h"
+#include "clients/rendering/screen_fitting.h"
 #include "clients/shared/core_library.h"
 #include "clients/shared/cursor_guard.h"
 
@@ -135,6 +136,8 @@ TSelectModificationForm::TSelectModificationForm(QWidget* parent)
 TSelectModificationForm::TSelectModificationForm(client::CoreLibrary& library, QWidget* parent)
     : QDialog(parent), library_(library) {
     setWindowTitle(QStringLiteral("Select modification"));
+    // Its list is made wide and high for the structures; a smaller screen gets it smaller.
+    rendering::FitWindowsOnScreen();
     build_widgets();
 }
 

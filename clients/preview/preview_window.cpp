@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "clients/preview/preview_settings.h"
+#include "clients/rendering/screen_fitting.h"
 #include "clients/shared/cursor_guard.h"
 #include "clients/shared/paint_panel_geometry.h"
 #include "clients/shared/preview_file.h"
@@ -35,6 +36,7 @@ PreviewWindow::PreviewWindow(QString file_name, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       file_name_(std::move(file_name)) {
     setWindowTitle(tr("Vantrel Glimpse window"));
+    rendering::FitWindowsOnScreen();
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
 
@@ -129,12 +131,10 @@ void PreviewWindow::load_settings() {
         values = PreviewSettings{};
         QMessageBox::critical(this, tr("Configuration error"), QString::fromUtf8(error.what()));
     }
-    const QRect placed = client::KeepOnScreen(
-        QRect(values.left, values.top, values.width, values.height), client::VirtualScreen());
-    move(placed.topLeft());
-    resize(placed.size());
-    splitter_->setSizes(
-        {values.top_panel_height, std::max(1, values.height - values.top_panel_height)});
+    rendering::PlaceWindow(*this, QRect(values.left, values.top, values.width, values.height));
+    const int top_panel_height =
+        client::FittedPartHeight(values.top_panel_height, values.height, height());
+    splitter_->setSizes({top_panel_height, std::max(1, height() - top_panel_height)});
     protein_panel_->SetSequenceFontSize(client::SequenceFontSizeOfZoom(values.sequence_zoom));
     molecule_panel_->SetMoleculeZoom(values.molecule_zoom / 100.0);
     copy_bitmap_action_->setChecked(values.copy_bitmap);

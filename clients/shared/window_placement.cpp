@@ -3,21 +3,35 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
+#include <limits>
 
 namespace quorvane::client {
 
-QRect KeepOnScreen(QRect window, QRect screen) {
-    int left = window.left();
-    int top = window.top();
-    if (left > screen.right()) {
-        left = screen.right() + 1 - window.width();
+QRect FitOnScreen(QRect window, QRect available) {
+    const QSize size = window.size().boundedTo(available.size());
+    const int left = std::clamp(window.left(), available.left(),
+                                available.left() + available.width() - size.width());
+    const int top = std::clamp(window.top(), available.top(),
+                               available.top() + available.height() - size.height());
+    return {QPoint(left, top), size};
+}
+
+QRect AvailableScreenFor(QRect window) {
+    const QScreen* best = nullptr;
+    long long best_overlap = 0;
+    long long best_distance = std::numeric_limits<long long>::max();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect overlap = screen->geometry().intersected(window);
+        const long long area = overlap.isEmpty() ? 0LL : 1LL * overlap.width() * overlap.height();
+        const QPoint away = window.center() - screen->geometry().center();
+        const long long distance = 1LL * away.x() * away.x() + 1LL * away.y() * away.y();
+        if (area > best_overlap || (best_overlap == 0 && area == 0 && distance < best_distance)) {
+            best = screen;
+            best_overlap = area;
+            best_distance = distance;
+        }
     }
-    if (top > screen.bottom()) {
-        top = screen.bottom() + 1 - window.height();
-    }
-    left = std::max(left, screen.left());
-    top = std::max(top, screen.top());
-    return {QPoint(left, top), window.size()};
+    return best != nullptr ? best->availableGeometry() : AvailableScreen();
 }
 
 QRect VirtualScreen() {
@@ -35,6 +49,10 @@ QRect FirstWindowGeometry(QRect available) {
 QRect AvailableScreen() {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+int FittedPartHeight(int part, int stored_height, int height) {
+    return height < stored_height ? part * height / stored_height : part;
 }
 
 }  // namespace quorvane::client

@@ -5,20 +5,28 @@
 namespace quorvane::client {
 namespace {
 
-TEST(KeepOnScreen, MovesTheWindowBackOntoTheScreen) {
+TEST(FitOnScreen, MovesTheWindowBackOntoTheScreenAndMakesItNoLarger) {
     const QRect screen(0, 0, 1280, 1024);
     struct Case {
         QRect window;
-        QPoint placed;
+        QRect placed;
     };
-    for (const Case& c :
-         {Case{{20, 20, 330, 330}, {20, 20}}, Case{{-50, -3, 330, 330}, {0, 0}},
-          Case{{5000, 20, 330, 330}, {950, 20}}, Case{{20, 3000, 330, 330}, {20, 694}}}) {
-        EXPECT_EQ(KeepOnScreen(c.window, screen), QRect(c.placed, c.window.size()));
+    for (const Case& c : {
+             Case{{20, 20, 330, 330}, {20, 20, 330, 330}},
+             Case{{-50, -3, 330, 330}, {0, 0, 330, 330}},
+             // A left or top beyond the screen puts the far edge at the screen's end.
+             Case{{5000, 20, 330, 330}, {950, 20, 330, 330}},
+             Case{{20, 3000, 330, 330}, {20, 694, 330, 330}},
+             // Partly off the screen: moved in whole.
+             Case{{1100, 900, 330, 330}, {950, 694, 330, 330}},
+             // Saved on a larger screen (or at a smaller scale): made as large as the screen.
+             Case{{100, 80, 2132, 1332}, {0, 0, 1280, 1024}},
+             Case{{100, 80, 2132, 300}, {0, 80, 1280, 300}},
+         }) {
+        EXPECT_EQ(FitOnScreen(c.window, screen), c.placed) << c.window.x() << "," << c.window.y();
     }
-    // A second screen to the left starts the virtual screen below zero.
-    EXPECT_EQ(KeepOnScreen({-900, 10, 330, 330}, {-1280, 0, 2560, 1024}).topLeft(),
-              QPoint(-900, 10));
+    // A second screen to the left starts the screen below zero; a panel takes the top.
+    EXPECT_EQ(FitOnScreen({-900, 10, 330, 330}, {-1280, 32, 1280, 992}), QRect(-900, 32, 330, 330));
 }
 
 TEST(FirstWindowGeometry, TwoThirdsOfTheScreenAtLeast900By650WhereItFits) {

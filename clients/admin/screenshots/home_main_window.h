@@ -15,15 +15,11 @@ struct HomeMainWindow {
     explicit HomeMainWindow(const char* home)
         : home(home), form(data, dialogs, QString::fromLocal8Bit(home) + "/bin") {}
 
-    // Shows the window on the home's database at the size of the pictures; false when it did
-    // not start.
+    // Shows the window on the home's database at the size it opens at for a new user; false
+    // when it did not start.
     bool Start() {
         form.show();
-        if (!form.Start({home + "/db/vantrel_desktop_mod_db.database"})) {
-            return false;
-        }
-        form.resize(1182, 760);
-        return true;
+        return form.Start({home + "/db/vantrel_desktop_mod_db.database"});
     }
 
     std::string home;

@@ -1,0 +1,30 @@
+#pragma once
+// Opens documents and web addresses with the desktop's programs through xdg-open, and tells
+// when that fails: xdg-open reports a missing viewer only by its exit code and on its error
+// output, which a program started from the desktop's menu never shows. While it lives, it
+// takes the place of Qt's own opening for the file, http and https schemes, so that ShellOpen
+// and every other QDesktopServices::openUrl call go through it.
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+namespace quorvane::client {
+
+class DesktopOpener : public QObject {
+    Q_OBJECT
+
+  public:
+    // `report` gets the text of a failure, once the opening program has ended with it.
+    explicit DesktopOpener(std::function<void(const QString&)> report, QObject* parent = nullptr);
+    ~DesktopOpener() override;
+
+  public slots:
+    void open(const QUrl& url);
+
+  private:
+    std::function<void(const QString&)> report_;
+};
+
+}  // namespace quorvane::client
