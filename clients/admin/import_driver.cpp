@@ -94,8 +94,10 @@ void TImportDriver::import_next() {
 }
 
 void TImportDriver::log_record(char data_type, char action, const QString& message) {
+    // A record left as it is because its row already holds it needs no attention.
+    const bool unchanged = action == 'S' && message.endsWith(" record unchanged.");
     AddLogLine(*controls_.log, DataTypeWord(data_type) + " " + ActionWord(action) + ": " + message,
-               StyleOfAction(action));
+               unchanged ? LogStyle::kRecord : StyleOfAction(action));
     if (action != 'E') {
         return;
     }
@@ -121,8 +123,11 @@ void TImportDriver::end_run() {
 
 void TImportDriver::finish_completed() {
     end_run();
-    // With every record refused or skipped there is nothing to accept; discard ends the run.
-    controls_.accept->setEnabled(records_stored_ > 0);
+    if (records_stored_ == 0) {
+        finish_unchanged();
+        return;
+    }
+    controls_.accept->setEnabled(true);
     AddLogLine(*controls_.log,
                LogTimeStamp() +
                    "Import completed. The above database changes must be accepted or discarded.",
@@ -130,8 +135,7 @@ void TImportDriver::finish_completed() {
     emit Finished();
 }
 
-void TImportDriver::finish_cancelled() {
-    end_run();
+bool TImportDriver::roll_back() {
     controls_.accept->setEnabled(false);
     controls_.discard->setEnabled(false);
     try {
@@ -141,6 +145,28 @@ void TImportDriver::finish_cancelled() {
         controls_.discard->setEnabled(true);
         emit Finished();
         dialogs_.ShowError(controls_.form, QString::fromUtf8(error.what()));
+        return false;
+    }
+    return true;
+}
+
+void TImportDriver::finish_unchanged() {
+    // With every record refused, skipped or unchanged there is nothing to decide: the run ends
+    // here without a change.
+    if (!roll_back()) {
+        return;
+    }
+    AddLogLine(*controls_.log,
+               LogTimeStamp() +
+                   "Import completed. No record was created or updated: there is nothing to "
+                   "accept, and the database has not been changed.",
+               LogStyle::kHeading);
+    emit Finished();
+}
+
+void TImportDriver::finish_cancelled() {
+    end_run();
+    if (!roll_back()) {
         return;
     }
     AddLogLine(*controls_.log,

@@ -79,7 +79,10 @@ class TImportDriver : public QObject {
     void import_next();
     void log_record(char data_type, char action, const QString& message);
     void finish_completed();
+    void finish_unchanged();
     void finish_cancelled();
+    // Ends the import without its changes; false (with the error shown) when that failed.
+    bool roll_back();
     void finish_failed(const QString& error);
     void set_controls_enabled(bool enabled);
     void end_run();

@@ -184,29 +184,58 @@ std::size_t residue_records_of_the_set() {
         [](const std::string& record) { return item(record, "type").ends_with("-residue"); }));
 }
 
-TEST_F(ImportWindow, ShippedSetUpdatesEveryRecordAndDiscardLeavesTheFileAsItWas) {
+// The shipped set imported again into the database made from it: every record is the row it
+// was, so the log says so and there is nothing to accept.
+TEST_F(ImportWindow, ReimportingTheShippedSetChangesNothingAndAsksNothing) {
     const std::string before = file_text(database_path());
     import(kDefaultSet + ".altnames.tsv");
     ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text.toStdString();
     const QStringList texts = log_texts(*form_.Log());
     EXPECT_EQ(texts.front(), "Import starting.");
     EXPECT_EQ(texts.back(),
-              "Import completed. The above database changes must be accepted or discarded.");
-    // One line per record of the three files.
+              "Import completed. No record was created or updated: there is nothing to accept, "
+              "and the database has not been changed.");
+    // One line per record of the three files, each unchanged.
     EXPECT_EQ(texts.size(), 105 + 107 + 41 + 2);
+    EXPECT_EQ(texts.filter(QRegularExpression("^.* skipped:  '.*' .* record unchanged\\.$")).size(),
+              105 + 107 + 41)
+        << texts.join('\n').toStdString();
     EXPECT_EQ(texts
-                  .filter(QRegularExpression("^Residue updated:  '.*' modification record "
-                                             "updated\\.$"))
+                  .filter(QRegularExpression("^Residue skipped:  '.*' modification record "
+                                             "unchanged\\.$"))
                   .size(),
               residue_records_of_the_set());
     EXPECT_TRUE(
-        texts.contains("UniProt terminal updated:  'Leucine amide' UniProt terminal "
-                       "name record updated."));
+        texts.contains("UniProt terminal skipped:  'Leucine amide' UniProt terminal "
+                       "name record unchanged."));
+    EXPECT_FALSE(form_.AcceptButton()->isEnabled());
+    EXPECT_FALSE(form_.DiscardButton()->isEnabled());
+    EXPECT_FALSE(form_.CancelButton()->isEnabled());
+    EXPECT_EQ(file_text(database_path()), before);
+    EXPECT_TRUE(form_.close());
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+// A set with a change waits for the decision: no second import, no closing; discard leaves the
+// database file as it was.
+TEST_F(ImportWindow, AChangeWaitsForTheDecisionAndDiscardLeavesTheFileAsItWas) {
+    const std::string before = file_text(database_path());
+    const std::vector<std::string> records = sd_records(file_text(kDefaultSet + ".sdf"));
+    write_file(folder_ / "set.sdf", with_item(records[1], "comments", "Changed by the lab"));
+    import(folder_ / "set.sdf");
+    ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text.toStdString();
+    const QStringList texts = log_texts(*form_.Log());
+    ASSERT_EQ(texts.size(), 3) << texts.join('\n').toStdString();
+    EXPECT_EQ(texts[1], "Residue updated:  '" +
+                            QString::fromStdString(item(records[1], "primary_name")) +
+                            "' modification record updated.");
+    EXPECT_EQ(texts.back(),
+              "Import completed. The above database changes must be accepted or discarded.");
     EXPECT_TRUE(form_.AcceptButton()->isEnabled());
     EXPECT_TRUE(form_.DiscardButton()->isEnabled());
     EXPECT_FALSE(form_.CancelButton()->isEnabled());
     // No duplicates, so no suggestions file.
-    EXPECT_FALSE(std::filesystem::exists(kDefaultSet + ".suggested.altnames.tsv"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "set.suggested.altnames.tsv"));
 
     // Waiting for a decision: no second import, no closing.
     QTest::mouseClick(form_.ImportButton(), Qt::LeftButton);
@@ -273,8 +302,8 @@ TEST_F(ImportWindow, SmallSetWithChangesLogsEachKindInItsColourAndAcceptCommits)
         bool bold, italic;
     } expected[] = {
         {"Import starting.", black, true, false},
-        {"Residue updated:  '" + QString::fromStdString(first_name) +
-             "' modification record updated.",
+        {"Residue skipped:  '" + QString::fromStdString(first_name) +
+             "' modification record unchanged.",
          black, false, false},
         {"Residue updated:  '" + QString::fromStdString(item(records[1], "primary_name")) +
              "' modification record updated.",
@@ -346,7 +375,8 @@ TEST_F(ImportWindow, SmallSetWithChangesLogsEachKindInItsColourAndAcceptCommits)
     QTest::mouseClick(form_.DiscardButton(), Qt::LeftButton);
 }
 
-// A run whose every record was refused leaves nothing to accept: only discard ends it.
+// A run whose every record was refused leaves nothing to accept or discard: it ends by itself
+// and the window closes without asking.
 TEST_F(ImportWindow, NothingToAcceptWhenEveryRecordFailed) {
     const std::string before = file_text(database_path());
     const std::vector<std::string> records = sd_records(file_text(kDefaultSet + ".sdf"));
@@ -358,12 +388,15 @@ TEST_F(ImportWindow, NothingToAcceptWhenEveryRecordFailed) {
     EXPECT_TRUE(texts[1].startsWith("Residue ERROR: Record 1, line ")) << texts[1].toStdString();
     EXPECT_TRUE(texts[2].startsWith("<Unknown data type> ERROR: Record 2, line "))
         << texts[2].toStdString();
+    EXPECT_TRUE(
+        texts[3].endsWith("Import completed. No record was created or updated: there is "
+                          "nothing to accept, and the database has not been changed."))
+        << texts[3].toStdString();
     EXPECT_FALSE(form_.AcceptButton()->isEnabled());
-    EXPECT_TRUE(form_.DiscardButton()->isEnabled());
-    QTest::mouseClick(form_.DiscardButton(), Qt::LeftButton);
-    EXPECT_EQ(log_lines(*form_.Log()).back().text, "Database changes discarded.");
+    EXPECT_FALSE(form_.DiscardButton()->isEnabled());
     EXPECT_EQ(file_text(database_path()), before);
     EXPECT_TRUE(form_.close());
+    EXPECT_TRUE(dialogs_.messages.empty());
 }
 
 TEST_F(ImportWindow, CancelRollsBackAndSaysSoInRed) {

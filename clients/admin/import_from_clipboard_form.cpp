@@ -135,7 +135,14 @@ TImportFromClipboardForm::TImportFromClipboardForm(client::CoreLibrary& core,
     grid_->verticalHeader()->setDefaultSectionSize(100);
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid_->setColumnWidth(kMolfile, 160);
-    grid_->setColumnWidth(kStatus, 300);
+    // Every caption whole: they are the names the user matches with the file set's items.
+    for (int column = 0; column < kColumnCount; ++column) {
+        if (column != kMolfile) {
+            grid_->setColumnWidth(column, grid_->horizontalHeader()->sectionSizeHint(column));
+        }
+    }
+    // The status takes the width left; its longer texts wrap in the high rows.
+    grid_->setColumnWidth(kStatus, 200);
     new TFillingColumn(*grid_, kStatus);
 
     auto* log_panel = new QWidget;

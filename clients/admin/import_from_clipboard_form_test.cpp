@@ -4,9 +4,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -155,17 +157,27 @@ TEST_F(ClipboardWindow, ShowsTheInlineDefinitionsAndImportsThemThroughAPrivateFi
     EXPECT_TRUE(lines[1].endsWith("The N-terminal structure 'Unknown_1' is a duplicate of 'Ac'."));
     EXPECT_EQ(lines[2], "  Alternative name entry suggested.");
     EXPECT_TRUE(lines[3].startsWith("C-terminal ERROR: Record 2, line "));
-    // Every record was refused: nothing to accept, discard ends the run.
+    // Every record was refused: nothing to accept or discard, the run ended by itself.
     EXPECT_FALSE(form_.AcceptButton()->isEnabled());
-    EXPECT_TRUE(form_.DiscardButton()->isEnabled());
+    EXPECT_FALSE(form_.DiscardButton()->isEnabled());
     // The import file was in the temporary folder while the records were read, and is gone.
     EXPECT_TRUE(file_while_importing);
     EXPECT_TRUE(std::filesystem::is_empty(temp_.path()));
-    EXPECT_FALSE(form_.close());
-    QTest::mouseClick(form_.DiscardButton(), Qt::LeftButton);
     EXPECT_FALSE(form_.Accepted());
     EXPECT_EQ(file_text(database_path()), before);
     EXPECT_TRUE(form_.close());
+}
+
+// Every column caption is shown whole: they are the field names of the file set.
+TEST_F(ClipboardWindow, EveryCaptionIsShownWhole) {
+    open_with(inline_text());
+    const QTableView* grid = form_.findChild<QTableView*>("ModsGrid");
+    ASSERT_NE(grid, nullptr);
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+            << grid->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+    }
 }
 
 TEST_F(ClipboardWindow, TextWithoutDefinitionsGivesAnEmptyGrid) {

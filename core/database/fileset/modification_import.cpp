@@ -48,6 +48,17 @@ const char* const kUpdateModification =
     ":structure_key, \n       structure_key_dform = :structure_key_dform, \n       "
     "structure_key_unique_extra = :structure_key_unique_extra, \n       is_local_edit = "
     ":is_local_edit, \n       is_enabled = :is_enabled \n where id = :row_id; \n";
+// Whether a row already holds what the update above would write; a record identical to its
+// stored row is reported as unchanged rather than as an update.
+const char* const kSameModification =
+    "select 1 from modifications where id = :row_id and residue_code is :residue_code and "
+    "terminal_endpoint is :terminal_endpoint and uniprot_name is :uniprot_name and "
+    "uniprot_name_dform is :uniprot_name_dform and gpmaw_name is :gpmaw_name and comments is "
+    ":comments and structure is :structure and mw is :mw and fmla is :fmla and mw_delta is "
+    ":mw_delta and fmla_delta is :fmla_delta and structure_key is :structure_key and "
+    "structure_key_dform is :structure_key_dform and structure_key_unique_extra is "
+    ":structure_key_unique_extra and is_local_edit is :is_local_edit and is_enabled is "
+    ":is_enabled; ";
 const char* const kInsertModification =
     "insert into modifications \n  (id, primary_name, structure, mw, fmla, mw_delta, "
     "fmla_delta, \n   structure_key, structure_key_dform, structure_key_unique_extra, \n   "
@@ -92,6 +103,10 @@ const char* const kUpdateAltName =
     "update alt_mod_names \n   set alternative_name = ?, \n       modification_id = ?, \n     "
     "  transform = ?, \n       comments = ?, \n       is_local_edit = ?, \n       is_enabled "
     "= ? \n where id = ?; \n";
+// The same for an alternative name, its parameters numbered as the update binds them.
+const char* const kSameAltName =
+    "select 1 from alt_mod_names where id = ?7 and alternative_name is ?1 and modification_id "
+    "is ?2 and transform is ?3 and comments is ?4 and is_local_edit is ?5 and is_enabled is ?6; ";
 const char* const kInsertAltName =
     "insert into alt_mod_names \n  (id, alternative_name, modification_id, transform, "
     "comments, is_local_edit, is_enabled) \nvalues \n  (?, ?, ?, ?, ?, ?, ?); \n";
@@ -106,6 +121,11 @@ const char* const kUpdateUniprotTerminalName =
     "update uniprot_terminal_names \n   set name = ?, \n       terminal_mod_id = ?, \n       "
     "residue_code = ?, \n       residue_mod_id = ?, \n       residue_transform = ?, \n       "
     "comments = ?, \n       is_local_edit = ?, \n       is_enabled = ? \n where id = ?; \n";
+// The same for a UniProt terminal name, its parameters numbered as the update binds them.
+const char* const kSameUniprotTerminalName =
+    "select 1 from uniprot_terminal_names where id = ?9 and name is ?1 and terminal_mod_id is ?2 "
+    "and residue_code is ?3 and residue_mod_id is ?4 and residue_transform is ?5 and comments is "
+    "?6 and is_local_edit is ?7 and is_enabled is ?8; ";
 const char* const kInsertUniprotTerminalName =
     "insert into uniprot_terminal_names \n  (id, name, terminal_mod_id, residue_code, "
     "residue_mod_id, residue_transform, comments, is_local_edit, is_enabled) \nvalues \n  (?, "
@@ -598,6 +618,16 @@ void ModificationImport::import_sd_record() {
     }
     check_sd_record_against_rows(record, checked, stored);
     if (stored.found) {
+        // A file that names the row otherwise goes on to the update as before, which keeps
+        // the stored name.
+        SqlCommand same(connection(), kSameModification);
+        bind_modification_columns(same, record, molfile_, checked);
+        same.bind_text(":row_id", stored.row_id);
+        if (record.primary_name == stored.name && same.open_reader().read()) {
+            action_ = 'S';
+            message_ += " '" + stored.name + "' modification record unchanged.";
+            return;
+        }
         SqlCommand update(connection(), kUpdateModification);
         bind_modification_columns(update, record, molfile_, checked);
         update.bind_text(":row_id", stored.row_id);
@@ -686,28 +716,39 @@ void ModificationImport::import_alt_name_record() {
                                     record.alt_name);
         return;
     }
+    // The update binds the row id last, the insert the id first.
+    const auto bind_write = [&](SqlCommand& command, bool update) {
+        int index = 1;
+        if (!update) {
+            command.bind_text(index++, id);
+        }
+        command.bind_text(index++, record.alt_name);
+        command.bind_text(index++, modification_id);
+        bind_text_or_null(command, index++, record.transform);
+        command.bind_text(index++, record.comments);
+        command.bind_text(index++, flags.local_edit);
+        command.bind_text(index++, flags.enabled);
+        if (update) {
+            command.bind_text(index++, row_id);
+        }
+    };
     if (found) {
+        SqlCommand same(connection(), kSameAltName);
+        bind_write(same, true);
+        if (same.open_reader().read()) {
+            action_ = 'S';
+            message_ += " '" + database_name + "' alternative name record unchanged.";
+            return;
+        }
         SqlCommand update(connection(), kUpdateAltName);
-        update.bind_text(1, record.alt_name);
-        update.bind_text(2, modification_id);
-        bind_text_or_null(update, 3, record.transform);
-        update.bind_text(4, record.comments);
-        update.bind_text(5, flags.local_edit);
-        update.bind_text(6, flags.enabled);
-        update.bind_text(7, row_id);
+        bind_write(update, true);
         update.execute();
         action_ = 'U';
         message_ += " '" + database_name + "' alternative name record updated.";
         return;
     }
     SqlCommand insert(connection(), kInsertAltName);
-    insert.bind_text(1, id);
-    insert.bind_text(2, record.alt_name);
-    insert.bind_text(3, modification_id);
-    bind_text_or_null(insert, 4, record.transform);
-    insert.bind_text(5, record.comments);
-    insert.bind_text(6, flags.local_edit);
-    insert.bind_text(7, flags.enabled);
+    bind_write(insert, false);
     insert.execute();
     action_ = 'I';
     message_ += " '" + record.alt_name + "' alternative name record created.";
@@ -776,22 +817,35 @@ void ModificationImport::import_uniprot_terminal_name_record() {
                                     stored, record.name);
         return;
     }
-    SqlCommand write(connection(), found ? kUpdateUniprotTerminalName : kInsertUniprotTerminalName);
-    int index = 1;
-    if (!found) {
-        write.bind_text(index++, id);
-    }
-    write.bind_text(index++, record.name);
-    write.bind_text(index++, terminal_mod_id);
-    write.bind_text(index++, record.residue_code);
-    write.bind_text(index++, residue_mod_id);
-    write.bind_text(index++, record.residue_transform);
-    write.bind_text(index++, record.comments);
-    write.bind_text(index++, flags.local_edit);
-    write.bind_text(index++, flags.enabled);
+    // The update binds the row id last, the insert the id first.
+    const auto bind_write = [&](SqlCommand& command, bool update) {
+        int index = 1;
+        if (!update) {
+            command.bind_text(index++, id);
+        }
+        command.bind_text(index++, record.name);
+        command.bind_text(index++, terminal_mod_id);
+        command.bind_text(index++, record.residue_code);
+        command.bind_text(index++, residue_mod_id);
+        command.bind_text(index++, record.residue_transform);
+        command.bind_text(index++, record.comments);
+        command.bind_text(index++, flags.local_edit);
+        command.bind_text(index++, flags.enabled);
+        if (update) {
+            command.bind_text(index++, row_id);
+        }
+    };
     if (found) {
-        write.bind_text(index++, row_id);
+        SqlCommand same(connection(), kSameUniprotTerminalName);
+        bind_write(same, true);
+        if (same.open_reader().read()) {
+            action_ = 'S';
+            message_ += " '" + record.name + "' UniProt terminal name record unchanged.";
+            return;
+        }
     }
+    SqlCommand write(connection(), found ? kUpdateUniprotTerminalName : kInsertUniprotTerminalName);
+    bind_write(write, found);
     write.execute();
     action_ = found ? 'U' : 'I';
     message_ +=

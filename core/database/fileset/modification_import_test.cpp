@@ -165,8 +165,12 @@ TEST_F(ImportTest, ReimportUpdatesSkipsLocalEditsAndNeverRenames) {
         sd_record(kLysAc, mod_items(record_id(1), "Lys(Acetyl)", "K-residue")) +
         mods_file().substr(mods_file().find("$$$$\r\n") + 6);
     const auto steps = import(renamed, alt_names_file(), uniterms_file());
-    EXPECT_EQ(actions(steps), "RU NU CS AS AS UU ");
+    // The records the rows already hold are left as they are and say so; the renamed one is
+    // updated, keeping its stored name.
+    EXPECT_EQ(actions(steps), "RU NS CS AS AS US ");
     EXPECT_EQ(steps[0].message, " 'Lys(Ac)' modification record updated.");
+    EXPECT_EQ(steps[1].message, " 'Ac' modification record unchanged.");
+    EXPECT_EQ(steps[5].message, " 'N-acetylserine' UniProt terminal name record unchanged.");
     EXPECT_EQ(steps[2].message,
               "'Amide' modification record has local modifications. WARNING: Database "
               "modification 'Amide' is known as 'NH2' in the data file (matched by ID).");
@@ -174,6 +178,34 @@ TEST_F(ImportTest, ReimportUpdatesSkipsLocalEditsAndNeverRenames) {
     EXPECT_EQ(rows("select primary_name || '/' || coalesce(uniprot_name, 'null') from "
                    "modifications where id <> '' order by id"),
               "Lys(Ac)/null|Ac/null|Amide/null");
+}
+
+// Only a record that its row holds already is unchanged: a change in any one field of each kind
+// is an update, and the row then holds it.
+TEST_F(ImportTest, ARecordItsRowHoldsIsUnchangedAndAnyChangeIsAnUpdate) {
+    import(mods_file(), alt_names_file(), uniterms_file());
+    EXPECT_EQ(actions(import(mods_file(), alt_names_file(), uniterms_file())),
+              "RS NS CS AS AS US ");
+    const std::string before = rows("select count(*) from modifications") + "/" +
+                               rows("select count(*) from alt_mod_names") + "/" +
+                               rows("select count(*) from uniprot_terminal_names");
+    const auto steps = import(
+        sd_record(kLysAc, mod_items(record_id(1), "Lys(Ac)", "K-residue", "N6-acetyllysine",
+                                    "Acetylated lysine")),
+        test::tab_text({test::kAltNameHeader,
+                        {record_id(11), "AcK", "Lys(Ac)", " ", "", "note", "NY"},
+                        {record_id(12), "Acetyl", "Ac", "N", "", "", "NN"}}),
+        test::tab_text({test::kUniTermHeader,
+                        {record_id(21), "N-acetylserine", "N", "Ac", "S", "", "", "seen", "NY"}}));
+    EXPECT_EQ(actions(steps), "RU AU AU UU ");
+    EXPECT_EQ(rows("select comments from modifications where id = '" + record_id(1) + "'"),
+              "Acetylated lysine");
+    EXPECT_EQ(rows("select comments || is_enabled from alt_mod_names order by id"), "noteY|N");
+    EXPECT_EQ(rows("select comments from uniprot_terminal_names"), "seen");
+    EXPECT_EQ(rows("select count(*) from modifications") + "/" +
+                  rows("select count(*) from alt_mod_names") + "/" +
+                  rows("select count(*) from uniprot_terminal_names"),
+              before);
 }
 
 TEST_F(ImportTest, FlagsAndIdentifiersAreKeptAsTheFileGivesThem) {
@@ -188,9 +220,9 @@ TEST_F(ImportTest, FlagsAndIdentifiersAreKeptAsTheFileGivesThem) {
     EXPECT_EQ(actions(steps), "NS ");
     test::run_sql(database_file(), "update modifications set is_local_edit = 'N';");
     EXPECT_EQ(actions(import(sd_record(
-                  kAcetyl, mod_items(record_id(0xABC), "Ac", "N-terminal", "", "", "NN")))),
+                  kAcetyl, mod_items(record_id(0xABC), "Ac", "N-terminal", "", "", "NY")))),
               "NU ");
-    EXPECT_EQ(rows("select is_local_edit || is_enabled from modifications where id <> ''"), "NN");
+    EXPECT_EQ(rows("select is_local_edit || is_enabled from modifications where id <> ''"), "NY");
 }
 
 TEST_F(ImportTest, BadRecordsAreReportedAndStoreNothing) {
@@ -339,7 +371,7 @@ TEST_F(ImportTest, AStructureWithoutStereoWarnsOfItsSkeletonTwins) {
     EXPECT_EQ(steps[0].message,
               "WARNING: The structure 'Gly(Ac)' is drawn without any stereo information. It is a "
               "duplicate of the database record(s) 'Gly(Ac)' when you disregard "
-              "stereochemistry. 'Gly(Ac)' modification record updated.");
+              "stereochemistry. 'Gly(Ac)' modification record unchanged.");
 }
 
 // A record is read whole before a row changes: a cut-off last record stores nothing.
@@ -350,7 +382,7 @@ TEST_F(ImportTest, ATruncatedLastRecordChangesNoRow) {
     cut.resize(cut.find(">  <flags>"));
     const auto steps =
         import(sd_record(kAcetyl, mod_items(record_id(2), "Ac", "N-terminal")) + cut);
-    ASSERT_EQ(actions(steps), "NU RE ") << "the record's own kind";
+    ASSERT_EQ(actions(steps), "NS RE ") << "the record's own kind";
     EXPECT_NE(steps[1].message.find(": Unexpected end of modification data file."),
               std::string::npos);
     EXPECT_EQ(rows("select comments from modifications where primary_name = 'Lys(Ac)'"),
@@ -411,7 +443,7 @@ TEST_F(ImportTest, EndEmptiesTheRegistryAndRollsBackWhenNotAccepted) {
     load_modifications_by_names({"Lys(Ac)"});
     ASSERT_TRUE(default_translator().try_name2modification("Lys(Ac)"));
     const auto steps = import(mods_file(), alt_names_file(), "", false);
-    EXPECT_EQ(actions(steps), "RU NU CU AI AI ");
+    EXPECT_EQ(actions(steps), "RS NS CS AI AI ");
     EXPECT_FALSE(default_translator().try_name2modification("Lys(Ac)"));
     EXPECT_EQ(rows("select count(*) from alt_mod_names"), "0");
 }
