@@ -8,12 +8,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineF>
 #include <QPlainTextEdit>
 #include <QPointF>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -506,6 +508,38 @@ TEST_F(ModificationEditor, AStructureDrawnElsewhereIsStoredTheWayPeptidesAreDraw
     const StructureKeys file_keys = data_.GetStructureKeys(test::file_text(file));
     EXPECT_EQ(data_.GetStructureKeys(stored).key, file_keys.key);
     EXPECT_NE(file_keys.key, file_keys.dform_key);
+
+    // The grid's picture of it draws no bond along an attachment point's stub: RDKit put the
+    // carbonyl oxygen where the chain goes on.
+    struct Bonds : rendering::MoleculeRecordSink {
+        std::vector<rendering::BondRecord> all;
+        void bond(const rendering::BondRecord& bond, bool) override { all.push_back(bond); }
+        void atom(const rendering::AtomRecord&, bool) override {}
+        void bracket(const rendering::BracketRecord&) override {}
+        void label(const rendering::LabelRecord&) override {}
+    } bonds;
+    rendering::MoleculeRenderInfoReader(data_.GetRenderInfo(stored)).read_records(bonds);
+    int stubs = 0;
+    for (const rendering::BondRecord& stub : bonds.all) {
+        if (stub.order != 'a') {
+            continue;
+        }
+        ++stubs;
+        const QPointF start(stub.x1, stub.y1);
+        const QLineF stub_line(start, QPointF(stub.x2, stub.y2));
+        for (const rendering::BondRecord& bond : bonds.all) {
+            const QPointF ends[] = {{double(bond.x1), double(bond.y1)},
+                                    {double(bond.x2), double(bond.y2)}};
+            for (int end = 0; end < 2 && &bond != &stub; ++end) {
+                if (QLineF(ends[end], start).length() < 1) {
+                    const double angle = stub_line.angleTo(QLineF(start, ends[1 - end]));
+                    EXPECT_GE(std::min(angle, 360 - angle), 45)
+                        << "a bond over stub " << stub.style;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(stubs, 2);
 
     // Gly, then the modified residue, then Phe, left to right.
     const auto circles = residue_circles(

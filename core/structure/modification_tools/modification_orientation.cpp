@@ -1,5 +1,6 @@
 // Cleaning and orienting modification structures for display.
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -27,6 +28,9 @@ const std::string kSeveralRGroupBonds =
 constexpr double kLevelTolerance = 0.1;
 // A terminal group pointing within this angle of its direction is left as it is.
 constexpr double kAngleTolerance = std::numbers::pi / 50;
+// A bond closer than this to an attachment point's stub (drawn level, point 1 to the left and
+// point 2 to the right) is drawn over it.
+constexpr double kStubClearance = std::numbers::pi / 4;
 
 void negate_stereo(Molecule& molecule) {
     for (Bond* bond : molecule.bonds) {
@@ -60,6 +64,100 @@ Atom* single_onward_neighbour(const Atom* atom, const Atom* from) {
         onward = other;
     }
     return onward;
+}
+
+// The atoms reachable from `start` without passing `pivot`, `start` first; empty when the way
+// leads back to `pivot` (a ring) or reaches another attachment atom.
+std::vector<Atom*> branch_beyond(const Atom* pivot, Atom* start, const Molecule& molecule) {
+    std::vector<Atom*> branch{start};
+    std::set<const Atom*> seen{pivot, start};
+    for (std::size_t next = 0; next < branch.size(); ++next) {
+        for (const Bond* bond : branch[next]->bonds) {
+            Atom* other = bond->other_atom(branch[next]);
+            if (other == pivot && branch[next] != start) {
+                return {};
+            }
+            if (!seen.insert(other).second) {
+                continue;
+            }
+            for (const Atom* point : molecule.attachment_points) {
+                if (point == other) {
+                    return {};
+                }
+            }
+            branch.push_back(other);
+        }
+    }
+    return branch;
+}
+
+double direction(const Atom& from, const Atom& to) {
+    return std::atan2(to.y - from.y, to.x - from.x);
+}
+
+// The middle of the widest gap between the directions, going round.
+double widest_gap_middle(std::vector<double> directions) {
+    for (double& angle : directions) {
+        angle = std::remainder(angle, 2 * std::numbers::pi);
+    }
+    std::sort(directions.begin(), directions.end());
+    double widest = -1;
+    double middle = 0;
+    for (std::size_t i = 0; i < directions.size(); ++i) {
+        const double start = directions[i];
+        const double end = i + 1 < directions.size() ? directions[i + 1]
+                                                     : directions.front() + 2 * std::numbers::pi;
+        if (end - start > widest) {
+            widest = end - start;
+            middle = (start + end) / 2;
+        }
+    }
+    return middle;
+}
+
+// A side group drawn where an attachment point's stub goes (a carbonyl oxygen where a drawing
+// program continued the chain) is turned about its atom into the widest free room, so that the
+// picture does not draw the group over the stub. An atom that is drawn as a stereocentre keeps
+// its bonds as they are.
+void clear_attachment_stubs(Molecule& molecule) {
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+        const Atom* atom = molecule.attachment_points[slot];
+        const double stub = slot == 0 ? std::numbers::pi : 0.0;
+        bool stereocentre = false;
+        for (const Bond* bond : atom->bonds) {
+            stereocentre = stereocentre || (bond->stereo != kStereoNone && bond->atom1 == atom);
+        }
+        if (stereocentre) {
+            continue;
+        }
+        for (const Bond* bond : atom->bonds) {
+            Atom* neighbour = bond->other_atom(atom);
+            const double angle = direction(*atom, *neighbour);
+            if (std::abs(std::remainder(angle - stub, 2 * std::numbers::pi)) >= kStubClearance) {
+                continue;
+            }
+            const std::vector<Atom*> branch = branch_beyond(atom, neighbour, molecule);
+            if (branch.empty()) {
+                continue;
+            }
+            std::vector<double> taken{stub};
+            for (const Bond* other : atom->bonds) {
+                if (other != bond) {
+                    taken.push_back(direction(*atom, *other->other_atom(atom)));
+                }
+            }
+            const double turn =
+                std::remainder(widest_gap_middle(taken) - angle, 2 * std::numbers::pi);
+            const double c = std::cos(turn);
+            const double s = std::sin(turn);
+            for (Atom* moved : branch) {
+                const double dx = moved->x - atom->x;
+                const double dy = moved->y - atom->y;
+                moved->x = atom->x + dx * c - dy * s;
+                moved->y = atom->y + dx * s + dy * c;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -134,6 +232,7 @@ void orient_residue_modification(Molecule& molecule) {
         molecule.flip_atoms_y(line, 0, -1);
         negate_stereo(molecule);
     }
+    clear_attachment_stubs(molecule);
 }
 
 void orient_terminal_modification(Molecule& molecule, int direction) {

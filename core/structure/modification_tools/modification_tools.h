@@ -78,7 +78,10 @@ void strip_explicit_hydrogens(Molecule& molecule);
 
 // Turns a structure with exactly two attachment points so that point 2 lies level to the right
 // of point 1 and the structure hangs above that line; mirror images get their wedges inverted,
-// so every configuration stays. StructureTransformError for another number of points.
+// so every configuration stays. A side group that then lies where a point's stub is drawn
+// (within 45 degrees of level, outwards) is turned about its atom into the widest free room,
+// unless that atom is a drawn stereocentre. StructureTransformError for another number of
+// points.
 void orient_residue_modification(Molecule& molecule);
 
 // Turns a terminal modification about its R-group atom so that its chain of single neighbours

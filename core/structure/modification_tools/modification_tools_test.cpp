@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <sstream>
@@ -326,6 +327,53 @@ TEST_F(ModificationToolsTest, ResidueOrientationLevelsThePointsAndHangsTheStruct
     EXPECT_ERROR(transform_modification_molfile(write(*no_points), "", "CLR"),
                  StructureTransformError,
                  "A residue modification structure must have two attachment points.");
+}
+
+// The smallest angle between a bond of an attachment atom and the stub the picture draws for
+// it: level, point 1 to the left and point 2 to the right.
+double closest_to_stub(const Molecule& molecule, std::size_t slot) {
+    const Atom* atom = molecule.attachment_points[slot];
+    const double stub = slot == 0 ? std::numbers::pi : 0.0;
+    double closest = std::numbers::pi;
+    for (const Bond* bond : atom->bonds) {
+        const Atom* other = bond->other_atom(atom);
+        const double angle = std::atan2(other->y - atom->y, other->x - atom->x);
+        closest = std::min(closest, std::abs(std::remainder(angle - stub, 2 * std::numbers::pi)));
+    }
+    return closest;
+}
+
+// N-methyl-L-alanine as RDKit lays it out (clients/admin/testdata/n_methyl_alanine_rdkit.mol):
+// the carbonyl oxygen continues the zigzag where the next residue's bond, the stub of point 2,
+// is drawn. Oriented, it points away from the stub, as in the shipped residues.
+TEST_F(ModificationToolsTest, ResidueOrientationTurnsASideGroupOffTheStub) {
+    auto molecule = test::molecule_of({{"C", 2.25, 0.866},
+                                       {"N", 1.5, -0.433},
+                                       {"C", 0, -0.433},
+                                       {"C", -0.75, -1.7321},
+                                       {"C", -0.75, 0.866},
+                                       {"O", -2.25, 0.866}},
+                                      {{0, 1, 1}, {1, 2, 1}, {2, 3, 1, 1}, {2, 4, 1}, {4, 5, 2}});
+    molecule->set_attachment_point(1, molecule->atoms[1]);
+    molecule->set_attachment_point(2, molecule->atoms[4]);
+    orient_residue_modification(*molecule);
+    const Atom* n = molecule->attachment_points[0];
+    const Atom* c = molecule->attachment_points[1];
+    const Atom* o = molecule->atoms[5];
+    EXPECT_LT(n->x, c->x);
+    EXPECT_NEAR(n->y, c->y, 1e-9);
+    EXPECT_GE(closest_to_stub(*molecule, 0), std::numbers::pi / 4);
+    EXPECT_GE(closest_to_stub(*molecule, 1), std::numbers::pi / 4);
+    EXPECT_LT(o->y, c->y) << "the carbonyl hangs below the backbone line";
+    EXPECT_NEAR(std::hypot(o->x - c->x, o->y - c->y), 1.5, 1e-9) << "bond lengths stay";
+
+    // A stub already free leaves the structure as it was; so does a stereocentre on the stub.
+    auto shipped = residue_drawing(0, 0, 2, 0, 0, 1);
+    Atom* carbonyl_o = shipped->add_atom("O", 2, -1);
+    shipped->add_bond(shipped->atoms[2], carbonyl_o, 2, kStereoNone);
+    const std::string before = drawing(*shipped);
+    orient_residue_modification(*shipped);
+    EXPECT_EQ(drawing(*shipped), before);
 }
 
 // Acetyl on R-group atom 1, drawn pointing up: R - C(=O) - CH3.
