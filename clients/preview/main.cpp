@@ -1,6 +1,7 @@
 // GlimpseTool: the preview window. The first start opens the window on the preview file named
-// by its first argument; a later start asks the running window to read its file again (or,
-// with "/CLOSE", to close) and ends with exit code 1. "/CLOSE" with no window ends with 0.
+// by its first argument; a later start asks the running window to read its own file again (or,
+// with "/CLOSE", to close), says so unless it closed the window, and ends with exit code 1.
+// "/CLOSE" with no window ends with 0.
 
 #include <QApplication>
 #include <QStringList>
@@ -22,6 +23,19 @@ QStringList arguments(int argc, char** argv) {
     return list;
 }
 
+// What a later start does is not what its file name suggests: the open window shows its own file.
+void tell_window_reloads(const QStringList& args) {
+    std::fprintf(stderr,
+                 "GlimpseTool: a preview window is already open; it reads its own preview file "
+                 "again and comes to the front.\n");
+    if (!args.value(0).isEmpty()) {
+        std::fprintf(stderr,
+                     "GlimpseTool: \"%s\" is not shown: close the open window first to preview "
+                     "another file.\n",
+                     qUtf8Printable(args.value(0)));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,6 +49,8 @@ int main(int argc, char** argv) {
                 IsCloseRequest(args) ? PreviewRequest::kClose : PreviewRequest::kReload;
             if (!SingleInstance::SendRequest(folder, request, kSendTimeoutMs)) {
                 std::fprintf(stderr, "GlimpseTool: the running preview window did not answer\n");
+            } else if (request == PreviewRequest::kReload) {
+                tell_window_reloads(args);
             }
             return 1;
         }

@@ -57,10 +57,11 @@ class PreviewProcesses : public ::testing::Test {
         return window;
     }
 
-    // A later start: its exit code.
+    // A later start: its exit code; what it said goes to second_said_.
     int RunSecond(const QStringList& arguments) {
         auto second = process(arguments);
         EXPECT_TRUE(second->waitForFinished(kWaitMs));
+        second_said_ = QString::fromLocal8Bit(second->readAllStandardError());
         return second->exitStatus() == QProcess::NormalExit ? second->exitCode() : -1;
     }
 
@@ -83,6 +84,7 @@ class PreviewProcesses : public ::testing::Test {
     QString second_file_;
     std::vector<std::unique_ptr<QProcess>> running_;
     std::map<QProcess*, QByteArray> output_;
+    QString second_said_;
 };
 
 TEST_F(PreviewProcesses, CloseInAnyCaseClosesTheRunningWindow) {
@@ -108,6 +110,23 @@ TEST_F(PreviewProcesses, LaterStartsMakeTheWindowReadItsOwnFileAgain) {
     EXPECT_TRUE(WaitForOutput(window, reloaded)) << "no argument reloads too";
     EXPECT_EQ(window.state(), QProcess::Running);
     EXPECT_EQ(RunSecond({"/close"}), 1);
+    EXPECT_TRUE(window.waitForFinished(kWaitMs));
+}
+
+// Calc's Preview Cell writes the one file the window reads; a user who starts the program with
+// another file learns why it is not shown.
+TEST_F(PreviewProcesses, ALaterStartWithAnotherFileSaysWhatTheOpenWindowShows) {
+    QProcess& window = StartWindow({first_file_});
+    EXPECT_EQ(RunSecond({second_file_}), 1);
+    EXPECT_TRUE(second_said_.contains("already open")) << second_said_.toStdString();
+    EXPECT_TRUE(second_said_.contains("its own preview file")) << second_said_.toStdString();
+    EXPECT_TRUE(second_said_.contains("\"" + second_file_ + "\" is not shown"))
+        << second_said_.toStdString();
+    EXPECT_EQ(RunSecond({}), 1);
+    EXPECT_TRUE(second_said_.contains("already open")) << second_said_.toStdString();
+    EXPECT_FALSE(second_said_.contains("is not shown")) << second_said_.toStdString();
+    EXPECT_EQ(RunSecond({"/close"}), 1);
+    EXPECT_EQ(second_said_, "");
     EXPECT_TRUE(window.waitForFinished(kWaitMs));
 }
 

@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <exception>
 
 #include "clients/preview/preview_settings.h"
@@ -32,6 +32,41 @@ rendering::PicturePanelStyle preview_style() {
 
 }  // namespace
 
+InfoLine::InfoLine() {
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document()->setDocumentMargin(0);
+    viewport()->setAutoFillBackground(false);
+    // A long message must not widen the window: it wraps and the line grows downwards.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    SetText(QStringLiteral("-"), false);
+}
+
+void InfoLine::SetText(const QString& text, bool as_error) {
+    setPlainText(text);
+    setStyleSheet(as_error ? QStringLiteral("QTextEdit { color: red; background: transparent; }")
+                           : QStringLiteral("QTextEdit { background: transparent; }"));
+    fit_height();
+}
+
+void InfoLine::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    fit_height();
+}
+
+void InfoLine::fit_height() {
+    document()->setTextWidth(viewport()->width());
+    const int needed = static_cast<int>(std::ceil(document()->size().height())) + 2 * frameWidth();
+    if (needed != height()) {
+        setFixedHeight(needed);
+    }
+}
+
 PreviewWindow::PreviewWindow(QString file_name, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       file_name_(std::move(file_name)) {
@@ -51,11 +86,8 @@ PreviewWindow::PreviewWindow(QString file_name, QWidget* parent)
     splitter_->addWidget(molecule_panel_);
     splitter_->setStretchFactor(1, 1);
     splitter_->setChildrenCollapsible(false);
-    info_label_ = new QLabel(QStringLiteral("-"));
+    info_label_ = new InfoLine;
     info_label_->setObjectName("InfoLabel");
-    info_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // One line that a long message must not widen the window for; its end is cut off.
-    info_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     copy_options_menu_ = new QMenu(this);
     copy_bitmap_action_ = copy_options_menu_->addAction(tr("Bitmap"));
@@ -83,9 +115,7 @@ PreviewWindow::PreviewWindow(QString file_name, QWidget* parent)
 }
 
 void PreviewWindow::show_info(const QString& text, bool as_error) {
-    info_label_->setText(text);
-    info_label_->setToolTip(text);  // the whole of a line too long for the window
-    info_label_->setStyleSheet(as_error ? QStringLiteral("color: red") : QString());
+    info_label_->SetText(text, as_error);
 }
 
 void PreviewWindow::LoadPreviewFile() {

@@ -9,12 +9,28 @@
 #include "clients/preview/single_instance.h"
 #include "clients/rendering/paint_panel.h"
 
+#include <QTextEdit>
+
 class QAction;
-class QLabel;
 class QMenu;
 class QSplitter;
 
 namespace quorvane::preview {
+
+// The information line: the whole text, wrapped where it is longer than the window is wide (a
+// long file name breaks anywhere), as high as its lines, and selectable for copying.
+class InfoLine : public QTextEdit {
+  public:
+    InfoLine();
+    QString text() const { return toPlainText(); }
+    void SetText(const QString& text, bool as_error);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void fit_height();
+};
 
 class PreviewWindow : public QWidget {
   public:
@@ -28,7 +44,7 @@ class PreviewWindow : public QWidget {
 
     rendering::PicturePanel* ProteinPanel() const { return protein_panel_; }
     rendering::PicturePanel* MoleculePanel() const { return molecule_panel_; }
-    QLabel* InfoLabel() const { return info_label_; }
+    InfoLine* InfoLabel() const { return info_label_; }
     QMenu* CopyOptionsMenu() const { return copy_options_menu_; }
 
   protected:
@@ -44,7 +60,7 @@ class PreviewWindow : public QWidget {
     rendering::PicturePanel* protein_panel_;
     rendering::PicturePanel* molecule_panel_;
     QSplitter* splitter_;
-    QLabel* info_label_;
+    InfoLine* info_label_;
     QMenu* copy_options_menu_;
     QAction* copy_bitmap_action_;
     QAction* copy_svg_action_;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
+#include <QTextDocument>
 
 #include "clients/preview/preview_settings.h"
 #include "clients/preview/preview_test_support.h"
@@ -20,10 +22,10 @@ class PreviewWindowTest : public ::testing::Test {
     test::PreviewHome home_;
 };
 
-// Some pixels of the label as drawn are red.
-bool shown_in_red(QLabel& label) {
-    label.resize(label.sizeHint());
-    const QImage image = label.grab().toImage();
+// Some pixels of the information line as drawn are red.
+bool shown_in_red(InfoLine& line) {
+    line.resize(300, line.height());
+    const QImage image = line.grab().toImage();
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor colour = image.pixelColor(x, y);
@@ -47,6 +49,24 @@ TEST_F(PreviewWindowTest, AFileOfFourLinesIsReportedInRed) {
     PreviewWindow missing(home_.dir.filePath("missing.preview"));
     EXPECT_TRUE(missing.InfoLabel()->text().contains("missing.preview"));
     EXPECT_TRUE(shown_in_red(*missing.InfoLabel()));
+}
+
+// A message longer than the window is wide (a missing file deep in folders) is shown whole:
+// wrapped, the line as high as its lines, nothing beyond its edges.
+TEST_F(PreviewWindowTest, ALongMessageIsShownWhole) {
+    const QString name = home_.dir.filePath(QString(120, 'f') + "/missing.preview");
+    PreviewWindow window(name);
+    window.resize(330, 330);
+    window.show();
+    QApplication::processEvents();
+    InfoLine* line = window.InfoLabel();
+    EXPECT_TRUE(line->text().contains(name)) << line->text().toStdString();
+    EXPECT_LE(line->geometry().right(), window.width());
+    const QTextDocument* shown = line->document();
+    EXPECT_LE(shown->idealWidth(), line->viewport()->width());
+    EXPECT_LE(shown->size().height(), line->viewport()->height() + 1);
+    EXPECT_GT(shown->size().height(), 2.5 * line->fontMetrics().lineSpacing()) << "wrapped";
+    EXPECT_LE(line->geometry().bottom(), window.height()) << "within the window";
 }
 
 TEST_F(PreviewWindowTest, AMessageAloneIsRedAndAPictureFileIsNot) {
