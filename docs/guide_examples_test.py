@@ -120,13 +120,37 @@ def agrees(actual, printed):
     return actual == printed
 
 
+NUMBER_WORDS = {"one": 1, "two": 2, "three": 3, "four": 4, "five": 5, "six": 6, "seven": 7,
+                "eight": 8, "nine": 9, "ten": 10, "twenty": 20, "thirty": 30, "forty": 40,
+                "fifty": 50, "sixty": 60}
+COUNT = re.compile(r"\b(\d+|[a-z]+(?:-[a-z]+)?)\s+cell\s+functions\b", re.IGNORECASE)
+
+
+def counts_of_cell_functions(text):
+    """Each number of cell functions that a text states ("forty-one cell functions", "41 cell
+    functions", across a line break too), as an integer."""
+    found = []
+    for match in COUNT.finditer(text):
+        word = match.group(1).lower()
+        parts = word.split("-")
+        if word.isdigit():
+            found.append(int(word))
+        elif all(part in NUMBER_WORDS for part in parts):
+            found.append(sum(NUMBER_WORDS[part] for part in parts))
+    return found
+
+
 class GuideExamples(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         environment = dict(os.environ, VANTREL_FOR_SPREADSHEETS_5_HOME=HOME)
         cls.server = client.SheetServer(SERVER, environment)
         listing = subprocess.run([SERVER, "--method-table"], capture_output=True, check=True)
-        cls.dispids = {m["name"]: m["dispid"] for m in json.loads(listing.stdout)["methods"]}
+        table = json.loads(listing.stdout)
+        cls.dispids = {m["name"]: m["dispid"] for m in table["methods"]}
+        # What Calc shows as the add-in's functions: the computing ones and the picture one.
+        cls.cell_functions = {m["name"] for m in table["methods"] + table["worksheet_methods"]
+                              if m["name"].startswith("VANTREL_")}
         with open(GUIDE, encoding="utf-8") as guide:
             cls.examples = examples(guide.read())
 
@@ -146,6 +170,25 @@ class GuideExamples(unittest.TestCase):
         shown = {name for formula, _ in self.examples for name in re.findall(r"(\w+)\(", formula)}
         functions = {name for name in self.dispids if name.startswith("VANTREL_")}
         self.assertEqual(functions - shown, set())
+
+    def test_the_documents_give_one_count_of_cell_functions(self):
+        if EXAMPLES_ONLY:
+            self.skipTest("a document of one subject")
+        folder = os.path.dirname(os.path.abspath(GUIDE))
+        stated = {}
+        for document in (GUIDE, os.path.join(folder, "release-notes.md"),
+                         os.path.join(folder, "..", "README.md")):
+            with open(document, encoding="utf-8") as text:
+                stated[os.path.basename(document)] = counts_of_cell_functions(text.read())
+        for document, counts in stated.items():
+            with self.subTest(document=document):
+                self.assertNotEqual(counts, [], "states no count")
+                self.assertEqual(set(counts), {len(self.cell_functions)})
+
+    def test_counts_are_read_in_words_and_digits(self):
+        self.assertEqual(counts_of_cell_functions(
+            "The forty-one cell functions; all 40 cell\n  functions; the cell functions"),
+            [41, 40])
 
     def test_each_example_gives_the_printed_result(self):
         for formula, printed in self.examples:

@@ -21,7 +21,7 @@ enum class CellKind { kText, kCheck, kPicture };
 struct GridColumn {
     QString caption;
     QString field;
-    QString lower_field;  // the second row of a band; empty for a plain column
+    QString lower_field = {};  // the second row of a band; empty for a plain column
     CellKind kind = CellKind::kText;
     QString checked_value = "Y";  // what a ticked check box stands for
     Qt::Alignment lower_alignment = Qt::AlignLeft;
