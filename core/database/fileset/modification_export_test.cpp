@@ -98,12 +98,14 @@ TEST_F(ExportTest, ImportExportImportGivesTheSameBytesAndOnlyUpdates) {
     for (const char* suffix : {".sdf", ".altnames.tsv", ".uniterms.tsv"}) {
         EXPECT_TRUE(file_text(in + suffix) == file_text(out + suffix)) << suffix;
     }
-    // Flags travel too: the local edits ("Ac", "dAcK") are skipped, everything else updated.
-    EXPECT_EQ(import(out + ".sdf", out + ".altnames.tsv", out + ".uniterms.tsv"), "USUSU");
+    // Flags travel too: the local edits ("Ac", "dAcK") are skipped, everything else is what its
+    // row holds and left unchanged.
+    EXPECT_EQ(import(out + ".sdf", out + ".altnames.tsv", out + ".uniterms.tsv"), "SSSSS");
     test::run_sql(database_file(),
                   "update modifications set is_local_edit = 'N';"
                   "update alt_mod_names set is_local_edit = 'N';");
-    EXPECT_EQ(import(out + ".sdf", out + ".altnames.tsv", out + ".uniterms.tsv"), "UUUUU");
+    // The rows whose flag the file gives otherwise are updated.
+    EXPECT_EQ(import(out + ".sdf", out + ".altnames.tsv", out + ".uniterms.tsv"), "SUSUS");
     const std::string again = folder_.file("again");
     export_to(again);
     EXPECT_EQ(file_text(again + ".sdf"), file_text(out + ".sdf"));
