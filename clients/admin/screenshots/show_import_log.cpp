@@ -14,6 +14,7 @@
 
 #include "clients/admin/import_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
+#include "clients/rendering/screen_fitting.h"
 #include "clients/rendering/screenshot_program.h"
 #include "clients/rendering/user_dialogs.h"
 #include "clients/shared/core_library.h"
@@ -86,6 +87,8 @@ int show(char** argv) {
     QTemporaryDir folder;
     const QString chosen = make_changed_set(QString::fromLocal8Bit(argv[2]), QDir(folder.path()));
     PrintedDialogs dialogs;
+    // As under the main window, which fits every window into the screen.
+    quorvane::rendering::FitWindowsOnScreen();
     TImportForm form(quorvane::client::core(), dialogs);
     form.resize(960, 502);  // wide enough for the longest line
     form.show();
