@@ -64,7 +64,10 @@ void DesktopOpener::open(const QUrl& url) {
                 return;
             }
             errors->seek(0);
-            const QString said = QString::fromLocal8Bit(errors->readAll()).trimmed();
+            // Its last line says what failed; the lines before list each program it tried.
+            const QStringList lines =
+                QString::fromLocal8Bit(errors->readAll()).trimmed().split('\n', Qt::SkipEmptyParts);
+            const QString said = lines.isEmpty() ? QString() : lines.last().trimmed();
             report_("Unable to open " + shown + ":\n\nNo program on this system opened it" +
                     (said.isEmpty() ? QString(" (xdg-open ended with exit code %1).").arg(exit_code)
                                     : ". xdg-open said:\n" + said));

@@ -54,8 +54,10 @@ class DesktopOpenerTest : public ::testing::Test {
 };
 
 TEST_F(DesktopOpenerTest, SaysWhenNoProgramOpensTheDocument) {
+    // As the real one says it: a line for each program it tried, then what failed.
     use_xdg_open(
-        "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+        "#!/bin/sh\necho \"/usr/bin/xdg-open: 882: www-browser: not found\" >&2\n"
+        "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
     const std::string guide = folder_ / "guide.pdf";
     ShellOpen(guide);  // returns at once; the answer comes when xdg-open has ended
     ASSERT_TRUE(wait_for([this] { return !reports_.empty(); }));
@@ -67,6 +69,7 @@ TEST_F(DesktopOpenerTest, SaysWhenNoProgramOpensTheDocument) {
     EXPECT_TRUE(
         text.contains(QString::fromStdString("no method available for opening '" + guide + "'")))
         << text.toStdString();
+    EXPECT_FALSE(text.contains("www-browser")) << text.toStdString();
 }
 
 TEST_F(DesktopOpenerTest, SaysNothingWhenTheDocumentOpens) {
