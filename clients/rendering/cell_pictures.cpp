@@ -51,6 +51,29 @@ RenderInfoRequest request_of(std::string_view format_options) {
     throw ClientError("Unsupported rendering format \"" + kind.toStdString() + "\".");
 }
 
+bool is_render_info(std::string_view text) {
+    return text.starts_with(kSequencePrefix) || text.starts_with(kMoleculePrefix);
+}
+
+// The core library's own test: a molfile's fourth line has its version at column 35.
+bool is_molfile(std::string_view text) {
+    std::size_t start = 0;
+    for (int line = 0; line < 3 && start != std::string_view::npos; ++line) {
+        start = text.find('\n', start);
+        start = start == std::string_view::npos ? start : start + 1;
+    }
+    if (start == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view version = text.substr(start).substr(34, 5);
+    return version == "V2000" || version == "V3000";
+}
+
+// The core library's refusal of a result longer than the limit it was given.
+bool is_result_too_large(std::string_view message) {
+    return message.substr(0, message.find(": ")).ends_with("::ResultTooLargeError");
+}
+
 QImage measuring_image() {
     QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
     const int dots_per_metre = static_cast<int>(std::lround(kPictureDpi / 0.0254));
@@ -119,7 +142,7 @@ CellRenderInfo CellRendering::GetCellRenderInfo(std::string_view cell_text,
     quorvane::client::require_utf8(format_options, "format options");
     CellRenderInfo result;
     result.one_letter_residues = format_options.size() >= 4 && format_options[3] == '0';
-    if (cell_text.starts_with(kSequencePrefix) || cell_text.starts_with(kMoleculePrefix)) {
+    if (is_render_info(cell_text)) {
         result.render_info = cell_text;
         return result;
     }
@@ -129,9 +152,54 @@ CellRenderInfo CellRendering::GetCellRenderInfo(std::string_view cell_text,
                         std::to_string(result.one_letter_residues ? 1 : 0));
     }
     const RenderInfoRequest request = request_of(format_options);
-    result.render_info =
-        core_.CoreUnaryProteinFunc(std::string(cell_text), request.code, request.options);
+    result.render_info = limited_render_info(cell_text, request.code, request.options);
     return result;
+}
+
+std::string CellRendering::limited_render_info(std::string_view protein, int code,
+                                               const std::string& options) {
+    if (result_limit == 0) {
+        return core_.CoreUnaryProteinFunc(std::string(protein), code, options);
+    }
+    core_.CoreSetResultLimit(static_cast<int>(result_limit));
+    try {
+        std::string render_info = core_.CoreUnaryProteinFunc(std::string(protein), code, options);
+        core_.CoreSetResultLimit(0);
+        return render_info;
+    } catch (...) {
+        core_.CoreSetResultLimit(0);
+        throw;
+    }
+}
+
+void CellRendering::RefuseOversizedPicture(std::string_view cell_text,
+                                           std::string_view format_options) {
+    // No protein text has more residues than bytes.
+    if (result_limit == 0 || cell_text.size() <= result_limit || is_render_info(cell_text) ||
+        is_molfile(cell_text) || !quorvane::client::is_clean_utf8(cell_text)) {
+        return;
+    }
+    RenderInfoRequest request;
+    try {
+        request = request_of(format_options);
+    } catch (const ClientError&) {
+        return;
+    }
+    if (request.code == VNTLDSK_MOLECULE_RENDER_INFO && !request.options.empty()) {
+        return;  // options may shorten it: the molecule render info function has no check then
+    }
+    // The sequence render info is checked as the molecule's is, and made in little time.
+    try {
+        limited_render_info(cell_text, VNTLDSK_SEQUENCE_RENDER_INFO, "");
+    } catch (const std::exception& error) {
+        if (is_result_too_large(error.what())) {
+            std::string reason = error.what();
+            if (reason.starts_with("class ")) {
+                reason.erase(0, 6);
+            }
+            throw ClientError("The picture is not drawn: " + reason);
+        }
+    }
 }
 
 QSize CellRendering::MakeCellPicture(std::string_view cell_text, std::string_view format_options,

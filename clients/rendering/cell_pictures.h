@@ -50,6 +50,13 @@ class CellRendering {
     // format \"XYZ\".") and with the core library's text when it fails.
     CellRenderInfo GetCellRenderInfo(std::string_view cell_text, std::string_view format_options);
 
+    // Throws ClientError at once, before anything is built, when the core library finds the
+    // cell's protein too large for result_limit: the check that the render-info functions make
+    // before their work (for sequence pictures, and molecule pictures without option text).
+    // Whatever else would fail is left for the picture to show; a text no longer than the
+    // limit, render info and a molfile (which the core library does not check) pass at once.
+    void RefuseOversizedPicture(std::string_view cell_text, std::string_view format_options);
+
     // Draws the cell into an SVG file of that name and gives its size in pixels. Any failure
     // writes the error picture instead (and gives its size); throws ClientError only when
     // the error picture cannot be written either.
@@ -61,14 +68,19 @@ class CellRendering {
     // Callers log only while debug_logging is on.
     void LogDebugMessage(std::string_view message);
 
+    // The longest render info the core library is asked to make before it refuses the work
+    // (0: no limit); a spreadsheet sets the limit of its cell functions.
+    std::size_t result_limit = 0;
+
     // Set by the cell renderer's start; nothing here reads debug_drawing.
     bool debug_drawing = false;
     bool debug_logging = false;
     std::string log_file_name;
 
   private:
-    // The picture of render info into the file; throws what prevents it.
-    QSize draw_picture(const CellRenderInfo& cell);
+    // The core library's render info of the protein, refused before the work when it would be
+    // longer than result_limit.
+    std::string limited_render_info(std::string_view protein, int code, const std::string& options);
 
     quorvane::client::CoreLibrary& core_;
     TProteinRenderer sequence_renderer_;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <string>
 
+#include "clients/rendering/cell_renderer.h"
 #include "clients/rendering/render_test_support.h"
 #include "clients/rendering/scaled_font.h"
 #include "clients/shared/client_test_support.h"
@@ -229,6 +230,49 @@ TEST_F(CellPicturesTest, FailuresGiveTheErrorPictureWithTheirReason) {
         EXPECT_GT(red.count, 50);
         EXPECT_LT(red.box.top(), 20);
     }
+}
+
+// With a limit, a picture whose protein has more residues than its render info may have
+// characters is refused by the core library before it is built, as the render-info functions
+// are: when the picture is asked for and when it is drawn. What the check cannot see passes.
+TEST_F(CellPicturesTest, APictureOfAProteinTooLargeForTheLimitIsRefusedBeforeTheWork) {
+    cells_.result_limit = 300;
+    CellRenderer renderer(cells_);
+    const std::string large = "H-" + std::string(400, 'G') + "-OH";
+    const std::string within = "H-" + std::string(290, 'G') + "-OH";
+    const std::string molfile = core_text(within, 1013, "");
+    ASSERT_GT(molfile.size(), 300u);
+    for (const char* options : {"SEQ0", "SEQ1R30", "MOL0", ""}) {
+        SCOPED_TRACE(options);
+        const std::string refusal = client_error_of(
+            [&] { renderer.VANTREL_IMAGE("doc", "big|" + std::string(options), large); });
+        EXPECT_TRUE(refusal.starts_with("The picture is not drawn: quorvane::ResultTooLargeError:"))
+            << refusal;
+        EXPECT_EQ(renderer.GetInvalidatedGuids("doc"), "big\r\n")
+            << "recorded, so that the redraw takes its old picture away";
+        const QString path = picture_path("refused.svg");
+        EXPECT_EQ(cells_.MakeCellPicture(large, options, path), QSize(300, 150));
+        EXPECT_NE(description_of(file_text(path.toStdString())).find("ResultTooLargeError"),
+                  std::string::npos);
+    }
+    struct Passing {
+        std::string text;
+        const char* options;
+    };
+    const Passing passing[] = {
+        {within, "SEQ0"},
+        {within, "MOL0"},
+        {large, "MOL0C"},  // options that may shorten the render info are not checked
+        {large, "XYZ"},    // the picture shows what is wrong
+        {molfile, "MOL0"},
+        {core_text(large, 1014, ""), "SEQ0"},  // render info is drawn as it is
+        {"H-" + std::string(299, 'G') + "-OH", "SEQ0"},
+    };
+    for (const Passing& p : passing) {
+        SCOPED_TRACE(p.text.substr(0, 40) + " / " + p.options);
+        EXPECT_EQ(renderer.VANTREL_IMAGE("doc", "fine|" + std::string(p.options), p.text), p.text);
+    }
+    EXPECT_NE(cells_.MakeCellPicture(within, "SEQ0", picture_path("within.svg")), QSize(300, 150));
 }
 
 TEST_F(CellPicturesTest, RenderInfoThatCannotBeMeasuredGivesTheErrorPictureNotOnePixel) {

@@ -90,6 +90,9 @@ std::string CellRenderer::VANTREL_IMAGE(std::string_view document, std::string_v
     }
     list->second.insert(name);
     timer_.set_invalidation_pending(true);
+    const std::size_t bar = guid.find('|');
+    pictures_.RefuseOversizedPicture(molecule,
+                                     bar == std::string_view::npos ? "" : guid.substr(bar + 1));
     return std::string(molecule);
 }
 

@@ -43,6 +43,8 @@ class CellRenderer {
     void Stop();
 
     // Records the picture as due in the document's list; gives the molecule back unchanged.
+    // A molecule too large for the pictures' limit is refused at once (ClientError), after
+    // the picture is recorded, so that the redraw takes away what the cell showed before.
     std::string VANTREL_IMAGE(std::string_view document, std::string_view guid,
                               std::string_view molecule);
     // Draws the picture into this object's file (one per object, overwritten each time) and

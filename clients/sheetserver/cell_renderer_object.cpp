@@ -151,6 +151,9 @@ class CellRendererObject final : public RendererObject {
 
 std::unique_ptr<RendererObject> make_cell_renderer(RendererEvents events) {
     ensure_picture_application();
+    // A picture takes no protein that its render-info function would refuse before the work.
+    rendering::cell_rendering().result_limit =
+        find_method("VANTREL_MOL_RENDER_INFO")->max_result_utf16;
     return std::make_unique<CellRendererObject>(std::move(events));
 }
 
