@@ -109,14 +109,19 @@ def convert(root, document, out_dir, target, home, timeout=60):
 
 
 class OfficeSession:
-    """A headless office with the profile, driven over UNO through a pipe of its own."""
+    """A headless office with the profile, driven over UNO through a pipe of its own; with
+    display, one with windows on its X11 display plug-in (on the display that DISPLAY names)."""
 
-    def __init__(self, root, home):
+    def __init__(self, root, home, display=False):
         import uno  # only the UNO tests need the bridge
         pipe = "vantrel_test_%d" % os.getpid()
+        environment = office_environment(root, home)
+        if display:
+            environment["SAL_USE_VCLPLUGIN"] = "gen"
+        self.display = display
         self.process = subprocess.Popen(
-            [OFFICE, "--headless", "--norestore", "--invisible"] + office_flags(root) +
-            ["--accept=pipe,name=%s;urp;" % pipe], env=office_environment(root, home))
+            [OFFICE, "--norestore"] + ([] if display else ["--headless", "--invisible"]) +
+            office_flags(root) + ["--accept=pipe,name=%s;urp;" % pipe], env=environment)
         local = uno.getComponentContext()
         resolver = local.ServiceManager.createInstanceWithContext(
             "com.sun.star.bridge.UnoUrlResolver", local)
@@ -138,7 +143,7 @@ class OfficeSession:
     def new_spreadsheet(self):
         from com.sun.star.beans import PropertyValue
         hidden = PropertyValue()  # a shown window needs a display, even headless
-        hidden.Name, hidden.Value = "Hidden", True
+        hidden.Name, hidden.Value = "Hidden", not self.display
         return self.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (hidden,))
 
     def commands_document(self):

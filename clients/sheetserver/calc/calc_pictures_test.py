@@ -1,14 +1,17 @@
 """Cell pictures in real, headless Calc, driven over UNO: a VANTREL_IMAGE formula gets its
-picture as a graphic shape anchored to its own cell, drawn from the server's SVG file.
+picture as a graphic shape anchored to its own cell, drawn from the server's SVG file; a
+workbook whose pictures are drawn again as they were is not modified by it.
 
     calc_pictures_test.py PROFILE_ROOT HOME
 """
 import os
 import sys
+import tempfile
 import time
 import unittest
 
-import uno  # noqa: F401 - makes the com.sun.star modules importable
+import uno
+from com.sun.star.beans import PropertyValue
 from com.sun.star.lang import IndexOutOfBoundsException
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -124,6 +127,40 @@ class CalcPictures(unittest.TestCase):
             self.assertAlmostEqual(shape.Size.Width / shape.Size.Height,
                                    pixels.Width / pixels.Height, delta=0.02 * pixels.Width /
                                    pixels.Height)
+
+    def test_a_reopened_workbook_with_pictures_is_not_modified(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        path = os.path.join(folder.name, "pictures.ods")
+        saved = self.office.new_spreadsheet()
+        sheet = saved.Sheets.getByIndex(0)
+        sheet.getCellRangeByName("A1").setString(PEPTIDE)
+        sheet.getCellRangeByName("B1").setFormula('=VANTREL_IMAGE("kept1|SEQ0";A1)')
+        sheet.getCellRangeByName("B2").setFormula('=VANTREL_IMAGE("kept2|MOL0";A1)')
+        saved.calculate()
+        for name in ("vantrel:kept1", "vantrel:kept2"):
+            self.assertIsNotNone(wait_for(lambda: self.shape_named(sheet, name), complete=True))
+        saved.storeToURL(uno.systemPathToFileUrl(path), ())
+        saved.close(True)
+
+        hidden = PropertyValue()
+        hidden.Name, hidden.Value = "Hidden", True
+        reopened = self.office.desktop.loadComponentFromURL(
+            uno.systemPathToFileUrl(path), "_blank", 0, (hidden,))
+        self.addCleanup(reopened.close, True)
+        # The redraw that draws a later picture has drawn the reopened workbook's again.
+        marker = self.office.new_spreadsheet()
+        self.addCleanup(marker.close, True)
+        marker_sheet = marker.Sheets.getByIndex(0)
+        marker_sheet.getCellRangeByName("A1").setString(PEPTIDE)
+        marker_sheet.getCellRangeByName("B1").setFormula('=VANTREL_IMAGE("marker|SEQ0";A1)')
+        marker.calculate()
+        self.assertIsNotNone(wait_for(lambda: self.shape_named(marker_sheet, "vantrel:marker"),
+                                      complete=True))
+        self.assertFalse(reopened.isModified(), "closing it would ask to save changes")
+        names = [reopened.Sheets.getByIndex(0).DrawPage.getByIndex(i).Name
+                 for i in range(reopened.Sheets.getByIndex(0).DrawPage.Count)]
+        self.assertEqual(sorted(names), ["vantrel:kept1", "vantrel:kept2"])
 
 
 def sizes(shape, cell):

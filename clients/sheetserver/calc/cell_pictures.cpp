@@ -2,6 +2,7 @@
 
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/awt/XCallback.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
@@ -10,8 +11,12 @@
 #include <com/sun/star/drawing/XShapes.hpp>
 #include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/graphic/XGraphicProvider.hpp>
+#include <com/sun/star/io/XInputStream.hpp>
+#include <com/sun/star/io/XOutputStream.hpp>
+#include <com/sun/star/io/XSequenceOutputStream.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/XCellAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
@@ -22,15 +27,17 @@
 #include <com/sun/star/util/XModifyBroadcaster.hpp>
 #include <com/sun/star/util/XModifyListener.hpp>
 #include <cppuhelper/implbase1.hxx>
-#include <osl/file.hxx>
+#include <rtl/ref.hxx>
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <vector>
 
 #include "clients/sheetserver/calc/addin_values.h"
-#include "clients/sheetserver/calc/picture_cells.h"
 #include "clients/sheetserver/cell_renderer_object.h"
 
 namespace quorvane::sheetserver {
@@ -55,6 +62,32 @@ class ChangeListener : public cppu::WeakImplHelper1<css::util::XModifyListener> 
 
   private:
     CellPictures& pictures_;
+};
+
+// Work for the office's main thread; the waiting thread learns when it has run.
+class MainThreadWork : public cppu::WeakImplHelper1<css::awt::XCallback> {
+  public:
+    explicit MainThreadWork(std::function<void()> work) : work_(std::move(work)) {}
+    void SAL_CALL notify(const css::uno::Any&) override {
+        try {
+            work_();
+        } catch (...) {
+            // A document closing meanwhile, say: the next redraw looks again.
+        }
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        finished_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [this] { return done_; });
+    }
+
+  private:
+    std::function<void()> work_;
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    bool done_ = false;
 };
 
 std::string document_key(const Reference<css::beans::XPropertySet>& document) {
@@ -171,10 +204,12 @@ void fit_to_cell(const Reference<css::drawing::XShape>& shape,
     }
 }
 
-// The picture's size in pixels as the office loaded it; the drawn size when it tells none.
+// The picture's proportions as the office loaded it. Not its size in pixels: for a vector
+// picture that asks the office to paint it into a bitmap first, which for a large picture
+// takes seconds and the memory of every pixel.
 BoxSize picture_size(const Reference<css::graphic::XGraphic>& graphic, BoxSize drawn) {
-    const auto pixels = property<css::awt::Size>(graphic, "SizePixel");
-    return pixels.Width > 0 && pixels.Height > 0 ? BoxSize{pixels.Width, pixels.Height} : drawn;
+    const auto size = property<css::awt::Size>(graphic, "Size100thMM");
+    return size.Width > 0 && size.Height > 0 ? BoxSize{size.Width, size.Height} : drawn;
 }
 
 // Every picture of the sheet fitted to its cell as the cell stands now.
@@ -201,11 +236,60 @@ css::beans::PropertyValue property_value(const OUString& name, const css::uno::A
     return result;
 }
 
+css::uno::Sequence<sal_Int8> bytes_of(const std::string& text) {
+    return css::uno::Sequence<sal_Int8>(reinterpret_cast<const sal_Int8*>(text.data()),
+                                        static_cast<sal_Int32>(text.size()));
+}
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.good() && !file.eof()) {
+        throw CallFailed("Cannot read the picture file \"" + path + "\".");
+    }
+    return bytes;
+}
+
+// Whether the graphic is the SVG picture of these bytes: the office keeps an SVG's own text,
+// also through saving and loading a document, and writes it back unchanged.
+bool shows_svg(const Reference<css::uno::XComponentContext>& context,
+               const Reference<css::graphic::XGraphicProvider>& provider,
+               const Reference<css::graphic::XGraphic>& graphic, const std::string& svg) {
+    if (!graphic.is() || property<OUString>(graphic, "MimeType") != "image/svg+xml") {
+        return false;
+    }
+    Reference<css::io::XSequenceOutputStream> written(
+        context->getServiceManager()->createInstanceWithContext(
+            "com.sun.star.io.SequenceOutputStream", context),
+        UNO_QUERY_THROW);
+    const css::beans::PropertyValue store[] = {
+        property_value("OutputStream",
+                       css::uno::Any(Reference<css::io::XOutputStream>(written, UNO_QUERY_THROW))),
+        property_value("MimeType", css::uno::Any(OUString("image/svg+xml")))};
+    provider->storeGraphic(graphic, css::uno::Sequence<css::beans::PropertyValue>(store, 2));
+    const auto bytes = written->getWrittenBytes();
+    return static_cast<std::size_t>(bytes.getLength()) == svg.size() &&
+           std::equal(svg.begin(), svg.end(), reinterpret_cast<const char*>(bytes.getConstArray()));
+}
+
+bool same_cell(const Reference<css::table::XCell>& a, const Reference<css::table::XCell>& b) {
+    Reference<css::sheet::XCellAddressable> first(a, UNO_QUERY), second(b, UNO_QUERY);
+    if (!first.is() || !second.is()) {
+        return false;
+    }
+    const auto x = first->getCellAddress(), y = second->getCellAddress();
+    return x.Sheet == y.Sheet && x.Column == y.Column && x.Row == y.Row;
+}
+
 }  // namespace
 
 CellPictures::CellPictures(const Reference<css::uno::XComponentContext>& context,
                            SharedServer& server)
-    : context_(context), server_(server) {}
+    : context_(context),
+      main_thread_(context->getServiceManager()->createInstanceWithContext(
+                       "com.sun.star.awt.AsyncCallback", context),
+                   UNO_QUERY_THROW),
+      server_(server) {}
 
 OUString CellPictures::image(const Reference<css::beans::XPropertySet>& document,
                              const OUString& name, const OUString& molecule) {
@@ -220,8 +304,15 @@ OUString CellPictures::image(const Reference<css::beans::XPropertySet>& document
         Reference<css::util::XModifyBroadcaster> broadcaster(document, UNO_QUERY_THROW);
         broadcaster->addModifyListener(new ChangeListener(*this));
     }
-    const sheetserver::Value result =
-        server_.invoke(Target::Renderer, dispid::VANTREL_IMAGE, {key, utf8(name), utf8(molecule)});
+    sheetserver::Value result;
+    try {
+        result = server_.invoke(Target::Renderer, dispid::VANTREL_IMAGE,
+                                {key, utf8(name), utf8(molecule)});
+    } catch (const CallFailed&) {
+        // A refused picture is due all the same: its old picture goes.
+        document_changed();
+        throw;
+    }
     server_.invoke(Target::Renderer, dispid::RequestUpdate, {});
     return result_as<OUString>(result);
 }
@@ -241,73 +332,170 @@ void CellPictures::forget(const Reference<css::uno::XInterface>& document) {
     }
 }
 
+bool CellPictures::on_main_thread(const std::function<void()>& work) {
+    rtl::Reference<MainThreadWork> call(new MainThreadWork(work));
+    try {
+        main_thread_->addCallback(Reference<css::awt::XCallback>(call.get()), css::uno::Any());
+    } catch (const css::uno::Exception&) {
+        return false;  // the office is shutting down
+    }
+    call->wait();
+    return true;
+}
+
 void CellPictures::on_event(const std::string& event) {
     if (event.size() < 7 || event.compare(event.size() - 7, 7, " redraw") != 0) {
         return;
     }
-    std::map<std::string, Reference<css::uno::XInterface>> documents;
+    // The due names of each document, asked here: the office is not touched for them.
+    std::map<std::string, std::set<std::string>> due;
     {
         std::lock_guard lock(mutex_);
-        documents = documents_;
+        for (const auto& entry : documents_) {
+            due[entry.first];
+        }
     }
-    for (const auto& [key, document] : documents) {
+    for (auto& [key, names] : due) {
         try {
-            redraw(key, document);
+            const auto listing =
+                server_.invoke(Target::Renderer, dispid::GetInvalidatedGuids, {key});
+            const auto* text = std::get_if<std::string>(&listing);
+            names = due_names(text != nullptr ? *text : "");
+        } catch (const CallFailed&) {
+            // Fitted to their cells only, this time.
+        }
+    }
+    std::vector<Drawing> drawings;
+    if (!on_main_thread([&] { drawings = find_due(due); }) || drawings.empty()) {
+        return;
+    }
+    for (Drawing& drawing : drawings) {
+        draw(drawing);
+    }
+    on_main_thread([&] {
+        for (const Drawing& drawing : drawings) {
+            try {
+                place(drawing);
+            } catch (const css::uno::Exception&) {
+                // Its document closing meanwhile; the others go on.
+            }
+        }
+        due_cells_.clear();
+    });
+}
+
+std::vector<CellPictures::Drawing> CellPictures::find_due(
+    const std::map<std::string, std::set<std::string>>& due) {
+    due_cells_.clear();
+    std::vector<Drawing> drawings;
+    for (const auto& [key, names] : due) {
+        Reference<css::uno::XInterface> document;
+        {
+            std::lock_guard lock(mutex_);
+            const auto found = documents_.find(key);
+            if (found != documents_.end()) {
+                document = found->second;
+            }
+        }
+        if (!document.is()) {
+            continue;
+        }
+        try {
+            for (const SheetPage& sheet : sheets_of(document)) {
+                for (const PictureCell& found :
+                     names.empty() ? std::vector<PictureCell>() : picture_cells(sheet.sheet)) {
+                    const std::string name = picture_name(found.argument);
+                    if (names.count(lower(name)) == 0) {
+                        continue;
+                    }
+                    if (found.cell->getError() != 0) {
+                        // A failing cell shows no picture, nor the one of what it held before.
+                        const auto shape = shape_named(sheet.page, kShapePrefix + from_utf8(name));
+                        if (shape.is()) {
+                            sheet.page->remove(shape);
+                        }
+                        continue;
+                    }
+                    Drawing drawing;
+                    drawing.cell = due_cells_.size();
+                    drawing.key = key;
+                    drawing.argument = found.argument;
+                    drawing.text = cell_text(found.cell);
+                    drawings.push_back(std::move(drawing));
+                    due_cells_.push_back({document, sheet.page, found.cell});
+                }
+                refit(sheet.page);
+            }
         } catch (const css::uno::Exception&) {
             // A document closing meanwhile; its pictures go with it.
         }
     }
+    return drawings;
 }
 
-void CellPictures::redraw(const std::string& key, const Reference<css::uno::XInterface>& document) {
-    const auto listing = server_.invoke(Target::Renderer, dispid::GetInvalidatedGuids, {key});
-    const auto* text = std::get_if<std::string>(&listing);
-    const std::set<std::string> due = due_names(text != nullptr ? *text : "");
-    for (const SheetPage& sheet : sheets_of(document)) {
-        if (!due.empty()) {
-            for (const PictureCell& found : picture_cells(sheet.sheet)) {
-                if (due.count(lower(picture_name(found.argument))) != 0) {
-                    place(key, document, sheet.page, found);
-                }
-            }
-        }
-        refit(sheet.page);
+void CellPictures::draw(Drawing& drawing) {
+    try {
+        const std::string file = std::get<std::string>(server_.invoke(
+            Target::Renderer, dispid::GetCellGraphicsMaxRes,
+            {drawing.key, drawing.argument, drawing.text, picture_options(drawing.argument)}));
+        drawing.size = {std::get<std::int32_t>(server_.output(Target::Renderer, 1)),
+                        std::get<std::int32_t>(server_.output(Target::Renderer, 2))};
+        // Read now: the renderer draws its next picture into the same file.
+        drawing.svg = file_bytes(file);
+        drawing.drawn = true;
+    } catch (const CallFailed&) {
+        // Not drawn this time; it stays due.
+    } catch (const std::bad_variant_access&) {
     }
 }
 
-void CellPictures::place(const std::string& key, const Reference<css::uno::XInterface>& document,
-                         const Reference<css::drawing::XShapes>& page, const PictureCell& found) {
-    const std::string file = std::get<std::string>(server_.invoke(
-        Target::Renderer, dispid::GetCellGraphicsMaxRes,
-        {key, found.argument, cell_text(found.cell), picture_options(found.argument)}));
-    const BoxSize drawn{std::get<std::int32_t>(server_.output(Target::Renderer, 1)),
-                        std::get<std::int32_t>(server_.output(Target::Renderer, 2))};
-    OUString url;
-    osl::FileBase::getFileURLFromSystemPath(from_utf8(file), url);
-    const css::beans::PropertyValue load[] = {property_value("URL", css::uno::Any(url)),
-                                              property_value("LoadAsLink", css::uno::Any(false))};
+void CellPictures::place(const Drawing& drawing) {
+    if (!drawing.drawn) {
+        return;
+    }
+    const DueCell& due = due_cells_.at(drawing.cell);
     Reference<css::graphic::XGraphicProvider> provider(
         context_->getServiceManager()->createInstanceWithContext(
             "com.sun.star.graphic.GraphicProvider", context_),
         UNO_QUERY_THROW);
-    const auto graphic =
-        provider->queryGraphic(css::uno::Sequence<css::beans::PropertyValue>(load, 2));
-
-    const OUString shape_name = kShapePrefix + from_utf8(picture_name(found.argument));
+    const OUString shape_name = kShapePrefix + from_utf8(picture_name(drawing.argument));
     // A picture drawn again keeps its shape; only a new one gets a shape of its own.
-    Reference<css::drawing::XShape> shape = shape_named(page, shape_name);
-    if (!shape.is()) {
-        Reference<css::lang::XMultiServiceFactory> factory(document, UNO_QUERY_THROW);
+    Reference<css::drawing::XShape> shape = shape_named(due.page, shape_name);
+    const bool known = shape.is();
+    if (!known) {
+        Reference<css::lang::XMultiServiceFactory> factory(due.document, UNO_QUERY_THROW);
         shape.set(factory->createInstance("com.sun.star.drawing.GraphicObjectShape"),
                   UNO_QUERY_THROW);
-        page->add(shape);
+        due.page->add(shape);
     }
     Reference<css::beans::XPropertySet> properties(shape, UNO_QUERY_THROW);
-    properties->setPropertyValue("Graphic", css::uno::Any(graphic));
-    properties->setPropertyValue("Anchor", css::uno::Any(found.cell));
-    fit_to_cell(shape, found.cell, picture_size(graphic, drawn));
-    // Last: a shape found by its name is complete.
-    Reference<css::container::XNamed>(shape, UNO_QUERY_THROW)->setName(shape_name);
+    // Only what differs is set, so that a picture that is right already changes nothing.
+    if (!known ||
+        !shows_svg(context_, provider,
+                   property<Reference<css::graphic::XGraphic>>(shape, "Graphic"), drawing.svg)) {
+        const css::uno::Any bytes(bytes_of(drawing.svg));
+        const Reference<css::io::XInputStream> stream(
+            context_->getServiceManager()->createInstanceWithArgumentsAndContext(
+                "com.sun.star.io.SequenceInputStream", css::uno::Sequence<css::uno::Any>(&bytes, 1),
+                context_),
+            UNO_QUERY_THROW);
+        const css::beans::PropertyValue load[] = {
+            property_value("InputStream", css::uno::Any(stream))};
+        properties->setPropertyValue("Graphic",
+                                     css::uno::Any(provider->queryGraphic(
+                                         css::uno::Sequence<css::beans::PropertyValue>(load, 1))));
+    }
+    if (!known || !same_cell(property<Reference<css::table::XCell>>(shape, "Anchor"), due.cell)) {
+        properties->setPropertyValue("Anchor", css::uno::Any(due.cell));
+    }
+    // Measured as the refit measures it, so that the refit finds it fitted.
+    fit_to_cell(
+        shape, due.cell,
+        picture_size(property<Reference<css::graphic::XGraphic>>(shape, "Graphic"), drawing.size));
+    if (!known) {
+        // Last: a shape found by its name is complete.
+        Reference<css::container::XNamed>(shape, UNO_QUERY_THROW)->setName(shape_name);
+    }
 }
 
 }  // namespace quorvane::sheetserver

@@ -6,19 +6,30 @@
 // due pictures are drawn then, and every picture whose cell changed its size is fitted to the
 // cell again.
 //
+// The redraw runs in turns between the server's event thread and the office's main thread:
+// the office is touched only on its main thread (a callback through css::awt::AsyncCallback,
+// run with the office's lock held), while the server draws on the event thread, so that Calc
+// goes on meanwhile. A picture drawn again that is the one the shape shows already is left as
+// it is, so that redrawing a loaded document does not mark it modified.
+//
 // A Calc add-in function is given its document but not its cell, so the redraw finds the
 // cells by their formulas: the picture name is the formula's first argument, a text or a cell.
 
+#include <com/sun/star/awt/XRequestCallback.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/drawing/XShapes.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 
+#include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "clients/sheetserver/calc/picture_cells.h"
 #include "clients/sheetserver/calc/shared_server.h"
 
 namespace quorvane::sheetserver {
@@ -39,7 +50,8 @@ class CellPictures {
     CellPictures(const css::uno::Reference<css::uno::XComponentContext>& context,
                  SharedServer& server);
 
-    // The worksheet function: records the picture as due and gives back the molecule.
+    // The worksheet function, on the thread that calculates: records the picture as due and
+    // gives back the molecule.
     rtl::OUString image(const css::uno::Reference<css::beans::XPropertySet>& document,
                         const rtl::OUString& name, const rtl::OUString& molecule);
     // A renderer event ("<object> redraw"), on the server's event thread.
@@ -49,14 +61,34 @@ class CellPictures {
     void forget(const css::uno::Reference<css::uno::XInterface>& document);
 
   private:
-    void redraw(const std::string& key, const css::uno::Reference<css::uno::XInterface>& document);
-    void place(const std::string& key, const css::uno::Reference<css::uno::XInterface>& document,
-               const css::uno::Reference<css::drawing::XShapes>& page, const PictureCell& found);
+    // A due picture on its way: found on the main thread, drawn on the event thread.
+    struct Drawing {
+        std::size_t cell = 0;  // in due_cells_
+        std::string key, argument, text;
+        bool drawn = false;
+        BoxSize size{1, 1};
+        std::string svg;
+    };
+    // What the office holds of a due picture; used and released on the main thread only.
+    struct DueCell {
+        css::uno::Reference<css::uno::XInterface> document;
+        css::uno::Reference<css::drawing::XShapes> page;
+        css::uno::Reference<css::table::XCell> cell;
+    };
+
+    // Runs the work on the office's main thread and waits for it; false when the office
+    // would not take it.
+    bool on_main_thread(const std::function<void()>& work);
+    std::vector<Drawing> find_due(const std::map<std::string, std::set<std::string>>& due);
+    void draw(Drawing& drawing);
+    void place(const Drawing& drawing);
 
     css::uno::Reference<css::uno::XComponentContext> context_;
+    css::uno::Reference<css::awt::XRequestCallback> main_thread_;
     SharedServer& server_;
     std::mutex mutex_;  // guards documents_ only; never held during a call out
     std::map<std::string, css::uno::Reference<css::uno::XInterface>> documents_;
+    std::vector<DueCell> due_cells_;  // main thread only
 };
 
 }  // namespace quorvane::sheetserver
