@@ -34,6 +34,12 @@ struct SharedServer::Connection {
 
 namespace {
 
+// The server ended before it answered the request.
+class ServerStopped : public CallFailed {
+  public:
+    using CallFailed::CallFailed;
+};
+
 std::string text_of(const Value& value) {
     const auto* text = std::get_if<std::string>(&value);
     return text != nullptr ? *text : std::string("The server gave no reason.");
@@ -61,10 +67,17 @@ SharedServer::~SharedServer() {
     drop_connection(false);
 }
 
-Value SharedServer::invoke(Target target, std::int32_t dispid, std::vector<Value> arguments) {
+Value SharedServer::invoke(Target target, std::int32_t dispid,
+                           const std::vector<Value>& arguments) {
     std::lock_guard lock(call_mutex_);
+    try {
+        const std::uint32_t id = object(target);
+        return result_of({RequestKind::Invoke, id, dispid, arguments});
+    } catch (const ServerStopped&) {
+        // Once more, of a new server.
+    }
     const std::uint32_t id = object(target);
-    return result_of({RequestKind::Invoke, id, dispid, std::move(arguments)});
+    return result_of({RequestKind::Invoke, id, dispid, arguments});
 }
 
 Value SharedServer::output(Target target, std::int32_t index) {
@@ -218,8 +231,8 @@ Reply SharedServer::exchange(const Request& request) {
     } catch (const std::exception& error) {
         const std::string reason = error.what();
         drop_connection(true);
-        throw CallFailed("The Vantrel functions server stopped (" + reason +
-                         "); the next call starts it again.");
+        throw ServerStopped("The Vantrel functions server stopped (" + reason +
+                            "); the next call starts it again.");
     }
 }
 

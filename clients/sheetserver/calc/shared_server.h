@@ -1,8 +1,9 @@
 #pragma once
 // The one functions server of a Calc process, shared by the worksheet functions, the cell
 // pictures and the menu commands: a VantrelComServer process of its own, so that a fault in
-// the core library cannot take Calc down, started on the first call. A call during which the
-// server dies fails; the next call starts a new one.
+// the core library cannot take Calc down, started on the first call. A call that finds the
+// server gone before it answered (it ended while the office was idle, say) starts a new one
+// and is asked once more; a call that the new server fails too fails.
 //
 // Calls from several threads take turns. Until a cell renderer exists the caller reads its
 // own reply; from then on, since the renderer's events come unasked, a reader thread takes
@@ -68,14 +69,15 @@ class SharedServer {
 
     // The method's result; throws CallFailed.
     sheetserver::Value invoke(Target target, std::int32_t dispid,
-                              std::vector<sheetserver::Value> arguments);
+                              const std::vector<sheetserver::Value>& arguments);
     // The answers to many questions asked as one stream: every request is written before the
     // replies are read, so the server answers one after another without waiting for the caller.
     // A question the server could not answer (one it refused, or all from where it stopped)
     // has none; such a question fails the same way again only when asked through invoke().
     std::vector<std::optional<Answer>> invoke_all(Target target,
                                                   const std::vector<Question>& questions);
-    // An output parameter of the target's latest successful call.
+    // An output parameter of the target's latest successful call; not asked again, since a
+    // new server has made no call.
     sheetserver::Value output(Target target, std::int32_t index);
     // Starts the server on a thread of its own and has it answer the method (one without
     // arguments that loads the core library), so that the start overlaps with the office's

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -25,6 +26,22 @@ Launch test_server() {
     return {VANTREL_COM_SERVER,
             {std::string("VANTREL_FOR_SPREADSHEETS_5_HOME=") + VANTREL_CLIENT_TEST_HOME},
             VANTREL_CLIENT_TEST_HOME};
+}
+
+// Until the process has ended (a zombie, which its parent, the client, reaps).
+void wait_until_ended(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t end = line.rfind(')');
+        if (end == std::string::npos || line.compare(end + 1, 3, " Z ") == 0) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    FAIL() << "process " << pid << " did not end";
 }
 
 std::string failure_of(SharedServer& server, std::int32_t method, std::vector<Value> arguments) {
@@ -113,9 +130,9 @@ TEST(SharedServer, AStreamToAServerThatDiedLeavesItsQuestionsUnanswered) {
     EXPECT_NE(server.process_id(), first);
 }
 
-// The server dies between two calls (or during one): that call fails, the next one starts a
-// new server and answers.
-TEST(SharedServer, AServerThatDiedCostsOneCall) {
+// A server that died between two calls (while the office was idle) costs no call: the next
+// one finds it gone before it answered, starts a new server and is answered by it.
+TEST(SharedServer, AServerThatDiedIsReplacedForTheNextCall) {
     for (const bool with_renderer : {false, true}) {
         SCOPED_TRACE(with_renderer ? "with a cell renderer" : "functions only");
         SharedServer server(test_server, [](const std::string&) {});
@@ -125,24 +142,31 @@ TEST(SharedServer, AServerThatDiedCostsOneCall) {
         }
         const pid_t first = server.process_id();
         ASSERT_EQ(kill(first, SIGKILL), 0);
-        const std::string failure = failure_of(server, kMwMono, {kPeptide});
-        EXPECT_NE(failure.find("stopped"), std::string::npos) << failure;
+        wait_until_ended(first);
         EXPECT_EQ(server.invoke(Target::Functions, kMwMono, {kPeptide}), mass);
         EXPECT_NE(server.process_id(), first);
+        EXPECT_EQ(server.starts(), 2u);
+        if (with_renderer) {
+            EXPECT_EQ(
+                server.invoke(Target::Renderer, dispid::VANTREL_IMAGE, {"doc"s, "pep"s, kPeptide}),
+                Value{kPeptide});
+        }
     }
 }
 
-// A call whose frame is larger than the server takes ends that server's session: the call
-// fails, and the next call is answered by a new server.
-TEST(SharedServer, ACallTooLargeForTheServerCostsThatCallOnly) {
+// A call whose frame is larger than the server takes ends that server's session, and the new
+// server's too: the call is asked twice, then fails; the next call is answered by a third.
+TEST(SharedServer, ACallThatEndsTheNewServerTooFails) {
     SharedServer server(test_server, nullptr);
     const Value mass = server.invoke(Target::Functions, kMwMono, {kPeptide});
     const pid_t first = server.process_id();
     const std::string huge(sheetserver::kMaxMessageBytes, 'A');
     const std::string failure = failure_of(server, kMwMono, {huge});
     EXPECT_NE(failure.find("stopped"), std::string::npos) << failure;
+    EXPECT_EQ(server.starts(), 2u) << "asked of one new server, not more";
     EXPECT_EQ(server.invoke(Target::Functions, kMwMono, {kPeptide}), mass);
     EXPECT_NE(server.process_id(), first);
+    EXPECT_EQ(server.starts(), 3u);
 }
 
 // Started while the office loads a document, the server is the one the first call finds.
