@@ -249,9 +249,11 @@ class VantrelFunctions
         const MethodSpec* method = worksheet_method(name);
         return method != nullptr ? from_utf8(method->help) : OUString();
     }
+    // With blanks for underscores: the GTK display plug-in takes "_" in a label for the mark
+    // of a keyboard shortcut and shows "result_format" as "resultformat".
     OUString SAL_CALL getDisplayArgumentName(const OUString& name, sal_Int32 position) override {
         const auto* parameter = worksheet_parameter(name, position);
-        return parameter != nullptr ? from_utf8(parameter->name) : OUString();
+        return parameter != nullptr ? from_utf8(parameter->name).replace('_', ' ') : OUString();
     }
     OUString SAL_CALL getArgumentDescription(const OUString& name, sal_Int32 position) override {
         const auto* parameter = worksheet_parameter(name, position);

@@ -1,8 +1,8 @@
 """Failing cells in real, headless Calc, driven over UNO: the menu's "Why did this cell fail?"
-tells the server's reason for the current cell (here written to the file that the command's
-second line names, as a script asks for it), without touching the document's undo list or
-modified state; a server that dies costs one error value, after which the cell computes
-again; and a cell calculated again after the modification database changed gives the new
+tells the server's reason for the current cell, or for the failing cell its error comes from
+(here written to the file that the command's second line names, as a script asks for it),
+without touching the document's undo list or modified state; a server that died while Calc
+was idle is replaced for the next call, which costs no error value; and a cell calculated again after the modification database changed gives the new
 database's answer, not one the add-in kept from before. A molfile longer than a cell holds
 is a text saying so, not an error value. The office works in a home of the test's own, with a
 copy of the database.
@@ -96,6 +96,14 @@ class CellErrors(unittest.TestCase):
             ("A4", '=VANTREL_FORMULA("H-AG-OH")', "Sheet1.A4: ", "without error"),
             ("A5", "=1/0", "Sheet1.A5: Err:532", "comes from Calc"),
             ("A6", None, "Sheet1.A6 holds no formula.", ""),
+            ("A7", '=VANTREL_AS_FASTA("H-ACDE-OH.H-KLM-OH")', "Sheet1.A7: quorvane::",
+             "FASTA cannot state"),
+            # Calc passes an argument's error on without calling the function: the reason is
+            # the failing cell's it comes from, directly or through other cells.
+            ("A8", "=VANTREL_MW_MONO(A7)", "Sheet1.A8: Err:502 comes from Sheet1.A7: quorvane::",
+             "FASTA cannot state"),
+            ("A9", '=VANTREL_FORMULA(A8&"")', "Sheet1.A9: Err:502 comes from Sheet1.A7: ",
+             "FASTA cannot state"),
         ]
         for cell, formula, start, reason in cases:
             with self.subTest(cell=cell, formula=formula):
@@ -134,7 +142,7 @@ class CellErrors(unittest.TestCase):
         self.document.getCurrentController().select(target)
         self.commands.trigger("why_failed")
 
-    def test_a_server_that_dies_costs_one_error_value(self):
+    def test_a_server_that_died_while_calc_was_idle_costs_no_error_value(self):
         cell = self.sheet.getCellRangeByName("D1")
         cell.setFormula('=VANTREL_MW_MONO("H-CYIQNCPLG-OH")')
         self.assertEqual(cell.getError(), 0)
@@ -146,14 +154,13 @@ class CellErrors(unittest.TestCase):
                 time.monotonic() < deadline:
             time.sleep(0.05)
 
-        # The next call that the server must answer meets the ended server: one error value,
-        # with its reason; the one after it starts a new server.
-        self.assertIn("stopped", self.why("D1", '=VANTREL_MW_MONO("H-AG-OH")'))
-        self.assertEqual(cell.getError(), 502)
+        # The next call finds the server gone before it answered: a new server answers it.
         cell.setFormula('=VANTREL_MW_MONO("H-AG-OH")')
         self.assertEqual(cell.getError(), 0)
         self.assertAlmostEqual(cell.getValue(), 146.069142, places=5)  # Ala-Gly, as RDKit has it
-        self.assertNotIn(servers[0], descendants_named(self.office.process.pid, SERVER_NAME))
+        replaced = descendants_named(self.office.process.pid, SERVER_NAME)
+        self.assertEqual(len(replaced), 1)
+        self.assertNotEqual(replaced[0], servers[0])
 
     def test_a_changed_database_gives_new_answers(self):
         cell = self.sheet.getCellRangeByName("E1")

@@ -57,6 +57,8 @@ class CalcCommands(unittest.TestCase):
 
         self.commands.trigger("import_sd\n" + path)
         imported = self.document.Sheets.getByName("peptides")
+        self.assertEqual(self.document.getCurrentController().getActiveSheet().Name, "peptides",
+                         "the user is taken to the imported sheet")
         rows = imported.getCellRangeByName("A1:C3").getDataArray()
         self.assertEqual(rows[0], ("Structure", "ID", "Mass"))
         self.assertEqual([row[1] for row in rows[1:]], ["oxytocin", "dipeptide"])

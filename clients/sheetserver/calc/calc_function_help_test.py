@@ -1,6 +1,7 @@
 """The Function Wizard's texts in real, headless Calc: for every worksheet function of the
 add-in, the name, description and arguments that Calc's function descriptions give (what the
-wizard shows) must be the method table's, as the server lists it.
+wizard shows) must be the method table's, as the server lists it, argument names with blanks
+for underscores.
 
     calc_function_help_test.py PROFILE_ROOT SERVER HOME
 """
@@ -62,8 +63,11 @@ class FunctionWizardTexts(unittest.TestCase):
                 self.assertIsNotNone(shown, "not in the wizard")
                 self.assertEqual(shown["Description"], method["help"])
                 arguments = [(a.Name, a.Description, a.IsOptional) for a in shown["Arguments"] or ()]
-                self.assertEqual(arguments, [(p["name"], p["help"], p["optional"])
-                                             for p in method["parameters"]])
+                # Blanks for underscores, which GTK's labels take for shortcut marks.
+                self.assertEqual(arguments, [(p["name"].replace("_", " "), p["help"],
+                                              p["optional"]) for p in method["parameters"]])
+                for argument in arguments:
+                    self.assertNotIn("_", argument[0])
 
 
 if __name__ == "__main__":

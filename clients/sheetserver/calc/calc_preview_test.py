@@ -83,8 +83,7 @@ class PreviewCell(unittest.TestCase):
             time.sleep(0.05)
         new = sorted(set(self.calls()) - before)
         self.assertEqual(len(new), 1, "one start of the preview window")
-        with open(os.path.join(os.path.dirname(self.fake), new[0]), encoding="utf-8") as call:
-            arguments = call.read().splitlines()
+        arguments = self.arguments_of(new[0])
         self.assertEqual(len(arguments), 1, arguments)
         with open(arguments[0], "rb") as preview:
             text = preview.read().decode("utf-8")
@@ -113,6 +112,19 @@ class PreviewCell(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertTrue(error.startswith("class "), error)
         self.assertEqual(lines, [error[len("class "):], "", "", "", ""])
+
+    def test_the_window_closes_with_the_office(self):
+        # Named to run last in its class: it ends the office.
+        self.preview("B2")
+        before = set(self.calls())
+        self.office.close()
+        closing = [name for name in set(self.calls()) - before
+                   if self.arguments_of(name) == ["/CLOSE"]]
+        self.assertEqual(len(closing), 1, "the office's end tells the window to close")
+
+    def arguments_of(self, call):
+        with open(os.path.join(os.path.dirname(self.fake), call), encoding="utf-8") as made:
+            return made.read().splitlines()
 
 
 class PrivateFolder(unittest.TestCase):

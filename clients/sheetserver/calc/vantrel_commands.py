@@ -69,8 +69,7 @@ class Commands(unohelper.Base, XJobExecutor, XServiceInfo):
             self.tell(document, name, message, "" if kind else file_name)
 
     def desktop(self):
-        return self.context.ServiceManager.createInstanceWithContext(
-            "com.sun.star.frame.Desktop", self.context)
+        return desktop_of(self.context)
 
     def choose_file(self, saving, kind):
         template = uno.getConstantByName(
@@ -144,6 +143,7 @@ def import_sd(server, document, file_name):
     rows = [header] + [[record.get(name, "") for name in header] for record in records]
     cells = sheet.getCellRangeByPosition(0, 0, len(header) - 1, len(rows) - 1)
     cells.setDataArray(tuple(tuple(row) for row in rows))
+    document.getCurrentController().setActiveSheet(sheet)
     if refused:
         return "%d of the records of %s could not be read and were left out:\n%s" % (
             len(refused), file_name, "\n".join(refused))
@@ -258,8 +258,15 @@ def preview(server, document, _file_name):
     info = vantrel_preview.cell_info(cell.getSpreadsheet(), address.Column, address.Row)
     path = vantrel_preview.write_preview_file(server, info, cell.getString())
     home = server.home_folder()
-    vantrel_preview.start_preview_window(vantrel_calc_server.preview_program(home), path,
-                                         vantrel_calc_server.program_environment(home))
+    program = vantrel_calc_server.preview_program(home)
+    environment = vantrel_calc_server.program_environment(home)
+    vantrel_preview.start_preview_window(program, path, environment)
+    vantrel_preview.close_with_office(desktop_of(server.context), program, environment)
+
+
+def desktop_of(context):
+    return context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop",
+                                                            context)
 
 
 WHY_FAILED_TITLE = "Why did this cell fail?"
@@ -267,33 +274,75 @@ WHY_FAILED_TITLE = "Why did this cell fail?"
 
 def why_failed(server, document, _file_name):
     """The cell's formula calculated again, and the reason the latest failing Vantrel function
-    gave for it. Calculating again changes neither the document's undo list nor its
-    modified state."""
+    gave for it; for an error that Calc passed on from an argument, the cell it comes from and
+    its reason. Calculating again changes neither the document's undo list nor its modified
+    state."""
     cell = current_cell(document)
-    address = cell.getCellAddress()
-    where = "%s.%s%d" % (cell.getSpreadsheet().getName(),
-                         vantrel_preview.column_letters(address.Column), address.Row + 1)
-    formula = cell.getFormula()
-    if not formula.startswith("="):
+    where = cell_name(cell)
+    if not cell.getFormula().startswith("="):
         return "%s holds no formula." % where
+    error, reason = calculate_again(server, document, cell)
+    if error == 0:
+        return "%s: the formula gives a value without error." % where
+    if reason:
+        return "%s: %s" % (where, reason)
+    source = failing_precedent(server, document, cell)
+    if source:
+        return "%s: Err:%d comes from %s: %s" % (where, error, source[0], source[1])
+    return ("%s: Err:%d comes from Calc, not from a Vantrel function (see Calc's help on "
+            "error codes)." % (where, error))
+
+
+def cell_name(cell):
+    address = cell.getCellAddress()
+    return "%s.%s%d" % (cell.getSpreadsheet().getName(),
+                        vantrel_preview.column_letters(address.Column), address.Row + 1)
+
+
+def calculate_again(server, document, cell):
+    """The cell's error code with its formula calculated again, and the reason the Vantrel
+    function that failed gave; the document's undo list and modified state stay."""
     undo = document.getUndoManager()
     was_modified = document.isModified()
     server.clear_latest_error()
     undo.lock()
     try:
-        cell.setFormula(formula)
+        cell.setFormula(cell.getFormula())
         error = cell.getError()
     finally:
         undo.unlock()
         if not was_modified:
             document.setModified(False)
-    if error == 0:
-        return "%s: the formula gives a value without error." % where
-    reason = server.latest_error()
-    if reason:
-        return "%s: %s" % (where, reason)
-    return ("%s: Err:%d comes from Calc, not from a Vantrel function (see Calc's help on "
-            "error codes)." % (where, error))
+    return error, server.latest_error()
+
+
+# The most failing cells looked at for the one an error comes from.
+PRECEDENTS_LOOKED_AT = 200
+
+
+def failing_precedent(server, document, cell):
+    """The name of the nearest failing cell that the cell's formula reads, directly or through
+    other failing cells, whose Vantrel function gave a reason, and that reason; None when no
+    such cell is found (Calc passes an argument's error on without calling the function)."""
+    seen = {cell_name(cell)}
+    waiting = [cell]
+    while waiting and len(seen) <= PRECEDENTS_LOOKED_AT:
+        current = waiting.pop(0)
+        for ranges in current.queryPrecedents(False).getRangeAddresses():
+            sheet = document.Sheets.getByIndex(ranges.Sheet)
+            for row in range(ranges.StartRow, ranges.EndRow + 1):
+                for column in range(ranges.StartColumn, ranges.EndColumn + 1):
+                    precedent = sheet.getCellByPosition(column, row)
+                    name = cell_name(precedent)
+                    if name in seen or precedent.getError() == 0 or \
+                            not precedent.getFormula().startswith("="):
+                        continue
+                    seen.add(name)
+                    _, reason = calculate_again(server, document, precedent)
+                    if reason:
+                        return name, reason
+                    waiting.append(precedent)
+    return None
 
 
 def cell_text(value):

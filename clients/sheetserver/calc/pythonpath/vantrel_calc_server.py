@@ -14,6 +14,7 @@ class CommandFailed(Exception):
 
 class Server:
     def __init__(self, context):
+        self.context = context
         self.service = context.ServiceManager.createInstanceWithContext(SERVICE, context)
         if self.service is None:
             raise CommandFailed("The Vantrel add-in's component is not installed.")

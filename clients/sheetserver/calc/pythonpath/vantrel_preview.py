@@ -1,11 +1,15 @@
 """The menu's Preview Cell: the current cell's protein written as a preview file by the
 server, and the preview window started on it. The file has one name per user, so a second
-start, which only tells the running window to read its own file again, shows the new cell."""
+start, which only tells the running window to read its own file again, shows the new cell.
+The window closes when the office ends."""
 import os
 import stat
 import subprocess
 import tempfile
 import threading
+
+import unohelper
+from com.sun.star.frame import XTerminateListener
 
 from vantrel_calc_server import CommandFailed
 
@@ -84,6 +88,41 @@ def start_preview_window(program, path, environment):
     except OSError as error:
         raise PreviewFailed('The preview window cannot be started: %s' % error) from None
     threading.Thread(target=process.wait, daemon=True).start()
+
+
+class WindowCloser(unohelper.Base, XTerminateListener):
+    """Closes the preview window when the office ends: a start with "/CLOSE" tells the running
+    window to close."""
+
+    def __init__(self, program, environment):
+        self.program, self.environment = program, environment
+
+    def queryTermination(self, _event):
+        pass
+
+    def notifyTermination(self, _event):
+        try:
+            subprocess.run([self.program, "/CLOSE"], env=self.environment,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=10, check=False)
+        except (OSError, subprocess.SubprocessError):
+            pass  # a window that cannot be reached is not one of this office's
+
+    def disposing(self, _event):
+        pass
+
+
+_closer = None
+
+
+def close_with_office(desktop, program, environment):
+    """Once an office has started the window, its end closes the window too."""
+    global _closer
+    if _closer is None:
+        _closer = WindowCloser(program, environment)
+        desktop.addTerminateListener(_closer)
+    else:
+        _closer.program, _closer.environment = program, environment
 
 
 def column_letters(column):
