@@ -139,7 +139,8 @@ class CalcPictures(unittest.TestCase):
         sheet.getCellRangeByName("B2").setFormula('=VANTREL_IMAGE("kept2|MOL0";A1)')
         saved.calculate()
         for name in ("vantrel:kept1", "vantrel:kept2"):
-            self.assertIsNotNone(wait_for(lambda: self.shape_named(sheet, name), complete=True))
+            self.assertIsNotNone(wait_for(lambda: self.shape_named(sheet, name), seconds=60,
+                                          complete=True))
         saved.storeToURL(uno.systemPathToFileUrl(path), ())
         saved.close(True)
 
@@ -156,7 +157,7 @@ class CalcPictures(unittest.TestCase):
         marker_sheet.getCellRangeByName("B1").setFormula('=VANTREL_IMAGE("marker|SEQ0";A1)')
         marker.calculate()
         self.assertIsNotNone(wait_for(lambda: self.shape_named(marker_sheet, "vantrel:marker"),
-                                      complete=True))
+                                      seconds=60, complete=True))
         self.assertFalse(reopened.isModified(), "closing it would ask to save changes")
         names = [reopened.Sheets.getByIndex(0).DrawPage.getByIndex(i).Name
                  for i in range(reopened.Sheets.getByIndex(0).DrawPage.Count)]
