@@ -21,7 +21,9 @@ using quorvane::editor::TMainForm;
 
 // Lets the timers of the window run out: the caret label and the pictures.
 void settle(TMainForm& form) {
-    QTest::qWaitFor([&form] { return !form.UpdateRenderingsTimer()->isActive(); }, 10000);
+    if (!QTest::qWaitFor([&form] { return !form.UpdateRenderingsTimer()->isActive(); }, 10000)) {
+        std::fprintf(stderr, "show_editor_window: the pictures were not drawn in time\n");
+    }
     QTest::qWait(200);
 }
 
