@@ -1,5 +1,6 @@
 #include "clients/setup/calc_extension.h"
 
+#include "clients/setup/install_utils.h"
 #include "clients/setup/program_output.h"
 #include "clients/shared/client_error.h"
 
@@ -67,10 +68,9 @@ void RegisterCalcExtension(const Unopkg& unopkg, const std::string& extension, b
         RemoveCalcExtension(unopkg, shared, ignored);
     }
     throw client::ClientError("Unable to register the Vantrel Calc add-in: " +
-                              (succeeded(added)
-                                   ? std::string("it is not listed by unopkg afterwards")
-                                   : failure_text(added)) +
-                              ".");
+                              EndSentence(succeeded(added)
+                                              ? std::string("it is not listed by unopkg afterwards")
+                                              : failure_text(added)));
 }
 
 void RemoveCalcExtension(const Unopkg& unopkg, bool shared, std::vector<std::string>& warnings) {
@@ -80,9 +80,9 @@ void RemoveCalcExtension(const Unopkg& unopkg, bool shared, std::vector<std::str
     const ProgramOutput removed = run_unopkg(unopkg, "remove", shared, {kCalcExtensionFile});
     if (!succeeded(removed) || IsCalcExtensionListed(unopkg, shared)) {
         warnings.push_back("Unable to unregister the Vantrel Calc add-in: " +
-                           (succeeded(removed) ? std::string("it is still listed by unopkg")
-                                               : failure_text(removed)) +
-                           ".");
+                           EndSentence(succeeded(removed)
+                                           ? std::string("it is still listed by unopkg")
+                                           : failure_text(removed)));
     }
 }
 

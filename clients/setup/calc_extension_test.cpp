@@ -50,6 +50,17 @@ TEST(CalcExtension, FailuresAreReportedAndAHalfAddIsTakenBack) {
               "Unable to register the Vantrel Calc add-in: unopkg ended with exit code 1.");
     EXPECT_FALSE(IsCalcExtensionListed(office.unopkg(), false));
 
+    // unopkg's own messages end in a full stop, which is not doubled.
+    client::test::TempFolder refusing;
+    write_program(refusing / "unopkg",
+                  "#!/bin/sh\necho 'ERROR: Cannot run unopkg as root without --shared option.' "
+                  ">&2\necho 'ERROR: unopkg failed.' >&2\nexit 1\n");
+    EXPECT_EQ(client::test::client_error_of([&] {
+                  RegisterCalcExtension({refusing / "unopkg", {}}, "/x/vantrel-calc.oxt", false);
+              }),
+              "Unable to register the Vantrel Calc add-in: unopkg ended with exit code 1: ERROR: "
+              "Cannot run unopkg as root without --shared option.\nERROR: unopkg failed.");
+
     // unopkg that says yes but lists nothing, and one that cannot remove.
     client::test::TempFolder folder;
     write_program(folder / "unopkg",
@@ -65,6 +76,13 @@ TEST(CalcExtension, FailuresAreReportedAndAHalfAddIsTakenBack) {
     RemoveCalcExtension(liar, false, warnings);
     EXPECT_EQ(warnings, std::vector<std::string>{"Unable to unregister the Vantrel Calc add-in: "
                                                  "unopkg ended with exit code 3: cannot remove."});
+    write_program(folder / "unopkg",
+                  "#!/bin/sh\n[ \"$1\" = list ] && echo 'URL: file:///x/vantrel-calc.oxt'\n"
+                  "[ \"$1\" = remove ] && { echo 'unopkg failed.' >&2; exit 1; }\nexit 0\n");
+    warnings.clear();
+    RemoveCalcExtension(liar, false, warnings);
+    EXPECT_EQ(warnings, std::vector<std::string>{"Unable to unregister the Vantrel Calc add-in: "
+                                                 "unopkg ended with exit code 1: unopkg failed."});
     EXPECT_EQ(client::test::client_error_of(
                   [&] { RegisterCalcExtension({}, "/x/vantrel-calc.oxt", false); }),
               "Unable to register the Vantrel Calc add-in: the LibreOffice program unopkg was not "

@@ -202,6 +202,13 @@ void RemoveUninstallEntry(const std::string& ini_file) {
     }
 }
 
+std::string EndSentence(std::string text) {
+    if (text.empty() || (text.back() != '.' && text.back() != '!' && text.back() != '?')) {
+        text += '.';
+    }
+    return text;
+}
+
 void CheckOSResult(bool ok) {
     if (!ok) {
         throw client::ClientError("Error: " + system_text(errno) + ".");

@@ -53,6 +53,10 @@ std::string ReadUninstallValue(const std::string& ini_file, const std::string& v
 // Removes the entry; a missing file is no error. Throws client::ClientError.
 void RemoveUninstallEntry(const std::string& ini_file);
 
+// The text ending in a full stop: one is added unless it ends in ".", "!" or "?" already (as
+// the messages of other programs that the setup passes on often do).
+std::string EndSentence(std::string text);
+
 // Throws "Error: <system text>." for errno when ok is false.
 void CheckOSResult(bool ok);
 
