@@ -189,9 +189,8 @@ void SetupWindow::showEvent(QShowEvent* event) {
     admin_warning->setVisible(warn);
     const bool may_choose = context_.administrator && context_.elevation != 0;
     scope_group->setEnabled(may_choose);
-    if (!may_choose) {
-        just_me->setChecked(true);
-    }
+    // Root may add the Calc add-in only for every user.
+    (context_.elevation != 0 ? everyone : just_me)->setChecked(true);
     update_install_dir();
     adjustSize();
     if (screen() != nullptr) {
@@ -345,6 +344,12 @@ void SetupWindow::Install() {
         return;
     }
     shared_ = everyone->isChecked();
+    if (!shared_ && context_.elevation != 0) {
+        dialogs_.ShowError(this,
+                           "As root, LibreOffice adds the Calc add-in only for every user: choose "
+                           "\"Everyone\", or start this setup program as the user it is for.");
+        return;
+    }
     QFile licence(q(context_.install_set.licence_file()));
     const QString licence_text =
         licence.open(QIODevice::ReadOnly) ? QString::fromUtf8(licence.readAll()) : QString();

@@ -296,12 +296,32 @@ TEST(SetupWindow, ScopeAndWarningFollowTheUsersRights) {
         show_and_start(window);
         EXPECT_EQ(window.admin_warning->isVisible(), rights.warning);
         EXPECT_EQ(window.scope_group->isEnabled(), rights.may_choose);
+        // Root is offered what LibreOffice lets root do: the add-in for every user.
+        EXPECT_EQ(window.everyone->isChecked(), rights.elevation != 0);
         if (rights.may_choose) {
-            QTest::mouseClick(window.everyone, Qt::LeftButton);
             EXPECT_EQ(window.install_dir_label->text(), "Installing into: /usr/local");
         }
         window.hide();
     }
+}
+
+TEST(SetupWindow, RootWhoChoosesJustMeIsToldWhyBeforeAnythingIsMade) {
+    ensure_widgets();
+    Machine machine;
+    ScriptedDialogs dialogs;
+    SetupContext context = machine.context();
+    context.administrator = true;
+    context.elevation = 1;
+    SetupWindow window(std::move(context), dialogs);
+    show_and_start(window);
+    QTest::mouseClick(window.just_me, Qt::LeftButton);
+    QTest::mouseClick(window.install_button, Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0],
+              "Error: As root, LibreOffice adds the Calc add-in only for every user: choose "
+              "\"Everyone\", or start this setup program as the user it is for.");
+    EXPECT_TRUE(fs::is_empty(machine.user.path()));
+    EXPECT_EQ(machine.office.calls(), "");
 }
 
 TEST(SetupWindow, StepModeShowsEachStepAndClosingAsksUntilDone) {
