@@ -9,6 +9,9 @@
 
 namespace quorvane::setup {
 
+// LibreOffice's real program, the process that holds a profile while it runs.
+inline constexpr const char* kOfficeProcess = "soffice.bin";
+
 // The versions the setup offers, in the order of its version choice.
 inline const std::vector<std::string> kCalcVersionChoices = {"7", "24 or later"};
 

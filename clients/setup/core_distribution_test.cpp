@@ -299,7 +299,7 @@ TEST(CoreDistribution, AnEarlierUninstallerRunsOnlyFromItsOwnManifest) {
         WriteUninstallEntry(ini, entry);
         EXPECT_EQ(PreviousUninstaller(prefix), c.taken);
     }
-    RunPreviousUninstaller(installed, std::chrono::seconds(30));
+    RunPreviousUninstaller(installed, false, std::chrono::seconds(30));
 
     // A program changed since the install is not run either.
     UninstallEntry entry;
@@ -309,7 +309,7 @@ TEST(CoreDistribution, AnEarlierUninstallerRunsOnlyFromItsOwnManifest) {
     fs::copy_file("/bin/false", installed);
     EXPECT_EQ(PreviousUninstaller(prefix), "");
     EXPECT_NE(client::test::client_error_of(
-                  [&] { RunPreviousUninstaller(installed, std::chrono::seconds(30)); }),
+                  [&] { RunPreviousUninstaller(installed, false, std::chrono::seconds(30)); }),
               "(no exception)");
 }
 

@@ -46,18 +46,42 @@ void check_version_choice(int index) {
     }
 }
 
-// Removes an earlier install in the prefix with its own uninstaller; false when the user keeps
-// it.
-bool remove_previous_install(const std::string& prefix, const InstallCallbacks& callbacks) {
+// Why the add-in cannot be added for this user alone, empty when it can: LibreOffice gives an
+// add-in that is registered for every user to each user's profile (at the first start of Calc,
+// or of unopkg, after it was added), and a second copy with the same components cannot then be
+// enabled in that profile.
+std::string refusal_beside_shared_addin(const Unopkg& unopkg) {
+    if (unopkg.program.empty() || !IsCalcExtensionListed(unopkg, true)) {
+        return {};
+    }
+    const std::string shared_uninstaller =
+        PreviousUninstaller(DefaultInstallPrefix(InstallScope::everyone));
+    return "Vantrel for Spreadsheets is installed for everyone on this machine, and LibreOffice "
+           "gives its Calc add-in to every user: it cannot be added for you alone as well. "
+           "Nothing was installed.\n\nUse the installation for everyone, or have it removed "
+           "first (as root: \"" +
+           (shared_uninstaller.empty() ? std::string("vantrel-setup") : shared_uninstaller) +
+           " --uninstall\") and start this setup program again.";
+}
+
+// Before anything is removed or copied, so that the user's "Abort" leaves the machine as it
+// was: the user agrees to remove an earlier install in the prefix, and LibreOffice is closed;
+// then the earlier install is removed by its own uninstaller. False when the user keeps the
+// earlier install.
+bool prepare_install(const std::string& prefix, bool shared, bool unattended,
+                     const InstallCallbacks& callbacks) {
     const std::string uninstaller = PreviousUninstaller(prefix);
-    if (uninstaller.empty()) {
-        return true;
+    if (!uninstaller.empty()) {
+        const std::string name =
+            ReadUninstallValue(prefix + "/" + kUninstallEntryFile, "DisplayName");
+        if (!callbacks.remove_previous || !callbacks.remove_previous(name)) {
+            return false;
+        }
     }
-    const std::string name = ReadUninstallValue(prefix + "/" + kUninstallEntryFile, "DisplayName");
-    if (!callbacks.remove_previous || !callbacks.remove_previous(name)) {
-        return false;
+    WaitForSpreadsheetClosed(shared, callbacks.spreadsheet_running);
+    if (!uninstaller.empty()) {
+        RunPreviousUninstaller(uninstaller, unattended, kPreviousUninstallLimit);
     }
-    RunPreviousUninstaller(uninstaller, kPreviousUninstallLimit);
     return true;
 }
 
@@ -165,7 +189,13 @@ InstallOutcome RunInstall(const InstallSet& set, const InstallChoices& choices,
     const std::string prefix = choices.chosen_prefix();
     InstallOutcome outcome;
     outcome.home = InstallHome(prefix);
-    if (!remove_previous_install(prefix, callbacks)) {
+    if (!shared) {
+        outcome.refusal = refusal_beside_shared_addin(unopkg);
+        if (!outcome.refusal.empty()) {
+            return outcome;
+        }
+    }
+    if (!prepare_install(prefix, shared, choices.unattended, callbacks)) {
         outcome.cancelled = true;
         return outcome;
     }
@@ -192,7 +222,6 @@ InstallOutcome RunInstall(const InstallSet& set, const InstallChoices& choices,
     }
 
     report(callbacks, "Installing LibreOffice Calc add-in...");
-    WaitForSpreadsheetClosed(shared, callbacks.spreadsheet_running);
     RegisterCalcExtension(unopkg, outcome.home + "/lib/" + kCalcExtensionFile, shared);
 
     settle_database(outcome.home, core.upgrade_due, callbacks, outcome);

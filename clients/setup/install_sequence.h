@@ -43,8 +43,9 @@ struct InstallSet {
 
 struct InstallChoices {
     InstallScope scope = InstallScope::just_me;
-    std::string prefix;      // DefaultInstallPrefix(scope) unless a test gives another
-    int version_index = -1;  // into kCalcVersionChoices
+    std::string prefix;       // DefaultInstallPrefix(scope) unless a test gives another
+    int version_index = -1;   // into kCalcVersionChoices
+    bool unattended = false;  // no window: an earlier install is removed without one as well
 
     // The prefix given, else the default of the scope.
     std::string chosen_prefix() const;
@@ -56,7 +57,7 @@ struct InstallCallbacks {
     std::function<bool(const std::string& display_name)> remove_previous;
     std::function<void(const std::string& text)> database_issue;  // "Database version issue"
     CopyFailurePrompt copy_failure;
-    RunningPrompt spreadsheet_running;
+    RunningPrompt spreadsheet_running;  // LibreOffice runs: asked before anything is changed
     // After a progress line that tells of a change to the user's database, so that it can be
     // read before the next one replaces it.
     std::function<void(std::chrono::milliseconds)> pause;
@@ -65,6 +66,7 @@ struct InstallCallbacks {
 struct InstallOutcome {
     bool completed = false;
     bool cancelled = false;  // the user kept the earlier install
+    std::string refusal;     // why nothing was installed, for the user; empty otherwise
     std::string home;
     std::string backup_file;  // of an upgraded database
     std::vector<std::string> warnings;
@@ -81,8 +83,9 @@ void SelfTestCore();
 // incomplete until it is completed or removed.
 std::string IncompleteInstallAdvice(const std::string& prefix);
 
-// The install sequence. Throws client::ClientError at the first failing step; the steps done stay
-// done and recorded for the uninstall.
+// The install sequence. Refuses (outcome.refusal) before anything is made to install for one
+// user beside an add-in registered for every user. Throws client::ClientError at the first
+// failing step; the steps done stay done and recorded for the uninstall.
 InstallOutcome RunInstall(const InstallSet& set, const InstallChoices& choices,
                           const Unopkg& unopkg, const InstallCallbacks& callbacks);
 

@@ -5,6 +5,8 @@
 #include "clients/setup/install_sequence.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 
 #include "clients/setup/install_set_test_support.h"
 #include "clients/setup/install_utils.h"
+#include "clients/setup/program_output.h"
 #include "clients/setup/setup_database_support.h"
 #include "clients/setup/setup_test_support.h"
 #include "clients/shared/shell_utils.h"
@@ -89,8 +92,9 @@ TEST(InstallSequence, JustMeInstallsWorksAndUninstallsToTheSameTree) {
         "[Desktop Entry]\nName=Remove\nExec=\"" + prefix + "/bin/vantrel-setup\" --uninstall\n");
     EXPECT_EQ(fs::read_symlink(prefix + "/bin/vantrel-setup"),
               "../lib/vantrel-desktop-5/bin/vantrel-setup");
-    EXPECT_EQ(office.calls(),
-              "add --suppress-license " + outcome.home + "/lib/vantrel-calc.oxt\nlist\n");
+    // Asked first whether the add-in is registered for everyone already.
+    EXPECT_EQ(office.calls(), "list --shared\nadd --suppress-license " + outcome.home +
+                                  "/lib/vantrel-calc.oxt\nlist\n");
     // The installed copy checks itself again, found through its link.
     EXPECT_EQ(client::RunCommandLine(prefix + "/bin/vantrel-setup", {"--self-test"}, true,
                                      std::chrono::seconds(60)),
@@ -329,6 +333,110 @@ TEST(InstallSequence, AnEarlierInstallIsRemovedByItsOwnUninstallerFirst) {
     EXPECT_NE(office.calls().find("remove vantrel-calc.oxt\n"), std::string::npos);
     EXPECT_TRUE(IsCalcExtensionListed(office.unopkg(), false));
 }
+
+TEST(InstallSequence, LibreOfficeIsClosedBeforeAnEarlierInstallIsRemovedWithoutAWindow) {
+    ensure_application();
+    TestInstallSet set;
+    FakeOffice office;
+    client::test::TempFolder user;
+    client::test::ScopedVariable home("HOME", user.path());
+    InstallChoices choices = choices_for(InstallScope::just_me);
+    choices.unattended = true;
+    RunInstall(set.set, choices, office.unopkg(), quiet());
+    const std::string record = user / ".local/lib/vantrel-desktop-5/uninstall/install.ini";
+    ASSERT_TRUE(fs::exists(record));
+
+    // The user's Calc, left open; and no display for a window of the earlier uninstaller.
+    const pid_t calc = test::start_program_in(office.folder / "office", "soffice.bin");
+    client::test::ScopedVariable no_display("QT_QPA_PLATFORM", "vantrel-no-display");
+    std::vector<std::string> asked;
+    InstallCallbacks callbacks;
+    callbacks.remove_previous = [&](const std::string&) {
+        asked.push_back("remove the earlier install");
+        return true;
+    };
+    callbacks.spreadsheet_running = [&](const std::string&) {
+        asked.push_back(fs::exists(record) ? "close LibreOffice, the earlier install still there"
+                                           : "close LibreOffice, the earlier install gone");
+        kill(calc, SIGTERM);
+        waitpid(calc, nullptr, 0);
+        // Offices that other programs run here are let be.
+        return RunningChoice::ignore;
+    };
+    const InstallOutcome outcome = RunInstall(set.set, choices, office.unopkg(), callbacks);
+    EXPECT_TRUE(outcome.completed);
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{"remove the earlier install",
+                                        "close LibreOffice, the earlier install still there"}));
+    EXPECT_NE(office.calls().find("remove vantrel-calc.oxt\n"), std::string::npos);
+    EXPECT_TRUE(IsCalcExtensionListed(office.unopkg(), false));
+}
+
+#ifdef CALC_EXTENSION
+// The real add-in registered for everyone (into a folder of the test's own) and a user whose
+// profile has taken it in, as Calc or unopkg do at their next start: an install for that user
+// alone cannot enable a second copy, and is refused before anything is made. unopkg adds an
+// extension for one user only when that user is not root; run as root, the user is "nobody".
+TEST(InstallSequence, JustMeBesideTheAddInForEveryoneIsRefusedBeforeAnythingIsMade) {
+    const std::string real_unopkg = "/usr/lib/libreoffice/program/unopkg";
+    if (!fs::exists(real_unopkg)) {
+        GTEST_SKIP() << "LibreOffice is not installed";
+    }
+    ensure_application();
+    TestInstallSet set;
+    fs::copy_file(CALC_EXTENSION,
+                  set.set.folder + "/files/lib/vantrel-desktop-5/lib/" + kCalcExtensionFile,
+                  fs::copy_options::overwrite_existing);
+    client::test::TempFolder user;
+    client::test::ScopedVariable home("HOME", user.path());
+    client::test::TempFolder office;
+    // The user's unopkg reads the installed add-in.
+    fs::permissions(user.path(), fs::perms(0755));
+    fs::permissions(office.path(), fs::perms(0755));
+    for (const char* folder : {"home", "root", "everyone"}) {
+        fs::create_directories(office / folder);
+    }
+    std::string as_user;
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown((office / "home").c_str(), 65534, 65534), 0);
+        as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    // The shared extensions in the test's folder, added by the test's own user as root adds
+    // them; the user's calls as that user, in a home of the test's.
+    const std::string flags = "-env:UNO_SHARED_PACKAGES=file://" + office / "everyone" +
+                              " -env:UNO_SHARED_PACKAGES_CACHE=file://" + office / "everyone/cache";
+    test::write_program(office / "unopkg",
+                        "#!/bin/sh\ncommand=$1\nshift\ncase \" $* \" in\n*' --shared '*) "
+                        "exec env -i HOME='" +
+                            office / "root" + "' PATH=/usr/bin:/bin " + real_unopkg +
+                            " \"$command\" " + flags + " \"$@\" ;;\n*) exec " + as_user +
+                            "env -i HOME='" + office / "home" + "' PATH=/usr/bin:/bin " +
+                            real_unopkg + " \"$command\" " + flags + " \"$@\" ;;\nesac\n");
+    const Unopkg unopkg{office / "unopkg", {}};
+    RegisterCalcExtension(
+        unopkg, set.set.folder + "/files/lib/vantrel-desktop-5/lib/" + kCalcExtensionFile, true);
+    fs::permissions(office / "everyone", fs::perms(0755));
+    for (const auto& entry : fs::recursive_directory_iterator(office / "everyone")) {
+        fs::permissions(entry.path(), fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
+    }
+    const ProgramOutput taken_in = RunForOutput(unopkg.program, {"list"}, std::chrono::minutes(2));
+    ASSERT_EQ(taken_in.exit_code, 0) << taken_in.output;
+
+    const InstallOutcome outcome =
+        RunInstall(set.set, choices_for(InstallScope::just_me), unopkg, quiet());
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_EQ(outcome.refusal.rfind("Vantrel for Spreadsheets is installed for everyone on this "
+                                    "machine, and LibreOffice gives its Calc add-in to every "
+                                    "user: it cannot be added for you alone as well. Nothing was "
+                                    "installed.",
+                                    0),
+              0u)
+        << outcome.refusal;
+    EXPECT_TRUE(fs::is_empty(user.path()));
+    EXPECT_FALSE(IsCalcExtensionListed(unopkg, false));
+}
+#endif
 
 TEST(InstallSequence, ProgramFilesTellTheirPrefix) {
     const std::pair<const char*, const char*> cases[] = {

@@ -20,7 +20,8 @@ inline void write_program(const std::string& path, const std::string& text) {
 }
 
 // soffice and unopkg in <folder>/program. unopkg appends its arguments as one line to
-// <folder>/calls; "add" lists the extension's file in <folder>/added, "remove" empties it.
+// <folder>/calls; "add" lists the extension's file in <folder>/added (<folder>/added-shared
+// with "--shared"), "remove" empties that list.
 // With <folder>/fail-add present, add fails after listing the file anyway; with
 // <folder>/slow-add present, add takes three seconds.
 struct FakeOffice {
@@ -38,22 +39,22 @@ struct FakeOffice {
                           folder / "calls" +
                           "'\n"
                           "for last; do :; done\n"
+                          "list='" +
+                          folder / "added" +
+                          "'\n"
+                          "[ \"$2\" = --shared ] && list='" +
+                          folder / "added-shared" +
+                          "'\n"
                           "case \"$1\" in\n"
                           "add) [ -e '" +
                           folder / "slow-add" +
                           "' ] && sleep 3\n"
-                          "     echo \"URL: file://$last\" > '" +
-                          folder / "added" +
-                          "'\n"
+                          "     echo \"URL: file://$last\" > \"$list\"\n"
                           "     [ -e '" +
                           folder / "fail-add" +
                           "' ] && exit 1 ;;\n"
-                          "list) cat '" +
-                          folder / "added" +
-                          "' 2>/dev/null ;;\n"
-                          "remove) : > '" +
-                          folder / "added" +
-                          "' ;;\n"
+                          "list) cat \"$list\" 2>/dev/null ;;\n"
+                          "remove) : > \"$list\" ;;\n"
                           "esac\nexit 0\n");
     }
     std::string calls() const { return client::test::file_text(folder / "calls"); }

@@ -1,10 +1,16 @@
 #pragma once
-// What the setup tests share: a snapshot of a folder tree to compare before and after.
+// What the setup tests share: a snapshot of a folder tree to compare before and after, and a
+// stand-in for a running program.
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
 
+#include "clients/setup/install_utils.h"
 #include "clients/setup/uninstall.h"
 #include "clients/shared/client_test_support.h"
 
@@ -35,6 +41,25 @@ inline UninstallOptions removal_of(const std::string& prefix) {
     options.prefix = prefix;
     options.spreadsheet_running = [](const std::string&) { return RunningChoice::ignore; };
     return options;
+}
+
+// A long-running program (sleep) under the file name given, started in the folder; it has
+// replaced the test program in the new process when this returns.
+inline pid_t start_program_in(const std::string& folder,
+                              const std::string& file_name = "VantrelComServer") {
+    namespace fs = std::filesystem;
+    fs::create_directories(folder);
+    const std::string program = folder + "/" + file_name;
+    fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
+    char name[] = "VantrelComServer";
+    char seconds[] = "60";
+    char* argv[] = {name, seconds, nullptr};
+    pid_t process = 0;
+    EXPECT_EQ(posix_spawn(&process, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    for (int tries = 0; tries < 200 && FindProcessesOfFile(program).empty(); ++tries) {
+        usleep(10000);
+    }
+    return process;
 }
 
 }  // namespace quorvane::setup::test

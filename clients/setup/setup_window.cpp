@@ -400,7 +400,11 @@ bool SetupWindow::install_after_choices() {
         const auto stop_clock = qScopeGuard([this] { step_clock_->stop(); });
         outcome = RunInstall(context_.install_set, choices, unopkg(), callbacks);
     }
-    if (outcome.cancelled) {
+    if (!outcome.refusal.empty()) {
+        install_progress->setVisible(false);
+        dialogs_.ShowError(this, q(outcome.refusal));
+    }
+    if (outcome.cancelled || !outcome.refusal.empty()) {
         install_button->setEnabled(true);
         return false;
     }

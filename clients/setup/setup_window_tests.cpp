@@ -324,6 +324,27 @@ TEST(SetupWindow, RootWhoChoosesJustMeIsToldWhyBeforeAnythingIsMade) {
     EXPECT_EQ(machine.office.calls(), "");
 }
 
+TEST(SetupWindow, JustMeBesideTheAddInForEveryoneIsRefusedWithNothingMade) {
+    ensure_widgets();
+    Machine machine;
+    client::test::write_file(machine.office.folder / "added-shared",
+                             "URL: file:///usr/local/lib/vantrel-desktop-5/lib/vantrel-calc.oxt\n");
+    ScriptedDialogs dialogs;
+    SetupWindow window(machine.context(), dialogs);
+    show_and_start(window);
+    QTest::mouseClick(window.install_button, Qt::LeftButton);
+    ASSERT_EQ(dialogs.captions(), "Licence\nError\n");
+    EXPECT_EQ(dialogs.shown[1].rfind("Error: Vantrel for Spreadsheets is installed for everyone on "
+                                     "this machine",
+                                     0),
+              0u)
+        << dialogs.shown[1];
+    EXPECT_EQ(dialogs.shown[1].find("incomplete"), std::string::npos) << dialogs.shown[1];
+    EXPECT_TRUE(window.install_button->isEnabled());
+    EXPECT_FALSE(window.done());
+    EXPECT_TRUE(fs::is_empty(machine.user.path()));
+}
+
 TEST(SetupWindow, StepModeShowsEachStepAndClosingAsksUntilDone) {
     ensure_widgets();
     Machine machine;

@@ -48,6 +48,7 @@ int install(const UnattendedContext& context, std::ostream& out, std::ostream& e
         return 1;
     }
     InstallChoices choices;
+    choices.unattended = true;
     choices.scope =
         HasSwitch(context.arguments, "--everyone") ? InstallScope::everyone : InstallScope::just_me;
     // unopkg refuses an extension for root alone; refuse before anything is copied.
@@ -85,6 +86,10 @@ int install(const UnattendedContext& context, std::ostream& out, std::ostream& e
         outcome = RunInstall(set, choices, unopkg_of(context, calc.program), callbacks);
     } catch (const std::exception& error) {
         errors << error.what() << "\n" << IncompleteInstallAdvice(choices.chosen_prefix()) << "\n";
+        return 1;
+    }
+    if (!outcome.refusal.empty()) {
+        errors << outcome.refusal << "\n";
         return 1;
     }
     out << "Installed into " << outcome.home << "\n";

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <thread>
 
+#include "clients/setup/calc_detection.h"
 #include "clients/setup/core_distribution.h"
 #include "clients/setup/desktop_caches.h"
 #include "clients/setup/file_checksum.h"
@@ -76,8 +77,8 @@ void remove_empty_home_folders(const std::string& prefix) {
 }  // namespace
 
 void WaitForSpreadsheetClosed(bool shared, const RunningPrompt& prompt, bool removing) {
-    for (int count = CountProcesses("soffice.bin", shared); count > 0;
-         count = CountProcesses("soffice.bin", shared)) {
+    for (int count = CountProcesses(kOfficeProcess, shared); count > 0;
+         count = CountProcesses(kOfficeProcess, shared)) {
         const RunningChoice choice =
             prompt ? prompt("You have " + std::to_string(count) +
                             " instance(s) of LibreOffice running.\nYou need to close these "
@@ -212,9 +213,10 @@ std::string PreviousUninstaller(const std::string& prefix) {
     return {};
 }
 
-void RunPreviousUninstaller(const std::string& uninstaller, std::chrono::milliseconds time_limit) {
-    const std::int64_t code =
-        client::RunCommandLine(uninstaller, {"--uninstall", "--start"}, true, time_limit);
+void RunPreviousUninstaller(const std::string& uninstaller, bool unattended,
+                            std::chrono::milliseconds time_limit) {
+    const std::int64_t code = client::RunCommandLine(
+        uninstaller, {"--uninstall", unattended ? "--unattended" : "--start"}, true, time_limit);
     if (code != 0) {
         throw client::ClientError("The uninstaller of the installed version \"" + uninstaller +
                                   "\" ended with exit code " + std::to_string(code) + ".");

@@ -56,9 +56,11 @@ UninstallResult Uninstall(const UninstallOptions& options);
 // when the prefix's own manifest lists it as made by that install and it is unchanged since;
 // empty otherwise (no install, or a record pointing elsewhere).
 std::string PreviousUninstaller(const std::string& prefix);
-// Runs it with "--uninstall" and "--start" (an argument vector, no shell) and waits for it.
-// Throws client::ClientError when it cannot be started, runs too long or fails.
-void RunPreviousUninstaller(const std::string& uninstaller, std::chrono::milliseconds time_limit);
+// Runs it with "--uninstall" and "--start" (its window removes at once), or with "--uninstall"
+// and "--unattended" (no window), as an argument vector, and waits for it. Throws
+// client::ClientError when it cannot be started, runs too long or fails.
+void RunPreviousUninstaller(const std::string& uninstaller, bool unattended,
+                            std::chrono::milliseconds time_limit);
 
 // The record's list of what was left ("Remaining" in its "Uninstall" section).
 void WriteRemainingItems(const std::string& ini_file, const std::vector<std::string>& items);

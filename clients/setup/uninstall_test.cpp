@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -15,8 +14,6 @@
 #include "clients/setup/install_utils.h"
 #include "clients/setup/setup_test_support.h"
 
-extern char** environ;
-
 namespace quorvane::setup {
 namespace {
 
@@ -26,25 +23,8 @@ using client::test::ensure_application;
 using client::test::TempFolder;
 using client::test::write_file;
 using test::removal_of;
+using test::start_program_in;
 using test::tree_of;
-
-// A long-running program under the name given, started in the folder.
-pid_t start_program_in(const std::string& folder,
-                       const std::string& file_name = "VantrelComServer") {
-    fs::create_directories(folder);
-    const std::string program = folder + "/" + file_name;
-    fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
-    char name[] = "VantrelComServer";
-    char seconds[] = "60";
-    char* argv[] = {name, seconds, nullptr};
-    pid_t process = 0;
-    EXPECT_EQ(posix_spawn(&process, program.c_str(), nullptr, nullptr, argv, environ), 0);
-    // Until exec has happened the child still runs the test program.
-    for (int tries = 0; tries < 200 && FindProcessesOfFile(program).empty(); ++tries) {
-        usleep(10000);
-    }
-    return process;
-}
 
 int end_signal(pid_t process) {
     int status = 0;
