@@ -43,6 +43,84 @@ const std::string kTerminal = "Terminal";
 const std::string kNTerminal = "N-terminal";
 const std::string kCTerminal = "C-terminal";
 
+// Evidence tags ("{ECO:0000269|PubMed:10364224}"), which entries carry since 2014 after a
+// feature's description, a name or a comment, at times running on over the next line. They are
+// no part of the text: each goes with the blanks before it and, where the text before it had
+// ended its sentence, with the period after it; a comment's field "Evidence={...};" goes whole.
+// One object follows one text over its lines. A line that the text's previous line ends in
+// (given as `previous`) takes the punctuation after a tag that began this line.
+class EvidenceTags {
+  public:
+    std::string without_tags(std::string_view text, std::string* previous = nullptr) {
+        std::string kept;
+        std::size_t i = 0;
+        while (i < text.size()) {
+            if (inside_) {
+                const std::size_t close = text.find('}', i);
+                if (close == std::string_view::npos) {
+                    break;
+                }
+                inside_ = false;
+                i = close + 1;
+                const bool sentence_ended = last_kept_ == '.' || last_kept_ == '\0';
+                if (i < text.size() &&
+                    ((field_ && text[i] == ';') || (!field_ && text[i] == '.' && sentence_ended))) {
+                    ++i;
+                } else if (i < text.size() && previous != nullptr && is_blank(kept) &&
+                           !is_blank(*previous) &&
+                           std::string_view(".;,").find(text[i]) != std::string_view::npos) {
+                    drop_trailing_blanks(*previous);
+                    *previous += text[i];
+                    i = std::min(text.find_first_not_of(' ', i + 1), text.size());
+                }
+                field_ = false;
+                continue;
+            }
+            const std::size_t open = text.find(kOpen, i);
+            kept.append(text.substr(i, open == std::string_view::npos ? open : open - i));
+            if (open == std::string_view::npos) {
+                break;
+            }
+            drop_trailing_blanks(kept);
+            field_ = kept.ends_with(kField);
+            if (field_) {
+                kept.resize(kept.size() - kField.size());
+                drop_trailing_blanks(kept);
+            }
+            note_kept(kept);
+            inside_ = true;
+            i = open + kOpen.size();
+        }
+        note_kept(kept);
+        return kept;
+    }
+
+  private:
+    static constexpr std::string_view kOpen = "{ECO:";
+    static constexpr std::string_view kField = "Evidence=";
+
+    static bool is_blank(std::string_view text) {
+        return text.find_first_not_of(' ') == std::string_view::npos;
+    }
+    // Blanks that stand between text and a tag; a line's indentation stays.
+    static void drop_trailing_blanks(std::string& text) {
+        const std::size_t last = text.find_last_not_of(' ');
+        if (last != std::string::npos) {
+            text.erase(last + 1);
+        }
+    }
+    void note_kept(std::string_view kept) {
+        const std::size_t last = kept.find_last_not_of(' ');
+        if (last != std::string_view::npos) {
+            last_kept_ = kept[last];
+        }
+    }
+
+    bool inside_ = false;
+    bool field_ = false;     // the open tag is the value of an "Evidence=" field
+    char last_kept_ = '\0';  // the last character kept, over all lines so far
+};
+
 // An endpoint qualifier "Terminal" names the chain end at its residue; a one-residue chain
 // needs the end named.
 constexpr int kSomeTerminal = -2;
@@ -255,7 +333,7 @@ class UniprotReader::Parse {
             throw_unless<UniprotReaderError>(
                 !is_code(line(), "//"), "The entry ends without a sequence: it has no 'SQ' line.");
             if (is_code(line(), "DE")) {
-                protein_.name += from_column(line(), 6);
+                protein_.name += name_tags_.without_tags(from_column(line(), 6));
             } else if (is_code(line(), "CC")) {
                 read_comment_line();
             } else if (is_code(line(), "FT")) {
@@ -266,6 +344,10 @@ class UniprotReader::Parse {
         throw_unless<UniprotReaderError>(
             !in_inline_block_,
             "Inline modification data block not closed with an 'end' tag before the sequence.");
+        add_pending_comment();
+        for (Feature& feature : features_) {
+            feature.description = EvidenceTags().without_tags(feature.description);
+        }
     }
 
     void read_comment_line() {
@@ -301,8 +383,24 @@ class UniprotReader::Parse {
             }
             definition_ += text.substr(start);
         } else {
-            protein_.add_comment(std::string(from_column(line(), 6)));
+            const std::string_view written = from_column(line(), 6);
+            std::string comment = comment_tags_.without_tags(written, &pending_comment_);
+            // A line that held evidence and nothing else is no comment line.
+            if (comment.size() == written.size() || !trimmed(comment).empty()) {
+                add_pending_comment();
+                pending_comment_ = std::move(comment);
+                comment_pending_ = true;
+            }
         }
+    }
+
+    // A comment line is added once the next one could no longer change it.
+    void add_pending_comment() {
+        if (comment_pending_) {
+            protein_.add_comment(std::move(pending_comment_));
+        }
+        pending_comment_.clear();
+        comment_pending_ = false;
     }
 
     void read_feature_line() {
@@ -731,6 +829,10 @@ class UniprotReader::Parse {
     std::string definition_;
     std::unique_ptr<UniprotIndexMap> map_;
     std::set<int> alternate_positions_;  // positions whose first alternative was taken
+    EvidenceTags name_tags_;             // over the "DE" lines
+    EvidenceTags comment_tags_;          // over the "CC" lines
+    std::string pending_comment_;
+    bool comment_pending_ = false;
 };
 
 UniprotReader::UniprotReader() : SequenceFileReader<UniprotReaderError>(kStreamNotOpen) {}

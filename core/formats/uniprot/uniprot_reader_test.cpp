@@ -280,6 +280,54 @@ TEST_F(UniprotReaderTest, TakesOnlyModificationsOfTheEntrysSequence) {
                   "with G-Cter in ubiquitin)'.");
 }
 
+// Entries written from 2014 to 2019 give evidence tags after a description, on the feature line
+// or on the lines after it, and in names and comments; the tags are no part of the text.
+TEST_F(UniprotReaderTest, LeavesEvidenceTagsOut) {
+    const std::string more = "FT                                ";
+    const std::string tag = "{ECO:0000250|UniProtKB:Q9H900}.";
+    struct Case {
+        std::string features;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {ft("MOD_RES", 2, 2, "Phosphoserine. {ECO:0000269|PubMed:10364224}."), "A:A[PhosS]KA"},
+        {ft("MOD_RES", 2, 2, "Phosphoserine.") + more + tag + "\n", "A:A[PhosS]KA"},
+        // Alternatives whose tags run on over two lines.
+        {ft("MOD_RES", 2, 2, "Phosphoserine; alternate.") + more + "{ECO:0000244|PubMed:1,\n" +
+             more + "ECO:0000269|PubMed:2}.\n" + ft("MOD_RES", 2, 2, "D-phosphoserine;") + more +
+             "alternate. " + tag + "\n",
+         "A:A[PhosS]KA"},
+        {ft("MOD_RES", 1, 1, "N-acetylalanine; partial. {ECO:0000269|Ref.6}."), "A:ASKA AN=Acetyl"},
+        {ft("MOD_RES", 2, 2, "Phosphoserine; by CK2.") + more + tag + "\n" +
+             ft("CROSSLNK", 1, 3, "Cyclization /EndpointOne=Terminal.") + more + tag + "\n",
+         "A:A[PhosS]KA | XL A1N-A3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.features);
+        EXPECT_EQ(read(entry(c.features, "ASKA")), c.summary);
+        EXPECT_TRUE(unmapped_modification_names().empty());
+    }
+
+    const std::string tagged =
+        "DE   RecName: Full=Test protein {ECO:0000305};\n"
+        "CC   -!- SIMILARITY: Belongs to the test family.\n" +
+        std::string("CC       {ECO:0000255|HAMAP-\n") +
+        "CC       Rule:MF_01317}.\n"
+        "CC   -!- SEQUENCE CAUTION:\n"
+        "CC       Sequence=AAA1.1; Type=Frameshift; Evidence={ECO:0000305};\n" +
+        ft("CHAIN", 1, 4, "Test chain. {ECO:0000305}.") + more + "/FTId=PRO_0000000001.\n" +
+        ft("DISULFID", 2, 3, "Interchain.") + more + tag + "\n";
+    read(entry(tagged, "ACCA"));
+    EXPECT_EQ(protein.name, "RecName: Full=Test protein;");
+    EXPECT_EQ(protein.comments(),
+              (std::vector<std::string>{
+                  "-!- SIMILARITY: Belongs to the test family.",
+                  "-!- SEQUENCE CAUTION:", "    Sequence=AAA1.1; Type=Frameshift;"}));
+    EXPECT_EQ(protein.chains()[0]->name, "Test chain. /FTId=PRO_0000000001");
+    ASSERT_EQ(protein.disulfide_bridges().size(), 1u);
+    EXPECT_EQ(protein.disulfide_bridges()[0]->name, "Interchain");
+}
+
 // The start of an entry shaped as hemoglobin beta: the N-acetylalanine of the Raleigh variant
 // (alanine for the entry's valine) beside the entry's own N-acetylvaline.
 TEST_F(UniprotReaderTest, ReadsAnEntryWithAVariantModification) {

@@ -251,6 +251,137 @@ TEST_F(UniprotRealFiles, TakesTheFirstOfAlternativeModifications) {
     }
 }
 
+// Entries of the years 2014 to 2019 (testdata/uniprot/evidence, see testdata/README.md) carry
+// evidence tags after descriptions, names and comments, on the feature line or on the lines
+// after it. The tags are no part of a name or a note: each entry reads to the chains, ends,
+// bridges and modifications it states, with the length and mass its "SQ" line states.
+TEST_F(UniprotRealFiles, EntriesWithEvidenceTagsReadAsTheyState) {
+    default_translator().register_modification("PhosY", "Phosphotyrosine", "", 'Y',
+                                               test::phosphorylated(19, 11), "", "");
+    struct Case {
+        std::string file;
+        std::string leading_sequence;
+        std::string n_terminal;               // the modification of the chain's N-terminal
+        std::map<int, std::string> modified;  // by the entry's positions
+        std::string crosslinks;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"1433E_HUMAN.txt",
+         "",
+         "Acetyl",
+         {{50, "AcK"},
+          {65, "PhosS"},
+          {69, "AcK"},
+          {118, "AcK"},
+          {123, "AcK"},
+          {131, "PhosY"},
+          {137, "PhosT"},
+          {210, "PhosS"},
+          {232, "PhosT"}},
+         "",
+         "RecName: Full=14-3-3 protein epsilon;         Short=14-3-3E;"},
+        {"DNJC5_MOUSE.txt",
+         "",
+         "",
+         {{8, "PhosS"},
+          {10, "PhosS"},
+          {12, "PhosS"},
+          {15, "PhosS"},
+          {17, "PhosY"},
+          {56, "AcK"},
+          {151, "PhosS"}},
+         "",
+         ""},
+        {"YTHD3_HUMAN.txt", "M", "Acetyl", {{23, "PhosS"}}, "", ""},
+        {"CLD1_HUMAN.txt",
+         "",
+         "",
+         {},
+         "SS A54-A64",
+         "RecName: Full=Claudin-1;AltName: Full=Senescence-associated epithelial membrane "
+         "protein;"},
+        {"PSBL_ORYSJ.txt",
+         "",
+         "",
+         {},
+         "",
+         "RecName: Full=Photosystem II reaction center protein L;         Short=PSII-L;"},
+        {"F2CXE6.txt",
+         "",
+         "",
+         {},
+         "",
+         "SubName: Full=Plasma membrane intrinsic protein;SubName: Full=Predicted protein;"},
+        {"H2CNN8.txt",
+         "",
+         "",
+         {},
+         "",
+         "SubName: Full=Ammonia monooxygenase subunit A;Flags: Fragment;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string entry = test::file_text("testdata/uniprot/evidence/" + c.file);
+        Protein protein;
+        std::istringstream in(entry);
+        UniprotReader::instance().read(in, protein);
+        test::expect_consistent(protein);
+        int length = 0;
+        int mass = 0;
+        stated_length_and_mass(entry, length, mass);
+        EXPECT_EQ(full_sequence(protein).size(), static_cast<std::size_t>(length));
+        EXPECT_EQ(std::llround(sequence_mass(protein)), mass);
+        ASSERT_EQ(protein.chains().size(), 1u);
+        const Chain& chain = *protein.chains()[0];
+        EXPECT_EQ(chain.leading_sequence, c.leading_sequence);
+        const auto& n_end = chain.terminal(ChainTerminal::kN)->modification();
+        EXPECT_EQ(n_end ? n_end->name : "", c.n_terminal);
+        std::map<int, std::string> modified;
+        const int first = static_cast<int>(chain.leading_sequence.size()) + 1;
+        for (const auto& residue : chain.residues()) {
+            if (residue->modification()) {
+                modified[residue->index() + first] = residue->modification()->name;
+            }
+            EXPECT_FALSE(residue->dform());
+        }
+        EXPECT_EQ(modified, c.modified);
+        EXPECT_EQ(test::crosslink_summary(protein), c.crosslinks);
+        if (!c.name.empty()) {
+            EXPECT_EQ(protein.name, c.name);
+        }
+        EXPECT_EQ(protein.name.find("ECO:"), std::string::npos) << protein.name;
+        EXPECT_EQ(chain.name.find("ECO:"), std::string::npos) << chain.name;
+        for (const std::string& comment : protein.comments()) {
+            EXPECT_EQ(comment.find("ECO:"), std::string::npos) << comment;
+            EXPECT_NE(comment.find_first_not_of(" ."), std::string::npos) << "'" << comment << "'";
+        }
+    }
+}
+
+// Evidence tags, wherever they stand, leave a comment's text as it reads without them.
+TEST_F(UniprotRealFiles, CommentsKeepTheirTextWithoutEvidenceTags) {
+    Protein protein;
+    std::istringstream psbl(test::file_text("testdata/uniprot/evidence/PSBL_ORYSJ.txt"));
+    UniprotReader::instance().read(psbl, protein);
+    const std::vector<std::string>& comments = protein.comments();
+    const auto has = [&](const std::string& line) {
+        return std::ranges::find(comments, line) != comments.end();
+    };
+    // The tag ran on over the next line, which held nothing else.
+    EXPECT_TRUE(has("    correct PSII assembly and/or dimerization."));
+    EXPECT_TRUE(has("-!- SIMILARITY: Belongs to the PsbL family."));
+    EXPECT_FALSE(has("    Rule:MF_01317}."));
+    // Punctuation after a tag that began a line goes back to the text it ends.
+    EXPECT_TRUE(has("-!- SUBCELLULAR LOCATION: Plastid, chloroplast thylakoid membrane;"));
+    EXPECT_TRUE(has("    Single-pass membrane protein."));
+
+    std::istringstream f2cxe6(test::file_text("testdata/uniprot/evidence/F2CXE6.txt"));
+    UniprotReader::instance().read(f2cxe6, protein);
+    EXPECT_EQ(protein.comments().at(0), "-!- SIMILARITY: Belongs to the MIP/aquaporin family.");
+    EXPECT_TRUE(protein.comments().at(1).starts_with("-----")) << protein.comments().at(1);
+}
+
 // A file of several entries reads entry by entry from one stream.
 TEST_F(UniprotRealFiles, ReadsEntriesOneAfterAnother) {
     std::ifstream in("testdata/uniprot/SWISS100.dat", std::ios::binary);
