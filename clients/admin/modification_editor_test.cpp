@@ -344,6 +344,81 @@ TEST_F(ModificationEditor, RefusedValuesKeepTheDialogOpenAndTheFileUnchanged) {
     EXPECT_TRUE(test::file_text(database_path()) == before);
 }
 
+// Two enabled modifications that a text could name alike would make the library compute
+// whichever it loaded last; OK refuses such a name, whether the user makes a new record, renames
+// one or enables it, and names the other record.
+TEST_F(ModificationEditor, ANameOfAnotherEnabledModificationIsRefused) {
+    const auto refusal = [](const std::string& name, const std::string& other_kind,
+                            const std::string& other, const std::string& role) {
+        const std::string formula = *stored(other).at(0).at(3);
+        return QString::fromStdString(
+            "The name '" + name + "' already names the " + other_kind + " modification '" + other +
+            "' (" + formula + "; its " + role +
+            "). Protein texts could not tell the two apart: choose another name, or disable that "
+            "modification first.");
+    };
+    const auto refused = [&](TEditModForm& form, const QString& message) {
+        const int before = count();
+        dialogs_.messages.clear();
+        click(form, "OkButton");
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        EXPECT_EQ(dialogs_.messages[0].text, message);
+        EXPECT_EQ(dialogs_.messages[0].icon, rendering::TUserDialogs::Icon::kError);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(count(), before);
+    };
+
+    // File > New > Modification: N-ethyl-alanine under the name of phosphoserine.
+    auto form = shown_new(dialogs_);
+    dialogs_.file_answers.push_back(
+        QString::fromStdString(std::filesystem::absolute("testdata/n_ethyl_alanine.mol")));
+    click(*form, "LoadButton");
+    for (const char* name : {"Ser(PO3H2)", "ser(po3h2)"}) {
+        type(*form, "NameEdit", name);
+        refused(*form, refusal(name, "Ser residue", "Ser(PO3H2)", "primary name"));
+    }
+    type(*form, "NameEdit", "ProbeNEtAla");
+    type(*form, "UniprotNameEdit", "PHOSPHOSERINE");
+    refused(*form, refusal("PHOSPHOSERINE", "Ser residue", "Ser(PO3H2)", "UniProt name"));
+    type(*form, "UniprotNameEdit", "");
+    click(*form, "OkButton");
+    ASSERT_EQ(form->result(), QDialog::Accepted);
+    ASSERT_EQ(stored("ProbeNEtAla").size(), 1u);
+
+    // Renamed to a name in use.
+    form = shown_stored("ProbeNEtAla");
+    type(*form, "NameEdit", "Lys(Z)");
+    refused(*form, refusal("Lys(Z)", "Lys residue", "Lys(Z)", "primary name"));
+    EXPECT_EQ(stored("ProbeNEtAla").size(), 1u);
+
+    // Disabled, a record names nothing; enabling it again is refused.
+    click(*form, "EnabledFlag");
+    click(*form, "OkButton");
+    ASSERT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(query(database_path(),
+                    "select is_enabled from modifications where primary_name = 'Lys(Z)' and "
+                    "residue_code = 'A'"),
+              (std::vector<test::Row>{{"N"}}));
+    TRecordTable& table = data_.FindDataSet("ModDataSet");
+    table.SetCurrentRow(table.FindRow(
+        "ID", QString::fromStdString(*query(database_path(),
+                                            "select id from modifications where primary_name "
+                                            "= 'Lys(Z)' and residue_code = 'A'")
+                                          .at(0)
+                                          .at(0))));
+    form = std::make_unique<TEditModForm>(data_, dialogs_, *options_);
+    form->LoadFromDataSet(table);
+    form->show();
+    click(*form, "EnabledFlag");
+    refused(*form, refusal("Lys(Z)", "Lys residue", "Lys(Z)", "primary name"));
+    // Back to its own name, so that later tests find one Lys(Z).
+    type(*form, "NameEdit", "ProbeNEtAla");
+    click(*form, "EnabledFlag");
+    click(*form, "OkButton");
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(stored("Lys(Z)").size(), 1u);
+}
+
 TEST_F(ModificationEditor, EditingAStoredModificationTracksChangesAndClearsFields) {
     auto form = shown_stored("Trt");
     EXPECT_EQ(form->windowTitle(), "Edit modification");

@@ -135,6 +135,50 @@ TEST_F(NameEditors, AnAlternativeNameIsAddedToItsModificationAndEdited) {
               "methylated lysine");
 }
 
+// An alternative name that is another enabled modification's name would lead texts to either;
+// it is refused naming that modification, a disabled one is taken, and enabling it is refused.
+TEST_F(NameEditors, AnAlternativeNameOfAnotherModificationIsRefused) {
+    const std::string lys_me = id_of("Lys(Me)");
+    const std::string lys_ac_formula =
+        *query(database_path(), "select fmla from modifications where primary_name = 'Lys(Ac)'")
+             .at(0)
+             .at(0);
+    const QString message = QString::fromStdString(
+        "The name 'KAC' already names the Lys residue modification 'Lys(Ac)' (" + lys_ac_formula +
+        "; its alternative name). Protein texts could not tell the two apart: choose another "
+        "name, or disable that modification first.");
+    TEditAltNameForm form(data_, dialogs_);
+    form.PrepareNew(lys_me, "Lys(Me)");
+    form.show();
+    type(form.NameEdit(), "KAC");
+    click(form, "OkButton");
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text, message);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(query(database_path(), kAltNameColumns, {"KAC"}).empty());
+
+    click(form, "EnabledFlag");
+    click(form, "OkButton");
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(query(database_path(), kAltNameColumns, {"KAC"}),
+              (std::vector<test::Row>{{"KAC", lys_me, std::nullopt, std::nullopt, "Y", "N"}}));
+
+    data_.SelectModification(
+        data_.FindDataSet("ModDataSet").FindRow("ID", QString::fromStdString(lys_me)));
+    make_current("AltNameDataSet", "ALTERNATIVE_NAME", "KAC");
+    form.LoadFromDataSet(data_.FindDataSet("AltNameDataSet"), "Lys(Me)");
+    form.show();
+    click(form, "EnabledFlag");
+    dialogs_.messages.clear();
+    click(form, "OkButton");
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text, message);
+    EXPECT_EQ(query(database_path(),
+                    "select is_enabled from alt_mod_names where "
+                    "alternative_name = 'KAC'"),
+              (std::vector<test::Row>{{"N"}}));
+}
+
 TEST_F(NameEditors, CancellingEitherEditorLeavesTheFileAsItWas) {
     const std::string before = test::file_text(database_path());
     TEditAltNameForm alt_name(data_, dialogs_);

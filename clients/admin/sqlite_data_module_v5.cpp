@@ -74,6 +74,13 @@ const char* const kTerminalModId =
 const char* const kResidueModId =
     "select id from modifications where primary_name = ? and terminal_endpoint = ' ' "
     "and id <> ''";
+const char* const kModificationById =
+    "select id, residue_code, terminal_endpoint, is_enabled from modifications "
+    "where id = ? and id <> ''";
+const char* const kModificationOfAltName =
+    "select md.id, md.residue_code, md.terminal_endpoint, md.is_enabled "
+    "from alt_mod_names amn inner join modifications md on md.id = amn.modification_id "
+    "where amn.id = ?";
 
 constexpr unsigned kModificationIdParameter = 18;
 constexpr unsigned kAltNameIdParameter = 6;
@@ -324,6 +331,19 @@ void TSqLiteDataModuleV5::CheckName(const std::string& name) {
     core_.CoreCheckModificationData(name, "NAM", ' ');
 }
 
+void TSqLiteDataModuleV5::CheckNamesFree(const std::string& modification_id,
+                                         const std::vector<std::string>& names,
+                                         const std::string& gpmaw_name,
+                                         const std::string& residue_code,
+                                         const std::string& terminal_endpoint) {
+    const std::string finding = core_.CoreDupcheckModificationNames(
+        modification_id, names, gpmaw_name, residue_code.empty() ? ' ' : residue_code[0],
+        terminal_endpoint.empty() ? ' ' : terminal_endpoint[0]);
+    if (!finding.empty()) {
+        throw ClientError(finding);
+    }
+}
+
 void TSqLiteDataModuleV5::BindText(unsigned index, const std::string& text) {
     core_.CoreSqlBindString(kWriteHandle, index, text, true);
 }
@@ -336,7 +356,8 @@ void TSqLiteDataModuleV5::BindFlag(unsigned index, bool flag) {
     BindTextAsIs(index, flag ? "Y" : "N");
 }
 
-void TSqLiteDataModuleV5::SetModificationParams(const ModificationValues& values) {
+void TSqLiteDataModuleV5::SetModificationParams(const std::string& record_id,
+                                                const ModificationValues& values) {
     if (values.residue_code.size() != 1) {
         throw ClientError(
             format_message("Internal bug: Residue code must be exactly 1 character (\"%1\").",
@@ -359,6 +380,16 @@ void TSqLiteDataModuleV5::SetModificationParams(const ModificationValues& values
         values.molfile, residue ? "MOD" : "TRM",
         residue ? values.residue_code[0] : values.terminal_endpoint[0]);
     const StructureKeys keys = GetStructureKeys(values.molfile);
+    if (values.is_enabled) {
+        // A terminal modification's UniProt names lead nowhere: texts do not look them up.
+        std::vector<std::string> names = {values.primary_name};
+        if (residue) {
+            names.push_back(values.uniprot_name);
+            names.push_back(values.uniprot_name_dform);
+        }
+        CheckNamesFree(record_id, names, values.gpmaw_name, values.residue_code,
+                       values.terminal_endpoint);
+    }
 
     BindText(1, values.primary_name);
     BindText(2, values.molfile);
@@ -384,7 +415,7 @@ std::string TSqLiteDataModuleV5::InsertModification(const ModificationValues& va
     const std::string id = NewRecordId();
     core_.CoreSqlPrepareStatement(kWriteHandle, kInsertModification);
     BindTextAsIs(kModificationIdParameter, id);
-    SetModificationParams(values);
+    SetModificationParams({}, values);
     RefreshRecord(modification_select("where id = ?"), id, *mod_data_set_);
     SelectModification(mod_data_set_->CurrentRow());
     return id;
@@ -394,13 +425,31 @@ void TSqLiteDataModuleV5::UpdateModification(const std::string& record_id,
                                              const ModificationValues& values) {
     core_.CoreSqlPrepareStatement(kWriteHandle, kUpdateModification);
     BindTextAsIs(kModificationIdParameter, record_id);
-    SetModificationParams(values);
+    SetModificationParams(record_id, values);
     RefreshRecord(modification_select("where id = ?"), record_id, *mod_data_set_);
     SelectModification(mod_data_set_->CurrentRow());
 }
 
-void TSqLiteDataModuleV5::SetAltNameParams(const AltNameValues& values) {
+TSqLiteDataModuleV5::NameOwner TSqLiteDataModuleV5::AltNameOwner(const char* sql,
+                                                                 const std::string& id) {
+    prepare_select(core_, sql, {id});
+    OpenSelect select(core_);
+    NameOwner owner;
+    if (select.Next()) {
+        owner.id = core_.CoreSqlGetString(kSelectHandle, 0);
+        owner.residue_code = core_.CoreSqlGetString(kSelectHandle, 1);
+        owner.terminal_endpoint = core_.CoreSqlGetString(kSelectHandle, 2);
+        owner.enabled = core_.CoreSqlGetString(kSelectHandle, 3) == "Y";
+    }
+    return owner;
+}
+
+void TSqLiteDataModuleV5::SetAltNameParams(const NameOwner& owner, const AltNameValues& values) {
     CheckName(values.alternative_name);
+    if (values.is_enabled && owner.enabled) {
+        CheckNamesFree(owner.id, {values.alternative_name}, {}, owner.residue_code,
+                       owner.terminal_endpoint);
+    }
     BindText(1, values.alternative_name);
     BindText(2, values.dform ? "d" : "");
     BindText(3, values.comments);
@@ -415,7 +464,7 @@ std::string TSqLiteDataModuleV5::InsertAltName(const std::string& modification_i
     core_.CoreSqlPrepareStatement(kWriteHandle, kInsertAltName);
     BindTextAsIs(kAltNameIdParameter, id);
     BindTextAsIs(kAltNameModificationParameter, modification_id);
-    SetAltNameParams(values);
+    SetAltNameParams(AltNameOwner(kModificationById, modification_id), values);
     // The table holds the names of one modification only.
     if (modification_id == alt_names_owner_) {
         RefreshRecord(alt_name_select("where id = ?"), id, *alt_name_data_set_);
@@ -426,7 +475,7 @@ std::string TSqLiteDataModuleV5::InsertAltName(const std::string& modification_i
 void TSqLiteDataModuleV5::UpdateAltName(const std::string& record_id, const AltNameValues& values) {
     core_.CoreSqlPrepareStatement(kWriteHandle, kUpdateAltName);
     BindTextAsIs(kAltNameIdParameter, record_id);
-    SetAltNameParams(values);
+    SetAltNameParams(AltNameOwner(kModificationOfAltName, record_id), values);
     if (alt_name_data_set_->FindRow("ID", QString::fromStdString(record_id)) >= 0) {
         RefreshRecord(alt_name_select("where id = ?"), record_id, *alt_name_data_set_);
     }

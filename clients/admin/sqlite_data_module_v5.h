@@ -66,8 +66,23 @@ class TSqLiteDataModuleV5 : public QObject, public TAbstractDataModule {
     std::string LookupId(const std::string& sql, const Parameters& parameters);
 
     void CheckName(const std::string& name);
-    void SetModificationParams(const ModificationValues& values);
-    void SetAltNameParams(const AltNameValues& values);
+    // Refuses names by which protein texts would reach another enabled modification too;
+    // modification_id is the modification's own row, empty for a new one.
+    void CheckNamesFree(const std::string& modification_id, const std::vector<std::string>& names,
+                        const std::string& gpmaw_name, const std::string& residue_code,
+                        const std::string& terminal_endpoint);
+    // record_id: the row an update writes, empty for an insert.
+    void SetModificationParams(const std::string& record_id, const ModificationValues& values);
+    // The modification the alternative name belongs to: its id, residue code and endpoint, and
+    // whether it is enabled; `sql` finds it by the parameter.
+    struct NameOwner {
+        std::string id;
+        std::string residue_code;
+        std::string terminal_endpoint;
+        bool enabled = false;
+    };
+    NameOwner AltNameOwner(const char* sql, const std::string& id);
+    void SetAltNameParams(const NameOwner& owner, const AltNameValues& values);
     void SetUniTermParams(const UniTermValues& values);
     void BindText(unsigned index, const std::string& text);      // empty text: NULL
     void BindTextAsIs(unsigned index, const std::string& text);  // empty text stays empty

@@ -93,6 +93,7 @@ struct CoreLibrary::Slots {
     decltype(&VntlDsk_internal_convert_to_modification) convert_to_modification = nullptr;
     decltype(&VntlDsk_dupcheck_modification_keys) dupcheck_modification_keys = nullptr;
     decltype(&VntlDsk_dupcheck_modification_keys2) dupcheck_modification_keys2 = nullptr;
+    decltype(&VntlDsk_dupcheck_modification_names) dupcheck_modification_names = nullptr;
     decltype(&VntlDsk_begin_import) begin_import = nullptr;
     decltype(&VntlDsk_import_record) import_record = nullptr;
     decltype(&VntlDsk_end_import) end_import = nullptr;
@@ -181,6 +182,8 @@ void CoreLibrary::bind_slots() {
     bind_export(module_, "VntlDsk_$internal$_convert_to_modification", s.convert_to_modification);
     bind_export(module_, "VntlDsk_dupcheck_modification_keys", s.dupcheck_modification_keys);
     bind_export(module_, "VntlDsk_dupcheck_modification_keys2", s.dupcheck_modification_keys2,
+                false);
+    bind_export(module_, "VntlDsk_dupcheck_modification_names", s.dupcheck_modification_names,
                 false);
     bind_export(module_, "VntlDsk_begin_import", s.begin_import);
     bind_export(module_, "VntlDsk_import_record", s.import_record);
@@ -377,6 +380,30 @@ DuplicateNames CoreLibrary::CoreDupcheckModificationKeys(const std::string& id,
             id_text, key, extra, widened(terminal_endpoint), &name, &dform_name));
     }
     return {copy_to_nul(name), copy_to_nul(dform_name)};
+}
+
+std::string CoreLibrary::CoreDupcheckModificationNames(const std::string& id,
+                                                       const std::vector<std::string>& names,
+                                                       const std::string& gpmaw_name,
+                                                       char residue_code, char terminal_endpoint) {
+    LoadCoreLibrary();
+    if (slots_->dupcheck_modification_names == nullptr) {
+        // Storing a name unchecked could make protein texts mean another modification.
+        throw ClientError("Checking modification names requires Vantrel Desktop 2.4 or later.");
+    }
+    std::string joined;
+    for (const std::string& name : names) {
+        if (name.find('\t') != std::string::npos) {
+            throw ClientError("A modification name cannot hold a TAB character.");
+        }
+        joined += (joined.empty() ? "" : "\t") + name;
+    }
+    const char* finding = nullptr;
+    CheckCoreResult(slots_->dupcheck_modification_names(
+        text_argument(id, "id"), text_argument(joined, "names"),
+        text_argument(gpmaw_name, "GPMAW name"), widened(residue_code), widened(terminal_endpoint),
+        &finding));
+    return copy_to_nul(finding);
 }
 
 void CoreLibrary::CoreBeginImport(const std::string& sd_file, const std::string& alt_names_file,

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quorvane::client {
 
@@ -79,6 +80,13 @@ class CoreLibrary {
                                                 const std::string& dform_structure_key,
                                                 const std::string& unique_extra_key,
                                                 char terminal_endpoint);
+    // The message naming the enabled modification, other than the record id, that one of the
+    // names or the GPMAW name already names (names: primary, UniProt and alternative names;
+    // the id's stored alternative names count too); empty when there is none.
+    std::string CoreDupcheckModificationNames(const std::string& id,
+                                              const std::vector<std::string>& names,
+                                              const std::string& gpmaw_name, char residue_code,
+                                              char terminal_endpoint);
 
     // Import and export of the modification file set; an empty file name is no such file.
     void CoreBeginImport(const std::string& sd_file, const std::string& alt_names_file,

@@ -239,11 +239,19 @@ TEST_F(FakeCore, EmptyFileNamesAndValuesGoAsNullWhereTheyMeanNone) {
               "bindstring(0,1,(null));bindstring(0,2,);");
 }
 
-TEST_F(FakeCore, TheNewerDuplicateCheckGetsTheDFormKey) {
+TEST_F(FakeCore, TheNewerDuplicateChecksGetTheDFormKeyAndTheNames) {
     const DuplicateNames names = library_.CoreDupcheckModificationKeys("7", "K", "KD", "-", 'N');
     EXPECT_EQ(names.matching_name, "newer");
     EXPECT_EQ(names.dform_matching_name, "newer-D");
-    EXPECT_EQ(calls(), "dupcheck2(7,K,KD,-,78);");
+    EXPECT_EQ(library_.CoreDupcheckModificationNames("7", {"Lys(Ac)", "", "N6-acetyllysine"}, "Ac",
+                                                     'K', ' '),
+              "taken");
+    EXPECT_EQ(calls(),
+              "dupcheck2(7,K,KD,-,78);dupcheck_names(7,Lys(Ac)||N6-acetyllysine,Ac,75,32);");
+    EXPECT_EQ(client_error_of([&] {
+                  library_.CoreDupcheckModificationNames("7", {"Lys\t(Ac)"}, "", 'K', ' ');
+              }),
+              "A modification name cannot hold a TAB character.");
 }
 
 class OlderFakeCore : public FakeCore {
@@ -258,6 +266,10 @@ TEST_F(OlderFakeCore, BindsAndFallsBackToTheOlderExports) {
                   library_.CoreExportDatabaseToFile("db.database", "out.sdf", "", "", true, "A");
               }),
               "Using an export filter requires Vantrel Desktop 2.3 or later.");
+    // Without the name check no name is stored unchecked.
+    EXPECT_EQ(client_error_of(
+                  [&] { library_.CoreDupcheckModificationNames("7", {"Lys(Ac)"}, "", 'K', ' '); }),
+              "Checking modification names requires Vantrel Desktop 2.4 or later.");
     library_.CoreExportDatabaseToFile("db.database", "", "", "names.tsv", false, "A");
     EXPECT_EQ(calls(), "dupcheck(7,K,-,32);export(db.database,(null),(null),names.tsv);");
 }

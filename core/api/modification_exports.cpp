@@ -1,12 +1,18 @@
 // The modification data functions of the administration program.
 
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "core/api/export_boundary.h"
 #include "core/api/library_state.h"
 #include "core/api/modification_data.h"
 #include "core/api/vantrel_desktop.h"
+#include "core/database/modification_database.h"
 #include "core/database/modification_loading.h"
+#include "core/database/name_clashes.h"
 #include "core/structure/modification_tools/modification_tools.h"
 
 using namespace quorvane;
@@ -85,6 +91,37 @@ int VntlDsk_dupcheck_modification_keys2(const char* id, const char* structure_ke
                                         const char** dform_matching_name) {
     return dupcheck("VntlDsk_dupcheck_modification_keys2", id, structure_key, dform_structure_key,
                     unique_extra_key, endpoint, matching_name, dform_matching_name);
+}
+
+int VntlDsk_dupcheck_modification_names(const char* id, const char* names, const char* gpmaw_name,
+                                        int residue_code, int endpoint, const char** finding) {
+    return run_export([&](LibraryState& state) {
+        const char* const name = "VntlDsk_dupcheck_modification_names";
+        required(id, "record id", name);
+        required(names, "names", name);
+        required(gpmaw_name, "GPMAW name", name);
+        required(finding, "place for the finding", name);
+        if (endpoint != ' ' && endpoint != 'N' && endpoint != 'C') {
+            throw std::runtime_error("Invalid terminal endpoint - expected ' ', 'N', or 'C'.");
+        }
+        open_modification_database(true);
+        ModificationNames checked;
+        checked.id = id;
+        checked.residue_code = static_cast<char>(residue_code);
+        checked.terminal_endpoint = static_cast<char>(endpoint);
+        const std::string_view all = names;
+        for (std::size_t start = 0; start <= all.size();) {
+            const std::size_t tab = std::min(all.find('\t', start), all.size());
+            checked.names.push_back(
+                {std::string(all.substr(start, tab - start)), NameRole::kPrimary});
+            start = tab + 1;
+        }
+        checked.gpmaw_name = gpmaw_name;
+        checked.with_stored_alternative_names = true;
+        const std::optional<NameClash> clash = find_name_clash(checked);
+        state.aux_result1 = clash ? name_clash_message(*clash) : std::string();
+        *finding = state.aux_result1.c_str();
+    });
 }
 
 int VntlDsk_internal_convert_to_modification(const char* molfile, const char* residue_molfile,

@@ -208,6 +208,19 @@ VNTLDSK_API int VntlDsk_dupcheck_modification_keys2(const char* id, const char* 
                                                     const char** matching_name,
                                                     const char** dform_matching_name);
 
+/* The stored enabled modification, other than the record id, that a modification would share
+   a name with, so that protein texts could not tell the two apart. names: its primary, UniProt
+   and alternative names, separated by TAB characters; the enabled alternative names stored for
+   the id count too. gpmaw_name: its GPMAW name or empty. residue_code: its residue letter, ' '
+   for a terminal modification; endpoint: ' ' residue, 'N' or 'C' terminal modification. Names
+   compare ignoring case within the modification's namespace, as protein texts are read: the
+   names meet every name of the others, GPMAW names included; the GPMAW name meets their names
+   and the GPMAW names of the same residue letter or end. finding: empty when there is none,
+   else a message that names the shared name and the other modification. */
+VNTLDSK_API int VntlDsk_dupcheck_modification_names(const char* id, const char* names,
+                                                    const char* gpmaw_name, int residue_code,
+                                                    int endpoint, const char** finding);
+
 /* Exported as "VntlDsk_$internal$_convert_to_modification". Turns a structure without
    attachment points into a residue modification: the atom map gives one mapping a line of the
    residue structure (two attachment points, amino side first) onto the structure, as

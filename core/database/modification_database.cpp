@@ -24,8 +24,8 @@ const char* const kTemporaryObjects[] = {
     "xlation_names where 1 = 2; ",
     "create temporary view mods_v as select mod.primary_name, mod.structure,        "
     "mod.residue_code, mod.terminal_endpoint,        uniprot_name, uniprot_name_dform, "
-    "gpmaw_name,        structure_key, structure_key_dform       from modifications mod  "
-    "where id in (select id from temp_ids)    and is_enabled = 'Y'; ",
+    "gpmaw_name,        structure_key, structure_key_dform, mod.id       from modifications "
+    "mod  where id in (select id from temp_ids)    and is_enabled = 'Y'; ",
     "create temporary view altnames_v as select amn.alternative_name, "
     "md.primary_name,        md.terminal_endpoint, transform   from alt_mod_names amn        "
     "inner join modifications md on md.id = amn.modification_id  where md.id in (select id "
@@ -39,8 +39,8 @@ const char* const kTemporaryObjects[] = {
     "md_t.is_enabled = 'Y'    and (md_r.is_enabled = 'Y' or md_r.id is null); ",
     "create temporary view keymap_v as select mod.primary_name, mod.structure,        "
     "mod.residue_code, mod.terminal_endpoint,        uniprot_name, uniprot_name_dform, "
-    "gpmaw_name,        structure_key, structure_key_dform       from modifications mod  "
-    "where id in        (          select id from modifications mod_inner              join "
+    "gpmaw_name,        structure_key, structure_key_dform, mod.id       from modifications "
+    "mod  where id in        (          select id from modifications mod_inner              join "
     "temp_keys on (                   (temp_keys.key = mod_inner.structure_key and "
     "temp_keys.terminal_endpoint = mod_inner.terminal_endpoint)                or "
     "(temp_keys.key = mod_inner.structure_key_dform and temp_keys.terminal_endpoint = ' ' "

@@ -9,6 +9,7 @@
 #include "core/base/text_utils.h"
 #include "core/database/errors.h"
 #include "core/database/modification_database.h"
+#include "core/database/name_clashes.h"
 #include "core/database/sqlite3x.h"
 #include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/inchi/inchi.h"
@@ -51,7 +52,7 @@ const char* const kKnownNames =
 // columns of keymap_v.
 const char* const kChosenModification =
     "select primary_name, structure, residue_code, terminal_endpoint, uniprot_name, "
-    "       uniprot_name_dform, gpmaw_name, structure_key, structure_key_dform "
+    "       uniprot_name_dform, gpmaw_name, structure_key, structure_key_dform, id "
     "  from modifications "
     " where id <> '' and is_enabled = 'Y' "
     "   and ((structure_key = ?1 and terminal_endpoint = ?2) "
@@ -86,8 +87,8 @@ void fill_name_table(const std::vector<std::string>& names) {
 
 // Registers one row of mods_v or keymap_v (or a select of the same columns): primary name,
 // molfile, residue code, terminal endpoint, UniProt name, UniProt D-form name, GPMAW name,
-// structure key, D-form structure key.
-void register_modification_row(const SqlReader& row) {
+// structure key, D-form structure key, row id.
+void register_checked_row(const SqlReader& row) {
     ModificationTranslator& registry = default_translator();
     const std::string primary_name = row.get_text(0);
     const std::string residue_code = row.get_text(2);
@@ -118,6 +119,13 @@ void register_modification_row(const SqlReader& row) {
             registry.register_gpmaw_name(gpmaw_name, primary_name);
         }
     }
+}
+
+// A modification that shares a name with another enabled one is refused: registered, the name
+// would lead to whichever came last.
+void register_modification_row(const SqlReader& row) {
+    check_stored_names(row.get_text(9));
+    register_checked_row(row);
 }
 
 void load_modifications(const char* select_text) {
@@ -313,8 +321,13 @@ std::vector<std::string> choose_modifications_by_keys(
         select.bind_text(2, terminal_endpoints[i]);
         SqlReader row = select.open_reader();
         names.push_back(row.read() ? row.get_text(0) : "");
-        if (!names.back().empty() && !registered_by_name(names.back(), terminal_endpoints[i])) {
-            register_modification_row(row);
+        if (!names.back().empty()) {
+            // The name goes into the text written for the structure, which must read back as
+            // this record and no other.
+            check_stored_names(row.get_text(9));
+            if (!registered_by_name(names.back(), terminal_endpoints[i])) {
+                register_checked_row(row);
+            }
         }
         answered.emplace(pair, names.back());
     }

@@ -14,13 +14,15 @@ namespace quorvane {
 // primary, alternative, UniProt, GPMAW or UniProt terminal name, at any terminal), then their
 // enabled alternative names and UniProt terminal names. The residue modifications that those
 // UniProt terminal names combine with are loaded too. A failing row stops the load; rows
-// registered before it stay registered.
+// registered before it stay registered. A modification that shares a name with another enabled
+// one (check_stored_names) is such a failing row.
 void load_modifications_by_names(const std::vector<std::string>& names);
 
 // Registers every enabled modification whose structure key and terminal endpoint equal a pair
 // of the lists (paired by position; endpoint " " for residue modifications, "N" or "C"), or,
 // for a residue modification and endpoint " ", whose D-form structure key equals the key.
-// Alternative and UniProt terminal names are not loaded.
+// Alternative and UniProt terminal names are not loaded. A modification that shares a name with
+// another enabled one is refused as by load_modifications_by_names.
 void load_modifications_by_keys(const std::vector<std::string>& terminal_endpoints,
                                 const std::vector<std::string>& structure_keys);
 
@@ -30,7 +32,9 @@ void load_modifications_by_keys(const std::vector<std::string>& terminal_endpoin
 // match (residue modifications), then a modification without a unique extra key ("-", empty or
 // NULL) before one with, then the lowest record id. Each chosen modification is registered in
 // the default registry like a row of load_modifications_by_keys, unless a modification of that
-// name is registered there already (a record in use is never replaced).
+// name is registered there already (a record in use is never replaced). A chosen modification
+// that shares a name with another enabled one is refused (ModificationDataError naming both),
+// since its name would not lead back to it.
 std::vector<std::string> choose_modifications_by_keys(
     const std::vector<std::string>& terminal_endpoints,
     const std::vector<std::string>& structure_keys);

@@ -357,6 +357,91 @@ TEST_F(ModificationLoadingTest, TheDatabaseChoosesAmongModificationsSharingAKey)
                  "Internal bug: choose_modifications_by_keys was given 1 endpoints for 0 keys.");
 }
 
+// A second modification beside the fixture's, made by SQL as an older program or a hand at the
+// database could: where a text could no longer tell the two apart, loading either of them fails
+// naming both (so no text computes as whichever was loaded last); elsewhere both load.
+TEST_F(ModificationLoadingTest, ModificationsSharingANameAreRefusedNamingBoth) {
+    const std::string added_id = "00000000000000000000000000000E01";
+    struct Case {
+        const char* what;
+        Mod added;
+        std::string alt_name;  // given to the added modification when not empty
+        std::string alt_enabled;
+        std::string loaded;  // the name a text gives
+        // The two records as the refusal names them; empty when both load.
+        std::string fixture_record;
+        std::string added_record;
+    };
+    const auto added = [&](const std::string& name, const std::string& residue,
+                           const std::string& endpoint = " ", const Value& gpmaw = std::nullopt,
+                           const std::string& enabled = "Y") {
+        return Mod{added_id,     name,     residue == " " ? kAmideGroup : residue_molfile(1),
+                   residue,      endpoint, std::nullopt,
+                   std::nullopt, gpmaw,    "KEY-NEW",
+                   "KEY-NEW-D",  "-",      enabled};
+    };
+    const std::string phospho = "the Ser residue modification 'Phospho' (its primary name)";
+    const std::vector<Case> cases{
+        {"primary names differing in case", added("PHOSPHO", "A"), "", "", "phospho", phospho,
+         "the Ala residue modification 'PHOSPHO' (its primary name)"},
+        {"a primary name and an alternative name", added("acetyllysine", "A"), "", "",
+         "Acetyllysine", "the Lys residue modification 'Acetyl' (its alternative name)",
+         "the Ala residue modification 'acetyllysine' (its primary name)"},
+        {"another name of a record in a pair", added("acetyllysine", "A"), "", "",
+         "N6-acetyllysine", "the Lys residue modification 'Acetyl' (its alternative name)",
+         "the Ala residue modification 'acetyllysine' (its primary name)"},
+        {"a UniProt name and an alternative name", added("Foo", "A"), "PhosphoSerine", "Y", "Foo",
+         "the Ser residue modification 'Phospho' (its UniProt name)",
+         "the Ala residue modification 'Foo' (its alternative name)"},
+        {"a UniProt D-form name and a primary name", added("n6-acetyl-d-lysine", "A"), "", "",
+         "n6-acetyl-d-lysine", "the Lys residue modification 'Acetyl' (its UniProt D-form name)",
+         "the Ala residue modification 'n6-acetyl-d-lysine' (its primary name)"},
+        {"GPMAW names on one residue",
+         Mod{added_id, "Bar", residue_molfile(12), "K", " ", std::nullopt, std::nullopt, "aC",
+             "KEY-NEW", "KEY-NEW-D"},
+         "", "", "Bar", "the Lys residue modification 'Acetyl' (its GPMAW name)",
+         "the Lys residue modification 'Bar' (its GPMAW name)"},
+        // A GPMAW text tries a name as a primary or alternative name before its GPMAW name.
+        {"a GPMAW name and a primary name on another residue", added("AC", "A"), "", "", "ac",
+         "the Lys residue modification 'Acetyl' (its GPMAW name)",
+         "the Ala residue modification 'AC' (its primary name)"},
+        {"primary names at one end", added("ACETYL", " ", "N"), "", "", "acetyl",
+         "the N-terminal modification 'Acetyl' (its primary name)",
+         "the N-terminal modification 'ACETYL' (its primary name)"},
+        {"GPMAW names on different residues", added("Baz", "A", " ", "Ac"), "", "", "Baz", "", ""},
+        {"a disabled modification", added("Phospho", "A", " ", std::nullopt, "N"), "", "",
+         "Phospho", "", ""},
+        {"a disabled alternative name", added("Qux", "A"), "Phospho", "N", "Qux", "", ""},
+        {"names at different ends", added("Phospho", " ", "C"), "", "", "Phospho", "", ""},
+    };
+    const std::string file = database_file();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        insert_mod(file, c.added);
+        if (!c.alt_name.empty()) {
+            insert_alt_name(file, "E02", c.alt_name, added_id, std::nullopt, c.alt_enabled);
+        }
+        registry().clear();
+        const std::string message = test::message_of<ModificationDataError>(
+            [&] { load_modifications_by_names({c.loaded}); });
+        if (c.fixture_record.empty()) {
+            EXPECT_EQ(message, "(no exception)");
+            EXPECT_TRUE(residue_names().contains(c.added.name) ||
+                        terminal_names(1).contains(c.added.name) || c.added.enabled == "N");
+        } else {
+            EXPECT_TRUE(message.starts_with("The name '")) << message;
+            EXPECT_NE(message.find("' names two enabled modifications in the database: "),
+                      std::string::npos)
+                << message;
+            EXPECT_NE(message.find(c.fixture_record), std::string::npos) << message;
+            EXPECT_NE(message.find(c.added_record), std::string::npos) << message;
+            EXPECT_TRUE(message.ends_with(". Rename or disable one of them.")) << message;
+        }
+        test::run_sql(file, "delete from alt_mod_names where modification_id = '" + added_id +
+                                "'; delete from modifications where id = '" + added_id + "';");
+    }
+}
+
 TEST_F(ModificationLoadingTest, KnownNamesAreTheNamesOfTheIndexByNamespace) {
     std::set<std::string> known{"left over"};
     find_known_modification_names(

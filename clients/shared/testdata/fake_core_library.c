@@ -1,6 +1,6 @@
 /*
  * A stand-in for the core library that the binding tests load: it has the exported names of
- * the real one (less VntlDsk_reset with FAKE_CORE_WITHOUT_RESET, less the two newer exports
+ * the real one (less VntlDsk_reset with FAKE_CORE_WITHOUT_RESET, less the three newer exports
  * with FAKE_CORE_WITHOUT_NEWER) and writes a log line per call, with "(null)" for a null text,
  * which the tests read through fake_core_log().
  */
@@ -192,6 +192,23 @@ FAKE_EXPORT int VntlDsk_dupcheck_modification_keys2(const char* id, const char* 
              shown(dform_structure_key), shown(unique_extra_key), endpoint);
     *matching_name = "newer";
     *dform_matching_name = "newer-D";
+    return 0;
+}
+
+/* Names separated by TAB are shown separated by '|'. */
+FAKE_EXPORT int VntlDsk_dupcheck_modification_names(const char* id, const char* names,
+                                                    const char* gpmaw_name, int residue_code,
+                                                    int endpoint, const char** finding) {
+    char shown_names[256];
+    snprintf(shown_names, sizeof shown_names, "%s", shown(names));
+    for (char* c = shown_names; *c != '\0'; ++c) {
+        if (*c == '\t') {
+            *c = '|';
+        }
+    }
+    log_call("dupcheck_names(%s,%s,%s,%d,%d);", shown(id), shown_names, shown(gpmaw_name),
+             residue_code, endpoint);
+    *finding = "taken";
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "core/database/fileset/import_checks.h"
 #include "core/database/modification_database.h"
 #include "core/database/modification_loading.h"
+#include "core/database/name_clashes.h"
 #include "core/database/sqlite3x.h"
 #include "core/molecule/formula/formula.h"
 #include "core/protein/registry/modification_translator.h"
@@ -87,7 +88,8 @@ const char* const kOwnAltNameClash =
     "upper(?3))) \nlimit 1; ";
 
 const char* const kFindModificationByName =
-    "select id from modifications \n where primary_name = ? \n   and terminal_endpoint = ?; ";
+    "select id, is_enabled, residue_code from modifications \n where primary_name = ? \n   "
+    "and terminal_endpoint = ?; ";
 const char* const kAltNameUniprotClash =
     "select primary_name from modifications \n where id <> ?1 and id <> '' and "
     "terminal_endpoint = ' ' \n   and (upper(uniprot_name) = upper(?2) or "
@@ -431,9 +433,32 @@ std::string local_edit_note(const std::string& shown_name, const char* what, con
     return note;
 }
 
+// An enabled modification as the record leaves it (the update keeps the stored primary name
+// and alternative names) must not share a name with another enabled one.
+void reject_name_clash(const ModRecord& record, const CheckedModification& checked,
+                       const StoredRow& stored) {
+    if (checked.flags.enabled != "Y") {
+        return;
+    }
+    ModificationNames names;
+    names.id = stored.found ? stored.row_id : checked.id;
+    names.residue_code = checked.kind.residue_code;
+    names.terminal_endpoint = checked.kind.terminal_endpoint;
+    names.names.push_back({stored.found ? stored.name : record.primary_name, NameRole::kPrimary});
+    if (!checked.terminal()) {
+        names.names.push_back({record.uniprot_name, NameRole::kUniprot});
+        names.names.push_back({record.uniprot_name_dform, NameRole::kUniprotDForm});
+    }
+    names.with_stored_alternative_names = true;
+    names.gpmaw_name = record.gpmaw_name;
+    if (const auto clash = find_name_clash(names)) {
+        throw std::runtime_error(name_clash_message(*clash));
+    }
+}
+
 // The checks of a record that is to be stored against the rows already there: a new row
-// needs an ID, a stored row keeps its kind, and no other row may have the structure or the
-// UniProt names.
+// needs an ID, a stored row keeps its kind, and no other row may have the structure, the
+// UniProt names or, while enabled, any of its names.
 void check_sd_record_against_rows(const ModRecord& record, const CheckedModification& checked,
                                   const StoredRow& stored) {
     const std::string& name = record.primary_name;
@@ -454,6 +479,7 @@ void check_sd_record_against_rows(const ModRecord& record, const CheckedModifica
     if (!checked.terminal()) {
         reject_uniprot_name_clash(record, stored.found ? stored.row_id : checked.id, name);
     }
+    reject_name_clash(record, checked, stored);
 }
 
 }  // namespace
@@ -672,6 +698,8 @@ void ModificationImport::import_alt_name_record() {
     check_name(record.alt_name, "Error validating alternative name '");
 
     std::string modification_id;
+    bool modification_enabled = false;
+    std::string residue_code;
     {
         SqlCommand select(connection(), kFindModificationByName);
         select.bind_text(1, record.primary_name);
@@ -681,6 +709,8 @@ void ModificationImport::import_alt_name_record() {
             throw referenced_name_error(record.primary_name, terminal[0]);
         }
         modification_id = row.get_text(0);
+        modification_enabled = row.get_text(1) == "Y";
+        residue_code = row.get_text(2);
     }
     if (terminal == " ") {
         SqlCommand other(connection(), kAltNameUniprotClash);
@@ -715,6 +745,18 @@ void ModificationImport::import_alt_name_record() {
         message_ += local_edit_note(record.alt_name, "alternative name", "alternative name", stored,
                                     record.alt_name);
         return;
+    }
+    // Enabled, the name must lead to this modification alone.
+    if (flags.enabled == "Y" && modification_enabled) {
+        ModificationNames names;
+        names.id = modification_id;
+        names.residue_code = residue_code.empty() ? ' ' : residue_code[0];
+        names.terminal_endpoint = terminal[0];
+        names.names.push_back({record.alt_name, NameRole::kAlternative});
+        names.moving_alternative_name_id = found ? row_id : std::string();
+        if (const auto clash = find_name_clash(names)) {
+            throw std::runtime_error(name_clash_message(*clash));
+        }
     }
     // The update binds the row id last, the insert the id first.
     const auto bind_write = [&](SqlCommand& command, bool update) {

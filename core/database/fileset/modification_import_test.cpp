@@ -363,6 +363,57 @@ TEST_F(ImportTest, NamesThatWouldBreakTheRegistryFillAreRefused) {
               "(C-terminal 'Ac').");
 }
 
+// A name that would lead texts to two enabled modifications of one namespace is refused, naming
+// the other record; a disabled record or name, and a name at another end, are no such name.
+TEST_F(ImportTest, ANameOfAnotherEnabledModificationIsRefused) {
+    import(mods_file(), alt_names_file());
+    const std::string methylamide = molfile_text(*test::terminal_group({"N", "C"}, false));
+    const auto steps = import(
+        sd_record(kCysAc, mod_items(record_id(4), "lys(ac)", "C-residue")) +
+            sd_record(kCysAc, mod_items(record_id(4), "ACK", "C-residue")) +
+            sd_record(kCysAc, mod_items(record_id(4), "Lys(Ac)", "C-residue", "", "", "NN")) +
+            sd_record(methylamide, mod_items(record_id(5), "ac", "C-terminal")) +
+            sd_record(kGlyAc, mod_items(record_id(6), "Gly(Ac)", "G-residue")),
+        test::tab_text({test::kAltNameHeader,
+                        {record_id(15), "lys(AC)", "Ac", "N", "", "", "NY"},
+                        {record_id(16), "nh2", "ac", "C", "", "", "NY"},
+                        {record_id(17), "nh2", "ac", "C", "", "", "NN"},
+                        // Moved from Lys(Ac): no longer a name of Lys(Ac).
+                        {record_id(11), "AcK", "Gly(Ac)", " ", "", "", "NY"}}));
+    ASSERT_EQ(actions(steps), "RE RE RI CI RI AI AE AI AU ");
+    const auto reason = [&](std::size_t i) {
+        const std::string& m = steps.at(i).message;
+        return m.substr(m.find(": ") + 2);
+    };
+    const std::string advice =
+        ". Protein texts could not tell the two apart: choose another name, or disable that "
+        "modification first.";
+    EXPECT_EQ(reason(0),
+              "The name 'lys(ac)' already names the Lys residue modification 'Lys(Ac)' (C8 H14 "
+              "N2 O2; its primary name)" +
+                  advice);
+    EXPECT_EQ(reason(1),
+              "The name 'ACK' already names the Lys residue modification 'Lys(Ac)' (C8 H14 N2 "
+              "O2; its alternative name)" +
+                  advice);
+    EXPECT_EQ(reason(6),
+              "The name 'nh2' already names the C-terminal modification 'NH2' (H2 N; its "
+              "primary name)" +
+                  advice);
+    EXPECT_EQ(rows("select alternative_name || '>' || md.primary_name from alt_mod_names amn "
+                   "join modifications md on md.id = amn.modification_id order by amn.id"),
+              "AcK>Gly(Ac)|Acetyl>Ac|lys(AC)>Ac|nh2>ac");
+
+    // Enabling the stored namesake is refused as inserting it would have been.
+    const auto enabling =
+        import(sd_record(kCysAc, mod_items(record_id(4), "Lys(Ac)", "C-residue", "", "", "NY")));
+    EXPECT_EQ(actions(enabling), "RE ");
+    EXPECT_NE(enabling.at(0).message.find("'Lys(Ac)' already names the Lys residue"),
+              std::string::npos)
+        << enabling.at(0).message;
+    EXPECT_EQ(rows("select is_enabled from modifications where id = '" + record_id(4) + "'"), "N");
+}
+
 TEST_F(ImportTest, AStructureWithoutStereoWarnsOfItsSkeletonTwins) {
     EXPECT_EQ(actions(import(sd_record(kGlyAc, mod_items(record_id(5), "Gly(Ac)", "G-residue")))),
               "RI ");

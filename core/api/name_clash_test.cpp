@@ -1,0 +1,157 @@
+// Two enabled modifications that share a name, made by SQL as an older program or a hand at
+// the database could: neither a text that names them nor a drawn structure that the database
+// would name so may compute as whichever record the library happened to load. Structures and
+// formulas come from RDKit (tools/make_name_clash_fixtures.py).
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "core/api/vantrel_desktop.h"
+#include "core/database/modification_loading.h"
+#include "core/structure/modification_tools/modification_tools.h"
+#include "testlib/file_text.h"
+#include "testlib/modification_database_fixture.h"
+
+namespace quorvane {
+namespace {
+
+const std::string kPhosphoserineId = "0000000000000000000000000000A001";
+const std::string kEthylAlanineId = "0000000000000000000000000000A002";
+
+// RDKit's formula, as the library writes formulas: "C16H23N3O4" becomes "C16 H23 N3 O4".
+std::string rdkit_formula(const std::string& peptide) {
+    std::ifstream table("testdata/name_clash_formulas.tsv");
+    std::map<std::string, std::string> formulas;
+    for (std::string name, formula; std::getline(table, name, '\t') && table >> formula;
+         table.ignore()) {
+        formulas[name] = formula;
+    }
+    std::string spaced;
+    for (const char c : formulas.at(peptide)) {
+        if (std::isupper(static_cast<unsigned char>(c)) && !spaced.empty()) {
+            spaced += ' ';
+        }
+        spaced += c;
+    }
+    return spaced;
+}
+
+// A row as the import or the administration program would have written it.
+std::string insert_sql(const std::string& id, const std::string& name, char residue,
+                       const std::string& molfile) {
+    std::string key;
+    std::string dform_key;
+    molfile_structure_keys(molfile, key, dform_key);
+    const StructureCheckResult check = run_structure_check(molfile, "MOD", residue);
+    std::string quoted;
+    for (const char c : molfile) {
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    }
+    return "insert into modifications (id, primary_name, structure, mw, fmla, structure_key, "
+           "structure_key_dform, residue_code, terminal_endpoint) values ('" +
+           id + "', '" + name + "', '" + quoted + "', " + std::to_string(check.average_mass) +
+           ", '" + check.formula + "', '" + key + "', '" + dform_key + "', '" + residue +
+           "', ' ');";
+}
+
+class NameClashTest : public test::ModificationDatabaseFixture {
+  protected:
+    void SetUp() override {
+        ModificationDatabaseFixture::SetUp();
+        VntlDsk_reset();
+        test::run_sql(database_file(),
+                      insert_sql(kPhosphoserineId, "Ser(PO3H2)", 'S',
+                                 test::file_text("testdata/phosphoserine.mol")) +
+                          insert_sql(kEthylAlanineId, "NEtAla", 'A',
+                                     test::file_text("testdata/n_ethyl_alanine.mol")));
+    }
+    void TearDown() override {
+        VntlDsk_reset();
+        ModificationDatabaseFixture::TearDown();
+    }
+
+    // The text of a unary function, or "error: " and the library's error text.
+    static std::string unary(const std::string& protein, int code) {
+        const char* result = nullptr;
+        int length = 0;
+        if (VntlDsk_unary_protein_func(protein.c_str(), code, nullptr, &result, &length) != 0) {
+            return std::string("error: ") + VntlDsk_latest_error_message();
+        }
+        return std::string(result, static_cast<std::size_t>(length));
+    }
+
+    // Changes rows behind the library's back; the registry forgets what it had loaded.
+    void change_rows(const std::string& sql) {
+        test::run_sql(database_file(), sql);
+        VntlDsk_reset();
+    }
+
+    const std::string peptide_ = test::file_text("testdata/gly_n_ethyl_alanine_phe.mol");
+};
+
+TEST_F(NameClashTest, ANameOfTwoModificationsComputesNeitherByTextNorByStructure) {
+    // Apart, each name computes its own structure, and the drawn peptide reads back as itself.
+    EXPECT_EQ(unary("H-G[Ser(PO3H2)]F-OH", VNTLDSK_SUM_FORMULA),
+              rdkit_formula("Gly-Ser(PO3H2)-Phe"));
+    EXPECT_EQ(unary(peptide_, VNTLDSK_AS_HVK), "H-G[NEtAla]F-OH name=Gly-NEtAla-Phe");
+    EXPECT_EQ(unary("H-G[NEtAla]F-OH", VNTLDSK_SUM_FORMULA), rdkit_formula("Gly-NEtAla-Phe"));
+
+    change_rows("update modifications set primary_name = 'Ser(PO3H2)' where id = '" +
+                kEthylAlanineId + "';");
+    const std::string both =
+        "error: class quorvane::ModificationDataError: The name 'Ser(PO3H2)' names two enabled "
+        "modifications in the database: ";
+    const std::string serine =
+        "the Ser residue modification 'Ser(PO3H2)' (C3 H6 N O5 P; its "
+        "primary name)";
+    const std::string alanine =
+        "the Ala residue modification 'Ser(PO3H2)' (C5 H9 N O; its "
+        "primary name)";
+    for (const std::string& answer :
+         {unary("H-G[Ser(PO3H2)]F-OH", VNTLDSK_SUM_FORMULA), unary(peptide_, VNTLDSK_AS_HVK),
+          unary("H-G[ser(po3h2)]F-OH", VNTLDSK_AS_HVK)}) {
+        EXPECT_TRUE(answer.starts_with(both)) << answer;
+        EXPECT_NE(answer.find(serine), std::string::npos) << answer;
+        EXPECT_NE(answer.find(alanine), std::string::npos) << answer;
+        EXPECT_TRUE(answer.ends_with(". Rename or disable one of them.")) << answer;
+    }
+    // The structure as drawn still weighs what it is.
+    EXPECT_EQ(unary(peptide_, VNTLDSK_SUM_FORMULA), rdkit_formula("Gly-NEtAla-Phe"));
+
+    // Once one of them is disabled the name means the other, by text and by structure alike.
+    change_rows("update modifications set is_enabled = 'N' where id = '" + kPhosphoserineId + "';");
+    EXPECT_EQ(unary(peptide_, VNTLDSK_AS_HVK), "H-G[Ser(PO3H2)]F-OH name=Gly-NEtAla-Phe");
+    EXPECT_EQ(unary("H-G[Ser(PO3H2)]F-OH", VNTLDSK_SUM_FORMULA), rdkit_formula("Gly-NEtAla-Phe"));
+}
+
+// A name differing only in case, or one record's alternative name the other's primary name:
+// the registry would find either, so the library refuses both ways of naming them.
+TEST_F(NameClashTest, NamesMatchIgnoringCaseAndAcrossKindsOfName) {
+    change_rows("update modifications set primary_name = 'SER(po3h2)' where id = '" +
+                kEthylAlanineId + "';");
+    EXPECT_NE(unary("H-G[SER(po3h2)]F-OH", VNTLDSK_AS_HVK).find("names two enabled"),
+              std::string::npos);
+    change_rows("update modifications set primary_name = 'NEtAla' where id = '" + kEthylAlanineId +
+                "'; insert into alt_mod_names (id, alternative_name, modification_id) values "
+                "('0000000000000000000000000000B001', 'Ser(PO3H2)', '" +
+                kEthylAlanineId + "');");
+    const std::string answer = unary("H-G[NEtAla]F-OH", VNTLDSK_SUM_FORMULA);
+    EXPECT_NE(answer.find("the Ala residue modification 'NEtAla' (C5 H9 N O; its alternative "
+                          "name)"),
+              std::string::npos)
+        << answer;
+    EXPECT_NE(answer.find("the Ser residue modification 'Ser(PO3H2)' (C3 H6 N O5 P; its "
+                          "primary name)"),
+              std::string::npos)
+        << answer;
+    // A disabled alternative name names nothing.
+    change_rows("update alt_mod_names set is_enabled = 'N';");
+    EXPECT_EQ(unary("H-G[NEtAla]F-OH", VNTLDSK_SUM_FORMULA), rdkit_formula("Gly-NEtAla-Phe"));
+}
+
+}  // namespace
+}  // namespace quorvane
