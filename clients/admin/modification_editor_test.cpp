@@ -623,6 +623,52 @@ TEST_F(ModificationEditor, AStructureDrawnElsewhereIsStoredTheWayPeptidesAreDraw
     EXPECT_GT(circles.at("Phe") - circles.at("Gly"), 150);
 }
 
+// RDKit, like most drawing programs, writes a monomer with R-group atoms where the chain joins
+// it: R1 on the amino side, R2 on the carbonyl side. Loaded, it is shown with the attachment
+// points the stored form uses, and OK stores it; R-group atoms that fit no modification are
+// refused at Load, saying which form is needed, instead of failing deep inside at OK.
+TEST_F(ModificationEditor, AMonomerWithRGroupAtomsIsTakenWithItsAttachmentPoints) {
+    const std::string file = std::filesystem::absolute("testdata/n_methyl_leucine_rgroups.mol");
+    const std::string monomer = test::file_text(file);
+    ASSERT_NE(monomer.find("M  RGP  2"), std::string::npos);
+    auto form = shown_new(dialogs_);
+    dialogs_.file_answers.push_back(QString::fromStdString(file));
+    click(*form, "LoadButton");
+    ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.at(0).text.toStdString();
+    EXPECT_EQ(form->Molfile().find("R#"), std::string::npos);
+    EXPECT_EQ(points_of(form->Molfile()).attachment_points.size(), 2u);
+    EXPECT_FALSE(form->StructureFrame()->RenderInfo().empty());
+    type(*form, "NameEdit", "ProbeMeLeu");
+    click(*form, "OkButton");
+    ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.at(0).text.toStdString();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    ASSERT_EQ(stored("ProbeMeLeu").size(), 1u);
+    // Gly, N-methyl-leucine, Phe: RDKit's formula of the peptide.
+    const std::string rdkit = test::file_text("testdata/monomer_formulas.tsv");
+    EXPECT_EQ(rdkit, "Gly-MeLeu-Phe\tC18H27N3O4\n");
+    EXPECT_EQ(client::core().CoreUnaryProteinFunc("H-G[ProbeMeLeu]F-OH", 1007, ""),
+              "C18 H27 N3 O4");
+
+    // R1 and R3: no form of a modification. Load says so and keeps the structure shown.
+    test::TempFolder folder;
+    const std::string odd = folder / "r1_r3.mol";
+    std::string text = monomer;
+    text.replace(text.find("M  RGP  2  10   1  11   2"), 25, "M  RGP  2  10   1  11   3");
+    test::write_file(odd, text);
+    form = shown_new(dialogs_);
+    const std::string before = form->Molfile();
+    dialogs_.file_answers.push_back(QString::fromStdString(odd));
+    click(*form, "LoadButton");
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text.toStdString(),
+              "class quorvane::StructureTransformError: The structure's R-group atoms (R1, R3) "
+              "fit no modification. A residue modification is joined to the chain at R1 (amino "
+              "side) and R2 (carbonyl side), each on one single bond, or at attachment points 1 "
+              "and 2; a terminal modification has one R-group atom, R1, where the chain end "
+              "joins it.");
+    EXPECT_EQ(form->Molfile(), before);
+}
+
 // Trifluoroacetyl, an N-terminal group the default database lacks: R#-C(=O)-CF3.
 const char kTrifluoroacetyl[] =
     "\r\n  -ISIS-  02020910282D\r\n\r\n"

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <functional>
+#include <string_view>
 
 #include "clients/admin/abstract_data_module.h"
 #include "clients/admin/structure_editor_link.h"
@@ -152,7 +153,27 @@ TEditorLinkForm& TStructureEditorFrame::EditorLink() {
 }
 
 std::string TStructureEditorFrame::MolfileFromUser(const std::string& text) {
-    return style_.convert_pasted_and_loaded ? ConvertForEditor(options_, data_, text, "BCK") : text;
+    return style_.convert_pasted_and_loaded
+               ? AsModificationStructure(ConvertForEditor(options_, data_, text, "BCK"))
+               : text;
+}
+
+// Refused here, the user learns at once what form the structure needs; taken as it is, OK
+// would fail deep inside the structure key.
+std::string TStructureEditorFrame::AsModificationStructure(const std::string& text) {
+    if (!style_.convert_pasted_and_loaded) {
+        return text;
+    }
+    try {
+        return data_.TransformStructure(text, "", "APO");
+    } catch (const ClientError& error) {
+        if (std::string_view(error.what()).find("::StructureTransformError") !=
+            std::string_view::npos) {
+            throw;
+        }
+        // A text the core library cannot read is kept and drawn empty; OK says why.
+        return text;
+    }
 }
 
 void TStructureEditorFrame::Supply(const std::string& text) {
@@ -205,7 +226,9 @@ void TStructureEditorFrame::Edit() {
         EditorExchangeRequest request;
         request.item_name = item_name_;
         request.molfile = molfile_;
-        request.set_structure = [this](const std::string& molfile) { SetMolfile(molfile); };
+        request.set_structure = [this](const std::string& molfile) {
+            SetMolfile(AsModificationStructure(molfile));
+        };
         request.select_options_page = style_.select_options_page;
         if (RunEditorExchange(this, context, request)) {
             emit StructureSupplied(molfile_);

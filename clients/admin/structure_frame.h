@@ -99,6 +99,9 @@ class TStructureEditorFrame : public QWidget {
                            void (TStructureEditorFrame::*action)());
     void PaintStructure(QWidget& panel, QPainter& painter);
     std::string MolfileFromUser(const std::string& text);
+    // In the modification editor's style: R-group atoms R1 and R2 become the attachment points
+    // the stored form uses; R-group atoms that fit no modification are refused (ClientError).
+    std::string AsModificationStructure(const std::string& text);
     void Supply(const std::string& text);
 
     rendering::TUserDialogs& dialogs_;

@@ -18,16 +18,17 @@ class Molecule;
 
 // Command words of the transform and of the check. The transform compares its command on the
 // first three characters only; the check and the markup direction compare whole words.
-extern const std::string kCommandGet;            // "GET": a template structure
-extern const std::string kCommandSetX;           // "XAT": every X atom gets an element
-extern const std::string kCommandCleanResidue;   // "CLR"
-extern const std::string kCommandCleanTerminal;  // "CLT"
-extern const std::string kMarkupForward;         // "FOR": attachment points to markup atoms
-extern const std::string kMarkupBack;            // "BCK": markup atoms to attachment points
-extern const std::string kCheckResidue;          // "MOD"
-extern const std::string kCheckTerminal;         // "TRM"
-extern const std::string kCheckNames;            // "NAM": handled by the exported check
-extern const std::string kCheckKeys;             // "KEY": handled by the exported check
+extern const std::string kCommandGet;              // "GET": a template structure
+extern const std::string kCommandSetX;             // "XAT": every X atom gets an element
+extern const std::string kCommandCleanResidue;     // "CLR"
+extern const std::string kCommandCleanTerminal;    // "CLT"
+extern const std::string kMarkupForward;           // "FOR": attachment points to markup atoms
+extern const std::string kMarkupBack;              // "BCK": markup atoms to attachment points
+extern const std::string kCommandRGroupsToPoints;  // "APO": R1 and R2 to attachment points
+extern const std::string kCheckResidue;            // "MOD"
+extern const std::string kCheckTerminal;           // "TRM"
+extern const std::string kCheckNames;              // "NAM": handled by the exported check
+extern const std::string kCheckKeys;               // "KEY": handled by the exported check
 
 // The two terminal templates: a hydrogen on R-group atom 1 (N-terminal) and R-group atom 1 on
 // an oxygen (C-terminal).
@@ -39,9 +40,14 @@ extern const std::string kCTerminalTemplate;
 // parameter then runs the markup transform "FOR" with it as atom list. "XAT" gives every X
 // atom the element of the symbol in `parameter`. "CLR" and "CLT" strip plain hydrogens and
 // orient a residue or (direction from the parameter's first character: 'N' left, else right)
-// terminal modification. Any other command is a markup direction for apply_markup_transform
-// with `parameter` as atom list. An empty parameter counts as absent. StructureTransformError
-// for an empty structure text with "GET" and for the failures named below.
+// terminal modification. "APO" turns the R-group atoms R1 and R2 (each on one single bond) of
+// a structure without attachment points into attachment points 1 and 2 on their neighbours, as
+// monomers drawn elsewhere mark the amino and carbonyl sides; a structure without R-group
+// atoms, or with R1 alone and no attachment point (a terminal modification), comes back as it
+// was; other R-group atoms fail, saying which forms a modification takes. Any other command is a
+// markup direction for apply_markup_transform with `parameter` as atom list. An empty parameter
+// counts as absent. StructureTransformError for an empty structure text with "GET" and for the
+// failures named below.
 std::string transform_modification_molfile(const std::string& structure,
                                            const std::string& parameter,
                                            const std::string& command);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -233,6 +234,78 @@ TEST_F(ModificationToolsTest, BackNumbersAttachmentPointsAfterExistingOnes) {
     EXPECT_EQ(back->attachment_points[0]->symbol(), "N");
     EXPECT_EQ(back->attachment_points[1]->symbol(), "C");
     EXPECT_EQ(back->atoms.size(), 3u);
+}
+
+// A monomer as RDKit and most drawing programs write it: R-group atoms where the chain joins it,
+// R1 on the amino side and R2 on the carbonyl side, here R1-NH-CH2-C(=O)-R2.
+std::unique_ptr<Molecule> glycine_monomer() {
+    auto monomer = test::molecule_of(
+        {{"R#", 0, 0}, {"N", 1, 0}, {"C", 2, 0}, {"C", 3, 0}, {"O", 3, 1}, {"R#", 4, 0}},
+        {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 2}, {3, 5, 1}});
+    // Numbered out of order: the numbers count, not the order.
+    monomer->add_rgroup_atom(2, monomer->atoms[5], false);
+    monomer->add_rgroup_atom(1, monomer->atoms[0], false);
+    return monomer;
+}
+
+TEST_F(ModificationToolsTest, RGroupAtomsR1AndR2BecomeTheAttachmentPoints) {
+    const std::string stored = transform_modification_molfile(write(*glycine_monomer()), "", "APO");
+    EXPECT_EQ(drawing(*read(stored)),
+              "N(1.0000,0.0000) C(2.0000,0.0000) C(3.0000,0.0000) O(3.0000,1.0000) | AP 0 2 | R "
+              "| bonds 0-1:1/0 1-2:1/0 2-3:2/0");
+    // It is glycine, checked as a residue modification of glycine.
+    const StructureCheckResult check = run_structure_check(stored, "MOD", 'G');
+    EXPECT_EQ(check.formula, "C2 H3 N O");
+    EXPECT_EQ(check.change_average_mass, 0);
+
+    // Structures in a stored form come back as they were given, byte for byte.
+    for (const std::string& given :
+         {transform_modification_molfile("A", "", "GET"), kNTerminalTemplate, kCTerminalTemplate}) {
+        EXPECT_EQ(transform_modification_molfile(given, "", "APO"), given);
+    }
+}
+
+TEST_F(ModificationToolsTest, RGroupAtomsThatFitNoModificationAreRefused) {
+    const auto changed = [](const std::function<void(Molecule&)>& change) {
+        auto monomer = glycine_monomer();
+        change(*monomer);
+        return write(*monomer);
+    };
+    struct Case {
+        const char* what;
+        std::string structure;
+        const char* labels;
+    };
+    const std::vector<Case> cases = {
+        {"R2 alone", changed([](Molecule& m) { m.remove_atom(m.atoms[0]); }), "R2"},
+        {"R1 and R3", changed([](Molecule& m) {
+             m.remove_atom(m.atoms[5]);
+             m.add_rgroup_atom(3, m.add_atom("R#", 4, 0), false);
+             m.add_bond(m.atoms[3], m.atoms.back(), 1);
+         }),
+         "R1, R3"},
+        {"R1 on two bonds", changed([](Molecule& m) { m.add_bond(m.atoms[0], m.atoms[2], 1); }),
+         "R2, R1"},
+        {"R2 on a double bond", changed([](Molecule& m) { m.bonds[4]->order = 2; }), "R2, R1"},
+        {"R1, R2 and an attachment point",
+         changed([](Molecule& m) { m.set_attachment_point(1, m.atoms[2]); }),
+         "R2, R1, beside attachment points"},
+        {"R1 beside an attachment point", changed([](Molecule& m) {
+             m.remove_atom(m.atoms[5]);
+             m.set_attachment_point(2, m.atoms[3]);
+         }),
+         "R1, beside attachment points"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_ERROR(transform_modification_molfile(c.structure, "", "APO"),
+                     StructureTransformError,
+                     std::string("The structure's R-group atoms (") + c.labels +
+                         ") fit no modification. A residue modification is joined to the chain "
+                         "at R1 (amino side) and R2 (carbonyl side), each on one single bond, or "
+                         "at attachment points 1 and 2; a terminal modification has one R-group "
+                         "atom, R1, where the chain end joins it.");
+    }
 }
 
 TEST_F(ModificationToolsTest, PlaceholderAtomsGetTheElement) {

@@ -22,6 +22,7 @@ const std::string kCommandCleanResidue = "CLR";
 const std::string kCommandCleanTerminal = "CLT";
 const std::string kMarkupForward = "FOR";
 const std::string kMarkupBack = "BCK";
+const std::string kCommandRGroupsToPoints = "APO";
 const std::string kCheckResidue = "MOD";
 const std::string kCheckTerminal = "TRM";
 const std::string kCheckNames = "NAM";
@@ -213,6 +214,72 @@ std::string template_structure(const std::string& structure) {
     return write_molfile(residue_structure(letter2residue_number(selector), false));
 }
 
+bool has_attachment_points(const Molecule& molecule) {
+    for (const Atom* atom : molecule.attachment_points) {
+        if (atom != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The R-group atom that can stand for attachment point `number`: the only one with that
+// number, joined to the structure by one single bond.
+Atom* point_marker(const Molecule& molecule, int number) {
+    Atom* found = nullptr;
+    for (Atom* atom : molecule.rgroup_atoms) {
+        if (atom->rgroup != number) {
+            continue;
+        }
+        if (found != nullptr || atom->bonds.size() != 1 || atom->bonds.front()->order != 1 ||
+            atom->bonds.front()->other_atom(atom)->is_r_atom()) {
+            return nullptr;
+        }
+        found = atom;
+    }
+    return found;
+}
+
+std::string rgroups_fit_no_form(const Molecule& molecule) {
+    std::string labels;
+    for (const Atom* atom : molecule.rgroup_atoms) {
+        labels += (labels.empty() ? "R" : ", R") + std::to_string(atom->rgroup);
+    }
+    return "The structure's R-group atoms (" + labels +
+           (has_attachment_points(molecule) ? ", beside attachment points" : "") +
+           ") fit no modification. A residue modification is joined to the chain at R1 (amino "
+           "side) and R2 (carbonyl side), each on one single bond, or at attachment points 1 "
+           "and 2; a terminal modification has one R-group atom, R1, where the chain end "
+           "joins it.";
+}
+
+// Drawing programs and RDKit mark where a monomer joins its chain with R-group atoms: R1 on
+// the amino side, R2 on the carbonyl side. The stored form marks those atoms as attachment
+// points 1 and 2 instead.
+std::string rgroups_to_attachment_points(const std::string& structure) {
+    Molecule molecule;
+    read_molfile(structure, molecule);
+    const auto& rgroups = molecule.rgroup_atoms;
+    if (rgroups.empty() ||
+        (rgroups.size() == 1 && rgroups.front()->rgroup == 1 && !has_attachment_points(molecule))) {
+        return structure;
+    }
+    Atom* markers[2] = {point_marker(molecule, 1), point_marker(molecule, 2)};
+    if (rgroups.size() != 2 || markers[0] == nullptr || markers[1] == nullptr ||
+        has_attachment_points(molecule)) {
+        throw StructureTransformError(rgroups_fit_no_form(molecule));
+    }
+    molecule.attachment_points.clear();
+    for (int n = 1; n <= 2; ++n) {
+        Atom* marker = markers[n - 1];
+        molecule.set_attachment_point(n, marker->bonds.front()->other_atom(marker));
+    }
+    for (Atom* marker : markers) {
+        molecule.remove_atom(marker);
+    }
+    return write_molfile(molecule);
+}
+
 std::string set_placeholder_element(const std::string& structure, const std::string& symbol) {
     const int element = markup_element(symbol);
     if (element == 0) {
@@ -257,6 +324,9 @@ std::string transform_modification_molfile(const std::string& structure,
     }
     if (word == kCommandSetX) {
         return set_placeholder_element(structure, parameter);
+    }
+    if (word == kCommandRGroupsToPoints) {
+        return rgroups_to_attachment_points(structure);
     }
     if (word == kCommandCleanResidue || word == kCommandCleanTerminal) {
         Molecule molecule;

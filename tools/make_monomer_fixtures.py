@@ -1,0 +1,56 @@
+#!/usr/bin/python3
+"""Writes a monomer as RDKit writes one, for the modification editor's test of R-group atoms.
+
+Run once with Debian's python3-rdkit:  /usr/bin/python3 tools/make_monomer_fixtures.py
+The output is committed; the build and the tests never need RDKit.
+
+clients/admin/testdata/n_methyl_leucine_rgroups.mol: N-methyl-L-leucine as a monomer: RDKit's
+2D coordinates and wedge, the carboxyl oxygen that a peptide bond takes removed, and R-group
+atoms R1 (on the amine nitrogen, where the chain's previous residue joins) and R2 (on the
+carbonyl carbon, where the next one joins) with the "M  RGP" line RDKit writes for them.
+clients/admin/testdata/monomer_formulas.tsv: RDKit's molecular formula of Gly-MeLeu-Phe with its
+free ends, "name<TAB>formula".
+"""
+import pathlib
+
+from rdkit import Chem
+from rdkit.Chem import rdDepictor
+from rdkit.Chem.rdMolDescriptors import CalcMolFormula
+
+ADMIN = pathlib.Path(__file__).resolve().parent.parent / "clients" / "admin" / "testdata"
+
+# SMILES of the free amino acid; indexes of its amine nitrogen, carbonyl carbon and the hydroxyl
+# oxygen that the peptide bond removes.
+N_METHYL_LEUCINE = ("CN[C@@H](CC(C)C)C(=O)O", 1, 7, 9)
+PEPTIDE = ("Gly-MeLeu-Phe", "NCC(=O)N(C)[C@@H](CC(C)C)C(=O)N[C@@H](Cc1ccccc1)C(=O)O")
+
+
+def monomer_with_rgroups(name, amino_acid):
+    smiles, amine, carbonyl, hydroxyl = amino_acid
+    molecule = Chem.RWMol(Chem.MolFromSmiles(smiles))
+    molecule.RemoveAtom(hydroxyl)
+    for label, anchor in ((1, amine), (2, carbonyl)):
+        r_atom = Chem.Atom(0)
+        r_atom.SetIntProp("_MolFileRLabel", label)
+        index = molecule.AddAtom(r_atom)
+        molecule.AddBond(anchor, index, Chem.BondType.SINGLE)
+    molecule = molecule.GetMol()
+    Chem.SanitizeMol(molecule)
+    rdDepictor.Compute2DCoords(molecule)
+    molecule.SetProp("_Name", name)
+    block = Chem.MolToMolBlock(molecule)
+    assert "M  RGP  2" in block, "RDKit wrote the R-group atoms without their numbers"
+    return block
+
+
+def main():
+    ADMIN.mkdir(parents=True, exist_ok=True)
+    (ADMIN / "n_methyl_leucine_rgroups.mol").write_text(
+        monomer_with_rgroups("N-methyl-leucine", N_METHYL_LEUCINE))
+    name, smiles = PEPTIDE
+    (ADMIN / "monomer_formulas.tsv").write_text(
+        "%s\t%s\n" % (name, CalcMolFormula(Chem.MolFromSmiles(smiles))))
+
+
+if __name__ == "__main__":
+    main()
