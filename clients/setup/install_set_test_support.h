@@ -19,7 +19,9 @@ inline void write_program(const std::string& path, const std::string& text) {
     fs::permissions(path, fs::perms(0755));
 }
 
-// soffice and unopkg in <folder>/program. unopkg appends its arguments as one line to
+// soffice and unopkg in <folder>/program. soffice answers "--version"; started with documents,
+// it appends to <folder>/opened a line of the home it was given and its arguments:
+// "<VANTREL_FOR_SPREADSHEETS_5_HOME>: <arguments>". unopkg appends its arguments as one line to
 // <folder>/calls; "add" lists the extension's file in <folder>/added (<folder>/added-shared
 // with "--shared"), "remove" empties that list.
 // With <folder>/fail-add present, add fails after listing the file anyway; with
@@ -32,7 +34,9 @@ struct FakeOffice {
         : path("PATH", folder / "program:/usr/bin:/bin") {
         fs::create_directories(folder / "program");
         write_program(folder / "program/soffice",
-                      "#!/bin/sh\n[ \"$1\" = --version ] && echo '" + version + "'\n");
+                      "#!/bin/sh\n[ \"$1\" = --version ] && { echo '" + version +
+                          "'; exit 0; }\necho \"$VANTREL_FOR_SPREADSHEETS_5_HOME: $*\" >> '" +
+                          folder / "opened" + "'\n");
         write_program(folder / "program/unopkg",
                       "#!/bin/sh\n"
                       "echo \"$*\" >> '" +
@@ -58,6 +62,7 @@ struct FakeOffice {
                           "esac\nexit 0\n");
     }
     std::string calls() const { return client::test::file_text(folder / "calls"); }
+    std::string opened() const { return client::test::file_text(folder / "opened"); }
     Unopkg unopkg() const { return {folder / "program/unopkg", {}}; }
 };
 

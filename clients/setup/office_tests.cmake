@@ -3,6 +3,10 @@
 # office, they take the Calc tests' lock.
 foreach(test IN ITEMS Uninstall.ARunningSpreadsheetIsReportedUntilTheUserChooses
                       InstallSequence.AnEarlierInstallIsRemovedByItsOwnUninstallerFirst
+                      InstallSequence.LibreOfficeIsClosedBeforeAnEarlierInstallIsRemovedWithoutAWindow
                       CalcDetection.TheOfficeOfThisMachine)
   set_tests_properties(${test} PROPERTIES RESOURCE_LOCK calc_profile)
 endforeach()
+# The completed window's workbooks in real Calc.
+set_tests_properties(SetupWindow.TheWorkbooksOfTheCompletedWindowComputeInCalcOnAFreshHome
+                     PROPERTIES RESOURCE_LOCK calc_profile LABELS calc TIMEOUT 400)

@@ -47,6 +47,19 @@ void replace_in_caption(QWidget* widget, const QString& from, const QString& to)
     widget->setWindowTitle(widget->windowTitle().replace(from, to));
 }
 
+// Why a workbook cannot be given to Calc (as the desktop's opener would say), empty when it can.
+std::string WorkbookRefusal(const std::string& workbook) {
+    std::error_code error;
+    const fs::file_status status = fs::status(workbook, error);
+    if (error) {
+        return "Unable to open " + workbook + ":\n\n" + error.message();
+    }
+    if (!fs::is_regular_file(status)) {
+        return "Unable to open " + workbook + ":\n\nIt is not a document.";
+    }
+    return {};
+}
+
 }  // namespace
 
 SetupContext ContextOfProgram(const std::vector<std::string>& arguments,
@@ -473,21 +486,53 @@ void SetupWindow::finish_install(const InstallOutcome& outcome) {
 
 void SetupWindow::open_documents(const CompletedChoices& choices, const std::string& example_folder,
                                  const std::string& home) {
+    // What opens next (Calc, its add-in and the add-in's server) inherits this process's
+    // environment: it names the new install, whatever an earlier one left there.
+    setenv("VANTREL_FOR_SPREADSHEETS_5_HOME", home.c_str(), 1);
     const std::pair<std::string, const char*> documents[] = {
         {example_folder + "/" + kIntroductionWorkbook, "Error opening Introduction spreadsheet"},
         {example_folder + "/" + kCellPicturesWorkbook,
          "Error opening Cell Pictures demo spreadsheet"},
         {home + "/doc/VantrelForSpreadsheets_2.4_UsersGuide.pdf", "Error opening User's Guide"},
         {home + "/doc/VantrelForSpreadsheets_2.4_ReleaseNotes.pdf", "Error opening Release Notes"}};
-    for (std::size_t index = 0; index < choices.checked.size(); ++index) {
+    // The workbooks open together in one office process, started once: two offices started
+    // at once on a profile that has not seen the add-in yet leave it out of both.
+    const std::string soffice = soffice_.empty() ? FindSoffice() : soffice_;
+    std::vector<std::string> workbooks;
+    const char* caption = nullptr;  // of the first workbook, for a failed start
+    for (std::size_t index = 0; index < 2; ++index) {
         if (!choices.checked[index]) {
             continue;
         }
-        try {
-            client::ShellOpen(documents[index].first);
-        } catch (const std::exception& error) {
-            dialogs_.Inform(this, documents[index].second, QString::fromUtf8(error.what()));
+        if (soffice.empty()) {
+            open_document(documents[index].first, documents[index].second);
+        } else if (const std::string refusal = WorkbookRefusal(documents[index].first);
+                   !refusal.empty()) {
+            dialogs_.Inform(this, documents[index].second, q(refusal));
+        } else {
+            workbooks.push_back(documents[index].first);
+            caption = caption != nullptr ? caption : documents[index].second;
         }
+    }
+    if (!workbooks.empty()) {
+        try {
+            client::RunCommandLine(soffice, workbooks, false, {});
+        } catch (const std::exception& error) {
+            dialogs_.Inform(this, caption, QString::fromUtf8(error.what()));
+        }
+    }
+    for (std::size_t index = 2; index < choices.checked.size(); ++index) {
+        if (choices.checked[index]) {
+            open_document(documents[index].first, documents[index].second);
+        }
+    }
+}
+
+void SetupWindow::open_document(const std::string& document, const char* caption) {
+    try {
+        client::ShellOpen(document);
+    } catch (const std::exception& error) {
+        dialogs_.Inform(this, caption, QString::fromUtf8(error.what()));
     }
 }
 

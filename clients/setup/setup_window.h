@@ -88,6 +88,7 @@ class SetupWindow : public QWidget {
     std::string example_folder(bool shared, const std::string& home) const;
     void open_documents(const CompletedChoices& choices, const std::string& example_folder,
                         const std::string& home);
+    void open_document(const std::string& document, const char* caption);
     Unopkg unopkg() const;
     std::string installed_prefix() const;
 

@@ -1,6 +1,7 @@
 // The setup window clicked through offscreen, with a fake LibreOffice on the path, an install
 // set in a temporary folder and the user's answers given by the test.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <map>
 
 #include "clients/setup/install_set_test_support.h"
+#include "clients/setup/install_utils.h"
+#include "clients/setup/program_output.h"
 #include "clients/setup/setup_dialogs.h"
 #include "clients/setup/setup_test_support.h"
 #include "clients/setup/setup_window.h"
@@ -372,9 +375,11 @@ TEST(SetupWindow, StepModeShowsEachStepAndClosingAsksUntilDone) {
 }
 
 #ifdef VANTREL_EXAMPLE_DATA
-TEST(SetupWindow, TheExampleFolderIsOfferedCopiedAndItsWorkbooksOpened) {
+TEST(SetupWindow, TheExampleFolderIsOfferedCopiedAndItsWorkbooksOpenedInOneOffice) {
     ensure_widgets();
     Machine machine;
+    // What an earlier install left in the user's environment.
+    ScopedVariable stale("VANTREL_FOR_SPREADSHEETS_5_HOME", machine.user / "old-home");
     fs::copy(VANTREL_EXAMPLE_DATA, machine.set.set.example_folder());
     client::test::UrlCatcher opened;
     ScriptedDialogs dialogs;
@@ -396,13 +401,105 @@ TEST(SetupWindow, TheExampleFolderIsOfferedCopiedAndItsWorkbooksOpened) {
     for (const std::string& workbook : workbooks) {
         EXPECT_TRUE(fs::is_regular_file(workbook)) << workbook;
     }
-    // The introduction being open ends the setup.
-    EXPECT_EQ(opened.urls,
-              (std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(workbooks[0])),
-                                 QUrl::fromLocalFile(QString::fromStdString(workbooks[1]))}));
+    // Both workbooks in one start of the office that the add-in was registered with, which
+    // finds the new install by the environment; the introduction being open ends the setup.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !machine.office.opened().empty(); }, 20000));
+    EXPECT_EQ(machine.office.opened(), machine.user / ".local/lib/vantrel-desktop-5: " +
+                                           workbooks[0] + " " + workbooks[1] + "\n");
+    EXPECT_TRUE(opened.urls.empty());
     EXPECT_TRUE(machine.quit);
 }
 #endif
+
+#if defined(VANTREL_EXAMPLE_DATA) && defined(CALC_EXTENSION)
+// The real LibreOffice, headless, in place of the fake one: the extensions for everyone in a
+// folder of its own, listening on a pipe of its own so that the test can look at what it
+// opened.
+struct RealOffice {
+    client::test::TempFolder folder;
+    client::test::ScopedVariable path{"PATH", folder / "program:/usr/bin:/bin"};
+    std::string pipe = "vantrel_setup_test_" + std::to_string(getpid());
+
+    RealOffice() {
+        fs::create_directories(folder / "program");
+        const std::string flags = "-env:UNO_SHARED_PACKAGES=file://" + folder / "everyone" +
+                                  " -env:UNO_SHARED_PACKAGES_CACHE=file://" +
+                                  folder / "everyone/cache";
+        test::write_program(folder / "program/soffice",
+                            "#!/bin/sh\n[ \"$1\" = --version ] && exec /usr/bin/soffice "
+                            "--version\nexec /usr/bin/soffice --headless --norestore " +
+                                flags + " '--accept=pipe,name=" + pipe + ";urp;' \"$@\"\n");
+        test::write_program(folder / "program/unopkg",
+                            "#!/bin/sh\ncommand=$1\nshift\nexec /usr/bin/unopkg \"$command\" " +
+                                flags + " \"$@\"\n");
+    }
+    ~RealOffice() {
+        // An office the test could not end.
+        for (const pid_t process : FindProcesses("soffice.bin", false)) {
+            if (client::test::file_text("/proc/" + std::to_string(process) + "/cmdline")
+                    .find(pipe) != std::string::npos) {
+                kill(process, SIGKILL);
+            }
+        }
+    }
+};
+#endif
+
+// An install for everyone by root, on a home where LibreOffice never ran; the completed window
+// taken as offered. Both workbooks open in Calc and compute at once; the two documents go to
+// the desktop's viewer.
+TEST(SetupWindow, TheWorkbooksOfTheCompletedWindowComputeInCalcOnAFreshHome) {
+#if !defined(VANTREL_EXAMPLE_DATA) || !defined(CALC_EXTENSION)
+    GTEST_SKIP() << "the build has no Calc add-in";
+#else
+    if (!fs::exists("/usr/bin/soffice")) {
+        GTEST_SKIP() << "LibreOffice is not installed";
+    }
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "an install for everyone needs root";
+    }
+    ensure_widgets();
+    Machine machine;
+    RealOffice office;
+    client::test::UrlCatcher viewer;
+    const std::string staged = machine.set.set.folder + "/files/lib/vantrel-desktop-5/";
+    fs::copy_file(CALC_EXTENSION, staged + "lib/vantrel-calc.oxt",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(SHEET_SERVER, staged + "bin/VantrelComServer");
+    for (const char* name : {"VantrelForSpreadsheets_2.4_UsersGuide.pdf",
+                             "VantrelForSpreadsheets_2.4_ReleaseNotes.pdf"}) {
+        fs::copy_file(std::string(DOCUMENTS_DIR) + "/" + name, staged + "doc/" + name);
+    }
+    fs::copy(VANTREL_EXAMPLE_DATA, machine.set.set.example_folder());
+    client::test::TempFolder root;
+    ScriptedDialogs dialogs;
+    dialogs.as_offered = true;
+    SetupContext context = machine.context();
+    context.administrator = true;
+    context.elevation = 1;
+    context.everyone_prefix = root / "usr/local";
+    SetupWindow window(std::move(context), dialogs);
+    show_and_start(window);
+    QTest::mouseClick(window.install_button, Qt::LeftButton);
+    ASSERT_TRUE(window.done()) << dialogs.shown.back();
+    EXPECT_EQ(dialogs.captions(),
+              "Licence\nExample data option\nDatabase permissions\nSetup completed "
+              "successfully\n");
+
+    const ProgramOutput opened = RunForOutput(
+        "/usr/bin/python3",
+        {std::string(SETUP_TEST_DATA) + "/opened_workbooks.py", office.pipe, "2", "150"},
+        std::chrono::seconds(200));
+    EXPECT_EQ(opened.output,
+              "VantrelForSpreadsheets_CellPictures_Demo.ods 0\n"
+              "VantrelForSpreadsheets_Introduction.ods 0\n");
+    const QString doc = QString::fromStdString(root / "usr/local/lib/vantrel-desktop-5/doc/");
+    EXPECT_EQ(viewer.urls,
+              (std::vector<QUrl>{
+                  QUrl::fromLocalFile(doc + "VantrelForSpreadsheets_2.4_UsersGuide.pdf"),
+                  QUrl::fromLocalFile(doc + "VantrelForSpreadsheets_2.4_ReleaseNotes.pdf")}));
+#endif
+}
 
 TEST(SetupWindow, OtherWindowsAnswerByTheirButtons) {
     ensure_widgets();

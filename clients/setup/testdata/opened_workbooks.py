@@ -1,0 +1,74 @@
+"""What an office started by someone else shows: waits for the office listening on the pipe
+until it has the given number of documents loaded, prints each one's file name and how many of
+its formula cells hold an error (one line each, "NAME ERRORS"), then ends that office.
+
+    opened_workbooks.py PIPE COUNT SECONDS
+
+Exit code 0 when the documents were there in time, 1 when not (what was loaded is printed).
+"""
+import sys
+import time
+
+import uno
+from com.sun.star.sheet.FormulaResult import ERROR
+
+
+def connect(pipe, deadline):
+    local = uno.getComponentContext()
+    resolver = local.ServiceManager.createInstanceWithContext(
+        "com.sun.star.bridge.UnoUrlResolver", local)
+    while True:
+        try:
+            return resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+        except Exception:  # noqa: BLE001 - not listening yet
+            if time.monotonic() > deadline:
+                return None
+            time.sleep(0.5)
+
+
+def spreadsheets(desktop):
+    documents = []
+    components = desktop.Components.createEnumeration()
+    while components.hasMoreElements():
+        document = components.nextElement()
+        if hasattr(document, "Sheets"):
+            documents.append(document)
+    return documents
+
+
+def error_cells(document):
+    count = 0
+    for index in range(document.Sheets.Count):
+        ranges = document.Sheets.getByIndex(index).queryFormulaCells(ERROR).RangeAddresses
+        count += sum((r.EndRow - r.StartRow + 1) * (r.EndColumn - r.StartColumn + 1)
+                     for r in ranges)
+    return count
+
+
+def main(pipe, count, seconds):
+    deadline = time.monotonic() + seconds
+    context = connect(pipe, deadline)
+    if context is None:
+        print("no office listens on the pipe")
+        return 1
+    desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop",
+                                                               context)
+    documents = spreadsheets(desktop)
+    while len(documents) < count and time.monotonic() < deadline:
+        time.sleep(0.5)
+        documents = spreadsheets(desktop)
+    # A document counts once it has finished loading.
+    for document in documents:
+        while document.isActionLocked() and time.monotonic() < deadline:
+            time.sleep(0.5)
+    for document in sorted(documents, key=lambda d: d.URL):
+        print(document.URL.rsplit("/", 1)[-1], error_cells(document))
+    try:
+        desktop.terminate()
+    except Exception:  # noqa: BLE001 - the bridge goes down with the office
+        pass
+    return 0 if len(documents) >= count else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1], int(sys.argv[2]), float(sys.argv[3])))
