@@ -185,6 +185,17 @@ class GuideExamples(unittest.TestCase):
                 self.assertNotEqual(counts, [], "states no count")
                 self.assertEqual(set(counts), {len(self.cell_functions)})
 
+    def test_the_release_notes_name_the_core_library_as_it_names_itself(self):
+        # The edition's release and the core library's build have dates of their own; the
+        # notes say which is which.
+        if EXAMPLES_ONLY:
+            self.skipTest("a document of one subject")
+        banner = re.search(r"V[\d.]+ \d{4}-\d\d-\d\d \(r\d+", self.call("VANTREL_VERSION", []))
+        self.assertIsNotNone(banner)
+        notes = os.path.join(os.path.dirname(os.path.abspath(GUIDE)), "release-notes.md")
+        with open(notes, encoding="utf-8") as text:
+            self.assertIn(banner.group(0), " ".join(text.read().split()))
+
     def test_counts_are_read_in_words_and_digits(self):
         self.assertEqual(counts_of_cell_functions(
             "The forty-one cell functions; all 40 cell\n  functions; the cell functions"),
