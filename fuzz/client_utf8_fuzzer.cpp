@@ -1,7 +1,10 @@
 // The client binding's UTF-8 check against a decoder written the other way round: decode each
 // code point, then refuse it when a shorter form would do, when it is a surrogate or above
 // U+10FFFF, or when it is NUL. Both must agree on every input, and the check's message must
-// name the first bad byte that the decoder finds.
+// name the first bad byte that the decoder finds. Windows-1252 text converts to UTF-8 and back
+// to the same bytes, and text taken as UTF-8 or else Windows-1252, whole or line by line, is
+// always UTF-8.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -69,6 +72,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!std::string_view(error.what()).ends_with(where)) {
             __builtin_trap();
         }
+    }
+    const std::string converted = quorvane::client::windows_1252_to_utf8(text);
+    std::string bytes;
+    std::string missing;
+    if (!quorvane::client::is_utf8(converted) ||
+        !quorvane::client::utf8_to_windows_1252(converted, bytes, missing) || bytes != text) {
+        __builtin_trap();
+    }
+    const std::string read = quorvane::client::utf8_or_windows_1252(text);
+    if (!quorvane::client::is_utf8(read) ||
+        (quorvane::client::is_utf8(text) ? read != text : read != converted)) {
+        __builtin_trap();
+    }
+    // Line by line, the line ends stay as they were.
+    const std::string lines = quorvane::client::lines_utf8_or_windows_1252(text);
+    const auto count = [](std::string_view s, char c) { return std::count(s.begin(), s.end(), c); };
+    if (!quorvane::client::is_utf8(lines) || count(lines, '\n') != count(text, '\n') ||
+        count(lines, '\r') != count(text, '\r') ||
+        (quorvane::client::is_utf8(text) && lines != text)) {
+        __builtin_trap();
     }
     return 0;
 }

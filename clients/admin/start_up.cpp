@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "clients/shared/file_utils.h"
+#include "clients/shared/regular_file.h"
 
 namespace quorvane::admin {
 namespace {
+
+// Far more than a list of version lines holds.
+constexpr std::uint64_t kMaxAllowedVersionsBytes = 1 << 20;
 
 bool begins_with_switch(const std::string& argument) {
     const std::string_view key = kHomeSwitch;
@@ -103,8 +108,15 @@ bool CoreVersionAccepted(const std::string& reported, const std::vector<std::str
 }
 
 std::vector<std::string> ReadAllowedVersions(const std::string& path) {
+    std::string text;
+    try {
+        // A list of version lines; a file that is none (a device, a pipe) is no list.
+        text = client::ReadRegularFile(path, kMaxAllowedVersionsBytes);
+    } catch (const std::exception&) {
+        return {};
+    }
     std::vector<std::string> lines;
-    std::ifstream file(path, std::ios::binary);
+    std::istringstream file(text);
     for (std::string line; std::getline(file, line);) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();

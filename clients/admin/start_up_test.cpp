@@ -1,6 +1,7 @@
 #include "clients/admin/start_up.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -123,6 +124,12 @@ TEST(StartUp, CoreVersionAcceptedByPrefixAndTheAllowedList) {
     EXPECT_FALSE(test::client_error_of([&] {
                      AddAllowedVersion(folder / "missing/allowed.txt", "x");
                  }).empty());
+    // A device or a pipe in its place is no list, read at once.
+    const std::string fifo = folder / "pipe.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& file : {std::string("/dev/zero"), fifo}) {
+        EXPECT_TRUE(ReadAllowedVersions(file).empty()) << file;
+    }
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include "clients/rendering/user_dialogs.h"
 #include "clients/shared/client_error.h"
 #include "clients/shared/cursor_guard.h"
+#include "clients/shared/regular_file.h"
+#include "clients/shared/sd_file_reader.h"
 
 namespace quorvane::admin {
 
@@ -66,13 +68,15 @@ class EditorSession : public QObject {
         }
     }
 
-    // The whole file; nullopt when it cannot be read.
+    // The whole file; nullopt when it cannot be read, is no regular file or is larger than a
+    // molfile of an SD record may be.
     std::optional<std::string> ReadFile() const {
-        QFile file(file_);
-        if (!file.open(QIODevice::ReadOnly)) {
+        try {
+            return client::ReadRegularFile(file_.toStdString(),
+                                           client::TSDFileReader::max_part_length);
+        } catch (const std::exception&) {
             return std::nullopt;
         }
-        return file.readAll().toStdString();
     }
 
     void RemoveFile() { QFile::remove(file_); }

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +20,9 @@
 #include "clients/shared/client_error.h"
 #include "clients/shared/cursor_guard.h"
 #include "clients/shared/file_utils.h"
+#include "clients/shared/regular_file.h"
+#include "clients/shared/sd_file_reader.h"
+#include "clients/shared/utf8_text.h"
 
 namespace quorvane::admin {
 
@@ -33,13 +35,11 @@ constexpr int kPictureMargin = 8;
 constexpr double kDefaultZoom = 3.6;
 constexpr int kDefaultFontSize = 21;
 
+// A regular file of at most the size of an SD record's molfile, its lines read as the SD reader
+// reads them (Windows-1252 when not UTF-8).
 std::string read_molfile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw ClientError("Cannot open file \"" + path.toStdString() +
-                          "\": " + file.errorString().toStdString());
-    }
-    return LinesText(TextLines(file.readAll().toStdString()));
+    return LinesText(TextLines(client::lines_utf8_or_windows_1252(
+        client::ReadRegularFile(path.toStdString(), client::TSDFileReader::max_part_length))));
 }
 
 }  // namespace

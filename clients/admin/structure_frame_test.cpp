@@ -1,6 +1,7 @@
 #include "clients/admin/structure_frame.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -173,13 +174,30 @@ TEST_F(StructureFrame, SavesAndLoadsMolfiles) {
     EXPECT_TRUE(dialogs_.messages[0].text.contains("kept.mol\" already exists"));
     dialogs_.messages.clear();
 
-    // A cancelled dialog changes nothing; a file that is gone is reported.
+    // A cancelled dialog changes nothing; a file that is gone is reported, and so is one that
+    // is no regular file, at once.
     click(*frame, "LoadButton");
     dialogs_.file_answers = {QString::fromStdString(user_ / "gone.mol")};
     click(*frame, "LoadButton");
     EXPECT_EQ(TextLines(frame->Molfile()), TextLines(alanine_));
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_TRUE(dialogs_.messages[0].text.contains("gone.mol"));
+    const std::string fifo = user_ / "pipe.mol";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    dialogs_.file_answers = {QString::fromStdString(fifo)};
+    click(*frame, "LoadButton");
+    EXPECT_EQ(TextLines(frame->Molfile()), TextLines(alanine_));
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_EQ(dialogs_.messages[1].text.toStdString(),
+              "Cannot open \"" + fifo + "\": it is not a regular file.");
+
+    // A molfile of a Windows program reads as the SD reader reads one.
+    std::string latin1 = alanine_;
+    latin1.replace(0, latin1.find('\n'), "Alanin \xE4");
+    write_file(user_ / "latin1.mol", latin1);
+    dialogs_.file_answers = {QString::fromStdString(user_ / "latin1.mol")};
+    click(*frame, "LoadButton");
+    EXPECT_EQ(frame->Molfile().substr(0, frame->Molfile().find('\n')), "Alanin \u00E4");
 }
 
 TEST_F(StructureFrame, ADoubleClickOnThePictureEdits) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "clients/shared/text_line_reader.h"
+#include "clients/shared/utf8_text.h"
 
 namespace quorvane::client {
 namespace {
@@ -31,75 +32,6 @@ char ascii_upper(char c) {
 bool same_name(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::string_view text) {
-    std::size_t p = 0;
-    while (p < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[p]);
-        if (lead < 0x80) {
-            ++p;
-            continue;
-        }
-        std::size_t extra;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (text.size() - p <= extra) {
-            return false;
-        }
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto c = static_cast<unsigned char>(text[p + k]);
-            if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) {
-                return false;
-            }
-        }
-        p += extra + 1;
-    }
-    return true;
-}
-
-// Windows-1252 has a character for every byte; the five it leaves undefined keep their own
-// code points, as Windows itself converts them.
-constexpr char16_t kWindows1252From80[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void append_utf8(std::string& text, char16_t code) {
-    if (code < 0x80) {
-        text += static_cast<char>(code);
-    } else if (code < 0x800) {
-        text += static_cast<char>(0xC0 | (code >> 6));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        text += static_cast<char>(0xE0 | (code >> 12));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-std::string windows_1252_as_utf8(std::string_view line) {
-    std::string text;
-    text.reserve(line.size() * 2);
-    for (char c : line) {
-        const auto byte = static_cast<unsigned char>(c);
-        append_utf8(text, byte >= 0x80 && byte < 0xA0 ? kWindows1252From80[byte - 0x80] : byte);
-    }
-    return text;
 }
 
 // The counts line of a molfile names its version at columns 35 to 39.
@@ -186,10 +118,7 @@ std::string TSDFileReader::read_line() {
         throw SDFileReaderError("Invalid SD record - line " + std::to_string(line_number_) +
                                 " is longer than 10000000 characters.");
     }
-    if (!is_valid_utf8(line)) {
-        return windows_1252_as_utf8(line);
-    }
-    return line;
+    return utf8_or_windows_1252(line);
 }
 
 bool TSDFileReader::NextRecord() {

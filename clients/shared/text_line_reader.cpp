@@ -1,15 +1,14 @@
 #include "clients/shared/text_line_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 #include <system_error>
 #include <utility>
+
+#include "clients/shared/regular_file.h"
 
 namespace quorvane::client {
 namespace {
@@ -24,23 +23,7 @@ constexpr std::size_t chunk_size = 65536;
 }  // namespace
 
 std::unique_ptr<TextLineReader> TextLineReader::open_file(const std::string& name) {
-    // Without waiting for a writer, should the name be a pipe.
-    const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) {
-        throw_system_error(errno, "Cannot open", name);
-    }
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
-        const int code = S_ISDIR(status.st_mode) ? EISDIR : errno;
-        ::close(descriptor);
-        throw_system_error(code, "Cannot open", name);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        throw std::runtime_error("Cannot open \"" + name + "\": it is not a regular file.");
-    }
-    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-    return std::unique_ptr<TextLineReader>(new TextLineReader(descriptor, name, {}));
+    return std::unique_ptr<TextLineReader>(new TextLineReader(OpenRegularFile(name), name, {}));
 }
 
 std::unique_ptr<TextLineReader> TextLineReader::from_text(std::string text) {

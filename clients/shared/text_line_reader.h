@@ -14,9 +14,7 @@ namespace quorvane::client {
 
 class TextLineReader {
   public:
-    // Opens a regular file only: a device or a pipe could give text without end. Throws
-    // std::system_error with the system's reason when the file cannot be opened or is a
-    // folder, std::runtime_error when it is some other kind of file.
+    // Opens a regular file only, as OpenRegularFile does (regular_file.h), with its failures.
     static std::unique_ptr<TextLineReader> open_file(const std::string& name);
     static std::unique_ptr<TextLineReader> from_text(std::string text);
     // Reads the chunks that `next_chunk` gives until it gives an empty one.

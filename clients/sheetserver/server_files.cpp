@@ -1,59 +1,11 @@
 #include "clients/sheetserver/server_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <stdexcept>
-#include <system_error>
-
-#include "clients/shared/utf8_text.h"
+#include "clients/shared/regular_file.h"
 
 namespace quorvane::sheetserver {
 
-namespace {
-
-[[noreturn]] void throw_file_error(const std::string& path) {
-    throw std::system_error(errno, std::generic_category(),
-                            "Cannot read the file \"" + path + "\"");
-}
-
-}  // namespace
-
 std::string ReadImportFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw_file_error(path);
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            const int error = errno;
-            close(fd);
-            errno = error;
-            throw_file_error(path);
-        }
-        if (got == 0) {
-            break;
-        }
-        if (text.size() + static_cast<std::uint64_t>(got) > kMaxImportBytes) {
-            close(fd);
-            throw std::runtime_error("The file \"" + path + "\" is larger than " +
-                                     std::to_string(kMaxImportBytes) + " bytes.");
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(fd);
-    if (!client::is_clean_utf8(text)) {
-        throw std::runtime_error("The file \"" + path + "\" is not UTF-8 text.");
-    }
-    return text;
+    return client::ReadRegularFile(path, kMaxImportBytes);
 }
 
 std::vector<std::string_view> SplitLines(std::string_view text) {

@@ -10,8 +10,8 @@ namespace quorvane::sheetserver {
 
 inline constexpr std::uint64_t kMaxImportBytes = 64ull * 1024 * 1024;
 
-// The file's bytes. Throws std::system_error naming the file when it cannot be read, and
-// std::runtime_error for a file over kMaxImportBytes or one that is not UTF-8 text.
+// The bytes of a regular file (client::ReadRegularFile, with its messages), at most
+// kMaxImportBytes of them.
 std::string ReadImportFile(const std::string& path);
 
 // The lines of a text; a line ends at CR LF, LF or CR, and a text ending in one has no empty

@@ -6,6 +6,7 @@
 #include "clients/shared/file_utils.h"
 #include "clients/shared/preview_file.h"
 #include "clients/shared/sd_file_writer.h"
+#include "clients/shared/utf8_text.h"
 #include "clients/sheetserver/error_text.h"
 #include "clients/sheetserver/rdkit_plugin.h"
 #include "clients/sheetserver/server_files.h"
@@ -77,6 +78,25 @@ int integer_argument(const std::string& text) {
         throw std::runtime_error("'" + text + "' is not a valid integer value");
     }
     return number;
+}
+
+// A file read whole for the core library: regular and bounded (ReadImportFile), each line read as
+// the SD reader reads it, Windows-1252 when it is not UTF-8, and ended by CR LF.
+std::string imported_text(const std::string& file) {
+    return JoinCrLf(client::lines_utf8_or_windows_1252(ReadImportFile(file)));
+}
+
+// A reader's message about the text of a file, with the file named where the reader named the
+// stream it read the file's lines from.
+std::string file_named(std::string message, const std::string& file) {
+    constexpr std::string_view kStream = "Reading from 'std::istream'";
+    for (std::size_t at = message.find(kStream); at != std::string::npos;
+         at = message.find(kStream, at)) {
+        const std::string named = "Reading from '" + file + "'";
+        message.replace(at, kStream.size(), named);
+        at += named.size();
+    }
+    return message;
 }
 
 }  // namespace
@@ -177,13 +197,22 @@ std::span<const ServerMethodHandlers::Row> ServerMethodHandlers::rows() {
          }},
         {"ReadMolfileAsHvk",
          [](F& self, In in) -> std::vector<Value> {
-             return {self.core_.unary_protein_func(
-                 JoinCrLf(ReadImportFile(in.text("AMolfileFilename"))), VNTLDSK_AS_HVK, "")};
+             const std::string& file = in.text("AMolfileFilename");
+             try {
+                 return {self.core_.unary_protein_func(imported_text(file), VNTLDSK_AS_HVK, "")};
+             } catch (const std::exception& error) {
+                 // The core library read the file's lines as a stream: name the file.
+                 const std::string named = file_named(error.what(), file);
+                 if (named == error.what()) {
+                     throw;
+                 }
+                 throw std::runtime_error(named);
+             }
          }},
         {"ReadPDBfileAsHvk",
          [](F& self, In in) -> std::vector<Value> {
              const std::string molfile = RDKitPdbAsMolfile(
-                 self.core_.home_dir(), JoinCrLf(ReadImportFile(in.text("APDBfileFilename"))));
+                 self.core_.home_dir(), imported_text(in.text("APDBfileFilename")));
              return {self.core_.unary_protein_func(molfile, VNTLDSK_AS_HVK, "")};
          }},
         {"SaveRenderInfo",

@@ -312,12 +312,14 @@ TEST_F(ServerMethodsTest, SdGetMolReportsAConversionFailureInErrMsg) {
     EXPECT_EQ(std::get<std::string>(object.outputs().at(1)).find('\n'), std::string::npos);
 }
 
-TEST_F(ServerMethodsTest, ImportsRefuseOversizedAndNonUtf8Files) {
+// An oversized file is refused; a line that is not UTF-8 is read as Windows-1252, line by line
+// as the SD reader reads it, so that the UTF-8 lines beside it stay as they are.
+TEST_F(ServerMethodsTest, ImportsRefuseOversizedFilesAndReadWindows1252Lines) {
     const fs::path big = dir_ / "big.mol";
     std::ofstream(big).close();
     fs::resize_file(big, 64ull * 1024 * 1024 + 1);
     const fs::path latin1 = dir_ / "latin1.mol";
-    std::ofstream(latin1) << "Caf\xe9\n";
+    std::ofstream(latin1, std::ios::binary) << "Caf\xe9 \x93x\x94\nna\xC3\xAFve\r\nlast";
     VantrelFunctions object(core_);
     try {
         call(object, "ReadMolfileAsHvk", {big.string()});
@@ -326,9 +328,10 @@ TEST_F(ServerMethodsTest, ImportsRefuseOversizedAndNonUtf8Files) {
         EXPECT_NE(std::string(failure.what()).find("larger than 67108864 bytes"), std::string::npos)
             << failure.what();
     }
-    for (const fs::path& file : {latin1, dir_ / "missing.mol"}) {
-        EXPECT_THROW(call(object, "ReadMolfileAsHvk", {file.string()}), MethodFailure) << file;
-    }
+    EXPECT_EQ(call(object, "ReadMolfileAsHvk", {latin1.string()}),
+              Value(std::string("Caf\u00E9 \u201Cx\u201D\r\nna\u00EFve\r\nlast\r\n")));
+    EXPECT_THROW(call(object, "ReadMolfileAsHvk", {(dir_ / "missing.mol").string()}),
+                 MethodFailure);
 }
 
 }  // namespace

@@ -203,6 +203,80 @@ TEST(ServerProcess, SdInputWithoutEndFailsItsCallAndTheServerGoesOn) {
     EXPECT_FALSE(deadline.expired());
 }
 
+// The methods that read a whole file take regular files alone, with the message of SDOpenFile:
+// a device, a FIFO or the server's own standard input (the protocol's requests) fails the call,
+// a link counts as what it leads to, and the next request is answered.
+TEST(ServerProcess, FileImportsRefuseWhatIsNoRegularFileAndTheServerGoesOn) {
+    constexpr std::int32_t kReadMolfileAsHvk = 0x385, kReadPdbFileAsHvk = 0x386;
+    client::test::TempFolder folder;
+    const std::string fifo = folder / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = folder / "link.mol";
+    std::filesystem::create_symlink(fifo, link);
+    ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+    test::ProcessDeadline deadline(server.process_id(), std::chrono::seconds(60));
+    const std::uint32_t object = create_object(server);
+    for (const std::int32_t method : {kReadMolfileAsHvk, kReadPdbFileAsHvk}) {
+        for (const std::string& file : {"/dev/stdin"s, "/dev/zero"s, fifo, link}) {
+            SCOPED_TRACE(file);
+            EXPECT_EQ(server.call({RequestKind::Invoke, object, method, {file}}),
+                      (Reply{ReplyStatus::MethodFailed,
+                             "Cannot open \"" + file + "\": it is not a regular file."}));
+        }
+    }
+    EXPECT_EQ(server.call({RequestKind::Invoke, object, 0xE6, {kPeptide}}),
+              (Reply{ReplyStatus::Done, monoisotopic_mass_from_binding(kPeptide)}));
+    server.close_input();
+    EXPECT_EQ(server.wait(), 0);
+    EXPECT_FALSE(deadline.expired());
+}
+
+// A molfile whose name line holds a Windows-1252 byte reads as the SD reader reads the same
+// record: the byte is the same character both ways.
+TEST(ServerProcess, MolfileImportReadsWindows1252AsTheSdReaderDoes) {
+    constexpr std::int32_t kAsMolfile = 0xD7, kAsHvk = 0xD2, kReadMolfileAsHvk = 0x385,
+                           kSdOpenFile = 0x306, kSdGetMol = 0x307, kSdNextRecord = 0x309;
+    ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+    const std::uint32_t object = create_object(server);
+    const Reply made = server.call({RequestKind::Invoke, object, kAsMolfile, {"H-AGC-OH"s}});
+    ASSERT_EQ(made.status, ReplyStatus::Done);
+    std::string molfile = std::get<std::string>(made.value);
+    molfile = "M\xFCller \x80" + molfile.substr(molfile.find('\n'));
+    client::test::TempFolder folder;
+    const std::string mol = folder / "latin1.mol";
+    const std::string sdf = folder / "latin1.sdf";
+    std::ofstream(mol, std::ios::binary) << molfile;
+    std::ofstream(sdf, std::ios::binary) << molfile << "$$$$\n";
+
+    const Reply imported = server.call({RequestKind::Invoke, object, kReadMolfileAsHvk, {mol}});
+    ASSERT_EQ(imported.status, ReplyStatus::Done) << std::get<std::string>(imported.value);
+    ASSERT_EQ(server.call({RequestKind::Invoke, object, kSdOpenFile, {sdf}}).status,
+              ReplyStatus::Done);
+    ASSERT_EQ(server.call({RequestKind::Invoke, object, kSdNextRecord, {}}).value, Value{true});
+    const Reply read = server.call({RequestKind::Invoke, object, kSdGetMol, {true}});
+    ASSERT_EQ(read.status, ReplyStatus::Done);
+    EXPECT_EQ(imported.value, read.value);
+    const Value as_read = server.call({RequestKind::Invoke, object, kSdGetMol, {false}}).value;
+    EXPECT_TRUE(std::get<std::string>(as_read).starts_with("M\u00FCller \u20AC\r\n"));
+    const std::string hvk = std::get<std::string>(imported.value);
+    EXPECT_EQ(server.call({RequestKind::Invoke, object, kAsHvk, {hvk}}).value, imported.value)
+        << "the HVK reads back as the same protein";
+
+    // A molfile the reader refuses is placed in the file, by its name and line.
+    std::string bad = molfile;
+    std::size_t fifth_line = 0;
+    for (int line = 0; line < 4; ++line) {
+        fifth_line = bad.find('\n', fifth_line) + 1;
+    }
+    bad.replace(fifth_line + 31, 2, "Qq");
+    std::ofstream(mol, std::ios::binary) << bad;
+    const Reply refused = server.call({RequestKind::Invoke, object, kReadMolfileAsHvk, {mol}});
+    EXPECT_EQ(refused.status, ReplyStatus::MethodFailed);
+    const std::string told = std::get<std::string>(refused.value);
+    EXPECT_NE(told.find("Reading from '" + mol + "', line 5: Invalid atom ("), std::string::npos)
+        << told;
+}
+
 // Requests may arrive many in one piece (a loading sheet's calls in one stream) or a byte at a
 // time; each is answered in order, and a reply never waits for a request still arriving.
 TEST(ServerProcess, RequestsInOnePieceOrByteByByteAreAnsweredInOrder) {
@@ -389,8 +463,9 @@ CommandRun run_command_line(const std::vector<std::string>& arguments,
     for (const std::string& entry : environment) {
         variables += " '" + entry + "'";
     }
-    const std::string line = "env" + variables + " '" + VANTREL_COM_SERVER + "'" + command + " >" +
-                             folder / "out" + " 2>" + folder / "err";
+    // Killed when it hangs, so that the test fails rather than waits.
+    const std::string line = "timeout -s KILL 120 env" + variables + " '" + VANTREL_COM_SERVER +
+                             "'" + command + " >" + folder / "out" + " 2>" + folder / "err";
     const int status = std::system(line.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, client::test::file_text(folder / "out"),
             client::test::file_text(folder / "err")};
@@ -408,6 +483,19 @@ TEST(ServerCommandLine, PrintsOneResultAndAppliesDefaults) {
     const CommandRun mass = run_command_line({"VANTREL_MW_MONO", kPeptide});
     EXPECT_EQ(mass.status, 0);
     EXPECT_EQ(std::stod(mass.out), monoisotopic_mass_from_binding(kPeptide));
+}
+
+// On the command line too a FIFO fails the call at once, with the message of SDOpenFile.
+TEST(ServerCommandLine, FileImportsRefuseAFifo) {
+    client::test::TempFolder folder;
+    const std::string fifo = folder / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* method : {"ReadMolfileAsHvk", "ReadPDBfileAsHvk"}) {
+        const CommandRun failed = run_command_line({method, fifo});
+        EXPECT_EQ(failed.status, 1) << method;
+        EXPECT_EQ(failed.err, "Cannot open \"" + fifo + "\": it is not a regular file.\n")
+            << method;
+    }
 }
 
 TEST(ServerCommandLine, ReportsFailuresOnStandardError) {

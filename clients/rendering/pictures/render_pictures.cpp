@@ -5,23 +5,25 @@
 // (plain), <name>.aa.png (antialiased), <name>.svg and <name>.pdf, <name> being the file's
 // name without its last extension.
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "clients/rendering/picture_files.h"
+#include "clients/shared/regular_file.h"
 
 namespace {
 
 bool read_text(const QString& path, std::string& text) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    try {
+        // A regular file only: a device or a pipe could give text without end, or none ever.
+        text = quorvane::client::ReadRegularFile(path.toStdString(), 64 << 20);
+    } catch (const std::exception&) {
         return false;
     }
-    text = file.readAll().toStdString();
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         text.pop_back();
     }

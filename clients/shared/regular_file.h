@@ -1,0 +1,23 @@
+#pragma once
+// Opening and reading the files that a user names. Only a regular file is read: a device or a
+// pipe could give bytes without end (/dev/zero) or none ever (a FIFO that nobody writes, the
+// program's own standard input), and no program may fill its memory or hang on one. A link
+// counts as the file it leads to.
+
+#include <cstdint>
+#include <string>
+
+namespace quorvane::client {
+
+// The descriptor of the file opened for reading, close-on-exec; the caller closes it. Never
+// waits for the writer of a pipe. Throws std::system_error with the system's reason when the
+// file cannot be opened or is a folder, and std::runtime_error "Cannot open \"<name>\": it is
+// not a regular file." for any other kind of file.
+int OpenRegularFile(const std::string& name);
+
+// The bytes of a file opened as OpenRegularFile does. A file of more than `limit` bytes (which
+// may have grown while it was read) throws std::runtime_error "The file \"<name>\" is larger
+// than <limit> bytes."; a failed read throws std::system_error naming the file.
+std::string ReadRegularFile(const std::string& name, std::uint64_t limit);
+
+}  // namespace quorvane::client
