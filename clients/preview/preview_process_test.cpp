@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -184,6 +185,20 @@ TEST_F(PreviewProcesses, AHeaderPromisingMoreThanItsTextKeepsTheWindowAnswering)
     EXPECT_EQ(RunSecond({"/close"}), 1);
     EXPECT_TRUE(window.waitForFinished(kWaitMs));
     EXPECT_EQ(window.exitCode(), 0);
+}
+
+// Started on a device or a FIFO, the window opens with the reason at once and answers later
+// starts, rather than reading without end or waiting for a writer before any window.
+TEST_F(PreviewProcesses, ADeviceOrAFifoOpensTheWindowWithTheReason) {
+    const QString fifo = home_.dir.filePath("pipe.preview");
+    ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
+    for (const QString& file : {QString("/dev/zero"), fifo}) {
+        SCOPED_TRACE(file.toStdString());
+        QProcess& window = StartWindow({file});
+        EXPECT_EQ(RunSecond({"/close"}), 1);
+        EXPECT_TRUE(window.waitForFinished(kWaitMs));
+        EXPECT_EQ(window.exitCode(), 0);
+    }
 }
 
 }  // namespace

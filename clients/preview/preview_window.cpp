@@ -115,7 +115,17 @@ PreviewWindow::PreviewWindow(QString file_name, QWidget* parent)
 }
 
 void PreviewWindow::show_info(const QString& text, bool as_error) {
-    info_label_->SetText(text, as_error);
+    // Wrapped, a thousand characters already fill a small window; laying out a longer line (a
+    // megabyte of it) would keep the window busy for seconds and take it over.
+    QString shown = text;
+    if (shown.size() > kMaxInfoCharacters) {
+        shown.truncate(kMaxInfoCharacters);
+        if (shown.back().isHighSurrogate()) {
+            shown.chop(1);
+        }
+        shown += QChar(0x2026);
+    }
+    info_label_->SetText(shown, as_error);
 }
 
 void PreviewWindow::LoadPreviewFile() {

@@ -34,6 +34,9 @@ class InfoLine : public QTextEdit {
 
 class PreviewWindow : public QWidget {
   public:
+    // The information line shows at most this many characters of a longer line, and an ellipsis.
+    static constexpr int kMaxInfoCharacters = 1000;
+
     // file_name may be empty: the window then opens empty.
     explicit PreviewWindow(QString file_name, QWidget* parent = nullptr);
 

@@ -1,9 +1,11 @@
 #include "clients/preview/preview_window.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
@@ -11,6 +13,7 @@
 
 #include "clients/preview/preview_settings.h"
 #include "clients/preview/preview_test_support.h"
+#include "clients/shared/preview_file.h"
 
 namespace quorvane::preview {
 namespace {
@@ -67,6 +70,53 @@ TEST_F(PreviewWindowTest, ALongMessageIsShownWhole) {
     EXPECT_LE(shown->size().height(), line->viewport()->height() + 1);
     EXPECT_GT(shown->size().height(), 2.5 * line->fontMetrics().lineSpacing()) << "wrapped";
     EXPECT_LE(line->geometry().bottom(), window.height()) << "within the window";
+}
+
+// What is no regular file, or no preview file of a bounded size, is refused at once with its
+// reason in red: a device or a FIFO would give bytes without end or none ever.
+TEST_F(PreviewWindowTest, WhatIsNoRegularFileOfBoundedSizeIsRefused) {
+    const QString fifo = home_.dir.filePath("pipe.preview");
+    ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
+    const QString link = home_.dir.filePath("link.preview");
+    ASSERT_TRUE(QFile::link(fifo, link));
+    const QString endless = home_.Write("endless.preview", "Info\r\n");
+    ASSERT_TRUE(QFile::resize(endless, client::kMaxPreviewLinesBytes + 65536));
+    const struct {
+        QString file;
+        QString message;
+    } cases[] = {
+        {"/dev/zero", "Cannot open \"/dev/zero\": it is not a regular file."},
+        {fifo, "Cannot open \"" + fifo + "\": it is not a regular file."},
+        {link, "Cannot open \"" + link + "\": it is not a regular file."},
+        {endless, "No rendering info in file " + endless + " (its 5 lines hold more than " +
+                      QString::number(client::kMaxPreviewLinesBytes) + " bytes)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        PreviewWindow window(c.file);
+        EXPECT_EQ(window.InfoLabel()->text(), c.message);
+        EXPECT_TRUE(shown_in_red(*window.InfoLabel()));
+        EXPECT_FALSE(window.ProteinPanel()->PictureShown());
+        EXPECT_FALSE(window.MoleculePanel()->PictureShown());
+    }
+}
+
+// An information line longer than any window shows its beginning and an ellipsis, beside its
+// pictures.
+TEST_F(PreviewWindowTest, AnInformationLineOfAMegabyteShowsItsStart) {
+    const QByteArray line = QByteArray("Long ") + QByteArray(1 << 20, 'x');
+    QFile source("../shared/testdata/oxytocin.preview");
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray oxytocin = source.readAll();
+    PreviewWindow window(
+        home_.Write("long.preview", line + oxytocin.mid(oxytocin.indexOf("\r\n"))));
+    window.show();
+    const QString shown = window.InfoLabel()->text();
+    EXPECT_EQ(shown.size(), PreviewWindow::kMaxInfoCharacters + 1);
+    EXPECT_TRUE(shown.startsWith("Long xxx"));
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_FALSE(shown_in_red(*window.InfoLabel()));
+    EXPECT_FALSE(window.MoleculePanel()->RenderInfo().empty());
 }
 
 TEST_F(PreviewWindowTest, AMessageAloneIsRedAndAPictureFileIsNot) {

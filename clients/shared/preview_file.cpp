@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "clients/shared/regular_file.h"
 #include "clients/shared/replacing_file.h"
 #include "clients/shared/utf8_text.h"
 
@@ -123,15 +124,17 @@ bool fifth_line_ended(const std::string& buffer, std::size_t& scanned, std::size
 // The file's bytes up to the end of its fifth line (or all of them), read in chunks so that a
 // large file that is no preview file is not read whole.
 std::string read_five_lines(const std::string& file_name) {
-    FileDescriptor file(::open(file_name.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) {
-        fail("Cannot open", file_name);
-    }
+    FileDescriptor file(OpenRegularFile(file_name));
     std::string buffer;
     std::size_t scanned = 0;
     std::size_t ended = 0;
     std::array<char, 65536> chunk;
     while (!fifth_line_ended(buffer, scanned, ended)) {
+        if (buffer.size() > kMaxPreviewLinesBytes) {
+            throw PreviewFileError(refusal(
+                file_name,
+                "its 5 lines hold more than " + std::to_string(kMaxPreviewLinesBytes) + " bytes"));
+        }
         const ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
         if (got < 0 && errno == EINTR) {
             continue;

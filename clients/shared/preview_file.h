@@ -5,6 +5,7 @@
 // "0" asks for one-letter residue codes, anything else for three-letter codes. Lines end with
 // CR LF, LF or CR alone; lines after the fifth are ignored.
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,8 +37,15 @@ struct RenderInfoPreviewFile {
 // byte that UTF-8 text cannot (a NUL included).
 RenderInfoPreviewFile ParsePreviewFile(std::string_view text, const std::string& file_name);
 
+// The most that the five lines of a preview file may hold: far more than the render info of
+// any protein a cell can hold, and a bound on what a file that is no preview file costs.
+inline constexpr std::size_t kMaxPreviewLinesBytes = 64 * 1024 * 1024;
+
 // Reads the file up to the end of its fifth line and parses it. A file that cannot be opened or
-// read throws std::system_error naming the file and the system's reason.
+// read throws std::system_error naming the file and the system's reason, one that is no regular
+// file (a device, a pipe) std::runtime_error "Cannot open \"<name>\": it is not a regular file."
+// (client::OpenRegularFile), and five lines over kMaxPreviewLinesBytes PreviewFileError
+// "No rendering info in file <name> (its 5 lines hold more than <n> bytes)."
 RenderInfoPreviewFile ReadPreviewFile(const std::string& file_name);
 
 // The file's text: five lines, each ended by CR LF, the flags written as -1 (three-letter codes)

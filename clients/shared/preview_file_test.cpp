@@ -224,14 +224,14 @@ TEST_F(PreviewFileFolderTest, UnreadableFilesNameTheFileAndTheReason) {
         ADD_FAILURE() << "read a missing file";
     } catch (const std::system_error& error) {
         EXPECT_EQ(std::string(error.what()),
-                  "Cannot open file \"" + path("none.preview") + "\": No such file or directory");
+                  "Cannot open \"" + path("none.preview") + "\": No such file or directory");
     }
     try {
         ReadPreviewFile(folder_.string());
         ADD_FAILURE() << "read a folder";
     } catch (const std::system_error& error) {
         EXPECT_EQ(std::string(error.what()),
-                  "Cannot read file \"" + folder_.string() + "\": Is a directory");
+                  "Cannot open \"" + folder_.string() + "\": Is a directory");
     }
     put_file(path("four.preview"), "a\r\nb\r\n-1\r\nd\r\n");
     try {
