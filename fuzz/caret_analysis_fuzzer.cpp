@@ -62,11 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TextRange error = ErrorCharRange(text, GetErrorCharPosition(text));
     check(error.offset + error.length <= text.size());
 
-    // A file read into the editor has "\n" line ends only, and saving and reading it again
-    // gives the same text.
-    const std::string loaded = editor::TextOfFile(text);
-    check(loaded.find('\r') == std::string::npos);
-    check(editor::TextOfFile(editor::TextWithLineEnds(loaded)) == loaded);
+    // The text of a file as the editor reads it (its own target checks the reading).
+    if (text.find('\0') != std::string_view::npos) {
+        return 0;
+    }
+    const std::string loaded = editor::FileTextOf(text, "fuzz").text;
     const TextRange item = CaretItemRange(loaded, AnalyseCaretPosition(loaded, target));
     check(item.offset + item.length <= loaded.size());
     return 0;

@@ -6,6 +6,7 @@
 
 #include "clients/editor/utf16_offsets.h"
 #include "clients/shared/client_error.h"
+#include "clients/shared/utf8_text.h"
 
 namespace quorvane::editor {
 
@@ -33,20 +34,107 @@ std::string TextWithLineEnds(std::string_view text) {
     return lines;
 }
 
-std::string TextOfFile(std::string_view file_text) {
-    std::string text;
-    text.reserve(file_text.size());
-    for (std::size_t i = 0; i < file_text.size(); ++i) {
-        if (file_text[i] != '\r') {
-            text += file_text[i];
-        } else if (i + 1 >= file_text.size() || file_text[i + 1] != '\n') {
-            text += '\n';
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The lines of the text, split at "\n"; at least one.
+std::vector<std::string_view> text_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string_view::npos;
+         start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+}  // namespace
+
+FileText FileTextOf(std::string_view bytes, const std::string& file_name) {
+    if (bytes.find('\0') != std::string_view::npos) {
+        throw client::ClientError("The file \"" + file_name +
+                                  "\" is no text file: it holds a NUL byte.");
+    }
+    FileText file;
+    TextFileForm& form = file.form;
+    form.windows_1252 = !client::is_utf8(bytes);
+    form.byte_order_mark = !form.windows_1252 && bytes.starts_with(kByteOrderMark);
+    if (form.byte_order_mark) {
+        bytes.remove_prefix(kByteOrderMark.size());
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = std::min(bytes.find_first_of("\r\n", start), bytes.size());
+        const std::size_t after = end + (bytes.substr(end, 2) == "\r\n" ? 2 : end < bytes.size());
+        const std::string_view line = bytes.substr(start, end - start);
+        form.lines.push_back(form.windows_1252 ? client::windows_1252_to_utf8(line)
+                                               : std::string(line));
+        form.line_ends.emplace_back(bytes.substr(end, after - end));
+        start = after;
+        if (start >= bytes.size()) {
+            break;
         }
     }
-    if (!text.empty() && text.back() == '\n') {
-        text.pop_back();
+    for (std::size_t k = 0; k < form.lines.size(); ++k) {
+        file.text += (k == 0 ? "" : "\n") + form.lines[k];
     }
-    return text;
+    return file;
+}
+
+TextFileForm NewFileForm() {
+    return FileTextOf("\n", "").form;
+}
+
+bool FileBytesOf(std::string_view text, const TextFileForm& form, std::string& bytes,
+                 std::string& missing) {
+    const std::vector<std::string_view> lines = text_lines(text);
+    const std::size_t old_count = form.lines.size();
+    const std::size_t shared = std::min(lines.size(), old_count);
+    std::size_t same_start = 0;
+    while (same_start < shared && lines[same_start] == form.lines[same_start]) {
+        ++same_start;
+    }
+    std::size_t same_end = 0;
+    while (same_start + same_end < shared &&
+           lines[lines.size() - 1 - same_end] == form.lines[old_count - 1 - same_end]) {
+        ++same_end;
+    }
+    std::string_view new_line_end = "\n";
+    for (const std::string& end : form.line_ends) {
+        if (!end.empty()) {
+            new_line_end = end;
+            break;
+        }
+    }
+    std::string utf8 = form.byte_order_mark ? std::string(kByteOrderMark) : std::string();
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        std::string_view end = new_line_end;
+        if (k + 1 == lines.size()) {
+            end = form.line_ends.back();
+        } else if (k < same_start) {
+            end = form.line_ends[k];
+        } else if (k >= lines.size() - same_end) {
+            end = form.line_ends[k + old_count - lines.size()];
+        }
+        // Only the last line may end without a line break, and not an empty one after others,
+        // which a break ends so that it reads back as a line.
+        if (end.empty() && (k + 1 < lines.size() || (k > 0 && lines[k].empty()))) {
+            end = new_line_end;
+        }
+        // A CR that lines of different ends brought before an empty line's LF would make one
+        // CR LF of two line ends.
+        if (lines[k].empty() && end.starts_with('\n') && utf8.ends_with('\r')) {
+            utf8 += '\n';
+        }
+        utf8.append(lines[k]).append(end);
+    }
+    if (!form.windows_1252) {
+        bytes = std::move(utf8);
+        return true;
+    }
+    return client::utf8_to_windows_1252(utf8, bytes, missing);
 }
 
 std::string CaretItemLabel(const TCaretInfo& info, std::string_view item) {

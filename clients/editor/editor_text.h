@@ -4,6 +4,7 @@
 // and Revert put in its place.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,14 +22,43 @@ bool IsDebugConsoleSwitch(std::string_view argument);
 // that does not exist yet is where Save puts the new text.
 std::string FileNameArgument(const std::vector<std::string>& arguments);
 
-// The text as lines, each ended by "\n": what is saved and what the core library reads. An
-// empty text stays empty; a text that ends with a line break has an empty last line, which
-// keeps its own "\n", so that reading the file again gives the text back.
+// The text as lines, each ended by "\n": what the core library reads. An empty text stays
+// empty; a text that ends with a line break has an empty last line, which keeps its own "\n".
 std::string TextWithLineEnds(std::string_view text);
 
-// A file's text for the editor: CR LF and CR become "\n", and the line break that ends the last
-// line is dropped (it is written again on saving).
-std::string TextOfFile(std::string_view file_text);
+// The most a file opened in the editor may hold: HVK texts are far smaller, and no file (a
+// device that never ends, a log) may fill the memory.
+inline constexpr std::uint64_t kMaxFileBytes = 10'000'000;
+
+// How a file was written, so that saving writes back what the user did not edit as it was: its
+// encoding, its byte order mark and the line end of each line.
+struct TextFileForm {
+    bool windows_1252 = false;           // not UTF-8: read as Windows-1252 and written back so
+    bool byte_order_mark = false;        // a UTF-8 byte order mark came first
+    std::vector<std::string> lines;      // as read, in UTF-8; at least one
+    std::vector<std::string> line_ends;  // "\r\n", "\n", "\r", or "" after a last line without
+};
+
+// The editor's text of a file (UTF-8, lines joined by "\n") and its form.
+struct FileText {
+    std::string text;
+    TextFileForm form;
+};
+
+// The form of a file that is new: UTF-8, every line ended by LF, the last one too.
+TextFileForm NewFileForm();
+
+// Reads a file's bytes: UTF-8 text as it is, any other as Windows-1252, as the SD reader reads
+// text of Windows programs. A line ends at CR LF, LF or CR. Throws client::ClientError naming
+// the file for bytes that are no text (a NUL).
+FileText FileTextOf(std::string_view bytes, const std::string& file_name);
+
+// The bytes that save the text in the file's form: lines that match the file's first and last
+// lines keep their line ends, the text's last line ends as the file's last line did, and every
+// other line takes the file's first line end (LF when it has none). False when a character has
+// no byte in the file's encoding: `missing` then holds it.
+bool FileBytesOf(std::string_view text, const TextFileForm& form, std::string& bytes,
+                 std::string& missing);
 
 // The label for the caret item: "In property section", "B chain starts", "A,N-terminal",
 // "Residue A3", "Residue A3+" (on a separator).

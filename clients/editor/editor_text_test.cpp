@@ -13,21 +13,95 @@
 namespace quorvane::editor {
 namespace {
 
-TEST(EditorText, LineEndsOnSavingAndLoading) {
+TEST(EditorText, TheCoreLibraryReadsLinesEndedByLineFeeds) {
     EXPECT_EQ(TextWithLineEnds(""), "");
     EXPECT_EQ(TextWithLineEnds("H-A-OH"), "H-A-OH\n");
     EXPECT_EQ(TextWithLineEnds("H-A-OH\nname=x"), "H-A-OH\nname=x\n");
     EXPECT_EQ(TextWithLineEnds("H-A-OH\n"), "H-A-OH\n\n");
-    // Files of any line ends read back as the text that is written again.
-    for (const char* file :
-         {"H-A-OH\r\nname=x\r\n", "H-A-OH\nname=x\n", "H-A-OH\rname=x\r", "H-A-OH\r\nname=x"}) {
-        EXPECT_EQ(TextOfFile(file), "H-A-OH\nname=x") << file;
-        EXPECT_EQ(TextWithLineEnds(TextOfFile(file)), "H-A-OH\nname=x\n") << file;
+}
+
+std::string saved(std::string_view text, const TextFileForm& form) {
+    std::string bytes;
+    std::string missing;
+    EXPECT_TRUE(FileBytesOf(text, form, bytes, missing)) << missing;
+    return bytes;
+}
+
+// A file reads as text with "\n" line breaks, and saving that text unedited writes the very
+// bytes the file held: its encoding, byte order mark and line ends, whichever they are.
+TEST(EditorText, AFileSavedUneditedKeepsItsBytes) {
+    const struct {
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"", ""},
+        {"H-A-OH", "H-A-OH"},
+        {"H-A-OH\r\nname=x\r\n", "H-A-OH\nname=x"},
+        {"H-A-OH\nname=x\n", "H-A-OH\nname=x"},
+        {"H-A-OH\rname=x\r", "H-A-OH\nname=x"},
+        {"H-A-OH\r\nname=x", "H-A-OH\nname=x"},
+        {"A\r\n\r\nB", "A\n\nB"},
+        {"A\n\n", "A\n"},
+        {"\n", ""},
+        {"A\r\nB\nC\rD\r\n", "A\nB\nC\nD"},
+        {"\xEF\xBB\xBFH-A-OH\r\n", "H-A-OH"},
+        {"H-A-OH\r\nname=M\xFCller\r\n", "H-A-OH\nname=M\u00FCller"},
+        {"name=M\xC3\xBCller\xA0\x80", "name=M\u00C3\u00BCller\u00A0\u20AC"},
+        {"name=M\xC3\xBCller\xC2\xA0", "name=M\u00FCller\u00A0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        const FileText file = FileTextOf(c.bytes, "f.hvk");
+        EXPECT_EQ(file.text, c.text);
+        EXPECT_EQ(saved(file.text, file.form), c.bytes);
     }
-    EXPECT_EQ(TextOfFile("A\r\n\r\nB"), "A\n\nB");
-    // Empty last lines stay through reading and writing.
-    for (const char* text : {"A\n", "A\n\n", "\n"}) {
-        EXPECT_EQ(TextOfFile(TextWithLineEnds(text)), text) << text;
+}
+
+// An edit changes the bytes it touches: the other lines keep their ends, new lines take the
+// file's own line end, the last line keeps the file's last line end, and a Windows-1252 file
+// stays Windows-1252.
+TEST(EditorText, AnEditedFileKeepsTheBytesAroundTheEdit) {
+    const struct {
+        std::string bytes;
+        std::string edited;
+        std::string expected;
+    } cases[] = {
+        {"H-A-OH\r\nname=M\xFCller\r\n", "H-A-OH\nname=M\u00FCller x",
+         "H-A-OH\r\nname=M\xFCller x\r\n"},
+        {"H-A-OH\r\nname=x\r\n", "H-A-OH\nid=1\nname=x", "H-A-OH\r\nid=1\r\nname=x\r\n"},
+        {"A\nB\r\nC", "A\nB\nC\nD", "A\nB\r\nC\nD"},
+        {"A\r\nB\nC\rD\r\n", "A\nX\nC\nD", "A\r\nX\r\nC\rD\r\n"},
+        {"A", "A\nB", "A\nB"},
+        {"A\rB", "A\n", "A\r\r"},
+        {"A\rB\n", "A\n", "A\r\n\n"},
+        {"\xEF\xBB\xBF"
+         "A\r\n",
+         "B",
+         "\xEF\xBB\xBF"
+         "B\r\n"},
+        {"A\n", "", "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes) + " edited to " +
+                     testing::PrintToString(c.edited));
+        const FileText file = FileTextOf(c.bytes, "f.hvk");
+        const std::string bytes = saved(c.edited, file.form);
+        EXPECT_EQ(bytes, c.expected);
+        EXPECT_EQ(FileTextOf(bytes, "f.hvk").text, c.edited) << "reads back as the edited text";
+    }
+}
+
+TEST(EditorText, WhatAFileCannotHoldOrIsNotText) {
+    const FileText latin1 = FileTextOf("name=M\xFCller", "f.hvk");
+    std::string bytes;
+    std::string missing;
+    EXPECT_FALSE(FileBytesOf("name=M\u00FCller \u03A9", latin1.form, bytes, missing));
+    EXPECT_EQ(missing, "\u03A9");
+    try {
+        FileTextOf(std::string("H-A\0-OH", 8), "f.hvk");
+        ADD_FAILURE() << "a NUL byte is read as text";
+    } catch (const client::ClientError& error) {
+        EXPECT_STREQ(error.what(), "The file \"f.hvk\" is no text file: it holds a NUL byte.");
     }
 }
 

@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -25,6 +24,7 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <initializer_list>
+#include <system_error>
 
 #include "clients/editor/about_box.h"
 #include "clients/editor/debug_form.h"
@@ -43,6 +43,7 @@
 #include "clients/shared/cursor_guard.h"
 #include "clients/shared/desktop_opener.h"
 #include "clients/shared/paint_panel_geometry.h"
+#include "clients/shared/regular_file.h"
 #include "clients/shared/shell_utils.h"
 #include "clients/shared/window_placement.h"
 #include "core/api/vantrel_desktop.h"
@@ -235,18 +236,9 @@ void TMainForm::Start(const QStringList& arguments) {
     for (const QString& argument : arguments) {
         texts.push_back(argument.toStdString());
     }
-    const QString file_name = QString::fromStdString(FileNameArgument(texts));
-    if (!file_name.isEmpty()) {
-        QFile file(file_name);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            HvkMemo_->setPlainText(QString::fromStdString(
-                TextOfFile(std::string_view(bytes.constData(), bytes.size()))));
-            file_name_ = QFileInfo(file_name).absoluteFilePath();
-        } else if (!QFileInfo::exists(file_name)) {
-            // A new file: Save creates it.
-            file_name_ = QFileInfo(file_name).absoluteFilePath();
-        }
+    const std::string file_name = FileNameArgument(texts);
+    if (!file_name.empty()) {
+        guarded([&] { open_file(file_name); });
     }
     for (const std::string& argument : texts) {
         if (IsDebugConsoleSwitch(argument) && DebugForm_ == nullptr) {
@@ -261,12 +253,35 @@ void TMainForm::Start(const QStringList& arguments) {
     UpdateOneThreeLetterGlyph();
 }
 
+void TMainForm::open_file(const std::string& file_name) {
+    std::string bytes;
+    try {
+        bytes = client::ReadRegularFile(file_name, kMaxFileBytes);
+    } catch (const std::system_error& error) {
+        if (error.code() != std::errc::no_such_file_or_directory) {
+            throw;
+        }
+        // A new file: Save creates it.
+        file_name_ = QFileInfo(QString::fromStdString(file_name)).absoluteFilePath();
+        file_form_ = NewFileForm();
+        return;
+    }
+    FileText file = FileTextOf(bytes, file_name);
+    HvkMemo_->setPlainText(QString::fromStdString(file.text));
+    file_form_ = std::move(file.form);
+    file_name_ = QFileInfo(QString::fromStdString(file_name)).absoluteFilePath();
+}
+
 bool TMainForm::Unsaved() const {
     return SaveAction_->isEnabled();
 }
 
 std::string TMainForm::memo_text() const {
-    return HvkMemo_->toPlainText().toStdString();
+    // The raw text: the plain text would give a no-break space as a blank.
+    QString text = HvkMemo_->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+        .replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text.toStdString();
 }
 
 void TMainForm::HvkMemoChange() {
@@ -411,17 +426,34 @@ void TMainForm::RevertButtonClick() {
 }
 
 bool TMainForm::save_to(const QString& file_name) {
-    const std::string text = TextWithLineEnds(memo_text());
+    const std::string text = memo_text();
+    std::string bytes;
+    std::string missing;
+    if (!FileBytesOf(text, file_form_, bytes, missing)) {
+        // Windows-1252 text, which has no byte for a character typed since.
+        if (!dialogs_.AskYesNo(
+                this, tr("Save as UTF-8"),
+                tr("The file is Windows-1252 text, which cannot hold \"%1\". Save it as UTF-8 "
+                   "text instead?")
+                    .arg(QString::fromStdString(missing)),
+                rendering::TUserDialogs::Icon::kWarning)) {
+            return false;
+        }
+        TextFileForm utf8 = file_form_;
+        utf8.windows_1252 = false;
+        FileBytesOf(text, utf8, bytes, missing);
+    }
     QSaveFile file(file_name);
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()) ||
         !file.commit()) {
         dialogs_.ShowError(this, tr("The text cannot be saved to \"%1\": %2")
                                      .arg(QDir::toNativeSeparators(file_name), file.errorString()));
         return false;
     }
     file_name_ = QFileInfo(file_name).absoluteFilePath();
+    file_form_ = FileTextOf(bytes, file_name.toStdString()).form;
     SaveAction_->setEnabled(false);
     return true;
 }

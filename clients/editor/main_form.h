@@ -7,7 +7,8 @@
 //
 // Nothing the user typed is lost silently: Save without a file name asks for one, saving
 // replaces the file in one step, a failed save keeps the text marked unsaved, and closing with
-// unsaved text asks first.
+// unsaved text asks first. Nor is anything the user did not type changed: saving writes the
+// file in its own encoding (UTF-8, or Windows-1252 read as such) with its own line ends.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -50,7 +51,8 @@ class TMainForm : public QMainWindow {
     ~TMainForm() override;
 
     // The command line (without the program): the first argument, unless it is a switch or a
-    // folder, becomes the file name, and is loaded when it exists (a new file is made by Save);
+    // folder, becomes the file name, and is loaded when it exists (a new file is made by Save;
+    // a file that cannot be read as text is refused with a message, and no file name kept);
     // "/show_debug_console" in any case and place opens the debug console. Then the settings.
     void Start(const QStringList& arguments);
 
@@ -110,6 +112,9 @@ class TMainForm : public QMainWindow {
     void UpdateOneThreeLetterGlyph();
     void LoadEditorSettings();
     void SaveEditorSettings();
+    // Reads the file into the memo, refusing what is not a regular text file of at most
+    // kMaxFileBytes (ClientError and the system's errors); a file that does not exist is new.
+    void open_file(const std::string& file_name);
     bool save_to(const QString& file_name);
     // The memo's text in UTF-8, as the caret analysis and the core library count it.
     std::string memo_text() const;
@@ -122,6 +127,8 @@ class TMainForm : public QMainWindow {
     client::CoreLibrary& library_;
     rendering::TUserDialogs& dialogs_;
     QString file_name_;
+    // How the file was written, which saving keeps.
+    TextFileForm file_form_ = NewFileForm();
     std::string sequence_render_info_;
     std::string molecule_render_info_;
     TCaretInfo last_caret_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -16,8 +17,10 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -326,7 +329,7 @@ TEST_F(Editor, SavesToItsFileAndAsksForANameWhenItHasNone) {
     EXPECT_FALSE(form_.Unsaved());
     EXPECT_EQ(file_text(file),
               "K"
-              "H-AG-OH\nname=x\n");
+              "H-AG-OH\r\nname=x\r\n");
     EXPECT_TRUE(dialogs_.dialog_titles.empty());
 
     // Save as writes the new file and leaves the old one.
@@ -334,9 +337,83 @@ TEST_F(Editor, SavesToItsFileAndAsksForANameWhenItHasNone) {
     type("G");
     dialogs_.file_answers = {QString::fromStdString(copy)};
     EXPECT_TRUE(form_.SaveAsActionExecute());
-    EXPECT_EQ(file_text(copy), "KGH-AG-OH\nname=x\n");
-    EXPECT_EQ(file_text(file), "KH-AG-OH\nname=x\n");
+    EXPECT_EQ(file_text(copy), "KGH-AG-OH\r\nname=x\r\n");
+    EXPECT_EQ(file_text(file), "KH-AG-OH\r\nname=x\r\n");
     EXPECT_EQ(form_.FileName().toStdString(), copy);
+}
+
+// A file of Windows-1252 text with CR LF line ends, edited and put back: saving writes the
+// bytes the user did not touch as they were, a no-break space included. A character the file's
+// encoding cannot hold is saved only when the user agrees to UTF-8.
+TEST_F(Editor, SavingKeepsTheBytesTheUserDidNotEdit) {
+    const std::string file = user_ / "latin1.hvk";
+    const std::string bytes = "H-AG-OH\r\nname=M\xFCller\xA0x\r\n";
+    client::test::write_file(file, bytes);
+    start({QString::fromStdString(file)});
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(form_.HvkMemo()->document()->toRawText().toStdString(),
+              "H-AG-OH\u2029name=M\u00FCller\u00A0x");
+    type(" ");
+    QTest::keyClick(form_.HvkMemo(), Qt::Key_Backspace);
+    EXPECT_TRUE(form_.Unsaved());
+    EXPECT_TRUE(form_.SaveActionExecute());
+    EXPECT_EQ(file_text(file), bytes);
+
+    form_.HvkMemo()->moveCursor(QTextCursor::End);
+    QTest::sendKeyEvent(QTest::Click, form_.HvkMemo(), Qt::Key_unknown, QString::fromUtf8("\u03A9"),
+                        Qt::NoModifier);
+    dialogs_.yes_answers = {false};
+    EXPECT_FALSE(form_.SaveActionExecute());
+    ASSERT_FALSE(dialogs_.messages.empty());
+    EXPECT_EQ(dialogs_.messages.back().title, "Save as UTF-8");
+    EXPECT_EQ(dialogs_.messages.back().text.toStdString(),
+              "The file is Windows-1252 text, which cannot hold \"\u03A9\". Save it as UTF-8 "
+              "text instead?");
+    EXPECT_TRUE(form_.Unsaved());
+    EXPECT_EQ(file_text(file), bytes);
+    dialogs_.yes_answers = {true};
+    EXPECT_TRUE(form_.SaveActionExecute());
+    EXPECT_EQ(file_text(file), "H-AG-OH\r\nname=M\xC3\xBCller\xC2\xA0x\xCE\xA9\r\n");
+}
+
+// What is not a regular text file of reasonable size is refused with the reason, without a
+// wait or a growing memory: the window opens empty with no file name, so that Save asks for
+// one rather than writing there.
+TEST_F(Editor, RefusesWhatIsNoRegularTextFile) {
+    const std::string fifo = user_ / "pipe.hvk";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = user_ / "link.hvk";
+    std::filesystem::create_symlink("/dev/zero", link);
+    const std::string big = user_ / "big.hvk";
+    client::test::write_file(big, "H-AG-OH\n");
+    std::filesystem::resize_file(big, kMaxFileBytes + 1);
+    const std::string binary = user_ / "binary.hvk";
+    client::test::write_file(binary, std::string("H-AG\0-OH\n", 9));
+    const struct {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {"/dev/zero", "Cannot open \"/dev/zero\": it is not a regular file."},
+        {fifo, "Cannot open \"" + fifo + "\": it is not a regular file."},
+        {link, "Cannot open \"" + link + "\": it is not a regular file."},
+        {big, "The file \"" + big + "\" is larger than 10000000 bytes."},
+        {binary, "The file \"" + binary + "\" is no text file: it holds a NUL byte."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScriptedDialogs dialogs;
+        TMainForm form(test::library(), dialogs);
+        form.Start({QString::fromStdString(c.file)});
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages.front().text.toStdString(), c.message);
+        EXPECT_EQ(dialogs.messages.front().icon, rendering::TUserDialogs::Icon::kError);
+        EXPECT_EQ(form.HvkMemo()->toPlainText(), "");
+        EXPECT_EQ(form.FileName(), "");
+        form.HvkMemo()->setPlainText("H-AG-OH");
+        EXPECT_FALSE(form.SaveActionExecute());
+        EXPECT_EQ(dialogs.dialog_titles.size(), 1u) << "Save asks for a file name";
+        form.SaveAction()->setEnabled(false);
+    }
 }
 
 // A name given on the command line that is no file yet is where Ctrl+S puts the new text.
