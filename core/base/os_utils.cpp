@@ -1,12 +1,15 @@
 #include "core/base/os_utils.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <locale.h>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <streambuf>
 #include <string_view>
 
 #include "core/base/text_utils.h"
@@ -90,6 +93,42 @@ locale_t neutral_locale() {
     return locale;
 }
 
+// The bytes of an open file descriptor, which it owns, as a stream buffer.
+class DescriptorBuffer : public std::streambuf {
+  public:
+    explicit DescriptorBuffer(int descriptor) : descriptor_(descriptor) {}
+    ~DescriptorBuffer() override { ::close(descriptor_); }
+    DescriptorBuffer(const DescriptorBuffer&) = delete;
+    DescriptorBuffer& operator=(const DescriptorBuffer&) = delete;
+
+  protected:
+    int_type underflow() override {
+        ssize_t got;
+        do {
+            got = ::read(descriptor_, buffer_, sizeof buffer_);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            return traits_type::eof();
+        }
+        setg(buffer_, buffer_, buffer_ + got);
+        return traits_type::to_int_type(buffer_[0]);
+    }
+
+  private:
+    int descriptor_;
+    char buffer_[65536];
+};
+
+class DescriptorStream : public std::istream {
+  public:
+    explicit DescriptorStream(int descriptor) : std::istream(nullptr), buffer_(descriptor) {
+        rdbuf(&buffer_);
+    }
+
+  private:
+    DescriptorBuffer buffer_;
+};
+
 }  // namespace
 
 std::string format_time(const std::string& format, const std::tm& time) {
@@ -140,6 +179,25 @@ std::string last_os_error_text() {
         throw std::runtime_error("Unable to retrieve OS error message");
     }
     return *text + "\n";
+}
+
+std::unique_ptr<std::istream> open_regular_file(const std::string& name) {
+    // Without waiting for a writer, should the name be a pipe.
+    const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        throw std::runtime_error("Cannot open \"" + name + "\": it is not a regular file.");
+    }
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    return std::make_unique<DescriptorStream>(descriptor);
 }
 
 }  // namespace quorvane

@@ -3,6 +3,8 @@
 // std::runtime_error.
 
 #include <ctime>
+#include <istream>
+#include <memory>
 #include <string>
 
 namespace quorvane {
@@ -13,6 +15,12 @@ std::string format_time(const std::string& format, const std::tm& time);
 // Whether the file system holds a file or folder of that UTF-8 name. Throws when the name is
 // not valid UTF-8 or is longer than 1039 UTF-16 units.
 bool file_exists(const std::string& utf8_name);
+
+// A file that a user named, opened for reading when it is a regular file: a device or a pipe
+// could give text without end, or none ever. Null when the file cannot be opened or is a
+// folder; std::runtime_error "Cannot open \"<name>\": it is not a regular file." for any other
+// kind of file. Never waits for the writer of a pipe; a link counts as what it leads to.
+std::unique_ptr<std::istream> open_regular_file(const std::string& name);
 
 // The system's text for an errno code, ending with a line break, or
 // "Unknown OS error (<code>)." when the system has none.

@@ -89,10 +89,12 @@ class StreamReader : public stream_frame_detail::Guard<Error, StreamReader<Error
     void set_line_count(std::uint32_t count) { line_count_ = count; }
 
     // Starts a read: names the source, resets the line count and refuses a stream that is
-    // already failed.
-    void begin_read(std::istream& in, std::string source_name = "std::istream") {
+    // already failed. A text taken from a file after `lines_before` lines of it counts its
+    // lines on from there, so that messages give the file's line numbers.
+    void begin_read(std::istream& in, std::string source_name = "std::istream",
+                    std::uint32_t lines_before = 0) {
         source_name_ = std::move(source_name);
-        line_count_ = 0;
+        line_count_ = lines_before;
         if (in.fail()) {
             throw_read_error(stream_check_message_);
         }

@@ -1,9 +1,8 @@
 #include "core/database/fileset/file_set_readers.h"
 
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
 
+#include "core/base/os_utils.h"
 #include "core/base/text_utils.h"
 
 namespace quorvane {
@@ -72,6 +71,7 @@ class SdRecordReader {
     // False: the file is finished (or holds only stray text, which is reported).
     bool read() {
         molfile_.clear();
+        input_.lines_before_record = input_.line_number;
         try {
             if (!read_molfile()) {
                 return false;
@@ -192,15 +192,11 @@ class SdRecordReader {
 
 bool ImportInput::open(const std::string& file_name) {
     close();
-    std::error_code ignored;
-    if (std::filesystem::is_directory(file_name, ignored)) {
+    file_ = open_regular_file(file_name);
+    if (file_ == nullptr) {
         return false;
     }
-    auto file = std::make_unique<std::ifstream>(file_name, std::ios::binary);
-    if (!file->is_open()) {
-        return false;
-    }
-    file_ = std::move(file);
+    name_ = file_name;
     in_ = file_.get();
     return true;
 }
@@ -212,10 +208,12 @@ void ImportInput::open(std::istream& in) {
 
 void ImportInput::close() {
     file_.reset();
+    name_.clear();
     in_ = nullptr;
     at_end_ = false;
     record_number = 0;
     line_number = 0;
+    lines_before_record = 0;
     header.clear();
     close_after_record = false;
 }

@@ -4,7 +4,6 @@
 // only split the text into records; the import checks and stores them.
 
 #include <cstddef>
-#include <fstream>
 #include <istream>
 #include <memory>
 #include <string>
@@ -23,7 +22,9 @@ inline constexpr std::size_t kMaxSdRecordSize = 16 << 20;
 // order mark before the first line is ignored.
 class ImportInput {
   public:
-    // Opens the file; false when it cannot be opened.
+    // Opens the file; false when it cannot be opened. A file that is not a regular file (a
+    // device, a pipe, whose text may never end or never come) throws std::runtime_error
+    // "Cannot open \"<name>\": it is not a regular file.".
     bool open(const std::string& file_name);
     // Reads from a stream of the caller's, which must outlive the reading.
     void open(std::istream& in);
@@ -38,8 +39,13 @@ class ImportInput {
     // Whether the last read_line found the end of the input.
     bool at_end() const { return at_end_; }
 
+    // The file's name as opened; empty for a stream.
+    const std::string& name() const { return name_; }
+
     int record_number = 0;
     int line_number = 0;
+    // The lines of the file before the current record's first line.
+    int lines_before_record = 0;
     // The tab file's column names.
     std::vector<std::string> header;
     // Set by a reader that found the input finished or unusable: the driver closes it once it
@@ -47,7 +53,8 @@ class ImportInput {
     bool close_after_record = false;
 
   private:
-    std::unique_ptr<std::ifstream> file_;
+    std::unique_ptr<std::istream> file_;
+    std::string name_;
     std::istream* in_ = nullptr;
     bool at_end_ = false;
 };

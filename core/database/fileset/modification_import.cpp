@@ -1,6 +1,8 @@
 #include "core/database/fileset/modification_import.h"
 
+#include <cstdint>
 #include <exception>
+#include <sstream>
 #include <stdexcept>
 
 #include "core/base/os_utils.h"
@@ -10,7 +12,10 @@
 #include "core/database/modification_loading.h"
 #include "core/database/name_clashes.h"
 #include "core/database/sqlite3x.h"
+#include "core/molecule/elements/periodic_table.h"
 #include "core/molecule/formula/formula.h"
+#include "core/molecule/mdl/mdl_reader.h"
+#include "core/molecule/model/molecule.h"
 #include "core/protein/registry/modification_translator.h"
 #include "core/protein/residues/residue_definitions.h"
 #include "core/protein/residues/residue_key_map.h"
@@ -319,9 +324,19 @@ void check_sd_record_names(const ModRecord& record, bool terminal) {
     }
 }
 
+// Reads the record's molfile where the SD file is named, so that a molfile the reader refuses
+// is reported at its line of that file rather than of a stream.
+void read_record_molfile(const std::string& molfile, const ImportInput& input) {
+    std::istringstream in(molfile);
+    Molecule molecule("", default_periodic_table());
+    MdlReader::instance().read(in, molecule, input.name(),
+                               static_cast<std::uint32_t>(input.lines_before_record));
+}
+
 // The checks of the record by itself: its fields, names and structure. Fills in the record's
 // defaults (unescaped comments, the unique extra key, the primary name from the molfile).
-CheckedModification check_sd_record(ModRecord& record, const std::string& molfile) {
+CheckedModification check_sd_record(ModRecord& record, const std::string& molfile,
+                                    const ImportInput& input) {
     record.comments = unescape_comments(record.comments);
     if (!record.id.empty()) {
         check_record_id(record.id);
@@ -337,6 +352,7 @@ CheckedModification check_sd_record(ModRecord& record, const std::string& molfil
         record.primary_name = molfile.substr(0, molfile.find('\n'));
     }
     check_sd_record_names(record, checked.terminal());
+    read_record_molfile(molfile, input);
     checked.values = check_modification_structure(
         molfile, checked.terminal() ? checked.kind.terminal_endpoint : checked.kind.residue_code,
         checked.terminal());
@@ -513,12 +529,16 @@ void ModificationImport::begin(const char* sd_file, const char* alt_names_file,
         }
     }
     end(false);
-    for (const Input& input : inputs) {
-        if (input.name != nullptr && !input.input->open(input.name)) {
-            close_inputs();
-            throw std::runtime_error(std::string("Unable to open the data file '") + input.name +
-                                     "'.");
+    try {
+        for (const Input& input : inputs) {
+            if (input.name != nullptr && !input.input->open(input.name)) {
+                throw std::runtime_error(std::string("Unable to open the data file '") +
+                                         input.name + "'.");
+            }
         }
+    } catch (...) {
+        close_inputs();
+        throw;
     }
     try {
         execute_sql("begin immediate transaction;");
@@ -633,7 +653,7 @@ void ModificationImport::import_sd_record() {
         return;
     }
     data_type_ = sd_record_data_type(record.type);
-    const CheckedModification checked = check_sd_record(record, molfile_);
+    const CheckedModification checked = check_sd_record(record, molfile_, sd_input_);
     message_ += stereo_warning(record.primary_name, checked);
     const StoredRow stored = find_stored_row(kFindModification, checked.id);
     if (stored.found && stored.local_edit == "Y") {

@@ -4,8 +4,10 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -275,6 +277,48 @@ TEST_F(ImportTest, BadRecordsAreReportedAndStoreNothing) {
         EXPECT_EQ(steps[0].message.substr(steps[0].message.find(": ") + 2), c.message);
         EXPECT_EQ(steps[0].message.rfind("Record 1, line ", 0), 0u) << steps[0].message;
         EXPECT_EQ(rows("select count(*) from modifications where id <> ''"), "0");
+    }
+}
+
+// A molfile the reader refuses is placed where it is: in the SD file, by its name, at the line
+// of that file, not at a line of some stream.
+TEST_F(ImportTest, AMolfileErrorNamesTheFileAndItsLine) {
+    std::string bad = kCysAc;
+    std::size_t atom_line = 0;
+    for (int line = 0; line < 4; ++line) {
+        atom_line = bad.find('\n', atom_line) + 1;
+    }
+    bad.replace(atom_line + 31, 2, "Qq");
+    const std::string good = sd_record(kLysAc, mod_items(record_id(1), "Lys(Ac)", "K-residue"));
+    const std::string text = good + sd_record(bad, mod_items(record_id(2), "Cys(Ac)", "C-residue"));
+    const std::size_t bad_line_offset = text.find("Qq", good.size());
+    const auto line_of = [&text](std::size_t offset) {
+        return std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n') +
+               1;
+    };
+    const auto steps = import(text);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[1].action, 'E');
+    const std::string prefix = "Record 2, line " + std::to_string(line_of(text.size() - 1)) +
+                               ": Reading from '" + folder_.file("mods.sdf") + "', line " +
+                               std::to_string(line_of(bad_line_offset)) + ": Invalid atom (";
+    EXPECT_EQ(steps[1].message.substr(0, prefix.size()), prefix) << steps[1].message;
+}
+
+// Input that is no regular file (a device, a FIFO) is refused at the start: it could give text
+// without end, or none ever.
+TEST_F(ImportTest, WhatIsNoRegularFileIsRefusedAtBegin) {
+    const std::string fifo = folder_.file("pipe.sdf");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string sd = file("mods.sdf", mods_file());
+    for (const std::string& alt_names : {std::string("/dev/zero"), fifo}) {
+        SCOPED_TRACE(alt_names);
+        EXPECT_ERROR(modification_import().begin(sd.c_str(), alt_names.c_str(), nullptr),
+                     std::runtime_error,
+                     "Cannot open \"" + alt_names + "\": it is not a regular file.");
+        EXPECT_ERROR(modification_import().import_record(), std::runtime_error,
+                     "No import is in progress - VntlDsk_begin_import must start one before "
+                     "records are imported.");
     }
 }
 

@@ -24,6 +24,12 @@ void MdlReader::read(std::istream& in, Molecule& molecule) {
     read_molfile(in, molecule);
 }
 
+void MdlReader::read(std::istream& in, Molecule& molecule, const std::string& file_name,
+                     std::uint32_t lines_before) {
+    begin_read(in, file_name, lines_before);
+    read_molfile(in, molecule);
+}
+
 void MdlReader::read_molfile(std::istream& in, Molecule& molecule) {
     run_guarded([&] { parse_molfile(in, molecule); });
 }

@@ -5,6 +5,7 @@
 // repeating-unit S-groups. What it cannot represent it refuses; it stops right
 // after "M  END" so SD readers can go on with the record's data items.
 
+#include <cstdint>
 #include <exception>
 #include <istream>
 #include <string>
@@ -24,6 +25,10 @@ class MdlReader : public StreamReader<MdlReaderError> {
 
     // Names the source, refuses a failed stream, then read_molfile.
     void read(std::istream& in, Molecule& molecule);
+    // The same for a molfile taken from a file after `lines_before` lines of it: messages name
+    // the file and its lines.
+    void read(std::istream& in, Molecule& molecule, const std::string& file_name,
+              std::uint32_t lines_before);
 
     // The guarded parse: header block and connection table. Every failure leaves
     // as MdlReaderError placed at the line read last. On success the current
