@@ -1,12 +1,13 @@
-// Fingerprint texts arrive from spreadsheet cells. A text reads or is refused with the one
-// message of a bad character; what reads writes a 529-character text that reads back to the
-// same bits, and its similarity with itself is 1 (or 0 when empty).
+// Fingerprint texts arrive from spreadsheet cells. A text reads or is refused with the message
+// of its first bad character, naming its position; what reads writes a 529-character text that
+// reads back to the same bits, and its similarity with itself is 1 (or 0 when empty).
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "core/protein/errors.h"
 #include "core/protein/fingerprint/protein_fingerprint.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quorvane::ProteinFingerprint fingerprint;
     try {
         fingerprint = quorvane::ProteinFingerprint::from_text(input);
-    } catch (const std::invalid_argument& error) {
-        if (std::string(error.what()) != "invalid bitset<N> char") {
+    } catch (const quorvane::FingerprintError& error) {
+        const std::size_t bad = input.find_first_not_of("01");
+        const std::string where = "' at position " + std::to_string(bad + 1) + ": ";
+        if (bad >= 529 || std::string(error.what()).find(where) == std::string::npos) {
             __builtin_trap();
         }
         return 0;

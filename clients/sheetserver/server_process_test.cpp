@@ -498,6 +498,40 @@ TEST(ServerCommandLine, FileImportsRefuseAFifo) {
     }
 }
 
+// What a cell shows for input a chemist may type by mistake: the system's own words, naming
+// what was typed as it was typed, and no text of the standard library.
+TEST(ServerCommandLine, MessagesForMistypedInputNameWhatWasTyped) {
+    const struct {
+        std::vector<std::string> call;
+        std::string message;
+    } cases[] = {
+        {{"VANTREL_TANIMOTO_SCORE", "garbage", "0101"},
+         "quorvane::FingerprintError: Invalid fingerprint character 'g' at position 1: a "
+         "fingerprint holds only the characters '0' and '1'."},
+        {{"VANTREL_TANIMOTO_SCORE", "01", "1\u00C41"},
+         "quorvane::FingerprintError: Invalid fingerprint character '\u00C4' at position 2: a "
+         "fingerprint holds only the characters '0' and '1'."},
+        {{"VANTREL_MW_MONO", "42"},
+         "quorvane::ProteinParseError: Input '42' is too short for a protein in HVK, GPMAW, "
+         "UniProt, FASTA, or MDL molfile format."},
+        {{"VANTREL_MW_MONO", ""}, "quorvane::ProteinParseError: Empty input."},
+        {{"VANTREL_FULL_SEQUENCE_MW", "H-\u00C4-OH"},
+         "quorvane::HvkReaderError: [near character 4] class quorvane::ResidueTableError: "
+         "Unknown residue symbol '\u00C4'."},
+        {{"VANTREL_MW_AVG", ">x\n\u00C4\n"},
+         "quorvane::FastaReaderError: Reading from 'std::istream', line 2, class "
+         "quorvane::ResidueTableError: Unknown residue symbol '\u00C4'."},
+        {{"VANTREL_FORMULA_MASS_MONO", "C2H\u00C4"},
+         "quorvane::FormulaError: Invalid character '\u00C4'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call.front() + " " + c.call[1]);
+        const CommandRun failed = run_command_line(c.call);
+        EXPECT_EQ(failed.status, 1);
+        EXPECT_EQ(failed.err, c.message + "\n");
+    }
+}
+
 TEST(ServerCommandLine, ReportsFailuresOnStandardError) {
     const CommandRun failed = run_command_line({"VANTREL_MW_MONO", "H-AZ(-OH"});
     EXPECT_EQ(failed.status, 1);

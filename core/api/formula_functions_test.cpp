@@ -9,6 +9,7 @@
 
 #include "core/base/errors.h"
 #include "core/molecule/errors.h"
+#include "core/protein/errors.h"
 #include "testlib/expect_error.h"
 
 namespace quorvane {
@@ -108,8 +109,9 @@ TEST(FormulaFunctions, FingerprintSimilarity) {
     EXPECT_EQ(fingerprint_text_similarity(pair, two), 0.5);
     EXPECT_EQ(fingerprint_text_similarity(pair + "x", pair), 1.0);  // the 530th byte is not read
     EXPECT_EQ(fingerprint_text_similarity("1", pair), 1.0);  // a short text fills the low bits
-    EXPECT_ERROR(fingerprint_text_similarity("2" + pair.substr(1), pair), std::invalid_argument,
-                 "invalid bitset<N> char");
+    EXPECT_ERROR(fingerprint_text_similarity("2" + pair.substr(1), pair), FingerprintError,
+                 "Invalid fingerprint character '2' at position 1: a fingerprint holds only the "
+                 "characters '0' and '1'.");
 }
 
 }  // namespace

@@ -324,7 +324,10 @@ static void test_format_detection(void) {
     const char* result = NULL;
     int length = 0;
     CHECK_FAILURE(api.unary_protein_func("H-", 1000, NULL, &result, &length),
-                  "class quorvane::ProteinParseError: Empty input (or data length < 3).");
+                  "class quorvane::ProteinParseError: Input 'H-' is too short for a protein in "
+                  "HVK, GPMAW, UniProt, FASTA, or MDL molfile format.");
+    CHECK_FAILURE(api.unary_protein_func("", 1000, NULL, &result, &length),
+                  "class quorvane::ProteinParseError: Empty input.");
     CHECK_FAILURE(api.unary_protein_func("ACDEFGH", 1000, NULL, &result, &length),
                   "class quorvane::ProteinParseError: Input must be in HVK, GPMAW, UniProt, "
                   "FASTA, or MDL molfile format.");
@@ -688,7 +691,8 @@ static void test_formula_functions(void) {
     CHECK(value == 0);
     none[3] = '2';
     CHECK_FAILURE(api.fingerprint_distance(none, none, 0, &value),
-                  "class std::invalid_argument: invalid bitset<N> char");
+                  "class quorvane::FingerprintError: Invalid fingerprint character '2' at "
+                  "position 4: a fingerprint holds only the characters '0' and '1'.");
 }
 
 /* Option texts. */

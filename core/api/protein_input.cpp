@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/api/errors.h"
+#include "core/base/text_utils.h"
 #include "core/database/modification_database_services.h"
 #include "core/database/modification_loading.h"
 #include "core/formats/fasta/fasta_reader.h"
@@ -166,8 +167,18 @@ std::size_t pasted_text_start(std::string_view text) {
 }
 
 void detect_input_format(std::string_view text, ProteinInput& input) {
+    if (text.empty()) {
+        throw ProteinParseError("Empty input.");
+    }
     if (text.size() < 3) {
-        throw ProteinParseError("Empty input (or data length < 3).");
+        // A number or a truth value that a cell passed on: shown as given.
+        std::string given;
+        for (std::size_t at = 0; at < text.size(); at += utf8_char_length(text, at)) {
+            given += text_char_for_message(text, at);
+        }
+        throw ProteinParseError("Input '" + given +
+                                "' is too short for a protein in HVK, GPMAW, UniProt, FASTA, or "
+                                "MDL molfile format.");
     }
     const std::string_view pasted = text.substr(pasted_text_start(text));
     input.is_uniprot = starts_with(pasted, "ID ");

@@ -85,8 +85,13 @@ TEST(ProteinInputDetection, CandidatesFromTheFirstCharacters) {
     for (const Case& c : cases) {
         EXPECT_EQ(candidates(c.text), c.flags) << "text: " << c.text;
     }
-    EXPECT_ERROR(candidates("H-"), ProteinParseError, "Empty input (or data length < 3).");
-    EXPECT_ERROR(candidates(""), ProteinParseError, "Empty input (or data length < 3).");
+    EXPECT_ERROR(candidates("H-"), ProteinParseError,
+                 "Input 'H-' is too short for a protein in HVK, GPMAW, UniProt, FASTA, or MDL "
+                 "molfile format.");
+    EXPECT_ERROR(candidates("\xC3\x84"), ProteinParseError,
+                 "Input '\xC3\x84' is too short for a protein in HVK, GPMAW, UniProt, FASTA, or "
+                 "MDL molfile format.");
+    EXPECT_ERROR(candidates(""), ProteinParseError, "Empty input.");
 }
 
 TEST(ProteinInputDetection, PastedTextStart) {

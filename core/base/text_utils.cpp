@@ -117,6 +117,40 @@ std::string char_for_message(char c) {
     return std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 0xF];
 }
 
+std::size_t utf8_char_length(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                              : 1;
+    if (length == 1 || text.size() - at < length) {
+        return 1;
+    }
+    // The second byte's range rules out overlong forms, surrogates and code points above
+    // U+10FFFF.
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (second < low || second > high) {
+        return 1;
+    }
+    for (std::size_t k = 2; k < length; ++k) {
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) {
+            return 1;
+        }
+    }
+    return length;
+}
+
+std::string text_char_for_message(std::string_view text, std::size_t at) {
+    const std::size_t length = utf8_char_length(text, at);
+    // U+0080 to U+009F, the control characters of two bytes, are shown as bytes.
+    const bool control =
+        length == 2 && text[at] == '\xC2' && static_cast<unsigned char>(text[at + 1]) < 0xA0;
+    return length > 1 && !control ? std::string(text.substr(at, length))
+                                  : char_for_message(text[at]);
+}
+
 std::string trim(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) {

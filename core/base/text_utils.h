@@ -17,6 +17,15 @@ bool is_c_space(char c);
 // \xNN, so that a NUL cannot cut the message short and a stray byte cannot break its UTF-8.
 std::string char_for_message(char c);
 
+// The length of the UTF-8 character that starts at `at`: 2 to 4 for a well-formed sequence,
+// else 1 (an ASCII byte, or a byte that starts no well-formed sequence).
+std::size_t utf8_char_length(std::string_view text, std::size_t at);
+
+// The character that starts at `at`, for a message naming it as the user typed it: a
+// well-formed UTF-8 character from U+00A0 on as itself, anything else as char_for_message
+// gives its first byte.
+std::string text_char_for_message(std::string_view text, std::size_t at);
+
 // Copy without leading and trailing blanks; tabs and line ends are kept.
 std::string trim(std::string_view text);
 

@@ -10,6 +10,8 @@
 namespace quorvane {
 
 QUORVANE_ERROR_CLASS(ResidueTableError);
+// A fingerprint text that holds other characters than '0' and '1'.
+QUORVANE_ERROR_CLASS(FingerprintError);
 // Raised by the checks of modification structures before they are registered.
 QUORVANE_ERROR_CLASS(StructureCheckError);
 // Chains, residues and crosslinks refused by the protein model.

@@ -112,6 +112,28 @@ class CellErrors(unittest.TestCase):
                 self.assertIn(reason, told)
                 self.assertNotIn("\n", told)
 
+    def test_mistyped_input_is_told_in_the_systems_own_words(self):
+        """A fingerprint of garbage, a number or a truth value for a protein, a letter that is
+        no residue: the reason names what was typed as it was typed, with no text of the
+        standard library."""
+        cases = [
+            ("C1", '=VANTREL_TANIMOTO_SCORE("garbage";"0101")',
+             "Invalid fingerprint character 'g' at position 1: a fingerprint holds only the "
+             "characters '0' and '1'."),
+            ("C2", "=VANTREL_MW_MONO(42)",
+             "Input '42' is too short for a protein in HVK, GPMAW, UniProt, FASTA, or MDL "
+             "molfile format."),
+            ("C3", "=VANTREL_MW_MONO(TRUE())", "is too short for a protein in HVK"),
+            ("C4", '=VANTREL_FORMULA("H-\u00c4-OH")', "Unknown residue symbol '\u00c4'."),
+        ]
+        for cell, formula, reason in cases:
+            with self.subTest(cell=cell, formula=formula):
+                told = self.why(cell, formula)
+                self.assertTrue(told.startswith("Sheet1.%s: quorvane::" % cell), told)
+                self.assertIn(reason, told)
+                for library_text in ("std::", "bitset", "data length"):
+                    self.assertNotIn(library_text, told)
+
     def test_asking_leaves_the_document_as_it_was(self):
         cell = self.sheet.getCellRangeByName("B1")
         cell.setFormula('=VANTREL_AS_FASTA("H-A-OH.H-K-OH")')

@@ -43,9 +43,10 @@ void FastaReader::parse(std::istream& in, Protein& protein) {
     numbers.clear();
     next_line(in);
     while (!in.fail() && !current_line().empty() && current_line()[0] != kHeaderMark) {
-        for (const char c : current_line()) {
-            if (c != ' ') {
-                numbers.push_back(static_cast<unsigned char>(letter2residue_number(c)));
+        const std::string& line = current_line();
+        for (std::size_t at = 0; at < line.size(); ++at) {
+            if (line[at] != ' ') {
+                numbers.push_back(static_cast<unsigned char>(letter2residue_number(line, at)));
             }
         }
         next_line(in);

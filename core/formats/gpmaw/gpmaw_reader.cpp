@@ -248,7 +248,7 @@ class GpmawReader::Parse {
             const std::string name(1, static_cast<char>('A' + protein_.chains().size()));
             Chain* chain = protein_.add_chain(name, end - start);
             for (std::size_t i = start; i < end; ++i) {
-                chain->add_residue(letter2residue_number(sequence[i]));
+                chain->add_residue(letter2residue_number(sequence, i));
             }
             residue_count_ += static_cast<int>(end - start);
             if (end == sequence.size()) {

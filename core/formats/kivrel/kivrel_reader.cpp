@@ -443,7 +443,8 @@ KivrelReader::ListedResidue KivrelReader::read_residue() {
     } else if (is_upper(c)) {
         residue.residue_number = letter2residue_number(c);
     } else {
-        fail_in_token("Invalid character '" + char_for_message(c) + "' in sequence.");
+        fail_in_token("Invalid character '" + text_char_for_message(token_, cursor_) +
+                      "' in sequence.");
     }
     advance_in_token("reading residue name");
     return residue;

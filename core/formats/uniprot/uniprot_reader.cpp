@@ -433,11 +433,12 @@ class UniprotReader::Parse {
     void read_sequence() {
         next_line();
         while (!is_code(line(), "//")) {
-            for (const char c : line()) {
-                if (c != ' ') {
+            const std::string& text = line();
+            for (std::size_t at = 0; at < text.size(); ++at) {
+                if (text[at] != ' ') {
                     // Checked here, so that a bad letter is reported at its line.
-                    numbers_.push_back(letter2residue_number(c));
-                    sequence_ += c;
+                    numbers_.push_back(letter2residue_number(text, at));
+                    sequence_ += text[at];
                 }
             }
             if (in_.fail()) {

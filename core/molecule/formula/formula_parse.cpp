@@ -125,7 +125,8 @@ class FormulaTextParser {
             } else if (is_letter(c)) {
                 add_count(read_symbol(), 0);
             } else {
-                throw FormulaError(kInvalidCharacterPrefix + char_for_message(c) + kQuoteEnd);
+                throw FormulaError(kInvalidCharacterPrefix +
+                                   text_char_for_message(text_, position_) + kQuoteEnd);
             }
         }
     }

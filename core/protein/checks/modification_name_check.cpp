@@ -74,10 +74,11 @@ void close_bracket(std::vector<char>& open, char closing) {
 
 void check_characters(const std::string& name) {
     std::vector<char> open;
-    for (const char c : name) {
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        const char c = name[at];
         if (!is_ascii_alnum(c) && kPunctuation.find(c) == std::string_view::npos) {
-            refuse("Invalid character '" + char_for_message(c) + "' in modification name '" + name +
-                   "'.");
+            refuse("Invalid character '" + text_char_for_message(name, at) +
+                   "' in modification name '" + name + "'.");
         }
         if (c == '[' || c == '(') {
             open.push_back(c);

@@ -50,7 +50,9 @@ TEST(ModificationNameCheckTest, NamesAreAcceptedOrRefusedByTheFirstRuleTheyBreak
         {"Ac;", "Invalid character ';' in modification name 'Ac;'."},
         {"Ac{2}", "Invalid character '{' in modification name 'Ac{2}'."},
         {"Ac\t", "Invalid character '\\x09' in modification name 'Ac\t'."},
-        {"M\xc3\xa9", "Invalid character '\\xC3' in modification name 'M\xc3\xa9'."},
+        // A character of several bytes is named as typed; a byte that is none, as a byte.
+        {"M\xc3\xa9", "Invalid character '\xc3\xa9' in modification name 'M\xc3\xa9'."},
+        {"M\xe9", "Invalid character '\\xE9' in modification name 'M\xe9'."},
         {"Ac)!", "Missing left parenthesis."},
         {"Ac(!", "Invalid character '!' in modification name 'Ac(!'."},
         {"Me.Ac", ""},

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/base/text_utils.h"
+#include "core/protein/errors.h"
 #include "core/protein/model/protein.h"
 
 namespace quorvane {
@@ -64,7 +66,10 @@ ProteinFingerprint ProteinFingerprint::from_text(std::string_view text) {
             const int bit = static_cast<int>(n - 1 - j);
             fingerprint.words_[word_of(bit)] |= mask_of(bit);
         } else if (c != '0') {
-            throw std::invalid_argument("invalid bitset<N> char");
+            throw FingerprintError("Invalid fingerprint character '" +
+                                   text_char_for_message(text, j) + "' at position " +
+                                   to_string(j + 1) +
+                                   ": a fingerprint holds only the characters '0' and '1'.");
         }
     }
     return fingerprint;

@@ -28,8 +28,8 @@ class ProteinFingerprint {
     // 529 characters '0' and '1', bit 528 first and bit 0 last.
     std::string text() const;
     // The bits of such a text: of its first 529 characters the last is bit 0, so a shorter
-    // text fills the low bits. std::invalid_argument "invalid bitset<N> char" for a character
-    // other than '0' or '1' among them.
+    // text fills the low bits. FingerprintError naming the first character other than '0' or
+    // '1' among them, as typed, and its position.
     static ProteinFingerprint from_text(std::string_view text);
 
     bool operator==(const ProteinFingerprint&) const = default;

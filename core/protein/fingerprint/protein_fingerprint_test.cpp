@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/protein/errors.h"
 #include "core/protein/hvk/hvk_reader.h"
 #include "core/protein/model/protein.h"
 #include "testlib/expect_error.h"
@@ -14,6 +15,8 @@
 
 namespace quorvane {
 namespace {
+
+using namespace std::string_literals;
 
 ProteinFingerprint fingerprint_of(const std::string& text) {
     Protein protein;
@@ -89,10 +92,17 @@ TEST(FingerprintTextTest, ShortTextsFillTheLowBitsAndLongOnesAreCut) {
     // Characters after the 529th are not read, even when they are not '0' or '1'.
     const std::string full = std::string(528, '0') + "1";
     EXPECT_EQ(bits_of(ProteinFingerprint::from_text(full + "1x")), std::set<int>{0});
-    EXPECT_ERROR(ProteinFingerprint::from_text("01a"), std::invalid_argument,
-                 "invalid bitset<N> char");
-    EXPECT_ERROR(ProteinFingerprint::from_text("1 0"), std::invalid_argument,
-                 "invalid bitset<N> char");
+    const char* const only = ": a fingerprint holds only the characters '0' and '1'.";
+    EXPECT_ERROR(ProteinFingerprint::from_text("01a"), FingerprintError,
+                 "Invalid fingerprint character 'a' at position 3"s + only);
+    EXPECT_ERROR(ProteinFingerprint::from_text("1 0"), FingerprintError,
+                 "Invalid fingerprint character ' ' at position 2"s + only);
+    EXPECT_ERROR(ProteinFingerprint::from_text("0\xC3\x84"), FingerprintError,
+                 "Invalid fingerprint character '\xC3\x84' at position 2"s + only)
+        << "the character as typed";
+    EXPECT_ERROR(ProteinFingerprint::from_text("0\xC4\x01"), FingerprintError,
+                 "Invalid fingerprint character '\\xC4' at position 2"s + only)
+        << "a byte that is no character";
     EXPECT_THROW(ProteinFingerprint().set(529), std::out_of_range);
     EXPECT_THROW(ProteinFingerprint().set(-1), std::out_of_range);
 }

@@ -326,7 +326,18 @@ void HvkReader::read_body() {
             dform = true;
         } else {
             position_ = offset();
-            Residue* residue = chain_->add_residue_letter(static_cast<char>(c));
+            // The bytes of a character of several are read with it, so that a refusal names
+            // the character as typed.
+            std::string letter(1, static_cast<char>(c));
+            while (c >= 0x80 && letter.size() < 4) {
+                const int next = take_raw();
+                if (next == kEnd || (next & 0xC0) != 0x80) {
+                    put_back(next);
+                    break;
+                }
+                letter += static_cast<char>(next);
+            }
+            Residue* residue = chain_->add_residue(letter2residue_number(letter, 0));
             if (dform) {
                 residue->set_dform(true);
                 dform = false;

@@ -40,6 +40,15 @@ void throw_unknown_residue_letter(char letter) {
     throw ResidueTableError("Unknown residue symbol '" + char_for_message(letter) + "'.");
 }
 
+int letter2residue_number(std::string_view text, std::size_t at) {
+    const int number = residue_letter_numbers[static_cast<unsigned char>(text[at])];
+    if (number == 0) {
+        throw ResidueTableError("Unknown residue symbol '" + text_char_for_message(text, at) +
+                                "'.");
+    }
+    return number;
+}
+
 int ResidueTable::letter2residue_number(char letter) const {
     const int number = letter_numbers[static_cast<unsigned char>(letter)];
     if (number == 0) {

@@ -60,6 +60,9 @@ inline int letter2residue_number(char letter) {
     }
     return number;
 }
+// The letter at `at` of a text: a letter that is no one-letter code is named as the user typed
+// it, the whole of a character of several bytes ("Unknown residue symbol '\u00C4'.").
+int letter2residue_number(std::string_view text, std::size_t at);
 int symbol2residue_number(std::string_view symbol);
 int name2residue_number(std::string_view name);
 
