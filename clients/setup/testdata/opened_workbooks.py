@@ -2,9 +2,10 @@
 until it has the given number of documents loaded, prints each one's file name and how many of
 its formula cells hold an error (one line each, "NAME ERRORS"), then ends that office.
 
-    opened_workbooks.py PIPE COUNT SECONDS
+    opened_workbooks.py PIPE COUNT SECONDS [--recalculate] [--keep]
 
-Exit code 0 when the documents were there in time, 1 when not (what was loaded is printed).
+--recalculate calculates each document anew first; --keep leaves the office running. Exit code
+0 when the documents were there in time, 1 when not (what was loaded is printed).
 """
 import sys
 import time
@@ -45,7 +46,7 @@ def error_cells(document):
     return count
 
 
-def main(pipe, count, seconds):
+def main(pipe, count, seconds, recalculate=False, keep=False):
     deadline = time.monotonic() + seconds
     context = connect(pipe, deadline)
     if context is None:
@@ -62,13 +63,17 @@ def main(pipe, count, seconds):
         while document.isActionLocked() and time.monotonic() < deadline:
             time.sleep(0.5)
     for document in sorted(documents, key=lambda d: d.URL):
+        if recalculate:
+            document.calculateAll()
         print(document.URL.rsplit("/", 1)[-1], error_cells(document))
-    try:
-        desktop.terminate()
-    except Exception:  # noqa: BLE001 - the bridge goes down with the office
-        pass
+    if not keep:
+        try:
+            desktop.terminate()
+        except Exception:  # noqa: BLE001 - the bridge goes down with the office
+            pass
     return 0 if len(documents) >= count else 1
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], int(sys.argv[2]), float(sys.argv[3])))
+    sys.exit(main(sys.argv[1], int(sys.argv[2]), float(sys.argv[3]),
+                  "--recalculate" in sys.argv[4:], "--keep" in sys.argv[4:]))
