@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <exception>
@@ -15,6 +14,7 @@
 #include "clients/admin/file_set_texts.h"
 #include "clients/rendering/user_dialogs.h"
 #include "clients/shared/client_error.h"
+#include "clients/shared/replacing_file.h"
 
 namespace quorvane::admin {
 namespace {
@@ -184,10 +184,12 @@ void TImportForm::save_suggestions() {
                              rendering::TUserDialogs::Icon::kInformation);
         return;
     }
-    QSaveFile out(file);
-    const QByteArray text = (driver_->Suggestions().join("\r\n") + "\r\n").toUtf8();
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
-        dialogs_.ShowError(this, "Unable to write file \"" + file + "\": " + out.errorString());
+    try {
+        client::ReplacingFile out(file.toStdString());
+        out.Write((driver_->Suggestions().join("\r\n") + "\r\n").toStdString());
+        out.Commit();
+    } catch (const client::ReplacingFileError& error) {
+        dialogs_.ShowError(this, QString::fromUtf8(error.what()));
         return;
     }
     dialogs_.ShowMessage(this, "Suggestions saved",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -21,6 +22,7 @@
 #include "clients/admin/import_log.h"
 #include "clients/admin/main_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
+#include "testlib/small_file_system.h"
 
 namespace quorvane::admin {
 namespace {
@@ -105,6 +107,15 @@ class ImportWindow : public ::testing::Test {
         form_.FileNameEdit()->setText(QString::fromStdString(chosen));
         QTest::mouseClick(form_.ImportButton(), Qt::LeftButton);
         wait_for_end();
+    }
+    // The default set with every record's comments changed: an import that updates them all.
+    std::string changed_set() {
+        std::string changed;
+        for (const std::string& record : sd_records(file_text(kDefaultSet + ".sdf"))) {
+            changed += with_item(record, "comments", "changed");
+        }
+        write_file(folder_ / "changed.sdf", changed);
+        return folder_ / "changed.sdf";
     }
     void wait_for_end() {
         for (int turn = 0; turn < 100000 && form_.Driver().IsRunning(); ++turn) {
@@ -373,6 +384,19 @@ TEST_F(ImportWindow, SmallSetWithChangesLogsEachKindInItsColourAndAcceptCommits)
     EXPECT_EQ(dialogs_.messages[2].text, "Alternative name suggestions discarded.");
     EXPECT_EQ(QString::fromStdString(file_text(suggestions)).split("\r\n")[1], saved[1]);
     QTest::mouseClick(form_.DiscardButton(), Qt::LeftButton);
+
+    // A FIFO of that name is not replaced by the suggestions: the error says why.
+    std::filesystem::remove(suggestions);
+    ASSERT_EQ(mkfifo(suggestions.c_str(), 0600), 0);
+    dialogs_.yes_answers = {true};
+    import(folder_ / "set.sdf");
+    ASSERT_EQ(dialogs_.messages.size(), 5u);
+    EXPECT_EQ(dialogs_.messages[3].title, "File exists");
+    EXPECT_EQ(dialogs_.messages[4].text.toStdString(),
+              "Cannot write the file \"" + suggestions +
+                  "\": it is a FIFO (named pipe), not a regular file, and is left as it is.");
+    EXPECT_TRUE(std::filesystem::is_fifo(suggestions));
+    QTest::mouseClick(form_.DiscardButton(), Qt::LeftButton);
 }
 
 // A run whose every record was refused leaves nothing to accept or discard: it ends by itself
@@ -484,12 +508,7 @@ TEST_F(ImportWindow, AFullDiskEndsTheImportWithItsReasonAndChangesNothing) {
 // wait for its lock) says why and that nothing was saved, and asks for no decision any more.
 TEST_F(ImportWindow, AFailedAcceptSaysNothingWasSavedAndAsksNoMore) {
     const std::string before = file_text(database_path());
-    std::string changed;
-    for (const std::string& record : sd_records(file_text(kDefaultSet + ".sdf"))) {
-        changed += with_item(record, "comments", "changed");
-    }
-    write_file(folder_ / "changed.sdf", changed);
-    import(folder_ / "changed.sdf");
+    import(changed_set());
     ASSERT_TRUE(form_.AcceptButton()->isEnabled());
 
     sqlite3* reader = nullptr;
@@ -514,6 +533,51 @@ TEST_F(ImportWindow, AFailedAcceptSaysNothingWasSavedAndAsksNoMore) {
         << last.text.toStdString();
     EXPECT_EQ(last.colour, QColor(Qt::red));
     EXPECT_EQ(file_text(database_path()), before);
+}
+
+// The database on a small disk that is full when Accept commits: nothing is saved, the file is
+// as it was (read by a connection of the test's own), and the window asks no more: Accept and
+// Discard are off, a second click of Accept does nothing and the window closes without asking.
+TEST_F(ImportWindow, AnAcceptOnAFullDiskSavesNothingAndAsksNoMore) {
+    quorvane::test::SmallFileSystem disk;
+    const std::string why = disk.Mount(4096);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::string database = disk.Path("mod.database");
+    std::filesystem::copy_file(database_path(), database);
+    struct UseDatabase {
+        explicit UseDatabase(const std::string& file) { client::core().CoreSetDbFilename(file); }
+        ~UseDatabase() { client::core().CoreSetDbFilename(database_path()); }
+    } use(database);
+    const std::string before = file_text(database);
+    import(changed_set());
+    ASSERT_TRUE(form_.AcceptButton()->isEnabled());
+    // Beside the database's folder, which the core library watches.
+    std::filesystem::create_directory(disk.Path("space"));
+    disk.Fill("space/filler");
+
+    QTest::mouseClick(form_.AcceptButton(), Qt::LeftButton);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_TRUE(dialogs_.messages[0].text.contains("database or disk is full"))
+        << dialogs_.messages[0].text.toStdString();
+    const LogLine last = log_lines(*form_.Log()).back();
+    EXPECT_TRUE(last.text.endsWith(
+        " - Database changes could not be saved. Database has not been changed."))
+        << last.text.toStdString();
+    EXPECT_EQ(last.colour, QColor(Qt::red));
+    EXPECT_FALSE(form_.AcceptButton()->isEnabled());
+    EXPECT_FALSE(form_.DiscardButton()->isEnabled());
+    EXPECT_FALSE(form_.Driver().IsOpen());
+    QTest::mouseClick(form_.AcceptButton(), Qt::LeftButton);
+    EXPECT_TRUE(form_.close());
+    EXPECT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(log_lines(*form_.Log()).back().text, last.text);
+
+    EXPECT_TRUE(file_text(database) == before);
+    EXPECT_EQ(query(database, "select count(*) from modifications where comments = 'changed';"),
+              (std::vector<test::Row>{{"0"}}));
+    EXPECT_EQ(query(database, "pragma integrity_check;"), (std::vector<test::Row>{{"ok"}}));
 }
 
 TEST_F(ImportWindow, MainWindowShowsWhatAnAcceptedImportChanged) {

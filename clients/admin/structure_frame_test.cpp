@@ -10,7 +10,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "clients/admin/admin_test_support.h"
 #include "clients/admin/options_form.h"
@@ -18,10 +22,12 @@
 #include "clients/admin/structure_editor_link.h"
 #include "clients/rendering/paint_panel.h"
 #include "clients/shared/client_error.h"
+#include "testlib/small_file_system.h"
 
 namespace quorvane::admin {
 namespace {
 
+using client::test::names_in;
 using test::file_text;
 using test::write_file;
 
@@ -198,6 +204,49 @@ TEST_F(StructureFrame, SavesAndLoadsMolfiles) {
     dialogs_.file_answers = {QString::fromStdString(user_ / "latin1.mol")};
     click(*frame, "LoadButton");
     EXPECT_EQ(frame->Molfile().substr(0, frame->Molfile().find('\n')), "Alanin \u00E4");
+}
+
+// Save writes the molfile where a link leads and keeps the link, refuses a FIFO (which the
+// program would otherwise wait on for ever) and on a full disk keeps the old file whole.
+TEST_F(StructureFrame, SavingAMolfileReplacesOnlyARegularFileAndOnlyWhole) {
+    auto frame = shown();
+    frame->SetMolfile(alanine_);
+    std::filesystem::create_directory(user_ / "data");
+    write_file(user_ / "data/real.mol", "old");
+    std::filesystem::create_symlink("data/real.mol", user_ / "link.mol");
+    dialogs_.file_answers = {QString::fromStdString(user_ / "link.mol")};
+    click(*frame, "SaveButton");
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(file_text(user_ / "data/real.mol"), alanine_);
+    EXPECT_TRUE(std::filesystem::is_symlink(user_ / "link.mol"));
+    EXPECT_EQ(names_in(user_ / "data"), std::vector<std::string>{"real.mol"});
+
+    const std::string fifo = user_ / "pipe.mol";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    dialogs_.file_answers = {QString::fromStdString(fifo)};
+    click(*frame, "SaveButton");
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text.toStdString(),
+              "Cannot write the file \"" + fifo +
+                  "\": it is a FIFO (named pipe), not a regular file, and is left as it is.");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    quorvane::test::SmallFileSystem disk;
+    const std::string why = disk.Mount(128);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::string kept = disk.Path("kept.mol");
+    const std::string old(20000, 'k');
+    write_file(kept, old);
+    disk.Fill("filler");
+    dialogs_.file_answers = {QString::fromStdString(kept)};
+    click(*frame, "SaveButton");
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_EQ(dialogs_.messages[1].text.toStdString(),
+              "Cannot write the file \"" + kept + "\": No space left on device");
+    EXPECT_TRUE(file_text(kept) == old);
+    EXPECT_EQ(names_in(disk.Folder()), (std::vector<std::string>{"filler", "kept.mol"}));
 }
 
 TEST_F(StructureFrame, ADoubleClickOnThePictureEdits) {

@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -14,7 +13,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextCursor>
@@ -44,6 +42,7 @@
 #include "clients/shared/desktop_opener.h"
 #include "clients/shared/paint_panel_geometry.h"
 #include "clients/shared/regular_file.h"
+#include "clients/shared/replacing_file.h"
 #include "clients/shared/shell_utils.h"
 #include "clients/shared/window_placement.h"
 #include "core/api/vantrel_desktop.h"
@@ -443,13 +442,14 @@ bool TMainForm::save_to(const QString& file_name) {
         utf8.windows_1252 = false;
         FileBytesOf(text, utf8, bytes, missing);
     }
-    QSaveFile file(file_name);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()) ||
-        !file.commit()) {
-        dialogs_.ShowError(this, tr("The text cannot be saved to \"%1\": %2")
-                                     .arg(QDir::toNativeSeparators(file_name), file.errorString()));
+    try {
+        // Where a link leads, the target is replaced; a device or a FIFO is refused; on a full
+        // disk the old file stays whole.
+        client::ReplacingFile file(file_name.toStdString());
+        file.Write(bytes);
+        file.Commit();
+    } catch (const client::ReplacingFileError& error) {
+        dialogs_.ShowError(this, QString::fromUtf8(error.what()));
         return false;
     }
     file_name_ = QFileInfo(file_name).absoluteFilePath();

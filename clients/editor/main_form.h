@@ -6,9 +6,10 @@
 // the core library and drawn by the renderers.
 //
 // Nothing the user typed is lost silently: Save without a file name asks for one, saving
-// replaces the file in one step, a failed save keeps the text marked unsaved, and closing with
-// unsaved text asks first. Nor is anything the user did not type changed: saving writes the
-// file in its own encoding (UTF-8, or Windows-1252 read as such) with its own line ends.
+// replaces the file in one step (the file a link leads to; never a device or a FIFO), a failed
+// save keeps the old file and the text marked unsaved, and closing with unsaved text asks first.
+// Nor is anything the user did not type changed: saving writes the file in its own encoding (UTF-8,
+// or Windows-1252 read as such) with its own line ends.
 
 #include <QMainWindow>
 #include <QPointer>

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -19,11 +21,15 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "clients/editor/debug_form.h"
 #include "clients/editor/editor_test_support.h"
@@ -31,11 +37,13 @@
 #include "clients/rendering/paint_panel.h"
 #include "clients/rendering/user_dialogs_test_support.h"
 #include "clients/shared/window_placement.h"
+#include "testlib/small_file_system.h"
 
 namespace quorvane::editor {
 namespace {
 
 using client::test::file_text;
+using client::test::names_in;
 using client::test::ScopedVariable;
 using client::test::TempFolder;
 using client::test::write_file;
@@ -97,6 +105,17 @@ class Editor : public ::testing::Test {
     void wait_for_pictures() {
         EXPECT_TRUE(QTest::qWaitFor([this] { return !form_.UpdateRenderingsTimer()->isActive(); },
                                     kWaitMs));
+    }
+
+    // Save as the user clicks it on the tool row; Save as by its keys.
+    void click_save() {
+        auto* tools = form_.findChild<QToolBar*>("ToolRow");
+        QTest::mouseClick(tools->widgetForAction(form_.SaveAction()), Qt::LeftButton);
+    }
+    void press_save_as() {
+        form_.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+        QTest::keyClick(form_.HvkMemo(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     }
 
     std::string label() const { return form_.CurrentSelectionInfoLabel()->text().toStdString(); }
@@ -414,6 +433,92 @@ TEST_F(Editor, RefusesWhatIsNoRegularTextFile) {
         EXPECT_EQ(dialogs.dialog_titles.size(), 1u) << "Save asks for a file name";
         form.SaveAction()->setEnabled(false);
     }
+}
+
+// Saving over a link writes the file it leads to, where the temporary file lay too, and keeps
+// the link; a FIFO or a device named in Save as stays what it was, and the text stays unsaved.
+TEST_F(Editor, SavesThroughALinkAndNeverOverAFifoOrADevice) {
+    std::filesystem::create_directory(user_ / "data");
+    client::test::write_file(user_ / "data/real.hvk", "H-AG-OH\r\n");
+    std::filesystem::create_symlink("data/real.hvk", user_ / "peptide.hvk");
+    start({QString::fromStdString(user_ / "peptide.hvk")});
+    type("K");
+    click_save();
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_FALSE(form_.Unsaved());
+    EXPECT_EQ(file_text(user_ / "data/real.hvk"), "KH-AG-OH\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(user_ / "peptide.hvk"));
+    EXPECT_EQ(names_in(user_ / "data"), std::vector<std::string>{"real.hvk"});
+
+    const std::string fifo = user_ / "pipe.hvk";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The numbers of /dev/full, in the test's own folder.
+    const std::string device = user_ / "full.hvk";
+    const bool device_made = mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    if (!device_made) {
+        std::cout << "[ NOTE     ] no device node can be made here; only the FIFO is tried\n";
+    }
+    const struct {
+        std::string file;
+        std::string kind;
+        bool made;
+        mode_t type;
+    } cases[] = {{fifo, "a FIFO (named pipe)", true, S_IFIFO},
+                 {device, "a device", device_made, S_IFCHR}};
+    for (const auto& c : cases) {
+        if (!c.made) {
+            continue;
+        }
+        SCOPED_TRACE(c.file);
+        dialogs_.messages.clear();
+        type("G");
+        dialogs_.file_answers = {QString::fromStdString(c.file)};
+        press_save_as();
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        EXPECT_EQ(dialogs_.messages[0].text.toStdString(),
+                  "Cannot write the file \"" + c.file + "\": it is " + c.kind +
+                      ", not a regular file, and is left as it is.");
+        EXPECT_EQ(dialogs_.messages[0].icon, rendering::TUserDialogs::Icon::kError);
+        struct stat info {};
+        ASSERT_EQ(lstat(c.file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & S_IFMT, c.type);
+        EXPECT_TRUE(form_.Unsaved());
+        EXPECT_EQ(form_.FileName().toStdString(), user_ / "peptide.hvk");
+    }
+    EXPECT_EQ(file_text(user_ / "data/real.hvk"), "KH-AG-OH\r\n");
+    for (const std::string& name : names_in(user_.path())) {
+        EXPECT_EQ(name.find("vantrel-part"), std::string::npos) << name;
+    }
+}
+
+// On a full disk Save says why, the file keeps its old text whole and the text stays unsaved;
+// with room again the same Save writes it.
+TEST_F(Editor, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
+    quorvane::test::SmallFileSystem disk;
+    const std::string why = disk.Mount(256);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::string file = disk.Path("peptide.hvk");
+    const std::string old = "H-AG-OH\r\nname=x\r\n";
+    client::test::write_file(file, old);
+    start({QString::fromStdString(file)});
+    disk.Fill("filler");
+    type("K");
+    click_save();
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text.toStdString(),
+              "Cannot write the file \"" + file + "\": No space left on device");
+    EXPECT_TRUE(form_.Unsaved());
+    EXPECT_EQ(file_text(file), old);
+    EXPECT_EQ(names_in(disk.Folder()), (std::vector<std::string>{"filler", "peptide.hvk"}));
+
+    std::filesystem::remove(disk.Path("filler"));
+    click_save();
+    EXPECT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_FALSE(form_.Unsaved());
+    EXPECT_EQ(file_text(file), "KH-AG-OH\r\nname=x\r\n");
+    EXPECT_EQ(names_in(disk.Folder()), std::vector<std::string>{"peptide.hvk"});
 }
 
 // A name given on the command line that is no file yet is where Ctrl+S puts the new text.

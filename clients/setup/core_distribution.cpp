@@ -14,6 +14,7 @@
 #include "clients/setup/install_manifest.h"
 #include "clients/shared/client_error.h"
 #include "clients/shared/file_utils.h"
+#include "clients/shared/regular_file.h"
 
 namespace quorvane::setup {
 
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int kOldNameLimit = 1000;
 const char* const kConfigFolder = "config";
+constexpr std::uint64_t kMostConfigBytes = 64 << 20;
 const char* const kConfigFiles[] = {"VantrelForSpreadsheets_default_server_URLs.txt",
                                     "VantrelForSpreadsheets_software_update_site.txt"};
 
@@ -96,15 +98,21 @@ void copy_config_files(const std::string& source_folder) {
         if (destination.empty() || !fs::exists(file)) {
             continue;
         }
+        const fs::path folder = fs::path(destination) / kConfigFolder;
         std::error_code error;
-        fs::create_directories(fs::path(destination) / kConfigFolder, error);
-        if (!error) {
-            fs::copy_file(file, fs::path(destination) / kConfigFolder / name,
-                          fs::copy_options::overwrite_existing, error);
-        }
+        fs::create_directories(folder, error);
         if (error) {
             throw client::ClientError("Unable to install the file " + std::string(name) + ".\n\n" +
                                       error.message());
+        }
+        // Replaced only once the whole copy is on the disk: when the copy fails, the user's
+        // file stays as it was.
+        try {
+            client::WriteTextFile(client::ReadRegularFile(file.string(), kMostConfigBytes),
+                                  (folder / name).string());
+        } catch (const std::exception& failure) {
+            throw client::ClientError("Unable to install the file " + std::string(name) + ".\n\n" +
+                                      failure.what());
         }
     }
 }

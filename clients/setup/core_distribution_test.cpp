@@ -16,6 +16,7 @@
 #include "clients/setup/setup_test_support.h"
 #include "clients/setup/uninstall.h"
 #include "clients/shared/core_library.h"
+#include "testlib/small_file_system.h"
 
 namespace quorvane::setup {
 namespace {
@@ -193,6 +194,36 @@ TEST(CoreDistribution, ACorruptInstallSetStopsBeforeAnythingIsMade) {
 }
 
 // What an install does with a database an earlier install left, and what becomes of it.
+// The install set's configuration file replaces the user's copy only whole: on a full disk the
+// install stops with the reason and the user's file keeps its text.
+TEST(CoreDistribution, AConfigurationCopyOnAFullDiskKeepsTheUsersFile) {
+    ensure_application();
+    quorvane::test::SmallFileSystem disk;
+    const std::string why = disk.Mount(128);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    InstallSet set;
+    const std::string name = "VantrelForSpreadsheets_default_server_URLs.txt";
+    fs::create_directories(set.folder / "config");
+    write_file(set.folder / ("config/" + name), std::string(20000, 'u'));
+    ScopedVariable config("XDG_CONFIG_HOME", disk.Folder());
+    fs::create_directories(disk.Path("Quorvane/config"));
+    const std::string users = disk.Path("Quorvane/config/" + name);
+    write_file(users, "the user's servers\n");
+    disk.Fill("filler");
+
+    client::test::TempFolder root;
+    EXPECT_EQ(client_error_of([&] { InstallCoreDistribution(set.source, root.path()); }),
+              "Unable to install the file " + name + ".\n\nCannot write the file \"" + users +
+                  "\": No space left on device");
+    EXPECT_EQ(file_text(users), "the user's servers\n");
+    EXPECT_EQ(fs::directory_iterator(disk.Path("Quorvane/config"))->path(), users);
+    EXPECT_EQ(std::distance(fs::directory_iterator(disk.Path("Quorvane/config")),
+                            fs::directory_iterator()),
+              1);
+}
+
 TEST(CoreDistribution, ExistingDatabasesStayOrMoveToAFreeOldName) {
     ensure_application();
     InstallSet set;

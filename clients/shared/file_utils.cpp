@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "clients/shared/client_error.h"
+#include "clients/shared/replacing_file.h"
 
 namespace quorvane::client {
 
@@ -77,35 +78,13 @@ std::string with_trailing_slash(std::string folder) {
     return folder;
 }
 
-namespace {
-
-// Writes every byte; false with errno set on a failure.
-bool write_all(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t count = write(fd, text.data() + done, text.size() - done);
-        if (count < 0 && errno != EINTR) {
-            return false;
-        }
-        done += count > 0 ? static_cast<std::size_t>(count) : 0;
-    }
-    return true;
-}
-
-}  // namespace
-
 void WriteTextFile(const std::string& text, const std::string& file_name) {
-    const int fd = open(file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    int error = 0;
-    if (fd < 0 || !write_all(fd, text)) {
-        error = errno;
-    }
-    // A full disk can show only at close.
-    if (fd >= 0 && close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        throw ClientError("Unable to write file \"" + file_name + "\": " + std::strerror(error));
+    try {
+        ReplacingFile file(file_name);
+        file.Write(text);
+        file.Commit();
+    } catch (const ReplacingFileError& error) {
+        throw ClientError(error.what());
     }
 }
 

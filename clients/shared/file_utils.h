@@ -10,7 +10,9 @@ namespace quorvane::client {
 // The folder with a '/' at its end, as the folder functions give them; empty stays empty.
 std::string with_trailing_slash(std::string folder);
 
-// Creates or truncates the file and writes the bytes unchanged.
+// Writes the bytes unchanged as the file's whole new content, through a ReplacingFile: the file
+// (where its links lead) changes only once all of them are on the disk, and what is no regular
+// file is refused. ClientError says why it failed; the file is then as it was.
 void WriteTextFile(const std::string& text, const std::string& file_name);
 
 // The temporary folder (TMPDIR, else /tmp) with a trailing '/'.

@@ -113,15 +113,26 @@ TEST(ConfigurationPath, FollowsTheXdgRule) {
     EXPECT_FALSE(std::filesystem::exists(folder / "Quorvane"));
 }
 
-TEST(TextFile, WritesTheBytesUnchangedOverALongerFile) {
+TEST(TextFile, ReplacesTheWholeFileThroughLinksAndNeverAFifo) {
     TempFolder folder;
     write_file(folder / "t.txt", "a much longer text than the new one");
     const std::string text("line\r\nnext\0end", 14);
     WriteTextFile(text, folder / "t.txt");
     EXPECT_EQ(file_text(folder / "t.txt"), text);
-    EXPECT_EQ(
-        client_error_of([&] { WriteTextFile("x", folder / "missing/t.txt"); }),
-        "Unable to write file \"" + (folder / "missing/t.txt") + "\": No such file or directory");
+    EXPECT_EQ(client_error_of([&] { WriteTextFile("x", folder / "missing/t.txt"); }),
+              "Cannot write the file \"" + (folder / "missing/t.txt") +
+                  "\": no temporary file can be made in its folder \"" + (folder / "missing") +
+                  "\" (No such file or directory).");
+    // A link is written through; a FIFO is left as it is rather than replaced.
+    std::filesystem::create_symlink("t.txt", folder / "link.txt");
+    WriteTextFile("through", folder / "link.txt");
+    EXPECT_EQ(file_text(folder / "t.txt"), "through");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.txt"));
+    ASSERT_EQ(mkfifo((folder / "pipe.txt").c_str(), 0600), 0);
+    EXPECT_EQ(client_error_of([&] { WriteTextFile("x", folder / "pipe.txt"); }),
+              "Cannot write the file \"" + (folder / "pipe.txt") +
+                  "\": it is a FIFO (named pipe), not a regular file, and is left as it is.");
+    EXPECT_TRUE(std::filesystem::is_fifo(folder / "pipe.txt"));
 }
 
 TEST(FileSize, GivesTheFullSizeOfLargeFilesAndMinusOneForNone) {
