@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <set>
 #include <utility>
 
 #include "clients/admin/record_table.h"
@@ -135,6 +136,17 @@ void ExportDatabase(client::CoreLibrary& core, const std::string& database_file,
     put_in_place(staged_files.alt_names, files.alt_names, targets.alt_names);
     put_in_place(staged_files.uniprot_terminal_names, files.uniprot_terminal_names,
                  targets.uniprot_terminal_names);
+    // The core library synced the files; their new names are on the disk only with the folder.
+    std::set<std::string> folders;
+    for (const std::string* target :
+         {&targets.structures, &targets.alt_names, &targets.uniprot_terminal_names}) {
+        if (!target->empty()) {
+            folders.insert(folder_of(*target));
+        }
+    }
+    for (const std::string& folder : folders) {
+        client::SyncFolder(folder);
+    }
 }
 
 std::vector<std::string> ShownIds(const QAbstractItemModel& shown, const TRecordTable& table) {

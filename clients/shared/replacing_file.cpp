@@ -158,6 +158,18 @@ int RemoveAbandonedTemporaries(const std::string& folder) {
     return removed;
 }
 
+void SyncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int error = fd < 0 || fsync(fd) != 0 ? errno : 0;
+    if (fd >= 0) {
+        close(fd);
+    }
+    if (error != 0) {
+        throw ReplacingFileError("Cannot write into the folder \"" + folder +
+                                 "\": " + reason(error));
+    }
+}
+
 ReplacingFile::ReplacingFile(std::string file_name)
     : file_name_(std::move(file_name)), target_(ReplacedFile(file_name_)) {
     const std::string folder = folder_of(target_);

@@ -35,6 +35,10 @@ std::string ReplacedFile(const std::string& file_name);
 // removed.
 int RemoveAbandonedTemporaries(const std::string& folder);
 
+// Puts the folder's entries on the disk, so that the names renamed into it survive a crash.
+// ReplacingFileError when the system cannot.
+void SyncFolder(const std::string& folder);
+
 class ReplacingFile {
   public:
     // Creates the temporary file; ReplacingFileError (saying that it is the temporary file

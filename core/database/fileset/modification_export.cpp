@@ -32,7 +32,7 @@ std::string error_text(int code) {
 }
 
 // An output file this export creates: made exclusively, written through a buffer, every
-// write and the close checked.
+// write, the sync to the disk and the close checked.
 class OutputFile {
   public:
     OutputFile(std::string name, std::string exists_message)
@@ -66,8 +66,13 @@ class OutputFile {
         }
     }
 
+    // Written out and on the disk: a file reported written survives a crash, and a write the
+    // disk lost (reported only now by some) fails here.
     void close() {
         flush();
+        if (::fsync(fd_) != 0) {
+            fail(errno);
+        }
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) {

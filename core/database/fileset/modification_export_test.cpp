@@ -1,11 +1,14 @@
 #include "core/database/fileset/modification_export.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -18,6 +21,23 @@
 #include "testlib/modification_database_fixture.h"
 #include "testlib/modification_file_sets.h"
 #include "testlib/test_modifications.h"
+
+namespace {
+
+// While set, every fsync of this test program fails as on a disk that reports a lost write only
+// when the file is synced (as network and thinly provisioned disks can).
+std::atomic<bool> fsync_fails{false};
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    if (fsync_fails) {
+        errno = EIO;
+        return -1;
+    }
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    return real(fd);
+}
 
 namespace quorvane {
 namespace {
@@ -240,6 +260,26 @@ TEST_F(ExportTest, AFullFileSystemFailsTheExport) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(message, "Writing to '" + base + ".sdf' failed: File too large");
+    EXPECT_EQ(files(), before);
+}
+
+// Files reported written are on the disk: a write the disk lost fails the export when the file
+// is synced, and nothing of the export is left.
+TEST_F(ExportTest, AWriteTheDiskLostFailsTheExport) {
+    const std::string in = folder_.file("in");
+    write_file_set(in);
+    import(in + ".sdf", in + ".altnames.tsv", in + ".uniterms.tsv");
+    const auto before = files();
+    const std::string base = folder_.file("lost");
+    std::string message = "no failure";
+    fsync_fails = true;
+    try {
+        export_to(base);
+    } catch (const std::exception& error) {
+        message = error.what();
+    }
+    fsync_fails = false;
+    EXPECT_EQ(message, "Writing to '" + base + ".sdf' failed: Input/output error");
     EXPECT_EQ(files(), before);
 }
 
