@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -20,10 +19,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
-#include <atomic>
 #include <filesystem>
-#include <mutex>
-#include <set>
 #include <utility>
 
 #include "clients/admin/admin_settings.h"
@@ -38,27 +34,8 @@
 #include "clients/admin/name_editors.h"
 #include "clients/admin/options_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
+#include "testlib/recorded_syncs.h"
 #include "testlib/small_file_system.h"
-
-namespace {
-
-// The files and folders (by device and inode) that this program put on the disk while
-// `recording_syncs` was set.
-std::atomic<bool> recording_syncs{false};
-std::mutex synced_mutex;
-std::set<std::pair<dev_t, ino_t>> synced;
-
-}  // namespace
-
-extern "C" int fsync(int fd) {
-    struct stat info {};
-    if (recording_syncs && fstat(fd, &info) == 0) {
-        const std::lock_guard<std::mutex> lock(synced_mutex);
-        synced.insert({info.st_dev, info.st_ino});
-    }
-    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
-    return real(fd);
-}
 
 namespace quorvane::admin {
 namespace {
@@ -205,17 +182,12 @@ TEST_F(ExportAndBackup, ExportOfTheShippedDatabaseIsTheShippedFileSet) {
 TEST_F(ExportAndBackup, AnExportIsOnTheDiskWhenItReportsSuccess) {
     const std::string copy = folder_ / "copy.database";
     std::filesystem::copy_file(shipped_database(), copy);
-    synced.clear();
-    recording_syncs = true;
+    quorvane::test::RecordedSyncs::Start();
     ExportDatabase(client::core(), copy, {set("x", 0), set("x", 1), set("x", 2)}, false, "");
-    recording_syncs = false;
-    const auto synced_to_disk = [](const std::string& path) {
-        struct stat info {};
-        return stat(path.c_str(), &info) == 0 && synced.count({info.st_dev, info.st_ino}) == 1;
-    };
-    EXPECT_TRUE(synced_to_disk(folder_.path()));
+    quorvane::test::RecordedSyncs::Stop();
+    EXPECT_TRUE(quorvane::test::RecordedSyncs::Synced(folder_.path()));
     for (int kind = 0; kind < 3; ++kind) {
-        EXPECT_TRUE(synced_to_disk(set("x", kind))) << kind;
+        EXPECT_TRUE(quorvane::test::RecordedSyncs::Synced(set("x", kind))) << kind;
     }
 }
 

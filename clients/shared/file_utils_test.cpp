@@ -79,7 +79,7 @@ TEST(UniqueFileName, RefusesNamesThatLeaveTheFolder) {
     // one this call made.
     const std::filesystem::path inside(folder.path());
     const std::string leaf = inside.filename().string() + "-outside";
-    for (const std::string name : {"../" + leaf, "a/../../" + leaf, std::string("/etc/x")}) {
+    for (const std::string& name : {"../" + leaf, "a/../../" + leaf, std::string("/etc/x")}) {
         EXPECT_EQ(client_error_of([&] { GetUniqueFileName(folder.path(), name, false); }),
                   "Invalid file name \"" + name + "\": it must name a file inside its folder.");
     }

@@ -291,6 +291,8 @@ void ReplacingFile::Commit() {
     }
     pending_.reset();
     done_ = true;
+    // The new name, too, must be on the disk before the file counts as written.
+    SyncFolder(folder_of(target_));
 }
 
 StagingFolder::StagingFolder(const std::string& folder) {

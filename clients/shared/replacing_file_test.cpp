@@ -20,6 +20,7 @@
 
 #include "clients/shared/preview_file.h"
 #include "testlib/file_text.h"
+#include "testlib/recorded_syncs.h"
 #include "testlib/small_file_system.h"
 
 namespace quorvane::client {
@@ -142,6 +143,18 @@ TEST_F(ReplacingFileTest, WritesThroughSymbolicLinks) {
     replace(path("later.sdf"), "made");
     EXPECT_EQ(test::file_text(path("data/later.sdf")), "made");
     EXPECT_TRUE(fs::is_symlink(path("later.sdf")));
+}
+
+// A file counts as written only once a crash can no longer take it back: its bytes and, in the
+// folder the link leads to, its new name are on the disk.
+TEST_F(ReplacingFileTest, AWrittenFileAndItsNameAreOnTheDisk) {
+    fs::create_directory(path("data"));
+    fs::create_symlink("data/real.sdf", path("link.sdf"));
+    test::RecordedSyncs::Start();
+    replace(path("link.sdf"), "new");
+    test::RecordedSyncs::Stop();
+    EXPECT_TRUE(test::RecordedSyncs::Synced(path("data/real.sdf")));
+    EXPECT_TRUE(test::RecordedSyncs::Synced(path("data")));
 }
 
 // The system refuses to make the temporary file: the message says so, and where.
