@@ -1,0 +1,156 @@
+#!/usr/bin/python3
+"""Writes core/api/testdata/layout_digests.tsv: the MD5 and byte count of the molfile (function
+code 1013) and the molecule render info (1015) of proteins of every kind the layout meets (long
+chains, disulfide bridges drawn across the backbone, lactam and thioether cycles, cyclic and
+several chains, D forms, residue and terminal modifications, wrapped rows), with several
+option texts. Each protein is stored as HVK with its modifications defined inline, so the test
+needs no database. The test (layout_digests_test.cpp) asks the library for the same texts and
+compares: a change of the layout code that should not change a drawing must keep every byte.
+
+The committed file was made by the library before the clash grid was rebuilt for speed. Run
+after building the library and the default database:
+  /usr/bin/python3 tools/make_layout_digests.py [build/release]
+"""
+
+import hashlib
+import pathlib
+import random
+import sys
+
+from core_library import CoreLibrary
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+BUILD = ROOT / (sys.argv[1] if len(sys.argv) > 1 else "build/release")
+OUT = ROOT / "core/api/testdata/layout_digests.tsv"
+
+AS_HVK, MOLFILE, RENDER_INFO = 1008, 1013, 1015
+KINDS = "ACDEFGHIKLMNPQRSTVWY"
+RESIDUE_MODS = {
+    "K": ["Lys(Ac)", "Lys(Palm)", "Lys(Biotin)", "Lys(Me3)", "Lys(Boc)"],
+    "S": ["Ser(PO3H2)", "Ser(GlcNAc)", "Ser(tBu)"],
+    "T": ["Thr(PO3H2)", "Thr(Bzl)"],
+    "R": ["Arg(Pbf)", "Arg(Me2,asym)", "Cit"],
+    "C": ["Cys(Trt)", "Cys(Acm)", "Cys(Farn)"],
+    "N": ["Asn(GlcNAc)"],
+    "E": ["Gla", "Glu(OtBu)"],
+    "M": ["Met(O2)"],
+    "W": ["Trp(Boc)"],
+    "P": ["Hyp"],
+}
+N_TERMINALS = ["H", "[Ac]", "[Fmoc]", "[Palm]", "[Biotin]", "[Z]"]
+C_TERMINALS = ["OH", "[NH2]", "[OtBu]", "[AMC]", "[NHEt]"]
+
+
+def peptide(length):
+    """Every residue kind in turn, a D form every seventh (the benchmarks' peptide)."""
+    text = "H-"
+    for i in range(length):
+        text += ("{d}" if i % 7 == 3 else "") + KINDS[i % len(KINDS)]
+    return text + "-OH"
+
+
+def crossing_bridges(length):
+    """C(n)YKC(n) over and over: every bridge runs across the backbone in an all-atom drawing."""
+    return "H-" + "".join("C(%d)YKC(%d)" % (n, n) for n in range(1, length // 4 + 1)) + "-OH"
+
+
+def random_chain(rng, length, bridge_ends):
+    residues = []
+    for _ in range(length):
+        kind = rng.choice(KINDS + "CCK")
+        if kind in RESIDUE_MODS and rng.random() < 0.2:
+            residue = "[" + rng.choice(RESIDUE_MODS[kind]) + "]"
+        else:
+            residue = kind
+        if kind != "G" and rng.random() < 0.15:
+            residue = "{d}" + residue
+        residues.append([residue, kind])
+    cysteines = [i for i, (_, kind) in enumerate(residues) if kind == "C"
+                 and not residues[i][0].startswith(("[", "{d}["))]
+    bridge_ends.extend((residues, i) for i in cysteines)
+    return residues
+
+
+def random_protein(rng, chains, length):
+    """Chains of random residues with modifications, D forms, terminal groups, a cyclic chain
+    now and then, and disulfide bridges between any of their plain cysteines."""
+    bridge_ends = []
+    parts = [random_chain(rng, rng.randint(max(2, length // 2), length), bridge_ends)
+             for _ in range(chains)]
+    rng.shuffle(bridge_ends)
+    labels = 0
+    while len(bridge_ends) >= 2 and labels < 12 and rng.random() < 0.8:
+        labels += 1
+        for _ in range(2):
+            residues, i = bridge_ends.pop()
+            residues[i][0] += "(%d)" % labels
+    texts = []
+    for residues in parts:
+        body = "".join(residue for residue, _ in residues)
+        if len(residues) >= 5 and rng.random() < 0.15:
+            texts.append("(cyclo)-" + body + "-(cyclo)")
+        else:
+            texts.append(rng.choice(N_TERMINALS) + "-" + body + "-" + rng.choice(C_TERMINALS))
+    return ".".join(texts)
+
+
+# name, protein, the option texts of 1013 and of 1015 to digest
+ALL_OPTIONS = (["", "expansion-mode=condensed", "expansion-mode=minimal", "residues-per-line=7",
+                "expansion-mode=condensed residues-per-line=12 max-x-coordinate=40"],
+               ["", "expansion-mode=all", "expansion-mode=condensed residues-per-line=9",
+                "expansion-mode=all label-structures=on"])
+LARGE_OPTIONS = ([""], ["expansion-mode=all"])
+
+
+def proteins():
+    yield "peptide_30", peptide(30), ALL_OPTIONS
+    yield "peptide_300", peptide(300), ALL_OPTIONS
+    yield "peptide_3000", peptide(3000), LARGE_OPTIONS
+    yield "crossing_bridges_40", crossing_bridges(40), ALL_OPTIONS
+    yield "crossing_bridges_400", crossing_bridges(400), ALL_OPTIONS
+    yield "oxytocin", "H-C(1)YIQNC(1)PLG-[NH2]", ALL_OPTIONS
+    yield "insulin", ("H-GIVEQC(1)C(2)TSIC(1)SLYQLENYC(3)N-OH."
+                      "H-FVNQHLC(2)GSHLVEALYLVC(3)GERGFFYTPKT-OH"), ALL_OPTIONS
+    yield "cyclo_rgdfk", "(cyclo)-RGD{d}FK-(cyclo)", ALL_OPTIONS
+    yield "lactam", "[Ac]-AE(lactam1)AAAK(lactam1)A-[NH2]", ALL_OPTIONS
+    yield "thioether", "H-C(thio1)AAAAE(thio1)W-OH", ALL_OPTIONS
+    yield "modified", ("[Fmoc]-K[Lys(Palm)]S[Ser(PO3H2)]{d}[Thr(PO3H2)]R[Arg(Pbf)]"
+                       "C[Cys(Trt)]N[Asn(GlcNAc)]W[Trp(Boc)]-[AMC]"), ALL_OPTIONS
+    rng = random.Random(20261214)
+    for n in range(24):
+        chains = rng.choice([1, 1, 2, 3, 4])
+        yield "random_%02d" % n, random_protein(rng, chains, rng.choice([6, 15, 40, 90])), ALL_OPTIONS
+    yield "random_large", random_protein(rng, 3, 250), ALL_OPTIONS
+
+
+def without_date(molfile):
+    """The molfile with the date and time of its header's second line (columns 11 to 20)
+    blanked, so that a digest stays the same from one minute to the next."""
+    first, second, rest = molfile.split(b"\n", 2)
+    return b"\n".join([first, second[:10] + b" " * 10 + second[20:], rest])
+
+
+def main():
+    core = CoreLibrary(BUILD)
+    rows = ["# Made by tools/make_layout_digests.py. A protein: '>', its name, TAB and its HVK text"
+            " (modifications inline);",
+            "# then one line per code and option text: code, options, byte count and MD5 of the"
+            " result (a molfile's date blanked), separated by TAB."]
+    for name, protein, (molfile_options, render_options) in proteins():
+        try:
+            hvk = core.unary(protein, AS_HVK, "inline-mods=include-all").decode()
+        except RuntimeError as error:
+            raise SystemExit("%s: %s: %s" % (name, protein, error))
+        rows.append(">" + name + "\t" + hvk)
+        for code, option_list in ((MOLFILE, molfile_options), (RENDER_INFO, render_options)):
+            for options in option_list:
+                result = core.unary(hvk, code, options or None)
+                if code == MOLFILE:
+                    result = without_date(result)
+                rows.append("\t".join([str(code), options, str(len(result)),
+                                       hashlib.md5(result).hexdigest()]))
+    OUT.write_text("\n".join(rows) + "\n")
+
+
+if __name__ == "__main__":
+    main()
