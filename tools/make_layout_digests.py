@@ -132,22 +132,22 @@ def without_date(molfile):
 
 def main():
     core = CoreLibrary(BUILD)
-    rows = ["# Made by tools/make_layout_digests.py. A protein: '>', its name, TAB and its HVK text"
-            " (modifications inline);",
-            "# then one line per code and option text: code, options, byte count and MD5 of the"
-            " result (a molfile's date blanked), separated by TAB."]
+    rows = ["# Made by tools/make_layout_digests.py. A protein row gives its name and its HVK text"
+            " (modifications inline); each digest row after it the code, the option text, and the"
+            " byte count and MD5 of the result (a molfile's date blanked).",
+            "\t".join(["row", "name or code", "protein or options", "bytes", "md5"])]
     for name, protein, (molfile_options, render_options) in proteins():
         try:
             hvk = core.unary(protein, AS_HVK, "inline-mods=include-all").decode()
         except RuntimeError as error:
             raise SystemExit("%s: %s: %s" % (name, protein, error))
-        rows.append(">" + name + "\t" + hvk)
+        rows.append("\t".join(["protein", name, hvk]))
         for code, option_list in ((MOLFILE, molfile_options), (RENDER_INFO, render_options)):
             for options in option_list:
                 result = core.unary(hvk, code, options or None)
                 if code == MOLFILE:
                     result = without_date(result)
-                rows.append("\t".join([str(code), options, str(len(result)),
+                rows.append("\t".join(["digest", str(code), options, str(len(result)),
                                        hashlib.md5(result).hexdigest()]))
     OUT.write_text("\n".join(rows) + "\n")
 

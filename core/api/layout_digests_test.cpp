@@ -7,14 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/api/vantrel_desktop.h"
 #include "core/base/md5.h"
-#include "testlib/file_text.h"
+#include "testlib/fixture_table.h"
 #include "testlib/modification_database_fixture.h"
 
 namespace quorvane {
@@ -33,31 +32,16 @@ struct DrawnProtein {
     std::vector<Digest> digests;
 };
 
-std::vector<std::string> split_at_tabs(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
-        fields.push_back(line.substr(start, tab - start));
-    }
-    fields.push_back(line.substr(start));
-    return fields;
-}
-
 std::vector<DrawnProtein> read_digests() {
-    std::istringstream in(test::file_text("testdata/layout_digests.tsv"));
     std::vector<DrawnProtein> proteins;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        const std::vector<std::string> fields = split_at_tabs(line);
-        if (line[0] == '>') {
-            proteins.push_back({fields.at(0).substr(1), fields.at(1), {}});
+    for (const std::vector<std::string>& row : test::fixture_rows("testdata/layout_digests.tsv")) {
+        if (row.at(0) == "protein") {
+            proteins.push_back({row.at(1), row.at(2), {}});
             continue;
         }
         proteins.at(proteins.size() - 1)
-            .digests.push_back({std::stoi(fields.at(0)), fields.at(1),
-                                static_cast<std::size_t>(std::stoul(fields.at(2))), fields.at(3)});
+            .digests.push_back({std::stoi(row.at(1)), row.at(2),
+                                static_cast<std::size_t>(std::stoul(row.at(3))), row.at(4)});
     }
     return proteins;
 }

@@ -1,9 +1,12 @@
 #include "core/structure/layout/clash_grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <utility>
 
+#include "core/base/block_store.h"
 #include "core/molecule/elements/element_numbers.h"
 
 namespace quorvane {
@@ -11,7 +14,6 @@ namespace {
 
 // Cells of one drawing unit: no clearance reaches beyond the neighbouring cells.
 constexpr double kCellSize = 1.0;
-constexpr std::int64_t kRowStride = 1LL << 32;
 
 std::int64_t cell_index(double value) {
     return static_cast<std::int64_t>(std::floor(value / kCellSize));
@@ -30,67 +32,128 @@ bool bonded(const Atom& atom, const Atom& other) {
                        [&](const Bond* bond) { return bond->other_atom(&atom) == &other; });
 }
 
-void erase_value(std::pmr::vector<int>& values, int value) {
-    const auto found = std::find(values.begin(), values.end(), value);
-    if (found != values.end()) {
-        *found = values.back();
-        values.pop_back();
-    }
-}
+// The table of tiles is never more than half full.
+constexpr std::size_t kFewestSlots = 64;
 
-// The table starts with room for this many cells and doubles when half full.
-constexpr std::size_t kFirstSlots = 1024;
-
-// Neighbouring cells spread over the table (Fibonacci hashing of the cell number).
-std::uint64_t spread(std::int64_t cell) {
-    return static_cast<std::uint64_t>(cell) * 0x9E3779B97F4A7C15ULL;
+// Tiles spread over the table (Fibonacci hashing of both coordinates).
+std::uint64_t spread(std::int64_t row, std::int64_t column) {
+    const std::uint64_t h = static_cast<std::uint64_t>(row) * 0x9E3779B97F4A7C15ULL ^
+                            static_cast<std::uint64_t>(column) * 0xC2B2AE3D27D4EB4FULL;
+    return h ^ (h >> 29);
 }
 
 }  // namespace
 
-CellLists::CellLists(std::pmr::memory_resource* lists_memory)
-    : lists_memory_(lists_memory), cells_(kFirstSlots), lists_of_(kFirstSlots, -1) {}
+std::size_t ClashGrid::Memory::bytes() const {
+    return slots.capacity() * sizeof(std::int32_t) + tiles.capacity() * sizeof(Tile) +
+           items.capacity() * sizeof(int) +
+           (entries.capacity() + changed.capacity()) * sizeof(std::int32_t);
+}
 
-std::size_t CellLists::slot_of(Cell cell) const {
-    const std::size_t mask = cells_.size() - 1;
-    std::size_t slot = static_cast<std::size_t>(spread(cell) >> 32) & mask;
-    while (lists_of_[slot] >= 0 && cells_[slot] != cell) {
+std::size_t ClashGrid::slot_of(std::int64_t row, std::int64_t column) const {
+    const std::vector<std::int32_t>& slots = memory_.slots;
+    const std::size_t mask = slots.size() - 1;
+    std::size_t slot = static_cast<std::size_t>(spread(row, column)) & mask;
+    for (;;) {
+        const std::int32_t tile = slots[slot];
+        if (tile < 0) {
+            return slot;
+        }
+        const Tile& held = memory_.tiles[static_cast<std::size_t>(tile)];
+        if (held.row == row && held.column == column) {
+            return slot;
+        }
         slot = (slot + 1) & mask;
     }
-    return slot;
 }
 
-CellLists::List& CellLists::operator[](Cell cell) {
-    std::size_t slot = slot_of(cell);
-    if (lists_of_[slot] < 0) {
-        if (2 * (lists_.size() + 1) > cells_.size()) {
-            grow();
-            slot = slot_of(cell);
-        }
-        cells_[slot] = cell;
-        lists_of_[slot] = static_cast<int>(lists_.size());
-        lists_.emplace_back(lists_memory_);
-    }
-    return lists_[static_cast<std::size_t>(lists_of_[slot])];
-}
-
-const CellLists::List* CellLists::find(Cell cell) const {
-    const std::size_t slot = slot_of(cell);
-    return lists_of_[slot] < 0 ? nullptr : &lists_[static_cast<std::size_t>(lists_of_[slot])];
-}
-
-void CellLists::grow() {
-    std::vector<Cell> cells(2 * cells_.size());
-    std::vector<int> lists_of(2 * cells_.size(), -1);
-    std::swap(cells, cells_);
-    std::swap(lists_of, lists_of_);
-    for (std::size_t old = 0; old < cells.size(); ++old) {
-        if (lists_of[old] >= 0) {
-            const std::size_t slot = slot_of(cells[old]);
-            cells_[slot] = cells[old];
-            lists_of_[slot] = lists_of[old];
+std::int32_t ClashGrid::tile_of(Cell cell) const {
+    const std::int64_t row = cell.row >> kTileShift;
+    const std::int64_t column = cell.column >> kTileShift;
+    if (last_tile_ >= 0) {
+        const Tile& last = memory_.tiles[static_cast<std::size_t>(last_tile_)];
+        if (last.row == row && last.column == column) {
+            return last_tile_;
         }
     }
+    const std::int32_t tile = memory_.slots[slot_of(row, column)];
+    if (tile >= 0) {
+        last_tile_ = tile;
+    }
+    return tile;
+}
+
+const ClashGrid::Tile* ClashGrid::find_tile(Cell cell) const {
+    const std::int32_t tile = tile_of(cell);
+    return tile < 0 ? nullptr : &memory_.tiles[static_cast<std::size_t>(tile)];
+}
+
+ClashGrid::Tile& ClashGrid::tile_for(Cell cell) {
+    if (const std::int32_t found = tile_of(cell); found >= 0) {
+        return memory_.tiles[static_cast<std::size_t>(found)];
+    }
+    if (2 * (memory_.tiles.size() + 1) > memory_.slots.size()) {
+        grow_table();
+    }
+    const std::int64_t row = cell.row >> kTileShift;
+    const std::int64_t column = cell.column >> kTileShift;
+    last_tile_ = static_cast<std::int32_t>(memory_.tiles.size());
+    memory_.slots[slot_of(row, column)] = last_tile_;
+    Tile& made = memory_.tiles.emplace_back();
+    made.row = row;
+    made.column = column;
+    return made;
+}
+
+// Only a drawing whose bonds cross much empty room has more tiles than its atoms suggest.
+void ClashGrid::grow_table() {
+    std::vector<std::int32_t>& slots = memory_.slots;
+    slots.assign(2 * slots.size(), -1);
+    for (std::size_t tile = 0; tile < memory_.tiles.size(); ++tile) {
+        const Tile& held = memory_.tiles[tile];
+        slots[slot_of(held.row, held.column)] = static_cast<std::int32_t>(tile);
+    }
+}
+
+void ClashGrid::mark_changed(Tile& tile, int span) {
+    const std::uint32_t bit = 1u << span;
+    if ((tile.changed & bit) == 0) {
+        tile.changed |= bit;
+        const auto index = static_cast<std::int32_t>(&tile - memory_.tiles.data());
+        memory_.changed.push_back(index * kSpans + span);
+    }
+}
+
+// At the end of its list, as a vector's push_back; a full list moves to the end of the items,
+// with room for twice its items (at least four).
+void ClashGrid::push(Tile& tile, int span, int item) {
+    Span& list = tile.spans[span];
+    std::vector<int>& items = memory_.items;
+    const int room = list.begin > 0 ? items[static_cast<std::size_t>(list.begin - 1)] : 0;
+    if (list.size == room) {
+        const std::int32_t more_room = std::max<std::int32_t>(4, 2 * room);
+        const auto begin = static_cast<std::int32_t>(items.size() + 1);
+        items.resize(items.size() + 1 + static_cast<std::size_t>(more_room));
+        std::copy_n(items.begin() + list.begin, list.size, items.begin() + begin);
+        items[static_cast<std::size_t>(begin - 1)] = more_room;
+        list.begin = begin;
+    }
+    items[static_cast<std::size_t>(list.begin + list.size++)] = item;
+    mark_changed(tile, span);
+}
+
+// The list's last item takes the place of the one erased, as it did in a vector.
+void ClashGrid::erase(Tile& tile, int span, int item) {
+    Span& list = tile.spans[span];
+    int* first = memory_.items.data() + list.begin;
+    int* last = first + list.size;
+    int* found = std::find(first, last, item);
+    if (found == last) {
+        return;
+    }
+    *found = *(last - 1);
+    --list.size;
+    mark_changed(tile, span);
 }
 
 double clearance_of(const Atom& atom) {
@@ -114,18 +177,95 @@ double distance_to_bond(double x, double y, const Bond& bond) {
     return std::sqrt(squared_distance_to_bond(x, y, bond));
 }
 
+// The grid is built in two passes over the atoms and bonds: the first counts what each cell
+// holds, so that every list gets its room in one array of items at once, and the second fills
+// them in, each list in the order of the atoms' and bonds' indexes.
 ClashGrid::ClashGrid(const Molecule& molecule, std::vector<char> left_out)
     : molecule_(molecule), left_out_(std::move(left_out)) {
+    if (Memory* spare = thread_spare<Memory>()) {
+        std::swap(memory_, *spare);
+    }
+    // Drawings take a tile for every few atoms; bonds across empty room may take more.
+    const std::size_t expected_tiles = molecule.atoms.size() / 4 + 1;
+    memory_.slots.assign(std::max(kFewestSlots, std::bit_ceil(2 * expected_tiles)), -1);
+    memory_.tiles.clear();
+    memory_.tiles.reserve(expected_tiles);
+    memory_.changed.clear();
+    // First pass: how much every list holds, and the tile and span of each bond entry.
+    std::vector<std::int32_t>& entries = memory_.entries;
+    entries.clear();
+    entries.reserve(9 * molecule.bonds.size());
     for (const Atom* atom : molecule.atoms) {
-        insert_atom(atom->index);
+        const Cell cell = cell_of(atom->x, atom->y);
+        ++tile_for(cell).spans[in_tile(cell)].size;
     }
     for (const Bond* bond : molecule.bonds) {
-        insert_bond(bond->index);
+        if (!left_out_[static_cast<std::size_t>(bond->index)]) {
+            entries.push_back(-1);
+            visit_cells_of(*bond, [&](Cell cell) {
+                Tile& tile = tile_for(cell);
+                const int span = kTileCells + in_tile(cell);
+                ++tile.spans[span].size;
+                entries.push_back(static_cast<std::int32_t>(&tile - memory_.tiles.data()) * kSpans +
+                                  span);
+            });
+        }
+    }
+    // Every list in its room, after the size of that room.
+    std::size_t room = 0;
+    for (const Tile& tile : memory_.tiles) {
+        for (const Span& span : tile.spans) {
+            room += span.size > 0 ? 1 + static_cast<std::size_t>(span.size) : 0;
+        }
+    }
+    std::vector<int>& items = memory_.items;
+    items.resize(room);
+    std::int32_t next = 0;
+    for (Tile& tile : memory_.tiles) {
+        for (Span& span : tile.spans) {
+            if (span.size > 0) {
+                items[static_cast<std::size_t>(next)] = span.size;
+                span.begin = next + 1;
+                next += 1 + span.size;
+                span.size = 0;
+            }
+        }
+    }
+    // Second pass: the atoms and bonds into their lists.
+    for (const Atom* atom : molecule.atoms) {
+        const Cell cell = cell_of(atom->x, atom->y);
+        Span& span = memory_.tiles[static_cast<std::size_t>(tile_of(cell))].spans[in_tile(cell)];
+        items[static_cast<std::size_t>(span.begin + span.size++)] = atom->index;
+    }
+    int bond = -1;
+    for (const std::int32_t entry : entries) {
+        if (entry < 0) {
+            // The next bond that is not left out.
+            do {
+                ++bond;
+            } while (left_out_[static_cast<std::size_t>(bond)]);
+            continue;
+        }
+        Span& span = memory_.tiles[static_cast<std::size_t>(entry / kSpans)].spans[entry % kSpans];
+        items[static_cast<std::size_t>(span.begin + span.size++)] = bond;
+    }
+}
+
+ClashGrid::~ClashGrid() {
+    Memory* spare = thread_spare<Memory>();
+    if (spare != nullptr && memory_.bytes() <= Memory::kKeptBytes &&
+        memory_.bytes() >= spare->bytes()) {
+        std::swap(memory_, *spare);
     }
 }
 
 ClashGrid::Cell ClashGrid::cell_of(double x, double y) {
-    return cell_index(y) * kRowStride + cell_index(x);
+    return Cell{cell_index(y), cell_index(x)};
+}
+
+int ClashGrid::in_tile(Cell cell) {
+    return static_cast<int>((cell.row & (kTileSide - 1)) * kTileSide +
+                            (cell.column & (kTileSide - 1)));
 }
 
 // Every cell that an atom within clearance of the bond can lie in: column by column along a
@@ -162,7 +302,7 @@ void ClashGrid::visit_cells_of(const Bond& bond, Visit&& visit) const {
             const double cu = (static_cast<double>(column) + 0.5) * kCellSize;
             const double cv = (static_cast<double>(across) + 0.5) * kCellSize;
             if (squared_distance_to_bond(steep ? cv : cu, steep ? cu : cv, bond) <= near * near) {
-                visit(steep ? column * kRowStride + across : across * kRowStride + column);
+                visit(steep ? Cell{column, across} : Cell{across, column});
             }
         }
     }
@@ -170,7 +310,8 @@ void ClashGrid::visit_cells_of(const Bond& bond, Visit&& visit) const {
 
 void ClashGrid::insert_atom(int atom) {
     const Atom& placed = *molecule_.atoms[static_cast<std::size_t>(atom)];
-    atoms_[cell_of(placed.x, placed.y)].push_back(atom);
+    const Cell cell = cell_of(placed.x, placed.y);
+    push(tile_for(cell), in_tile(cell), atom);
 }
 
 void ClashGrid::insert_bond(int bond) {
@@ -178,20 +319,26 @@ void ClashGrid::insert_bond(int bond) {
         return;
     }
     visit_cells_of(*molecule_.bonds[static_cast<std::size_t>(bond)],
-                   [&](Cell cell) { bonds_[cell].push_back(bond); });
+                   [&](Cell cell) { push(tile_for(cell), kTileCells + in_tile(cell), bond); });
 }
 
 void ClashGrid::erase_atom(int atom) {
     const Atom& placed = *molecule_.atoms[static_cast<std::size_t>(atom)];
-    erase_value(atoms_[cell_of(placed.x, placed.y)], atom);
+    const Cell cell = cell_of(placed.x, placed.y);
+    if (const std::int32_t tile = tile_of(cell); tile >= 0) {
+        erase(memory_.tiles[static_cast<std::size_t>(tile)], in_tile(cell), atom);
+    }
 }
 
 void ClashGrid::erase_bond(int bond) {
     if (left_out_[static_cast<std::size_t>(bond)]) {
         return;
     }
-    visit_cells_of(*molecule_.bonds[static_cast<std::size_t>(bond)],
-                   [&](Cell cell) { erase_value(bonds_[cell], bond); });
+    visit_cells_of(*molecule_.bonds[static_cast<std::size_t>(bond)], [&](Cell cell) {
+        if (const std::int32_t tile = tile_of(cell); tile >= 0) {
+            erase(memory_.tiles[static_cast<std::size_t>(tile)], kTileCells + in_tile(cell), bond);
+        }
+    });
 }
 
 // The bonds of the atoms, each once.
@@ -232,52 +379,74 @@ double ClashGrid::atom_bond_clash(const Atom& atom, const Bond& bond) const {
     return share(squared_distance_to_bond(atom.x, atom.y, bond), clearance_of(atom));
 }
 
+// Bonded atoms are asked for only when they are near enough to count otherwise.
 double ClashGrid::atom_atom_clash(const Atom& atom, const Atom& other) const {
-    if (&atom == &other || bonded(atom, other)) {
+    if (&atom == &other) {
         return 0;
     }
     const double clearance = std::max(clearance_of(atom), clearance_of(other));
     const double dx = atom.x - other.x;
     const double dy = atom.y - other.y;
-    return share(dx * dx + dy * dy, clearance);
+    const double clash = share(dx * dx + dy * dy, clearance);
+    return clash == 0 || bonded(atom, other) ? 0 : clash;
 }
 
 template <class Visit>
 void ClashGrid::visit_bonds_near(const Atom& atom, Visit&& visit) const {
-    const CellLists::List* found = bonds_.find(cell_of(atom.x, atom.y));
-    if (found == nullptr) {
+    const Cell cell = cell_of(atom.x, atom.y);
+    const Tile* tile = find_tile(cell);
+    if (tile == nullptr) {
         return;
     }
-    for (const int bond : *found) {
-        visit(*molecule_.bonds[static_cast<std::size_t>(bond)]);
+    const Span& span = tile->spans[kTileCells + in_tile(cell)];
+    const int* bonds = items_of(span);
+    for (std::int32_t k = 0; k < span.size; ++k) {
+        visit(*molecule_.bonds[static_cast<std::size_t>(bonds[k])]);
+    }
+}
+
+template <class Visit>
+void ClashGrid::visit_atoms_in(Cell cell, Visit&& visit) const {
+    const Tile* tile = find_tile(cell);
+    if (tile == nullptr) {
+        return;
+    }
+    const Span& span = tile->spans[in_tile(cell)];
+    const int* atoms = items_of(span);
+    for (std::int32_t k = 0; k < span.size; ++k) {
+        visit(*molecule_.atoms[static_cast<std::size_t>(atoms[k])]);
     }
 }
 
 template <class Visit>
 void ClashGrid::visit_atoms_near_bond(const Bond& bond, Visit&& visit) const {
-    visit_cells_of(bond, [&](Cell cell) {
-        const CellLists::List* found = atoms_.find(cell);
-        if (found == nullptr) {
-            return;
-        }
-        for (const int atom : *found) {
-            visit(*molecule_.atoms[static_cast<std::size_t>(atom)]);
-        }
-    });
+    visit_cells_of(bond, [&](Cell cell) { visit_atoms_in(cell, visit); });
 }
 
+// The nine cells around the atom's, row by row; their tiles (at most four) looked up once.
 template <class Visit>
 void ClashGrid::visit_atoms_near(const Atom& atom, Visit&& visit) const {
-    const std::int64_t x = cell_index(atom.x);
-    const std::int64_t y = cell_index(atom.y);
-    for (std::int64_t row = y - 1; row <= y + 1; ++row) {
-        for (std::int64_t column = x - 1; column <= x + 1; ++column) {
-            const CellLists::List* found = atoms_.find(row * kRowStride + column);
-            if (found == nullptr) {
+    const Cell centre = cell_of(atom.x, atom.y);
+    const std::int64_t top = (centre.row - 1) >> kTileShift;
+    const std::int64_t left = (centre.column - 1) >> kTileShift;
+    const bool two_rows = ((centre.row + 1) >> kTileShift) != top;
+    const bool two_columns = ((centre.column + 1) >> kTileShift) != left;
+    const Tile* tiles[2][2] = {};
+    for (int r = 0; r <= (two_rows ? 1 : 0); ++r) {
+        for (int c = 0; c <= (two_columns ? 1 : 0); ++c) {
+            tiles[r][c] = find_tile(Cell{(top + r) * kTileSide, (left + c) * kTileSide});
+        }
+    }
+    for (std::int64_t row = centre.row - 1; row <= centre.row + 1; ++row) {
+        for (std::int64_t column = centre.column - 1; column <= centre.column + 1; ++column) {
+            const Tile* tile = tiles[(row >> kTileShift) - top][(column >> kTileShift) - left];
+            if (tile == nullptr) {
                 continue;
             }
-            for (const int other : *found) {
-                visit(*molecule_.atoms[static_cast<std::size_t>(other)]);
+            const Span& span = tile->spans[in_tile(Cell{row, column})];
+            const int* atoms = items_of(span);
+            for (std::int32_t k = 0; k < span.size; ++k) {
+                visit(*molecule_.atoms[static_cast<std::size_t>(atoms[k])]);
             }
         }
     }
@@ -330,20 +499,74 @@ double ClashGrid::penalty(const std::vector<int>& atoms, const std::vector<char>
     return total;
 }
 
-std::vector<Clash> ClashGrid::clashes() const {
-    std::vector<Clash> found;
-    for (const Atom* atom : molecule_.atoms) {
-        visit_bonds_near(*atom, [&](const Bond& bond) {
-            if (atom_bond_clash(*atom, bond) > 0) {
-                found.push_back({atom->index, bond.index, -1});
+void ClashGrid::append_clashes_of(const Atom& atom, std::vector<Clash>& found) const {
+    visit_bonds_near(atom, [&](const Bond& bond) {
+        if (atom_bond_clash(atom, bond) > 0) {
+            found.push_back({atom.index, bond.index, -1});
+        }
+    });
+    visit_atoms_near(atom, [&](const Atom& other) {
+        if (other.index > atom.index && atom_atom_clash(atom, other) > 0) {
+            found.push_back({atom.index, -1, other.index});
+        }
+    });
+}
+
+// An atom's pairs come from the bonds of its own cell and the atoms of the nine cells around
+// it: the atoms of a cell whose bonds changed, and of the cells around one whose atoms
+// changed, are all whose pairs may differ. A moved atom is among them: its new cell changed.
+std::vector<int> ClashGrid::atoms_near_changes() const {
+    std::vector<int> atoms;
+    const auto collect = [&](const Atom& atom) { atoms.push_back(atom.index); };
+    for (const std::int32_t change : memory_.changed) {
+        const Tile& tile = memory_.tiles[static_cast<std::size_t>(change / kSpans)];
+        const int span = change % kSpans;
+        const int cell_number = span % kTileCells;
+        const Cell cell{tile.row * kTileSide + cell_number / kTileSide,
+                        tile.column * kTileSide + cell_number % kTileSide};
+        if (span >= kTileCells) {
+            visit_atoms_in(cell, collect);
+            continue;
+        }
+        for (std::int64_t row = cell.row - 1; row <= cell.row + 1; ++row) {
+            for (std::int64_t column = cell.column - 1; column <= cell.column + 1; ++column) {
+                visit_atoms_in(Cell{row, column}, collect);
             }
-        });
-        visit_atoms_near(*atom, [&](const Atom& other) {
-            if (other.index > atom->index && atom_atom_clash(*atom, other) > 0) {
-                found.push_back({atom->index, -1, other.index});
-            }
-        });
+        }
     }
+    std::sort(atoms.begin(), atoms.end());
+    atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+    return atoms;
+}
+
+std::vector<Clash> ClashGrid::clashes() {
+    std::vector<Clash> found;
+    if (!scanned_) {
+        for (const Atom* atom : molecule_.atoms) {
+            append_clashes_of(*atom, found);
+        }
+    } else {
+        // The pairs found last time, by atom in index order, with those of the atoms looked
+        // at again in their place.
+        std::size_t kept = 0;
+        for (const int atom : atoms_near_changes()) {
+            while (kept < last_clashes_.size() && last_clashes_[kept].atom < atom) {
+                found.push_back(last_clashes_[kept++]);
+            }
+            while (kept < last_clashes_.size() && last_clashes_[kept].atom == atom) {
+                ++kept;
+            }
+            append_clashes_of(*molecule_.atoms[static_cast<std::size_t>(atom)], found);
+        }
+        found.insert(found.end(), last_clashes_.begin() + static_cast<std::ptrdiff_t>(kept),
+                     last_clashes_.end());
+    }
+    for (const std::int32_t change : memory_.changed) {
+        memory_.tiles[static_cast<std::size_t>(change / kSpans)].changed = 0;
+    }
+    memory_.changed.clear();
+    scanned_ = true;
+    last_clashes_ = found;
     return found;
 }
 

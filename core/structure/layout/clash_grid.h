@@ -3,10 +3,9 @@
 // through its label or residue circle), or two atoms that are not bonded lying on top of
 // each other. A grid of unit cells finds these near a place in constant time, so that a
 // drawing of thousands of residues is checked in linear time; atoms that move are moved in
-// the grid too.
+// the grid too, and the clashes are looked for again only where something moved.
 
 #include <cstdint>
-#include <memory_resource>
 #include <vector>
 
 #include "core/molecule/model/molecule.h"
@@ -33,37 +32,14 @@ struct Clash {
     int other_atom = -1;
 };
 
-// The lists of the grid's cells that hold something, found by cell in an open-addressing
-// table: a look-up touches the table once and the list, where a node-based map would touch a
-// bucket, a node and the list, each far from the last in a drawing of thousands of residues.
-class CellLists {
-  public:
-    using Cell = std::int64_t;
-    using List = std::pmr::vector<int>;
-
-    explicit CellLists(std::pmr::memory_resource* lists_memory);
-
-    // The cell's list, made empty at first.
-    List& operator[](Cell cell);
-    // Null for a cell that never held anything.
-    const List* find(Cell cell) const;
-
-  private:
-    std::size_t slot_of(Cell cell) const;
-    void grow();
-
-    std::pmr::memory_resource* lists_memory_;
-    // Per slot: the cell and its list's index, -1 for a free slot. A power of two long.
-    std::vector<Cell> cells_;
-    std::vector<int> lists_of_;
-    std::vector<List> lists_;
-};
-
 class ClashGrid {
   public:
     // Indexes every atom and bond of the molecule as they are placed now, except the bonds
     // marked in `left_out` (by index), which never count as clashing.
     ClashGrid(const Molecule& molecule, std::vector<char> left_out);
+    ~ClashGrid();
+    ClashGrid(const ClashGrid&) = delete;
+    ClashGrid& operator=(const ClashGrid&) = delete;
 
     // How badly the atoms clash, over every pair that has one of these atoms in it or one
     // of their bonds: each clash counts 1 and up to 1 more as the distance shrinks to 0.
@@ -71,19 +47,81 @@ class ClashGrid {
     // put in the grid.
     double penalty(const std::vector<int>& atoms, const std::vector<char>& moving) const;
 
-    // Every clashing pair of the molecule, each once.
-    std::vector<Clash> clashes() const;
+    // Every clashing pair of the molecule, each once, by atom index; an atom's pairs with
+    // bonds first, then with the atoms of higher index, each in the order the grid's cells
+    // hold them. After the first call only the atoms near cells whose contents changed since
+    // the last call are looked at again; the rest keep the pairs found then.
+    std::vector<Clash> clashes();
 
     // Takes the atoms and their bonds out before they move and puts them back after.
     void remove(const std::vector<int>& atoms);
     void insert(const std::vector<int>& atoms);
 
   private:
-    using Cell = std::int64_t;
+    // A cell of one drawing unit, by row (y) and column (x).
+    struct Cell {
+        std::int64_t row;
+        std::int64_t column;
+    };
+    // A part of the grid's items: a cell's atoms or bonds. A list that holds or held anything
+    // has the size of the room it may fill in the item before it, so it begins at 1 or later;
+    // one that never did begins at 0.
+    struct Span {
+        std::int32_t begin = 0;
+        std::int32_t size = 0;
+    };
+    // kTileSide by kTileSide cells, found together by one look-up of the table: a bond, and
+    // the neighbourhood of an atom, mostly lie within one or two tiles.
+    static constexpr int kTileShift = 2;
+    static constexpr int kTileSide = 1 << kTileShift;
+    static constexpr int kTileCells = kTileSide * kTileSide;
+    static constexpr int kSpans = 2 * kTileCells;
+    struct Tile {
+        std::int64_t row = 0;     // of its cells, shifted right by kTileShift
+        std::int64_t column = 0;  // the same
+        // The atoms of the tile's cell i (row by row) in span i, its bonds in span
+        // kTileCells + i; bit s of `changed` for span s changed since the last look for
+        // clashes.
+        std::uint32_t changed = 0;
+        Span spans[kSpans];
+    };
+    // The grid's memory, kept by the thread for its next grid, so that a caller that lays out
+    // one protein after another builds each grid in memory it holds already rather than in
+    // pages fresh from the system. Only up to kKeptBytes, the grid of a protein of some 12,000
+    // residues: the memory of a larger one is given back, so that the molfile written after the
+    // layout can use it rather than add to the process's peak.
+    struct Memory {
+        static constexpr std::size_t kKeptBytes = std::size_t{16} << 20;
+        std::vector<std::int32_t> slots;
+        std::vector<Tile> tiles;
+        std::vector<int> items;
+        // While the grid is built: the tile and span of every bond's entries, each bond's
+        // after a -1.
+        std::vector<std::int32_t> entries;
+        // The tile and span of every span changed since the last look for clashes.
+        std::vector<std::int32_t> changed;
+        std::size_t bytes() const;
+    };
+
     static Cell cell_of(double x, double y);
+    // The cell's number within its tile.
+    static int in_tile(Cell cell);
     template <class Visit>
     void visit_cells_of(const Bond& bond, Visit&& visit) const;
     std::vector<int> bonds_of(const std::vector<int>& atoms) const;
+
+    // The tile of the cell (its index), null (-1) if no cell of it ever held anything; or made.
+    std::int32_t tile_of(Cell cell) const;
+    const Tile* find_tile(Cell cell) const;
+    Tile& tile_for(Cell cell);
+    std::size_t slot_of(std::int64_t row, std::int64_t column) const;
+    void grow_table();
+    // The items of a span, and changes of a span that mark it for the next look for clashes.
+    const int* items_of(const Span& span) const { return memory_.items.data() + span.begin; }
+    void push(Tile& tile, int span, int item);
+    void erase(Tile& tile, int span, int item);
+    void mark_changed(Tile& tile, int span);
+
     void insert_atom(int atom);
     void insert_bond(int bond);
     void erase_atom(int atom);
@@ -97,15 +135,20 @@ class ClashGrid {
     void visit_atoms_near_bond(const Bond& bond, Visit&& visit) const;
     template <class Visit>
     void visit_atoms_near(const Atom& atom, Visit&& visit) const;
+    template <class Visit>
+    void visit_atoms_in(Cell cell, Visit&& visit) const;
+    // The atom's clashing pairs, appended in the order of clashes().
+    void append_clashes_of(const Atom& atom, std::vector<Clash>& found) const;
+    // The atoms whose pairs may have changed with the cells that changed, sorted.
+    std::vector<int> atoms_near_changes() const;
 
     const Molecule& molecule_;
     std::vector<char> left_out_;
-    // The cells' lists are many and small, made and grown while the grid is built and freed
-    // all together with it: they are taken from one arena rather than from the heap one by
-    // one.
-    std::pmr::monotonic_buffer_resource arena_;
-    CellLists atoms_{&arena_};
-    CellLists bonds_{&arena_};
+    Memory memory_;
+    // The tile of the latest look-up, which the next one usually wants too.
+    mutable std::int32_t last_tile_ = -1;
+    bool scanned_ = false;
+    std::vector<Clash> last_clashes_;
 };
 
 }  // namespace quorvane

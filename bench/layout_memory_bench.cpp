@@ -1,0 +1,193 @@
+// Function 1013 (the molfile of the all-atom structure: built, laid out, clashes cleared)
+// through the exported interface, and the layout's last step (clearing clashes) alone, for
+// 300, 3,000 and 30,000 residues: time, and what a call of 1013 costs in memory:
+//   peak_heap_MB  the most heap the call held at once above what was held before it (every
+//                 operator new of the program is counted; SQLite's own memory is not)
+//   page_faults   minor page faults per call: memory the call took fresh from the system
+//   max_rss_MB    the process's peak resident size so far; run one size alone to read it,
+//                 e.g. --benchmark_filter='Molfile1013Peptide/30000$'
+// Two proteins: the benchmarks' peptide (every residue kind, a D form every seventh), whose
+// drawing has nothing to clear, and C(1)YKC(1) over and over, whose every bridge crosses the
+// backbone, so that the last step clears a clash for every four residues.
+//   build/bench/bench/layout_memory_bench
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <sstream>
+#include <string>
+
+#include "bench/peptide_texts.h"
+#include "core/api/vantrel_desktop.h"
+#include "core/protein/hvk/hvk_reader.h"
+#include "core/protein/model/protein.h"
+#include "core/structure/builder/molecule_builder.h"
+#include "core/structure/layout/clash_removal.h"
+
+namespace {
+
+std::atomic<std::size_t> live_bytes{0};
+std::atomic<std::size_t> peak_bytes{0};
+
+void* counted(void* block) {
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    const std::size_t now =
+        live_bytes.fetch_add(malloc_usable_size(block), std::memory_order_relaxed) +
+        malloc_usable_size(block);
+    std::size_t peak = peak_bytes.load(std::memory_order_relaxed);
+    while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
+    }
+    return block;
+}
+
+void uncounted(void* block) {
+    if (block != nullptr) {
+        live_bytes.fetch_sub(malloc_usable_size(block), std::memory_order_relaxed);
+        std::free(block);
+    }
+}
+
+void* aligned(std::size_t size, std::align_val_t alignment) {
+    const auto align = static_cast<std::size_t>(alignment);
+    return counted(std::aligned_alloc(align, (size + align - 1) / align * align));
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return counted(std::malloc(size == 0 ? 1 : size));
+}
+void* operator new[](std::size_t size) {
+    return counted(std::malloc(size == 0 ? 1 : size));
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return aligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return aligned(size, alignment);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return counted(std::malloc(size == 0 ? 1 : size));
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept {
+    return operator new(size, nothrow);
+}
+void operator delete(void* block) noexcept {
+    uncounted(block);
+}
+void operator delete[](void* block) noexcept {
+    uncounted(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    uncounted(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    uncounted(block);
+}
+void operator delete(void* block, std::align_val_t) noexcept {
+    uncounted(block);
+}
+void operator delete[](void* block, std::align_val_t) noexcept {
+    uncounted(block);
+}
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
+    uncounted(block);
+}
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
+    uncounted(block);
+}
+
+namespace {
+
+std::string crossing_bridges(int length) {
+    std::string text = "H-";
+    for (int n = 1; n <= length / 4; ++n) {
+        const std::string label = "(" + std::to_string(n) + ")";
+        text += "C" + label + "YKC" + label;
+    }
+    return text + "-OH";
+}
+
+void molfile(benchmark::State& state, const std::string& protein) {
+    const char* result = nullptr;
+    int length = 0;
+    // One call before the timing: the library, its tables and the first call's memory.
+    VntlDsk_unary_protein_func(protein.c_str(), 1013, nullptr, &result, &length);
+    std::size_t peak_above = 0;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    for (auto _ : state) {
+        const std::size_t held = live_bytes.load();
+        peak_bytes.store(held);
+        if (VntlDsk_unary_protein_func(protein.c_str(), 1013, nullptr, &result, &length) != 0) {
+            state.SkipWithError(VntlDsk_latest_error_message());
+            break;
+        }
+        benchmark::DoNotOptimize(result);
+        peak_above = std::max(peak_above, peak_bytes.load() - held);
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    constexpr double kMegabyte = 1 << 20;
+    state.counters["peak_heap_MB"] = static_cast<double>(peak_above) / kMegabyte;
+    state.counters["page_faults"] =
+        benchmark::Counter(static_cast<double>(after.ru_minflt - before.ru_minflt),
+                           benchmark::Counter::kAvgIterations);
+    state.counters["max_rss_MB"] = static_cast<double>(after.ru_maxrss) * 1024 / kMegabyte;
+    state.counters["molfile_MB"] = static_cast<double>(length) / kMegabyte;
+}
+
+void BM_Molfile1013Peptide(benchmark::State& state) {
+    molfile(state, bench::peptide(static_cast<int>(state.range(0))));
+}
+
+void BM_Molfile1013CrossingBridges(benchmark::State& state) {
+    molfile(state, crossing_bridges(static_cast<int>(state.range(0))));
+}
+
+// The layout's last step alone, on a drawing laid out already: the grid of every atom and
+// bond made, and the clashes looked for (and, for the crossing bridges, those left tried
+// again).
+void clash_step(benchmark::State& state, const std::string& text) {
+    quorvane::Protein protein;
+    std::istringstream in(text);
+    quorvane::HvkReader().read(in, protein);
+    quorvane::MoleculeBuilder builder(protein, quorvane::ExpansionMode::kAll);
+    builder.layout();
+    for (auto _ : state) {
+        quorvane::remove_clashes(builder);
+    }
+}
+
+void BM_ClashStepPeptide(benchmark::State& state) {
+    clash_step(state, bench::peptide(static_cast<int>(state.range(0))));
+}
+
+void BM_ClashStepCrossingBridges(benchmark::State& state) {
+    clash_step(state, crossing_bridges(static_cast<int>(state.range(0))));
+}
+
+}  // namespace
+
+BENCHMARK(BM_ClashStepPeptide)->Arg(300)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClashStepCrossingBridges)
+    ->Arg(300)
+    ->Arg(3000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Molfile1013Peptide)->Arg(300)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Molfile1013CrossingBridges)
+    ->Arg(300)
+    ->Arg(3000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond);

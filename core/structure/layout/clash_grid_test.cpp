@@ -1,0 +1,107 @@
+// The clash grid looks for clashes again only near the cells whose contents changed: after any
+// run of moves it must find every clashing pair that a grid made afresh of the same drawing
+// finds, and no pair that is gone.
+
+#include "core/structure/layout/clash_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/protein/model/protein.h"
+#include "core/protein/registry/modification_translator.h"
+#include "core/structure/builder/molecule_builder.h"
+#include "testlib/protein_generator.h"
+#include "testlib/protein_text.h"
+
+namespace quorvane {
+namespace {
+
+std::vector<std::tuple<int, int, int>> sorted(const std::vector<Clash>& clashes) {
+    std::vector<std::tuple<int, int, int>> pairs;
+    for (const Clash& clash : clashes) {
+        pairs.emplace_back(clash.atom, clash.bond, clash.other_atom);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
+// C(1)YKC(1) over and over, built with every atom but not laid out: every bridge runs across
+// the backbone and through the side chains beside it.
+class ClashGridTest : public testing::Test {
+  protected:
+    ClashGridTest() {
+        std::string text = "A:";
+        std::string bridges;
+        for (int n = 0; n < 10; ++n) {
+            text += "CYKC";
+            bridges += " | SS A" + std::to_string(4 * n + 1) + "-A" + std::to_string(4 * n + 4);
+        }
+        test::read_protein_text(protein_, text + bridges, registry_);
+        builder_ = std::make_unique<MoleculeBuilder>(protein_, ExpansionMode::kAll);
+        builder_->build();
+    }
+
+    Molecule& molecule() { return builder_->molecule(); }
+
+    // Bonds left out of the grid: none, or every one, so that only pairs of atoms count.
+    std::vector<char> left_out(bool all) {
+        return std::vector<char>(molecule().bonds.size(), all ? 1 : 0);
+    }
+
+    std::vector<Clash> afresh(bool all_left_out) {
+        return ClashGrid(molecule(), left_out(all_left_out)).clashes();
+    }
+
+    ModificationTranslator registry_;
+    Protein protein_;
+    std::unique_ptr<MoleculeBuilder> builder_;
+};
+
+TEST_F(ClashGridTest, LooksAgainWhereAtomsMovedAndFindsWhatAFreshGridFinds) {
+    test::SeededRandom random(47);
+    const int atom_count = static_cast<int>(molecule().atoms.size());
+    for (const bool all_left_out : {false, true}) {
+        SCOPED_TRACE(all_left_out ? "atom pairs only" : "atoms and bonds");
+        ClashGrid grid(molecule(), left_out(all_left_out));
+        const std::vector<Clash> first = grid.clashes();
+        ASSERT_GT(first.size(), 10u) << "the bridges cross the backbone";
+        EXPECT_EQ(sorted(first), sorted(afresh(all_left_out)));
+        for (int round = 0; round < 40; ++round) {
+            // A few runs of neighbouring atoms, each shifted by a little or moved far away
+            // (into cells no atom held), as the clash removal moves them.
+            for (int move = 0; move < 3; ++move) {
+                const int from = random.below(atom_count);
+                std::vector<int> atoms;
+                for (int k = from; k < std::min(atom_count, from + random.between(1, 8)); ++k) {
+                    atoms.push_back(k);
+                }
+                const double dx = random.percent(10) ? 40.0 : (random.below(41) - 20) / 10.0;
+                const double dy = (random.below(41) - 20) / 10.0;
+                grid.remove(atoms);
+                for (const int index : atoms) {
+                    molecule().atoms[static_cast<std::size_t>(index)]->x += dx;
+                    molecule().atoms[static_cast<std::size_t>(index)]->y += dy;
+                }
+                grid.insert(atoms);
+            }
+            SCOPED_TRACE(round);
+            ASSERT_EQ(sorted(grid.clashes()), sorted(afresh(all_left_out)));
+        }
+        // Nothing moved since: the same pairs, in the same order.
+        const std::vector<Clash> settled = grid.clashes();
+        const std::vector<Clash> again = grid.clashes();
+        ASSERT_EQ(settled.size(), again.size());
+        for (std::size_t i = 0; i < settled.size(); ++i) {
+            EXPECT_EQ(std::tie(settled[i].atom, settled[i].bond, settled[i].other_atom),
+                      std::tie(again[i].atom, again[i].bond, again[i].other_atom));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvane
