@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/admin_bench_support.h"
 #include "clients/admin/main_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 
@@ -24,19 +25,8 @@ namespace {
 
 constexpr int kModifications = 10000;
 
-// Answers nothing: the benchmark's user has been reminded of backups and opens no dialog.
-class NoDialogs : public quorvane::rendering::TUserDialogs {
-  public:
-    void ShowMessage(QWidget*, const QString&, const QString&, Icon) override {}
-    bool AskYesNo(QWidget*, const QString&, const QString&, Icon) override { return false; }
-    QString ChooseFileToOpen(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString ChooseFileToSave(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-};
+// The benchmark's user has been reminded of backups and opens no dialog.
+using bench::NoDialogs;
 
 void exec(sqlite3* connection, const std::string& sql) {
     char* error = nullptr;
@@ -56,14 +46,8 @@ struct BenchHome {
     BenchHome() {
         namespace fs = std::filesystem;
         const fs::path home = folder.path().toStdString();
-        const std::string staged = VANTREL_CLIENT_TEST_HOME;
-        fs::create_directories(home / "lib");
-        fs::create_directories(home / "db");
         fs::create_directories(home / "user/.config/Quorvane/config");
-        fs::create_symlink(staged + "/lib/libvantrel_desktop.so.5",
-                           home / "lib/libvantrel_desktop.so.5");
-        database = home / "db/vantrel_desktop_mod_db.database";
-        fs::copy_file(staged + "/db/vantrel_desktop_mod_db.database", database);
+        database = bench::stage_core_home(home);
         sqlite3* connection = nullptr;
         sqlite3_open(database.c_str(), &connection);
         exec(connection, "begin");
@@ -89,7 +73,6 @@ struct BenchHome {
         std::fclose(ini);
         setenv("HOME", (home / "user").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / "user/.config").c_str(), 1);
-        setenv("VANTREL_DESKTOP_5_HOME", home.c_str(), 1);
     }
 
     static int count(sqlite3* connection) {
@@ -104,15 +87,7 @@ struct BenchHome {
 };
 
 BenchHome& bench_home() {
-    static int argc = 1;
-    static char name[] = "admin_window_bench";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        new QApplication(argc, argv);
-    }
+    bench::ensure_application("admin_window_bench");
     static BenchHome home;
     return home;
 }

@@ -1,5 +1,6 @@
 #include "core/database/fileset/modification_import.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <sstream>
@@ -42,9 +43,17 @@ const char* const kImportEnded = " - the import ended there; nothing of it was c
 const char* const kTransactionLost =
     "The import's transaction was ended outside the import; nothing of it was committed.";
 
+// A record finds its row by identifier without regard to case. Identifiers are stored in upper
+// case, so the primary key finds the row; the search of the whole table by upper(id) is only for
+// an identifier that some row holds in another case (OtherCaseValues).
 const char* const kFindModification =
     "select id, primary_name, is_local_edit, terminal_endpoint \n  from modifications \n where "
     "upper(id) = ? \n   and id <> ''; \n";
+const char* const kFindModificationById =
+    "select id, primary_name, is_local_edit, terminal_endpoint \n  from modifications \n where "
+    "id = ? \n   and id <> ''; \n";
+const char* const kModificationIdsInOtherCase =
+    "select upper(id) from modifications where id <> upper(id); ";
 const char* const kUpdateModification =
     "update modifications \n   set residue_code = :residue_code, \n       terminal_endpoint = "
     ":terminal_endpoint, \n       uniprot_name = :uniprot_name, \n       uniprot_name_dform = "
@@ -75,6 +84,14 @@ const char* const kInsertModification =
     ":uniprot_name_dform, :gpmaw_name, \n   :comments, :is_local_edit, :is_enabled); \n";
 const char* const kSameSkeleton =
     "select group_concat(primary_name) from modifications where structure_key like ?; ";
+// The same names through the index on structure keys: the keys that begin with the skeleton's,
+// in the order of the search above.
+const char* const kSameSkeletonByKey =
+    "select primary_name from modifications where structure_key >= ?1 and structure_key < ?2 "
+    "order by rowid; ";
+const char* const kStructureKeysInOtherCase =
+    "select upper(structure_key) from modifications where structure_key <> "
+    "upper(structure_key); ";
 
 // Names that a registry fill would refuse side by side: a residue modification's UniProt
 // names against the UniProt and alternative names of the other residue modifications.
@@ -92,9 +109,13 @@ const char* const kOwnAltNameClash =
     "upper(?2)) \n        or (coalesce(transform, '') = '' and upper(alternative_name) = "
     "upper(?3))) \nlimit 1; ";
 
+// Names are found exactly; the condition on upper(primary_name), which every such row meets,
+// lets the index on it find them. (The unary plus keeps SQLite from putting the name in place
+// of primary_name in that condition, which would leave it nothing to search by; the comparison
+// is the same, text with text.)
 const char* const kFindModificationByName =
-    "select id, is_enabled, residue_code from modifications \n where primary_name = ? \n   "
-    "and terminal_endpoint = ?; ";
+    "select id, is_enabled, residue_code from modifications \n where +primary_name = ?1 \n   "
+    "and upper(primary_name) = upper(?1) \n   and terminal_endpoint = ?2; ";
 const char* const kAltNameUniprotClash =
     "select primary_name from modifications \n where id <> ?1 and id <> '' and "
     "terminal_endpoint = ' ' \n   and (upper(uniprot_name) = upper(?2) or "
@@ -106,6 +127,10 @@ const char* const kAltNameOwnClash =
 const char* const kFindAltName =
     "select id, alternative_name, is_local_edit \n  from alt_mod_names \n where upper(id) = ?; "
     "\n";
+const char* const kFindAltNameById =
+    "select id, alternative_name, is_local_edit \n  from alt_mod_names \n where id = ?; \n";
+const char* const kAltNameIdsInOtherCase =
+    "select upper(id) from alt_mod_names where id <> upper(id); ";
 const char* const kUpdateAltName =
     "update alt_mod_names \n   set alternative_name = ?, \n       modification_id = ?, \n     "
     "  transform = ?, \n       comments = ?, \n       is_local_edit = ?, \n       is_enabled "
@@ -119,11 +144,16 @@ const char* const kInsertAltName =
     "comments, is_local_edit, is_enabled) \nvalues \n  (?, ?, ?, ?, ?, ?, ?); \n";
 
 const char* const kFindTerminalNameMods =
-    "select (select id from modifications where primary_name = ? and terminal_endpoint = ?) "
-    "as term_mod_id,        (select id from modifications where primary_name = ? and "
-    "terminal_endpoint = ' ') as res_mod_id; ";
+    "select (select id from modifications where +primary_name = ?1 and upper(primary_name) = "
+    "upper(?1) and terminal_endpoint = ?2) as term_mod_id,        (select id from modifications "
+    "where +primary_name = ?3 and upper(primary_name) = upper(?3) and terminal_endpoint = ' ') as "
+    "res_mod_id; ";
 const char* const kFindUniprotTerminalName =
     "select id, name, is_local_edit \n  from uniprot_terminal_names \n where upper(id) = ?; \n";
+const char* const kFindUniprotTerminalNameById =
+    "select id, name, is_local_edit \n  from uniprot_terminal_names \n where id = ?; \n";
+const char* const kUniprotTerminalNameIdsInOtherCase =
+    "select upper(id) from uniprot_terminal_names where id <> upper(id); ";
 const char* const kUpdateUniprotTerminalName =
     "update uniprot_terminal_names \n   set name = ?, \n       terminal_mod_id = ?, \n       "
     "residue_code = ?, \n       residue_mod_id = ?, \n       residue_transform = ?, \n       "
@@ -362,23 +392,51 @@ CheckedModification check_sd_record(ModRecord& record, const std::string& molfil
     return checked;
 }
 
+// Whether LIKE reads the text as itself: no wildcard, and no letter that it would match in
+// the other case.
+bool plain_upper_case(const std::string& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
+// The names of the stored modifications whose structure key begins with the skeleton (the key's
+// first block) and a hyphen, without regard to case, joined by commas in the order of the rows.
+std::string names_of_skeleton(const std::string& skeleton, OtherCaseValues& other_case_keys) {
+    if (!plain_upper_case(skeleton) || other_case_keys.any()) {
+        SqlCommand select(connection(), kSameSkeleton);
+        select.bind_text(1, skeleton + "-%");
+        SqlReader row = select.open_reader();
+        return row.read() ? row.get_text(0) : std::string();
+    }
+    // Every key in upper case: those that begin with the skeleton and '-' lie between that
+    // text and the skeleton followed by the next character, '.'.
+    SqlCommand select(connection(), kSameSkeletonByKey);
+    select.bind_text(1, skeleton + "-");
+    select.bind_text(2, skeleton + ".");
+    std::string names;
+    bool first = true;
+    for (SqlReader row = select.open_reader(); row.read(); first = false) {
+        names += (first ? "" : ",") + row.get_text(0);
+    }
+    return names;
+}
+
 // The warning for a residue modification drawn without stereo information that has stored
 // namesakes when stereo is disregarded; empty otherwise.
-std::string stereo_warning(const std::string& name, const CheckedModification& checked) {
+std::string stereo_warning(const std::string& name, const CheckedModification& checked,
+                           OtherCaseValues& other_case_keys) {
     if (checked.terminal() || checked.keys.key != checked.keys.dform_key) {
         return {};
     }
-    SqlCommand select(connection(), kSameSkeleton);
     const std::string& key = checked.keys.key;
-    select.bind_text(1, key.substr(0, key.find('-')) + "-%");
-    SqlReader row = select.open_reader();
-    if (!row.read() || row.get_text(0).empty()) {
+    const std::string names = names_of_skeleton(key.substr(0, key.find('-')), other_case_keys);
+    if (names.empty()) {
         return {};
     }
     return "WARNING: The structure '" + name +
            "' is drawn without any stereo information. It is a duplicate of the database "
            "record(s) '" +
-           row.get_text(0) + "' when you disregard stereochemistry.";
+           names + "' when you disregard stereochemistry.";
 }
 
 // The columns the insert and the update both write.
@@ -419,9 +477,20 @@ struct StoredRow {
     char endpoint = ' ';
 };
 
-StoredRow find_stored_row(const char* select_text, const std::string& id) {
+// The two searches of a table for a record's row: by upper(id), and by id.
+struct RowSearch {
+    const char* by_upper_id;
+    const char* by_id;
+};
+const RowSearch kModificationRow = {kFindModification, kFindModificationById};
+const RowSearch kAltNameRow = {kFindAltName, kFindAltNameById};
+const RowSearch kUniprotTerminalNameRow = {kFindUniprotTerminalName, kFindUniprotTerminalNameById};
+
+// The stored row whose identifier is `id` (in upper case) without regard to case.
+StoredRow find_stored_row(const RowSearch& search, OtherCaseValues& other_case_ids,
+                          const std::string& id) {
     StoredRow stored;
-    SqlCommand select(connection(), select_text);
+    SqlCommand select(connection(), other_case_ids.has(id) ? search.by_upper_id : search.by_id);
     select.bind_text(1, id);
     SqlReader row = select.open_reader();
     if (row.read()) {
@@ -505,6 +574,32 @@ ModificationImport& modification_import() {
     return import;
 }
 
+ModificationImport::ModificationImport()
+    : other_case_modification_ids_(kModificationIdsInOtherCase),
+      other_case_structure_keys_(kStructureKeysInOtherCase),
+      other_case_alt_name_ids_(kAltNameIdsInOtherCase),
+      other_case_uniprot_terminal_name_ids_(kUniprotTerminalNameIdsInOtherCase) {}
+
+void ModificationImport::forget_other_case_values() {
+    for (OtherCaseValues* values :
+         {&other_case_modification_ids_, &other_case_structure_keys_, &other_case_alt_name_ids_,
+          &other_case_uniprot_terminal_name_ids_}) {
+        values->forget();
+    }
+}
+
+void ModificationImport::forget_other_case_values_if_written() {
+    if (sqlite3_total_changes64(connection()) != changes_seen_) {
+        forget_other_case_values();
+    }
+}
+
+// The import's own writes store identifiers and structure keys in upper case only, so they
+// leave the lists true.
+void ModificationImport::note_changes_seen() {
+    changes_seen_ = sqlite3_total_changes64(connection());
+}
+
 void ModificationImport::close_inputs() {
     sd_input_.close();
     alt_names_input_.close();
@@ -556,6 +651,8 @@ void ModificationImport::begin(const char* sd_file, const char* alt_names_file,
         throw;
     }
     transaction_active_ = true;
+    forget_other_case_values();
+    note_changes_seen();
 }
 
 void ModificationImport::end_if_transaction_lost() {
@@ -612,6 +709,7 @@ void ModificationImport::import_record() {
         throw std::runtime_error(kNoImport);
     }
     message_.clear();
+    forget_other_case_values_if_written();
     try {
         if (sd_input_.is_open()) {
             guarded(sd_input_, [&] { import_sd_record(); });
@@ -631,6 +729,7 @@ void ModificationImport::import_record() {
         // error): then the record's reason ends the import.
         end_if_transaction_lost();
     }
+    note_changes_seen();
     more_ =
         sd_input_.is_open() || alt_names_input_.is_open() || uniprot_terminal_names_input_.is_open()
             ? 1
@@ -654,8 +753,9 @@ void ModificationImport::import_sd_record() {
     }
     data_type_ = sd_record_data_type(record.type);
     const CheckedModification checked = check_sd_record(record, molfile_, sd_input_);
-    message_ += stereo_warning(record.primary_name, checked);
-    const StoredRow stored = find_stored_row(kFindModification, checked.id);
+    message_ += stereo_warning(record.primary_name, checked, other_case_structure_keys_);
+    const StoredRow stored =
+        find_stored_row(kModificationRow, other_case_modification_ids_, checked.id);
     if (stored.found && stored.local_edit == "Y") {
         action_ = 'S';
         message_ += local_edit_note(stored.name, "modification record", "modification", stored,
@@ -756,7 +856,7 @@ void ModificationImport::import_alt_name_record() {
         }
     }
 
-    const StoredRow stored = find_stored_row(kFindAltName, id);
+    const StoredRow stored = find_stored_row(kAltNameRow, other_case_alt_name_ids_, id);
     const bool found = stored.found;
     const std::string& row_id = stored.row_id;
     const std::string& database_name = stored.name;
@@ -870,7 +970,8 @@ void ModificationImport::import_uniprot_terminal_name_record() {
         throw referenced_name_error(record.residue_mod_name, ' ');
     }
 
-    const StoredRow stored = find_stored_row(kFindUniprotTerminalName, id);
+    const StoredRow stored =
+        find_stored_row(kUniprotTerminalNameRow, other_case_uniprot_terminal_name_ids_, id);
     const bool found = stored.found;
     const std::string& row_id = stored.row_id;
     if (found && stored.local_edit == "Y") {

@@ -9,12 +9,13 @@
 
 #include "core/database/fileset/data_records.h"
 #include "core/database/fileset/file_set_readers.h"
+#include "core/database/fileset/other_case_values.h"
 
 namespace quorvane {
 
 class ModificationImport {
   public:
-    ModificationImport() = default;
+    ModificationImport();
     ModificationImport(const ModificationImport&) = delete;
     ModificationImport& operator=(const ModificationImport&) = delete;
 
@@ -51,6 +52,12 @@ class ModificationImport {
 
   private:
     void close_inputs();
+    // The lists of values stored in another case are read again at their next use: in a new
+    // import, and when rows were written since the import's last call (by SQL of the client's
+    // own on the connection).
+    void forget_other_case_values();
+    void forget_other_case_values_if_written();
+    void note_changes_seen();
     // After a failed record: ends the import, throwing the record's message, when SQLite
     // rolled back the transaction.
     void end_if_transaction_lost();
@@ -73,6 +80,12 @@ class ModificationImport {
     AltNameRecord alt_name_record_;
     UniTermRecord uniterm_record_;
     std::string molfile_;
+    OtherCaseValues other_case_modification_ids_;
+    OtherCaseValues other_case_structure_keys_;
+    OtherCaseValues other_case_alt_name_ids_;
+    OtherCaseValues other_case_uniprot_terminal_name_ids_;
+    // The connection's count of changed rows after the import's last call.
+    long long changes_seen_ = -1;
 };
 
 // The one import of the process.

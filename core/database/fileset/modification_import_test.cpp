@@ -543,6 +543,93 @@ TEST_F(ImportTest, EndEmptiesTheRegistryAndRollsBackWhenNotAccepted) {
     EXPECT_EQ(rows("select count(*) from alt_mod_names"), "0");
 }
 
+// Rows that stand beside what a test imports: `count` residue modifications, each with an
+// alternative name and a UniProt terminal name, numbered from `first`.
+void add_rows_beside(const std::string& database, int first, int count) {
+    const std::string range = "with recursive n(k) as (select " + std::to_string(first) +
+                              " union all select k + 1 from n where k < " +
+                              std::to_string(first + count - 1) + ") ";
+    test::run_sql(database,
+                  range +
+                      "insert into modifications (id, primary_name, structure, residue_code, "
+                      "terminal_endpoint, structure_key, structure_key_dform) "
+                      "select printf('%032X', 1000000 + k), 'Beside-' || k, '', 'A', ' ', "
+                      "'BESIDE-' || k || '-KEY', 'BESIDE-' || k || '-DKEY' from n; " +
+                      range +
+                      "insert into alt_mod_names (id, alternative_name, modification_id) "
+                      "select printf('%032X', 2000000 + k), 'Beside-alt-' || k, "
+                      "printf('%032X', 1000000 + k) from n; " +
+                      range +
+                      "insert into uniprot_terminal_names (id, name, terminal_mod_id, "
+                      "residue_code) select printf('%032X', 3000000 + k), 'Beside-term-' || k, "
+                      "'" +
+                      record_id(2) + "', 'A' from n;");
+}
+
+// The steps of SQLite's virtual machine that the statements of the running import took, per
+// statement run: a search through an index costs a few, a search through a whole table a few
+// for every row.
+int count_steps(unsigned type, void* steps, void* statement, void*) {
+    if (type == SQLITE_TRACE_PROFILE) {
+        *static_cast<long long*>(steps) += sqlite3_stmt_status(
+            static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_VM_STEP, 1);
+    }
+    return 0;
+}
+
+// What a record costs must not grow with the rows already stored: an import of many names
+// into a large database would otherwise take time by the square of its size.
+TEST_F(ImportTest, ARecordsWorkDoesNotGrowWithTheRowsStored) {
+    import(mods_file());
+    constexpr int kEach = 30;
+    // Imports kEach modifications (drawn without stereo, so that their skeleton twins are
+    // looked for), alternative names and UniProt terminal names, all new; the steps they took.
+    const auto steps_of_batch = [&](unsigned batch) {
+        std::string sd;
+        std::vector<std::vector<std::string>> alt_names = {test::kAltNameHeader};
+        std::vector<std::vector<std::string>> uniterms = {test::kUniTermHeader};
+        for (unsigned i = 0; i < kEach; ++i) {
+            const std::string n = std::to_string(batch) + "-" + std::to_string(i);
+            const unsigned id = 10000 * (batch + 1) + 10 * i;
+            sd += sd_record(kGlyAc, mod_items(record_id(id), "Gly(Ac)-" + n, "G-residue", "", "",
+                                              "NY", "extra-" + n));
+            alt_names.push_back({record_id(id + 1), "AcK-" + n, "Lys(Ac)", " ", "", "", "NY"});
+            uniterms.push_back(
+                {record_id(id + 2), "N-acetyl-" + n, "N", "Ac", "S", "", "", "", "NY"});
+        }
+        const std::string sd_path = file("batch.sdf", sd);
+        const std::string alt_path = file("batch.altnames.tsv", test::tab_text(alt_names));
+        const std::string uni_path = file("batch.uniterms.tsv", test::tab_text(uniterms));
+        ModificationImport& run = modification_import();
+        run.begin(sd_path.c_str(), alt_path.c_str(), uni_path.c_str());
+        long long steps = 0;
+        sqlite3_trace_v2(modification_database().connection, SQLITE_TRACE_PROFILE, count_steps,
+                         &steps);
+        int created = 0;
+        do {
+            run.import_record();
+            created += !run.message().empty() && run.action() == 'I' ? 1 : 0;
+        } while (run.more() != 0);
+        sqlite3_trace_v2(modification_database().connection, 0, nullptr, nullptr);
+        run.end(true);
+        EXPECT_EQ(created, 3 * kEach) << run.message();
+        return steps;
+    };
+    constexpr int kFew = 100;
+    constexpr int kMany = 3000;
+    add_rows_beside(database_file(), 0, kFew);
+    const long long beside_few = steps_of_batch(1);
+    // The second batch's modifications share their structure with no more rows than the first's.
+    test::run_sql(database_file(),
+                  "delete from modifications where primary_name like 'Gly(Ac)-%';");
+    add_rows_beside(database_file(), kFew, kMany - kFew);
+    const long long beside_many = steps_of_batch(2);
+    // Fewer than one step for every row added, per record.
+    EXPECT_LT((beside_many - beside_few) / (3 * kEach), kMany - kFew)
+        << beside_few << " steps beside " << kFew << " rows, " << beside_many << " beside "
+        << kMany;
+}
+
 // The result of the integrity check and every row of the file set's tables, read through a
 // connection of the test's own. It opens the file as any program does, for writing, so that
 // it rolls back what a failed writer left in the journal.
