@@ -28,6 +28,7 @@
 #include "clients/shared/client_error.h"
 #include "clients/shared/core_home.h"
 #include "clients/shared/cursor_guard.h"
+#include "clients/shared/desktop_opener.h"
 #include "clients/shared/shell_utils.h"
 
 namespace quorvane::setup {
@@ -38,6 +39,11 @@ namespace {
 
 constexpr int kStartDelayMs = 50;
 constexpr int kStepClockMs = 1000;
+// How long the setup, ending after it opened documents, waits for xdg-open to tell whether a
+// program took them: a missing viewer is told within a second or two, while a viewer that
+// xdg-open runs itself keeps it running as long as the document is shown.
+constexpr int kOpeningWaitMs = 10000;
+constexpr int kOpeningPollMs = 50;
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
@@ -85,6 +91,8 @@ SetupWindow::SetupWindow(SetupContext context, SetupDialogs& dialogs)
 }
 
 void SetupWindow::build() {
+    opener_ = new client::DesktopOpener(
+        [this](const QString& text) { report_opening_failure(text); }, this);
     setWindowTitle("Quorvane - Vantrel for Spreadsheets installer");
     setStyleSheet("SetupWindow, QGroupBox { background: white; }");
     setAutoFillBackground(true);
@@ -480,6 +488,7 @@ void SetupWindow::finish_install(const InstallOutcome& outcome) {
     const CompletedChoices chosen = dialogs_.ShowCompleted(this, choices);
     open_documents(chosen, examples, outcome.home);
     if (chosen.checked[0] || chosen.checked[2] || chosen.checked[3]) {
+        wait_for_openings();
         context_.quit();
     }
 }
@@ -530,10 +539,40 @@ void SetupWindow::open_documents(const CompletedChoices& choices, const std::str
 
 void SetupWindow::open_document(const std::string& document, const char* caption) {
     try {
+        opened_documents_.emplace_back(document, caption);
         client::ShellOpen(document);
     } catch (const std::exception& error) {
         dialogs_.Inform(this, caption, QString::fromUtf8(error.what()));
     }
+}
+
+void SetupWindow::report_opening_failure(const QString& text) {
+    // The opener names the document as it was given; a folder of the permissions window has
+    // no caption of its own.
+    for (const auto& [document, caption] : opened_documents_) {
+        if (text.startsWith("Unable to open " + q(document) + ":")) {
+            dialogs_.Inform(this, caption, text);
+            return;
+        }
+    }
+    dialogs_.ShowError(this, text);
+}
+
+void SetupWindow::wait_for_openings() {
+    if (!opener_->busy()) {
+        return;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!opener_->busy() || waited.elapsed() >= kOpeningWaitMs) {
+            loop.quit();
+        }
+    });
+    poll.start(kOpeningPollMs);
+    loop.exec();
 }
 
 void SetupWindow::RemoveInstall() {

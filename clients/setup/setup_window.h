@@ -23,6 +23,10 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 
+namespace quorvane::client {
+class DesktopOpener;
+}
+
 namespace quorvane::setup {
 
 struct SetupContext {
@@ -89,11 +93,17 @@ class SetupWindow : public QWidget {
     void open_documents(const CompletedChoices& choices, const std::string& example_folder,
                         const std::string& home);
     void open_document(const std::string& document, const char* caption);
+    void report_opening_failure(const QString& text);
+    void wait_for_openings();
     Unopkg unopkg() const;
     std::string installed_prefix() const;
 
     SetupContext context_;
     SetupDialogs& dialogs_;
+    // Opens the documents and folders through xdg-open and tells when no program opened one.
+    client::DesktopOpener* opener_;
+    // The documents given to the opener, with the caption that tells of each one's failure.
+    std::vector<std::pair<std::string, const char*>> opened_documents_;
     // While the install runs, the progress line counts the seconds of a long step.
     QTimer* step_clock_;
     QElapsedTimer step_started_;

@@ -14,7 +14,9 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <map>
+#include <sstream>
 
 #include "clients/setup/install_set_test_support.h"
 #include "clients/setup/install_utils.h"
@@ -22,7 +24,6 @@
 #include "clients/setup/setup_dialogs.h"
 #include "clients/setup/setup_test_support.h"
 #include "clients/setup/setup_window.h"
-#include "clients/shared/url_catcher_test_support.h"
 
 namespace quorvane::setup {
 namespace {
@@ -123,6 +124,27 @@ struct Machine {
     }
 };
 
+// An xdg-open of the test's own in the folder, which is first on the path: it writes each
+// document it is given as a line of "xdg-opened" beside it, or, with no viewer, answers as
+// the real one does on a system without a program for the document.
+void use_xdg_open(const fs::path& folder, bool viewer) {
+    test::write_program(folder / "xdg-open",
+                        viewer ? "#!/bin/sh\nprintf '%s\\n' \"$1\" >>\"${0%/*}/xdg-opened\"\n"
+                               : "#!/bin/sh\necho \"xdg-open: no method available for opening "
+                                 "'$1'\" >&2\nexit 3\n");
+}
+
+// What that xdg-open was given, sorted: several run at once.
+std::vector<std::string> xdg_opened(const fs::path& folder) {
+    std::vector<std::string> documents;
+    std::istringstream lines(client::test::file_text(folder / "xdg-opened"));
+    for (std::string line; std::getline(lines, line);) {
+        documents.push_back(line);
+    }
+    std::sort(documents.begin(), documents.end());
+    return documents;
+}
+
 void show_and_start(SetupWindow& window) {
     window.show();
     // The detection runs 50 ms after the window is shown.
@@ -189,7 +211,8 @@ TEST(SetupWindow, TheCompletedWindowAsOfferedOpensTheUsersGuideAndReleaseNotes) 
         fs::copy_file(std::string(DOCUMENTS_DIR) + "/" + name,
                       machine.set.set.folder + "/files/lib/vantrel-desktop-5/doc/" + name);
     }
-    client::test::UrlCatcher opened;
+    const fs::path desktop = machine.office.folder / "program";
+    use_xdg_open(desktop, true);
     ScriptedDialogs dialogs;
     dialogs.as_offered = true;
     SetupWindow window(machine.context(), dialogs);
@@ -198,9 +221,44 @@ TEST(SetupWindow, TheCompletedWindowAsOfferedOpensTheUsersGuideAndReleaseNotes) 
 
     EXPECT_EQ(dialogs.captions(), "Licence\nSetup completed successfully\n");
     const std::string doc = machine.user / ".local/lib/vantrel-desktop-5/doc/";
-    EXPECT_EQ(opened.urls,
-              (std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(doc + documents[0])),
-                                 QUrl::fromLocalFile(QString::fromStdString(doc + documents[1]))}));
+    EXPECT_EQ(xdg_opened(desktop),
+              (std::vector<std::string>{doc + documents[1], doc + documents[0]}));
+    EXPECT_TRUE(machine.quit);
+}
+
+// The documents are there but no program on the system shows PDF documents: xdg-open says so
+// on its error output only, which the user of a desktop menu never sees. The setup tells it
+// for each document, before it ends.
+TEST(SetupWindow, SaysWhenNoProgramShowsTheUsersGuideOrTheReleaseNotes) {
+    ensure_widgets();
+    Machine machine;
+    // In the order of their captions.
+    const std::vector<std::pair<std::string, std::string>> documents = {
+        {"VantrelForSpreadsheets_2.4_ReleaseNotes.pdf", "Error opening Release Notes"},
+        {"VantrelForSpreadsheets_2.4_UsersGuide.pdf", "Error opening User's Guide"}};
+    for (const auto& [name, caption] : documents) {
+        fs::copy_file(std::string(DOCUMENTS_DIR) + "/" + name,
+                      machine.set.set.folder + "/files/lib/vantrel-desktop-5/doc/" + name);
+    }
+    use_xdg_open(machine.office.folder / "program", false);
+    ScriptedDialogs dialogs;
+    dialogs.as_offered = true;
+    SetupWindow window(machine.context(), dialogs);
+    show_and_start(window);
+    QTest::mouseClick(window.install_button, Qt::LeftButton);
+
+    ASSERT_EQ(dialogs.shown.size(), 4u) << dialogs.captions();
+    // The two xdg-opens run at once; either may answer first.
+    std::vector<std::string> told(dialogs.shown.begin() + 2, dialogs.shown.end());
+    std::sort(told.begin(), told.end());
+    const std::string doc = machine.user / ".local/lib/vantrel-desktop-5/doc/";
+    for (std::size_t index = 0; index < documents.size(); ++index) {
+        const std::string path = doc + documents[index].first;
+        EXPECT_EQ(told[index], documents[index].second + ": Unable to open " + path +
+                                   ":\n\nNo program on this system opened it. xdg-open said:\n"
+                                   "xdg-open: no method available for opening '" +
+                                   path + "'");
+    }
     EXPECT_TRUE(machine.quit);
 }
 
@@ -381,7 +439,7 @@ TEST(SetupWindow, TheExampleFolderIsOfferedCopiedAndItsWorkbooksOpenedInOneOffic
     // What an earlier install left in the user's environment.
     ScopedVariable stale("VANTREL_FOR_SPREADSHEETS_5_HOME", machine.user / "old-home");
     fs::copy(VANTREL_EXAMPLE_DATA, machine.set.set.example_folder());
-    client::test::UrlCatcher opened;
+    use_xdg_open(machine.office.folder / "program", true);
     ScriptedDialogs dialogs;
     dialogs.ticked = {true, true, false, false};
     SetupWindow window(machine.context(), dialogs);
@@ -406,7 +464,7 @@ TEST(SetupWindow, TheExampleFolderIsOfferedCopiedAndItsWorkbooksOpenedInOneOffic
     EXPECT_TRUE(QTest::qWaitFor([&] { return !machine.office.opened().empty(); }, 20000));
     EXPECT_EQ(machine.office.opened(), machine.user / ".local/lib/vantrel-desktop-5: " +
                                            workbooks[0] + " " + workbooks[1] + "\n");
-    EXPECT_TRUE(opened.urls.empty());
+    EXPECT_TRUE(xdg_opened(machine.office.folder / "program").empty());
     EXPECT_TRUE(machine.quit);
 }
 #endif
@@ -461,7 +519,7 @@ TEST(SetupWindow, TheWorkbooksOfTheCompletedWindowComputeInCalcOnAFreshHome) {
     ensure_widgets();
     Machine machine;
     RealOffice office;
-    client::test::UrlCatcher viewer;
+    use_xdg_open(office.folder / "program", true);
     const std::string staged = machine.set.set.folder + "/files/lib/vantrel-desktop-5/";
     fs::copy_file(CALC_EXTENSION, staged + "lib/vantrel-calc.oxt",
                   fs::copy_options::overwrite_existing);
@@ -493,11 +551,10 @@ TEST(SetupWindow, TheWorkbooksOfTheCompletedWindowComputeInCalcOnAFreshHome) {
     EXPECT_EQ(opened.output,
               "VantrelForSpreadsheets_CellPictures_Demo.ods 0\n"
               "VantrelForSpreadsheets_Introduction.ods 0\n");
-    const QString doc = QString::fromStdString(root / "usr/local/lib/vantrel-desktop-5/doc/");
-    EXPECT_EQ(viewer.urls,
-              (std::vector<QUrl>{
-                  QUrl::fromLocalFile(doc + "VantrelForSpreadsheets_2.4_UsersGuide.pdf"),
-                  QUrl::fromLocalFile(doc + "VantrelForSpreadsheets_2.4_ReleaseNotes.pdf")}));
+    const std::string doc = root / "usr/local/lib/vantrel-desktop-5/doc/";
+    EXPECT_EQ(xdg_opened(office.folder / "program"),
+              (std::vector<std::string>{doc + "VantrelForSpreadsheets_2.4_ReleaseNotes.pdf",
+                                        doc + "VantrelForSpreadsheets_2.4_UsersGuide.pdf"}));
 #endif
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <memory>
 
@@ -54,12 +55,14 @@ void DesktopOpener::open(const QUrl& url) {
                             "desktop's programs, could not be started (" +
                             process->errorString() + "). Install the package xdg-utils.");
                     process->deleteLater();
+                    --running_;
                 }
             });
     connect(
         process, &QProcess::finished, this,
         [this, process, shown, errors](int exit_code, QProcess::ExitStatus status) {
             process->deleteLater();
+            const auto ended = qScopeGuard([this] { --running_; });
             if (status == QProcess::NormalExit && exit_code == 0) {
                 return;
             }
@@ -72,6 +75,7 @@ void DesktopOpener::open(const QUrl& url) {
                     (said.isEmpty() ? QString(" (xdg-open ended with exit code %1).").arg(exit_code)
                                     : ". xdg-open said:\n" + said));
         });
+    ++running_;
     process->start();
 }
 

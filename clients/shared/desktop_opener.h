@@ -20,11 +20,17 @@ class DesktopOpener : public QObject {
     explicit DesktopOpener(std::function<void(const QString&)> report, QObject* parent = nullptr);
     ~DesktopOpener() override;
 
+    // Whether an opening has not ended yet: its xdg-open still runs, or its failure is being
+    // reported. A program that ends after opening a document waits for this, so that a failure
+    // is still told.
+    bool busy() const { return running_ > 0; }
+
   public slots:
     void open(const QUrl& url);
 
   private:
     std::function<void(const QString&)> report_;
+    int running_ = 0;
 };
 
 }  // namespace quorvane::client

@@ -60,7 +60,9 @@ TEST_F(DesktopOpenerTest, SaysWhenNoProgramOpensTheDocument) {
         "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
     const std::string guide = folder_ / "guide.pdf";
     ShellOpen(guide);  // returns at once; the answer comes when xdg-open has ended
+    EXPECT_TRUE(opener_.busy());
     ASSERT_TRUE(wait_for([this] { return !reports_.empty(); }));
+    EXPECT_FALSE(opener_.busy());
     ASSERT_EQ(reports_.size(), 1u);
     const QString text = reports_[0];
     EXPECT_TRUE(text.startsWith(QString::fromStdString("Unable to open " + guide + ":\n\n")))
@@ -89,6 +91,7 @@ TEST_F(DesktopOpenerTest, SaysNothingWhenTheDocumentOpens) {
 TEST_F(DesktopOpenerTest, SaysWhenThereIsNoXdgOpen) {
     ShellOpen(folder_ / "guide.pdf");
     ASSERT_TRUE(wait_for([this] { return !reports_.empty(); }));
+    EXPECT_FALSE(opener_.busy());
     EXPECT_TRUE(reports_[0].contains("xdg-open")) << reports_[0].toStdString();
     EXPECT_TRUE(reports_[0].contains("could not be started")) << reports_[0].toStdString();
 }
