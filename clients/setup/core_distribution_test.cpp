@@ -330,7 +330,7 @@ TEST(CoreDistribution, AnEarlierUninstallerRunsOnlyFromItsOwnManifest) {
         WriteUninstallEntry(ini, entry);
         EXPECT_EQ(PreviousUninstaller(prefix), c.taken);
     }
-    RunPreviousUninstaller(installed, false, std::chrono::seconds(30));
+    RunPreviousUninstaller(installed, false, false, std::chrono::seconds(30));
 
     // A program changed since the install is not run either.
     UninstallEntry entry;
@@ -339,8 +339,9 @@ TEST(CoreDistribution, AnEarlierUninstallerRunsOnlyFromItsOwnManifest) {
     fs::remove(installed);
     fs::copy_file("/bin/false", installed);
     EXPECT_EQ(PreviousUninstaller(prefix), "");
-    EXPECT_NE(client::test::client_error_of(
-                  [&] { RunPreviousUninstaller(installed, false, std::chrono::seconds(30)); }),
+    EXPECT_NE(client::test::client_error_of([&] {
+                  RunPreviousUninstaller(installed, false, false, std::chrono::seconds(30));
+              }),
               "(no exception)");
 }
 

@@ -65,7 +65,8 @@ std::string refusal_beside_shared_addin(const Unopkg& unopkg) {
 }
 
 // Before anything is removed or copied, so that the user's "Abort" leaves the machine as it
-// was: the user agrees to remove an earlier install in the prefix, and LibreOffice is closed;
+// was: the user agrees to remove an earlier install in the prefix, and LibreOffice is closed
+// (or left running, which the earlier install's uninstaller then does not ask about again);
 // then the earlier install is removed by its own uninstaller. False when the user keeps the
 // earlier install.
 bool prepare_install(const std::string& prefix, bool shared, bool unattended,
@@ -78,9 +79,11 @@ bool prepare_install(const std::string& prefix, bool shared, bool unattended,
             return false;
         }
     }
-    WaitForSpreadsheetClosed(shared, callbacks.spreadsheet_running);
+    const bool office_left_running =
+        WaitForSpreadsheetClosed(shared, callbacks.spreadsheet_running);
     if (!uninstaller.empty()) {
-        RunPreviousUninstaller(uninstaller, unattended, kPreviousUninstallLimit);
+        RunPreviousUninstaller(uninstaller, unattended, office_left_running,
+                               kPreviousUninstallLimit);
     }
     return true;
 }

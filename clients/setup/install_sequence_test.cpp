@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "clients/setup/install_set_test_support.h"
 #include "clients/setup/install_utils.h"
@@ -293,23 +295,43 @@ TEST(InstallSequence, TheVersionChoiceIsCheckedBeforeAnythingIsMade) {
     EXPECT_EQ(office.calls(), "");
 }
 
+// A user with a home of their own and a fake LibreOffice, who installed for themselves once
+// (without a window or with one); the install again replaces that install.
+struct EarlierInstall {
+    TestInstallSet set;
+    FakeOffice office;
+    client::test::TempFolder user;
+    client::test::ScopedVariable home{"HOME", user.path()};
+    const std::string prefix = user / ".local";
+    const InstallChoices choices;
+
+    explicit EarlierInstall(bool unattended) : choices{InstallScope::just_me, {}, 0, unattended} {
+        ensure_application();
+        EXPECT_TRUE(RunInstall(set.set, choices, office.unopkg(), quiet()).completed);
+    }
+    InstallOutcome install_again(const InstallCallbacks& callbacks) const {
+        return RunInstall(set.set, choices, office.unopkg(), callbacks);
+    }
+};
+
+InstallCallbacks replacing() {
+    InstallCallbacks callbacks = quiet();
+    callbacks.remove_previous = [](const std::string&) { return true; };
+    return callbacks;
+}
+
 TEST(InstallSequence, AnEarlierInstallIsRemovedByItsOwnUninstallerFirst) {
     // The earlier uninstaller is a window program of its own that would wait for a running
     // LibreOffice.
     if (CountProcesses("soffice.bin", false) > 0) {
         GTEST_SKIP() << "LibreOffice runs";
     }
-    ensure_application();
     client::test::ScopedVariable platform("QT_QPA_PLATFORM", "offscreen");
-    TestInstallSet set;
-    FakeOffice office;
-    client::test::TempFolder user;
-    client::test::ScopedVariable home("HOME", user.path());
-    RunInstall(set.set, choices_for(InstallScope::just_me), office.unopkg(), quiet());
-    const std::string prefix = user / ".local";
+    const EarlierInstall earlier(false);
+    const std::string& prefix = earlier.prefix;
     // A file of the earlier install that the new set no longer has must go.
     write_file(prefix + "/lib/vantrel-desktop-5/doc/old.txt", "old\n");
-    fs::remove(set.set.folder + "/files/lib/vantrel-desktop-5/doc/README.md");
+    fs::remove(earlier.set.set.folder + "/files/lib/vantrel-desktop-5/doc/README.md");
 
     std::string asked;
     InstallCallbacks keep = quiet();
@@ -317,37 +339,25 @@ TEST(InstallSequence, AnEarlierInstallIsRemovedByItsOwnUninstallerFirst) {
         asked = name;
         return false;
     };
-    EXPECT_TRUE(
-        RunInstall(set.set, choices_for(InstallScope::just_me), office.unopkg(), keep).cancelled);
+    EXPECT_TRUE(earlier.install_again(keep).cancelled);
     EXPECT_EQ(asked, "Vantrel for Spreadsheets - 2.4 2016-12-12 [single user]");
     EXPECT_TRUE(fs::exists(prefix + "/lib/vantrel-desktop-5/doc/README.md"));
 
-    InstallCallbacks replace = quiet();
-    replace.remove_previous = [](const std::string&) { return true; };
-    const InstallOutcome outcome =
-        RunInstall(set.set, choices_for(InstallScope::just_me), office.unopkg(), replace);
-    EXPECT_TRUE(outcome.completed);
+    EXPECT_TRUE(earlier.install_again(replacing()).completed);
     EXPECT_FALSE(fs::exists(prefix + "/lib/vantrel-desktop-5/doc/README.md"));
     EXPECT_TRUE(fs::exists(prefix + "/lib/vantrel-desktop-5/doc/old.txt"));  // not ours
     // The earlier uninstaller removed its extension, the new install added it again.
-    EXPECT_NE(office.calls().find("remove vantrel-calc.oxt\n"), std::string::npos);
-    EXPECT_TRUE(IsCalcExtensionListed(office.unopkg(), false));
+    EXPECT_NE(earlier.office.calls().find("remove vantrel-calc.oxt\n"), std::string::npos);
+    EXPECT_TRUE(IsCalcExtensionListed(earlier.office.unopkg(), false));
 }
 
 TEST(InstallSequence, LibreOfficeIsClosedBeforeAnEarlierInstallIsRemovedWithoutAWindow) {
-    ensure_application();
-    TestInstallSet set;
-    FakeOffice office;
-    client::test::TempFolder user;
-    client::test::ScopedVariable home("HOME", user.path());
-    InstallChoices choices = choices_for(InstallScope::just_me);
-    choices.unattended = true;
-    RunInstall(set.set, choices, office.unopkg(), quiet());
-    const std::string record = user / ".local/lib/vantrel-desktop-5/uninstall/install.ini";
+    const EarlierInstall earlier(true);
+    const std::string record = earlier.prefix + "/lib/vantrel-desktop-5/uninstall/install.ini";
     ASSERT_TRUE(fs::exists(record));
 
     // The user's Calc, left open; and no display for a window of the earlier uninstaller.
-    const pid_t calc = test::start_program_in(office.folder / "office", "soffice.bin");
+    const pid_t calc = test::start_program_in(earlier.office.folder / "office", "soffice.bin");
     client::test::ScopedVariable no_display("QT_QPA_PLATFORM", "vantrel-no-display");
     std::vector<std::string> asked;
     InstallCallbacks callbacks;
@@ -363,13 +373,79 @@ TEST(InstallSequence, LibreOfficeIsClosedBeforeAnEarlierInstallIsRemovedWithoutA
         // Offices that other programs run here are let be.
         return RunningChoice::ignore;
     };
-    const InstallOutcome outcome = RunInstall(set.set, choices, office.unopkg(), callbacks);
-    EXPECT_TRUE(outcome.completed);
+    EXPECT_TRUE(earlier.install_again(callbacks).completed);
     EXPECT_EQ(asked,
               (std::vector<std::string>{"remove the earlier install",
                                         "close LibreOffice, the earlier install still there"}));
-    EXPECT_NE(office.calls().find("remove vantrel-calc.oxt\n"), std::string::npos);
-    EXPECT_TRUE(IsCalcExtensionListed(office.unopkg(), false));
+    EXPECT_NE(earlier.office.calls().find("remove vantrel-calc.oxt\n"), std::string::npos);
+    EXPECT_TRUE(IsCalcExtensionListed(earlier.office.unopkg(), false));
+}
+
+// LibreOffice will not let the earlier install's add-in go: its uninstaller, run without a
+// window, removes the rest and says what it left, which is no failure; the new install goes
+// on and adds the add-in again. Run on its own, the uninstaller ends with the exit code of
+// warnings and names them.
+TEST(InstallSequence, AnEarlierInstallRemovedWithWarningsIsReplacedWithoutAWindow) {
+    const EarlierInstall earlier(true);
+    write_file(earlier.office.folder / "fail-remove", "");
+    InstallOutcome outcome;
+    EXPECT_EQ(client_error_of([&] { outcome = earlier.install_again(replacing()); }),
+              "(no exception)");
+    EXPECT_TRUE(outcome.completed);
+    EXPECT_NE(earlier.office.calls().find("remove vantrel-calc.oxt\n"), std::string::npos);
+    EXPECT_TRUE(IsCalcExtensionListed(earlier.office.unopkg(), false));
+
+    const std::string installed = earlier.prefix + "/lib/vantrel-desktop-5";
+    const ProgramOutput removal =
+        RunForOutput(installed + "/bin/Setup_VantrelForSpreadsheets",
+                     {"--uninstall", "--unattended"}, std::chrono::seconds(120));
+    EXPECT_EQ(removal.exit_code, kExitDoneWithWarnings) << removal.output;
+    EXPECT_NE(removal.output.find("Unable to unregister the Vantrel Calc add-in: unopkg ended "
+                                  "with exit code 1."),
+              std::string::npos)
+        << removal.output;
+    EXPECT_EQ(ReadRemainingItems(installed + "/uninstall/install.ini").size(), 1u);
+}
+
+// The user leaves LibreOffice running when the setup asks; the earlier install's uninstaller,
+// a window of its own, does not ask the same again.
+TEST(InstallSequence, LibreOfficeLeftRunningIsAskedAboutOnce) {
+    client::test::ScopedVariable platform("QT_QPA_PLATFORM", "offscreen");
+    const EarlierInstall earlier(false);
+    const pid_t calc = test::start_program_in(earlier.office.folder / "office", "soffice.bin");
+    // A question of the earlier uninstaller would wait for an answer that nobody gives: after
+    // a minute it is ended, which fails the install.
+    const std::string uninstaller =
+        earlier.prefix + "/lib/vantrel-desktop-5/bin/Setup_VantrelForSpreadsheets";
+    std::atomic<bool> done = false;
+    std::thread watchdog([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!done && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::error_code error;
+            if (!done &&
+                fs::read_symlink(entry.path() / "exe", error).string().starts_with(uninstaller)) {
+                kill(std::stoi(entry.path().filename()), SIGKILL);
+            }
+        }
+    });
+    int asked = 0;
+    InstallCallbacks callbacks = replacing();
+    callbacks.spreadsheet_running = [&](const std::string&) {
+        ++asked;
+        return RunningChoice::ignore;
+    };
+    InstallOutcome outcome;
+    const std::string error = client_error_of([&] { outcome = earlier.install_again(callbacks); });
+    done = true;
+    watchdog.join();
+    kill(calc, SIGKILL);
+    waitpid(calc, nullptr, 0);
+    EXPECT_EQ(error, "(no exception)");
+    EXPECT_TRUE(outcome.completed);
+    EXPECT_EQ(asked, 1);
 }
 
 #ifdef CALC_EXTENSION

@@ -25,7 +25,8 @@ inline void write_program(const std::string& path, const std::string& text) {
 // <folder>/calls; "add" lists the extension's file in <folder>/added (<folder>/added-shared
 // with "--shared"), "remove" empties that list.
 // With <folder>/fail-add present, add fails after listing the file anyway; with
-// <folder>/slow-add present, add takes three seconds.
+// <folder>/slow-add present, add takes three seconds; with <folder>/fail-remove present, remove
+// fails and the extension stays listed.
 struct FakeOffice {
     client::test::TempFolder folder;
     client::test::ScopedVariable path;
@@ -58,7 +59,10 @@ struct FakeOffice {
                           folder / "fail-add" +
                           "' ] && exit 1 ;;\n"
                           "list) cat \"$list\" 2>/dev/null ;;\n"
-                          "remove) : > \"$list\" ;;\n"
+                          "remove) [ -e '" +
+                          folder / "fail-remove" +
+                          "' ] && exit 1\n"
+                          "        : > \"$list\" ;;\n"
                           "esac\nexit 0\n");
     }
     std::string calls() const { return client::test::file_text(folder / "calls"); }

@@ -4,6 +4,7 @@
 foreach(test IN ITEMS Uninstall.ARunningSpreadsheetIsReportedUntilTheUserChooses
                       InstallSequence.AnEarlierInstallIsRemovedByItsOwnUninstallerFirst
                       InstallSequence.LibreOfficeIsClosedBeforeAnEarlierInstallIsRemovedWithoutAWindow
+                      InstallSequence.LibreOfficeLeftRunningIsAskedAboutOnce
                       CalcDetection.TheOfficeOfThisMachine)
   set_tests_properties(${test} PROPERTIES RESOURCE_LOCK calc_profile)
 endforeach()

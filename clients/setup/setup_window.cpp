@@ -588,8 +588,10 @@ void SetupWindow::RemoveInstall() {
         UninstallOptions options;
         options.prefix = uninstall_prefix_;
         options.shared = shared_;
-        options.spreadsheet_running = [this](const std::string& message) {
-            return dialogs_.SpreadsheetRunning(this, q(message), true);
+        const bool asked_before = HasSwitch(context_.arguments, kLeaveOfficeRunningSwitch);
+        options.spreadsheet_running = [this, asked_before](const std::string& message) {
+            return asked_before ? RunningChoice::ignore
+                                : dialogs_.SpreadsheetRunning(this, q(message), true);
         };
         const Unopkg calc = unopkg();
         options.remove_addin = [calc, this](std::vector<std::string>& warnings) {

@@ -36,7 +36,7 @@ int report_warnings(const std::vector<std::string>& warnings, std::ostream& erro
     for (const std::string& warning : warnings) {
         errors << warning << "\n";
     }
-    return warnings.empty() ? 0 : 1;
+    return warnings.empty() ? 0 : kExitDoneWithWarnings;
 }
 
 int install(const UnattendedContext& context, std::ostream& out, std::ostream& errors) {
@@ -103,7 +103,9 @@ int uninstall(const UnattendedContext& context, std::ostream& out, std::ostream&
     // A failed install wrote no record; its manifest still tells what to remove.
     options.prefix = data.install_dir.empty() ? prefix : data.install_dir;
     options.shared = data.shared;
-    options.spreadsheet_running = note_running_calc(out);
+    options.spreadsheet_running = HasSwitch(context.arguments, kLeaveOfficeRunningSwitch)
+                                      ? [](const std::string&) { return RunningChoice::ignore; }
+                                      : note_running_calc(out);
     const Unopkg calc = unopkg_of(context, {});
     const bool shared = options.shared;
     options.remove_addin = [calc, shared](std::vector<std::string>& warnings) {

@@ -25,7 +25,8 @@ struct UnattendedContext {
     Unopkg unopkg;  // without a program: the unopkg beside the detected soffice
 };
 
-// The exit code: 0 when done without warnings, 1 otherwise.
+// The exit code: 0 when done without warnings, kExitDoneWithWarnings (2) when done with
+// warnings, 1 when it failed or did nothing.
 int RunUnattended(const UnattendedContext& context, std::ostream& out, std::ostream& errors);
 
 }  // namespace quorvane::setup

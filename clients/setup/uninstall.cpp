@@ -76,7 +76,7 @@ void remove_empty_home_folders(const std::string& prefix) {
 
 }  // namespace
 
-void WaitForSpreadsheetClosed(bool shared, const RunningPrompt& prompt, bool removing) {
+bool WaitForSpreadsheetClosed(bool shared, const RunningPrompt& prompt, bool removing) {
     for (int count = CountProcesses(kOfficeProcess, shared); count > 0;
          count = CountProcesses(kOfficeProcess, shared)) {
         const RunningChoice choice =
@@ -89,9 +89,10 @@ void WaitForSpreadsheetClosed(bool shared, const RunningPrompt& prompt, bool rem
                                                : "Installation aborted by user.");
         }
         if (choice == RunningChoice::ignore) {
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 namespace {
@@ -214,10 +215,13 @@ std::string PreviousUninstaller(const std::string& prefix) {
 }
 
 void RunPreviousUninstaller(const std::string& uninstaller, bool unattended,
-                            std::chrono::milliseconds time_limit) {
-    const std::int64_t code = client::RunCommandLine(
-        uninstaller, {"--uninstall", unattended ? "--unattended" : "--start"}, true, time_limit);
-    if (code != 0) {
+                            bool office_left_running, std::chrono::milliseconds time_limit) {
+    std::vector<std::string> arguments = {"--uninstall", unattended ? "--unattended" : "--start"};
+    if (office_left_running) {
+        arguments.emplace_back(kLeaveOfficeRunningSwitch);
+    }
+    const std::int64_t code = client::RunCommandLine(uninstaller, arguments, true, time_limit);
+    if (code != 0 && code != kExitDoneWithWarnings) {
         throw client::ClientError("The uninstaller of the installed version \"" + uninstaller +
                                   "\" ended with exit code " + std::to_string(code) + ".");
     }

@@ -12,14 +12,22 @@
 
 namespace quorvane::setup {
 
+// The exit code of a run without a window that was done but left warnings, told on standard
+// error (such as an uninstall that could not remove some items); 1 is a failure.
+inline constexpr int kExitDoneWithWarnings = 2;
+// The uninstall does not ask about a running LibreOffice: the user already chose to leave it
+// running when the new setup asked, before it started this uninstaller of an earlier install.
+inline constexpr const char* kLeaveOfficeRunningSwitch = "--leave-office-running";
+
 // What the user chose while the spreadsheet program runs (the setup window asks).
 enum class RunningChoice { retry, abort, ignore };
 using RunningPrompt = std::function<RunningChoice(const std::string& message)>;
 
 // Waits until no LibreOffice ("soffice.bin") process runs, of every user for a shared install,
-// or the user ignores them. Abort (and no prompt at all) throws "Installation aborted by user."
-// ("Uninstall aborted by user." when removing).
-void WaitForSpreadsheetClosed(bool shared, const RunningPrompt& prompt, bool removing = false);
+// or the user ignores them; true when the user chose to leave them running. Abort (and no
+// prompt at all) throws "Installation aborted by user." ("Uninstall aborted by user." when
+// removing).
+bool WaitForSpreadsheetClosed(bool shared, const RunningPrompt& prompt, bool removing = false);
 
 // The functions server processes whose program file is <home>/bin/VantrelComServer get the quit
 // request (when given), then SIGTERM, each followed by a wait of half the time limit. A process
@@ -57,10 +65,13 @@ UninstallResult Uninstall(const UninstallOptions& options);
 // empty otherwise (no install, or a record pointing elsewhere).
 std::string PreviousUninstaller(const std::string& prefix);
 // Runs it with "--uninstall" and "--start" (its window removes at once), or with "--uninstall"
-// and "--unattended" (no window), as an argument vector, and waits for it. Throws
-// client::ClientError when it cannot be started, runs too long or fails.
+// and "--unattended" (no window), as an argument vector, and waits for it; with
+// office_left_running (the user chose to leave LibreOffice running) it gets
+// kLeaveOfficeRunningSwitch as well. Items it could not remove are warnings it tells itself
+// (exit code kExitDoneWithWarnings without a window), not a failure. Throws client::ClientError
+// when it cannot be started, runs too long or fails.
 void RunPreviousUninstaller(const std::string& uninstaller, bool unattended,
-                            std::chrono::milliseconds time_limit);
+                            bool office_left_running, std::chrono::milliseconds time_limit);
 
 // The record's list of what was left ("Remaining" in its "Uninstall" section).
 void WriteRemainingItems(const std::string& ini_file, const std::vector<std::string>& items);

@@ -11,6 +11,7 @@
 
 #include "clients/setup/core_distribution.h"
 #include "clients/setup/install_manifest.h"
+#include "clients/setup/install_set_test_support.h"
 #include "clients/setup/install_utils.h"
 #include "clients/setup/setup_test_support.h"
 
@@ -102,6 +103,41 @@ TEST(Uninstall, ARunningSpreadsheetIsReportedUntilTheUserChooses) {
         return asked < 5 ? RunningChoice::retry : RunningChoice::ignore;
     });
     EXPECT_GE(asked, 1);
+}
+
+// An earlier install's uninstaller, run before a new install: what it is told, and how its
+// end decides whether the install goes on. One that could not remove some items says so
+// itself and the install goes on; one that failed stops it.
+TEST(Uninstall, TheEarlierUninstallersEndDecidesWhetherTheInstallGoesOn) {
+    client::test::TempFolder folder;
+    const std::string uninstaller = folder / "uninstaller";
+    struct Case {
+        std::string end;  // of the script
+        bool unattended;
+        bool office_left_running;
+        std::string arguments;
+        bool goes_on;
+    };
+    const Case cases[] = {
+        {"exit 0", true, false, "--uninstall --unattended", true},
+        {"exit 2", true, false, "--uninstall --unattended", true},  // with warnings
+        {"exit 1", true, false, "--uninstall --unattended", false},
+        {"exit 3", false, false, "--uninstall --start", false},
+        {"kill -9 $$", false, false, "--uninstall --start", false},
+        {"exit 0", false, true, "--uninstall --start --leave-office-running", true},
+        {"exit 2", true, true, "--uninstall --unattended --leave-office-running", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end + " " + c.arguments);
+        test::write_program(uninstaller, "#!/bin/sh\necho \"$*\" > '" + folder / "arguments" +
+                                             "'\n" + c.end + "\n");
+        const std::string error = client_error_of([&] {
+            RunPreviousUninstaller(uninstaller, c.unattended, c.office_left_running,
+                                   std::chrono::seconds(30));
+        });
+        EXPECT_EQ(error == "(no exception)", c.goes_on) << error;
+        EXPECT_EQ(client::test::file_text(folder / "arguments"), c.arguments + "\n");
+    }
 }
 
 TEST(Uninstall, TheRecordStaysWithWhatWasLeftWhileWarningsRemain) {
