@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -54,10 +55,38 @@ QString ExpandMemoLineBreaks(QString text) {
     return text.replace("\\n", "\n");
 }
 
+QString ReflowParagraphs(const QString& text) {
+    static const QRegularExpression list_item(R"(^\s*([-*]|\d+[.)])\s)");
+    QStringList lines;
+    QString paragraph;
+    const auto end_paragraph = [&] {
+        if (!paragraph.isEmpty()) {
+            lines << paragraph;
+            paragraph.clear();
+        }
+    };
+    for (QString line : text.split('\n')) {
+        line.remove('\r');
+        const QString content = line.trimmed();
+        if (content.isEmpty()) {
+            end_paragraph();
+            lines << QString();
+        } else if (paragraph.isEmpty() || list_item.match(line).hasMatch()) {
+            end_paragraph();
+            // A paragraph keeps its indentation.
+            paragraph = line.left(line.indexOf(content)) + content;
+        } else {
+            paragraph += ' ' + content;
+        }
+    }
+    end_paragraph();
+    return lines.join('\n');
+}
+
 EulaDialog::EulaDialog(QWidget* owner, const QString& licence) : QDialog(owner) {
     setWindowTitle("Vantrel End User License Agreement (EULA)");
     auto* layout = new QVBoxLayout(this);
-    auto* text = new QPlainTextEdit(licence);
+    text = new QPlainTextEdit(ReflowParagraphs(licence));
     text->setReadOnly(true);
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text->setMinimumSize(560, 320);

@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QListWidget;
+class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
@@ -65,10 +66,12 @@ class QtSetupDialogs : public SetupDialogs {
     CopyFailureChoice CopyFailed(QWidget* owner, const QString& message) override;
 };
 
-// "Vantrel End User License Agreement (EULA)": accepted by "I &Agree".
+// "Vantrel End User License Agreement (EULA)": accepted by "I &Agree". The licence file's
+// paragraphs are reflowed to the box's width.
 class EulaDialog : public QDialog {
   public:
     EulaDialog(QWidget* owner, const QString& licence);
+    QPlainTextEdit* text;
     QPushButton* agree_button;
     QPushButton* decline_button;
 };
@@ -108,5 +111,10 @@ class SpreadsheetRunningDialog : public QDialog {
 // Text written with the two characters backslash and n as line markers: real line breaks
 // removed, each marker made a line break.
 QString ExpandMemoLineBreaks(QString text);
+
+// A plain text file's paragraphs for a box that wraps its lines: the lines of a paragraph
+// joined by blanks, so that the file's own line breaks do not break a sentence a second time.
+// Empty lines stay, and so does the line break before a list item ("- ", "* ", "1. ", "1) ").
+QString ReflowParagraphs(const QString& text);
 
 }  // namespace quorvane::setup

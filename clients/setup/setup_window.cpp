@@ -247,11 +247,22 @@ void SetupWindow::on_install_option_changed() {
     }
 }
 
+void SetupWindow::fit_height() {
+    // The group boxes lay out their new text first, so that the window's layout sees it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    layout()->activate();
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height()) {
+        resize(width(), needed);
+    }
+}
+
 void SetupWindow::show_progress(const QString& text) {
     step_text_ = text;
     step_started_.start();
     install_progress->setText(text);
     install_progress->setVisible(true);
+    fit_height();
     install_progress->repaint();
     if (step_mode_) {
         dialogs_.Inform(this, "Step mode: About to do this", text);
@@ -261,6 +272,7 @@ void SetupWindow::show_progress(const QString& text) {
 void SetupWindow::show_remove_progress(const QString& text) {
     uninstall_progress->setText(text + "...");
     uninstall_progress->setVisible(true);
+    fit_height();
     uninstall_progress->repaint();
     if (step_mode_) {
         dialogs_.Inform(this, "Step mode: About to do this", text);
@@ -297,6 +309,7 @@ void SetupWindow::Start() {
                                      ? QString("No install location logged.")
                                      : "Installed in: " + q(uninstall_prefix_) +
                                            (shared_ ? " (for everyone)" : " (just me)"));
+        fit_height();
         install_progress->setVisible(false);
         install_button->setEnabled(true);
         ready_ = true;
@@ -335,6 +348,7 @@ void SetupWindow::detect_calc() {
                                           "Calc is installed). To work with Vantrel in Calc, "
                                           "install the package \"libreoffice-calc\".")));
     }
+    fit_height();
 }
 
 Unopkg SetupWindow::unopkg() const {

@@ -55,6 +55,8 @@ class SetupWindow : public QWidget {
     void Start();
     void Install();
     void RemoveInstall();
+    // The install progress line, as each step shows it (in step mode also in a box).
+    void show_progress(const QString& text);
 
     bool done() const { return done_; }
     bool ready() const { return ready_; }  // the start's work is done
@@ -85,7 +87,10 @@ class SetupWindow : public QWidget {
     void update_install_dir();
     void on_install_option_changed();
     void detect_calc();
-    void show_progress(const QString& text);
+    // The window grows to the height its contents need at its width: the detection's text and
+    // the progress line come after it was fitted, and a wrapped label given less height than
+    // its text needs draws its lines under the next one.
+    void fit_height();
     void show_remove_progress(const QString& text);
     bool install_after_choices();
     void finish_install(const InstallOutcome& outcome);

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -199,6 +200,34 @@ TEST(SetupWindow, APlainUserInstallsJustForThemselvesAndRemovesItAgain) {
     EXPECT_NE(removal_dialogs.shown[0].find("located on your Desktop."), std::string::npos);
     EXPECT_TRUE(machine.quit);
     EXPECT_EQ(tree_of(machine.user.path()), before);
+}
+
+// Whether the label shows all its lines: a wrapped label given less height than its text
+// needs draws its lines under its neighbours.
+bool shows_in_full(const QLabel* label) {
+    return label->height() >= label->heightForWidth(label->width());
+}
+
+// The detection's text comes after the window was fitted, and the progress line appears when
+// the install starts: the window grows, and no line of one is drawn under the other.
+TEST(SetupWindow, TheDetectionTextAndTheProgressLineShowInFull) {
+    ensure_widgets();
+    Machine machine;
+    ScriptedDialogs dialogs;
+    SetupWindow window(machine.context(), dialogs);
+    show_and_start(window);
+    // The fake office has no window: the text says so on lines of their own.
+    ASSERT_TRUE(window.detection_label->text().contains("libreoffice-calc"));
+    EXPECT_GT(window.detection_label->heightForWidth(window.detection_label->width()),
+              2 * window.detection_label->fontMetrics().height());
+    EXPECT_TRUE(shows_in_full(window.detection_label));
+
+    QTest::mouseClick(window.install_button, Qt::LeftButton);
+    ASSERT_TRUE(window.install_progress->isVisible());
+    EXPECT_TRUE(shows_in_full(window.detection_label));
+    EXPECT_TRUE(shows_in_full(window.install_progress));
+    EXPECT_FALSE(
+        window.detection_label->geometry().intersects(window.install_progress->geometry()));
 }
 
 TEST(SetupWindow, TheCompletedWindowAsOfferedOpensTheUsersGuideAndReleaseNotes) {
@@ -556,6 +585,47 @@ TEST(SetupWindow, TheWorkbooksOfTheCompletedWindowComputeInCalcOnAFreshHome) {
               (std::vector<std::string>{doc + "VantrelForSpreadsheets_2.4_ReleaseNotes.pdf",
                                         doc + "VantrelForSpreadsheets_2.4_UsersGuide.pdf"}));
 #endif
+}
+
+// The licence file as the install set has it, its lines broken by hand before the box's own
+// width breaks them again: the box shows each paragraph as one line, which it wraps.
+TEST(SetupWindow, TheLicenceIsShownInParagraphsThatTheBoxWraps) {
+    ensure_widgets();
+    const QString licence = QString::fromStdString(client::test::file_text(LICENSE_FILE));
+    EulaDialog eula(nullptr, licence);
+    eula.show();
+    const QString shown = eula.text->toPlainText();
+    // Nothing is lost or moved, and the paragraphs and the empty lines between them stay.
+    EXPECT_EQ(shown.simplified(), licence.simplified());
+    const auto count = [](const QStringList& lines, bool empty) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [empty](const QString& line) { return line.isEmpty() == empty; });
+    };
+    const QStringList file_lines = licence.trimmed().split('\n');
+    const QStringList shown_lines = shown.trimmed().split('\n');
+    long paragraphs = 0;
+    for (qsizetype index = 0; index < file_lines.size(); ++index) {
+        paragraphs +=
+            !file_lines[index].isEmpty() && (index == 0 || file_lines[index - 1].isEmpty());
+    }
+    EXPECT_EQ(count(shown_lines, false), paragraphs);
+    EXPECT_EQ(count(shown_lines, true), count(file_lines, true));
+    EXPECT_TRUE(
+        shown_lines.contains("Quorvane grants you a non-exclusive licence to install and "
+                             "use Vantrel for Spreadsheets 2.4 and Vantrel Desktop on the "
+                             "computers of your organisation."))
+        << shown.toStdString();
+    EXPECT_EQ(eula.text->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+
+    // Lists keep their items, and a Windows line end is a line end.
+    const std::pair<QString, QString> cases[] = {
+        {"Terms:\n1. one\n2. two\n   more\n- three\n", "Terms:\n1. one\n2. two more\n- three\n"},
+        {"a\r\nb\r\n\r\n\r\nc", "a b\n\n\nc"},
+        {"  Indented\n  more\n\n* item", "  Indented more\n\n* item"},
+    };
+    for (const auto& [text, reflowed] : cases) {
+        EXPECT_EQ(ReflowParagraphs(text), reflowed) << text.toStdString();
+    }
 }
 
 TEST(SetupWindow, OtherWindowsAnswerByTheirButtons) {

@@ -1,8 +1,10 @@
 // Saves pictures of the setup window in install mode (as a plain user and as an administrator
-// without root rights), in uninstall mode, and of its other windows:
+// without root rights, and while it installs), in uninstall mode, and of its other windows
+// (the licence is the install set's):
 //   show_setup_window FOLDER
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -23,31 +25,41 @@ void save(QWidget& widget, const QString& folder, const QString& name) {
     widget.grab().save(folder + "/" + name + ".png");
 }
 
-SetupContext context(bool administrator, std::vector<std::string> arguments = {}) {
+// windowed: the LibreOffice found has its window (else only the headless Calc).
+SetupContext context(bool administrator, std::vector<std::string> arguments = {},
+                     bool windowed = true) {
     SetupContext result;
     result.arguments = std::move(arguments);
     result.program_file = "/usr/local/lib/vantrel-desktop-5/bin/Setup_VantrelForSpreadsheets";
-    result.detect = [] {
-        return CalcDetection{"/usr/lib/libreoffice/program/soffice", "7.4.7.2", 64, true};
+    result.detect = [windowed] {
+        return CalcDetection{"/usr/lib/libreoffice/program/soffice", "7.4.7.2", 64, windowed};
     };
     result.administrator = administrator;
     result.quit = [] {};
     return result;
 }
 
-// A window after its start, saved; with a progress text, as while that step runs.
+// A window after its start, saved; with a progress text, as while that step runs, in the size
+// the window then has.
 void save_window(SetupContext setup, const QString& folder, const QString& name,
                  const QString& progress = {}) {
     QtSetupDialogs dialogs;
     SetupWindow window(std::move(setup), dialogs);
     window.show();
     window.Start();
-    if (!progress.isEmpty()) {
-        window.install_button->setEnabled(false);
-        window.install_progress->setText(progress);
-        window.install_progress->setVisible(true);
+    if (progress.isEmpty()) {
+        save(window, folder, name);
+        return;
     }
-    save(window, folder, name);
+    window.install_button->setEnabled(false);
+    window.show_progress(progress);
+    QApplication::processEvents();
+    window.grab().save(folder + "/" + name + ".png");
+}
+
+QString licence_text() {
+    QFile file(LICENSE_FILE);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 }  // namespace
@@ -62,11 +74,11 @@ int main(int argc, char* argv[]) {
     save_window(context(false), folder, "1-install");
     save_window(context(true), folder, "2-install-administrator-without-root");
     save_window(context(false), folder, "7-installing", "Installing Vantrel files...");
+    save_window(context(false, {}, false), folder, "7-installing-headless-calc",
+                "Installing Vantrel files...");
     save_window(context(false, {"--uninstall"}), folder, "8-uninstall");
 
-    EulaDialog eula(nullptr,
-                    "VANTREL END USER LICENSE AGREEMENT\n\nThis is the licence text "
-                    "of the install set (LICENSE.TXT).\n");
+    EulaDialog eula(nullptr, licence_text());
     save(eula, folder, "3-licence");
     CompletedChoices choices;
     choices.enabled[0] = choices.enabled[1] = false;
