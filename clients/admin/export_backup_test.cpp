@@ -34,6 +34,7 @@
 #include "clients/admin/name_editors.h"
 #include "clients/admin/options_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
+#include "testlib/folder_names.h"
 #include "testlib/recorded_syncs.h"
 #include "testlib/small_file_system.h"
 
@@ -83,15 +84,6 @@ int sd_record_count(const std::string& text) {
 }
 
 // The names in a folder.
-std::vector<std::string> listing(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // While it lives, this thread obeys file permissions even when run by the superuser: the
 // capability to override them is taken out of the effective set (and put back after).
 class ObeyFilePermissions {
@@ -173,8 +165,9 @@ TEST_F(ExportAndBackup, ExportOfTheShippedDatabaseIsTheShippedFileSet) {
         EXPECT_EQ(file_text(set("x", kind)), file_text(kDefaultSet + kSuffixes[kind])) << kind;
     }
     // Nothing of the staging is left behind.
-    EXPECT_EQ(listing(folder_.path()), (std::vector<std::string>{"copy.database", "x.altnames.tsv",
-                                                                 "x.sdf", "x.uniterms.tsv"}));
+    EXPECT_EQ(
+        quorvane::test::folder_names(folder_.path()),
+        (std::vector<std::string>{"copy.database", "x.altnames.tsv", "x.sdf", "x.uniterms.tsv"}));
 }
 
 // What the export reports written survives a crash: each file and the folder that holds their
@@ -343,8 +336,9 @@ TEST_F(ExportAndBackup, FailingExportLeavesTheOldFilesInPlace) {
     for (int kind = 0; kind < 3; ++kind) {
         EXPECT_EQ(file_text(set("x", kind)), "old " + std::to_string(kind));
     }
-    EXPECT_EQ(listing(folder_.path()), (std::vector<std::string>{"odd.database", "x.altnames.tsv",
-                                                                 "x.sdf", "x.uniterms.tsv"}));
+    EXPECT_EQ(
+        quorvane::test::folder_names(folder_.path()),
+        (std::vector<std::string>{"odd.database", "x.altnames.tsv", "x.sdf", "x.uniterms.tsv"}));
 }
 
 TEST_F(ExportAndBackup, ExportIntoAReadOnlyFolderLeavesTheOldFilesInPlace) {
@@ -400,7 +394,7 @@ TEST_F(ExportAndBackup, ExportWritesThroughALinkAndNeverOverAFifo) {
     QTest::mouseClick(export_form_.OkButton(), Qt::LeftButton);
     EXPECT_TRUE(std::filesystem::is_symlink(set("link", 0)));
     EXPECT_TRUE(file_text(folder_ / "data/real.sdf").ends_with("$$$$\r\n"));
-    EXPECT_EQ(listing(folder_ / "data"), std::vector<std::string>{"real.sdf"});
+    EXPECT_EQ(quorvane::test::folder_names(folder_ / "data"), std::vector<std::string>{"real.sdf"});
 }
 
 TEST_F(ExportAndBackup, FilteredExportWritesWhatTheGridsShow) {
@@ -466,7 +460,7 @@ TEST_F(ExportAndBackup, TwoBackupsOnOneDayEachGetAFolderOfTheirOwn) {
         write_backup_settings(destination, "");
     }
     EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text.toStdString();
-    const std::vector<std::string> folders = listing(destination);
+    const std::vector<std::string> folders = quorvane::test::folder_names(destination);
     ASSERT_EQ(folders.size(), 2u);
     for (const std::string& folder : folders) {
         EXPECT_TRUE(QString::fromStdString(folder).startsWith(today + "_")) << folder;
@@ -509,7 +503,8 @@ TEST_F(ExportAndBackup, BackupOnAFullDiskLeavesNoFolderAndIsNotRecorded) {
     EXPECT_TRUE(dialogs_.messages[0].text.endsWith("No space left on device"))
         << dialogs_.messages[0].text.toStdString();
     EXPECT_EQ(latest_performed(), "2001-01-01");
-    EXPECT_TRUE(listing(disk.Folder()).empty()) << listing(disk.Folder()).front();
+    EXPECT_TRUE(quorvane::test::folder_names(disk.Folder()).empty())
+        << quorvane::test::folder_names(disk.Folder()).front();
 }
 
 // A backup killed while it wrote left its folder with a staging folder in it; the next backup
@@ -537,13 +532,13 @@ TEST_F(ExportAndBackup, TheNextBackupRemovesWhatAKilledOneLeft) {
     backup.StartIfDue();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !backup.isVisible(); }, 10000));
     EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text.toStdString();
-    std::vector<std::string> left = listing(destination);
+    std::vector<std::string> left = quorvane::test::folder_names(destination);
     ASSERT_EQ(left.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(left.begin(), left.begin() + 2),
               (std::vector<std::string>{"2020-01-02_10-00-00", "2020-01-04_10-00-00"}));
     EXPECT_TRUE(left[2].starts_with(QDate::currentDate().toString("yyyy-MM-dd").toStdString()));
     EXPECT_EQ(left[3], "notes");
-    EXPECT_EQ(listing(destination + "/" + left[2]).size(), 3u);
+    EXPECT_EQ(quorvane::test::folder_names(destination + "/" + left[2]).size(), 3u);
 }
 
 TEST_F(ExportAndBackup, ClosingTheProgramWaitsForTheBackup) {
@@ -570,7 +565,7 @@ TEST_F(ExportAndBackup, ClosingTheProgramWaitsForTheBackup) {
     EXPECT_EQ(visible_and_menus, std::make_optional(std::make_pair(true, false)));
     // The backup has run and its window has gone when close returns.
     EXPECT_FALSE(main.ImportExport().BackupForm()->isVisible());
-    ASSERT_EQ(listing(destination).size(), 1u);
+    ASSERT_EQ(quorvane::test::folder_names(destination).size(), 1u);
     EXPECT_TRUE(dialogs_.messages.empty());
 }
 

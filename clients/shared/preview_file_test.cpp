@@ -14,6 +14,7 @@
 
 #include "clients/shared/replacing_file.h"
 #include "testlib/file_text.h"
+#include "testlib/folder_names.h"
 
 namespace quorvane::client {
 namespace {
@@ -40,14 +41,6 @@ class PreviewFileFolderTest : public ::testing::Test {
         fs::remove_all(folder_, ignored);
     }
     std::string path(const std::string& file) const { return (folder_ / file).string(); }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        return names;
-    }
-
     fs::path folder_;
 };
 
@@ -190,7 +183,7 @@ TEST_F(PreviewFileFolderTest, WrittenFileReadsBackAndLeavesNothingElse) {
     put_file(path(name), "an older preview, replaced\n");
     WritePreviewFile(path(name), PreviewFileText(preview));
     EXPECT_EQ(ReadPreviewFile(path(name)), preview);
-    EXPECT_EQ(entries(), std::vector<std::string>{name});
+    EXPECT_EQ(test::folder_names(folder_), std::vector<std::string>{name});
 }
 
 TEST_F(PreviewFileFolderTest, FailedWriteNamesTheFileAndLeavesNoTemporaryFile) {
@@ -204,7 +197,7 @@ TEST_F(PreviewFileFolderTest, FailedWriteNamesTheFileAndLeavesNoTemporaryFile) {
                   "Cannot write the file \"" + path(name) +
                       "\": it is a folder, not a regular file, and is left as it is.");
     }
-    EXPECT_EQ(entries(), std::vector<std::string>{name});
+    EXPECT_EQ(test::folder_names(folder_), std::vector<std::string>{name});
     EXPECT_TRUE(fs::is_directory(path(name)));
 
     try {
@@ -290,7 +283,7 @@ TEST_F(PreviewFileFolderTest, ReaderNeverSeesHalfAFile) {
         ++reads;
     }
     writer.join();
-    EXPECT_EQ(entries(), std::vector<std::string>{name});
+    EXPECT_EQ(test::folder_names(folder_), std::vector<std::string>{name});
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include "clients/shared/preview_file.h"
 #include "testlib/file_text.h"
+#include "testlib/folder_names.h"
 #include "testlib/recorded_syncs.h"
 #include "testlib/small_file_system.h"
 
@@ -40,14 +41,6 @@ class ReplacingFileTest : public ::testing::Test {
     std::string path(const std::string& name) const { return folder_ + "/" + name; }
     static void put(const std::string& name, const std::string& text) {
         std::ofstream(name, std::ios::binary) << text;
-    }
-    static std::vector<std::string> names_in(const std::string& folder) {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
     }
     static std::string error_of(const std::function<void()>& action) {
         try {
@@ -116,7 +109,7 @@ TEST_F(ReplacingFileTest, RefusesWhatIsNoRegularFileAndLeavesIt) {
         ASSERT_EQ(lstat(name.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & S_IFMT, c.type) << c.name;
     }
-    for (const std::string& entry : names_in(folder_)) {
+    for (const std::string& entry : test::folder_names(folder_)) {
         EXPECT_EQ(entry.find("vantrel"), std::string::npos) << entry;
     }
 }
@@ -135,8 +128,9 @@ TEST_F(ReplacingFileTest, WritesThroughSymbolicLinks) {
     EXPECT_TRUE(fs::is_symlink(path("second.sdf")));
     EXPECT_EQ(fs::status(path("data/real.sdf")).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(names_in(folder_), (std::vector<std::string>{"data", "first.sdf", "second.sdf"}));
-    EXPECT_EQ(names_in(path("data")), std::vector<std::string>{"real.sdf"});
+    EXPECT_EQ(test::folder_names(folder_),
+              (std::vector<std::string>{"data", "first.sdf", "second.sdf"}));
+    EXPECT_EQ(test::folder_names(path("data")), std::vector<std::string>{"real.sdf"});
 
     // A link to a file not made yet makes it.
     fs::create_symlink("data/later.sdf", path("later.sdf"));
@@ -197,14 +191,15 @@ TEST_F(ReplacingFileTest, AFullDiskKeepsTheOldFile) {
                   "Cannot write the file \"" + file + "\": No space left on device");
     }
     EXPECT_TRUE(test::file_text(file) == old);
-    EXPECT_EQ(names_in(disk.Folder()), std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(test::folder_names(disk.Folder()), std::vector<std::string>{"settings.ini"});
 
     // Full from the start: the preview writer (molfiles, preview files, settings) fails too.
     disk.Fill("filler");
     EXPECT_EQ(error_of([&] { WritePreviewFile(file, std::string(10'000, 'p')); }),
               "Cannot write the file \"" + file + "\": No space left on device");
     EXPECT_TRUE(test::file_text(file) == old);
-    EXPECT_EQ(names_in(disk.Folder()), (std::vector<std::string>{"filler", "settings.ini"}));
+    EXPECT_EQ(test::folder_names(disk.Folder()),
+              (std::vector<std::string>{"filler", "settings.ini"}));
 }
 
 // A child that holds a temporary file and a staging folder in the folder until it is killed.
@@ -250,7 +245,7 @@ TEST_F(ReplacingFileTest, TheNextWriterRemovesWhatAKilledOneLeft) {
     const pid_t live = start_holder(folder_, path("b.sdf"));
     ASSERT_GT(live, 0);
     kill_hard(killed);
-    const std::vector<std::string> left = names_in(folder_);
+    const std::vector<std::string> left = test::folder_names(folder_);
     EXPECT_EQ(std::count_if(left.begin(), left.end(),
                             [](const std::string& n) { return n.starts_with(".a.sdf."); }),
               1);
@@ -259,7 +254,7 @@ TEST_F(ReplacingFileTest, TheNextWriterRemovesWhatAKilledOneLeft) {
               2);
 
     replace(path("c.sdf"), "new");
-    std::vector<std::string> after = names_in(folder_);
+    std::vector<std::string> after = test::folder_names(folder_);
     kill_hard(live);
     // The live writer's two remain.
     ASSERT_EQ(after.size(), 5u) << ::testing::PrintToString(after);
@@ -269,7 +264,7 @@ TEST_F(ReplacingFileTest, TheNextWriterRemovesWhatAKilledOneLeft) {
               (std::vector<std::string>{"backup.part.000001", "c.sdf", "notes.txt"}));
 
     RemoveAbandonedTemporaries(folder_);
-    EXPECT_EQ(names_in(folder_),
+    EXPECT_EQ(test::folder_names(folder_),
               (std::vector<std::string>{"backup.part.000001", "c.sdf", "notes.txt"}));
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clients/shared/sd_file_reader.h"
+#include "testlib/folder_names.h"
 #include "testlib/small_file_system.h"
 
 namespace quorvane::client {
@@ -51,14 +52,6 @@ class SDFileWriterTest : public ::testing::Test {
     static void write_file(const std::string& name, const std::string& text) {
         std::ofstream(name, std::ios::binary) << text;
     }
-    std::vector<std::string> folder_names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     static std::string error_of(const std::function<void()>& action) {
         try {
             action();
@@ -90,7 +83,7 @@ TEST_F(SDFileWriterTest, WritesRecordsAsCrLfLinesAndPutsThemInPlaceOnClose) {
     EXPECT_EQ(file_text(file), kWrittenMolfile + "\r\n>  <NAME>\r\nEthanol\r\n\r\n" +
                                    ">  <COMMENTS>\r\n\r\n$$$$\r\n" + kWrittenMolfile +
                                    "\r\n>  <MW>\r\n46.069\r\n\r\n$$$$\r\n");
-    EXPECT_EQ(folder_names(), std::vector<std::string>{"out.sdf"});
+    EXPECT_EQ(test::folder_names(folder_), std::vector<std::string>{"out.sdf"});
 }
 
 TEST_F(SDFileWriterTest, NumbersIgnoreTheLocale) {
@@ -248,7 +241,8 @@ TEST_F(SDFileWriterTest, LeftoverTemporaryFilesNeverBlockAnExport) {
         writer.Close();
     }
     EXPECT_TRUE(file_text(file).ends_with("$$$$\r\n"));
-    EXPECT_EQ(folder_names(), (std::vector<std::string>{"stale.sdf", "stale.sdf.part"}));
+    EXPECT_EQ(test::folder_names(folder_),
+              (std::vector<std::string>{"stale.sdf", "stale.sdf.part"}));
 }
 
 TEST_F(SDFileWriterTest, AWriterLeftWithoutCloseKeepsTheOldFileAndLeavesNoTemporaryFile) {
@@ -259,7 +253,7 @@ TEST_F(SDFileWriterTest, AWriterLeftWithoutCloseKeepsTheOldFileAndLeavesNoTempor
         writer.WriteMolfile(kMolfile);
     }
     EXPECT_EQ(file_text(file), "old");
-    EXPECT_EQ(folder_names(), std::vector<std::string>{"out.sdf"});
+    EXPECT_EQ(test::folder_names(folder_), std::vector<std::string>{"out.sdf"});
     EXPECT_EQ(error_of([&] { SDFileWriter(path("missing/out.sdf")); }),
               "Cannot write the file \"" + path("missing/out.sdf") +
                   "\": no temporary file can be made in its folder \"" + path("missing") +

@@ -18,6 +18,7 @@
 #include "core/database/modification_database.h"
 #include "testlib/expect_error.h"
 #include "testlib/file_text.h"
+#include "testlib/folder_names.h"
 #include "testlib/modification_database_fixture.h"
 #include "testlib/modification_file_sets.h"
 #include "testlib/test_modifications.h"
@@ -80,14 +81,7 @@ class ExportTest : public test::ModificationDatabaseFixture {
                                      (base + ".uniterms.tsv").c_str(), use_filter, id_list);
     }
 
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> files() const { return test::folder_names(folder_.path()); }
 
     // A file set whose comments hold tabs, backslashes and line breaks.
     void write_file_set(const std::string& base) {
