@@ -10,13 +10,45 @@
 #include "core/molecule/elements/element_numbers.h"
 
 namespace quorvane {
+
+// A bond's line as the distance to it is figured, so that one bond measured against many
+// points reads its atoms once.
+struct BondLine {
+    double ax;
+    double ay;
+    double dx;
+    double dy;
+    double length2;
+};
+
 namespace {
 
 // Cells of one drawing unit: no clearance reaches beyond the neighbouring cells.
 constexpr double kCellSize = 1.0;
 
+// std::floor by a truncation corrected below zero: the same cell, without a call to the
+// library for every one of the millions of cells a large drawing looks at.
 std::int64_t cell_index(double value) {
-    return static_cast<std::int64_t>(std::floor(value / kCellSize));
+    const double scaled = value / kCellSize;
+    const auto truncated = static_cast<std::int64_t>(scaled);
+    return scaled < static_cast<double>(truncated) ? truncated - 1 : truncated;
+}
+
+BondLine line_of(const Bond& bond) {
+    const double ax = bond.atom1->x;
+    const double ay = bond.atom1->y;
+    const double dx = bond.atom2->x - ax;
+    const double dy = bond.atom2->y - ay;
+    return {ax, ay, dx, dy, dx * dx + dy * dy};
+}
+
+double squared_distance_to(double x, double y, const BondLine& line) {
+    double t =
+        line.length2 > 0 ? ((x - line.ax) * line.dx + (y - line.ay) * line.dy) / line.length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = x - (line.ax + t * line.dx);
+    const double ey = y - (line.ay + t * line.dy);
+    return ex * ex + ey * ey;
 }
 
 // The share of a pair at a squared distance; the root only for the few that clash.
@@ -161,16 +193,7 @@ double clearance_of(const Atom& atom) {
 }
 
 double squared_distance_to_bond(double x, double y, const Bond& bond) {
-    const double ax = bond.atom1->x;
-    const double ay = bond.atom1->y;
-    const double dx = bond.atom2->x - ax;
-    const double dy = bond.atom2->y - ay;
-    const double length2 = dx * dx + dy * dy;
-    double t = length2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / length2 : 0.0;
-    t = std::clamp(t, 0.0, 1.0);
-    const double ex = x - (ax + t * dx);
-    const double ey = y - (ay + t * dy);
-    return ex * ex + ey * ey;
+    return squared_distance_to(x, y, line_of(bond));
 }
 
 double distance_to_bond(double x, double y, const Bond& bond) {
@@ -284,6 +307,7 @@ void ClashGrid::visit_cells_of(const Bond& bond, Visit&& visit) const {
     const double v2 = steep ? bond.atom2->x : bond.atom2->y;
     const double low_u = std::min(u1, u2);
     const double high_u = std::max(u1, u2);
+    const BondLine line = line_of(bond);
     auto v_at = [&](double u) {
         const double clamped = std::clamp(u, low_u, high_u);
         return u2 == u1 ? v1 : v1 + (v2 - v1) * (clamped - u1) / (u2 - u1);
@@ -301,7 +325,7 @@ void ClashGrid::visit_cells_of(const Bond& bond, Visit&& visit) const {
             // Only cells whose centre is near enough to the bond to hold a near atom.
             const double cu = (static_cast<double>(column) + 0.5) * kCellSize;
             const double cv = (static_cast<double>(across) + 0.5) * kCellSize;
-            if (squared_distance_to_bond(steep ? cv : cu, steep ? cu : cv, bond) <= near * near) {
+            if (squared_distance_to(steep ? cv : cu, steep ? cu : cv, line) <= near * near) {
                 visit(steep ? Cell{column, across} : Cell{across, column});
             }
         }
@@ -373,10 +397,14 @@ void ClashGrid::insert(const std::vector<int>& atoms) {
 }
 
 double ClashGrid::atom_bond_clash(const Atom& atom, const Bond& bond) const {
+    return atom_bond_clash(atom, bond, line_of(bond));
+}
+
+double ClashGrid::atom_bond_clash(const Atom& atom, const Bond& bond, const BondLine& line) const {
     if (bond.atom1 == &atom || bond.atom2 == &atom) {
         return 0;
     }
-    return share(squared_distance_to_bond(atom.x, atom.y, bond), clearance_of(atom));
+    return share(squared_distance_to(atom.x, atom.y, line), clearance_of(atom));
 }
 
 // Bonded atoms are asked for only when they are near enough to count otherwise.
@@ -391,14 +419,29 @@ double ClashGrid::atom_atom_clash(const Atom& atom, const Atom& other) const {
     return clash == 0 || bonded(atom, other) ? 0 : clash;
 }
 
+ClashGrid::Around ClashGrid::around(const Atom& atom) const {
+    Around around;
+    around.centre = cell_of(atom.x, atom.y);
+    around.top = (around.centre.row - 1) >> kTileShift;
+    around.left = (around.centre.column - 1) >> kTileShift;
+    const bool two_rows = ((around.centre.row + 1) >> kTileShift) != around.top;
+    const bool two_columns = ((around.centre.column + 1) >> kTileShift) != around.left;
+    for (int r = 0; r <= (two_rows ? 1 : 0); ++r) {
+        for (int c = 0; c <= (two_columns ? 1 : 0); ++c) {
+            around.tiles[r][c] =
+                find_tile(Cell{(around.top + r) * kTileSide, (around.left + c) * kTileSide});
+        }
+    }
+    return around;
+}
+
 template <class Visit>
-void ClashGrid::visit_bonds_near(const Atom& atom, Visit&& visit) const {
-    const Cell cell = cell_of(atom.x, atom.y);
-    const Tile* tile = find_tile(cell);
+void ClashGrid::visit_bonds_near(const Around& around, Visit&& visit) const {
+    const Tile* tile = around.tile_of(around.centre);
     if (tile == nullptr) {
         return;
     }
-    const Span& span = tile->spans[kTileCells + in_tile(cell)];
+    const Span& span = tile->spans[kTileCells + in_tile(around.centre)];
     const int* bonds = items_of(span);
     for (std::int32_t k = 0; k < span.size; ++k) {
         visit(*molecule_.bonds[static_cast<std::size_t>(bonds[k])]);
@@ -423,30 +466,20 @@ void ClashGrid::visit_atoms_near_bond(const Bond& bond, Visit&& visit) const {
     visit_cells_of(bond, [&](Cell cell) { visit_atoms_in(cell, visit); });
 }
 
-// The nine cells around the atom's, row by row; their tiles (at most four) looked up once.
+// The nine cells around the atom's, row by row.
 template <class Visit>
-void ClashGrid::visit_atoms_near(const Atom& atom, Visit&& visit) const {
-    const Cell centre = cell_of(atom.x, atom.y);
-    const std::int64_t top = (centre.row - 1) >> kTileShift;
-    const std::int64_t left = (centre.column - 1) >> kTileShift;
-    const bool two_rows = ((centre.row + 1) >> kTileShift) != top;
-    const bool two_columns = ((centre.column + 1) >> kTileShift) != left;
-    const Tile* tiles[2][2] = {};
-    for (int r = 0; r <= (two_rows ? 1 : 0); ++r) {
-        for (int c = 0; c <= (two_columns ? 1 : 0); ++c) {
-            tiles[r][c] = find_tile(Cell{(top + r) * kTileSide, (left + c) * kTileSide});
-        }
-    }
+void ClashGrid::visit_atoms_near(const Around& around, Visit&& visit) const {
+    const Cell centre = around.centre;
     for (std::int64_t row = centre.row - 1; row <= centre.row + 1; ++row) {
         for (std::int64_t column = centre.column - 1; column <= centre.column + 1; ++column) {
-            const Tile* tile = tiles[(row >> kTileShift) - top][(column >> kTileShift) - left];
+            const Tile* tile = around.tile_of(Cell{row, column});
             if (tile == nullptr) {
                 continue;
             }
             const Span& span = tile->spans[in_tile(Cell{row, column})];
             const int* atoms = items_of(span);
             for (std::int32_t k = 0; k < span.size; ++k) {
-                visit(*molecule_.atoms[static_cast<std::size_t>(atoms[k])]);
+                visit(atoms[k]);
             }
         }
     }
@@ -460,17 +493,19 @@ double ClashGrid::penalty(const std::vector<int>& atoms, const std::vector<char>
         return is_moving(*bond.atom1) || is_moving(*bond.atom2);
     };
     double total = 0;
-    std::vector<const Bond*> moving_bonds;
+    std::vector<const Bond*>& moving_bonds = moving_bonds_;
+    moving_bonds.clear();
     for (const int index : atoms) {
         const Atom& atom = *molecule_.atoms[static_cast<std::size_t>(index)];
-        visit_bonds_near(atom, [&](const Bond& bond) {
+        const Around near = around(atom);
+        visit_bonds_near(near, [&](const Bond& bond) {
             if (!bond_moves(bond)) {
                 total += atom_bond_clash(atom, bond);
             }
         });
-        visit_atoms_near(atom, [&](const Atom& other) {
-            if (!is_moving(other)) {
-                total += atom_atom_clash(atom, other);
+        visit_atoms_near(near, [&](int other) {
+            if (!moving[static_cast<std::size_t>(other)]) {
+                total += atom_atom_clash(atom, *molecule_.atoms[static_cast<std::size_t>(other)]);
             }
         });
         for (const int other : atoms) {
@@ -492,22 +527,27 @@ double ClashGrid::penalty(const std::vector<int>& atoms, const std::vector<char>
                 total += atom_bond_clash(near, *bond);
             }
         });
+        const BondLine line = line_of(*bond);
         for (const int index : atoms) {
-            total += atom_bond_clash(*molecule_.atoms[static_cast<std::size_t>(index)], *bond);
+            total +=
+                atom_bond_clash(*molecule_.atoms[static_cast<std::size_t>(index)], *bond, line);
         }
     }
     return total;
 }
 
 void ClashGrid::append_clashes_of(const Atom& atom, std::vector<Clash>& found) const {
-    visit_bonds_near(atom, [&](const Bond& bond) {
+    const Around near = around(atom);
+    visit_bonds_near(near, [&](const Bond& bond) {
         if (atom_bond_clash(atom, bond) > 0) {
             found.push_back({atom.index, bond.index, -1});
         }
     });
-    visit_atoms_near(atom, [&](const Atom& other) {
-        if (other.index > atom.index && atom_atom_clash(atom, other) > 0) {
-            found.push_back({atom.index, -1, other.index});
+    // Each pair once: only the atoms of higher index, known before they are read.
+    visit_atoms_near(near, [&](int other) {
+        if (other > atom.index &&
+            atom_atom_clash(atom, *molecule_.atoms[static_cast<std::size_t>(other)]) > 0) {
+            found.push_back({atom.index, -1, other});
         }
     });
 }

@@ -25,6 +25,8 @@ double clearance_of(const Atom& atom);
 double distance_to_bond(double x, double y, const Bond& bond);
 double squared_distance_to_bond(double x, double y, const Bond& bond);
 
+struct BondLine;
+
 // A clashing pair by indexes: an atom and a bond, or (bond -1) two atoms.
 struct Clash {
     int atom = -1;
@@ -128,13 +130,28 @@ class ClashGrid {
     void erase_bond(int bond);
     // The clash of a pair as its share of the penalty; 0 for none.
     double atom_bond_clash(const Atom& atom, const Bond& bond) const;
+    // The same with the bond's line figured already.
+    double atom_bond_clash(const Atom& atom, const Bond& bond, const BondLine& line) const;
     double atom_atom_clash(const Atom& atom, const Atom& other) const;
+    // The cell of an atom and the tiles of the nine cells around it (at most four), looked
+    // up once for its bonds and its neighbours both.
+    struct Around {
+        Cell centre{};
+        std::int64_t top = 0;   // the row of the upper tiles, as Tile::row
+        std::int64_t left = 0;  // the column of the left tiles
+        const Tile* tiles[2][2] = {};
+        const Tile* tile_of(Cell cell) const {
+            return tiles[(cell.row >> kTileShift) - top][(cell.column >> kTileShift) - left];
+        }
+    };
+    Around around(const Atom& atom) const;
     template <class Visit>
-    void visit_bonds_near(const Atom& atom, Visit&& visit) const;
+    void visit_bonds_near(const Around& around, Visit&& visit) const;
     template <class Visit>
     void visit_atoms_near_bond(const Bond& bond, Visit&& visit) const;
+    // The atoms by index: a caller that needs only some reads only those.
     template <class Visit>
-    void visit_atoms_near(const Atom& atom, Visit&& visit) const;
+    void visit_atoms_near(const Around& around, Visit&& visit) const;
     template <class Visit>
     void visit_atoms_in(Cell cell, Visit&& visit) const;
     // The atom's clashing pairs, appended in the order of clashes().
@@ -147,6 +164,8 @@ class ClashGrid {
     Memory memory_;
     // The tile of the latest look-up, which the next one usually wants too.
     mutable std::int32_t last_tile_ = -1;
+    // The bonds of the atoms whose penalty is figured, kept for the next figure.
+    mutable std::vector<const Bond*> moving_bonds_;
     bool scanned_ = false;
     std::vector<Clash> last_clashes_;
 };

@@ -83,7 +83,7 @@ class ClashRemoval {
     double local_penalty(const Move& move) const;
     double penalty_before(const Move& move);
     bool given_up(const Clash& clash) const;
-    bool centre_kept(const Move& move, const std::vector<int>& order_before) const;
+    bool centre_matters(const Move& move) const;
     void apply(const Move& move);
     void restore(const Move& move, const std::vector<Point>& before);
     void transform(const Move& move);
@@ -105,6 +105,8 @@ class ClashRemoval {
     // Clashes that no move lessened; they are not tried again.
     std::set<std::tuple<int, int, int>> given_up_;
     std::vector<int> last_atoms_;
+    // The places of a trial's atoms before it, kept for the next trial.
+    std::vector<Point> before_;
     double last_penalty_ = 0;
 };
 
@@ -473,10 +475,10 @@ double ClashRemoval::penalty_before(const Move& move) {
     return move.kind == MoveKind::kTurn ? last_penalty_ + crowding(move.a) : last_penalty_;
 }
 
-// A turn keeps the order of the neighbours around its centre when that is a stereo centre.
-bool ClashRemoval::centre_kept(const Move& move, const std::vector<int>& order_before) const {
-    return move.kind != MoveKind::kTurn || !is_stereo_centre(atom(move.a)) ||
-           neighbour_order(atom(move.a)) == order_before;
+// Whether a turn must keep the order of the neighbours around its centre: when that is a
+// stereo centre.
+bool ClashRemoval::centre_matters(const Move& move) const {
+    return move.kind == MoveKind::kTurn && is_stereo_centre(atom(move.a));
 }
 
 // How much the move would lessen the clashes, its cost taken off; the drawing is left as
@@ -485,14 +487,17 @@ double ClashRemoval::trial(const Move& move) {
     mark(move.atoms, true);
     double gain = 0;
     if (stereo_kept(move) && double_bonds_kept(move)) {
-        std::vector<Point> before;
+        std::vector<Point>& before = before_;
+        before.clear();
         for (const int index : move.atoms) {
             before.push_back({atom(index).x, atom(index).y});
         }
-        const std::vector<int> order_before = neighbour_order(atom(move.a));
+        const bool keep_order = centre_matters(move);
+        const std::vector<int> order_before =
+            keep_order ? neighbour_order(atom(move.a)) : std::vector<int>{};
         const double old_penalty = penalty_before(move);
         transform(move);
-        if (centre_kept(move, order_before)) {
+        if (!keep_order || neighbour_order(atom(move.a)) == order_before) {
             gain = old_penalty - local_penalty(move) - move.cost;
         }
         restore(move, before);
