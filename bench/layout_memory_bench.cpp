@@ -1,6 +1,8 @@
 // Function 1013 (the molfile of the all-atom structure: built, laid out, clashes cleared)
-// through the exported interface, and the layout's last step (clearing clashes) alone, for
-// 300, 3,000 and 30,000 residues: time, and what a call of 1013 costs in memory:
+// through the exported interface, and the layout's last step (clearing clashes) alone, run
+// again on a drawing it has cleared, so that it times the looking (the first clearing is part
+// of 1013's time), for 300, 3,000 and 30,000 residues: time, and what a call of 1013 costs in
+// memory:
 //   peak_heap_MB  the most heap the call held at once above what was held before it (every
 //                 operator new of the program is counted; SQLite's own memory is not)
 //   page_faults   minor page faults per call: memory the call took fresh from the system
