@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -322,7 +323,10 @@ InstallCallbacks replacing() {
 
 TEST(InstallSequence, AnEarlierInstallIsRemovedByItsOwnUninstallerFirst) {
     // The earlier uninstaller is a window program of its own that would wait for a running
-    // LibreOffice.
+    // LibreOffice; an office a test before this one ended may still be closing.
+    for (int wait = 0; wait < 300 && CountProcesses("soffice.bin", false) > 0; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     if (CountProcesses("soffice.bin", false) > 0) {
         GTEST_SKIP() << "LibreOffice runs";
     }
