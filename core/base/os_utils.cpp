@@ -22,52 +22,17 @@ constexpr std::size_t kTimeBufferSize = 200;
 constexpr std::size_t kMaxFileNameUtf16Units = 1039;
 constexpr std::size_t kErrorTextBufferSize = 1024;
 
-// What the first byte of a UTF-8 sequence tells: the sequence length, the code point bits it
-// carries and the smallest code point a sequence of that length may encode.
-struct LeadByte {
-    std::size_t length;
-    char32_t bits;
-    char32_t minimum;
-};
-
-std::optional<LeadByte> decode_lead(unsigned char lead) {
-    if (lead < 0x80) {
-        return LeadByte{1, lead, 0};
-    }
-    if ((lead & 0xE0) == 0xC0) {
-        return LeadByte{2, lead & 0x1Fu, 0x80};
-    }
-    if ((lead & 0xF0) == 0xE0) {
-        return LeadByte{3, lead & 0x0Fu, 0x800};
-    }
-    if ((lead & 0xF8) == 0xF0) {
-        return LeadByte{4, lead & 0x07u, 0x10000};
-    }
-    return std::nullopt;
-}
-
 // Number of UTF-16 units the text needs, or nothing when it is not strictly valid UTF-8
 // (overlong forms, surrogates and code points above U+10FFFF are refused).
 std::optional<std::size_t> utf16_length(std::string_view text) {
     std::size_t units = 0;
-    while (!text.empty()) {
-        const auto lead = decode_lead(static_cast<unsigned char>(text.front()));
-        if (!lead || text.size() < lead->length) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = utf8_char_length(text, at);
+        if (length == 1 && static_cast<unsigned char>(text[at]) >= 0x80) {
             return std::nullopt;
         }
-        char32_t code = lead->bits;
-        for (std::size_t k = 1; k < lead->length; ++k) {
-            const auto next = static_cast<unsigned char>(text[k]);
-            if ((next & 0xC0) != 0x80) {
-                return std::nullopt;
-            }
-            code = code << 6 | (next & 0x3F);
-        }
-        if (code < lead->minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return std::nullopt;
-        }
-        units += code >= 0x10000 ? 2 : 1;
-        text.remove_prefix(lead->length);
+        units += length == 4 ? 2 : 1;
+        at += length;
     }
     return units;
 }

@@ -45,6 +45,44 @@ TEST(TextUtilsTest, CharForMessageEscapesNonPrintableBytes) {
     EXPECT_EQ(char_for_message('\xe9'), "\\xE9");
 }
 
+// A character is whole only as strict UTF-8; any other byte stands alone and is shown as a byte.
+TEST(TextUtilsTest, CharactersForMessagesAreWholeOnlyAsStrictUtf8) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t length;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"ASCII", "a\xc3\xa4", 1, "a"},
+        {"a control character", std::string(1, '\0'), 1, "\\x00"},
+        {"two bytes", "\xc3\xa4x", 2, "\xc3\xa4"},
+        {"U+00A0, the first shown as itself", "\xc2\xa0", 2, "\xc2\xa0"},
+        {"U+0085, a control character of two bytes", "\xc2\x85", 2, "\\xC2"},
+        {"three bytes", "\xe2\x82\xac", 3, "\xe2\x82\xac"},
+        {"four bytes", "\xf0\x9f\x98\x80", 4, "\xf0\x9f\x98\x80"},
+        {"U+10FFFF", "\xf4\x8f\xbf\xbf", 4, "\xf4\x8f\xbf\xbf"},
+        {"a lone continuation byte", "\x80", 1, "\\x80"},
+        {"a byte that starts nothing", "\xff", 1, "\\xFF"},
+        {"cut short", "\xe2\x82", 1, "\\xE2"},
+        {"a bad continuation", "\xc3\x28", 1, "\\xC3"},
+        {"an overlong '/'", "\xc0\xaf", 1, "\\xC0"},
+        {"an overlong form of three bytes", "\xe0\x80\xaf", 1, "\\xE0"},
+        {"an overlong form of four bytes", "\xf0\x80\x80\xaf", 1, "\\xF0"},
+        {"a surrogate", "\xed\xa0\x80", 1, "\\xED"},
+        {"above U+10FFFF", "\xf4\x90\x80\x80", 1, "\\xF4"},
+        {"a lead byte past U+10FFFF", "\xf5\x80\x80\x80", 1, "\\xF5"},
+        {"a bad last byte", "\xf0\x9f\x98\x28", 1, "\\xF0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf8_char_length(c.text, 0), c.length) << c.what;
+        EXPECT_EQ(text_char_for_message(c.text, 0), c.shown) << c.what;
+    }
+    // Read from inside a text, not only at its start.
+    EXPECT_EQ(utf8_char_length("ab\xc3\xa4", 2), 2u);
+    EXPECT_EQ(utf8_char_length("ab\xc3", 2), 1u);
+}
+
 TEST(TextUtilsTest, DashPrefix) {
     const std::vector<TextCase> cases = {
         {"N-acetyl", "N-"}, {"Acetyl", ""}, {"-", "-"}, {"a-b-c", "a-"}, {"", ""},
