@@ -14,12 +14,12 @@
 #include "core/api/database_changes.h"
 #include "core/api/export_boundary.h"
 #include "core/api/library_state.h"
+#include "core/api/library_test_support.h"
 #include "core/api/vantrel_desktop.h"
 #include "core/database/modification_database.h"
 #include "core/protein/errors.h"
 #include "core/protein/registry/modification_translator.h"
 #include "testlib/expect_error.h"
-#include "testlib/modification_database_fixture.h"
 #include "testlib/process_threads.h"
 #include "testlib/test_modifications.h"
 
@@ -28,19 +28,8 @@ namespace {
 
 struct NotAStandardError {};
 
-class ApiTest : public test::ModificationDatabaseFixture {
+class ApiTest : public test::LibraryFixture {
   protected:
-    void SetUp() override {
-        ModificationDatabaseFixture::SetUp();
-        VntlDsk_reset();
-    }
-    void TearDown() override {
-        // Statements prepared on the connection would keep it from closing.
-        library_state().sql_statements.clear();
-        VntlDsk_reset();
-        ModificationDatabaseFixture::TearDown();
-    }
-
     static std::string latest_error() { return VntlDsk_latest_error_message(); }
 
     static void register_acetyl() {

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/api/library_test_support.h"
 #include "core/api/vantrel_desktop.h"
 #include "core/base/md5.h"
 #include "testlib/fixture_table.h"
-#include "testlib/modification_database_fixture.h"
 
 namespace quorvane {
 namespace {
@@ -55,17 +55,7 @@ std::string without_date(std::string molfile) {
     return molfile;
 }
 
-class LayoutDigestsTest : public test::ModificationDatabaseFixture {
-  protected:
-    void SetUp() override {
-        ModificationDatabaseFixture::SetUp();
-        VntlDsk_reset();
-    }
-    void TearDown() override {
-        VntlDsk_reset();
-        ModificationDatabaseFixture::TearDown();
-    }
-};
+using LayoutDigestsTest = test::LibraryFixture;
 
 TEST_F(LayoutDigestsTest, MolfilesAndRenderInfoKeepEveryByte) {
     const std::vector<DrawnProtein> proteins = read_digests();

@@ -8,28 +8,17 @@
 #include <sstream>
 #include <string>
 
+#include "core/api/library_test_support.h"
 #include "core/api/vantrel_desktop.h"
 #include "core/molecule/formula/formula.h"
 #include "core/protein/hvk/hvk_reader.h"
 #include "core/protein/model/protein.h"
 #include "core/structure/builder/molecule_builder.h"
-#include "testlib/modification_database_fixture.h"
 
 namespace quorvane {
 namespace {
 
-class LimitsAndShortcutsTest : public test::ModificationDatabaseFixture {
-  protected:
-    void SetUp() override {
-        ModificationDatabaseFixture::SetUp();
-        VntlDsk_reset();
-    }
-    void TearDown() override {
-        VntlDsk_set_result_limit(0);
-        VntlDsk_reset();
-        ModificationDatabaseFixture::TearDown();
-    }
-};
+using LimitsAndShortcutsTest = test::LibraryFixture;
 
 // The text of a unary function, or "failed: " and the latest error text.
 std::string unary(const std::string& protein, int code, const char* options = nullptr) {

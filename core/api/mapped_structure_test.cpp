@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/api/library_test_support.h"
 #include "core/api/vantrel_desktop.h"
 #include "core/molecule/mdl/mdl_reader.h"
 #include "core/molecule/mdl/mdl_writer.h"
 #include "core/molecule/model/molecule.h"
-#include "testlib/modification_database_fixture.h"
 
 namespace quorvane {
 namespace {
@@ -97,17 +97,8 @@ const Component kComponents[] = {
      "Valence is undefined for 'Cl' atoms charged -1."},
 };
 
-class MappedStructureTest : public test::ModificationDatabaseFixture {
+class MappedStructureTest : public test::LibraryFixture {
   protected:
-    void SetUp() override {
-        ModificationDatabaseFixture::SetUp();
-        VntlDsk_reset();
-    }
-    void TearDown() override {
-        VntlDsk_reset();
-        ModificationDatabaseFixture::TearDown();
-    }
-
     // The text of a unary function; empty with the error in `error` on failure.
     static std::string unary(const std::string& protein, int code, std::string& error) {
         const char* result = nullptr;

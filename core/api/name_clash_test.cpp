@@ -10,11 +10,11 @@
 #include <map>
 #include <string>
 
+#include "core/api/library_test_support.h"
 #include "core/api/vantrel_desktop.h"
 #include "core/database/modification_loading.h"
 #include "core/structure/modification_tools/modification_tools.h"
 #include "testlib/file_text.h"
-#include "testlib/modification_database_fixture.h"
 
 namespace quorvane {
 namespace {
@@ -58,20 +58,15 @@ std::string insert_sql(const std::string& id, const std::string& name, char resi
            "', ' ');";
 }
 
-class NameClashTest : public test::ModificationDatabaseFixture {
+class NameClashTest : public test::LibraryFixture {
   protected:
     void SetUp() override {
-        ModificationDatabaseFixture::SetUp();
-        VntlDsk_reset();
+        LibraryFixture::SetUp();
         test::run_sql(database_file(),
                       insert_sql(kPhosphoserineId, "Ser(PO3H2)", 'S',
                                  test::file_text("testdata/phosphoserine.mol")) +
                           insert_sql(kEthylAlanineId, "NEtAla", 'A',
                                      test::file_text("testdata/n_ethyl_alanine.mol")));
-    }
-    void TearDown() override {
-        VntlDsk_reset();
-        ModificationDatabaseFixture::TearDown();
     }
 
     // The text of a unary function, or "error: " and the library's error text.

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "core/api/errors.h"
+#include "core/api/library_test_support.h"
 #include "core/protein/errors.h"
 #include "core/protein/registry/modification_translator.h"
 #include "testlib/expect_error.h"
 #include "testlib/mdl_text.h"
-#include "testlib/modification_database_fixture.h"
 #include "testlib/modification_rows.h"
 #include "testlib/test_modifications.h"
 
@@ -104,17 +104,8 @@ TEST(ProteinInputDetection, PastedTextStart) {
     EXPECT_EQ(pasted_text_start("   "), 3u);
 }
 
-class ProteinInputTest : public test::ModificationDatabaseFixture {
+class ProteinInputTest : public test::LibraryFixture {
   protected:
-    void SetUp() override {
-        ModificationDatabaseFixture::SetUp();
-        default_translator().clear();
-    }
-    void TearDown() override {
-        default_translator().clear();
-        ModificationDatabaseFixture::TearDown();
-    }
-
     ProteinInput input_;
 };
 
