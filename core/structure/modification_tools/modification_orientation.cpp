@@ -38,10 +38,12 @@ void negate_stereo(Molecule& molecule) {
     }
 }
 
-void rotate_about(Molecule& molecule, double cx, double cy, double angle) {
+// Turns the atoms (the molecule's, or a branch of them) by `angle` about (cx, cy).
+template <typename Atoms>
+void rotate_about(const Atoms& atoms, double cx, double cy, double angle) {
     const double c = std::cos(angle);
     const double s = std::sin(angle);
-    for (Atom* atom : molecule.atoms) {
+    for (Atom* atom : atoms) {
         const double dx = atom->x - cx;
         const double dy = atom->y - cy;
         atom->x = cx + dx * c - dy * s;
@@ -146,16 +148,8 @@ void clear_attachment_stubs(Molecule& molecule) {
                     taken.push_back(direction(*atom, *other->other_atom(atom)));
                 }
             }
-            const double turn =
-                std::remainder(widest_gap_middle(taken) - angle, 2 * std::numbers::pi);
-            const double c = std::cos(turn);
-            const double s = std::sin(turn);
-            for (Atom* moved : branch) {
-                const double dx = moved->x - atom->x;
-                const double dy = moved->y - atom->y;
-                moved->x = atom->x + dx * c - dy * s;
-                moved->y = atom->y + dx * s + dy * c;
-            }
+            rotate_about(branch, atom->x, atom->y,
+                         std::remainder(widest_gap_middle(taken) - angle, 2 * std::numbers::pi));
         }
     }
 }
@@ -220,7 +214,7 @@ void orient_residue_modification(Molecule& molecule) {
     const double dx = second->x - first->x;
     const double dy = second->y - first->y;
     if (std::abs(dy) > kLevelTolerance) {
-        rotate_about(molecule, first->x, first->y, -std::atan2(dy, dx));
+        rotate_about(molecule.atoms, first->x, first->y, -std::atan2(dy, dx));
     }
     double atom_mean = 0;
     for (const Atom* atom : molecule.atoms) {
@@ -263,7 +257,7 @@ void orient_terminal_modification(Molecule& molecule, int direction) {
     // The turn that brings the group round, the short way.
     const double turn = std::remainder(target - angle, 2 * std::numbers::pi);
     if (std::abs(turn) > kAngleTolerance) {
-        rotate_about(molecule, rgroup->x, rgroup->y, turn);
+        rotate_about(molecule.atoms, rgroup->x, rgroup->y, turn);
     }
 }
 
