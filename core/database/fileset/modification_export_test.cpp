@@ -1,13 +1,11 @@
 #include "core/database/fileset/modification_export.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <stdexcept>
@@ -21,24 +19,8 @@
 #include "testlib/folder_names.h"
 #include "testlib/modification_database_fixture.h"
 #include "testlib/modification_file_sets.h"
+#include "testlib/recorded_syncs.h"
 #include "testlib/test_modifications.h"
-
-namespace {
-
-// While set, every fsync of this test program fails as on a disk that reports a lost write only
-// when the file is synced (as network and thinly provisioned disks can).
-std::atomic<bool> fsync_fails{false};
-
-}  // namespace
-
-extern "C" int fsync(int fd) {
-    if (fsync_fails) {
-        errno = EIO;
-        return -1;
-    }
-    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
-    return real(fd);
-}
 
 namespace quorvane {
 namespace {
@@ -266,13 +248,15 @@ TEST_F(ExportTest, AWriteTheDiskLostFailsTheExport) {
     const auto before = files();
     const std::string base = folder_.file("lost");
     std::string message = "no failure";
-    fsync_fails = true;
+    // A disk that reports a lost write only at the sync, as network and thinly provisioned
+    // disks can.
+    test::RecordedSyncs::FailWith(EIO);
     try {
         export_to(base);
     } catch (const std::exception& error) {
         message = error.what();
     }
-    fsync_fails = false;
+    test::RecordedSyncs::FailWith(0);
     EXPECT_EQ(message, "Writing to '" + base + ".sdf' failed: Input/output error");
     EXPECT_EQ(files(), before);
 }
