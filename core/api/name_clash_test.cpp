@@ -148,5 +148,60 @@ TEST_F(NameClashTest, NamesMatchIgnoringCaseAndAcrossKindsOfName) {
     EXPECT_EQ(unary("H-G[NEtAla]F-OH", VNTLDSK_SUM_FORMULA), rdkit_formula("Gly-NEtAla-Phe"));
 }
 
+// The check that the administration program runs before it stores names: any of the names
+// given (separated by TAB characters) that leads to another enabled modification of the
+// namespace is a finding that names that modification; the record's own names, and another
+// namespace, are none.
+TEST_F(NameClashTest, TheNameCheckFindsANameOfAnotherModification) {
+    const std::string serine =
+        "already names the Ser residue modification 'Ser(PO3H2)' (C3 H6 N O5 P; its primary "
+        "name). Protein texts could not tell the two apart: choose another name, or disable "
+        "that modification first.";
+    struct Case {
+        const char* what;
+        std::string id;
+        std::string names;
+        std::string gpmaw_name;
+        char residue;
+        char endpoint;
+        std::string finding;
+    };
+    const Case cases[] = {
+        {"a new record's second name", "", "Foo\tser(po3h2)", "", 'A', ' ',
+         "The name 'ser(po3h2)' " + serine},
+        {"another record's name", kEthylAlanineId, "NEtAla\tSer(PO3H2)", "", 'A', ' ',
+         "The name 'Ser(PO3H2)' " + serine},
+        {"a GPMAW name against a name on another residue", "", "Foo", "SER(PO3H2)", 'A', ' ',
+         "The name 'SER(PO3H2)' " + serine},
+        {"the record's own name", kPhosphoserineId, "Ser(PO3H2)", "", 'S', ' ', ""},
+        {"a terminal modification's namespace", "", "Ser(PO3H2)", "", ' ', 'N', ""},
+        {"names of no other record", "", "Foo\t\tBar", "Baz", 'A', ' ', ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const char* finding = nullptr;
+        ASSERT_EQ(
+            VntlDsk_dupcheck_modification_names(c.id.c_str(), c.names.c_str(), c.gpmaw_name.c_str(),
+                                                c.residue, c.endpoint, &finding),
+            0)
+            << VntlDsk_latest_error_message();
+        EXPECT_EQ(std::string(finding), c.finding);
+    }
+
+    // What the check cannot work with fails the call, saying why.
+    const char* finding = nullptr;
+    EXPECT_EQ(VntlDsk_dupcheck_modification_names("", "Foo", "", 'A', 'X', &finding), -1);
+    EXPECT_EQ(std::string(VntlDsk_latest_error_message()),
+              "class std::runtime_error: Invalid terminal endpoint - expected ' ', 'N', or 'C'.");
+    EXPECT_EQ(VntlDsk_dupcheck_modification_names("", nullptr, "", 'A', ' ', &finding), -1);
+    EXPECT_EQ(std::string(VntlDsk_latest_error_message()),
+              "class std::invalid_argument: The names given to "
+              "VntlDsk_dupcheck_modification_names is a null pointer.");
+    EXPECT_EQ(VntlDsk_dupcheck_modification_names("", "Foo", "", 'A', ' ', nullptr), -1);
+    EXPECT_EQ(std::string(VntlDsk_latest_error_message()),
+              "class std::invalid_argument: The place for the finding given to "
+              "VntlDsk_dupcheck_modification_names is a null pointer.");
+}
+
 }  // namespace
 }  // namespace quorvane
