@@ -419,16 +419,22 @@ double closest_to_stub(const Molecule& molecule, std::size_t slot) {
 // N-methyl-L-alanine as RDKit lays it out (clients/admin/testdata/n_methyl_alanine_rdkit.mol):
 // the carbonyl oxygen continues the zigzag where the next residue's bond, the stub of point 2,
 // is drawn. Oriented, it points away from the stub, as in the shipped residues.
-TEST_F(ModificationToolsTest, ResidueOrientationTurnsASideGroupOffTheStub) {
-    auto molecule = test::molecule_of({{"C", 2.25, 0.866},
-                                       {"N", 1.5, -0.433},
-                                       {"C", 0, -0.433},
-                                       {"C", -0.75, -1.7321},
-                                       {"C", -0.75, 0.866},
-                                       {"O", -2.25, 0.866}},
-                                      {{0, 1, 1}, {1, 2, 1}, {2, 3, 1, 1}, {2, 4, 1}, {4, 5, 2}});
+std::unique_ptr<Molecule> n_methyl_alanine_rdkit(int carbonyl_order, int carbonyl_stereo) {
+    auto molecule = test::molecule_of(
+        {{"C", 2.25, 0.866},
+         {"N", 1.5, -0.433},
+         {"C", 0, -0.433},
+         {"C", -0.75, -1.7321},
+         {"C", -0.75, 0.866},
+         {"O", -2.25, 0.866}},
+        {{0, 1, 1}, {1, 2, 1}, {2, 3, 1, 1}, {2, 4, 1}, {4, 5, carbonyl_order, carbonyl_stereo}});
     molecule->set_attachment_point(1, molecule->atoms[1]);
     molecule->set_attachment_point(2, molecule->atoms[4]);
+    return molecule;
+}
+
+TEST_F(ModificationToolsTest, ResidueOrientationTurnsASideGroupOffTheStub) {
+    auto molecule = n_methyl_alanine_rdkit(2, kStereoNone);
     orient_residue_modification(*molecule);
     const Atom* n = molecule->attachment_points[0];
     const Atom* c = molecule->attachment_points[1];
@@ -447,6 +453,11 @@ TEST_F(ModificationToolsTest, ResidueOrientationTurnsASideGroupOffTheStub) {
     const std::string before = drawing(*shipped);
     orient_residue_modification(*shipped);
     EXPECT_EQ(drawing(*shipped), before);
+    // An attachment atom drawn as a stereocentre (a wedge from it) keeps its bonds where they
+    // are, on the stub or not.
+    auto wedged = n_methyl_alanine_rdkit(1, 1);
+    orient_residue_modification(*wedged);
+    EXPECT_LT(closest_to_stub(*wedged, 1), std::numbers::pi / 4);
 }
 
 // Acetyl on R-group atom 1, drawn pointing up: R - C(=O) - CH3.
