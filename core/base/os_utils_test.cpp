@@ -1,19 +1,25 @@
 #include "core/base/os_utils.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testlib/expect_error.h"
 
 namespace quorvane {
 namespace {
+
+using namespace std::string_literals;
 
 std::tm sample_time() {
     std::tm time{};
@@ -69,6 +75,38 @@ TEST_F(FileExistsTest, SeesFilesAndFolders) {
 TEST_F(FileExistsTest, NameWithNulIsNeverAFile) {
     const std::string path = create_file("x");
     EXPECT_FALSE(file_exists(path + std::string(1, '\0') + "y"));
+}
+
+// A file that a user names is read whole when it is a regular file, a link counting as what it
+// leads to; what cannot be opened, or is a folder, is no file; anything else is refused at once,
+// a pipe without a writer included, rather than read without end or waited on.
+TEST_F(FileExistsTest, OpenRegularFileReadsRegularFilesOnly) {
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i) {
+        bytes += static_cast<char>(i % 251);  // NUL and CR among them, past one buffer's size
+    }
+    const std::string plain = (folder_ / "big.sdf").string();
+    std::ofstream(plain, std::ios::binary) << bytes;
+    const std::string link = (folder_ / "link.sdf").string();
+    ASSERT_EQ(symlink(plain.c_str(), link.c_str()), 0);
+    for (const auto& [name, expected] : {std::pair{plain, bytes}, std::pair{link, bytes},
+                                         std::pair{create_file("one.sdf"), "x"s}}) {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<std::istream> in = open_regular_file(name);
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*in), {}), expected);
+    }
+    EXPECT_EQ(open_regular_file(folder_.string()), nullptr);
+    EXPECT_EQ(open_regular_file((folder_ / "missing.sdf").string()), nullptr);
+
+    const std::string fifo = (folder_ / "pipe.sdf").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fifo_link = (folder_ / "pipe_link.sdf").string();
+    ASSERT_EQ(symlink(fifo.c_str(), fifo_link.c_str()), 0);
+    for (const std::string& name : {fifo, fifo_link, std::string("/dev/null")}) {
+        EXPECT_ERROR(open_regular_file(name), std::runtime_error,
+                     "Cannot open \"" + name + "\": it is not a regular file.");
+    }
 }
 
 std::string translate_message(const std::string& name, int code) {
