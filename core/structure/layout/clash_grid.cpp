@@ -192,12 +192,8 @@ double clearance_of(const Atom& atom) {
     return is_residue_pseudo_atom(atom.element) ? kResidueCircleClearance : kClashDistance;
 }
 
-double squared_distance_to_bond(double x, double y, const Bond& bond) {
-    return squared_distance_to(x, y, line_of(bond));
-}
-
 double distance_to_bond(double x, double y, const Bond& bond) {
-    return std::sqrt(squared_distance_to_bond(x, y, bond));
+    return std::sqrt(squared_distance_to(x, y, line_of(bond)));
 }
 
 // The grid is built in two passes over the atoms and bonds: the first counts what each cell

@@ -21,9 +21,8 @@ constexpr double kResidueCircleClearance = 0.55;
 // The clearance an atom needs.
 double clearance_of(const Atom& atom);
 
-// The distance from a point to the segment between two atoms, and its square.
+// The distance from a point to the segment between two atoms.
 double distance_to_bond(double x, double y, const Bond& bond);
-double squared_distance_to_bond(double x, double y, const Bond& bond);
 
 struct BondLine;
 
