@@ -544,10 +544,8 @@ void TMainForm::LoadEditorSettings() {
     QSettings settings(EditorSettingsPath(), QSettings::IniFormat);
     const EditorSettings values =
         ReadEditorSettings(settings, client::FirstWindowGeometry(client::AvailableScreen()));
-    rendering::PlaceWindow(*this, QRect(values.left, values.top, values.width, values.height));
-    const int top_panel_height =
-        client::FittedPartHeight(values.top_panel_height, values.height, height());
-    MainSplitter_->setSizes({top_panel_height, std::max(1, height() - top_panel_height)});
+    rendering::PlaceSplitWindow(*this, QRect(values.left, values.top, values.width, values.height),
+                                *MainSplitter_, values.top_panel_height);
     one_letter_residues_ = values.mol_one_letter_residue_codes;
     SequencePanel_->SetSequenceFontSize(client::SequenceFontSizeOfZoom(values.sequence_zoom));
     MoleculePanel_->SetMoleculeZoom(values.molecule_zoom / 100.0);

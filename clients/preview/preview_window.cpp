@@ -16,7 +16,6 @@
 #include "clients/shared/cursor_guard.h"
 #include "clients/shared/paint_panel_geometry.h"
 #include "clients/shared/preview_file.h"
-#include "clients/shared/window_placement.h"
 
 namespace quorvane::preview {
 namespace {
@@ -171,10 +170,8 @@ void PreviewWindow::load_settings() {
         values = PreviewSettings{};
         QMessageBox::critical(this, tr("Configuration error"), QString::fromUtf8(error.what()));
     }
-    rendering::PlaceWindow(*this, QRect(values.left, values.top, values.width, values.height));
-    const int top_panel_height =
-        client::FittedPartHeight(values.top_panel_height, values.height, height());
-    splitter_->setSizes({top_panel_height, std::max(1, height() - top_panel_height)});
+    rendering::PlaceSplitWindow(*this, QRect(values.left, values.top, values.width, values.height),
+                                *splitter_, values.top_panel_height);
     protein_panel_->SetSequenceFontSize(client::SequenceFontSizeOfZoom(values.sequence_zoom));
     molecule_panel_->SetMoleculeZoom(values.molecule_zoom / 100.0);
     copy_bitmap_action_->setChecked(values.copy_bitmap);

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QSplitter>
 #include <QWidget>
+#include <algorithm>
 
 #include "clients/shared/window_placement.h"
 
@@ -68,6 +70,12 @@ void PlaceWindow(QWidget& window, QRect stored) {
     window.resize(fitted.size() - margins);
     const QRect placed = FitOnScreen(QRect(fitted.topLeft(), window.size() + margins), available);
     window.move(placed.topLeft());
+}
+
+void PlaceSplitWindow(QWidget& window, QRect stored, QSplitter& splitter, int top_panel_height) {
+    PlaceWindow(window, stored);
+    const int fitted = client::FittedPartHeight(top_panel_height, stored.height(), window.height());
+    splitter.setSizes({fitted, std::max(1, window.height() - fitted)});
 }
 
 void FitWindowsOnScreen() {

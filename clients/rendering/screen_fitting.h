@@ -6,6 +6,7 @@
 
 #include <QRect>
 
+class QSplitter;
 class QWidget;
 
 namespace quorvane::rendering {
@@ -13,6 +14,10 @@ namespace quorvane::rendering {
 // Places a window at the stored geometry (its frame's top left corner, its inner size), fitted
 // into the free area of its screen.
 void PlaceWindow(QWidget& window, QRect stored);
+
+// Places the window as PlaceWindow does and gives the splitter's upper pane the height stored
+// with it, the same share of the window's height where the window was made smaller to fit.
+void PlaceSplitWindow(QWidget& window, QRect stored, QSplitter& splitter, int top_panel_height);
 
 // From now on every window and dialog of the program is fitted into the free area of its
 // screen as it is shown (menus and tool tips place themselves). Safe to call more than once.
