@@ -14,7 +14,7 @@
 #include "clients/admin/file_set_texts.h"
 #include "clients/rendering/user_dialogs.h"
 #include "clients/shared/client_error.h"
-#include "clients/shared/replacing_file.h"
+#include "clients/shared/file_utils.h"
 
 namespace quorvane::admin {
 namespace {
@@ -185,10 +185,9 @@ void TImportForm::save_suggestions() {
         return;
     }
     try {
-        client::ReplacingFile out(file.toStdString());
-        out.Write((driver_->Suggestions().join("\r\n") + "\r\n").toStdString());
-        out.Commit();
-    } catch (const client::ReplacingFileError& error) {
+        client::WriteTextFile((driver_->Suggestions().join("\r\n") + "\r\n").toStdString(),
+                              file.toStdString());
+    } catch (const client::ClientError& error) {
         dialogs_.ShowError(this, QString::fromUtf8(error.what()));
         return;
     }

@@ -40,9 +40,9 @@
 #include "clients/shared/core_library.h"
 #include "clients/shared/cursor_guard.h"
 #include "clients/shared/desktop_opener.h"
+#include "clients/shared/file_utils.h"
 #include "clients/shared/paint_panel_geometry.h"
 #include "clients/shared/regular_file.h"
-#include "clients/shared/replacing_file.h"
 #include "clients/shared/shell_utils.h"
 #include "clients/shared/window_placement.h"
 #include "core/api/vantrel_desktop.h"
@@ -445,10 +445,8 @@ bool TMainForm::save_to(const QString& file_name) {
     try {
         // Where a link leads, the target is replaced; a device or a FIFO is refused; on a full
         // disk the old file stays whole.
-        client::ReplacingFile file(file_name.toStdString());
-        file.Write(bytes);
-        file.Commit();
-    } catch (const client::ReplacingFileError& error) {
+        client::WriteTextFile(bytes, file_name.toStdString());
+    } catch (const client::ClientError& error) {
         dialogs_.ShowError(this, QString::fromUtf8(error.what()));
         return false;
     }
