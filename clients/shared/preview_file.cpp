@@ -1,6 +1,5 @@
 #include "clients/shared/preview_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,29 +76,6 @@ const char* flag_text(bool one_letter_codes) {
     throw std::system_error(error, std::generic_category(),
                             std::string(what) + " file \"" + file_name + "\"");
 }
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
-    ~FileDescriptor() {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return descriptor_; }
-    // Closes now, so that a failure to write the last buffers is seen: the result of close().
-    int close() {
-        const int result = ::close(descriptor_);
-        descriptor_ = -1;
-        return result;
-    }
-
-  private:
-    int descriptor_;
-};
 
 // Whether the buffer holds the end of the fifth line, scanning on from `scanned` with `ended`
 // lines seen so far; both are updated. A CR at the buffer's end waits for the next byte, which may

@@ -10,23 +10,17 @@
 
 namespace quorvane::client {
 
+FileDescriptor::~FileDescriptor() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
 namespace {
 
 [[noreturn]] void throw_system_error(int code, const std::string& what, const std::string& name) {
     throw std::system_error(code, std::generic_category(), what + " \"" + name + "\"");
 }
-
-class Descriptor {
-  public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    ~Descriptor() { ::close(descriptor_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return descriptor_; }
-
-  private:
-    int descriptor_;
-};
 
 }  // namespace
 
@@ -51,7 +45,7 @@ int OpenRegularFile(const std::string& name) {
 }
 
 std::string ReadRegularFile(const std::string& name, std::uint64_t limit) {
-    const Descriptor file(OpenRegularFile(name));
+    const FileDescriptor file(OpenRegularFile(name));
     std::string bytes;
     char chunk[65536];
     for (;;) {

@@ -9,6 +9,20 @@
 
 namespace quorvane::client {
 
+// A descriptor closed with this object.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
+    ~FileDescriptor();
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return descriptor_; }
+
+  private:
+    int descriptor_;
+};
+
 // The descriptor of the file opened for reading, close-on-exec; the caller closes it. Never
 // waits for the writer of a pipe. Throws std::system_error with the system's reason when the
 // file cannot be opened or is a folder, and std::runtime_error "Cannot open \"<name>\": it is
