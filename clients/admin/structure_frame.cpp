@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <functional>
-#include <string_view>
 
 #include "clients/admin/abstract_data_module.h"
 #include "clients/admin/structure_editor_link.h"
@@ -167,8 +166,7 @@ std::string TStructureEditorFrame::AsModificationStructure(const std::string& te
     try {
         return data_.TransformStructure(text, "", "APO");
     } catch (const ClientError& error) {
-        if (std::string_view(error.what()).find("::StructureTransformError") !=
-            std::string_view::npos) {
+        if (client::IsCoreErrorOf(error.what(), "StructureTransformError")) {
             throw;
         }
         // A text the core library cannot read is kept and drawn empty; OK says why.

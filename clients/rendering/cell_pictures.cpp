@@ -69,11 +69,6 @@ bool is_molfile(std::string_view text) {
     return version == "V2000" || version == "V3000";
 }
 
-// The core library's refusal of a result longer than the limit it was given.
-bool is_result_too_large(std::string_view message) {
-    return message.substr(0, message.find(": ")).ends_with("::ResultTooLargeError");
-}
-
 QImage measuring_image() {
     QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
     const int dots_per_metre = static_cast<int>(std::lround(kPictureDpi / 0.0254));
@@ -192,7 +187,8 @@ void CellRendering::RefuseOversizedPicture(std::string_view cell_text,
     try {
         limited_render_info(cell_text, VNTLDSK_SEQUENCE_RENDER_INFO, "");
     } catch (const std::exception& error) {
-        if (is_result_too_large(error.what())) {
+        // The core library's refusal of a result longer than the limit it was given.
+        if (quorvane::client::IsCoreErrorOf(error.what(), "ResultTooLargeError")) {
             std::string reason = error.what();
             if (reason.starts_with("class ")) {
                 reason.erase(0, 6);

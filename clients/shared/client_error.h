@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quorvane::client {
 
@@ -11,5 +12,12 @@ class ClientError : public std::runtime_error {
   public:
     explicit ClientError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// Whether a text of the core library is an error of the class `name`: its texts begin with the
+// error's class, "class <namespaces>::<name>: ".
+inline bool IsCoreErrorOf(std::string_view text, std::string_view name) {
+    const std::string_view head = text.substr(0, text.find(": "));
+    return head.ends_with(name) && head.substr(0, head.size() - name.size()).ends_with("::");
+}
 
 }  // namespace quorvane::client
