@@ -22,12 +22,13 @@
 #include "clients/admin/structure_editor_link.h"
 #include "clients/rendering/paint_panel.h"
 #include "clients/shared/client_error.h"
+#include "testlib/folder_names.h"
 #include "testlib/small_file_system.h"
 
 namespace quorvane::admin {
 namespace {
 
-using client::test::names_in;
+using quorvane::test::folder_names;
 using test::file_text;
 using test::write_file;
 
@@ -219,7 +220,7 @@ TEST_F(StructureFrame, SavingAMolfileReplacesOnlyARegularFileAndOnlyWhole) {
     EXPECT_TRUE(dialogs_.messages.empty());
     EXPECT_EQ(file_text(user_ / "data/real.mol"), alanine_);
     EXPECT_TRUE(std::filesystem::is_symlink(user_ / "link.mol"));
-    EXPECT_EQ(names_in(user_ / "data"), std::vector<std::string>{"real.mol"});
+    EXPECT_EQ(folder_names(user_ / "data"), std::vector<std::string>{"real.mol"});
 
     const std::string fifo = user_ / "pipe.mol";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -246,7 +247,7 @@ TEST_F(StructureFrame, SavingAMolfileReplacesOnlyARegularFileAndOnlyWhole) {
     EXPECT_EQ(dialogs_.messages[1].text.toStdString(),
               "Cannot write the file \"" + kept + "\": No space left on device");
     EXPECT_TRUE(file_text(kept) == old);
-    EXPECT_EQ(names_in(disk.Folder()), (std::vector<std::string>{"filler", "kept.mol"}));
+    EXPECT_EQ(folder_names(disk.Folder()), (std::vector<std::string>{"filler", "kept.mol"}));
 }
 
 TEST_F(StructureFrame, ADoubleClickOnThePictureEdits) {

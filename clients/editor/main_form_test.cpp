@@ -37,16 +37,17 @@
 #include "clients/rendering/paint_panel.h"
 #include "clients/rendering/user_dialogs_test_support.h"
 #include "clients/shared/window_placement.h"
+#include "testlib/folder_names.h"
 #include "testlib/small_file_system.h"
 
 namespace quorvane::editor {
 namespace {
 
 using client::test::file_text;
-using client::test::names_in;
 using client::test::ScopedVariable;
 using client::test::TempFolder;
 using client::test::write_file;
+using quorvane::test::folder_names;
 using rendering::test::ScriptedDialogs;
 
 constexpr int kWaitMs = 10000;
@@ -448,7 +449,7 @@ TEST_F(Editor, SavesThroughALinkAndNeverOverAFifoOrADevice) {
     EXPECT_FALSE(form_.Unsaved());
     EXPECT_EQ(file_text(user_ / "data/real.hvk"), "KH-AG-OH\r\n");
     EXPECT_TRUE(std::filesystem::is_symlink(user_ / "peptide.hvk"));
-    EXPECT_EQ(names_in(user_ / "data"), std::vector<std::string>{"real.hvk"});
+    EXPECT_EQ(folder_names(user_ / "data"), std::vector<std::string>{"real.hvk"});
 
     const std::string fifo = user_ / "pipe.hvk";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -486,7 +487,7 @@ TEST_F(Editor, SavesThroughALinkAndNeverOverAFifoOrADevice) {
         EXPECT_EQ(form_.FileName().toStdString(), user_ / "peptide.hvk");
     }
     EXPECT_EQ(file_text(user_ / "data/real.hvk"), "KH-AG-OH\r\n");
-    for (const std::string& name : names_in(user_.path())) {
+    for (const std::string& name : folder_names(user_.path())) {
         EXPECT_EQ(name.find("vantrel-part"), std::string::npos) << name;
     }
 }
@@ -511,14 +512,14 @@ TEST_F(Editor, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
               "Cannot write the file \"" + file + "\": No space left on device");
     EXPECT_TRUE(form_.Unsaved());
     EXPECT_EQ(file_text(file), old);
-    EXPECT_EQ(names_in(disk.Folder()), (std::vector<std::string>{"filler", "peptide.hvk"}));
+    EXPECT_EQ(folder_names(disk.Folder()), (std::vector<std::string>{"filler", "peptide.hvk"}));
 
     std::filesystem::remove(disk.Path("filler"));
     click_save();
     EXPECT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_FALSE(form_.Unsaved());
     EXPECT_EQ(file_text(file), "KH-AG-OH\r\nname=x\r\n");
-    EXPECT_EQ(names_in(disk.Folder()), std::vector<std::string>{"peptide.hvk"});
+    EXPECT_EQ(folder_names(disk.Folder()), std::vector<std::string>{"peptide.hvk"});
 }
 
 // A name given on the command line that is no file yet is where Ctrl+S puts the new text.

@@ -6,7 +6,6 @@
 #include <stdlib.h>
 
 #include <QGuiApplication>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -74,16 +73,6 @@ inline std::string file_text(const std::filesystem::path& path) {
 
 inline void write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-// The names in a folder, sorted: what a writer left beside its file.
-inline std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The messages of a debug log file, without the process id and time that lead each line.
