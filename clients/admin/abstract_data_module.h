@@ -5,11 +5,16 @@
 // changes neither the database nor the tables.
 
 #include <string>
+#include <string_view>
 
 #include "clients/admin/record_table.h"
 #include "clients/shared/core_library.h"
 
 namespace quorvane::admin {
+
+// What GetDatabaseVersion gives, before the reason, when the version cannot be read.
+inline constexpr std::string_view kUnreadableDatabaseVersion =
+    ":: ERROR :: Unable to read database version string: ";
 
 // The values of a modification as the editor gives them. A residue modification has a
 // residue code (one letter) and the terminal endpoint " "; a terminal modification the residue
@@ -97,8 +102,7 @@ class TAbstractDataModule {
                                            const std::string& operation) = 0;
     virtual std::string GetCoreVersion() = 0;
     virtual bool IsRemote() const = 0;
-    // Never throws: a failure gives ":: ERROR :: Unable to read database version string: "
-    // and the reason.
+    // Never throws: a failure gives kUnreadableDatabaseVersion and the reason.
     virtual std::string GetDatabaseVersion() = 0;
     virtual std::string GetResidueStructure(char residue_code) = 0;
     virtual std::string GetRenderInfo(const std::string& molfile) = 0;

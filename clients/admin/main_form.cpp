@@ -292,9 +292,8 @@ void TMainForm::check_database_version() {
     }
     // A version that cannot be read is no other version: the file is damaged or no database
     // of ours, and SQLite says why.
-    constexpr std::string_view kUnreadable = ":: ERROR :: Unable to read database version string: ";
-    if (version.starts_with(kUnreadable)) {
-        std::string reason = version.substr(kUnreadable.size());
+    if (version.starts_with(kUnreadableDatabaseVersion)) {
+        std::string reason = version.substr(kUnreadableDatabaseVersion.size());
         const std::size_t class_end = reason.find(": ");
         if (reason.starts_with("class ") && class_end != std::string::npos) {
             reason.erase(0, class_end + 2);

@@ -561,7 +561,7 @@ std::string TSqLiteDataModuleV5::GetDatabaseVersion() {
         }
         return core_.CoreSqlGetString(kSelectHandle, 0);
     } catch (const std::exception& error) {
-        return std::string(":: ERROR :: Unable to read database version string: ") + error.what();
+        return std::string(kUnreadableDatabaseVersion) + error.what();
     }
 }
 
