@@ -83,7 +83,6 @@ int sd_record_count(const std::string& text) {
     return records;
 }
 
-// The names in a folder.
 // While it lives, this thread obeys file permissions even when run by the superuser: the
 // capability to override them is taken out of the effective set (and put back after).
 class ObeyFilePermissions {
