@@ -70,14 +70,16 @@ SharedServer::~SharedServer() {
 Value SharedServer::invoke(Target target, std::int32_t dispid,
                            const std::vector<Value>& arguments) {
     std::lock_guard lock(call_mutex_);
-    try {
+    const auto ask = [&] {
         const std::uint32_t id = object(target);
         return result_of({RequestKind::Invoke, id, dispid, arguments});
+    };
+    try {
+        return ask();
     } catch (const ServerStopped&) {
         // Once more, of a new server.
     }
-    const std::uint32_t id = object(target);
-    return result_of({RequestKind::Invoke, id, dispid, arguments});
+    return ask();
 }
 
 Value SharedServer::output(Target target, std::int32_t index) {
