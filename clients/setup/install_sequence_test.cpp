@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "clients/setup/calc_detection.h"
 #include "clients/setup/install_set_test_support.h"
 #include "clients/setup/install_utils.h"
 #include "clients/setup/program_output.h"
@@ -324,10 +325,10 @@ InstallCallbacks replacing() {
 TEST(InstallSequence, AnEarlierInstallIsRemovedByItsOwnUninstallerFirst) {
     // The earlier uninstaller is a window program of its own that would wait for a running
     // LibreOffice; an office a test before this one ended may still be closing.
-    for (int wait = 0; wait < 300 && CountProcesses("soffice.bin", false) > 0; ++wait) {
+    for (int wait = 0; wait < 300 && CountProcesses(kOfficeProcess, false) > 0; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    if (CountProcesses("soffice.bin", false) > 0) {
+    if (CountProcesses(kOfficeProcess, false) > 0) {
         GTEST_SKIP() << "LibreOffice runs";
     }
     client::test::ScopedVariable platform("QT_QPA_PLATFORM", "offscreen");
@@ -361,7 +362,7 @@ TEST(InstallSequence, LibreOfficeIsClosedBeforeAnEarlierInstallIsRemovedWithoutA
     ASSERT_TRUE(fs::exists(record));
 
     // The user's Calc, left open; and no display for a window of the earlier uninstaller.
-    const pid_t calc = test::start_program_in(earlier.office.folder / "office", "soffice.bin");
+    const pid_t calc = test::start_program_in(earlier.office.folder / "office", kOfficeProcess);
     client::test::ScopedVariable no_display("QT_QPA_PLATFORM", "vantrel-no-display");
     std::vector<std::string> asked;
     InstallCallbacks callbacks;
@@ -416,7 +417,7 @@ TEST(InstallSequence, AnEarlierInstallRemovedWithWarningsIsReplacedWithoutAWindo
 TEST(InstallSequence, LibreOfficeLeftRunningIsAskedAboutOnce) {
     client::test::ScopedVariable platform("QT_QPA_PLATFORM", "offscreen");
     const EarlierInstall earlier(false);
-    const pid_t calc = test::start_program_in(earlier.office.folder / "office", "soffice.bin");
+    const pid_t calc = test::start_program_in(earlier.office.folder / "office", kOfficeProcess);
     // A question of the earlier uninstaller would wait for an answer that nobody gives: after
     // a minute it is ended, which fails the install.
     const std::string uninstaller =

@@ -19,6 +19,7 @@
 #include <map>
 #include <sstream>
 
+#include "clients/setup/calc_detection.h"
 #include "clients/setup/install_set_test_support.h"
 #include "clients/setup/install_utils.h"
 #include "clients/setup/program_output.h"
@@ -522,7 +523,7 @@ struct RealOffice {
     }
     ~RealOffice() {
         // An office the test could not end.
-        for (const pid_t process : FindProcesses("soffice.bin", false)) {
+        for (const pid_t process : FindProcesses(kOfficeProcess, false)) {
             if (client::test::file_text("/proc/" + std::to_string(process) + "/cmdline")
                     .find(pipe) != std::string::npos) {
                 kill(process, SIGKILL);

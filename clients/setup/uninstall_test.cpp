@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "clients/setup/calc_detection.h"
 #include "clients/setup/core_distribution.h"
 #include "clients/setup/install_manifest.h"
 #include "clients/setup/install_set_test_support.h"
@@ -71,7 +72,7 @@ TEST(Uninstall, EndsThePreviewWindowOfTheInstall) {
 
 TEST(Uninstall, ARunningSpreadsheetIsReportedUntilTheUserChooses) {
     client::test::TempFolder folder;
-    const pid_t office = start_program_in(folder / "program", "soffice.bin");
+    const pid_t office = start_program_in(folder / "program", kOfficeProcess);
     std::string shown;
     const auto answer = [&](RunningChoice choice) {
         return [&shown, choice](const std::string& message) {
