@@ -104,6 +104,11 @@ class CellErrors(unittest.TestCase):
              "FASTA cannot state"),
             ("A9", '=VANTREL_FORMULA(A8&"")', "Sheet1.A9: Err:502 comes from Sheet1.A7: ",
              "FASTA cannot state"),
+            # A whole column read: its million cells are not looked at one by one.
+            ("Z1", "=1/0", "Sheet1.Z1: Err:532", "comes from Calc"),
+            ("A10", "=SUM(Z:Z)", "Sheet1.A10: Err:532", "comes from Calc"),
+            ("A11", "=VANTREL_MW_MONO(A7)+COUNT(AA:AA)",
+             "Sheet1.A11: Err:502 comes from Sheet1.A7: ", "FASTA cannot state"),
         ]
         for cell, formula, start, reason in cases:
             with self.subTest(cell=cell, formula=formula):

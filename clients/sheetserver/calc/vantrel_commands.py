@@ -14,6 +14,7 @@ import os
 import uno
 import unohelper
 from com.sun.star.lang import XServiceInfo
+from com.sun.star.sheet.FormulaResult import ERROR as FORMULA_ERROR
 from com.sun.star.task import XJobExecutor
 
 import vantrel_calc_server
@@ -326,23 +327,32 @@ def failing_precedent(server, document, cell):
     such cell is found (Calc passes an argument's error on without calling the function)."""
     seen = {cell_name(cell)}
     waiting = [cell]
-    while waiting and len(seen) <= PRECEDENTS_LOOKED_AT:
-        current = waiting.pop(0)
-        for ranges in current.queryPrecedents(False).getRangeAddresses():
-            sheet = document.Sheets.getByIndex(ranges.Sheet)
-            for row in range(ranges.StartRow, ranges.EndRow + 1):
-                for column in range(ranges.StartColumn, ranges.EndColumn + 1):
-                    precedent = sheet.getCellByPosition(column, row)
-                    name = cell_name(precedent)
-                    if name in seen or precedent.getError() == 0 or \
-                            not precedent.getFormula().startswith("="):
-                        continue
-                    seen.add(name)
-                    _, reason = calculate_again(server, document, precedent)
-                    if reason:
-                        return name, reason
-                    waiting.append(precedent)
+    while waiting:
+        for precedent in failing_cells(document, waiting.pop(0).queryPrecedents(False)):
+            name = cell_name(precedent)
+            if name in seen:
+                continue
+            if len(seen) > PRECEDENTS_LOOKED_AT:
+                return None
+            seen.add(name)
+            _, reason = calculate_again(server, document, precedent)
+            if reason:
+                return name, reason
+            waiting.append(precedent)
     return None
+
+
+def failing_cells(document, ranges):
+    """The formula cells of the ranges whose result is an error, as Calc finds them: a range
+    such as a whole column holds a million cells, too many to look at one by one."""
+    for block in ranges.getRangeAddresses():
+        sheet = document.Sheets.getByIndex(block.Sheet)
+        found = sheet.getCellRangeByPosition(block.StartColumn, block.StartRow, block.EndColumn,
+                                             block.EndRow).queryFormulaCells(FORMULA_ERROR)
+        for failing in found.getRangeAddresses():
+            for row in range(failing.StartRow, failing.EndRow + 1):
+                for column in range(failing.StartColumn, failing.EndColumn + 1):
+                    yield sheet.getCellByPosition(column, row)
 
 
 def cell_text(value):
