@@ -2,8 +2,9 @@
 tells the server's reason for the current cell, or for the failing cell its error comes from
 (here written to the file that the command's second line names, as a script asks for it),
 without touching the document's undo list or modified state; a server that died while Calc
-was idle is replaced for the next call, which costs no error value; and a cell calculated again after the modification database changed gives the new
-database's answer, not one the add-in kept from before. A molfile longer than a cell holds
+was idle is replaced for the next call, which costs no error value; and a cell calculated
+again after the modification database changed gives the new database's answer, not one the
+add-in kept from before. A molfile longer than a cell holds
 is a text saying so, not an error value. The office works in a home of the test's own, with a
 copy of the database.
 
