@@ -1,9 +1,10 @@
 // A whole session of the functions server's protocol: the input is a script of many frames
 // (create, invoke a cell function, read an output or the latest error, destroy, a payload of
-// any bytes), framed soundly so that sequences of requests are explored, optionally followed by
-// raw bytes on the stream. Every frame gets exactly one reply in order, the object bookkeeping
-// holds across frames (a created object answers until destroyed, then is refused), and the
-// session ends at the first frame whose end cannot be known.
+// any bytes, which is a request like the others when it decodes as one), framed soundly so that
+// sequences of requests are explored, optionally followed by raw bytes on the stream. Every frame
+// gets exactly one reply in order, the object bookkeeping holds across frames (a created object
+// answers until destroyed, then is refused), and the session ends at the first frame whose end
+// cannot be known.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -92,6 +93,80 @@ Request invoke(Script& script, std::uint32_t object) {
     return request;
 }
 
+// What the server holds as far as the script can know it. Object ids follow from the order
+// of creation, so the script can name them before the server has answered: the server numbers
+// objects 1, 2, ... and never reuses a live one. Every frame whose payload decodes is a request
+// the server acts on, a payload of any bytes as much as a request the script built.
+class Model {
+  public:
+    const std::vector<std::uint32_t>& made() const { return made_; }
+
+    // The reply a payload of any bytes must get; a request in it counts as one.
+    Step expect_payload(std::string_view payload) {
+        try {
+            return expect(decode_request(payload));
+        } catch (const ProtocolError&) {
+            return {Expect::Refused};
+        }
+    }
+
+    // The reply a request that decodes must get.
+    Step expect(const Request& request) {
+        switch (request.kind) {
+            case RequestKind::Create:
+                return create();
+            case RequestKind::CreateRenderer:
+                return {Expect::Refused};  // this server draws no pictures
+            default:
+                break;
+        }
+        const bool live = live_.contains(request.object);
+        Step step{Expect::Refused, request.object};
+        if (!live) {
+            return step;
+        }
+        switch (request.kind) {
+            case RequestKind::Destroy:
+                live_.erase(request.object);
+                step.expect = Expect::Done;
+                break;
+            case RequestKind::ErrorText:
+                step.expect = Expect::Answered;
+                break;
+            case RequestKind::Output:
+                step.expect = Expect::Any;
+                break;
+            default:
+                step.expect = is_cell_function(request.dispid) ? Expect::Answered : Expect::Refused;
+                break;
+        }
+        return step;
+    }
+
+  private:
+    Step create() {
+        if (live_.size() >= kMaxObjects) {
+            return {Expect::Refused};
+        }
+        while (live_.contains(next_id_)) {
+            ++next_id_;
+        }
+        live_.insert(next_id_);
+        made_.push_back(next_id_);
+        return {Expect::NewObject, next_id_++};
+    }
+
+    static bool is_cell_function(std::int32_t dispid) {
+        return std::ranges::any_of(cell_functions(), [dispid](const MethodSpec& method) {
+            return method.dispid == dispid;
+        });
+    }
+
+    std::set<std::uint32_t> live_;
+    std::vector<std::uint32_t> made_;
+    std::uint32_t next_id_ = 1;
+};
+
 void check_step(const Step& step, const Reply& reply) {
     switch (step.expect) {
         case Expect::Any:
@@ -126,63 +201,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Script script(std::string_view(reinterpret_cast<const char*>(data), size));
     std::string stream;
     std::vector<Step> steps;
-    std::vector<std::uint32_t> made;
-    // Object ids follow from the order of creation, so the script can name them before the
-    // server has answered: the server numbers objects 1, 2, ... and never reuses a live one.
-    std::set<std::uint32_t> model_live;
-    std::uint32_t next_id = 1;
+    Model model;
     std::string_view raw;
     while (!script.done()) {
         const std::uint8_t kind = script.byte() % 7;
-        Request request;
-        Step step;
         if (kind == 6) {
             raw = script.take_rest();
             break;
         }
         if (kind == 5) {
-            stream += framed(script.bytes());
-            steps.push_back({});
+            const std::string payload = script.bytes();
+            stream += framed(payload);
+            steps.push_back(model.expect_payload(payload));
             continue;
         }
+        Request request;
+        Step step;
         if (kind == 0) {
             request.kind = RequestKind::Create;
-            if (model_live.size() >= kMaxObjects) {
-                step.expect = Expect::Refused;
-            } else {
-                while (model_live.contains(next_id)) {
-                    ++next_id;
-                }
-                step.expect = Expect::NewObject;
-                step.object = next_id;
-                model_live.insert(next_id);
-                made.push_back(next_id++);
-            }
+            step = model.expect(request);
         } else {
-            const std::uint32_t object = pick_object(script, made);
-            const bool live = model_live.contains(object);
-            step.object = object;
+            const std::uint32_t object = pick_object(script, model.made());
             if (kind == 1) {
                 request = invoke(script, object);
-                // A text that is not clean UTF-8 makes the whole request one the server refuses.
-                const bool clean =
-                    std::ranges::all_of(request.arguments, [](const Value& argument) {
-                        const auto* text = std::get_if<std::string>(&argument);
-                        return text == nullptr || quorvane::client::is_clean_utf8(*text);
-                    });
-                step.expect = live && clean ? Expect::Answered : Expect::Refused;
             } else if (kind == 2) {
                 request = {RequestKind::Destroy, object};
-                step.expect = live ? Expect::Done : Expect::Refused;
-                model_live.erase(object);
             } else if (kind == 3) {
                 request = {RequestKind::ErrorText, object};
-                step.expect = live ? Expect::Answered : Expect::Refused;
             } else {
                 request = {
                     RequestKind::Output, object, static_cast<std::int32_t>(script.byte() % 4), {}};
-                step.expect = live ? Expect::Any : Expect::Refused;
             }
+            // A text that is not clean UTF-8 makes the whole request one the server refuses.
+            const bool clean = std::ranges::all_of(request.arguments, [](const Value& argument) {
+                const auto* text = std::get_if<std::string>(&argument);
+                return text == nullptr || quorvane::client::is_clean_utf8(*text);
+            });
+            step = clean ? model.expect(request) : Step{Expect::Refused, object};
         }
         stream += framed(encode_request(request));
         steps.push_back(step);
