@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +19,7 @@
 #include "clients/admin/sss_plugin.h"
 #include "clients/admin/start_up.h"
 #include "clients/admin/substructure_filter.h"
+#include "clients/admin/wrapping_row.h"
 #include "clients/rendering/user_dialogs.h"
 #include "clients/shared/cursor_guard.h"
 
@@ -127,7 +127,9 @@ QLabel* TModFilterBar::make_warning(const QString& name, const QString& text) {
 
 QWidget* TModFilterBar::make_criteria_row() {
     auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
+    row->setObjectName("FilterCriteriaRow");
+    // A narrow window (a large font or scale) puts the rest of the row in a further line.
+    auto* layout = new TWrappingRow(row);
     layout->setContentsMargins(0, 0, 0, 0);
     active_check_ = new QCheckBox("Filter");
     active_check_->setObjectName("FilterActiveCheck");
@@ -144,6 +146,7 @@ QWidget* TModFilterBar::make_criteria_row() {
     filter_text_ = new QLabel;
     filter_text_->setObjectName("FilterTextLabel");
     filter_text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    filter_text_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     column_combo_ = new QComboBox;
     column_combo_->setObjectName("FilterColumnCombo");
@@ -173,7 +176,7 @@ QWidget* TModFilterBar::make_criteria_row() {
 
     layout->addWidget(active_check_);
     layout->addWidget(root_combo_);
-    layout->addWidget(filter_text_, 1);
+    layout->addWidget(filter_text_);
     layout->addWidget(column_combo_);
     layout->addWidget(operator_combo_);
     layout->addWidget(value_edit_);

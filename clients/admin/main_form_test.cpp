@@ -531,6 +531,37 @@ TEST_F(MainWindow, TheWindowAndItsDialogsFitTheScreen) {
     EXPECT_TRUE(editor.seen);
 }
 
+// A screen of 1280 pixels at scale 2 gives the window 640 of its own, less its frame: the bar
+// under the grid goes on in a further line, with every control inside the window.
+TEST_F(MainWindow, TheBarUnderTheGridWrapsInANarrowWindow) {
+    mark_reminded();
+    auto form = started();
+    const int narrow = 600;
+    form->resize(narrow, form->height());
+    QApplication::processEvents();
+    EXPECT_LE(form->width(), narrow);
+    const QRect inside = form->rect();
+    // The middle of a control's height, within the window.
+    const auto middle = [&](const char* name) {
+        const QWidget* control = form->findChild<QWidget*>(name);
+        return control->mapTo(form.get(), QPoint(0, control->height() / 2)).y();
+    };
+    for (const char* name : {"FilterActiveCheck", "FilterColumnCombo", "FilterValueEdit",
+                             "AddCriterionButton", "SssFilterButton", "ClearFilterButton"}) {
+        const QWidget* control = form->findChild<QWidget*>(name);
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_TRUE(control->isVisible()) << name;
+        EXPECT_TRUE(
+            inside.contains(QRect(control->mapTo(form.get(), QPoint(0, 0)), control->size())))
+            << name;
+    }
+    EXPECT_GT(middle("ClearFilterButton"), middle("FilterActiveCheck"));
+    // A wide window keeps the bar in one line.
+    form->resize(1400, form->height());
+    QApplication::processEvents();
+    EXPECT_EQ(middle("ClearFilterButton"), middle("FilterActiveCheck"));
+}
+
 TEST_F(MainWindow, TheGridsAndMenusOpenTheRecordEditors) {
     mark_reminded();
     auto form = started();

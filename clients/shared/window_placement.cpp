@@ -16,6 +16,11 @@ QRect FitOnScreen(QRect window, QRect available) {
     return {QPoint(left, top), size};
 }
 
+QRect FitFramedWindow(QRect window, QSize frame, QRect available) {
+    const QRect outer = FitOnScreen(QRect(window.topLeft(), window.size() + frame), available);
+    return {outer.topLeft(), (outer.size() - frame).expandedTo(QSize(1, 1))};
+}
+
 QRect AvailableScreenFor(QRect window) {
     const QScreen* best = nullptr;
     long long best_overlap = 0;

@@ -11,6 +11,11 @@ namespace quorvane::client {
 // fits. A left or top edge beyond the area's end puts the window's far edge at that end.
 QRect FitOnScreen(QRect window, QRect available);
 
+// A window whose frame (title bar and borders) adds `frame` to its inner size, given by its
+// frame's top left corner and its inner size, placed so that the whole frame lies within the
+// free area: the same corner and inner size back, made smaller and moved as far as needed.
+QRect FitFramedWindow(QRect window, QSize frame, QRect available);
+
 // The free area (without panels and task bars) of the screen that shows the larger part of the
 // window, or of the screen nearest to it where none shows any of it.
 QRect AvailableScreenFor(QRect window);

@@ -29,6 +29,30 @@ TEST(FitOnScreen, MovesTheWindowBackOntoTheScreenAndMakesItNoLarger) {
     EXPECT_EQ(FitOnScreen({-900, 10, 330, 330}, {-1280, 32, 1280, 992}), QRect(-900, 32, 330, 330));
 }
 
+// A window's place is its frame's corner and its inner size: the frame (a title bar of 25 and
+// borders of 3 here) must fit too.
+TEST(FitFramedWindow, TheWholeFrameFitsTheScreen) {
+    const QRect screen(0, 0, 1280, 800);
+    const QSize frame(6, 28);
+    struct Case {
+        QRect window;
+        QRect placed;
+    };
+    for (const Case& c : {
+             Case{{20, 20, 330, 330}, {20, 20, 330, 330}},
+             // Kept on a larger screen: the inner size leaves room for the frame.
+             Case{{100, 80, 1920, 1176}, {0, 0, 1274, 772}},
+             // Fits inside, but its bottom frame edge would not: moved up by the frame.
+             Case{{20, 460, 330, 330}, {20, 442, 330, 330}},
+             Case{{1000, 20, 280, 330}, {994, 20, 280, 330}},
+         }) {
+        EXPECT_EQ(FitFramedWindow(c.window, frame, screen), c.placed)
+            << c.window.x() << "," << c.window.y();
+    }
+    // No frame (no window manager): the window fits as it is.
+    EXPECT_EQ(FitFramedWindow({100, 80, 1920, 1176}, QSize(0, 0), screen), screen);
+}
+
 TEST(FirstWindowGeometry, TwoThirdsOfTheScreenAtLeast900By650WhereItFits) {
     struct Case {
         QRect available;
