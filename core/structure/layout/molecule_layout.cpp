@@ -105,6 +105,110 @@ Bounds row_box(const std::vector<ResidueLayout>& layouts, std::size_t from, std:
     return box;
 }
 
+// Whether two bonds cross each other; bonds that share an atom do not.
+bool bonds_cross(const Bond& a, const Bond& b) {
+    if (a.atom1 == b.atom1 || a.atom1 == b.atom2 || a.atom2 == b.atom1 || a.atom2 == b.atom2) {
+        return false;
+    }
+    auto side = [](const Atom* from, const Atom* to, const Atom* point) {
+        return (to->x - from->x) * (point->y - from->y) - (to->y - from->y) * (point->x - from->x);
+    };
+    const double a1 = side(a.atom1, a.atom2, b.atom1);
+    const double a2 = side(a.atom1, a.atom2, b.atom2);
+    const double b1 = side(b.atom1, b.atom2, a.atom1);
+    const double b2 = side(b.atom1, b.atom2, a.atom2);
+    return a1 * a2 < 0 && b1 * b2 < 0;
+}
+
+// The bonds that join the residues of a folded ring, the one that closes it included.
+std::vector<const Bond*> ring_joins(const std::vector<ResidueLayout>& r) {
+    std::vector<const Bond*> joins;
+    for (std::size_t k = 0; k < r.size(); ++k) {
+        const Atom* acid = r[k].acid_atom;
+        const Atom* amino = r[(k + 1) % r.size()].amino_atom;
+        if (acid == nullptr || amino == nullptr) {
+            continue;
+        }
+        for (const Bond* bond : acid->bonds) {
+            if (bond->other_atom(acid) == amino) {
+                joins.push_back(bond);
+            }
+        }
+    }
+    return joins;
+}
+
+int crossings(const Molecule& molecule, const ResidueLayout& layout,
+              const std::vector<const Bond*>& joins) {
+    int count = 0;
+    for (int i = layout.first_bond->index; i <= layout.last_bond->index; ++i) {
+        for (const Bond* join : joins) {
+            count += bonds_cross(*molecule.bonds[static_cast<std::size_t>(i)], *join) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Mirrors a residue about the line through its amino and acid atoms, its wedges negated so
+// that its stereo centres keep their configuration.
+void mirror_about_backbone(Molecule& molecule, ResidueLayout& layout) {
+    const Atom& a = *layout.amino_atom;
+    const Atom& b = *layout.acid_atom;
+    const double ux = b.x - a.x;
+    const double uy = b.y - a.y;
+    const double length2 = ux * ux + uy * uy;
+    const double ax = a.x;
+    const double ay = a.y;
+    Bounds box;
+    for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+        Atom& moved = *molecule.atoms[static_cast<std::size_t>(i)];
+        const double t = ((moved.x - ax) * ux + (moved.y - ay) * uy) / length2;
+        moved.x = 2 * (ax + t * ux) - moved.x;
+        moved.y = 2 * (ay + t * uy) - moved.y;
+        extend_bounds(box, moved.x, moved.y);
+    }
+    molecule.flip_bonds(layout.first_bond->index, layout.last_bond->index);
+    layout.bounds = box;
+    layout.flipped = !layout.flipped;
+}
+
+// The bonds that join the rows of a folded ring run across its middle; a residue whose side
+// chain reaches into their way is drawn mirrored about its backbone where that crosses fewer
+// of them. The box of the ring grows by what moved.
+void clear_ring_joins(Molecule& molecule, std::vector<ResidueLayout>& r, Bounds& box) {
+    const std::vector<const Bond*> joins = ring_joins(r);
+    for (ResidueLayout& layout : r) {
+        if (!layout.expanded || layout.first_bond == nullptr || layout.amino_atom == nullptr ||
+            layout.acid_atom == nullptr || layout.amino_atom == layout.acid_atom) {
+            continue;
+        }
+        const int before = crossings(molecule, layout, joins);
+        if (before == 0) {
+            continue;
+        }
+        const Bounds kept_bounds = layout.bounds;
+        std::vector<Point> places;
+        for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+            places.push_back({molecule.atoms[static_cast<std::size_t>(i)]->x,
+                              molecule.atoms[static_cast<std::size_t>(i)]->y});
+        }
+        mirror_about_backbone(molecule, layout);
+        if (crossings(molecule, layout, joins) < before) {
+            unite(box, layout.bounds);
+            continue;
+        }
+        // Kept as it was, to the last bit.
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            Atom& atom = *molecule.atoms[static_cast<std::size_t>(layout.first_atom->index) + i];
+            atom.x = places[i].x;
+            atom.y = places[i].y;
+        }
+        molecule.flip_bonds(layout.first_bond->index, layout.last_bond->index);
+        layout.bounds = kept_bounds;
+        layout.flipped = !layout.flipped;
+    }
+}
+
 }  // namespace
 
 void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
@@ -365,6 +469,7 @@ void MoleculeBuilder::fold_cyclic_chain(ChainLayout& chain) {
     if (right != nullptr) {
         unite(box, right->bounds);
     }
+    clear_ring_joins(molecule_, r, box);
     chain.bounds = box;
 }
 
