@@ -8,6 +8,9 @@ clients/admin/testdata/n_methyl_leucine_rgroups.mol: N-methyl-L-leucine as a mon
 2D coordinates and wedge, the carboxyl oxygen that a peptide bond takes removed, and R-group
 atoms R1 (on the amine nitrogen, where the chain's previous residue joins) and R2 (on the
 carbonyl carbon, where the next one joins) with the "M  RGP" line RDKit writes for them.
+clients/admin/testdata/n_ethyl_alanine_rgroups.mol and n_methyl_phenylalanine_rgroups.mol: the
+same for N-ethyl-L-alanine and N-methyl-L-phenylalanine, whose groups RDKit draws where the
+attachment points' stubs go.
 clients/admin/testdata/monomer_formulas.tsv: RDKit's molecular formula of Gly-MeLeu-Phe with its
 free ends, "name<TAB>formula".
 """
@@ -22,6 +25,8 @@ ADMIN = pathlib.Path(__file__).resolve().parent.parent / "clients" / "admin" / "
 # SMILES of the free amino acid; indexes of its amine nitrogen, carbonyl carbon and the hydroxyl
 # oxygen that the peptide bond removes.
 N_METHYL_LEUCINE = ("CN[C@@H](CC(C)C)C(=O)O", 1, 7, 9)
+N_ETHYL_ALANINE = ("CCN[C@@H](C)C(=O)O", 2, 5, 7)
+N_METHYL_PHENYLALANINE = ("CN[C@@H](Cc1ccccc1)C(=O)O", 1, 10, 12)
 PEPTIDE = ("Gly-MeLeu-Phe", "NCC(=O)N(C)[C@@H](CC(C)C)C(=O)N[C@@H](Cc1ccccc1)C(=O)O")
 
 
@@ -47,6 +52,10 @@ def main():
     ADMIN.mkdir(parents=True, exist_ok=True)
     (ADMIN / "n_methyl_leucine_rgroups.mol").write_text(
         monomer_with_rgroups("N-methyl-leucine", N_METHYL_LEUCINE))
+    (ADMIN / "n_ethyl_alanine_rgroups.mol").write_text(
+        monomer_with_rgroups("N-ethyl-alanine", N_ETHYL_ALANINE))
+    (ADMIN / "n_methyl_phenylalanine_rgroups.mol").write_text(
+        monomer_with_rgroups("N-methyl-phenylalanine", N_METHYL_PHENYLALANINE))
     name, smiles = PEPTIDE
     (ADMIN / "monomer_formulas.tsv").write_text(
         "%s\t%s\n" % (name, CalcMolFormula(Chem.MolFromSmiles(smiles))))

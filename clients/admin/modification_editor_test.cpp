@@ -13,6 +13,7 @@
 #include <QPointF>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRectF>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -551,6 +552,64 @@ std::map<std::string, int> residue_circles(const std::string& render_info) {
     return circles.x;
 }
 
+// What a drawing puts over its attachment points' stubs and their labels: a bond of the stub's
+// atom within 45 degrees of the stub, or any bond through the label's box ("1*" left of the
+// stub's end, "*2" right of it). In render units, where a bond is 100 to 150 long; the boxes
+// are larger than the labels. Expects two stubs.
+std::vector<std::string> stub_clashes(const std::string& render_info) {
+    struct Bonds : rendering::MoleculeRecordSink {
+        std::vector<rendering::BondRecord> all;
+        void bond(const rendering::BondRecord& bond, bool) override { all.push_back(bond); }
+        void atom(const rendering::AtomRecord&, bool) override {}
+        void bracket(const rendering::BracketRecord&) override {}
+        void label(const rendering::LabelRecord&) override {}
+    } bonds;
+    rendering::MoleculeRenderInfoReader(render_info).read_records(bonds);
+    std::vector<std::string> found;
+    int stubs = 0;
+    for (const rendering::BondRecord& stub : bonds.all) {
+        if (stub.order != 'a') {
+            continue;
+        }
+        ++stubs;
+        const QPointF start(stub.x1, stub.y1);
+        const QPointF end(stub.x2, stub.y2);
+        const QLineF stub_line(start, end);
+        const QRectF label = stub.style == '1' ? QRectF(end.x() - 60, end.y() - 20, 60, 40)
+                                               : QRectF(end.x(), end.y() - 20, 60, 40);
+        for (const rendering::BondRecord& bond : bonds.all) {
+            if (bond.order == 'a') {
+                continue;
+            }
+            const QLineF line(QPointF(bond.x1, bond.y1), QPointF(bond.x2, bond.y2));
+            for (const QLineF& from_start : {line, QLineF(line.p2(), line.p1())}) {
+                if (QLineF(from_start.p1(), start).length() < 1) {
+                    const double angle = stub_line.angleTo(from_start);
+                    if (std::min(angle, 360 - angle) < 45) {
+                        found.push_back(std::string("a bond along stub ") + stub.style);
+                    }
+                }
+            }
+            const QLineF edges[] = {{label.topLeft(), label.topRight()},
+                                    {label.topRight(), label.bottomRight()},
+                                    {label.bottomRight(), label.bottomLeft()},
+                                    {label.bottomLeft(), label.topLeft()}};
+            const bool through =
+                label.contains(line.p1()) || label.contains(line.p2()) ||
+                std::any_of(std::begin(edges), std::end(edges), [&](const QLineF& edge) {
+                    return line.intersects(edge, nullptr) == QLineF::BoundedIntersection;
+                });
+            if (through) {
+                found.push_back(std::string("a bond through the label of stub ") + stub.style);
+            }
+        }
+    }
+    if (stubs != 2) {
+        found.push_back(std::to_string(stubs) + " stubs");
+    }
+    return found;
+}
+
 // RDKit draws N-methyl-alanine with its amino side right of its acid side. Taken into a record
 // as drawn, every peptide using it was drawn folded, its neighbours on top of each other.
 TEST_F(ModificationEditor, AStructureDrawnElsewhereIsStoredTheWayPeptidesAreDrawn) {
@@ -586,35 +645,7 @@ TEST_F(ModificationEditor, AStructureDrawnElsewhereIsStoredTheWayPeptidesAreDraw
 
     // The grid's picture of it draws no bond along an attachment point's stub: RDKit put the
     // carbonyl oxygen where the chain goes on.
-    struct Bonds : rendering::MoleculeRecordSink {
-        std::vector<rendering::BondRecord> all;
-        void bond(const rendering::BondRecord& bond, bool) override { all.push_back(bond); }
-        void atom(const rendering::AtomRecord&, bool) override {}
-        void bracket(const rendering::BracketRecord&) override {}
-        void label(const rendering::LabelRecord&) override {}
-    } bonds;
-    rendering::MoleculeRenderInfoReader(data_.GetRenderInfo(stored)).read_records(bonds);
-    int stubs = 0;
-    for (const rendering::BondRecord& stub : bonds.all) {
-        if (stub.order != 'a') {
-            continue;
-        }
-        ++stubs;
-        const QPointF start(stub.x1, stub.y1);
-        const QLineF stub_line(start, QPointF(stub.x2, stub.y2));
-        for (const rendering::BondRecord& bond : bonds.all) {
-            const QPointF ends[] = {{double(bond.x1), double(bond.y1)},
-                                    {double(bond.x2), double(bond.y2)}};
-            for (int end = 0; end < 2 && &bond != &stub; ++end) {
-                if (QLineF(ends[end], start).length() < 1) {
-                    const double angle = stub_line.angleTo(QLineF(start, ends[1 - end]));
-                    EXPECT_GE(std::min(angle, 360 - angle), 45)
-                        << "a bond over stub " << stub.style;
-                }
-            }
-        }
-    }
-    EXPECT_EQ(stubs, 2);
+    EXPECT_EQ(stub_clashes(data_.GetRenderInfo(stored)), std::vector<std::string>{});
 
     // Gly, then the modified residue, then Phe, left to right.
     const auto circles = residue_circles(
@@ -764,6 +795,42 @@ TEST_F(ModificationEditorWithEditor, AStructureSavedInTheEditorIsStoredWithOk) {
     // The editor was asked to end once its save had been taken, and its link left nothing.
     EXPECT_TRUE(QTest::qWaitFor([this] { return std::filesystem::is_empty(temp_.path()); }, 5000));
     EXPECT_TRUE(log().find("ended by signal\n") != std::string::npos) << log();
+}
+
+// Residue structures as RDKit draws them, loaded or returned by the structure editor, are shown
+// as OK stores them: level, their groups turned away from the stubs, so that no bond runs along
+// an attachment point's stub or through its label.
+TEST_F(ModificationEditorWithEditor, StructuresFromRdkitAreDrawnWithTheirStubsClear) {
+    const std::string n_ethyl_alanine =
+        std::filesystem::absolute("testdata/n_ethyl_alanine_rgroups.mol");
+    const std::string n_methyl_phenylalanine =
+        std::filesystem::absolute("testdata/n_methyl_phenylalanine_rgroups.mol");
+    const auto as_points = [this](const std::string& file) {
+        return data_.TransformStructure(test::file_text(file), "", "APO");
+    };
+    // As RDKit drew them, the ethyl group lies on stub 1 and the C-alpha bond on stub 2.
+    EXPECT_NE(stub_clashes(data_.GetRenderInfo(as_points(n_ethyl_alanine))),
+              std::vector<std::string>{});
+    EXPECT_NE(stub_clashes(data_.GetRenderInfo(as_points(n_methyl_phenylalanine))),
+              std::vector<std::string>{});
+
+    auto form = shown_new(dialogs_);
+    dialogs_.file_answers.push_back(QString::fromStdString(n_ethyl_alanine));
+    click(*form, "LoadButton");
+    ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.at(0).text.toStdString();
+    EXPECT_EQ(stub_clashes(form->StructureFrame()->RenderInfo()), std::vector<std::string>{});
+    EXPECT_EQ(data_.GetStructureKeys(form->Molfile()).key,
+              data_.GetStructureKeys(as_points(n_ethyl_alanine)).key);
+
+    test::use_fake_editor(user_, *options_,
+                          {"log=" + user_ / "editor.log", "save=" + n_methyl_phenylalanine});
+    edit(*form);
+    ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.at(0).text.toStdString();
+    EXPECT_EQ(stub_clashes(form->StructureFrame()->RenderInfo()), std::vector<std::string>{});
+    EXPECT_EQ(data_.GetStructureKeys(form->Molfile()).key,
+              data_.GetStructureKeys(as_points(n_methyl_phenylalanine)).key);
+    // What is shown is what OK stores.
+    EXPECT_EQ(data_.TransformStructure(form->Molfile(), "", "CLR"), form->Molfile());
 }
 
 TEST_F(ModificationEditorWithEditor, AnEditorThatQuitsWithoutSavingChangesNothing) {

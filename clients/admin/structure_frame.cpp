@@ -164,13 +164,25 @@ std::string TStructureEditorFrame::AsModificationStructure(const std::string& te
         return text;
     }
     try {
-        return data_.TransformStructure(text, "", "APO");
+        return AsDrawnForResidues(data_.TransformStructure(text, "", "APO"));
     } catch (const ClientError& error) {
         if (client::IsCoreErrorOf(error.what(), "StructureTransformError")) {
             throw;
         }
         // A text the core library cannot read is kept and drawn empty; OK says why.
         return text;
+    }
+}
+
+// A residue structure drawn elsewhere may run in any direction, its groups where the stubs of
+// its attachment points go; shown oriented and cleaned as OK stores it, it is drawn with the
+// points level and their stubs and labels clear of its bonds. Any other structure stays as it
+// came.
+std::string TStructureEditorFrame::AsDrawnForResidues(const std::string& molfile) {
+    try {
+        return data_.TransformStructure(molfile, "", "CLR");
+    } catch (const ClientError&) {
+        return molfile;
     }
 }
 

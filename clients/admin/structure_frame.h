@@ -102,6 +102,8 @@ class TStructureEditorFrame : public QWidget {
     // In the modification editor's style: R-group atoms R1 and R2 become the attachment points
     // the stored form uses; R-group atoms that fit no modification are refused (ClientError).
     std::string AsModificationStructure(const std::string& text);
+    // A residue structure (two attachment points) oriented as OK stores it; others unchanged.
+    std::string AsDrawnForResidues(const std::string& molfile);
     void Supply(const std::string& text);
 
     rendering::TUserDialogs& dialogs_;
