@@ -6,13 +6,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSettings>
 #include <QTextDocument>
 
 #include "clients/preview/preview_settings.h"
 #include "clients/preview/preview_test_support.h"
+#include "clients/rendering/screen_fitting_test_support.h"
 #include "clients/shared/preview_file.h"
 
 namespace quorvane::preview {
@@ -70,6 +73,28 @@ TEST_F(PreviewWindowTest, ALongMessageIsShownWhole) {
     EXPECT_LE(shown->size().height(), line->viewport()->height() + 1);
     EXPECT_GT(shown->size().height(), 2.5 * line->fontMetrics().lineSpacing()) << "wrapped";
     EXPECT_LE(line->geometry().bottom(), window.height()) << "within the window";
+}
+
+// A window kept on a larger screen opens on this one with its information line, where a
+// failure's reason appears, on the screen once the window manager has put its title bar on.
+TEST_F(PreviewWindowTest, TheInformationLineStaysOnTheScreenAfterALargerOne) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        QSettings settings(home_.Settings(), QSettings::IniFormat);
+        settings.setValue("Window/Left", 100);
+        settings.setValue("Window/Top", 80);
+        settings.setValue("Window/Width", screen.width() * 3 / 2);
+        settings.setValue("Window/Height", screen.height() * 3 / 2);
+    }
+    rendering::test::LateFramingWindowManager manager;
+    PreviewWindow window(home_.dir.filePath("missing.preview"));
+    window.show();
+    manager.frame(window);
+    InfoLine* line = window.InfoLabel();
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_TRUE(screen.contains(rendering::test::LateFramingWindowManager::on_screen(*line)))
+        << rendering::test::LateFramingWindowManager::on_screen(*line).bottom() << " below "
+        << screen.bottom();
 }
 
 // What is no regular file, or no preview file of a bounded size, is refused at once with its

@@ -6,51 +6,16 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
-#include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSet>
 #include <QVBoxLayout>
 
 #include "clients/rendering/render_test_support.h"
+#include "clients/rendering/screen_fitting_test_support.h"
 
 namespace quorvane::rendering::test {
 namespace {
-
-// A window manager that frames each window with a title bar only after the window is shown, as
-// a real one does: the frame is known from then on, and the window hears of it by a move.
-class LateFramingWindowManager {
-  public:
-    static constexpr QMargins kFrame{3, 25, 3, 3};
-
-    LateFramingWindowManager() {
-        ensure_gui_application();
-        FitWindowsOnScreen();
-        SetFrameReader([this](const QWidget& window) {
-            return framed_.contains(&window) ? kFrame : QMargins();
-        });
-    }
-    ~LateFramingWindowManager() { SetFrameReader({}); }
-    LateFramingWindowManager(const LateFramingWindowManager&) = delete;
-    LateFramingWindowManager& operator=(const LateFramingWindowManager&) = delete;
-
-    void frame(QWidget& window) {
-        framed_.insert(&window);
-        QMoveEvent moved(window.pos(), window.pos());
-        QApplication::sendEvent(&window, &moved);
-        QApplication::processEvents();
-    }
-
-    // The window with its frame, where the frame's corner is the window's position.
-    static QRect outer(const QWidget& window) {
-        return {window.pos(), window.size() + QSize(kFrame.left() + kFrame.right(),
-                                                    kFrame.top() + kFrame.bottom())};
-    }
-
-  private:
-    QSet<const QWidget*> framed_;
-};
 
 QRect available_area() {
     return QGuiApplication::primaryScreen()->availableGeometry();
@@ -59,6 +24,7 @@ QRect available_area() {
 // A geometry kept on a larger screen: once the window manager has put its title bar on, the
 // window is fitted again, frame and all, with nothing below the screen's bottom edge.
 TEST(ScreenFitting, AWindowPlacedBeforeItWasFramedIsFittedAgainWithItsFrame) {
+    ensure_gui_application();
     LateFramingWindowManager manager;
     QWidget window;
     const QRect screen = available_area();
@@ -81,6 +47,7 @@ TEST(ScreenFitting, AWindowPlacedBeforeItWasFramedIsFittedAgainWithItsFrame) {
 // frame it will get (the window manager frames it like the window) before it is framed, so
 // that its buttons are on the screen from the start.
 TEST(ScreenFitting, ADialogIsMadeSmallEnoughForTheFrameItWillGet) {
+    ensure_gui_application();
     LateFramingWindowManager manager;
     const QRect screen = available_area();
     QWidget window;
@@ -100,9 +67,7 @@ TEST(ScreenFitting, ADialogIsMadeSmallEnoughForTheFrameItWillGet) {
     manager.frame(dialog);
     EXPECT_TRUE(screen.contains(LateFramingWindowManager::outer(dialog)));
     const QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-    EXPECT_TRUE(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())
-                                    .translated(LateFramingWindowManager::kFrame.left(),
-                                                LateFramingWindowManager::kFrame.top())));
+    EXPECT_TRUE(screen.contains(LateFramingWindowManager::on_screen(*ok)));
 }
 
 }  // namespace
