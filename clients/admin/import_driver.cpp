@@ -1,12 +1,12 @@
 #include "clients/admin/import_driver.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
 #include <exception>
 
-#include "clients/admin/import_log.h"
 #include "clients/rendering/user_dialogs.h"
 #include "clients/shared/client_error.h"
 #include "clients/shared/core_library.h"
@@ -14,11 +14,19 @@
 
 namespace quorvane::admin {
 
+namespace {
+
+// Records run this long before the window has its turn: long enough that repainting and laying
+// out the log cost little beside the records, short enough that the window answers at once.
+constexpr qint64 kSliceMilliseconds = 25;
+
+}  // namespace
+
 TImportDriver::TImportDriver(client::CoreLibrary& core, rendering::TUserDialogs& dialogs,
                              ImportControls controls, QObject* parent)
     : QObject(parent), core_(core), dialogs_(dialogs), controls_(controls) {
     timer_.setInterval(0);
-    connect(&timer_, &QTimer::timeout, this, &TImportDriver::import_next);
+    connect(&timer_, &QTimer::timeout, this, &TImportDriver::import_slice);
     connect(controls_.cancel, &QPushButton::clicked, this, &TImportDriver::Cancel);
     connect(controls_.accept, &QPushButton::clicked, this,
             [this] { answer(&TImportDriver::Accept); });
@@ -57,6 +65,7 @@ void TImportDriver::Start(const ImportFileSet& files) {
     const auto busy = client::NewCursorGuard();
     suggestions_ = QStringList{AltNameSuggestionHeader()};
     controls_.log->clear();
+    pending_log_.clear();
     core_.CoreBeginImport(files.structures, files.alt_names, files.uniprot_terminal_names);
     set_controls_enabled(false);
     controls_.cancel->setEnabled(true);
@@ -67,11 +76,22 @@ void TImportDriver::Start(const ImportFileSet& files) {
     timer_.start();
 }
 
-void TImportDriver::import_next() {
-    if (cancel_requested_) {
-        finish_cancelled();
-        return;
-    }
+void TImportDriver::import_slice() {
+    QElapsedTimer slice;
+    slice.start();
+    do {
+        if (cancel_requested_) {
+            finish_cancelled();
+            return;
+        }
+        if (!import_record()) {
+            return;
+        }
+    } while (!slice.hasExpired(kSliceMilliseconds));
+    flush_log();
+}
+
+bool TImportDriver::import_record() {
     bool more = true;
     char data_type = 'R';
     char action = 'S';
@@ -85,29 +105,40 @@ void TImportDriver::import_next() {
         }
     } catch (const std::exception& error) {
         finish_failed(QString::fromUtf8(error.what()));
-        return;
+        return false;
     }
     emit RecordLogged();
     if (!more) {
         finish_completed();
+        return false;
     }
+    return true;
+}
+
+void TImportDriver::log(const QString& text, LogStyle style) {
+    pending_log_.push_back({text, style});
+}
+
+void TImportDriver::flush_log() {
+    AddLogLines(*controls_.log, pending_log_);
+    pending_log_.clear();
 }
 
 void TImportDriver::log_record(char data_type, char action, const QString& message) {
     // A record left as it is because its row already holds it needs no attention.
     const bool unchanged = action == 'S' && message.endsWith(" record unchanged.");
-    AddLogLine(*controls_.log, DataTypeWord(data_type) + " " + ActionWord(action) + ": " + message,
-               unchanged ? LogStyle::kRecord : StyleOfAction(action));
+    log(DataTypeWord(data_type) + " " + ActionWord(action) + ": " + message,
+        unchanged ? LogStyle::kRecord : StyleOfAction(action));
     if (action != 'E') {
         return;
     }
     if (message.contains("duplicate of the D-form")) {
-        AddLogLine(*controls_.log, "  D-form alternative name suggested.", LogStyle::kError);
+        log("  D-form alternative name suggested.", LogStyle::kError);
         if (const auto line = AltNameSuggestion(message, "d")) {
             suggestions_.append(*line);
         }
     } else if (message.contains("duplicate of")) {
-        AddLogLine(*controls_.log, "  Alternative name entry suggested.", LogStyle::kError);
+        log("  Alternative name entry suggested.", LogStyle::kError);
         if (const auto line = AltNameSuggestion(message + " ", "")) {
             suggestions_.append(*line);
         }
@@ -115,6 +146,7 @@ void TImportDriver::log_record(char data_type, char action, const QString& messa
 }
 
 void TImportDriver::end_run() {
+    flush_log();
     timer_.stop();
     busy_.reset();
     set_controls_enabled(true);

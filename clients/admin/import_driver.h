@@ -1,8 +1,9 @@
 #pragma once
 // Runs one import of a modification file set through the core library for a window: one
-// database transaction, one record per turn of the event loop (a zero-interval timer, so the
-// window stays responsive and the cancel button works without re-entering the event loop), a
-// coloured log line per record, alternative-name suggestions for refused duplicates, and the
+// database transaction, records in slices of a few tens of milliseconds, one slice per turn of
+// the event loop (a zero-interval timer, so the window repaints, scrolls and answers the cancel
+// button between slices without re-entering the event loop), a coloured log line per record,
+// added to the log once a slice, alternative-name suggestions for refused duplicates, and the
 // user's decision to accept (commit) or discard (roll back) at the end.
 //
 // States: idle -> running (the window's controls disabled, cancel enabled) -> waiting for a
@@ -15,6 +16,9 @@
 #include <QTimer>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "clients/admin/import_log.h"
 #include "clients/rendering/user_dialogs.h"
 
 class QPushButton;
@@ -69,6 +73,7 @@ class TImportDriver : public QObject {
     const QStringList& Suggestions() const { return suggestions_; }
 
   signals:
+    // After each record; the record's lines reach the log at the end of its slice.
     void RecordLogged();
     void ChangesAccepted();
     // The run has ended: completed (waiting for a decision), cancelled or failed.
@@ -76,8 +81,12 @@ class TImportDriver : public QObject {
 
   private:
     void answer(void (TImportDriver::*decision)());
-    void import_next();
+    void import_slice();
+    // Imports one record; false when that ended the run.
+    bool import_record();
     void log_record(char data_type, char action, const QString& message);
+    void log(const QString& text, LogStyle style);
+    void flush_log();
     void finish_completed();
     void finish_unchanged();
     void finish_cancelled();
@@ -94,6 +103,7 @@ class TImportDriver : public QObject {
     bool cancel_requested_ = false;
     int records_stored_ = 0;  // records of the run inserted or updated: what Accept would keep
     QStringList suggestions_;
+    std::vector<LogEntry> pending_log_;  // lines of the slice that runs
     std::unique_ptr<client::TCursorGuard> busy_;
 };
 

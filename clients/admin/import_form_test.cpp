@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -122,6 +123,36 @@ class ImportWindow : public ::testing::Test {
             QCoreApplication::processEvents();
         }
         ASSERT_FALSE(form_.Driver().IsRunning());
+    }
+    // Lets the window work, turn by turn of its event loop, until the log holds more lines.
+    void wait_for_lines(int lines) {
+        for (int turn = 0; turn < 100000 && form_.Log()->document()->blockCount() < lines &&
+                           form_.Driver().IsRunning();
+             ++turn) {
+            QCoreApplication::processEvents();
+        }
+        ASSERT_GE(form_.Log()->document()->blockCount(), lines);
+    }
+    // A set of many records for an import that runs for a while: two modification records (one
+    // changed, one a duplicate) and `count` new alternative names of five modifications of
+    // the shipped set, every 97th naming a modification that is not there. The names and ids
+    // are the same for every call in a test, so that the set can be imported twice.
+    std::string many_records_set(int count) {
+        const std::vector<std::string> records = sd_records(file_text(kDefaultSet + ".sdf"));
+        write_file(folder_ / "many.sdf",
+                   with_item(records[1], "comments", "Changed by the lab") +
+                       with_item(with_item(records[0], "id", "D0000000000000000000000000000001"),
+                                 "primary_name", "TestDuplicate"));
+        static const char* const kOwners[] = {"Lys(Ac)", "Ser(PO3H2)", "Met(O)", "Cit", "Hyp"};
+        std::string names = AltNameSuggestionHeader().toStdString() + "\r\n";
+        for (int k = 0; k < count; ++k) {
+            char id[33];
+            std::snprintf(id, sizeof id, "%032X", 0x5A000000 + k);
+            names += std::string(id) + "\tMany-" + std::to_string(k) + "\t" +
+                     (k % 97 == 0 ? "No such modification" : kOwners[k % 5]) + "\t \t\t\tNY\r\n";
+        }
+        write_file(folder_ / "many.altnames.tsv", names);
+        return folder_ / "many.sdf";
     }
     void set_local_edit(const std::string& id, const std::string& flag) {
         client::core().CoreSqlPrepareStatement(1,
@@ -449,6 +480,106 @@ TEST_F(ImportWindow, CancelRollsBackAndSaysSoInRed) {
     EXPECT_TRUE(form_.ImportButton()->isEnabled());
     EXPECT_EQ(file_text(database_path()), before);
     EXPECT_TRUE(form_.close());
+}
+
+// A long import through the window logs, line by line, what the library reports for each record,
+// and stores the rows that the library's own import stores: the same run of records on two
+// copies of the database, one through the library's calls, one through the window.
+TEST_F(ImportWindow, ALongImportLogsAndStoresWhatTheLibraryReports) {
+    const std::string chosen = many_records_set(1500);
+    const std::string by_library = folder_ / "by_library.database";
+    const std::string by_window = folder_ / "by_window.database";
+    std::filesystem::copy_file(database_path(), by_library);
+    std::filesystem::copy_file(database_path(), by_window);
+    client::CoreLibrary& core = client::core();
+
+    core.CoreSetDbFilename(by_library);
+    core.CoreBeginImport(folder_ / "many.sdf", folder_ / "many.altnames.tsv", "");
+    QStringList reported;
+    for (bool more = true; more;) {
+        char data_type = 0;
+        char action = 0;
+        const QString message =
+            QString::fromStdString(core.CoreImportRecord(more, data_type, action));
+        if (!message.isEmpty()) {
+            reported.append(DataTypeWord(data_type) + " " + ActionWord(action) + ": " + message);
+        }
+        if (message.contains(" is a duplicate of '")) {
+            reported.append("  Alternative name entry suggested.");
+        }
+    }
+    core.CoreEndImport(true);
+
+    core.CoreSetDbFilename(by_window);
+    import(chosen);
+    QTest::mouseClick(form_.AcceptButton(), Qt::LeftButton);
+    core.CoreSetDbFilename(database_path());
+
+    QStringList logged = log_texts(*form_.Log());
+    ASSERT_EQ(logged.size(), reported.size() + 3);
+    EXPECT_EQ(logged.takeFirst(), "Import starting.");
+    EXPECT_EQ(logged.takeLast(), "Database changes accepted.");
+    EXPECT_EQ(logged.takeLast(),
+              "Import completed. The above database changes must be accepted or discarded.");
+    for (qsizetype i = 0; i < logged.size(); ++i) {
+        ASSERT_EQ(logged[i], reported[i]) << "line " << i + 1;
+    }
+    EXPECT_EQ(reported.filter(" ERROR: ").size(), 1 + (1500 + 96) / 97);
+    for (const LogLine& line : log_lines(*form_.Log())) {
+        if (line.text.contains(" ERROR: ")) {
+            EXPECT_EQ(line.colour, QColor(Qt::red)) << line.text.toStdString();
+        }
+    }
+    for (const char* table : {"modifications", "alt_mod_names", "uniprot_terminal_names"}) {
+        const std::string select = std::string("select * from ") + table + " order by id;";
+        EXPECT_EQ(query(by_window, select), query(by_library, select)) << table;
+    }
+    EXPECT_EQ(query(by_window,
+                    "select count(*) from alt_mod_names where alternative_name like "
+                    "'Many-%';"),
+              std::vector<test::Row>{{std::to_string(1500 - (1500 + 96) / 97)}});
+}
+
+// Cancel clicked while a long import runs (the window answers between the records) ends the
+// import there: the lines of the records done, the cancellation, the file as it was.
+TEST_F(ImportWindow, CancelClickedWhileALongImportRunsEndsItThere) {
+    const std::string before = file_text(database_path());
+    form_.FileNameEdit()->setText(QString::fromStdString(many_records_set(3000)));
+    QTest::mouseClick(form_.ImportButton(), Qt::LeftButton);
+    wait_for_lines(40);
+    QTest::mouseClick(form_.CancelButton(), Qt::LeftButton);
+    wait_for_end();
+    const QStringList texts = log_texts(*form_.Log());
+    EXPECT_LT(texts.size(), 3000);
+    EXPECT_EQ(texts.back(), "Import cancelled by user. Database has not been changed.");
+    EXPECT_FALSE(form_.AcceptButton()->isEnabled());
+    EXPECT_EQ(file_text(database_path()), before);
+    // Left where it was, the log shows its end.
+    const QScrollBar* bar = form_.Log()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(form_.close());
+}
+
+// The user scrolls the log back to its start while the records still come: it stays there,
+// and when the user scrolls to its end again it follows the new lines once more.
+TEST_F(ImportWindow, TheLogStaysWhereTheUserScrollsItWhileRecordsArrive) {
+    form_.FileNameEdit()->setText(QString::fromStdString(many_records_set(3000)));
+    QTest::mouseClick(form_.ImportButton(), Qt::LeftButton);
+    QScrollBar* bar = form_.Log()->verticalScrollBar();
+    wait_for_lines(40);
+    ASSERT_GT(bar->maximum(), 0);
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    wait_for_lines(form_.Log()->document()->blockCount() + 40);
+    EXPECT_EQ(bar->value(), 0);
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    wait_for_lines(form_.Log()->document()->blockCount() + 40);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    QTest::mouseClick(form_.CancelButton(), Qt::LeftButton);
+    wait_for_end();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(log_texts(*form_.Log()).back().startsWith("Import cancelled by user."));
 }
 
 TEST_F(ImportWindow, FailurePartWayRollsBackAndAcceptStaysOff) {

@@ -26,19 +26,44 @@ LogLook LookOf(LogStyle style) {
     return {QColor(0xFF, 0x00, 0x00), true, false};
 }
 
-void AddLogLine(QTextEdit& log, const QString& text, LogStyle style) {
+namespace {
+
+QTextCharFormat FormatOf(LogStyle style) {
     const LogLook look = LookOf(style);
     QTextCharFormat format;
     format.setForeground(look.colour);
     format.setFontWeight(look.bold ? QFont::Bold : QFont::Normal);
     format.setFontItalic(look.italic);
-    QTextCursor cursor(log.document());
-    cursor.movePosition(QTextCursor::End);
-    if (!log.document()->isEmpty()) {
-        cursor.insertBlock();
+    return format;
+}
+
+}  // namespace
+
+void AddLogLines(QTextEdit& log, const std::vector<LogEntry>& entries) {
+    if (entries.empty()) {
+        return;
     }
-    cursor.insertText(text, format);
-    log.verticalScrollBar()->setValue(log.verticalScrollBar()->maximum());
+    QScrollBar& bar = *log.verticalScrollBar();
+    const bool showing_end = bar.value() == bar.maximum();
+    QTextCursor cursor(log.document());
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    bool first = log.document()->isEmpty();
+    for (const LogEntry& entry : entries) {
+        if (!first) {
+            cursor.insertBlock();
+        }
+        first = false;
+        cursor.insertText(entry.text, FormatOf(entry.style));
+    }
+    cursor.endEditBlock();
+    if (showing_end) {
+        bar.setValue(bar.maximum());
+    }
+}
+
+void AddLogLine(QTextEdit& log, const QString& text, LogStyle style) {
+    AddLogLines(log, {{text, style}});
 }
 
 QString LogTimeStamp(const QDateTime& now) {

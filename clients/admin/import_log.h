@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 class QTextEdit;
 
@@ -29,7 +30,15 @@ struct LogLook {
 };
 LogLook LookOf(LogStyle style);
 
-// Appends the text as a line of its own at the end of the log and shows it.
+struct LogEntry {
+    QString text;
+    LogStyle style;
+};
+
+// Appends the entries at the end of the log, each as a line of its own, in one edit, so that
+// the window lays out and repaints once for many lines. A log shown at its end goes on
+// showing its end; one the user has scrolled elsewhere stays where it is.
+void AddLogLines(QTextEdit& log, const std::vector<LogEntry>& entries);
 void AddLogLine(QTextEdit& log, const QString& text, LogStyle style);
 
 // "YYYY-MM-DD HH:NN:SS - ".

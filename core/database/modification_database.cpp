@@ -116,6 +116,7 @@ void abandon_open(ModificationDatabase& database) {
         database.monitor->stop();
         database.monitor->join();
     }
+    database.kept_statements.clear();
     if (sqlite3_close(database.connection) == SQLITE_OK) {
         database.connection = nullptr;
         return;
@@ -133,6 +134,7 @@ void abandon_open(ModificationDatabase& database) {
 
 ModificationDatabase::~ModificationDatabase() {
     monitor.reset();
+    kept_statements.clear();
     sqlite3x::close(connection);
 }
 
@@ -175,6 +177,7 @@ void open_modification_database(bool complete) {
 
 void close_modification_database() {
     ModificationDatabase& database = modification_database();
+    database.kept_statements.clear();
     if (database.connection != nullptr) {
         if (sqlite3_close(database.connection) != SQLITE_OK) {
             throw database_error(sqlite3_errmsg(database.connection));
@@ -186,6 +189,11 @@ void close_modification_database() {
         database.monitor->stop();
         database.monitor->join();
     }
+}
+
+SqlCommand& kept_statement(const char* sql) {
+    ModificationDatabase& database = modification_database();
+    return database.kept_statements.get(database.connection, sql);
 }
 
 void execute_sql(const std::string& sql) {

@@ -22,6 +22,9 @@ struct ModificationDatabase {
     // A path relative to the process's current folder unless it is absolute.
     std::string file_name = "./db/vantrel_desktop_mod_db.database";
     sqlite3x::SqlConnection connection = nullptr;
+    // Statements kept prepared on the connection for work that runs them many times; they go
+    // before the connection closes.
+    sqlite3x::KeptStatements kept_statements;
     // Whether a complete open starts a change monitor.
     bool monitored = true;
     // The monitor of the last monitored complete open. Closing the database stops it; it is
@@ -52,6 +55,10 @@ void open_modification_database(bool complete);
 // Closes the connection and stops the monitor. When SQLite refuses to close (statements still
 // prepared on the connection) the connection stays as it was and database_error says why.
 void close_modification_database();
+
+// A statement that is run again and again (for every record of an import), prepared once and
+// kept on the connection; the text must be a constant. Its parameters come back cleared.
+sqlite3x::SqlCommand& kept_statement(const char* sql);
 
 // Prepares the text on the connection and runs it once.
 void execute_sql(const std::string& sql);

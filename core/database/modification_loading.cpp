@@ -362,7 +362,7 @@ DuplicateKeyMatch check_duplicate_keys(const std::string& id, const std::string&
     const std::string other_than = id.empty() ? " " : id;
     const std::string extra_key = unique_extra_key.empty() ? "-" : unique_extra_key;
     const std::string endpoint(1, terminal_endpoint);
-    SqlCommand select(connection(), kDuplicateKeys);
+    SqlCommand& select = kept_statement(kDuplicateKeys);
     select.bind_text(1, other_than);
     select.bind_text(2, structure_key);
     select.bind_text(3, extra_key);

@@ -141,7 +141,7 @@ std::string described(const NamedModification& modification) {
 
 std::vector<std::string> stored_alternative_names(const std::string& id) {
     std::vector<std::string> names;
-    SqlCommand select(connection(), kAlternativeNames);
+    SqlCommand& select = kept_statement(kAlternativeNames);
     select.bind_text(1, id);
     for (SqlReader row = select.open_reader(); row.read();) {
         names.push_back(row.get_text(0));
@@ -167,7 +167,7 @@ std::optional<NameClash> find_name_clash(const ModificationNames& names) {
         }
     }
     all.push_back({names.gpmaw_name, NameRole::kGpmaw});
-    SqlCommand select(connection(), kOtherOwners);
+    SqlCommand& select = kept_statement(kOtherOwners);
     for (const ModificationName& name : all) {
         if (name.text.empty()) {
             continue;

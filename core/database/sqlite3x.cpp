@@ -98,6 +98,25 @@ void SqlCommand::execute() {
     }
 }
 
+void SqlCommand::clear_bindings() {
+    if (statement_ != nullptr) {
+        sqlite3_clear_bindings(statement_);
+    }
+}
+
+SqlCommand& KeptStatements::get(SqlConnection& connection, const char* sql) {
+    std::unique_ptr<SqlCommand>& command = commands_[sql];
+    if (!command) {
+        command = std::make_unique<SqlCommand>(connection, sql);
+        return *command;
+    }
+    if (command->in_use()) {
+        throw std::logic_error(std::string("A kept statement is still being read: ") + sql);
+    }
+    command->clear_bindings();
+    return *command;
+}
+
 SqlReader::SqlReader(SqlCommand& command) : command_(&command) {
     ++command.reader_count_;
 }

@@ -5,9 +5,11 @@
 #include <sqlite3.h>
 
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace sqlite3x {
 
@@ -49,6 +51,10 @@ class SqlCommand {
     // Runs the statement to its first row or to its end, then resets it so that it can be
     // bound and run again; the rows of a select beyond the first are discarded.
     void execute();
+    // Sets every parameter back to NULL, as a newly prepared statement has them.
+    void clear_bindings();
+    // Whether a reader of the command is open.
+    bool in_use() const { return reader_count_ > 0; }
 
   private:
     friend class SqlReader;
@@ -62,6 +68,21 @@ class SqlCommand {
     // Taken right after preparing; the readers check column indexes against it.
     int column_count_ = 0;
     std::size_t prepared_length_ = 0;
+};
+
+// Statements prepared once and run again and again (an import runs the same few for every
+// record), found by the address of their text, which must outlive them (a constant). Each
+// comes back with its parameters cleared, as if newly prepared. Clear them before their
+// connection closes: a statement still prepared keeps SQLite from closing it.
+class KeptStatements {
+  public:
+    // The kept statement of that text on the connection, prepared at its first use. A
+    // statement whose reader is still open is not handed out again (std::logic_error).
+    SqlCommand& get(SqlConnection& connection, const char* sql);
+    void clear() { commands_.clear(); }
+
+  private:
+    std::unordered_map<const char*, std::unique_ptr<SqlCommand>> commands_;
 };
 
 // Steps through the rows of a command. While any reader of a command is open the statement

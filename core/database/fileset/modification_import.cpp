@@ -302,7 +302,7 @@ void reject_uniprot_name_clash(const ModRecord& record, const std::string& id,
         return;
     }
     {
-        SqlCommand select(connection(), kUniprotNameClash);
+        SqlCommand& select = kept_statement(kUniprotNameClash);
         select.bind_text(1, id);
         bind_text_or_null(select, 2, record.uniprot_name);
         bind_text_or_null(select, 3, record.uniprot_name_dform);
@@ -313,7 +313,7 @@ void reject_uniprot_name_clash(const ModRecord& record, const std::string& id,
                                      row.get_text(0) + "'.");
         }
     }
-    SqlCommand select(connection(), kOwnAltNameClash);
+    SqlCommand& select = kept_statement(kOwnAltNameClash);
     select.bind_text(1, id);
     bind_text_or_null(select, 2, record.uniprot_name);
     bind_text_or_null(select, 3, record.uniprot_name_dform);
@@ -403,14 +403,14 @@ bool plain_upper_case(const std::string& text) {
 // first block) and a hyphen, without regard to case, joined by commas in the order of the rows.
 std::string names_of_skeleton(const std::string& skeleton, OtherCaseValues& other_case_keys) {
     if (!plain_upper_case(skeleton) || other_case_keys.any()) {
-        SqlCommand select(connection(), kSameSkeleton);
+        SqlCommand& select = kept_statement(kSameSkeleton);
         select.bind_text(1, skeleton + "-%");
         SqlReader row = select.open_reader();
         return row.read() ? row.get_text(0) : std::string();
     }
     // Every key in upper case: those that begin with the skeleton and '-' lie between that
     // text and the skeleton followed by the next character, '.'.
-    SqlCommand select(connection(), kSameSkeletonByKey);
+    SqlCommand& select = kept_statement(kSameSkeletonByKey);
     select.bind_text(1, skeleton + "-");
     select.bind_text(2, skeleton + ".");
     std::string names;
@@ -490,7 +490,7 @@ const RowSearch kUniprotTerminalNameRow = {kFindUniprotTerminalName, kFindUnipro
 StoredRow find_stored_row(const RowSearch& search, OtherCaseValues& other_case_ids,
                           const std::string& id) {
     StoredRow stored;
-    SqlCommand select(connection(), other_case_ids.has(id) ? search.by_upper_id : search.by_id);
+    SqlCommand& select = kept_statement(other_case_ids.has(id) ? search.by_upper_id : search.by_id);
     select.bind_text(1, id);
     SqlReader row = select.open_reader();
     if (row.read()) {
@@ -666,6 +666,8 @@ void ModificationImport::end_if_transaction_lost() {
 }
 
 void ModificationImport::end(bool accept) {
+    // The statements the records ran are of no more use.
+    modification_database().kept_statements.clear();
     sqlite3x::SqlConnection& db = connection();
     if (transaction_active_) {
         // Closing the connection, or SQL of the client's own, may have ended it already.
@@ -766,7 +768,7 @@ void ModificationImport::import_sd_record() {
     if (stored.found) {
         // A file that names the row otherwise goes on to the update as before, which keeps
         // the stored name.
-        SqlCommand same(connection(), kSameModification);
+        SqlCommand& same = kept_statement(kSameModification);
         bind_modification_columns(same, record, molfile_, checked);
         same.bind_text(":row_id", stored.row_id);
         if (record.primary_name == stored.name && same.open_reader().read()) {
@@ -774,7 +776,7 @@ void ModificationImport::import_sd_record() {
             message_ += " '" + stored.name + "' modification record unchanged.";
             return;
         }
-        SqlCommand update(connection(), kUpdateModification);
+        SqlCommand& update = kept_statement(kUpdateModification);
         bind_modification_columns(update, record, molfile_, checked);
         update.bind_text(":row_id", stored.row_id);
         update.execute();
@@ -782,7 +784,7 @@ void ModificationImport::import_sd_record() {
         message_ += " '" + stored.name + "' modification record updated.";
         return;
     }
-    SqlCommand insert(connection(), kInsertModification);
+    SqlCommand& insert = kept_statement(kInsertModification);
     bind_modification_columns(insert, record, molfile_, checked);
     insert.bind_text(":id", checked.id);
     insert.bind_text(":primary_name", record.primary_name);
@@ -821,7 +823,7 @@ void ModificationImport::import_alt_name_record() {
     bool modification_enabled = false;
     std::string residue_code;
     {
-        SqlCommand select(connection(), kFindModificationByName);
+        SqlCommand& select = kept_statement(kFindModificationByName);
         select.bind_text(1, record.primary_name);
         select.bind_text(2, terminal);
         SqlReader row = select.open_reader();
@@ -833,7 +835,7 @@ void ModificationImport::import_alt_name_record() {
         residue_code = row.get_text(2);
     }
     if (terminal == " ") {
-        SqlCommand other(connection(), kAltNameUniprotClash);
+        SqlCommand& other = kept_statement(kAltNameUniprotClash);
         other.bind_text(1, modification_id);
         other.bind_text(2, record.alt_name);
         SqlReader clash = other.open_reader();
@@ -844,7 +846,7 @@ void ModificationImport::import_alt_name_record() {
                                      clash.get_text(0) + "'.");
         }
         clash.release();
-        SqlCommand own(connection(), kAltNameOwnClash);
+        SqlCommand& own = kept_statement(kAltNameOwnClash);
         own.bind_text(1, modification_id);
         own.bind_text(2, record.alt_name);
         own.bind_text(3, record.transform);
@@ -895,21 +897,21 @@ void ModificationImport::import_alt_name_record() {
         }
     };
     if (found) {
-        SqlCommand same(connection(), kSameAltName);
+        SqlCommand& same = kept_statement(kSameAltName);
         bind_write(same, true);
         if (same.open_reader().read()) {
             action_ = 'S';
             message_ += " '" + database_name + "' alternative name record unchanged.";
             return;
         }
-        SqlCommand update(connection(), kUpdateAltName);
+        SqlCommand& update = kept_statement(kUpdateAltName);
         bind_write(update, true);
         update.execute();
         action_ = 'U';
         message_ += " '" + database_name + "' alternative name record updated.";
         return;
     }
-    SqlCommand insert(connection(), kInsertAltName);
+    SqlCommand& insert = kept_statement(kInsertAltName);
     bind_write(insert, false);
     insert.execute();
     action_ = 'I';
@@ -953,7 +955,7 @@ void ModificationImport::import_uniprot_terminal_name_record() {
     std::string terminal_mod_id;
     std::string residue_mod_id;
     {
-        SqlCommand select(connection(), kFindTerminalNameMods);
+        SqlCommand& select = kept_statement(kFindTerminalNameMods);
         select.bind_text(1, record.terminal_mod_name);
         select.bind_text(2, record.terminal);
         select.bind_text(3, record.residue_mod_name);
@@ -999,7 +1001,7 @@ void ModificationImport::import_uniprot_terminal_name_record() {
         }
     };
     if (found) {
-        SqlCommand same(connection(), kSameUniprotTerminalName);
+        SqlCommand& same = kept_statement(kSameUniprotTerminalName);
         bind_write(same, true);
         if (same.open_reader().read()) {
             action_ = 'S';
@@ -1007,7 +1009,8 @@ void ModificationImport::import_uniprot_terminal_name_record() {
             return;
         }
     }
-    SqlCommand write(connection(), found ? kUpdateUniprotTerminalName : kInsertUniprotTerminalName);
+    SqlCommand& write =
+        kept_statement(found ? kUpdateUniprotTerminalName : kInsertUniprotTerminalName);
     bind_write(write, found);
     write.execute();
     action_ = found ? 'U' : 'I';

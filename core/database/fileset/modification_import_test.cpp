@@ -75,6 +75,40 @@ class ImportTest : public test::ModificationDatabaseFixture {
         return steps;
     }
 
+    // Begins the import of `count` new records of each kind: residue modifications drawn
+    // without stereo (so that their skeleton twins are looked for), alternative names and
+    // UniProt terminal names. Batches of other numbers hold other names and ids.
+    void begin_batch(unsigned batch, unsigned count) {
+        std::string sd;
+        std::vector<std::vector<std::string>> alt_names = {test::kAltNameHeader};
+        std::vector<std::vector<std::string>> uniterms = {test::kUniTermHeader};
+        for (unsigned i = 0; i < count; ++i) {
+            const std::string n = std::to_string(batch) + "-" + std::to_string(i);
+            const unsigned id = 10000 * (batch + 1) + 10 * i;
+            sd += sd_record(
+                molfile_text(*test::acetyl_glycine()),
+                mod_items(record_id(id), "Gly(Ac)-" + n, "G-residue", "", "", "NY", "extra-" + n));
+            alt_names.push_back({record_id(id + 1), "AcK-" + n, "Lys(Ac)", " ", "", "", "NY"});
+            uniterms.push_back(
+                {record_id(id + 2), "N-acetyl-" + n, "N", "Ac", "S", "", "", "", "NY"});
+        }
+        const std::string sd_path = file("batch.sdf", sd);
+        const std::string alt_path = file("batch.altnames.tsv", test::tab_text(alt_names));
+        const std::string uni_path = file("batch.uniterms.tsv", test::tab_text(uniterms));
+        modification_import().begin(sd_path.c_str(), alt_path.c_str(), uni_path.c_str());
+    }
+
+    // Imports the records of the running import up to its end; the records created.
+    static int import_all() {
+        ModificationImport& run = modification_import();
+        int created = 0;
+        do {
+            run.import_record();
+            created += !run.message().empty() && run.action() == 'I' ? 1 : 0;
+        } while (run.more() != 0);
+        return created;
+    }
+
     // The first column of every row of the select, joined by '|'.
     static std::string rows(const std::string& select) {
         sqlite3x::SqlCommand command(modification_database().connection, select);
@@ -582,37 +616,16 @@ int count_steps(unsigned type, void* steps, void* statement, void*) {
 TEST_F(ImportTest, ARecordsWorkDoesNotGrowWithTheRowsStored) {
     import(mods_file());
     constexpr int kEach = 30;
-    // Imports kEach modifications (drawn without stereo, so that their skeleton twins are
-    // looked for), alternative names and UniProt terminal names, all new; the steps they took.
+    // The steps that the records of a batch took.
     const auto steps_of_batch = [&](unsigned batch) {
-        std::string sd;
-        std::vector<std::vector<std::string>> alt_names = {test::kAltNameHeader};
-        std::vector<std::vector<std::string>> uniterms = {test::kUniTermHeader};
-        for (unsigned i = 0; i < kEach; ++i) {
-            const std::string n = std::to_string(batch) + "-" + std::to_string(i);
-            const unsigned id = 10000 * (batch + 1) + 10 * i;
-            sd += sd_record(kGlyAc, mod_items(record_id(id), "Gly(Ac)-" + n, "G-residue", "", "",
-                                              "NY", "extra-" + n));
-            alt_names.push_back({record_id(id + 1), "AcK-" + n, "Lys(Ac)", " ", "", "", "NY"});
-            uniterms.push_back(
-                {record_id(id + 2), "N-acetyl-" + n, "N", "Ac", "S", "", "", "", "NY"});
-        }
-        const std::string sd_path = file("batch.sdf", sd);
-        const std::string alt_path = file("batch.altnames.tsv", test::tab_text(alt_names));
-        const std::string uni_path = file("batch.uniterms.tsv", test::tab_text(uniterms));
-        ModificationImport& run = modification_import();
-        run.begin(sd_path.c_str(), alt_path.c_str(), uni_path.c_str());
+        begin_batch(batch, kEach);
         long long steps = 0;
         sqlite3_trace_v2(modification_database().connection, SQLITE_TRACE_PROFILE, count_steps,
                          &steps);
-        int created = 0;
-        do {
-            run.import_record();
-            created += !run.message().empty() && run.action() == 'I' ? 1 : 0;
-        } while (run.more() != 0);
+        const int created = import_all();
         sqlite3_trace_v2(modification_database().connection, 0, nullptr, nullptr);
-        run.end(true);
-        EXPECT_EQ(created, 3 * kEach) << run.message();
+        modification_import().end(true);
+        EXPECT_EQ(created, 3 * kEach) << modification_import().message();
         return steps;
     };
     constexpr int kFew = 100;
@@ -628,6 +641,32 @@ TEST_F(ImportTest, ARecordsWorkDoesNotGrowWithTheRowsStored) {
     EXPECT_LT((beside_many - beside_few) / (3 * kEach), kMany - kFew)
         << beside_few << " steps beside " << kFew << " rows, " << beside_many << " beside "
         << kMany;
+}
+
+// SQLite asks the authorizer while it compiles a statement: for what the statement does, then
+// for each table and column it reads or writes.
+int count_compiling(void* questions, int, const char*, const char*, const char*, const char*) {
+    ++*static_cast<long long*>(questions);
+    return SQLITE_OK;
+}
+
+// An import compiles each of its statements once, not again for every record: compiling them
+// took a fifth of an import of many names.
+TEST_F(ImportTest, AnImportCompilesItsStatementsOnceNotForEveryRecord) {
+    import(mods_file());
+    const auto compiling_of_batch = [&](unsigned batch, unsigned count) {
+        begin_batch(batch, count);
+        long long questions = 0;
+        sqlite3_set_authorizer(modification_database().connection, count_compiling, &questions);
+        const int created = import_all();
+        sqlite3_set_authorizer(modification_database().connection, nullptr, nullptr);
+        modification_import().end(true);
+        EXPECT_EQ(created, 3 * static_cast<int>(count)) << modification_import().message();
+        return questions;
+    };
+    const long long few = compiling_of_batch(1, 3);
+    EXPECT_GT(few, 0);
+    EXPECT_EQ(compiling_of_batch(2, 30), few);
 }
 
 // The result of the integrity check and every row of the file set's tables, read through a
