@@ -7,7 +7,9 @@ option texts. Each protein is stored as HVK with its modifications defined inlin
 needs no database. The test (layout_digests_test.cpp) asks the library for the same texts and
 compares: a change of the layout code that should not change a drawing must keep every byte.
 
-The committed file was made by the library before the clash grid was rebuilt for speed. Run
+The committed file was made by the library before the clash grid was rebuilt for speed; the rows
+of the rings whose residues are now mirrored clear of the bonds that join the ring's rows
+(cyclo_rgdfk, random_07, random_17, random_large) were remade after that change. Run
 after building the library and the default database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]
 """
