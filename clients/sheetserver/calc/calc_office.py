@@ -110,17 +110,23 @@ def convert(root, document, out_dir, target, home, timeout=60):
 
 class OfficeSession:
     """A headless office with the profile, driven over UNO through a pipe of its own; with
-    display, one with windows on its X11 display plug-in (on the display that DISPLAY names)."""
+    display, one with windows on its X11 display plug-in (on the display that DISPLAY names).
+    With autosave, the office keeps AutoRecovery on (which --norestore turns off) but offers no
+    recovery of an earlier office's documents at its start."""
 
-    def __init__(self, root, home, display=False):
+    def __init__(self, root, home, display=False, autosave=False):
         import uno  # only the UNO tests need the bridge
         pipe = "vantrel_test_%d" % os.getpid()
         environment = office_environment(root, home)
         if display:
             environment["SAL_USE_VCLPLUGIN"] = "gen"
+        if autosave:
+            environment["OOO_DISABLE_RECOVERY"] = "1"
         self.display = display
+        self.root = root
         self.process = subprocess.Popen(
-            [OFFICE, "--norestore"] + ([] if display else ["--headless", "--invisible"]) +
+            [OFFICE] + ([] if autosave else ["--norestore"]) +
+            ([] if display else ["--headless", "--invisible"]) +
             office_flags(root) + ["--accept=pipe,name=%s;urp;" % pipe], env=environment)
         local = uno.getComponentContext()
         resolver = local.ServiceManager.createInstanceWithContext(
@@ -139,6 +145,38 @@ class OfficeSession:
         self.context = context
         self.desktop = context.ServiceManager.createInstanceWithContext(
             "com.sun.star.frame.Desktop", context)
+
+    def backup_folder(self):
+        """Where AutoRecovery writes its copies of the open documents."""
+        return os.path.join(self.root, "profile", "user", "backup")
+
+    def settings(self, path):
+        """The office's settings below the path, to change and commit."""
+        from com.sun.star.beans import PropertyValue
+        node = PropertyValue()
+        node.Name, node.Value = "nodepath", path
+        return self.context.ServiceManager.createInstanceWithContext(
+            "com.sun.star.configuration.ConfigurationProvider", self.context
+        ).createInstanceWithArguments("com.sun.star.configuration.ConfigurationUpdateAccess",
+                                      (node,))
+
+    def set_autosave(self, enabled, minutes):
+        """Turns AutoRecovery of the open documents on or off, at that interval; gives what
+        was set before, (enabled, minutes)."""
+        settings = self.settings("/org.openoffice.Office.Recovery/AutoSave")
+        before = settings.Enabled, settings.TimeIntervall
+        settings.Enabled, settings.TimeIntervall = enabled, minutes
+        settings.commitChanges()
+        return before
+
+    def set_recalculation_on_load(self, mode):
+        """How Calc calculates the workbooks it opens (0 always, 1 never, 2 asks); gives what
+        was set before."""
+        settings = self.settings("/org.openoffice.Office.Calc/Formula/Load")
+        before = settings.ODFRecalcMode
+        settings.ODFRecalcMode = mode
+        settings.commitChanges()
+        return before
 
     def new_spreadsheet(self):
         from com.sun.star.beans import PropertyValue

@@ -52,6 +52,14 @@ namespace {
 
 const OUString kShapePrefix = "vantrel:";
 
+// The largest size in pixels that a picture declares to the office. The office paints a
+// bitmap of a vector picture at its declared size (at the screen's resolution) whenever it
+// needs one: the replacement image a saved document carries, an autosave, the clipboard. A
+// drawable of the X11 display holds at most 32,767 pixels a side, as does a cairo surface,
+// while a long chain in a row is millions of pixels wide; this leaves room for a screen of
+// 768 dots per inch.
+constexpr double kLargestDeclaredSide = 4096;
+
 class ChangeListener : public cppu::WeakImplHelper1<css::util::XModifyListener> {
   public:
     explicit ChangeListener(CellPictures& pictures) : pictures_(pictures) {}
@@ -441,7 +449,7 @@ void CellPictures::draw(Drawing& drawing) {
         drawing.size = {std::get<std::int32_t>(server_.output(Target::Renderer, 1)),
                         std::get<std::int32_t>(server_.output(Target::Renderer, 2))};
         // Read now: the renderer draws its next picture into the same file.
-        drawing.svg = file_bytes(file);
+        drawing.svg = bounded_svg(file_bytes(file), kLargestDeclaredSide);
         drawing.drawn = true;
     } catch (const CallFailed&) {
         // Not drawn this time; it stays due.

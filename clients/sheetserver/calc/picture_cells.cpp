@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdio>
 
 namespace quorvane::sheetserver {
 
@@ -16,6 +18,47 @@ std::size_t arguments_start(const std::string& formula) {
         [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
     return found == formula.end() ? std::string::npos
                                   : static_cast<std::size_t>(found - formula.begin()) + name.size();
+}
+
+// An attribute's value in the tag: where it starts and ends; none when the tag has no such
+// attribute.
+struct AttributeValue {
+    std::size_t start = std::string_view::npos, end = std::string_view::npos;
+    bool found() const { return start != std::string_view::npos; }
+};
+AttributeValue attribute(std::string_view tag, std::string_view name) {
+    for (std::size_t at = tag.find(name); at != std::string_view::npos;
+         at = tag.find(name, at + 1)) {
+        const std::size_t after = at + name.size();
+        const bool whole = at > 0 && std::isspace(static_cast<unsigned char>(tag[at - 1])) != 0;
+        if (whole && after + 1 < tag.size() && tag[after] == '=' &&
+            (tag[after + 1] == '"' || tag[after + 1] == '\'')) {
+            const std::size_t end = tag.find(tag[after + 1], after + 2);
+            if (end != std::string_view::npos) {
+                return {after + 2, end};
+            }
+        }
+    }
+    return {};
+}
+
+// A length in pixels: a number, optionally followed by "px"; none for any other unit.
+std::optional<double> pixels(std::string_view text) {
+    if (text.size() > 2 && text.substr(text.size() - 2) == "px") {
+        text.remove_suffix(2);
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !(value > 0)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string number_text(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
 }
 
 }  // namespace
@@ -67,6 +110,47 @@ BoxSize fitted(BoxSize cell, BoxSize picture) {
                                   static_cast<double>(cell.height) / std::max(picture.height, 1L));
     return {std::max(static_cast<long>(picture.width * scale), 1L),
             std::max(static_cast<long>(picture.height * scale), 1L)};
+}
+
+std::string bounded_svg(std::string_view svg, double max_side) {
+    std::size_t start = svg.find("<svg");
+    while (start != std::string_view::npos && start + 4 < svg.size() &&
+           std::isspace(static_cast<unsigned char>(svg[start + 4])) == 0) {
+        start = svg.find("<svg", start + 4);
+    }
+    const std::size_t end = start == std::string_view::npos ? start : svg.find('>', start);
+    if (end == std::string_view::npos) {
+        return std::string(svg);
+    }
+    const std::string_view tag = svg.substr(start, end - start);
+    const AttributeValue width = attribute(tag, "width"), height = attribute(tag, "height");
+    if (!width.found() || !height.found()) {
+        return std::string(svg);
+    }
+    const auto w = pixels(tag.substr(width.start, width.end - width.start));
+    const auto h = pixels(tag.substr(height.start, height.end - height.start));
+    if (!w || !h || std::max(*w, *h) <= max_side) {
+        return std::string(svg);
+    }
+    const double scale = max_side / std::max(*w, *h);
+    std::string bounded(tag);
+    // The later attribute first, so that the earlier one's place still holds.
+    const bool width_first = width.start < height.start;
+    const AttributeValue& later = width_first ? height : width;
+    const AttributeValue& earlier = width_first ? width : height;
+    const double later_side = std::max((width_first ? *h : *w) * scale, 1.0);
+    const double earlier_side = std::max((width_first ? *w : *h) * scale, 1.0);
+    bounded.replace(later.start, later.end - later.start, number_text(later_side));
+    bounded.replace(earlier.start, earlier.end - earlier.start, number_text(earlier_side));
+    if (!attribute(tag, "viewBox").found()) {
+        const bool closed = !bounded.empty() && bounded.back() == '/';
+        bounded.insert(bounded.size() - (closed ? 1 : 0),
+                       " viewBox=\"0 0 " + number_text(*w) + " " + number_text(*h) + "\"");
+    }
+    std::string result(svg.substr(0, start));
+    result += bounded;
+    result += svg.substr(end);
+    return result;
 }
 
 }  // namespace quorvane::sheetserver

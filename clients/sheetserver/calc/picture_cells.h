@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorvane::sheetserver {
 
@@ -27,5 +28,12 @@ struct BoxSize {
 };
 // The picture scaled into the cell, keeping its proportions; never smaller than 1 x 1.
 BoxSize fitted(BoxSize cell, BoxSize picture);
+
+// The SVG picture with the size its <svg> element declares scaled down, proportions kept, so
+// that neither side exceeds max_side pixels; a side scaled below one pixel is given one, the
+// drawing centred in it. The view box stays (one is added when the element has none), so the
+// drawing is the same, only smaller when shown at its own size. A picture within the bound,
+// or whose size is not in pixels, is given back as it is.
+std::string bounded_svg(std::string_view svg, double max_side);
 
 }  // namespace quorvane::sheetserver

@@ -55,5 +55,41 @@ TEST(PictureCells, FitsThePictureIntoItsCellKeepingItsProportions) {
     }
 }
 
+TEST(PictureCells, BoundsTheDeclaredSizeOfAnSvgPictureKeepingItsDrawing) {
+    const std::string body = R"(<title>Vantrel picture</title><path d="M0,0 L10,10"/></svg>)";
+    const std::string prolog = R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)"
+                               "\n";
+    const struct {
+        const char* tag;
+        const char* expected;  // the tag it becomes; null: the picture as it is
+    } cases[] = {
+        // A chain of 10,000 residues in a row, as the server draws it.
+        {R"(<svg width="2500600" height="675" viewBox="0 0 2500600 675" version="1.2">)",
+         R"(<svg width="4096" height="1.10565" viewBox="0 0 2500600 675" version="1.2">)"},
+        // A tall sequence picture, height first.
+        {R"(<svg height="100000px" width="800px" viewBox="0 0 800 100000">)",
+         R"(<svg height="4096" width="32.768" viewBox="0 0 800 100000">)"},
+        // 32,000 residues: the short side keeps a pixel.
+        {R"(<svg width="8000000" height="675" viewBox="0 0 8000000 675">)",
+         R"(<svg width="4096" height="1" viewBox="0 0 8000000 675">)"},
+        // Without a view box, the drawing gets the one its size gave it.
+        {R"(<svg stroke-width="3" width="10000" height="5000">)",
+         R"(<svg stroke-width="3" width="4096" height="2048" viewBox="0 0 10000 5000">)"},
+        {R"(<svg width="10000" height="5000"/>)",
+         R"(<svg width="4096" height="2048" viewBox="0 0 10000 5000"/>)"},
+        // Within the bound, in other units or without a size: as it is.
+        {R"(<svg width="4096" height="300" viewBox="0 0 4096 300">)", nullptr},
+        {R"(<svg width="300" height="150" viewBox="0 0 300 150">)", nullptr},
+        {R"(<svg width="2000mm" height="5000mm" viewBox="0 0 20 50">)", nullptr},
+        {R"(<svg viewBox="0 0 100000 50">)", nullptr},
+        {R"(<svgx width="10000" height="5000">)", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string svg = prolog + c.tag + body;
+        const std::string expected = c.expected == nullptr ? svg : prolog + c.expected + body;
+        EXPECT_EQ(bounded_svg(svg, 4096), expected) << c.tag;
+    }
+}
+
 }  // namespace
 }  // namespace quorvane::sheetserver
