@@ -6,9 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
@@ -59,7 +59,7 @@ BenchHome& bench_home() {
 // The import window's parts that the driver works with.
 struct ImportWindow {
     QWidget form;
-    QTextEdit* log = new QTextEdit;
+    QPlainTextEdit* log = new QPlainTextEdit;
     QPushButton* cancel = new QPushButton("&Cancel import");
     QPushButton* accept = new QPushButton("&Accept import");
     QPushButton* discard = new QPushButton("&Discard import");
@@ -67,7 +67,8 @@ struct ImportWindow {
     ImportWindow() {
         auto* layout = new QVBoxLayout(&form);
         log->setReadOnly(true);
-        log->setLineWrapMode(QTextEdit::WidgetWidth);
+        log->setUndoRedoEnabled(false);
+        log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         for (QWidget* part : {static_cast<QWidget*>(log), static_cast<QWidget*>(cancel),
                               static_cast<QWidget*>(accept), static_cast<QWidget*>(discard)}) {
             layout->addWidget(part);

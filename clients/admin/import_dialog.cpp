@@ -1,7 +1,7 @@
 #include "clients/admin/import_dialog.h"
 
+#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextEdit>
 #include <QTextOption>
 
 namespace quorvane::admin {
@@ -25,11 +25,13 @@ TImportDialog::TImportDialog(client::CoreLibrary& core, rendering::TUserDialogs&
     discard_button_ = button("&Discard import");
     close_button_ = button("Cl&ose");
 
-    log_ = new QTextEdit;
+    log_ = new QPlainTextEdit;
     log_->setObjectName("RichEditLog");
     log_->setReadOnly(true);
+    // Nothing in it is undone: no memory for that with every line of a long import.
+    log_->setUndoRedoEnabled(false);
     // Long lines (a long name, a long message of the core library) wrap inside the log.
-    log_->setLineWrapMode(QTextEdit::WidgetWidth);
+    log_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     log_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 
     driver_ = new TImportDriver(

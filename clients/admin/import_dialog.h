@@ -8,7 +8,7 @@
 #include "clients/admin/import_driver.h"
 
 class QPushButton;
-class QTextEdit;
+class QPlainTextEdit;
 
 namespace quorvane::admin {
 
@@ -24,7 +24,7 @@ class TImportDialog : public QDialog {
     QPushButton* AcceptButton() const { return accept_button_; }
     QPushButton* DiscardButton() const { return discard_button_; }
     QPushButton* CloseButton() const { return close_button_; }
-    QTextEdit* Log() const { return log_; }
+    QPlainTextEdit* Log() const { return log_; }
     TImportDriver& Driver() { return *driver_; }
 
   public slots:
@@ -41,7 +41,7 @@ class TImportDialog : public QDialog {
     QPushButton* accept_button_ = nullptr;
     QPushButton* discard_button_ = nullptr;
     QPushButton* close_button_ = nullptr;
-    QTextEdit* log_ = nullptr;
+    QPlainTextEdit* log_ = nullptr;
     TImportDriver* driver_ = nullptr;
     bool accepted_ = false;
 };

@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextEdit>
 #include <exception>
 
 #include "clients/rendering/user_dialogs.h"
@@ -18,7 +18,7 @@ namespace {
 
 // Records run this long before the window has its turn: long enough that repainting and laying
 // out the log cost little beside the records, short enough that the window answers at once.
-constexpr qint64 kSliceMilliseconds = 25;
+constexpr qint64 kSliceMilliseconds = 50;
 
 }  // namespace
 

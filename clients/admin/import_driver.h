@@ -1,6 +1,6 @@
 #pragma once
 // Runs one import of a modification file set through the core library for a window: one
-// database transaction, records in slices of a few tens of milliseconds, one slice per turn of
+// database transaction, records in slices of 50 ms, one slice per turn of
 // the event loop (a zero-interval timer, so the window repaints, scrolls and answers the cancel
 // button between slices without re-entering the event loop), a coloured log line per record,
 // added to the log once a slice, alternative-name suggestions for refused duplicates, and the
@@ -22,7 +22,7 @@
 #include "clients/rendering/user_dialogs.h"
 
 class QPushButton;
-class QTextEdit;
+class QPlainTextEdit;
 class QWidget;
 
 namespace quorvane::client {
@@ -34,7 +34,7 @@ namespace quorvane::admin {
 
 struct ImportControls {
     QWidget* form;  // whose edit boxes, buttons and check boxes are disabled while running
-    QTextEdit* log;
+    QPlainTextEdit* log;
     QPushButton* cancel;
     QPushButton* accept;
     QPushButton* discard;

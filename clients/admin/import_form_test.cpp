@@ -9,12 +9,12 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextEdit>
 #include <QTimer>
 #include <filesystem>
 
@@ -42,7 +42,7 @@ struct LogLine {
     bool italic;
 };
 
-std::vector<LogLine> log_lines(const QTextEdit& log) {
+std::vector<LogLine> log_lines(const QPlainTextEdit& log) {
     std::vector<LogLine> lines;
     for (QTextBlock block = log.document()->begin(); block.isValid(); block = block.next()) {
         const QTextCharFormat format = block.begin().fragment().charFormat();
@@ -53,7 +53,7 @@ std::vector<LogLine> log_lines(const QTextEdit& log) {
 }
 
 // The lines without their time stamps.
-QStringList log_texts(const QTextEdit& log) {
+QStringList log_texts(const QPlainTextEdit& log) {
     QStringList texts;
     for (const LogLine& line : log_lines(log)) {
         texts.append(QString(line.text).remove(

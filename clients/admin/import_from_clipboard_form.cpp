@@ -7,12 +7,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>

@@ -5,13 +5,13 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextEdit>
 #include <filesystem>
 
 #include "clients/admin/admin_test_support.h"

@@ -1,9 +1,10 @@
 #include "clients/admin/import_log.h"
 
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTextCursor>
-#include <QTextEdit>
+#include <algorithm>
 
 #include "clients/admin/sqlite_data_module_v5.h"
 
@@ -39,7 +40,7 @@ QTextCharFormat FormatOf(LogStyle style) {
 
 }  // namespace
 
-void AddLogLines(QTextEdit& log, const std::vector<LogEntry>& entries) {
+void AddLogLines(QPlainTextEdit& log, const std::vector<LogEntry>& entries) {
     if (entries.empty()) {
         return;
     }
@@ -48,13 +49,19 @@ void AddLogLines(QTextEdit& log, const std::vector<LogEntry>& entries) {
     QTextCursor cursor(log.document());
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
-    bool first = log.document()->isEmpty();
-    for (const LogEntry& entry : entries) {
-        if (!first) {
+    // Lines of one style go in as one text, its line breaks making the blocks.
+    for (auto run = entries.begin(); run != entries.end();) {
+        const auto end = std::find_if(
+            run, entries.end(), [&](const LogEntry& entry) { return entry.style != run->style; });
+        QString text = run->text;
+        for (auto entry = run + 1; entry != end; ++entry) {
+            text += u'\n' + entry->text;
+        }
+        if (!log.document()->isEmpty()) {
             cursor.insertBlock();
         }
-        first = false;
-        cursor.insertText(entry.text, FormatOf(entry.style));
+        cursor.insertText(text, FormatOf(run->style));
+        run = end;
     }
     cursor.endEditBlock();
     if (showing_end) {
@@ -62,7 +69,7 @@ void AddLogLines(QTextEdit& log, const std::vector<LogEntry>& entries) {
     }
 }
 
-void AddLogLine(QTextEdit& log, const QString& text, LogStyle style) {
+void AddLogLine(QPlainTextEdit& log, const QString& text, LogStyle style) {
     AddLogLines(log, {{text, style}});
 }
 

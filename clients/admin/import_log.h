@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-class QTextEdit;
+class QPlainTextEdit;
 
 namespace quorvane::admin {
 
@@ -38,8 +38,8 @@ struct LogEntry {
 // Appends the entries at the end of the log, each as a line of its own, in one edit, so that
 // the window lays out and repaints once for many lines. A log shown at its end goes on
 // showing its end; one the user has scrolled elsewhere stays where it is.
-void AddLogLines(QTextEdit& log, const std::vector<LogEntry>& entries);
-void AddLogLine(QTextEdit& log, const QString& text, LogStyle style);
+void AddLogLines(QPlainTextEdit& log, const std::vector<LogEntry>& entries);
+void AddLogLine(QPlainTextEdit& log, const QString& text, LogStyle style);
 
 // "YYYY-MM-DD HH:NN:SS - ".
 QString LogTimeStamp(const QDateTime& now = QDateTime::currentDateTime());
