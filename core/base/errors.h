@@ -40,12 +40,19 @@ void check_range(long long value, long long lower, long long upper, std::string_
     }
 }
 
+// A message held already.
 template <class E>
 void throw_unless(bool condition, const std::string& message) {
     if (!condition) {
         throw E(message);
     }
 }
+
+// A message put together for the call would be put together on every check that passes, the
+// cost of which a writer pays for every field it writes: give the function that makes it
+// instead (the deferred form below).
+template <class E>
+void throw_unless(bool condition, std::string&& message) = delete;
 
 // A literal message is made into a string only when the check fails: checks on every line of
 // a file would otherwise allocate their message for each line.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "testlib/expect_error.h"
 
@@ -32,9 +34,34 @@ TEST(ErrorsTest, CheckRangeMessage) {
                  "Charge out of range (-5). Must be -4..5.");
 }
 
+// Whether a check takes its message as a value of type M.
+template <class M>
+concept TakenAsMessage = requires(M message) {
+    throw_unless<SampleError>(true, std::forward<M>(message));
+};
+
 TEST(ErrorsTest, ThrowUnless) {
     EXPECT_NO_THROW(throw_unless<SampleError>(true, "no"));
     EXPECT_THROW(throw_unless<SampleError>(false, "no"), SampleError);
+    const std::string held = "held";
+    EXPECT_ERROR(throw_unless<SampleError>(false, held), SampleError, "held");
+}
+
+// A message put together for the call costs its allocations on every check that passes: a
+// writer checking each field it writes paid them for every field. Such a message does not
+// compile; the function that makes it runs only when the check fails.
+TEST(ErrorsTest, ThrowUnlessMakesItsMessageOnlyOnFailure) {
+    EXPECT_TRUE(TakenAsMessage<const char*>);
+    EXPECT_TRUE(TakenAsMessage<const std::string&>);
+    EXPECT_FALSE(TakenAsMessage<std::string>);
+    int made = 0;
+    const auto message = [&] {
+        ++made;
+        return std::string("made ") + std::to_string(made);
+    };
+    EXPECT_NO_THROW(throw_unless<SampleError>(true, message));
+    EXPECT_EQ(made, 0);
+    EXPECT_ERROR(throw_unless<SampleError>(false, message), SampleError, "made 1");
 }
 
 }  // namespace

@@ -30,9 +30,9 @@ void FastaReader::parse(std::istream& in, Protein& protein) {
     protein.clear();
     next_line(in);
     const std::string& header = current_line();
-    throw_unless<FastaReaderError>(
-        !header.empty() && header[0] == kHeaderMark,
-        std::string("FASTA files must start with an '") + kHeaderMark + "' character.");
+    throw_unless<FastaReaderError>(!header.empty() && header[0] == kHeaderMark, [&] {
+        return std::string("FASTA files must start with an '") + kHeaderMark + "' character.";
+    });
     const std::size_t name_start = header.find_first_not_of(' ', 1);
     if (name_start != std::string::npos) {
         protein.name.assign(header, name_start);

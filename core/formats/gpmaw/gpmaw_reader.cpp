@@ -151,11 +151,12 @@ class GpmawReader::Parse {
 
     void read_name_line() {
         next_line();
-        throw_unless<GpmawReaderError>(
-            !line().empty() && line().back() == kNameEnd,
-            std::string("The first line of a GPMAW file specifies the protein name. It must end "
-                        "with a '") +
-                kNameEnd + "'.");
+        throw_unless<GpmawReaderError>(!line().empty() && line().back() == kNameEnd, [&] {
+            return std::string(
+                       "The first line of a GPMAW file specifies the protein name. It must end "
+                       "with a '") +
+                   kNameEnd + "'.";
+        });
         protein_.name = line().substr(0, line().size() - 1);
     }
 
@@ -187,10 +188,11 @@ class GpmawReader::Parse {
             }
             next_line();
         }
-        throw_unless<GpmawReaderError>(
-            begins_with(line(), kTagEnd),
-            "GPMAW annotations are expected to be followed by a line signalling annotation end: '" +
-                std::string(kTagEnd) + "'.");
+        throw_unless<GpmawReaderError>(begins_with(line(), kTagEnd), [&] {
+            return "GPMAW annotations are expected to be followed by a line signalling annotation "
+                   "end: '" +
+                   std::string(kTagEnd) + "'.";
+        });
     }
 
     // Definitions separated by '|', running over as many lines as they need.

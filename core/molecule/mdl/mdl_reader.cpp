@@ -74,9 +74,10 @@ void MdlReader::start_molecule(Molecule& molecule) const {
 }
 
 void MdlReader::expect_end_line() const {
-    throw_unless<MdlReaderError>(
-        current_line() == mdl::kEnd,
-        "Missing '" + std::string(mdl::kEnd) + "' at end - instead found '" + current_line() + "'");
+    throw_unless<MdlReaderError>(current_line() == mdl::kEnd, [&] {
+        return "Missing '" + std::string(mdl::kEnd) + "' at end - instead found '" +
+               current_line() + "'";
+    });
 }
 
 }  // namespace quorvane

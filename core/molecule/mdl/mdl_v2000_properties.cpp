@@ -237,8 +237,9 @@ void V2000Properties::read_sgroup_types(const std::string& line) {
         const bool known =
             type == mdl::kSuperatom || type == mdl::kRepeatingUnit || type == mdl::kData;
         // A second definition would leave the first S-group behind unfilled.
-        throw_unless<MdlReaderError>(!known || sgroup.empty(), "Sgroup " + std::to_string(index) +
-                                                                   " is defined more than once.");
+        throw_unless<MdlReaderError>(!known || sgroup.empty(), [&] {
+            return "Sgroup " + std::to_string(index) + " is defined more than once.";
+        });
         if (type == mdl::kSuperatom) {
             sgroup.abbreviation = molecule_.add_abbreviation(kAbbreviationPlaceholder, "");
         } else if (type == mdl::kRepeatingUnit) {
@@ -367,9 +368,9 @@ void V2000Properties::read_sgroup_attachments(const std::string& line) {
         if (line.size() > start + 6) {
             identifier = column_field(line, start + 8, start + 9);
         }
-        throw_unless<MdlReaderError>(
-            identifier.empty() || identifier.size() == 2,
-            "Sgroup APO identifier must be 2 characters or empty ('" + identifier + "').");
+        throw_unless<MdlReaderError>(identifier.empty() || identifier.size() == 2, [&] {
+            return "Sgroup APO identifier must be 2 characters or empty ('" + identifier + "').";
+        });
         attachments.emplace_back(inside, identifier);
     }
     for (const auto& [inside, identifier] : attachments) {
@@ -421,9 +422,10 @@ void V2000Properties::read_hierarchy(const std::string& line) {
                                      "Sgroup hierarchy parent link is not an SRU abbreviation.");
         // Each link consumes both S-groups, so neither may take part in another.
         for (auto [index, sgroup] : {std::pair{child_index, &child}, {parent_index, &parent}}) {
-            throw_unless<MdlReaderError>(
-                !sgroup->linked,
-                "Sgroup " + std::to_string(index) + " is named in more than one hierarchy link.");
+            throw_unless<MdlReaderError>(!sgroup->linked, [&] {
+                return "Sgroup " + std::to_string(index) +
+                       " is named in more than one hierarchy link.";
+            });
             sgroup->linked = true;
         }
         hierarchy_.emplace_back(parent.abbreviation, child.annotation);
@@ -470,11 +472,11 @@ void V2000Properties::make_repeating_groups() {
 }
 
 void V2000Properties::check_block_masses() const {
-    throw_unless<MdlReaderError>(
-        block_mass_.empty(),
-        "CTAB contains mass-diff annotations, but there are no '" + std::string(mdl::kIso) +
-            "' property lines. Vantrel does not support isotopes annotated only in the atom "
-            "block (very old V2000 format).");
+    throw_unless<MdlReaderError>(block_mass_.empty(), [&] {
+        return "CTAB contains mass-diff annotations, but there are no '" + std::string(mdl::kIso) +
+               "' property lines. Vantrel does not support isotopes annotated only in the atom "
+               "block (very old V2000 format).";
+    });
 }
 
 }  // namespace quorvane

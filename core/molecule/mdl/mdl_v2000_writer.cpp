@@ -57,8 +57,9 @@ std::string counts_line(const Molecule& molecule) {
 }
 
 void check_atom_values(const Atom* atom, const std::string& symbol) {
-    throw_unless<MdlWriterError>(symbol.size() <= kLongestSymbol,
-                                 "Atom symbol '" + symbol + "' is too long for a V2000 atom line.");
+    throw_unless<MdlWriterError>(symbol.size() <= kLongestSymbol, [&] {
+        return "Atom symbol '" + symbol + "' is too long for a V2000 atom line.";
+    });
     check_range<MdlWriterError>(atom->charge, mdl::kLowestCharge, mdl::kHighestCharge,
                                 "Atom charge");
     if (atom->isotope != 0) {
@@ -215,9 +216,10 @@ void write_abbreviation(const Abbreviation& abbreviation, int index, std::ostrea
             << mdl::coordinate_field(mdl::round_hundredths(vector.dy), "Cross-bond vector y")
             << '\n';
         if (!vector.label.empty()) {
-            throw_unless<MdlWriterError>(
-                vector.label.size() == 2,
-                "Cross-bond vector label '" + vector.label + "' must be 2 characters or empty.");
+            throw_unless<MdlWriterError>(vector.label.size() == 2, [&] {
+                return "Cross-bond vector label '" + vector.label +
+                       "' must be 2 characters or empty.";
+            });
             attachments += atom_number(vector.atom) + atom_number(bond->other_atom(vector.atom)) +
                            " " + vector.label;
         }
@@ -229,9 +231,10 @@ void write_abbreviation(const Abbreviation& abbreviation, int index, std::ostrea
 }
 
 void write_field_name(std::ostream& out, int index, const std::string& field_name) {
-    throw_unless<MdlWriterError>(field_name.size() <= kLongestFieldName,
-                                 "S-group field name '" + field_name +
-                                     "' is longer than the 30 characters a molfile holds.");
+    throw_unless<MdlWriterError>(field_name.size() <= kLongestFieldName, [&] {
+        return "S-group field name '" + field_name +
+               "' is longer than the 30 characters a molfile holds.";
+    });
     write_text_line(out, mdl::kSdt, index, field_name, "The annotation field name");
 }
 

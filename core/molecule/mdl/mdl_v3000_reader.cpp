@@ -208,8 +208,9 @@ void add_bond(const V3000Bond& bond, Molecule& molecule) {
 void MdlReader::expect_v30_line(std::istream& in, const std::string& content,
                                 const std::string& what) {
     next_line(in);
-    throw_unless<MdlReaderError>(current_line() == v30(content),
-                                 "Expected V3000 " + what + ", but got '" + current_line() + "'.");
+    throw_unless<MdlReaderError>(current_line() == v30(content), [&] {
+        return "Expected V3000 " + what + ", but got '" + current_line() + "'.";
+    });
 }
 
 void MdlReader::read_v3000_ctab(std::istream& in, Molecule& molecule) {
@@ -217,9 +218,9 @@ void MdlReader::read_v3000_ctab(std::istream& in, Molecule& molecule) {
 
     next_line(in);
     const std::string counts_start = v30(mdl::kCounts);
-    throw_unless<MdlReaderError>(
-        current_line().starts_with(counts_start),
-        "Expected a V3000 CTAB COUNTS line, but got '" + current_line() + "'.");
+    throw_unless<MdlReaderError>(current_line().starts_with(counts_start), [&] {
+        return "Expected a V3000 CTAB COUNTS line, but got '" + current_line() + "'.";
+    });
     const char* cursor = current_line().c_str() + counts_start.size();
     const int atom_count = parse_int(cursor);
     const int bond_count = parse_int(cursor);
@@ -261,9 +262,9 @@ void MdlReader::read_v3000_ctab(std::istream& in, Molecule& molecule) {
 
     next_line(in);
     skip_v30_blocks(in);
-    throw_unless<MdlReaderError>(
-        current_line() == v30(mdl::kEndCtab),
-        "Expected V3000 CTAB block end, but got '" + current_line() + "'.");
+    throw_unless<MdlReaderError>(current_line() == v30(mdl::kEndCtab), [&] {
+        return "Expected V3000 CTAB block end, but got '" + current_line() + "'.";
+    });
     next_line(in);
     expect_end_line();
     mdl::check_stated_valences(stated_valences);

@@ -22,7 +22,7 @@ std::string to_chars_text(double value, std::chars_format format, int precision)
 
 void check_finite(double value, std::string_view subject) {
     throw_unless<MdlWriterError>(std::isfinite(value),
-                                 std::string(subject) + " is not a finite number.");
+                                 [&] { return std::string(subject) + " is not a finite number."; });
 }
 
 }  // namespace
@@ -47,9 +47,10 @@ std::string fixed4(double value) {
 std::string coordinate_field(double value, std::string_view subject) {
     check_finite(value, subject);
     const std::string text = fixed4(value);
-    throw_unless<MdlWriterError>(text.size() <= kCoordinateWidth,
-                                 std::string(subject) + " " + text +
-                                     " does not fit the 10 columns of a V2000 molfile field.");
+    throw_unless<MdlWriterError>(text.size() <= kCoordinateWidth, [&] {
+        return std::string(subject) + " " + text +
+               " does not fit the 10 columns of a V2000 molfile field.";
+    });
     return right(text, kCoordinateWidth);
 }
 
@@ -71,15 +72,16 @@ double round_hundredths(double value) {
 }
 
 void check_single_line(std::string_view text, std::string_view subject) {
-    throw_unless<MdlWriterError>(
-        text.find_first_of("\r\n") == std::string_view::npos,
-        std::string(subject) + " holds a line break, which a molfile line cannot carry.");
+    throw_unless<MdlWriterError>(text.find_first_of("\r\n") == std::string_view::npos, [&] {
+        return std::string(subject) + " holds a line break, which a molfile line cannot carry.";
+    });
 }
 
 void check_no_trailing_blank(std::string_view text, std::string_view subject) {
-    throw_unless<MdlWriterError>(!text.ends_with(' '),
-                                 std::string(subject) + " '" + std::string(text) +
-                                     "' ends in a blank, which a molfile line does not keep.");
+    throw_unless<MdlWriterError>(!text.ends_with(' '), [&] {
+        return std::string(subject) + " '" + std::string(text) +
+               "' ends in a blank, which a molfile line does not keep.";
+    });
 }
 
 }  // namespace quorvane::mdl

@@ -31,8 +31,8 @@ void check_last_index(const char* operation, int last, std::size_t size) {
 // range changes nothing. A range starting just past the last atom is empty.
 template <class Transform>
 void Molecule::transform_atoms(const char* operation, int from, int to, Transform transform) {
-    throw_unless<MoleculeError>(from >= 0, operation + kFromBelowZero);
-    throw_unless<MoleculeError>(to < 0 || to >= from, operation + kFromAboveTo);
+    throw_unless<MoleculeError>(from >= 0, [&] { return operation + kFromBelowZero; });
+    throw_unless<MoleculeError>(to < 0 || to >= from, [&] { return operation + kFromAboveTo; });
     int last = to < 0 ? static_cast<int>(atoms.size()) - 1 : to;
     if (static_cast<std::size_t>(from) > atoms.size()) {
         throw std::out_of_range(operation + kRangeBeyondEnd + to_string(from) + ").");
@@ -68,7 +68,7 @@ void Molecule::flip_atoms_y(double y0, int from, int to) {
 
 // Unlike the atom ranges, `from` must name a bond even when the range runs to the end.
 void Molecule::flip_bonds(int from, int to) {
-    throw_unless<MoleculeError>(to < 0 || to >= from, kFlipBonds + kFromAboveTo);
+    throw_unless<MoleculeError>(to < 0 || to >= from, [&] { return kFlipBonds + kFromAboveTo; });
     if (from < 0 || static_cast<std::size_t>(from) >= bonds.size()) {
         throw std::out_of_range(kFlipBonds + kRangeBeyondEnd + to_string(from) + ").");
     }

@@ -35,8 +35,9 @@ void claim_cross_bonds(const RepeatingGroup& group, std::vector<bool>& bond_mask
         throw_unless<MoleculeMapperError>(bond->order == 1, kCrossBondNotSingle);
         throw_unless<MoleculeMapperError>(bond->stereo == kStereoNone, kCrossBondStereo);
         auto claimed = bond_mask.at(static_cast<std::size_t>(bond->index));
-        throw_unless<MoleculeMapperError>(
-            !claimed, kSharedCrossBond + bond->display_name() + kSharedCrossBondEnd);
+        throw_unless<MoleculeMapperError>(!claimed, [&] {
+            return kSharedCrossBond + bond->display_name() + kSharedCrossBondEnd;
+        });
         claimed = true;
     }
 }
@@ -44,8 +45,8 @@ void claim_cross_bonds(const RepeatingGroup& group, std::vector<bool>& bond_mask
 void claim_atoms(const RepeatingGroup& group, std::vector<bool>& atom_mask) {
     for (const Atom* atom : group.atoms) {
         auto claimed = atom_mask.at(static_cast<std::size_t>(atom->index));
-        throw_unless<MoleculeMapperError>(!claimed,
-                                          kSharedAtom + atom->display_name() + kSharedAtomEnd);
+        throw_unless<MoleculeMapperError>(
+            !claimed, [&] { return kSharedAtom + atom->display_name() + kSharedAtomEnd; });
         claimed = true;
     }
 }
@@ -71,9 +72,9 @@ std::vector<bool> members_of(const RepeatingGroup& group, std::size_t atom_count
 void validate_repeating_groups(const RepeatingGroup& group, std::vector<bool>& atom_mask,
                                std::vector<bool>& bond_mask, std::vector<Bond*>& internal_bonds,
                                std::vector<Atom*>* group_atoms, std::vector<Bond*>* group_bonds) {
-    throw_unless<MoleculeMapperError>(
-        group.cross_bonds.size() == kRequiredCrossBonds,
-        kCrossBondCount + std::to_string(group.cross_bonds.size()) + kCrossBondCountEnd);
+    throw_unless<MoleculeMapperError>(group.cross_bonds.size() == kRequiredCrossBonds, [&] {
+        return kCrossBondCount + std::to_string(group.cross_bonds.size()) + kCrossBondCountEnd;
+    });
     claim_cross_bonds(group, bond_mask);
     claim_atoms(group, atom_mask);
     const std::vector<bool> members = members_of(group, atom_mask.size());
@@ -88,7 +89,7 @@ void validate_repeating_groups(const RepeatingGroup& group, std::vector<bool>& a
             const Atom* other = bond->other_atom(atom);
             throw_unless<MoleculeMapperError>(
                 members.at(static_cast<std::size_t>(other->index)),
-                kExitingBond + bond->display_name() + kExitingBondEnd);
+                [&] { return kExitingBond + bond->display_name() + kExitingBondEnd; });
             auto claimed = bond_mask.at(static_cast<std::size_t>(bond->index));
             if (claimed) {
                 continue;  // taken from its other end already

@@ -203,11 +203,11 @@ class QvnMolReader {
         input_.set_end_message(kEndInDataBlock);
         const int length = input_.byte();
         const int record_size = width_ + 1;
-        throw_unless<QvnMolReaderError>(
-            length % record_size == 0,
-            "'" + std::string(1, static_cast<char>(tag)) +
-                "' data block size is not a multiple of its record size (" +
-                std::to_string(length) + " <> n * " + std::to_string(record_size) + ").");
+        throw_unless<QvnMolReaderError>(length % record_size == 0, [&] {
+            return "'" + std::string(1, static_cast<char>(tag)) +
+                   "' data block size is not a multiple of its record size (" +
+                   std::to_string(length) + " <> n * " + std::to_string(record_size) + ").";
+        });
         for (int i = 0; i < length / record_size; ++i) {
             const std::uint32_t index = input_.unsigned_int(width_);
             const std::uint8_t value = input_.byte();
@@ -283,8 +283,9 @@ class QvnMolReader {
             }
         }
         RepeatingGroup& group = *molecule_.repeating_groups[wanted];
-        throw_unless<QvnMolReaderError>(!require_fresh || is_fresh(group),
-                                        kDuplicateGroupData + std::to_string(position) + ").");
+        throw_unless<QvnMolReaderError>(!require_fresh || is_fresh(group), [&] {
+            return kDuplicateGroupData + std::to_string(position) + ").";
+        });
         return group;
     }
 
@@ -294,9 +295,10 @@ class QvnMolReader {
     void check_room_for_groups(std::size_t wanted) const {
         const std::uint64_t ahead = wanted - molecule_.repeating_groups.size();
         const std::uint64_t room = input_.remaining().value_or(0) / kMinGroupHeaderBlockSize;
-        throw_unless<QvnMolReaderError>(ahead <= room,
-                                        "Repeating group index " + std::to_string(wanted) +
-                                            " is out of range for the size of the input.");
+        throw_unless<QvnMolReaderError>(ahead <= room, [&] {
+            return "Repeating group index " + std::to_string(wanted) +
+                   " is out of range for the size of the input.";
+        });
     }
 
     // A group without a repeat count is not a molecule anyone can use.
@@ -304,7 +306,7 @@ class QvnMolReader {
         for (std::size_t g = 0; g < molecule_.repeating_groups.size(); ++g) {
             throw_unless<QvnMolReaderError>(
                 molecule_.repeating_groups[g]->repeat_count() != RepeatingGroup::kUnsetRepeatCount,
-                kMissingGroupHeader + std::to_string(g) + ").");
+                [&] { return kMissingGroupHeader + std::to_string(g) + ")."; });
         }
     }
 

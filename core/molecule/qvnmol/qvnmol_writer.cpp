@@ -130,8 +130,8 @@ std::vector<ValueRecord> rgroup_records(const Molecule& molecule) {
         const std::uint32_t index = index_in(molecule.atoms, atom, "R-group atom");
         // The reader registers R atoms with the model's own checks.
         check_range<QvnMolWriterError>(atom->rgroup, 1, 16, kRgroupSubject);
-        throw_unless<QvnMolWriterError>(atom->is_r_atom(),
-                                        atom->display_name() + " is not an R-group atom.");
+        throw_unless<QvnMolWriterError>(
+            atom->is_r_atom(), [&] { return atom->display_name() + " is not an R-group atom."; });
         records.push_back({index, static_cast<std::uint8_t>(atom->rgroup)});
     }
     return records;
@@ -172,10 +172,10 @@ std::vector<ValueRecord> isotope_records(const Molecule& molecule) {
         if (atom->isotope == 0) {
             continue;
         }
-        throw_unless<QvnMolWriterError>(atom->isotope > 0 && atom->isotope <= UINT8_MAX,
-                                        "Isotope number out of range (" +
-                                            std::to_string(atom->isotope) + ", max. " +
-                                            std::to_string(UINT8_MAX) + ").");
+        throw_unless<QvnMolWriterError>(atom->isotope > 0 && atom->isotope <= UINT8_MAX, [&] {
+            return "Isotope number out of range (" + std::to_string(atom->isotope) + ", max. " +
+                   std::to_string(UINT8_MAX) + ").";
+        });
         records.push_back(
             {static_cast<std::uint32_t>(atom->index), static_cast<std::uint8_t>(atom->isotope)});
     }

@@ -28,7 +28,7 @@ constexpr std::size_t kMinCarboxylCarbonBonds = 3;
 
 std::span<Atom* const> atom_range(const Molecule& molecule, int start, int stop,
                                   const std::string& function) {
-    throw_unless<MoleculeMapperError>(start <= stop, function + kStartAfterStop);
+    throw_unless<MoleculeMapperError>(start <= stop, [&] { return function + kStartAfterStop; });
     const int count = static_cast<int>(molecule.atoms.size());
     if (start < 0 || stop >= count) {
         throw std::out_of_range(function + kRangeOutside + to_string(start) + ".." +

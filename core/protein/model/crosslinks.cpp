@@ -89,12 +89,15 @@ DisulfideBridge* Protein::add_disulfide_bridge(Residue* from, Residue* to,
             throw ProteinError(to_used);
         }
     }
-    throw_unless<ProteinError>(is_bridgeable(*from),
-                               kCreatingBridge + "'from' residue must be a Cys or a Sec.");
-    throw_unless<ProteinError>(is_bridgeable(*to),
-                               kCreatingBridge + "'to' residue must be a Cys or a Sec.");
-    throw_unless<ProteinError>(
-        from->precedes(*to), kCreatingBridge + "'from' position must be less than 'to' position.");
+    throw_unless<ProteinError>(is_bridgeable(*from), [&] {
+        return kCreatingBridge + "'from' residue must be a Cys or a Sec.";
+    });
+    throw_unless<ProteinError>(is_bridgeable(*to), [&] {
+        return kCreatingBridge + "'to' residue must be a Cys or a Sec.";
+    });
+    throw_unless<ProteinError>(from->precedes(*to), [&] {
+        return kCreatingBridge + "'from' position must be less than 'to' position.";
+    });
     disulfide_bridges_.push_back(
         std::unique_ptr<DisulfideBridge>(new DisulfideBridge(from, to, bridge_name)));
     mark_bridge(*disulfide_bridges_.back(), true);
@@ -133,32 +136,34 @@ LactamCycle* Protein::add_lactam_cycle(Residue* from, Residue* to, int from_term
 
     if (one.terminal != nullptr && two.terminal != nullptr) {
         Chain* chain = one.terminal->chain();
-        throw_unless<ProteinError>(chain == two.terminal->chain(),
-                                   kAddLactamCycle +
-                                       "Cyclization between terminals in different chains either "
-                                       "degenerates to a peptide bond or is not possible.");
+        throw_unless<ProteinError>(chain == two.terminal->chain(), [&] {
+            return kAddLactamCycle +
+                   "Cyclization between terminals in different chains either "
+                   "degenerates to a peptide bond or is not possible.";
+        });
         // Only a chain's N- and C-terminal can close it.
+        throw_unless<ProteinError>(one.terminal != two.terminal, [&] {
+            return kAddLactamCycle + "Both endpoints reference the same terminal of the chain.";
+        });
+        throw_unless<ProteinError>(!chain->cyclic_, [&] {
+            return kAddLactamCycle + "Trying to cyclizise a chain that is already cyclic.";
+        });
         throw_unless<ProteinError>(
-            one.terminal != two.terminal,
-            kAddLactamCycle + "Both endpoints reference the same terminal of the chain.");
-        throw_unless<ProteinError>(
-            !chain->cyclic_,
-            kAddLactamCycle + "Trying to cyclizise a chain that is already cyclic.");
-        throw_unless<ProteinError>(
-            !one.terminal->modification() && !two.terminal->modification(),
-            kAddLactamCycle + "Trying to cyclizise a chain with a modified terminal.");
+            !one.terminal->modification() && !two.terminal->modification(), [&] {
+                return kAddLactamCycle + "Trying to cyclizise a chain with a modified terminal.";
+            });
         // A cyclic chain has no free ends, so a cycle at one of them would be lost.
         for (const auto& cycle : lactam_cycles_) {
             if (!one.terminal->in_cycle_ && !two.terminal->in_cycle_) {
                 break;
             }
             const auto& used = cycle->endpoints_;
-            throw_unless<ProteinError>(
-                one != used[0] && one != used[1],
-                kAddLactamCycle + "Endpoint one is already used in another cycle.");
-            throw_unless<ProteinError>(
-                two != used[0] && two != used[1],
-                kAddLactamCycle + "Endpoint two is already used in another cycle.");
+            throw_unless<ProteinError>(one != used[0] && one != used[1], [&] {
+                return kAddLactamCycle + "Endpoint one is already used in another cycle.";
+            });
+            throw_unless<ProteinError>(two != used[0] && two != used[1], [&] {
+                return kAddLactamCycle + "Endpoint two is already used in another cycle.";
+            });
         }
         chain->cyclic_ = true;
         return nullptr;
@@ -167,17 +172,19 @@ LactamCycle* Protein::add_lactam_cycle(Residue* from, Residue* to, int from_term
     const LactamCycle::Endpoint* const ends[] = {&one, &two};
     for (int i = 0; i < 2; ++i) {
         const ChainTerminal* terminal = ends[i]->terminal;
-        throw_unless<ProteinError>(terminal == nullptr || !terminal->chain()->cyclic(),
-                                   kAddLactamCycle + "Endpoint " + names[i] +
-                                       " tries to reference a free terminal of the chain, but "
-                                       "the chain is cyclic.");
+        throw_unless<ProteinError>(terminal == nullptr || !terminal->chain()->cyclic(), [&] {
+            return kAddLactamCycle + "Endpoint " + names[i] +
+                   " tries to reference a free terminal of the chain, but "
+                   "the chain is cyclic.";
+        });
     }
     // drop_invalid_crosslinks would remove such a cycle again at once.
     for (int i = 0; i < 2; ++i) {
         const ChainTerminal* terminal = ends[i]->terminal;
-        throw_unless<ProteinError>(terminal == nullptr || !terminal->modification(),
-                                   kAddLactamCycle + "Endpoint " + names[i] +
-                                       " references a terminal that carries a modification.");
+        throw_unless<ProteinError>(terminal == nullptr || !terminal->modification(), [&] {
+            return kAddLactamCycle + "Endpoint " + names[i] +
+                   " references a terminal that carries a modification.";
+        });
     }
     auto in_cycle = [](const LactamCycle::Endpoint& end) {
         return end.residue != nullptr ? end.residue->side_chain_in_cycle_ : end.terminal->in_cycle_;

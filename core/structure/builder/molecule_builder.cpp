@@ -73,11 +73,12 @@ ResidueLayout& MoleculeBuilder::residue_layout(const Residue& residue) {
                        static_cast<std::size_t>(residue.index()) <
                            chain_layouts_[chain_index]->residue_layouts.size();
     throw_unless<MoleculeBuilderError>(
-        known, kForeignResidue + residue_locant(residue) + kForeignResidueEnd);
+        known, [&] { return kForeignResidue + residue_locant(residue) + kForeignResidueEnd; });
     ResidueLayout& layout =
         chain_layouts_[chain_index]->residue_layouts[static_cast<std::size_t>(residue.index())];
-    throw_unless<MoleculeBuilderError>(
-        layout.residue == &residue, kForeignResidue + residue_locant(residue) + kForeignResidueEnd);
+    throw_unless<MoleculeBuilderError>(layout.residue == &residue, [&] {
+        return kForeignResidue + residue_locant(residue) + kForeignResidueEnd;
+    });
     return layout;
 }
 
@@ -183,9 +184,9 @@ void MoleculeBuilder::place_residue(ResidueLayout& layout, Point& position) {
     layout.flipped = layout.expanded && residue.index() % 2 == 1;
 
     if (modification) {
-        throw_unless<MoleculeBuilderError>(
-            modification->structure != nullptr,
-            kNoModificationStructure + modification->name + kNoModificationStructureEnd);
+        throw_unless<MoleculeBuilderError>(modification->structure != nullptr, [&] {
+            return kNoModificationStructure + modification->name + kNoModificationStructureEnd;
+        });
         layout.place(*modification->structure, layout.flipped, position, layout.bounds, molecule_);
         return;
     }

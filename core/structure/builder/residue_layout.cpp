@@ -96,7 +96,7 @@ void ResidueLayout::place(const Molecule& structure, bool flip, Point& position,
                         points.size() >= 2 && points.front() != nullptr &&
                         points.back() != nullptr && points.front() != points.back();
     throw_unless<MoleculeBuilderError>(
-        usable, kPlaceStructure + locant_of(residue) + kNeedsAttachmentPoints);
+        usable, [&] { return kPlaceStructure + locant_of(residue) + kNeedsAttachmentPoints; });
     const bool dform = residue != nullptr && residue->dform();
     const std::size_t atom_base = target.atoms.size();
     const std::size_t bond_base = target.bonds.size();
@@ -167,9 +167,9 @@ void ResidueLayout::remove_atom(Atom* atom, Molecule& molecule) {
         kDeletingForeignAtom);
     // The joining atoms are referred to after the crosslinks are built (terminal groups,
     // ring closures, layout), so they must stay.
-    throw_unless<MoleculeBuilderError>(
-        atom != amino_atom && atom != acid_atom,
-        kDeletingJoiningAtom + locant_of(residue) + kDeletingJoiningAtomEnd);
+    throw_unless<MoleculeBuilderError>(atom != amino_atom && atom != acid_atom, [&] {
+        return kDeletingJoiningAtom + locant_of(residue) + kDeletingJoiningAtomEnd;
+    });
     throw_unless<MoleculeBuilderError>(first_atom != last_atom, kDeletingLastAtom);
     if (atom == first_atom) {
         first_atom = molecule.atoms[static_cast<std::size_t>(atom->index + 1)];

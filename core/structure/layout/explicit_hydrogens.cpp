@@ -49,14 +49,15 @@ void MoleculeBuilder::add_explicit_hydrogens(const std::string& mask) {
     std::size_t pos = 0;
     auto terminal = [&](ChainLayout& chain, int index) {
         const char c = mask[pos++];
-        throw_unless<MoleculeBuilderError>(
-            c == '+' || c == '-', kTerminalSpecifier + std::string(1, c) + kTerminalSpecifierEnd);
+        throw_unless<MoleculeBuilderError>(c == '+' || c == '-', [&] {
+            return kTerminalSpecifier + std::string(1, c) + kTerminalSpecifierEnd;
+        });
         if (c == '-') {
             return;
         }
-        throw_unless<MoleculeBuilderError>(
-            !chain.chain->cyclic(),
-            kCyclicTerminal + std::string(1, chain.chain->locant()) + kChainEnd);
+        throw_unless<MoleculeBuilderError>(!chain.chain->cyclic(), [&] {
+            return kCyclicTerminal + std::string(1, chain.chain->locant()) + kChainEnd;
+        });
         // A terminal that a cycle consumed has no group: nothing to add.
         const auto i = static_cast<std::size_t>(index);
         add_hydrogens(molecule_, chain.terminal_first_atom[i], chain.terminal_last_atom[i]);
@@ -73,9 +74,9 @@ void MoleculeBuilder::add_explicit_hydrogens(const std::string& mask) {
             }
             const char ch = mask[pos++];
             if (ch == 'X') {
-                throw_unless<MoleculeBuilderError>(
-                    layout.expanded,
-                    kCondensedResidue + residue_locant(*layout.residue) + kChainEnd);
+                throw_unless<MoleculeBuilderError>(layout.expanded, [&] {
+                    return kCondensedResidue + residue_locant(*layout.residue) + kChainEnd;
+                });
                 add_hydrogens(molecule_, layout.first_atom, layout.last_atom);
             } else if (ch == '+' || ch == '-') {
                 throw MoleculeBuilderError(kTooManyResidues +
@@ -94,8 +95,9 @@ void MoleculeBuilder::add_explicit_hydrogens(const std::string& mask) {
             return;
         }
         const char separator = mask[pos++];
-        throw_unless<MoleculeBuilderError>(
-            separator == '.', kChainSeparator + std::string(1, separator) + kQuotedEnd);
+        throw_unless<MoleculeBuilderError>(separator == '.', [&] {
+            return kChainSeparator + std::string(1, separator) + kQuotedEnd;
+        });
     }
 }
 

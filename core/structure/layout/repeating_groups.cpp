@@ -57,9 +57,10 @@ void enumerate_repeating_groups(MoleculeBuilder& builder, int max_repeat_count) 
     for (const RepeatingGroup* group : molecule.repeating_groups) {
         added += copies_of(*group, max_repeat_count) * static_cast<long long>(group->atoms.size());
     }
-    throw_unless<MoleculeBuilderError>(
-        added <= kMaxEnumeratedAtoms, kTooManyAtoms + std::to_string(added) + kTooManyAtomsEnd +
-                                          std::to_string(kMaxEnumeratedAtoms) + kTooManyAtomsLimit);
+    throw_unless<MoleculeBuilderError>(added <= kMaxEnumeratedAtoms, [&] {
+        return kTooManyAtoms + std::to_string(added) + kTooManyAtomsEnd +
+               std::to_string(kMaxEnumeratedAtoms) + kTooManyAtomsLimit;
+    });
 
     std::vector<const ResidueLayout*> residues;
     for (const auto& chain : builder.chain_layouts()) {
