@@ -574,13 +574,15 @@ TEST(SetupWindow, TheWorkbooksOfTheCompletedWindowComputeInCalcOnAFreshHome) {
               "Licence\nExample data option\nDatabase permissions\nSetup completed "
               "successfully\n");
 
-    const ProgramOutput opened = RunForOutput(
-        "/usr/bin/python3",
-        {std::string(SETUP_TEST_DATA) + "/opened_workbooks.py", office.pipe, "2", "150"},
-        std::chrono::seconds(200));
+    const ProgramOutput opened =
+        RunForOutput("/usr/bin/python3",
+                     {std::string(SETUP_TEST_DATA) + "/opened_workbooks.py", office.pipe, "2",
+                      "150", "--pictures"},
+                     std::chrono::seconds(200));
+    // Every picture drawn, and neither workbook asks to be saved when closed untouched.
     EXPECT_EQ(opened.output,
-              "VantrelForSpreadsheets_CellPictures_Demo.ods 0\n"
-              "VantrelForSpreadsheets_Introduction.ods 0\n");
+              "VantrelForSpreadsheets_CellPictures_Demo.ods 0 9/9 unmodified\n"
+              "VantrelForSpreadsheets_Introduction.ods 0 0/0 unmodified\n");
     const std::string doc = root / "usr/local/lib/vantrel-desktop-5/doc/";
     EXPECT_EQ(xdg_opened(office.folder / "program"),
               (std::vector<std::string>{doc + "VantrelForSpreadsheets_2.4_ReleaseNotes.pdf",

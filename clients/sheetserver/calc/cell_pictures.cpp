@@ -24,6 +24,7 @@
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/util/XModifyBroadcaster.hpp>
 #include <com/sun/star/util/XModifyListener.hpp>
 #include <cppuhelper/implbase1.hxx>
@@ -280,6 +281,40 @@ bool shows_svg(const Reference<css::uno::XComponentContext>& context,
            std::equal(svg.begin(), svg.end(), reinterpret_cast<const char*>(bytes.getConstArray()));
 }
 
+// The documents that the work finds unmodified keep that state: pictures drawn into a
+// workbook are not a change of the user's, and closing a workbook only opened must not ask
+// to save it. Run on the main thread, where no user edits meanwhile.
+void keeping_unmodified(const std::vector<Reference<css::uno::XInterface>>& documents,
+                        const std::function<void()>& work) {
+    std::vector<Reference<css::util::XModifiable>> unmodified;
+    for (const auto& document : documents) {
+        Reference<css::util::XModifiable> modifiable(document, UNO_QUERY);
+        try {
+            if (modifiable.is() && !modifiable->isModified()) {
+                unmodified.push_back(modifiable);
+            }
+        } catch (const css::uno::RuntimeException&) {
+            // Closed meanwhile.
+        }
+    }
+    const auto restore = [&unmodified] {
+        for (const auto& modifiable : unmodified) {
+            try {
+                modifiable->setModified(false);
+            } catch (const css::uno::Exception&) {
+                // Closed meanwhile, or it refuses: a later save asks, as before.
+            }
+        }
+    };
+    try {
+        work();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
 bool same_cell(const Reference<css::table::XCell>& a, const Reference<css::table::XCell>& b) {
     Reference<css::sheet::XCellAddressable> first(a, UNO_QUERY), second(b, UNO_QUERY);
     if (!first.is() || !second.is()) {
@@ -340,6 +375,15 @@ void CellPictures::forget(const Reference<css::uno::XInterface>& document) {
     }
 }
 
+std::vector<Reference<css::uno::XInterface>> CellPictures::known_documents() {
+    std::vector<Reference<css::uno::XInterface>> documents;
+    std::lock_guard lock(mutex_);
+    for (const auto& entry : documents_) {
+        documents.push_back(entry.second);
+    }
+    return documents;
+}
+
 bool CellPictures::on_main_thread(const std::function<void()>& work) {
     rtl::Reference<MainThreadWork> call(new MainThreadWork(work));
     try {
@@ -374,20 +418,24 @@ void CellPictures::on_event(const std::string& event) {
         }
     }
     std::vector<Drawing> drawings;
-    if (!on_main_thread([&] { drawings = find_due(due); }) || drawings.empty()) {
+    if (!on_main_thread(
+            [&] { keeping_unmodified(known_documents(), [&] { drawings = find_due(due); }); }) ||
+        drawings.empty()) {
         return;
     }
     for (Drawing& drawing : drawings) {
         draw(drawing);
     }
     on_main_thread([&] {
-        for (const Drawing& drawing : drawings) {
-            try {
-                place(drawing);
-            } catch (const css::uno::Exception&) {
-                // Its document closing meanwhile; the others go on.
+        keeping_unmodified(known_documents(), [&] {
+            for (const Drawing& drawing : drawings) {
+                try {
+                    place(drawing);
+                } catch (const css::uno::Exception&) {
+                    // Its document closing meanwhile; the others go on.
+                }
             }
-        }
+        });
         due_cells_.clear();
     });
 }

@@ -10,7 +10,8 @@
 // the office is touched only on its main thread (a callback through css::awt::AsyncCallback,
 // run with the office's lock held), while the server draws on the event thread, so that Calc
 // goes on meanwhile. A picture drawn again that is the one the shape shows already is left as
-// it is, so that redrawing a loaded document does not mark it modified.
+// it is, so that redrawing a loaded document does not mark it modified, and a document that
+// was unmodified before its pictures were placed is unmodified after.
 //
 // A Calc add-in function is given its document but not its cell, so the redraw finds the
 // cells by their formulas: the picture name is the formula's first argument, a text or a cell.
@@ -79,6 +80,7 @@ class CellPictures {
     // Runs the work on the office's main thread and waits for it; false when the office
     // would not take it.
     bool on_main_thread(const std::function<void()>& work);
+    std::vector<css::uno::Reference<css::uno::XInterface>> known_documents();
     std::vector<Drawing> find_due(const std::map<std::string, std::set<std::string>>& due);
     void draw(Drawing& drawing);
     void place(const Drawing& drawing);
