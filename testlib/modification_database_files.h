@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "testlib/ordinary_user.h"
+
 #ifndef VANTREL_MOD_DATABASE_SCHEMA
 #error "VANTREL_MOD_DATABASE_SCHEMA must name core/database/schema.sql"
 #endif
@@ -89,14 +91,6 @@ inline void make_read_only(const std::string& file, const std::filesystem::path&
                     fs::perms::group_exec | fs::perms::others_exec | fs::perms::group_read |
                         fs::perms::others_read,
                     fs::perm_options::add);
-}
-
-// Root writes read-only files: a child process that must not runs as an ordinary user (exit
-// code 3 when it cannot become one).
-inline void become_ordinary_user() {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-        std::_Exit(3);
-    }
 }
 
 }  // namespace quorvane::test

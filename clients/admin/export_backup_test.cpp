@@ -35,6 +35,7 @@
 #include "clients/admin/options_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 #include "testlib/folder_names.h"
+#include "testlib/ordinary_user.h"
 #include "testlib/recorded_syncs.h"
 #include "testlib/small_file_system.h"
 
@@ -394,6 +395,85 @@ TEST_F(ExportAndBackup, ExportWritesThroughALinkAndNeverOverAFifo) {
     EXPECT_TRUE(std::filesystem::is_symlink(set("link", 0)));
     EXPECT_TRUE(file_text(folder_ / "data/real.sdf").ends_with("$$$$\r\n"));
     EXPECT_EQ(quorvane::test::folder_names(folder_ / "data"), std::vector<std::string>{"real.sdf"});
+}
+
+// On a full disk the export names the file the user chose, in the system's own words.
+TEST_F(ExportAndBackup, AnExportOnAFullDiskNamesTheUsersFile) {
+    quorvane::test::SmallFileSystem disk;
+    const std::string why = disk.Mount(96);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::string file = disk.Path("old.sdf");
+    write_file(file, "old");
+    disk.Fill("filler");
+    export_form_.LoadSettings();
+    export_form_.FileNameEdit()->setText(QString::fromStdString(file));
+    dialogs_.yes_answers = {true};
+    export_form_.show();
+    QTest::mouseClick(export_form_.OkButton(), Qt::LeftButton);
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_EQ(dialogs_.messages[1].text.toStdString(),
+              "Writing to '" + file + "' failed: No space left on device");
+    EXPECT_EQ(file_text(file), "old");
+    EXPECT_EQ(quorvane::test::folder_names(disk.Folder()),
+              (std::vector<std::string>{"filler", "old.sdf"}));
+}
+
+// The exported files keep their owner, group and permissions. A file its user made read-only,
+// or one with other names, is left as it was, and the export says why before it begins.
+TEST_F(ExportAndBackup, AnExportKeepsOwnersAndLeavesProtectedFiles) {
+    const std::string owned = set("owned", 0);
+    write_file(owned, "old");
+    quorvane::test::give_to_ordinary_user(owned);
+    std::filesystem::permissions(owned, std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::owner_write |
+                                            std::filesystem::perms::group_read);
+    const std::string copy = folder_ / "copy.database";
+    std::filesystem::copy_file(shipped_database(), copy);
+    ExportDatabase(client::core(), copy, {owned, "", ""}, false, "");
+    struct stat info {};
+    ASSERT_EQ(stat(owned.c_str(), &info), 0);
+    EXPECT_EQ(file_text(owned), file_text(kDefaultSet + std::string(".sdf")));
+    EXPECT_EQ(info.st_uid, quorvane::test::ordinary_uid());
+    EXPECT_EQ(info.st_gid, quorvane::test::ordinary_gid());
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    const std::string linked = set("linked", 0);
+    write_file(linked, "old");
+    std::filesystem::create_hard_link(linked, folder_ / "other name.sdf");
+    const std::string read_only = set("read-only", 0);
+    write_file(read_only, "old");
+    std::filesystem::permissions(read_only, std::filesystem::perms::owner_read |
+                                                std::filesystem::perms::group_read |
+                                                std::filesystem::perms::others_read);
+    for (const std::string& path : {folder_.path(), linked, read_only}) {
+        quorvane::test::give_to_ordinary_user(path);
+    }
+    const struct {
+        std::string file;
+        std::string why;
+    } cases[] = {
+        {linked, "it has other names (hard links) that would keep the old content"},
+        {read_only, "it is read-only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string said = quorvane::test::as_ordinary_user([&]() -> std::string {
+            try {
+                ExportDatabase(client::core(), copy, {c.file, "", ""}, false, "");
+            } catch (const std::exception& error) {
+                return error.what();
+            }
+            return "exported";
+        });
+        EXPECT_EQ(said,
+                  "Cannot write the file \"" + c.file + "\": " + c.why + ", and is left as it is.");
+        EXPECT_EQ(file_text(c.file), "old");
+    }
+    EXPECT_EQ(quorvane::test::folder_names(folder_.path()),
+              (std::vector<std::string>{"copy.database", "linked.sdf", "other name.sdf",
+                                        "owned.sdf", "read-only.sdf"}));
 }
 
 TEST_F(ExportAndBackup, FilteredExportWritesWhatTheGridsShow) {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <set>
+#include <string_view>
 #include <utility>
 
 #include "clients/admin/record_table.h"
@@ -40,7 +40,8 @@ std::string file_name_of(const std::string& file) {
 }
 
 // The file that replaces each named one: through its links; a name that holds no regular file
-// (a FIFO, a device) stops the export before anything is written. Empty stays empty.
+// (a FIFO, a device), or a file left alone (read-only, with other names), stops the export
+// before anything is written. Empty stays empty.
 ExportFileSet replaced_files(const ExportFileSet& files) {
     ExportFileSet replaced;
     for (auto [name, target] :
@@ -59,10 +60,10 @@ std::string staged(const client::StagingFolder& folder, const std::string& targe
     return target.empty() ? target : folder.Path() + "/" + file_name_of(target);
 }
 
-// Renamed onto the file it replaces; a file that a link leads into another folder (perhaps
-// another file system) is copied there whole first.
-void put_in_place(const std::string& staged_file, const std::string& name,
-                  const std::string& target) {
+// Copied whole over the file it replaces, through a ReplacingFile: the file keeps its owner,
+// group and permissions, and a read-only file or one with other names was refused before the
+// export began.
+void put_in_place(const std::string& staged_file, const std::string& name) {
     if (name.empty()) {
         return;
     }
@@ -73,21 +74,35 @@ void put_in_place(const std::string& staged_file, const std::string& name,
         }
         return;
     }
-    const bool beside_staging = folder_of(target) == folder_of(folder_of(staged_file));
-    if (!beside_staging) {
-        QFile staged_copy(QString::fromStdString(staged_file));
-        if (!staged_copy.open(QIODevice::ReadOnly)) {
-            throw client::ClientError("Unable to read file \"" + staged_file + "\"");
+    QFile staged_copy(QString::fromStdString(staged_file));
+    if (!staged_copy.open(QIODevice::ReadOnly)) {
+        throw client::ClientError("Unable to read file \"" + staged_file + "\"");
+    }
+    client::ReplacingFile copy(name);
+    copy.Write(staged_copy.readAll().toStdString());
+    copy.Commit();
+}
+
+// The core library's message names the files it wrote, which the user never chose: they are
+// the staging folder's. Its exception class says nothing to the user either.
+std::string users_message(std::string message, const ExportFileSet& staged,
+                          const ExportFileSet& files) {
+    constexpr std::string_view kClassPrefix = "class ";
+    const std::size_t class_end = message.find(": ");
+    if (message.starts_with(kClassPrefix) && class_end != std::string::npos) {
+        message.erase(0, class_end + 2);
+    }
+    for (auto [staged_name, name] :
+         {std::pair{&staged.structures, &files.structures},
+          {&staged.alt_names, &files.alt_names},
+          {&staged.uniprot_terminal_names, &files.uniprot_terminal_names}}) {
+        for (std::size_t at = 0;
+             !staged_name->empty() && (at = message.find(*staged_name, at)) != std::string::npos;
+             at += name->size()) {
+            message.replace(at, staged_name->size(), *name);
         }
-        client::ReplacingFile copy(target);
-        copy.Write(staged_copy.readAll().toStdString());
-        copy.Commit();
-        return;
     }
-    if (std::rename(staged_file.c_str(), target.c_str()) != 0) {
-        throw client::ClientError("Unable to overwrite file \"" + name +
-                                  "\": " + std::strerror(errno));
-    }
+    return message;
 }
 
 }  // namespace
@@ -130,23 +145,16 @@ void ExportDatabase(client::CoreLibrary& core, const std::string& database_file,
     const ExportFileSet staged_files{staged(staging, targets.structures),
                                      staged(staging, targets.alt_names),
                                      staged(staging, targets.uniprot_terminal_names)};
-    core.CoreExportDatabaseToFile(database_file, staged_files.structures, staged_files.alt_names,
-                                  staged_files.uniprot_terminal_names, use_filter, id_list);
-    put_in_place(staged_files.structures, files.structures, targets.structures);
-    put_in_place(staged_files.alt_names, files.alt_names, targets.alt_names);
-    put_in_place(staged_files.uniprot_terminal_names, files.uniprot_terminal_names,
-                 targets.uniprot_terminal_names);
-    // The core library synced the files; their new names are on the disk only with the folder.
-    std::set<std::string> folders;
-    for (const std::string* target :
-         {&targets.structures, &targets.alt_names, &targets.uniprot_terminal_names}) {
-        if (!target->empty()) {
-            folders.insert(folder_of(*target));
-        }
+    try {
+        core.CoreExportDatabaseToFile(database_file, staged_files.structures,
+                                      staged_files.alt_names, staged_files.uniprot_terminal_names,
+                                      use_filter, id_list);
+    } catch (const client::ClientError& error) {
+        throw client::ClientError(users_message(error.what(), staged_files, files));
     }
-    for (const std::string& folder : folders) {
-        client::SyncFolder(folder);
-    }
+    put_in_place(staged_files.structures, files.structures);
+    put_in_place(staged_files.alt_names, files.alt_names);
+    put_in_place(staged_files.uniprot_terminal_names, files.uniprot_terminal_names);
 }
 
 std::vector<std::string> ShownIds(const QAbstractItemModel& shown, const TRecordTable& table) {

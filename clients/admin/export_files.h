@@ -2,7 +2,7 @@
 // Writing the modification database as a file set (structures, alternative names, UniProt
 // terminal names) through the core library, so that a failing export never costs the files
 // that were there: the core library writes into a private temporary folder beside the targets,
-// and only after it succeeded are the new files renamed over the old ones.
+// and only after it succeeded does each new file replace its old one (as a ReplacingFile).
 
 #include <string>
 #include <vector>

@@ -38,6 +38,7 @@
 #include "clients/rendering/user_dialogs_test_support.h"
 #include "clients/shared/window_placement.h"
 #include "testlib/folder_names.h"
+#include "testlib/ordinary_user.h"
 #include "testlib/small_file_system.h"
 
 namespace quorvane::editor {
@@ -520,6 +521,32 @@ TEST_F(Editor, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
     EXPECT_FALSE(form_.Unsaved());
     EXPECT_EQ(file_text(file), "KH-AG-OH\r\nname=x\r\n");
     EXPECT_EQ(folder_names(disk.Folder()), std::vector<std::string>{"peptide.hvk"});
+}
+
+// A file its user made read-only is kept from changes: Save says so, the file stays as it was
+// and the text unsaved.
+TEST_F(Editor, SaveLeavesAReadOnlyFileOfItsUserAndSaysWhy) {
+    const std::string file = user_ / "peptide.hvk";
+    const std::string old = "H-AG-OH\r\n";
+    client::test::write_file(file, old);
+    for (const std::string& path : {user_.path(), file}) {
+        quorvane::test::give_to_ordinary_user(path);
+    }
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    start({QString::fromStdString(file)});
+    type("K");
+    {
+        const quorvane::test::OrdinaryUserScope ordinary_user;
+        click_save();
+    }
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text.toStdString(),
+              "Cannot write the file \"" + file + "\": it is read-only, and is left as it is.");
+    EXPECT_TRUE(form_.Unsaved());
+    EXPECT_EQ(file_text(file), old);
+    EXPECT_EQ(folder_names(user_.path()), (std::vector<std::string>{"config", "peptide.hvk"}));
 }
 
 // A name given on the command line that is no file yet is where Ctrl+S puts the new text.

@@ -111,9 +111,29 @@ bool remove_if_abandoned(int folder_fd, const std::string& folder, const char* n
     return removed;
 }
 
+std::string refusal(const std::string& file_name, const std::string& why) {
+    return "Cannot write the file \"" + file_name + "\": " + why + ", and is left as it is.";
+}
+
+// Why the file is left alone, else empty. The system would refuse to write into it, and a
+// replacement must not override that; or other names lead to it, which a replacement would
+// leave with the old content.
+std::string why_not_replaced(const std::string& target, const struct stat& old) {
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
+        return "it is read-only";
+    }
+    if (old.st_nlink > 1) {
+        return "it has other names (hard links) that would keep the old content";
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string ReplacedFile(const std::string& file_name) {
+    if (file_name.empty()) {
+        throw ReplacingFileError("Cannot write a file: no file name was given.");
+    }
     std::string path = file_name;
     for (int links = 0; links <= kMostLinks; ++links) {
         struct stat info {};
@@ -125,12 +145,15 @@ std::string ReplacedFile(const std::string& file_name) {
                                      "\": " + reason(errno));
         }
         if (S_ISREG(info.st_mode)) {
+            const std::string why = why_not_replaced(path, info);
+            if (!why.empty()) {
+                throw ReplacingFileError(refusal(file_name, why));
+            }
             return path;
         }
         if (!S_ISLNK(info.st_mode)) {
-            throw ReplacingFileError("Cannot write the file \"" + file_name + "\": it is " +
-                                     kind_of(info.st_mode) +
-                                     ", not a regular file, and is left as it is.");
+            throw ReplacingFileError(refusal(
+                file_name, std::string("it is ") + kind_of(info.st_mode) + ", not a regular file"));
         }
         std::string link(static_cast<std::size_t>(PATH_MAX), '\0');
         const ssize_t length = readlink(path.c_str(), link.data(), link.size());
@@ -172,6 +195,8 @@ void SyncFolder(const std::string& folder) {
 
 ReplacingFile::ReplacingFile(std::string file_name)
     : file_name_(std::move(file_name)), target_(ReplacedFile(file_name_)) {
+    struct stat old {};
+    const bool replaces = stat(target_.c_str(), &old) == 0;
     const std::string folder = folder_of(target_);
     RemoveAbandonedTemporaries(folder);
     // Hidden, named after the file, and short enough for a name of the folder.
@@ -197,15 +222,33 @@ ReplacingFile::ReplacingFile(std::string file_name)
         }
     }
     pending_ = std::make_unique<PendingTemporaryFile>(temp_name_);
-    // mkostemp makes the file private; the file keeps the permissions it had, a new one gets
-    // those of any new file.
-    struct stat old {};
-    if (stat(target_.c_str(), &old) == 0) {
-        fchmod(fd_, old.st_mode & 07777);
+    if (replaces) {
+        keep_owner_and_mode(old);
     } else {
+        // mkostemp makes the file private; a new one gets the permissions of any new file.
         const mode_t mask = umask(0);
         umask(mask);
         fchmod(fd_, 0666 & ~mask);
+    }
+}
+
+void ReplacingFile::refuse_if(const std::string& why) {
+    if (!why.empty()) {
+        remove_temporary();
+        throw ReplacingFileError(refusal(file_name_, why));
+    }
+}
+
+void ReplacingFile::keep_owner_and_mode(const struct stat& old) {
+    struct stat made {};
+    const bool same_owner =
+        fstat(fd_, &made) == 0 && made.st_uid == old.st_uid && made.st_gid == old.st_gid;
+    // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
+    if (!same_owner && fchown(fd_, old.st_uid, old.st_gid) != 0) {
+        refuse_if("its owner and group cannot be kept (" + reason(errno) + ")");
+    }
+    if (fchmod(fd_, old.st_mode & 07777) != 0) {
+        refuse_if("its permissions cannot be kept (" + reason(errno) + ")");
     }
 }
 
@@ -276,19 +319,14 @@ void ReplacingFile::Commit() {
     if (fsync(fd_) != 0) {
         fail("Cannot write the file", errno);
     }
-    const int fd = fd_;
-    fd_ = -1;
-    // The lock goes with the close; the name is still ours until the rename.
-    if (close(fd) != 0) {
-        const int error = errno;
-        unlink(temp_name_.c_str());
-        fail("Cannot write the file", error);
-    }
+    // Renamed while still locked: another writer's clean-up in the folder takes an unlocked
+    // temporary file for one that a killed writer left.
     if (std::rename(temp_name_.c_str(), target_.c_str()) != 0) {
-        const int error = errno;
-        unlink(temp_name_.c_str());
-        fail("Cannot replace the file", error);
+        fail("Cannot replace the file", errno);
     }
+    // The content is on the disk; closing can no longer lose any of it.
+    close(fd_);
+    fd_ = -1;
     pending_.reset();
     done_ = true;
     // The new name, too, must be on the disk before the file counts as written.

@@ -7,6 +7,10 @@
 //   lies beside that one) and the link stays.
 // - Only a regular file is replaced: a device, a FIFO, a socket or a folder under the name is
 //   refused with a message and left alone.
+// - A file that the user may not write (read-only), that has other names (hard links) or
+//   whose owner and group a new file cannot take is refused with a message and left alone: a
+//   replacement would override its protection, leave the other names with the old content or
+//   hand the file to another owner. A file replaced keeps its owner, group and permissions.
 // - Every temporary file (and staging folder) is locked by its process while that process
 //   lives. One whose process was killed is removed by the next writer in that folder, so none
 //   piles up.
@@ -16,6 +20,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+struct stat;
 
 namespace quorvane::client {
 
@@ -27,7 +33,8 @@ class ReplacingFileError : public std::runtime_error {
 };
 
 // The file that writing `file_name` replaces: the name itself, or where its symbolic links lead
-// (that file may not exist yet). ReplacingFileError when it is no regular file.
+// (that file may not exist yet). ReplacingFileError when it is no regular file, or one that is
+// left alone (read-only, or with other names).
 std::string ReplacedFile(const std::string& file_name);
 
 // Removes from the folder the temporary files and staging folders that our writers left when
@@ -60,6 +67,11 @@ class ReplacingFile {
     void Commit();
 
   private:
+    // ReplacingFileError "Cannot write the file "<name>": <why>, and is left as it is." unless
+    // `why` is empty.
+    void refuse_if(const std::string& why);
+    // Gives the temporary file the owner, group and permissions of the file it replaces.
+    void keep_owner_and_mode(const struct stat& old);
     void flush();
     [[noreturn]] void fail(const std::string& what, int error);
     void remove_temporary() noexcept;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -21,6 +22,7 @@
 #include "clients/shared/preview_file.h"
 #include "testlib/file_text.h"
 #include "testlib/folder_names.h"
+#include "testlib/ordinary_user.h"
 #include "testlib/recorded_syncs.h"
 #include "testlib/small_file_system.h"
 
@@ -200,6 +202,124 @@ TEST_F(ReplacingFileTest, AFullDiskKeepsTheOldFile) {
     EXPECT_TRUE(test::file_text(file) == old);
     EXPECT_EQ(test::folder_names(disk.Folder()),
               (std::vector<std::string>{"filler", "settings.ini"}));
+}
+
+// Writing into a file that its user made read-only is refused by the system; replacing it would
+// not be. Each writer refuses it, for the ordinary user who made it so, and leaves it whole.
+TEST_F(ReplacingFileTest, AReadOnlyFileIsRefusedToItsOrdinaryUser) {
+    test::give_to_ordinary_user(folder_);
+    const std::string file = path("protected.mol");
+    put(file, "old molecule");
+    test::give_to_ordinary_user(file);
+    chmod(file.c_str(), 0444);
+    fs::create_symlink("protected.mol", path("link.mol"));
+    const std::string said = test::as_ordinary_user([&] {
+        return error_of([&] { replace(file, "new"); }) + "\n" +
+               error_of([&] { replace(path("link.mol"), "new"); }) + "\n" +
+               error_of([&] { WritePreviewFile(file, "new"); });
+    });
+    const std::string refusal = "\": it is read-only, and is left as it is.";
+    EXPECT_EQ(said, "Cannot write the file \"" + file + refusal + "\nCannot write the file \"" +
+                        path("link.mol") + refusal + "\nCannot write the file \"" + file + refusal);
+    EXPECT_EQ(test::file_text(file), "old molecule");
+    EXPECT_EQ(fs::status(file).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(test::folder_names(folder_), (std::vector<std::string>{"link.mol", "protected.mol"}));
+}
+
+// A file replaced keeps its owner, group and permissions. Where a new file cannot keep them,
+// or the file has other names that a replacement would leave with the old content, the file is
+// refused and left as it was.
+TEST_F(ReplacingFileTest, KeepsOwnerGroupAndModeAndRefusesWhatItCannotKeep) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "giving files to another user needs root";
+    }
+    const std::string given = path("given.sdf");
+    put(given, "old");
+    chown(given.c_str(), test::kNobody, test::kNobody);
+    chmod(given.c_str(), 02640);
+    replace(given, "new");
+    struct stat info {};
+    ASSERT_EQ(stat(given.c_str(), &info), 0);
+    EXPECT_EQ(test::file_text(given), "new");
+    EXPECT_EQ(info.st_uid, test::kNobody);
+    EXPECT_EQ(info.st_gid, test::kNobody);
+    EXPECT_EQ(info.st_mode & 07777, 02640u);
+    EXPECT_EQ(info.st_nlink, 1u);
+
+    // Root may write a read-only file, as it may write into one: it is replaced and stays
+    // read-only.
+    chmod(given.c_str(), 0444);
+    replace(given, "newer");
+    ASSERT_EQ(stat(given.c_str(), &info), 0);
+    EXPECT_EQ(test::file_text(given), "newer");
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+
+    const std::string linked = path("linked.sdf");
+    put(linked, "old");
+    fs::create_hard_link(linked, path("other name.sdf"));
+    EXPECT_EQ(error_of([&] { replace(linked, "new"); }),
+              "Cannot write the file \"" + linked +
+                  "\": it has other names (hard links) that would keep the old content, and is "
+                  "left as it is.");
+    EXPECT_EQ(test::file_text(linked), "old");
+    EXPECT_EQ(fs::hard_link_count(linked), 2u);
+
+    // Root's file that others may write: an ordinary user cannot give a new file to root.
+    const std::string roots = path("root's.sdf");
+    put(roots, "old");
+    chmod(roots.c_str(), 0666);
+    test::give_to_ordinary_user(folder_);
+    EXPECT_EQ(test::as_ordinary_user([&] { return error_of([&] { replace(roots, "new"); }); }),
+              "Cannot write the file \"" + roots +
+                  "\": its owner and group cannot be kept (Operation not permitted), and is left "
+                  "as it is.");
+    ASSERT_EQ(stat(roots.c_str(), &info), 0);
+    EXPECT_EQ(test::file_text(roots), "old");
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(
+        test::folder_names(folder_),
+        (std::vector<std::string>{"given.sdf", "linked.sdf", "other name.sdf", "root's.sdf"}));
+}
+
+TEST_F(ReplacingFileTest, AnEmptyNameSaysThatNoFileNameWasGiven) {
+    EXPECT_EQ(error_of([] { replace("", "text"); }),
+              "Cannot write a file: no file name was given.");
+    EXPECT_EQ(error_of([] { WritePreviewFile("", "text"); }),
+              "Cannot write a file: no file name was given.");
+}
+
+// Writers in one folder, each in its own process, clean up what killed writers left while the
+// others are at work: none may take another's temporary file for abandoned.
+TEST_F(ReplacingFileTest, WritersInOneFolderNeverFailOneAnother) {
+    constexpr int kWriters = 3;
+    constexpr int kSaves = 1000;
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t child = fork();
+        if (child == 0) {
+            const std::string file = path(std::to_string(w) + ".mol");
+            int failures = 0;
+            for (int k = 0; k < kSaves; ++k) {
+                const std::string error =
+                    error_of([&] { replace(file, "save " + std::to_string(k)); });
+                if (!error.empty()) {
+                    std::cerr << error << "\n";
+                    ++failures;
+                }
+            }
+            _exit(std::min(failures, 100));
+        }
+        writers.push_back(child);
+    }
+    for (const pid_t writer : writers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(writer, &status, 0), writer);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves failed";
+    }
+    EXPECT_EQ(test::folder_names(folder_), (std::vector<std::string>{"0.mol", "1.mol", "2.mol"}));
+    EXPECT_EQ(test::file_text(path("2.mol")), "save 999");
 }
 
 // A child that holds a temporary file and a staging folder in the folder until it is killed.

@@ -17,6 +17,7 @@
 #include "clients/shared/core_library.h"
 #include "clients/sheetserver/error_text.h"
 #include "clients/sheetserver/server_client.h"
+#include "testlib/ordinary_user.h"
 #include "testlib/process_deadline.h"
 
 namespace quorvane::sheetserver {
@@ -422,6 +423,50 @@ TEST(ServerProcess, SdExportCutShortLeavesTheOldFileAsItWas) {
     }
     EXPECT_TRUE(file_bytes(file).ends_with("M  END\r\n$$$$\r\n"));
     std::filesystem::remove_all(folder);
+}
+
+// A file its user made read-only stays as it is, whichever method would write it, and a call
+// without a file name says that none was given; the server answers the next call.
+TEST(ServerProcess, WritersLeaveAReadOnlyFileOfTheirUserAndNeedAName) {
+    constexpr std::int32_t kSaveAsMolfile = 0x191, kSaveRenderInfo = 0x192, kSdCreateFile = 0x301;
+    client::test::TempFolder folder;
+    const std::string file = folder / "kept.mol";
+    std::ofstream(file, std::ios::binary) << "the user's molecule";
+    for (const std::string& path : {folder.path(), file}) {
+        test::give_to_ordinary_user(path);
+    }
+    chmod(file.c_str(), 0444);
+    const std::string said = test::as_ordinary_user([&] {
+        ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+        const std::uint32_t object = create_object(server);
+        std::string answers;
+        for (const Request& request :
+             {Request{RequestKind::Invoke, object, kSaveAsMolfile, {kPeptide, file, 1}},
+              Request{RequestKind::Invoke,
+                      object,
+                      kSaveRenderInfo,
+                      {"info"s, kPeptide, file, 20, false, ""s, false}},
+              Request{RequestKind::Invoke, object, kSdCreateFile, {file, false}},
+              Request{RequestKind::Invoke, object, kSaveAsMolfile, {kPeptide, ""s, 1}},
+              Request{RequestKind::Invoke, object, 0xE6, {kPeptide}}}) {
+            const Reply reply = server.call(request);
+            answers +=
+                (reply.status == ReplyStatus::MethodFailed ? std::get<std::string>(reply.value)
+                                                           : "done") +
+                "\n";
+        }
+        server.close_input();
+        server.wait();
+        return answers;
+    });
+    const std::string refusal =
+        "Cannot write the file \"" + file + "\": it is read-only, and is left as it is.\n";
+    EXPECT_EQ(said,
+              refusal + refusal + refusal + "Cannot write a file: no file name was given.\ndone\n");
+    EXPECT_EQ(file_bytes(file), "the user's molecule");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST(ServerProcess, MessageCutShortByTheEndOfInputIsRefusedBeforeTheServerEnds) {
