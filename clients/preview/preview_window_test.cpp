@@ -113,7 +113,7 @@ TEST_F(PreviewWindowTest, WhatIsNoRegularFileOfBoundedSizeIsRefused) {
         {"/dev/zero", "Cannot open \"/dev/zero\": it is not a regular file."},
         {fifo, "Cannot open \"" + fifo + "\": it is not a regular file."},
         {link, "Cannot open \"" + link + "\": it is not a regular file."},
-        {endless, "No rendering info in file " + endless + " (its 5 lines hold more than " +
+        {endless, "No rendering info in file " + endless + " (it holds more than " +
                       QString::number(client::kMaxPreviewLinesBytes) + " bytes)."},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 #include "clients/shared/preview_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,6 +102,14 @@ bool fifth_line_ended(const std::string& buffer, std::size_t& scanned, std::size
 // large file that is no preview file is not read whole.
 std::string read_five_lines(const std::string& file_name) {
     FileDescriptor file(OpenRegularFile(file_name));
+    // A preview file is its five lines: one larger than they may be is refused before it is
+    // read, as a sparse file of terabytes would be read up to the limit.
+    struct stat status {};
+    if (::fstat(file.get(), &status) == 0 &&
+        static_cast<std::uint64_t>(status.st_size) > kMaxPreviewLinesBytes) {
+        throw PreviewFileError(refusal(
+            file_name, "it holds more than " + std::to_string(kMaxPreviewLinesBytes) + " bytes"));
+    }
     std::string buffer;
     std::size_t scanned = 0;
     std::size_t ended = 0;

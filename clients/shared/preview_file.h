@@ -43,9 +43,10 @@ inline constexpr std::size_t kMaxPreviewLinesBytes = 64 * 1024 * 1024;
 
 // Reads the file up to the end of its fifth line and parses it. A file that cannot be opened or
 // read throws std::system_error naming the file and the system's reason, one that is no regular
-// file (a device, a pipe) std::runtime_error "Cannot open \"<name>\": it is not a regular file."
-// (client::OpenRegularFile), and five lines over kMaxPreviewLinesBytes PreviewFileError
-// "No rendering info in file <name> (its 5 lines hold more than <n> bytes)."
+// file (a folder, a device, a pipe) std::runtime_error "Cannot open \"<name>\": it is not a
+// regular file." (client::OpenRegularFile), a file over kMaxPreviewLinesBytes, before it is
+// read, PreviewFileError "No rendering info in file <name> (it holds more than <n> bytes).", and
+// five lines over that "No rendering info in file <name> (its 5 lines hold more than <n> bytes)."
 RenderInfoPreviewFile ReadPreviewFile(const std::string& file_name);
 
 // The file's text: five lines, each ended by CR LF, the flags written as -1 (three-letter codes)

@@ -222,9 +222,9 @@ TEST_F(PreviewFileFolderTest, UnreadableFilesNameTheFileAndTheReason) {
     try {
         ReadPreviewFile(folder_.string());
         ADD_FAILURE() << "read a folder";
-    } catch (const std::system_error& error) {
+    } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()),
-                  "Cannot open \"" + folder_.string() + "\": Is a directory");
+                  "Cannot open \"" + folder_.string() + "\": it is not a regular file.");
     }
     put_file(path("four.preview"), "a\r\nb\r\n-1\r\nd\r\n");
     try {

@@ -22,23 +22,38 @@ namespace {
     throw std::system_error(code, std::generic_category(), what + " \"" + name + "\"");
 }
 
+[[noreturn]] void throw_not_regular(const std::string& name) {
+    throw std::runtime_error("Cannot open \"" + name + "\": it is not a regular file.");
+}
+
+[[noreturn]] void throw_too_large(const std::string& name, std::uint64_t limit) {
+    throw std::runtime_error("The file \"" + name + "\" is larger than " + std::to_string(limit) +
+                             " bytes.");
+}
+
 }  // namespace
 
 int OpenRegularFile(const std::string& name) {
     // Without waiting for a writer, should the name be a pipe.
     const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
-        throw_system_error(errno, "Cannot open", name);
+        const int code = errno;
+        struct stat status {};
+        // A socket cannot be opened at all ("No such device or address").
+        if (code == ENXIO && ::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+            throw_not_regular(name);
+        }
+        throw_system_error(code, "Cannot open", name);
     }
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
-        const int code = S_ISDIR(status.st_mode) ? EISDIR : errno;
+    if (::fstat(descriptor, &status) != 0) {
+        const int code = errno;
         ::close(descriptor);
         throw_system_error(code, "Cannot open", name);
     }
     if (!S_ISREG(status.st_mode)) {
         ::close(descriptor);
-        throw std::runtime_error("Cannot open \"" + name + "\": it is not a regular file.");
+        throw_not_regular(name);
     }
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     return descriptor;
@@ -46,6 +61,11 @@ int OpenRegularFile(const std::string& name) {
 
 std::string ReadRegularFile(const std::string& name, std::uint64_t limit) {
     const FileDescriptor file(OpenRegularFile(name));
+    // Before any byte is read: a sparse file can claim terabytes that cost nothing on the disk.
+    struct stat status {};
+    if (::fstat(file.get(), &status) == 0 && static_cast<std::uint64_t>(status.st_size) > limit) {
+        throw_too_large(name, limit);
+    }
     std::string bytes;
     char chunk[65536];
     for (;;) {
@@ -60,8 +80,7 @@ std::string ReadRegularFile(const std::string& name, std::uint64_t limit) {
             return bytes;
         }
         if (bytes.size() + static_cast<std::uint64_t>(got) > limit) {
-            throw std::runtime_error("The file \"" + name + "\" is larger than " +
-                                     std::to_string(limit) + " bytes.");
+            throw_too_large(name, limit);
         }
         bytes.append(chunk, static_cast<std::size_t>(got));
     }

@@ -24,14 +24,15 @@ class FileDescriptor {
 };
 
 // The descriptor of the file opened for reading, close-on-exec; the caller closes it. Never
-// waits for the writer of a pipe. Throws std::system_error with the system's reason when the
-// file cannot be opened or is a folder, and std::runtime_error "Cannot open \"<name>\": it is
-// not a regular file." for any other kind of file.
+// waits for the writer of a pipe. Throws std::runtime_error "Cannot open \"<name>\": it is not a
+// regular file." for any other kind of file (a folder, a socket, a device, a FIFO), and
+// std::system_error with the system's reason when the file cannot be opened.
 int OpenRegularFile(const std::string& name);
 
-// The bytes of a file opened as OpenRegularFile does. A file of more than `limit` bytes (which
-// may have grown while it was read) throws std::runtime_error "The file \"<name>\" is larger
-// than <limit> bytes."; a failed read throws std::system_error naming the file.
+// The bytes of a file opened as OpenRegularFile does. A file of more than `limit` bytes (refused
+// by its size before it is read, or grown while it was read) throws std::runtime_error "The file
+// \"<name>\" is larger than <limit> bytes."; a failed read throws std::system_error naming the
+// file.
 std::string ReadRegularFile(const std::string& name, std::uint64_t limit);
 
 }  // namespace quorvane::client

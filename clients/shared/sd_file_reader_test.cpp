@@ -182,7 +182,7 @@ TEST(SDFileReaderTest, OpensOneFileAtATime) {
     EXPECT_THROW(reader.NextRecord(), SDFileReaderError);
     EXPECT_THROW(reader.OpenFile(testdata + "missing.sdf"), std::system_error);
     EXPECT_EQ(reader.FileName(), "");
-    EXPECT_THROW(reader.OpenFile(testdata), std::system_error);  // a folder
+    EXPECT_THROW(reader.OpenFile(testdata), std::runtime_error);  // a folder
     EXPECT_EQ(reader.FileName(), "");
     // Devices and pipes could give lines without end; a pipe without a writer must not block.
     const std::string fifo = "/tmp/sd_reader_fifo_" + std::to_string(getpid());

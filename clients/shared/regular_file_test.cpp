@@ -1,0 +1,86 @@
+#include "clients/shared/regular_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "clients/shared/client_test_support.h"
+
+namespace quorvane::client {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string error_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "";
+}
+
+// The bytes that this process has read through the system so far.
+std::uint64_t bytes_read() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+// Whatever stands under the name, the reader says that it is no regular file, never the
+// system's word for why it could not be read as one.
+TEST(RegularFile, WhatIsNoRegularFileIsSaidToBeNone) {
+    test::TempFolder folder;
+    const std::string fifo = folder / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socket_name = folder / "socket";
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socket_name.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    for (const std::string& name : {folder.path(), socket_name, fifo, std::string("/dev/zero")}) {
+        EXPECT_EQ(error_of([&] { ReadRegularFile(name, 1000); }),
+                  "Cannot open \"" + name + "\": it is not a regular file.");
+    }
+    close(listener);
+    EXPECT_EQ(error_of([&] { ReadRegularFile(folder / "missing", 1000); }),
+              "Cannot open \"" + folder / "missing" + "\": No such file or directory");
+}
+
+// A sparse file claims 100 GB and costs nothing on the disk: it is refused by its size, before
+// the limit's worth of it is read.
+TEST(RegularFile, AFileOverTheLimitIsRefusedBeforeItIsRead) {
+    test::TempFolder folder;
+    const std::string huge = folder / "huge.mol";
+    std::ofstream(huge).close();
+    fs::resize_file(huge, 100ull << 30);
+    constexpr std::uint64_t kLimit = 64 << 20;
+    const std::uint64_t before = bytes_read();
+    EXPECT_EQ(error_of([&] { ReadRegularFile(huge, kLimit); }),
+              "The file \"" + huge + "\" is larger than 67108864 bytes.");
+    EXPECT_LT(bytes_read() - before, 1u << 20);
+
+    std::ofstream(folder / "limit.mol") << std::string(1000, 'x');
+    EXPECT_EQ(ReadRegularFile(folder / "limit.mol", 1000).size(), 1000u);
+    EXPECT_EQ(error_of([&] { ReadRegularFile(folder / "limit.mol", 999); }),
+              "The file \"" + folder / "limit.mol" + "\" is larger than 999 bytes.");
+}
+
+}  // namespace
+}  // namespace quorvane::client
