@@ -7,6 +7,7 @@
 
 #include "clients/shared/client_error.h"
 #include "clients/shared/file_utils.h"
+#include "clients/shared/settings_file.h"
 
 namespace quorvane::admin {
 
@@ -66,8 +67,7 @@ std::string GetAllowedVersionsPath() {
 }
 
 std::unique_ptr<QSettings> OpenSettings() {
-    return std::make_unique<QSettings>(QString::fromStdString(GetConfigIniPath()),
-                                       QSettings::IniFormat);
+    return client::OpenSettingsFile(QString::fromStdString(GetConfigIniPath()));
 }
 
 void SaveSettings(QSettings& settings) {

@@ -88,11 +88,16 @@ TEST(AdminSettings, ReadsAFileWrittenByHand) {
 
 TEST(AdminSettings, ReportsAFileThatCannotBeWritten) {
     TestUser user;
-    std::filesystem::create_directories(user.settings_path());
+    const std::string folder = std::filesystem::path(user.settings_path()).parent_path();
+    std::filesystem::create_directories(folder);
     const auto settings = OpenSettings();
     WriteWindowSettings(*settings, {});
+    std::filesystem::create_directory(user.settings_path());
     EXPECT_EQ(test::client_error_of([&] { SaveSettings(*settings); }),
               "Unable to write the settings file " + user.settings_path() + ".");
+    // Opened with a folder under its name, the settings say so at once.
+    EXPECT_EQ(test::client_error_of([] { OpenSettings(); }),
+              "The settings file \"" + user.settings_path() + "\" is not a regular file.");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <initializer_list>
+#include <memory>
 #include <system_error>
 
 #include "clients/editor/about_box.h"
@@ -43,6 +44,7 @@
 #include "clients/shared/file_utils.h"
 #include "clients/shared/paint_panel_geometry.h"
 #include "clients/shared/regular_file.h"
+#include "clients/shared/settings_file.h"
 #include "clients/shared/shell_utils.h"
 #include "clients/shared/window_placement.h"
 #include "core/api/vantrel_desktop.h"
@@ -539,15 +541,20 @@ void TMainForm::HelpAboutMenuItemClick() {
 }
 
 void TMainForm::LoadEditorSettings() {
-    QSettings settings(EditorSettingsPath(), QSettings::IniFormat);
+    std::string refusal;
+    const std::unique_ptr<QSettings> settings =
+        client::ReadSettingsFile(EditorSettingsPath(), refusal);
     const EditorSettings values =
-        ReadEditorSettings(settings, client::FirstWindowGeometry(client::AvailableScreen()));
+        ReadEditorSettings(*settings, client::FirstWindowGeometry(client::AvailableScreen()));
     rendering::PlaceSplitWindow(*this, QRect(values.left, values.top, values.width, values.height),
                                 *MainSplitter_, values.top_panel_height);
     one_letter_residues_ = values.mol_one_letter_residue_codes;
     SequencePanel_->SetSequenceFontSize(client::SequenceFontSizeOfZoom(values.sequence_zoom));
     MoleculePanel_->SetMoleculeZoom(values.molecule_zoom / 100.0);
     GraphicsPages_->setCurrentIndex(values.active_rendering_panel);
+    if (!refusal.empty()) {
+        throw client::ClientError(refusal);
+    }
 }
 
 void TMainForm::SaveEditorSettings() {
@@ -561,11 +568,11 @@ void TMainForm::SaveEditorSettings() {
     values.sequence_zoom = client::SequenceZoomPercent(SequencePanel_->SequenceFontSize());
     values.molecule_zoom = client::MoleculeZoomPercent(MoleculePanel_->MoleculeZoom());
     values.active_rendering_panel = GraphicsPages_->currentIndex();
-    QSettings settings(EditorSettingsPath(), QSettings::IniFormat);
-    WriteEditorSettings(settings, values);
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
-        throw client::ClientError("The settings file \"" + settings.fileName().toStdString() +
+    const std::unique_ptr<QSettings> settings = client::OpenSettingsFile(EditorSettingsPath());
+    WriteEditorSettings(*settings, values);
+    settings->sync();
+    if (settings->status() != QSettings::NoError) {
+        throw client::ClientError("The settings file \"" + settings->fileName().toStdString() +
                                   "\" cannot be written.");
     }
 }

@@ -16,6 +16,7 @@
 #include "clients/shared/cursor_guard.h"
 #include "clients/shared/paint_panel_geometry.h"
 #include "clients/shared/preview_file.h"
+#include "clients/shared/settings_file.h"
 
 namespace quorvane::preview {
 namespace {
@@ -161,11 +162,11 @@ void PreviewWindow::HandleRequest(PreviewRequest request) {
 void PreviewWindow::load_settings() {
     PreviewSettings values;
     try {
-        QSettings settings(PreviewSettingsPath(), QSettings::IniFormat);
-        if (settings.status() != QSettings::NoError) {
+        const std::unique_ptr<QSettings> settings = client::OpenSettingsFile(PreviewSettingsPath());
+        if (settings->status() != QSettings::NoError) {
             throw std::runtime_error("The settings file cannot be read.");
         }
-        values = ReadPreviewSettings(settings);
+        values = ReadPreviewSettings(*settings);
     } catch (const std::exception& error) {
         values = PreviewSettings{};
         QMessageBox::critical(this, tr("Configuration error"), QString::fromUtf8(error.what()));
@@ -188,9 +189,24 @@ void PreviewWindow::save_copy_options() {
         panel->SetCopyFormats({.bitmap = bitmap, .svg = svg});
     }
     auto busy = client::NewCursorGuard();
-    QSettings settings(PreviewSettingsPath(), QSettings::IniFormat);
-    WriteCopyOptions(settings, bitmap, svg);
-    settings.sync();
+    write_settings([&](QSettings& settings) { WriteCopyOptions(settings, bitmap, svg); });
+}
+
+void PreviewWindow::write_settings(const std::function<void(QSettings&)>& write) {
+    QString problem;
+    try {
+        const std::unique_ptr<QSettings> settings = client::OpenSettingsFile(PreviewSettingsPath());
+        write(*settings);
+        settings->sync();
+        if (settings->status() != QSettings::NoError) {
+            problem = tr("The settings file \"%1\" cannot be written.").arg(PreviewSettingsPath());
+        }
+    } catch (const std::exception& error) {
+        problem = QString::fromUtf8(error.what());
+    }
+    if (!problem.isEmpty()) {
+        QMessageBox::critical(this, tr("Error saving settings"), problem);
+    }
 }
 
 void PreviewWindow::save_settings() {
@@ -202,14 +218,7 @@ void PreviewWindow::save_settings() {
     values.top_panel_height = protein_panel_->height();
     values.sequence_zoom = client::SequenceZoomPercent(protein_panel_->SequenceFontSize());
     values.molecule_zoom = client::MoleculeZoomPercent(molecule_panel_->MoleculeZoom());
-    QSettings settings(PreviewSettingsPath(), QSettings::IniFormat);
-    WritePreviewWindow(settings, values);
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
-        QMessageBox::critical(
-            this, tr("Error saving settings"),
-            tr("The settings file \"%1\" cannot be written.").arg(PreviewSettingsPath()));
-    }
+    write_settings([&](QSettings& settings) { WritePreviewWindow(settings, values); });
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event) {

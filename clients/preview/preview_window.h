@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 #include "clients/preview/single_instance.h"
 #include "clients/rendering/paint_panel.h"
@@ -13,6 +14,7 @@
 
 class QAction;
 class QMenu;
+class QSettings;
 class QSplitter;
 
 namespace quorvane::preview {
@@ -57,6 +59,8 @@ class PreviewWindow : public QWidget {
     void load_settings();
     void save_settings();
     void save_copy_options();
+    // Writes through `write` into the settings file; a message box says when it cannot.
+    void write_settings(const std::function<void(QSettings&)>& write);
     void show_info(const QString& text, bool as_error);
 
     QString file_name_;
