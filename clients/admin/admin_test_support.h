@@ -21,6 +21,7 @@
 #include "clients/admin/admin_settings.h"
 #include "clients/admin/editor_command.h"
 #include "clients/admin/options_form.h"
+#include "clients/admin/structure_editor_link.h"
 #include "clients/rendering/user_dialogs.h"
 #include "clients/rendering/user_dialogs_test_support.h"
 #include "clients/shared/client_test_support.h"
@@ -97,6 +98,15 @@ inline void use_fake_editor(const TestUser& user, TOptionsForm& options,
                       QString::fromStdString(CommandLineText(command)));
     settings.sync();
     options.LoadSettings();
+}
+
+// A molfile's lines without its second, which holds the minute it was written: a molfile
+// written for a comparison may be a minute younger than the one the editor was handed.
+inline std::vector<std::string> MolfileLinesWithoutStamp(const std::string& molfile) {
+    std::vector<std::string> lines = TextLines(molfile);
+    if (lines.size() > 1)
+        lines.erase(lines.begin() + 1);
+    return lines;
 }
 
 // The application object that widgets need; the platform comes from QT_QPA_PLATFORM.

@@ -767,8 +767,8 @@ TEST_F(ModificationEditorWithEditor, AStructureSavedInTheEditorIsStoredWithOk) {
     EXPECT_EQ(edit(*form), "Editing \"ProbeTfa\" in fake_structure_editor...");
     EXPECT_TRUE(dialogs_.messages.empty());
     // The editor got the N-terminal template in its own form ...
-    EXPECT_EQ(TextLines(test::file_text(user_ / "handed.mol")),
-              TextLines(for_editor(kNTerminalTemplate)));
+    EXPECT_EQ(test::MolfileLinesWithoutStamp(test::file_text(user_ / "handed.mol")),
+              test::MolfileLinesWithoutStamp(for_editor(kNTerminalTemplate)));
     EXPECT_TRUE(log().find("saved\n") != std::string::npos) << log();
     // ... and what it saved came back with its R-group atom.
     EXPECT_EQ(data_.GetStructureKeys(form->Molfile()).key,

@@ -140,7 +140,8 @@ TEST_F(StructureEditorLink, ASaveReplacesTheStructureAndTheEditorIsAskedToEnd) {
     EXPECT_EQ(status, "Editing \"Phospho\" in fake_structure_editor...");
     // The editor got the structure with its attachment points as special atoms, in a file
     // and a folder that only the user can read.
-    EXPECT_EQ(TextLines(file_text(user_ / "handed.mol")), TextLines(for_editor(serine_)));
+    EXPECT_EQ(test::MolfileLinesWithoutStamp(file_text(user_ / "handed.mol")),
+              test::MolfileLinesWithoutStamp(for_editor(serine_)));
     EXPECT_TRUE(contains_line(log(), "mode 600")) << log();
     EXPECT_TRUE(contains_line(log(), "folder mode 700")) << log();
     // What it saved came back converted.
