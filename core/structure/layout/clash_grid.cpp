@@ -78,8 +78,7 @@ std::uint64_t spread(std::int64_t row, std::int64_t column) {
 
 std::size_t ClashGrid::Memory::bytes() const {
     return slots.capacity() * sizeof(std::int32_t) + tiles.capacity() * sizeof(Tile) +
-           items.capacity() * sizeof(int) +
-           (entries.capacity() + changed.capacity()) * sizeof(std::int32_t);
+           items.capacity() * sizeof(int) + changed.capacity() * sizeof(std::int32_t);
 }
 
 std::size_t ClashGrid::slot_of(std::int64_t row, std::int64_t column) const {
@@ -198,8 +197,12 @@ double distance_to_bond(double x, double y, const Bond& bond) {
 
 // The grid is built in two passes over the atoms and bonds: the first counts what each cell
 // holds, so that every list gets its room in one array of items at once, and the second fills
-// them in, each list in the order of the atoms' and bonds' indexes.
+// them in, each list in the order of the atoms' and bonds' indexes. Both passes figure a
+// bond's cells: a note of each of them would take more memory than the grid's items.
 ClashGrid::ClashGrid(const Molecule& molecule, std::vector<char> left_out)
+    : ClashGrid(molecule, std::move(left_out), true) {}
+
+ClashGrid::ClashGrid(const Molecule& molecule, std::vector<char> left_out, bool file_bonds)
     : molecule_(molecule), left_out_(std::move(left_out)) {
     if (Memory* spare = thread_spare<Memory>()) {
         std::swap(memory_, *spare);
@@ -210,26 +213,23 @@ ClashGrid::ClashGrid(const Molecule& molecule, std::vector<char> left_out)
     memory_.tiles.clear();
     memory_.tiles.reserve(expected_tiles);
     memory_.changed.clear();
-    // First pass: how much every list holds, and the tile and span of each bond entry.
-    std::vector<std::int32_t>& entries = memory_.entries;
-    entries.clear();
-    entries.reserve(9 * molecule.bonds.size());
+    const auto each_bond_cell = [&](auto&& visit) {
+        if (!file_bonds) {
+            return;
+        }
+        for (const Bond* bond : molecule.bonds) {
+            if (!left_out_[static_cast<std::size_t>(bond->index)]) {
+                visit_cells_of(*bond, [&](Cell cell) { visit(bond->index, cell); });
+            }
+        }
+    };
+    // First pass: how much every list holds.
     for (const Atom* atom : molecule.atoms) {
         const Cell cell = cell_of(atom->x, atom->y);
         ++tile_for(cell).spans[in_tile(cell)].size;
     }
-    for (const Bond* bond : molecule.bonds) {
-        if (!left_out_[static_cast<std::size_t>(bond->index)]) {
-            entries.push_back(-1);
-            visit_cells_of(*bond, [&](Cell cell) {
-                Tile& tile = tile_for(cell);
-                const int span = kTileCells + in_tile(cell);
-                ++tile.spans[span].size;
-                entries.push_back(static_cast<std::int32_t>(&tile - memory_.tiles.data()) * kSpans +
-                                  span);
-            });
-        }
-    }
+    each_bond_cell(
+        [&](int, Cell cell) { ++tile_for(cell).spans[kTileCells + in_tile(cell)].size; });
     // Every list in its room, after the size of that room.
     std::size_t room = 0;
     for (const Tile& tile : memory_.tiles) {
@@ -251,23 +251,15 @@ ClashGrid::ClashGrid(const Molecule& molecule, std::vector<char> left_out)
         }
     }
     // Second pass: the atoms and bonds into their lists.
+    const auto file = [&](Cell cell, int span_number, int item) {
+        Span& span = memory_.tiles[static_cast<std::size_t>(tile_of(cell))].spans[span_number];
+        items[static_cast<std::size_t>(span.begin + span.size++)] = item;
+    };
     for (const Atom* atom : molecule.atoms) {
         const Cell cell = cell_of(atom->x, atom->y);
-        Span& span = memory_.tiles[static_cast<std::size_t>(tile_of(cell))].spans[in_tile(cell)];
-        items[static_cast<std::size_t>(span.begin + span.size++)] = atom->index;
+        file(cell, in_tile(cell), atom->index);
     }
-    int bond = -1;
-    for (const std::int32_t entry : entries) {
-        if (entry < 0) {
-            // The next bond that is not left out.
-            do {
-                ++bond;
-            } while (left_out_[static_cast<std::size_t>(bond)]);
-            continue;
-        }
-        Span& span = memory_.tiles[static_cast<std::size_t>(entry / kSpans)].spans[entry % kSpans];
-        items[static_cast<std::size_t>(span.begin + span.size++)] = bond;
-    }
+    each_bond_cell([&](int bond, Cell cell) { file(cell, kTileCells + in_tile(cell), bond); });
 }
 
 ClashGrid::~ClashGrid() {
@@ -553,7 +545,16 @@ void ClashGrid::append_clashes_of(const Atom& atom, std::vector<Clash>& found) c
 // changed, are all whose pairs may differ. A moved atom is among them: its new cell changed.
 std::vector<int> ClashGrid::atoms_near_changes() const {
     std::vector<int> atoms;
-    const auto collect = [&](const Atom& atom) { atoms.push_back(atom.index); };
+    // Each atom once as it is found: a round that moved many atoms changes the cells around
+    // each of them, and most atoms lie around several.
+    std::vector<char> found(molecule_.atoms.size(), 0);
+    const auto collect = [&](const Atom& atom) {
+        char& seen = found[static_cast<std::size_t>(atom.index)];
+        if (seen == 0) {
+            seen = 1;
+            atoms.push_back(atom.index);
+        }
+    };
     for (const std::int32_t change : memory_.changed) {
         const Tile& tile = memory_.tiles[static_cast<std::size_t>(change / kSpans)];
         const int span = change % kSpans;
@@ -571,8 +572,40 @@ std::vector<int> ClashGrid::atoms_near_changes() const {
         }
     }
     std::sort(atoms.begin(), atoms.end());
-    atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
     return atoms;
+}
+
+bool ClashGrid::any_clash(const Molecule& molecule, std::vector<char> left_out) {
+    return ClashGrid(molecule, std::move(left_out), false).finds_a_clash();
+}
+
+// The pairs of the first clashes() from the other side: a bond is in the cell of every atom
+// that visit_cells_of() gives it, so the atoms of those cells are the atoms it is checked
+// against there.
+bool ClashGrid::finds_a_clash() const {
+    for (const Bond* bond : molecule_.bonds) {
+        if (left_out_[static_cast<std::size_t>(bond->index)]) {
+            continue;
+        }
+        bool found = false;
+        visit_atoms_near_bond(
+            *bond, [&](const Atom& atom) { found = found || atom_bond_clash(atom, *bond) > 0; });
+        if (found) {
+            return true;
+        }
+    }
+    for (const Atom* atom : molecule_.atoms) {
+        bool found = false;
+        visit_atoms_near(around(*atom), [&](int other) {
+            found = found ||
+                    (other > atom->index &&
+                     atom_atom_clash(*atom, *molecule_.atoms[static_cast<std::size_t>(other)]) > 0);
+        });
+        if (found) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::vector<Clash> ClashGrid::clashes() {

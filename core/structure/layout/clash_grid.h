@@ -39,6 +39,11 @@ class ClashGrid {
     // marked in `left_out` (by index), which never count as clashing.
     ClashGrid(const Molecule& molecule, std::vector<char> left_out);
     ~ClashGrid();
+
+    // Whether the first clashes() of such a grid would find any pair. Only the atoms are put
+    // in a grid, and each bond looks for the atoms near it: most drawings have nothing to
+    // clear, and the check then costs a fraction of a grid with every bond in its cells.
+    static bool any_clash(const Molecule& molecule, std::vector<char> left_out);
     ClashGrid(const ClashGrid&) = delete;
     ClashGrid& operator=(const ClashGrid&) = delete;
 
@@ -88,21 +93,23 @@ class ClashGrid {
     };
     // The grid's memory, kept by the thread for its next grid, so that a caller that lays out
     // one protein after another builds each grid in memory it holds already rather than in
-    // pages fresh from the system. Only up to kKeptBytes, the grid of a protein of some 12,000
-    // residues: the memory of a larger one is given back, so that the molfile written after the
-    // layout can use it rather than add to the process's peak.
+    // pages fresh from the system. Only up to kKeptBytes, the atoms' grid (any_clash) of a
+    // protein of some 45,000 residues, the whole grid of one of some 30,000: the memory of a
+    // larger one is given back, so that the molfile written after the layout can use it rather
+    // than add to the process's peak.
     struct Memory {
-        static constexpr std::size_t kKeptBytes = std::size_t{16} << 20;
+        static constexpr std::size_t kKeptBytes = std::size_t{32} << 20;
         std::vector<std::int32_t> slots;
         std::vector<Tile> tiles;
         std::vector<int> items;
-        // While the grid is built: the tile and span of every bond's entries, each bond's
-        // after a -1.
-        std::vector<std::int32_t> entries;
         // The tile and span of every span changed since the last look for clashes.
         std::vector<std::int32_t> changed;
         std::size_t bytes() const;
     };
+
+    // With `file_bonds` false, only the atoms go into the grid: enough for finds_a_clash().
+    ClashGrid(const Molecule& molecule, std::vector<char> left_out, bool file_bonds);
+    bool finds_a_clash() const;
 
     static Cell cell_of(double x, double y);
     // The cell's number within its tile.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -100,6 +101,57 @@ TEST_F(ClashGridTest, LooksAgainWhereAtomsMovedAndFindsWhatAFreshGridFinds) {
             EXPECT_EQ(std::tie(settled[i].atom, settled[i].bond, settled[i].other_atom),
                       std::tie(again[i].atom, again[i].bond, again[i].other_atom));
         }
+    }
+}
+
+// The check a layout makes before it builds the whole grid must say what that grid's first
+// look finds. The atoms in a row 3 apart, with only the bonds of neighbours in the row
+// counting, clash nowhere; then a few are put near another atom or on a bond.
+TEST_F(ClashGridTest, AnyClashSaysWhetherTheFirstLookFindsAPair) {
+    test::SeededRandom random(53);
+    const int atom_count = static_cast<int>(molecule().atoms.size());
+    const auto& atoms = molecule().atoms;
+    std::vector<char> row_bonds_only(molecule().bonds.size(), 1);
+    std::vector<const Bond*> row_bonds;
+    for (const Bond* bond : molecule().bonds) {
+        if (std::abs(bond->atom1->index - bond->atom2->index) == 1) {
+            row_bonds_only[static_cast<std::size_t>(bond->index)] = 0;
+            row_bonds.push_back(bond);
+        }
+    }
+    ASSERT_GT(row_bonds.size(), 10u);
+    int seen[2][2] = {};
+    for (int trial = 0; trial < 60; ++trial) {
+        for (int i = 0; i < atom_count; ++i) {
+            atoms[static_cast<std::size_t>(i)]->x = 3.0 * i;
+            atoms[static_cast<std::size_t>(i)]->y = 0;
+        }
+        for (int placed = random.below(3); placed > 0; --placed) {
+            Atom& moved = *atoms[static_cast<std::size_t>(random.below(atom_count))];
+            if (random.percent(50)) {
+                const Atom& other = *atoms[static_cast<std::size_t>(random.below(atom_count))];
+                moved.x = other.x + (random.below(11) - 5) / 10.0;
+                moved.y = other.y + (random.below(11) - 5) / 10.0;
+            } else {
+                const Bond& bond = *random.pick(row_bonds);
+                const double t = random.below(11) / 10.0;
+                moved.x = bond.atom1->x + t * (bond.atom2->x - bond.atom1->x);
+                moved.y = (random.below(11) - 5) / 10.0;
+            }
+        }
+        for (const bool atom_pairs_only : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "trial " << trial << (atom_pairs_only ? ", atom pairs only" : ""));
+            const std::vector<char> left = atom_pairs_only ? left_out(true) : row_bonds_only;
+            const bool found = !ClashGrid(molecule(), left).clashes().empty();
+            EXPECT_EQ(ClashGrid::any_clash(molecule(), left), found);
+            ++seen[atom_pairs_only ? 1 : 0][found ? 1 : 0];
+        }
+    }
+    // Both answers came up, with bonds and with atom pairs only.
+    for (const auto& answers : seen) {
+        EXPECT_GT(answers[0], 0);
+        EXPECT_GT(answers[1], 0);
     }
 }
 

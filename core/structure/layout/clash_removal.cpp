@@ -593,7 +593,10 @@ void ClashRemoval::update_bounds() {
 }  // namespace
 
 void remove_clashes(MoleculeBuilder& builder) {
-    ClashRemoval(builder).run();
+    // A drawing without a clash stays as it is, and its bounds as the layout made them.
+    if (ClashGrid::any_clash(builder.molecule(), row_joins(builder))) {
+        ClashRemoval(builder).run();
+    }
 }
 
 }  // namespace quorvane
