@@ -2,10 +2,12 @@
 // molecule picture of 3000 residues (about 25,000 atoms, 50 residues a row) into an image,
 // plain and antialiased, and into SVG; the sequence picture of 30,000 residues (60 a row).
 // Targets: image under 0.5 s, SVG under 1 s, sequence under 0.2 s. And a failing text of
-// megabytes, which the picture shows as its error and the text's start. The spreadsheet cell
-// pictures of 3000 residues (SVG files, text as outlines): the all-atom molecule, the molecule
-// with residues as circles and the sequence; targets under 2 s and 20 MB each. A small
-// molecule's PNG, the clipboard's bitmap format, beside RDKit's (bench/peer_ratios.py).
+// megabytes, which the picture shows as its error and the text's start. The molecule of 300,
+// 1000 and 3000 residues shrunk into an SVG of 800 by 600 pixels: it must grow linearly
+// (bench/growth.py, limit 1.1). The spreadsheet cell pictures of 3000 residues (SVG files,
+// text as outlines): the all-atom molecule, the molecule with residues as circles and the
+// sequence; targets under 2 s and 20 MB each. A small molecule's PNG, the clipboard's bitmap
+// format, beside RDKit's (bench/peer_ratios.py).
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -23,6 +25,7 @@
 #include "clients/rendering/molecule_renderer.h"
 #include "clients/rendering/picture_files.h"
 #include "clients/rendering/protein_renderer.h"
+#include "clients/rendering/scaled_font.h"
 #include "core/api/vantrel_desktop.h"
 
 namespace {
@@ -126,6 +129,36 @@ void BM_MoleculeSvg(benchmark::State& state) {
     }
     state.counters["SVG bytes"] = static_cast<double>(bytes);
     state.SetComplexityN(state.range(0));
+}
+
+// 300, 1000 and 3000 residues shrunk to fit one rectangle, as a picture panel's copy or a cell
+// picture is drawn: the labels crowd each other, and the SVG must still grow linearly.
+void BM_FittedMoleculeSvg(benchmark::State& state) {
+    ensure_gui_application();
+    const std::string text = state.range(0) == 3000
+                                 ? molecule_text()
+                                 : render_info(static_cast<int>(state.range(0)), 1015,
+                                               "expansion-mode=all residues-per-line=50");
+    const QRect rect(0, 0, 800, 600);
+    long long bytes = 0;
+    long long groups = 0;
+    for (auto _ : state) {
+        QBuffer buffer;
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(rect.size());
+        svg.setResolution(quorvane::rendering::kPictureDpi);
+        QPainter painter(&svg);
+        painter.setFont(quorvane::rendering::picture_font(quorvane::rendering::kSansFamily, 10));
+        quorvane::rendering::TMoleculeRenderer().RenderScaled(painter, rect, text, 3, 10, true);
+        painter.end();
+        bytes = buffer.size();
+        groups = buffer.data().count("<g ");
+    }
+    state.counters["SVG bytes"] = static_cast<double>(bytes);
+    // Each change of pen, brush or font starts a group of the SVG.
+    state.counters["groups"] = static_cast<double>(groups);
+    count_atoms(state, text);
 }
 
 // A small molecule (Leu-enkephalin, all atoms) drawn and written as PNG bytes, as a copy to
@@ -255,6 +288,7 @@ BENCHMARK(BM_FailureEcho)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoleculeImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoleculeImageAntialiased)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoleculeSvg)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FittedMoleculeSvg)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallMoleculePngDefaultLevel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SmallMoleculePng)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SequenceImage)->Unit(benchmark::kMillisecond);
