@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 #include "clients/shared/client_error.h"
@@ -33,9 +34,17 @@ HomeSetting read_home_setting() {
     return {};
 }
 
+// "/opt/home", "/opt/home/" and "/opt/home//" are one folder, with one '/' after it.
+std::string home_folder(std::string value) {
+    while (value.size() > 1 && value.back() == '/') {
+        value.pop_back();
+    }
+    return with_trailing_slash(value);
+}
+
 // The home folder for loading: a relative one would load whatever library the current folder
 // holds, so it counts as not found.
-std::string located_home() {
+HomeSetting located_home() {
     const HomeSetting home = read_home_setting();
     const std::string prefix =
         "Unable to locate library \"" + std::string(kLibraryFileName) + "\". Environment variable ";
@@ -46,7 +55,18 @@ std::string located_home() {
         throw ClientError(prefix + home.variable + " is not an absolute path: \"" + home.value +
                           "\".");
     }
-    return with_trailing_slash(home.value);
+    return {home.variable, home_folder(home.value)};
+}
+
+// A variable left behind by an earlier install names a folder that is gone: that, not the
+// library, is what the user has to mend.
+std::string missing_home_reason(const HomeSetting& home) {
+    std::error_code error;
+    if (std::filesystem::is_directory(home.value, error)) {
+        return "";
+    }
+    return " The folder \"" + home.value + "\" that the environment variable " + home.variable +
+           " names does not exist.";
 }
 
 std::string copy_counted(const char* text, int length) {
@@ -133,7 +153,8 @@ CoreLibrary::~CoreLibrary() {
 }
 
 std::string CoreLibrary::GetCoreHomeDir() {
-    return with_trailing_slash(read_home_setting().value);
+    const std::string value = read_home_setting().value;
+    return value.empty() ? "" : home_folder(value);
 }
 
 void CoreLibrary::LoadCoreLibrary() {
@@ -146,11 +167,13 @@ void CoreLibrary::LoadCoreLibrary() {
 }
 
 void CoreLibrary::load_and_bind() {
-    const std::string home = located_home();
+    const HomeSetting located = located_home();
+    const std::string& home = located.value;
     const std::string path = home + "lib/" + kLibraryFileName;
     module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module_ == nullptr) {
-        throw ClientError("Unable to load library \"" + path + "\".");
+        throw ClientError("Unable to load library \"" + path + "\"." +
+                          missing_home_reason(located));
     }
     try {
         bind_slots();

@@ -143,6 +143,30 @@ TEST(CoreLibraryStartUp, AMissingLibraryIsTriedAgainAtTheNextCall) {
     EXPECT_EQ(library.CoreVersionString(), "fake core 5.0");
 }
 
+// A variable left behind by an earlier install: the failure names it and the folder it names,
+// and the library's path has one '/' after the folder however the variable ends.
+TEST(CoreLibraryStartUp, AHomeFolderThatIsGoneIsBlamedOnItsVariable) {
+    TempFolder folder;
+    const std::string gone = folder / "old-home";
+    const std::string library_path = gone + "/lib/libvantrel_desktop.so.5";
+    const struct {
+        std::optional<std::string> desktop;
+        std::optional<std::string> spreadsheets;
+        const char* variable;
+    } cases[] = {
+        {gone + "//", std::nullopt, "VANTREL_DESKTOP_5_HOME"},
+        {std::nullopt, gone + "/", "VANTREL_FOR_SPREADSHEETS_5_HOME"},
+    };
+    for (const auto& c : cases) {
+        HomeVariables variables(c.desktop, c.spreadsheets);
+        CoreLibrary library;
+        EXPECT_EQ(client_error_of([&] { library.CoreVersionString(); }),
+                  "Unable to load library \"" + library_path + "\". The folder \"" + gone +
+                      "/\" that the environment variable " + c.variable + " names does not exist.");
+        EXPECT_EQ(CoreLibrary::GetCoreHomeDir(), gone + "/");
+    }
+}
+
 TEST(CoreLibraryStartUp, ARefusedDefaultDatabaseIsSetAgainAtEveryCallUntilAccepted) {
     // Left as it was, the library would run without its database and without the reset.
     Home home(FAKE_CORE);

@@ -362,7 +362,9 @@ TEST(ServerProcess, MissingCoreLibraryFailsEachCallAndTheServerStays) {
         {"VANTREL_FOR_SPREADSHEETS_5_HOME=/nonexistent", "VANTREL_DESKTOP_5_HOME=/nonexistent"});
     const std::uint32_t object = create_object(server);
     const Reply expected{ReplyStatus::MethodFailed,
-                         "Unable to load library \"/nonexistent/lib/libvantrel_desktop.so.5\"."s};
+                         "Unable to load library \"/nonexistent/lib/libvantrel_desktop.so.5\". The "
+                         "folder \"/nonexistent/\" that the environment variable "
+                         "VANTREL_DESKTOP_5_HOME names does not exist."s};
     EXPECT_EQ(server.call({RequestKind::Invoke, object, 0xE6, {kPeptide}}), expected);
     EXPECT_EQ(server.call({RequestKind::Invoke, object, 0xE6, {kPeptide}}), expected);
     server.close_input();

@@ -47,8 +47,8 @@ const OUString kAddInService = "com.sun.star.sheet.AddIn";
 const OUString kCategory = "Add-In";
 
 Launch installed_server() {
-    const std::string home = find_home();
-    return {server_program(home), {"VANTREL_FOR_SPREADSHEETS_5_HOME=" + home}, home};
+    const Home home = find_home();
+    return {server_program(home), {"VANTREL_FOR_SPREADSHEETS_5_HOME=" + home.folder}, home.folder};
 }
 
 // The arguments of the calls read ahead of Calc at most, so that a document of large cells
@@ -385,7 +385,7 @@ class VantrelServer : public cppu::WeakImplHelper2<org::quorvane::vantrel::XVant
     sal_Int64 SAL_CALL questionsAskedAhead() override {
         return static_cast<sal_Int64>(state_.asked_ahead());
     }
-    OUString SAL_CALL homeFolder() override { return from_utf8(find_home()); }
+    OUString SAL_CALL homeFolder() override { return from_utf8(find_home().folder); }
 
     OUString SAL_CALL getImplementationName() override { return kServerName; }
     sal_Bool SAL_CALL supportsService(const OUString& name) override {

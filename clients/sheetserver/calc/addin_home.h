@@ -19,12 +19,20 @@ struct HomeSearch {
 // ("Just me"), /usr/local/lib/vantrel-desktop-5 ("Everyone").
 const HomeSearch& default_home_search();
 
+// A home folder, without a trailing '/', and the environment variable that named it (empty for
+// an install place, and for no home at all).
+struct Home {
+    std::string folder;
+    std::string variable;
+};
+
 // The first home named by a set variable, else the first install place that holds the core
-// library; empty when there is none.
-std::string find_home(const HomeSearch& search = default_home_search());
+// library; an empty folder when there is none.
+Home find_home(const HomeSearch& search = default_home_search());
 
 // The functions server of a home. Throws std::runtime_error with a text for the user when
-// there is no home or no server program in it.
-std::string server_program(const std::string& home);
+// there is no home or no server program in it, naming the variable that named the home: a
+// variable left behind by an earlier install is the usual cause.
+std::string server_program(const Home& home);
 
 }  // namespace quorvane::sheetserver

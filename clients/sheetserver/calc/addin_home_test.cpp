@@ -38,39 +38,76 @@ class AddinHome : public ::testing::Test {
     ScopedVariable user_{"HOME", folder_ / "user"};
 };
 
+std::string folder_of(const Home& home) {
+    return home.folder;
+}
+
+std::string refusal_of(const Home& home) {
+    try {
+        server_program(home);
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "(none)";
+}
+
 TEST_F(AddinHome, TheEnvironmentComesBeforeTheInstallsInItsOrder) {
     make_home(folder_ / "user/.local/home", true);
     make_home(folder_ / "shared", true);
-    EXPECT_EQ(find_home(search()), folder_ / "user/.local/home");
+    EXPECT_EQ(folder_of(find_home(search())), folder_ / "user/.local/home");
+    EXPECT_EQ(find_home(search()).variable, "");
 
     ScopedVariable second("VANTREL_TEST_HOME_B", "/b");
-    EXPECT_EQ(find_home(search()), "/b");
+    EXPECT_EQ(folder_of(find_home(search())), "/b");
+    EXPECT_EQ(find_home(search()).variable, "VANTREL_TEST_HOME_B");
     {
-        ScopedVariable first("VANTREL_TEST_HOME_A", "/a");
-        EXPECT_EQ(find_home(search()), "/a");
+        ScopedVariable first("VANTREL_TEST_HOME_A", "/a//");
+        EXPECT_EQ(folder_of(find_home(search())), "/a") << "without its trailing slashes";
+        EXPECT_EQ(find_home(search()).variable, "VANTREL_TEST_HOME_A");
     }
     ScopedVariable empty("VANTREL_TEST_HOME_A", "");  // empty counts as unset
-    EXPECT_EQ(find_home(search()), "/b");
+    EXPECT_EQ(folder_of(find_home(search())), "/b");
 }
 
 TEST_F(AddinHome, AnInstallPlaceWithoutTheLibraryIsNoHome) {
     fs::create_directories(folder_ / "user/.local/home/lib");
     make_home(folder_ / "shared", false);
-    EXPECT_EQ(find_home(search()), folder_ / "shared");
+    EXPECT_EQ(folder_of(find_home(search())), folder_ / "shared");
     fs::remove_all(folder_ / "shared");
-    EXPECT_EQ(find_home(search()), "");
+    EXPECT_EQ(folder_of(find_home(search())), "");
 }
 
 TEST_F(AddinHome, TheServerIsTheHomesOwn) {
     make_home(folder_ / "shared", true);
-    EXPECT_EQ(server_program(folder_ / "shared"), folder_ / "shared/bin/VantrelComServer");
+    EXPECT_EQ(server_program({folder_ / "shared", ""}), folder_ / "shared/bin/VantrelComServer");
     make_home(folder_ / "bare", false);
-    EXPECT_THROW(server_program(folder_ / "bare"), std::runtime_error);
-    try {
-        server_program("");
-        FAIL() << "no home";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("not installed"), std::string::npos);
+    EXPECT_EQ(refusal_of({folder_ / "bare", ""}), "The Vantrel functions server \"" +
+                                                      (folder_ / "bare/bin/VantrelComServer") +
+                                                      "\" was not found.");
+    EXPECT_NE(refusal_of({}).find("not installed"), std::string::npos);
+}
+
+// A variable left behind by an earlier install breaks every formula: the refusal names it,
+// and the folder it names, with the program's path written as the system writes it.
+TEST_F(AddinHome, AHomeThatAVariableNamesWronglyIsBlamedOnTheVariable) {
+    make_home(folder_ / "bare", false);
+    const struct {
+        std::string value;
+        std::string told;
+    } cases[] = {
+        {folder_ / "gone/",
+         "The Vantrel functions server \"" + (folder_ / "gone/bin/VantrelComServer") +
+             "\" was not found: the folder \"" + (folder_ / "gone") +
+             "\" that the environment variable VANTREL_TEST_HOME_A names does not exist."},
+        {folder_ / "bare",
+         "The Vantrel functions server \"" + (folder_ / "bare/bin/VantrelComServer") +
+             "\" was not found: the folder \"" + (folder_ / "bare") +
+             "\" that the environment variable VANTREL_TEST_HOME_A names holds no such "
+             "program."},
+    };
+    for (const auto& c : cases) {
+        ScopedVariable stale("VANTREL_TEST_HOME_A", c.value);
+        EXPECT_EQ(refusal_of(find_home(search())), c.told) << c.value;
     }
 }
 

@@ -6,7 +6,8 @@ was idle is replaced for the next call, which costs no error value; and a cell c
 again after the modification database changed gives the new database's answer, not one the
 add-in kept from before. A molfile longer than a cell holds
 is a text saying so, not an error value. The office works in a home of the test's own, with a
-copy of the database.
+copy of the database; a second office on a home variable that names a folder no longer there
+is told so, naming the variable, by the explanation and by Preview Cell.
 
     calc_cell_errors_test.py PROFILE_ROOT HOME
 """
@@ -53,19 +54,14 @@ def descendants_named(ancestor, name):
     return found
 
 
-class CellErrors(unittest.TestCase):
+class OfficeOnAHome(unittest.TestCase):
+    """An office on the home that the class makes (make_home) in a folder of its own, and what
+    a menu command tells of the current cell in the file that a script names."""
+
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory()
-        home = os.path.join(cls.folder.name, "home")
-        for part in ("bin", "db"):
-            os.makedirs(os.path.join(home, part))
-        os.symlink(os.path.realpath(os.path.join(HOME, "lib")), os.path.join(home, "lib"))
-        os.symlink(os.path.realpath(os.path.join(HOME, "bin", SERVER_NAME)),
-                   os.path.join(home, "bin", SERVER_NAME))
-        cls.database = os.path.join(home, "db", DATABASE)
-        shutil.copy(os.path.join(HOME, "db", DATABASE), cls.database)
-        cls.office = calc_office.OfficeSession(ROOT, home)
+        cls.office = calc_office.OfficeSession(ROOT, cls.make_home())
         cls.document, cls.commands = cls.office.commands_document()
         cls.sheet = cls.document.Sheets.getByIndex(0)
 
@@ -74,16 +70,32 @@ class CellErrors(unittest.TestCase):
         cls.office.close()
         cls.folder.cleanup()
 
-    def why(self, cell, formula):
-        """The command's explanation for the cell holding the formula."""
-        target = self.sheet.getCellRangeByName(cell)
-        if formula is not None:
-            target.setFormula(formula)
-        self.document.getCurrentController().select(target)
-        path = os.path.join(self.folder.name, "why-%s.txt" % cell)
-        self.commands.trigger("why_failed\n" + path)
+    def told(self, command, cell):
+        self.document.getCurrentController().select(self.sheet.getCellRangeByName(cell))
+        path = os.path.join(self.folder.name, "%s-%s.txt" % (command, cell))
+        self.commands.trigger("%s\n%s" % (command, path))
         with open(path, encoding="utf-8") as told:
             return told.read()
+
+
+class CellErrors(OfficeOnAHome):
+    @classmethod
+    def make_home(cls):
+        home = os.path.join(cls.folder.name, "home")
+        for part in ("bin", "db"):
+            os.makedirs(os.path.join(home, part))
+        os.symlink(os.path.realpath(os.path.join(HOME, "lib")), os.path.join(home, "lib"))
+        os.symlink(os.path.realpath(os.path.join(HOME, "bin", SERVER_NAME)),
+                   os.path.join(home, "bin", SERVER_NAME))
+        cls.database = os.path.join(home, "db", DATABASE)
+        shutil.copy(os.path.join(HOME, "db", DATABASE), cls.database)
+        return home
+
+    def why(self, cell, formula):
+        """The command's explanation for the cell holding the formula."""
+        if formula is not None:
+            self.sheet.getCellRangeByName(cell).setFormula(formula)
+        return self.told("why_failed", cell)
 
     def test_the_reason_for_each_kind_of_cell(self):
         cases = [
@@ -213,6 +225,31 @@ class CellErrors(unittest.TestCase):
         with sqlite3.connect(self.database) as database:
             database.execute("update MODIFICATIONS set is_enabled = ? where primary_name = 'Ac'",
                              (flag,))
+
+
+class StaleHome(OfficeOnAHome):
+    """The office started with the home variable naming a folder that an earlier install left
+    behind (written with a trailing slash, as users write folders): every Vantrel cell fails,
+    and both the cell's explanation and Preview Cell say which variable named which folder."""
+
+    @classmethod
+    def make_home(cls):
+        cls.stale = os.path.join(cls.folder.name, "old-home")
+        return cls.stale + "/"
+
+    def test_the_cell_and_the_preview_name_the_variable_and_its_folder(self):
+        cell = self.sheet.getCellRangeByName("A1")
+        cell.setFormula('=VANTREL_FORMULA("H-AG-OH")')
+        self.assertEqual(cell.getError(), 502)
+        self.sheet.getCellRangeByName("B1").setString("H-AG-OH")
+        reason = ('The Vantrel functions server "%s/bin/VantrelComServer" was not found: the '
+                  'folder "%s" that the environment variable VANTREL_FOR_SPREADSHEETS_5_HOME '
+                  'names does not exist.' % (self.stale, self.stale))
+        why = self.told("why_failed", "A1")
+        self.assertTrue(why.startswith("Sheet1.A1: "), why)
+        self.assertTrue(why.endswith(reason), why)
+        preview = self.told("preview", "B1")
+        self.assertTrue(preview.endswith(reason), preview)
 
 
 if __name__ == "__main__":

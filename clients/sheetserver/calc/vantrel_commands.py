@@ -7,7 +7,7 @@ A command is "import_sd", "export_sd", "save_molfile" (the current cell's protei
 dialog, or from a second line of the command (for scripts). "preview" shows the current cell's
 protein in the preview window and needs no file. "why_failed" calculates the current cell's
 formula again and tells why it fails, in a message box and the status bar, or in the file that
-a second line names (for scripts)."""
+a second line names (for scripts). A command that needs no file tells its failure there too."""
 import csv
 import os
 
@@ -62,7 +62,7 @@ class Commands(unohelper.Base, XJobExecutor, XServiceInfo):
         try:
             message = action(vantrel_calc_server.Server(self.context), document, file_name)
         except vantrel_calc_server.CommandFailed as failure:
-            self.show_error(document, str(failure))
+            self.show_error(document, str(failure), "" if kind else file_name)
             return
         if message:
             # The second line names the file a command reads or writes; only a command without
@@ -83,7 +83,11 @@ class Commands(unohelper.Base, XJobExecutor, XServiceInfo):
             return ""
         return uno.fileUrlToSystemPath(picker.getSelectedFiles()[0])
 
-    def show_error(self, document, text):
+    def show_error(self, document, text, file_name=""):
+        if file_name:
+            with open(file_name, "w", encoding="utf-8") as out:
+                out.write(text)
+            return
         self.message_box(document, "ERRORBOX", "Vantrel", text)
 
     def message_box(self, document, kind, title, text):
