@@ -51,6 +51,16 @@ RenderInfoRequest request_of(std::string_view format_options) {
     throw ClientError("Unsupported rendering format \"" + kind.toStdString() + "\".");
 }
 
+// The core library refuses a render info longer than the limit it is given when the protein
+// has more residues than that, since each residue takes at least one character: so the limit is
+// the most residues a picture shows.
+class TooManyResidues : public ClientError {
+  public:
+    explicit TooManyResidues(std::size_t limit)
+        : ClientError("The picture is not drawn: the protein has more than " +
+                      std::to_string(limit) + " residues, the most a cell picture shows.") {}
+};
+
 bool is_render_info(std::string_view text) {
     return text.starts_with(kSequencePrefix) || text.starts_with(kMoleculePrefix);
 }
@@ -161,6 +171,12 @@ std::string CellRendering::limited_render_info(std::string_view protein, int cod
         std::string render_info = core_.CoreUnaryProteinFunc(std::string(protein), code, options);
         core_.CoreSetResultLimit(0);
         return render_info;
+    } catch (const std::exception& error) {
+        core_.CoreSetResultLimit(0);
+        if (quorvane::client::IsCoreErrorOf(error.what(), "ResultTooLargeError")) {
+            throw TooManyResidues(result_limit);
+        }
+        throw;
     } catch (...) {
         core_.CoreSetResultLimit(0);
         throw;
@@ -186,15 +202,10 @@ void CellRendering::RefuseOversizedPicture(std::string_view cell_text,
     // The sequence render info is checked as the molecule's is, and made in little time.
     try {
         limited_render_info(cell_text, VNTLDSK_SEQUENCE_RENDER_INFO, "");
-    } catch (const std::exception& error) {
-        // The core library's refusal of a result longer than the limit it was given.
-        if (quorvane::client::IsCoreErrorOf(error.what(), "ResultTooLargeError")) {
-            std::string reason = error.what();
-            if (reason.starts_with("class ")) {
-                reason.erase(0, 6);
-            }
-            throw ClientError("The picture is not drawn: " + reason);
-        }
+    } catch (const TooManyResidues&) {
+        throw;
+    } catch (const std::exception&) {
+        // Left for the picture to show.
     }
 }
 

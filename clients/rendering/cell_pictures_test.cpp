@@ -246,14 +246,14 @@ TEST_F(CellPicturesTest, APictureOfAProteinTooLargeForTheLimitIsRefusedBeforeThe
         SCOPED_TRACE(options);
         const std::string refusal = client_error_of(
             [&] { renderer.VANTREL_IMAGE("doc", "big|" + std::string(options), large); });
-        EXPECT_TRUE(refusal.starts_with("The picture is not drawn: quorvane::ResultTooLargeError:"))
-            << refusal;
+        EXPECT_EQ(refusal,
+                  "The picture is not drawn: the protein has more than 300 residues, the most a "
+                  "cell picture shows.");
         EXPECT_EQ(renderer.GetInvalidatedGuids("doc"), "big\r\n")
             << "recorded, so that the redraw takes its old picture away";
         const QString path = picture_path("refused.svg");
         EXPECT_EQ(cells_.MakeCellPicture(large, options, path), QSize(300, 150));
-        EXPECT_NE(description_of(file_text(path.toStdString())).find("ResultTooLargeError"),
-                  std::string::npos);
+        EXPECT_NE(description_of(file_text(path.toStdString())).find(refusal), std::string::npos);
     }
     struct Passing {
         std::string text;

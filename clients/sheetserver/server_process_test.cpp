@@ -553,11 +553,11 @@ TEST(ServerCommandLine, MessagesForMistypedInputNameWhatWasTyped) {
         std::string message;
     } cases[] = {
         {{"VANTREL_TANIMOTO_SCORE", "garbage", "0101"},
-         "quorvane::FingerprintError: Invalid fingerprint character 'g' at position 1: a "
-         "fingerprint holds only the characters '0' and '1'."},
+         "quorvane::FingerprintError: Invalid fingerprint character 'g' at position 1 of the "
+         "first fingerprint: a fingerprint holds only the characters '0' and '1'."},
         {{"VANTREL_TANIMOTO_SCORE", "01", "1\u00C41"},
-         "quorvane::FingerprintError: Invalid fingerprint character '\u00C4' at position 2: a "
-         "fingerprint holds only the characters '0' and '1'."},
+         "quorvane::FingerprintError: Invalid fingerprint character '\u00C4' at position 2 of "
+         "the second fingerprint: a fingerprint holds only the characters '0' and '1'."},
         {{"VANTREL_MW_MONO", "42"},
          "quorvane::ProteinParseError: Input '42' is too short for a protein in HVK, GPMAW, "
          "UniProt, FASTA, or MDL molfile format."},

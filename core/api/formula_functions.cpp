@@ -101,8 +101,10 @@ int formula_element_count(const std::string& formula, const std::string& element
 }
 
 double fingerprint_text_similarity(const std::string& first, const std::string& second) {
-    return fingerprint_similarity(ProteinFingerprint::from_text(first),
-                                  ProteinFingerprint::from_text(second));
+    // One after the other: of two bad texts, the first is named.
+    const ProteinFingerprint a = ProteinFingerprint::from_text(first, "the first fingerprint");
+    const ProteinFingerprint b = ProteinFingerprint::from_text(second, "the second fingerprint");
+    return fingerprint_similarity(a, b);
 }
 
 }  // namespace quorvane

@@ -109,9 +109,16 @@ TEST(FormulaFunctions, FingerprintSimilarity) {
     EXPECT_EQ(fingerprint_text_similarity(pair, two), 0.5);
     EXPECT_EQ(fingerprint_text_similarity(pair + "x", pair), 1.0);  // the 530th byte is not read
     EXPECT_EQ(fingerprint_text_similarity("1", pair), 1.0);  // a short text fills the low bits
+    // Either text may hold the fault: the message says which.
     EXPECT_ERROR(fingerprint_text_similarity("2" + pair.substr(1), pair), FingerprintError,
-                 "Invalid fingerprint character '2' at position 1: a fingerprint holds only the "
-                 "characters '0' and '1'.");
+                 "Invalid fingerprint character '2' at position 1 of the first fingerprint: a "
+                 "fingerprint holds only the characters '0' and '1'.");
+    EXPECT_ERROR(fingerprint_text_similarity("zz", "yy"), FingerprintError,
+                 "Invalid fingerprint character 'z' at position 1 of the first fingerprint: a "
+                 "fingerprint holds only the characters '0' and '1'.");
+    EXPECT_ERROR(fingerprint_text_similarity(pair, "01x"), FingerprintError,
+                 "Invalid fingerprint character 'x' at position 3 of the second fingerprint: a "
+                 "fingerprint holds only the characters '0' and '1'.");
 }
 
 }  // namespace

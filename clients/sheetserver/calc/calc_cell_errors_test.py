@@ -136,8 +136,13 @@ class CellErrors(OfficeOnAHome):
         standard library."""
         cases = [
             ("C1", '=VANTREL_TANIMOTO_SCORE("garbage";"0101")',
-             "Invalid fingerprint character 'g' at position 1: a fingerprint holds only the "
-             "characters '0' and '1'."),
+             "Invalid fingerprint character 'g' at position 1 of the first fingerprint: a "
+             "fingerprint holds only the characters '0' and '1'."),
+            # Both arguments bad: the first is named, as the one to mend first.
+            ("C5", '=VANTREL_TANIMOTO_SCORE("zz";"yy")',
+             "Invalid fingerprint character 'z' at position 1 of the first fingerprint"),
+            ("C6", '=VANTREL_TANIMOTO_SCORE("01";"0y")',
+             "Invalid fingerprint character 'y' at position 2 of the second fingerprint"),
             ("C2", "=VANTREL_MW_MONO(42)",
              "Input '42' is too short for a protein in HVK, GPMAW, UniProt, FASTA, or MDL "
              "molfile format."),

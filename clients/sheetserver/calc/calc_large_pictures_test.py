@@ -100,12 +100,12 @@ class LargePictures(unittest.TestCase):
         self.document.calculate()
         self.assertIsNotNone(self.wait(lambda: self.placed("vantrel:huge"), 60))
 
-        self.sheet.getCellRangeByName("D1").setString(protein(1000000))
-        self.document.calculate()
-        self.assertEqual(cell.getError(), 502)
-        told = self.why("E1")
-        self.assertTrue(told.startswith("Sheet1.E1: The picture is not drawn: "
-                                        "quorvane::ResultTooLargeError: "), told)
+        for residues in (40000, 1000000):
+            self.sheet.getCellRangeByName("D1").setString(protein(residues))
+            self.document.calculate()
+            self.assertEqual(cell.getError(), 502)
+            self.assertEqual(self.why("E1"), "Sheet1.E1: The picture is not drawn: the protein "
+                             "has more than 32000 residues, the most a cell picture shows.")
         # The picture of what the cell held before goes.
         self.assertTrue(self.wait(lambda: self.shape("vantrel:huge") is None, 60),
                         "the earlier picture stays")

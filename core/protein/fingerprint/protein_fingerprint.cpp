@@ -57,7 +57,7 @@ std::string ProteinFingerprint::text() const {
     return text;
 }
 
-ProteinFingerprint ProteinFingerprint::from_text(std::string_view text) {
+ProteinFingerprint ProteinFingerprint::from_text(std::string_view text, std::string_view which) {
     const std::size_t n = std::min(text.size(), static_cast<std::size_t>(kBits));
     ProteinFingerprint fingerprint;
     for (std::size_t j = 0; j < n; ++j) {
@@ -69,6 +69,7 @@ ProteinFingerprint ProteinFingerprint::from_text(std::string_view text) {
             throw FingerprintError("Invalid fingerprint character '" +
                                    text_char_for_message(text, j) + "' at position " +
                                    to_string(j + 1) +
+                                   (which.empty() ? std::string() : " of " + std::string(which)) +
                                    ": a fingerprint holds only the characters '0' and '1'.");
         }
     }

@@ -29,8 +29,9 @@ class ProteinFingerprint {
     std::string text() const;
     // The bits of such a text: of its first 529 characters the last is bit 0, so a shorter
     // text fills the low bits. FingerprintError naming the first character other than '0' or
-    // '1' among them, as typed, and its position.
-    static ProteinFingerprint from_text(std::string_view text);
+    // '1' among them, as typed, and its position; and `which` text it is, when one is named
+    // ("the first fingerprint"), for a caller given more than one.
+    static ProteinFingerprint from_text(std::string_view text, std::string_view which = {});
 
     bool operator==(const ProteinFingerprint&) const = default;
 
