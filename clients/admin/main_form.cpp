@@ -293,11 +293,8 @@ void TMainForm::check_database_version() {
     // A version that cannot be read is no other version: the file is damaged or no database
     // of ours, and SQLite says why.
     if (version.starts_with(kUnreadableDatabaseVersion)) {
-        std::string reason = version.substr(kUnreadableDatabaseVersion.size());
-        const std::size_t class_end = reason.find(": ");
-        if (reason.starts_with("class ") && class_end != std::string::npos) {
-            reason.erase(0, class_end + 2);
-        }
+        const std::string reason =
+            client::WithoutErrorClass(version.substr(kUnreadableDatabaseVersion.size()));
         for (QAction* action : actions_) {
             action->setEnabled(false);
         }
@@ -485,7 +482,8 @@ void TMainForm::save_window_settings() {
         WriteWindowSettings(*settings, window);
         SaveSettings(*settings);
     } catch (const std::exception& error) {
-        dialogs_.ShowMessage(this, "Error saving settings", QString::fromUtf8(error.what()),
+        dialogs_.ShowMessage(this, "Error saving settings",
+                             QString::fromStdString(client::WithoutErrorClass(error.what())),
                              rendering::TUserDialogs::Icon::kError);
     }
 }

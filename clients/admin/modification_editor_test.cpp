@@ -320,6 +320,8 @@ TEST_F(ModificationEditor, RefusedValuesKeepTheDialogOpenAndTheFileUnchanged) {
         {"._inline_Probe",
          "Modification names starting with '._inline_' are not allowed to be registered."},
         {"", nullptr},  // the core library's own rule for names
+        // The core library's refusal, without the class of its error.
+        {"Probe Blank", "Invalid character ' ' in modification name 'Probe Blank'."},
     };
     for (const auto& refused : cases) {
         dialogs_.messages.clear();
@@ -328,8 +330,7 @@ TEST_F(ModificationEditor, RefusedValuesKeepTheDialogOpenAndTheFileUnchanged) {
         ASSERT_EQ(dialogs_.messages.size(), 1u) << refused.name;
         EXPECT_EQ(dialogs_.messages[0].icon, rendering::TUserDialogs::Icon::kError);
         if (refused.message != nullptr) {
-            EXPECT_NE(dialogs_.messages[0].text.indexOf(refused.message), -1)
-                << dialogs_.messages[0].text.toStdString();
+            EXPECT_EQ(dialogs_.messages[0].text.toStdString(), refused.message);
         }
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(child<QLineEdit>(*form, "NameEdit")->text(), refused.name);
@@ -692,7 +693,7 @@ TEST_F(ModificationEditor, AMonomerWithRGroupAtomsIsTakenWithItsAttachmentPoints
     click(*form, "LoadButton");
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].text.toStdString(),
-              "class quorvane::StructureTransformError: The structure's R-group atoms (R1, R3) "
+              "The structure's R-group atoms (R1, R3) "
               "fit no modification. A residue modification is joined to the chain at R1 (amino "
               "side) and R2 (carbonyl side), each on one single bond, or at attachment points 1 "
               "and 2; a terminal modification has one R-group atom, R1, where the chain end "

@@ -327,7 +327,8 @@ bool EditorChosen(QWidget* parent, const EditorExchangeContext& context, bool se
 }
 
 QString ReadFailureQuestion(const char* reason) {
-    return QString("The edited molecule could not be read:\n\n") + QString::fromUtf8(reason) +
+    return QString("The edited molecule could not be read:\n\n") +
+           QString::fromStdString(client::WithoutErrorClass(reason)) +
            "\n\nWould you like to go back to the editor and continue your work on the "
            "molecule ?";
 }

@@ -17,13 +17,31 @@ bool IsDebugConsoleSwitch(std::string_view argument) {
         [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
-std::string FileNameArgument(const std::vector<std::string>& arguments) {
-    if (arguments.empty() || arguments.front().empty() || IsDebugConsoleSwitch(arguments.front())) {
+namespace {
+
+// The first argument when it may name a file or a folder.
+std::string path_argument(const std::vector<std::string>& arguments) {
+    if (arguments.empty() || IsDebugConsoleSwitch(arguments.front())) {
         return {};
     }
+    return arguments.front();
+}
+
+bool is_folder(const std::string& path) {
     std::error_code ignored;
-    return std::filesystem::is_directory(arguments.front(), ignored) ? std::string()
-                                                                     : arguments.front();
+    return !path.empty() && std::filesystem::is_directory(path, ignored);
+}
+
+}  // namespace
+
+std::string FileNameArgument(const std::vector<std::string>& arguments) {
+    const std::string path = path_argument(arguments);
+    return is_folder(path) ? std::string() : path;
+}
+
+std::string FolderArgument(const std::vector<std::string>& arguments) {
+    const std::string path = path_argument(arguments);
+    return is_folder(path) ? path : std::string();
 }
 
 std::string TextWithLineEnds(std::string_view text) {

@@ -21,6 +21,8 @@ bool IsDebugConsoleSwitch(std::string_view argument);
 // debug switch or names a folder; empty otherwise. The editor reads it when it exists; a file
 // that does not exist yet is where Save puts the new text.
 std::string FileNameArgument(const std::vector<std::string>& arguments);
+// The folder that the first argument names in place of a file; empty when it names none.
+std::string FolderArgument(const std::vector<std::string>& arguments);
 
 // The text as lines, each ended by "\n": what the core library reads. An empty text stays
 // empty; a text that ends with a line break has an empty last line, which keeps its own "\n".

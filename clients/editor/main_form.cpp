@@ -103,7 +103,21 @@ QTimer* one_shot(int delay_ms, QObject* parent, const char* name) {
 
 template <class F>
 void TMainForm::guarded(F&& handler) {
-    dialogs_.ShowErrorsOf(this, handler);
+    dialogs_.ShowErrorsOf(this, [&] {
+        try {
+            handler();
+        } catch (const client::ClientError& error) {
+            const std::string damaged = damaged_database_text(error.what());
+            if (damaged.empty()) {
+                throw;
+            }
+            throw client::ClientError(damaged);
+        }
+    });
+}
+
+std::string TMainForm::damaged_database_text(const char* error) const {
+    return client::DamagedDatabaseText(error, library_.GetCoreDbFilename());
 }
 
 TMainForm::TMainForm(client::CoreLibrary& library, rendering::TUserDialogs& dialogs,
@@ -241,6 +255,14 @@ void TMainForm::Start(const QStringList& arguments) {
     if (!file_name.empty()) {
         guarded([&] { open_file(file_name); });
     }
+    const std::string folder = FolderArgument(texts);
+    if (!folder.empty()) {
+        dialogs_.ShowMessage(this, windowTitle(),
+                             tr("\"%1\" is a folder, not a file: the editor starts with an empty "
+                                "text, and Save asks for the file to write it to.")
+                                 .arg(QString::fromStdString(folder)),
+                             rendering::TUserDialogs::Icon::kWarning);
+    }
     for (const std::string& argument : texts) {
         if (IsDebugConsoleSwitch(argument) && DebugForm_ == nullptr) {
             DebugForm_ = new TDebugForm(this);
@@ -368,7 +390,8 @@ void TMainForm::UpdateRenderingsTimerTimer() {
     } catch (const std::exception& error) {
         sequence_render_info_.clear();
         molecule_render_info_.clear();
-        ErrMsgMemo_->setPlainText(QString::fromUtf8(error.what()));
+        const std::string damaged = damaged_database_text(error.what());
+        ErrMsgMemo_->setPlainText(QString::fromStdString(damaged.empty() ? error.what() : damaged));
         ErrMsgPanel_->show();
     }
     SequencePanel_->SetRenderInfo(sequence_render_info_, false);

@@ -121,9 +121,13 @@ class TMainForm : public QMainWindow {
     std::string memo_text() const;
     // Selects the memo's UTF-8 bytes [begin, begin + length).
     void select_bytes(std::size_t begin, std::size_t length);
-    // Runs the handler; an error goes to the program's error box.
+    // Runs the handler; an error goes to the program's error box, a damaged database told as
+    // such.
     template <class F>
     void guarded(F&& handler);
+    // The failure as SQLite finding the modification database damaged, naming the file; empty
+    // for any other failure.
+    std::string damaged_database_text(const char* error) const;
 
     client::CoreLibrary& library_;
     rendering::TUserDialogs& dialogs_;

@@ -437,6 +437,55 @@ TEST_F(Editor, RefusesWhatIsNoRegularTextFile) {
     }
 }
 
+// A folder is no file to edit: the window opens empty and says why, and Save asks for a name.
+TEST_F(Editor, AFolderOnTheCommandLineIsSaidToBeOne) {
+    const std::string folder = user_ / "peptides";
+    std::filesystem::create_directory(folder);
+    start({QString::fromStdString(folder)});
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages.front().text.toStdString(),
+              "\"" + folder +
+                  "\" is a folder, not a file: the editor starts with an empty text, and Save "
+                  "asks for the file to write it to.");
+    EXPECT_EQ(dialogs_.messages.front().icon, rendering::TUserDialogs::Icon::kWarning);
+    EXPECT_EQ(memo(), "");
+    EXPECT_EQ(form_.FileName(), "");
+}
+
+// A modification database that SQLite finds damaged is named and called damaged, wherever the
+// editor meets it: in the error panel of the text and in the boxes of Modify and Revert.
+TEST_F(Editor, ADamagedDatabaseIsNamedAndCalledDamaged) {
+    const std::string damaged = user_ / "damaged.database";
+    std::string bytes = file_text(test::database_path());
+    const std::size_t page = 4096;  // the first page, with the table of tables, stays readable
+    ASSERT_GT(bytes.size(), 2 * page);
+    std::fill(bytes.begin() + page, bytes.end(), '\xA5');
+    client::test::write_file(damaged, bytes);
+    test::library().CoreSetDbFilename(damaged);
+    struct Restore {
+        ~Restore() { test::library().CoreSetDbFilename(test::database_path()); }
+    } restore;
+    const std::string told = "The modification database \"" + damaged +
+                             "\" cannot be read: it is damaged, or it is no database of this "
+                             "program.\n\nSQLite's reason: database disk image is malformed";
+
+    start();
+    set_text("H-A[Lys(Ac)]G-OH");
+    ASSERT_TRUE(form_.ErrMsgMemo()->isVisible());
+    EXPECT_EQ(form_.ErrMsgMemo()->toPlainText().toStdString(), told);
+
+    caret_at(5);
+    QTest::mouseClick(form_.RevertButton(), Qt::LeftButton);
+    caret_at(2);
+    QTest::mouseClick(form_.ModifyButton(), Qt::LeftButton);
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    for (const auto& message : dialogs_.messages) {
+        EXPECT_EQ(message.text.toStdString(), told);
+        EXPECT_EQ(message.icon, rendering::TUserDialogs::Icon::kError);
+    }
+    EXPECT_EQ(memo(), "H-A[Lys(Ac)]G-OH");
+}
+
 // Saving over a link writes the file it leads to, where the temporary file lay too, and keeps
 // the link; a FIFO or a device named in Save as stays what it was, and the text stays unsaved.
 TEST_F(Editor, SavesThroughALinkAndNeverOverAFifoOrADevice) {

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "clients/shared/client_error.h"
+
 namespace quorvane::rendering {
 
 namespace {
@@ -24,7 +26,9 @@ QMessageBox::Icon message_icon(TUserDialogs::Icon icon) {
 }  // namespace
 
 void TUserDialogs::ShowError(QWidget* parent, const QString& text) {
-    ShowMessage(parent, QCoreApplication::applicationName(), text, Icon::kError);
+    ShowMessage(parent, QCoreApplication::applicationName(),
+                QString::fromStdString(client::WithoutErrorClass(text.toStdString())),
+                Icon::kError);
 }
 
 bool TUserDialogs::ShowErrorsOf(QWidget* parent, const std::function<void()>& action) {
@@ -37,7 +41,8 @@ bool TUserDialogs::ShowErrorsOf(QWidget* parent, const QString& title,
         action();
         return true;
     } catch (const std::exception& error) {
-        ShowMessage(parent, title, QString::fromUtf8(error.what()), Icon::kError);
+        ShowMessage(parent, title, QString::fromStdString(client::WithoutErrorClass(error.what())),
+                    Icon::kError);
         return false;
     }
 }

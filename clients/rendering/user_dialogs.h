@@ -31,7 +31,8 @@ class TUserDialogs {
     virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
 
     // A failed action: its text under the program's name (the application's name), with the
-    // error icon.
+    // error icon. An error class that leads the text or one of its lines is left out
+    // (client::WithoutErrorClass).
     void ShowError(QWidget* parent, const QString& text);
     // Runs the action; an error it throws is shown as a failed action (ShowError), or with the
     // error icon under `title` where one is given, rather than leaving the event handler. True

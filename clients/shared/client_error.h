@@ -20,4 +20,14 @@ inline bool IsCoreErrorOf(std::string_view text, std::string_view name) {
     return head.ends_with(name) && head.substr(0, head.size() - name.size()).ends_with("::");
 }
 
+// The text of a failure as a message box shows it. The core library's texts begin with the
+// class of the error ("class std::runtime_error: "), which tells a user nothing: such a class
+// leading the text or one of its lines goes. A class named inside a line, where a reader
+// tells what failed beneath it, stays.
+std::string WithoutErrorClass(std::string_view text);
+
+// When the failure is SQLite finding the database file damaged (or no database at all), a text
+// that names the file and says so, with SQLite's reason; otherwise empty.
+std::string DamagedDatabaseText(std::string_view text, const std::string& database_file);
+
 }  // namespace quorvane::client
