@@ -740,6 +740,33 @@ TEST_F(ImportWindow, MainWindowShowsWhatAnAcceptedImportChanged) {
     EXPECT_TRUE(dialogs_.messages.empty());
 }
 
+// RDKit writes an item with an empty value as its label, an empty value line and the empty
+// line that ends it. Both terminal modifications of such a file are created, with their empty
+// names and comments stored empty.
+TEST_F(ImportWindow, AnSdFileAsRDKitWritesItImportsEveryRecord) {
+    std::filesystem::copy_file("../shared/testdata/sd/rdkit_empty_items.sdf",
+                               folder_ / "rdkit.sdf");
+    import(folder_ / "rdkit.sdf");
+    EXPECT_EQ(log_texts(*form_.Log()).join('\n').toStdString(),
+              "Import starting.\n"
+              "N-terminal created:  'Tfa' modification record created.\n"
+              "C-terminal created:  'NHMe' modification record created.\n"
+              "Import completed. The above database changes must be accepted or discarded.");
+    QTest::mouseClick(form_.AcceptButton(), Qt::LeftButton);
+    // Empty names are stored as none, as the shipped set's are.
+    const test::Value none;
+    const std::string select =
+        "select primary_name, terminal_endpoint, uniprot_name, gpmaw_name, comments "
+        "from modifications where primary_name in ('Tfa', 'NHMe') order by primary_name";
+    EXPECT_EQ(query(database_path(), select),
+              (std::vector<test::Row>{{"NHMe", "C", none, none, ""},
+                                      {"Tfa", "N", none, none, "trifluoroacetyl"}}));
+    // The process's tests share the database: the two leave it again.
+    client::core().CoreSqlPrepareStatement(
+        1, "delete from modifications where primary_name in ('Tfa', 'NHMe');");
+    client::core().CoreSqlExecDml(1);
+}
+
 TEST_F(ImportWindow, MissingFileIsRefusedBeforeAnythingRuns) {
     const std::string gone = folder_ / "gone.sdf";
     EXPECT_TRUE(test::client_error_of([&] {

@@ -172,6 +172,9 @@ void TSDFileReader::read_data_items() {
     std::string name;
     std::string value;
     std::uint64_t part_length = 0;
+    // RDKit writes an item with an empty value as its label, an empty value line and the
+    // empty line that ends it: the second empty line still belongs to the empty item.
+    bool empty_item_ended = false;
     while (!lines_->at_end()) {
         const std::string line = read_line();
         part_length += line.size() + 2;
@@ -184,10 +187,15 @@ void TSDFileReader::read_data_items() {
             return;
         }
         if (name.empty()) {
-            name = ParseSDFieldLabel(line);
+            const bool closes_empty_item = empty_item_ended && line.empty();
+            empty_item_ended = false;
+            if (!closes_empty_item) {
+                name = ParseSDFieldLabel(line);
+            }
         } else if (!line.empty()) {
             value += line;  // the lines of a value are joined end to end
         } else {
+            empty_item_ended = value.empty();
             store_field(std::move(name), std::move(value));
             name.clear();
             value.clear();

@@ -72,6 +72,11 @@ TEST(SDFileReaderTest, ReadsRecordsAndRecoversFromBadOnes) {
         {"bad_counts_line.sdf", {malformed, "record: a", "end"}},
         {"ctrl_z_ends_file.sdf", {"record: a", "end"}},
         {"windows_1252.sdf", {"record: \xC2\xB5M,marks,utf8", "record: b", "end"}},
+        // RDKit writes an empty item as its label, an empty value line and the empty line
+        // that ends it: no item, and the next item reads, also after the last one
+        {"rdkit_empty_items.sdf",
+         {"record: id,primary_name,type,unique_extra_key,comments,flags",
+          "record: id,primary_name,type,unique_extra_key,flags", "end"}},
         // the end stays the end
         {"items.sdf",
          {"record: joined,CASE,plain,numbered,\"after empty\",\"with, comma\",\"say \"\"hi\"\"\"",

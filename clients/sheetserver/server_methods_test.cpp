@@ -89,6 +89,31 @@ TEST_F(ServerMethodsTest, SdFileRoundTripReadsBackWithTheReader) {
     call(object, "SDCloseInputFile");
 }
 
+// RDKit writes an item with an empty value as its label, an empty value line and the empty
+// line that ends it: every record reads, without the empty items.
+TEST_F(ServerMethodsTest, SdInputAsRDKitWritesItReadsEveryRecord) {
+    VantrelFunctions object(core_);
+    call(object, "SDOpenFile", {std::string("../shared/testdata/sd/rdkit_empty_items.sdf")});
+    const struct {
+        const char* fields;
+        const char* name;
+        const char* comments;
+    } records[] = {
+        {"id,primary_name,type,unique_extra_key,comments,flags", "Tfa", "trifluoroacetyl"},
+        {"id,primary_name,type,unique_extra_key,flags", "NHMe", ""}};
+    for (const auto& record : records) {
+        ASSERT_EQ(call(object, "SDNextRecord"), Value(true)) << record.name;
+        EXPECT_EQ(call(object, "SDFieldList"), Value(std::string(record.fields)));
+        EXPECT_EQ(call(object, "SDGetField", {std::string("primary_name")}),
+                  Value(std::string(record.name)));
+        EXPECT_EQ(call(object, "SDGetField", {std::string("comments")}),
+                  Value(std::string(record.comments)));
+        EXPECT_EQ(call(object, "SDGetField", {std::string("flags")}), Value(std::string("NY")));
+    }
+    EXPECT_EQ(call(object, "SDNextRecord"), Value(false));
+    call(object, "SDCloseInputFile");
+}
+
 // Only SDCloseFile puts the file in place: an object released with its export unfinished
 // leaves the old file as it was, and no temporary file beside it.
 TEST_F(ServerMethodsTest, SdOutputLeftOpenLeavesTheOldFileAsItWas) {

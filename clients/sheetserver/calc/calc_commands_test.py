@@ -18,6 +18,8 @@ ROOT, HOME = sys.argv[1:3] if len(sys.argv) >= 3 else (None, None)
 RDKIT_MOLFILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "core",
                              "molecule", "testdata",
                              "rdkit_arginyl_alanine_explicit_h_v2000.mol")
+RDKIT_SD_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared",
+                             "testdata", "sd", "rdkit_empty_items.sdf")
 ROWS = (("Structure", "ID", "Mass"),
         ("[Ac]-CYIQNCPLG-[NH2]", "oxytocin", 1007.44),
         ("H-AG-OH", "dipeptide", ""))
@@ -104,6 +106,19 @@ class CalcCommands(unittest.TestCase):
         with open(path, encoding="utf-8") as sd:
             self.assertEqual(sd.read(), text, "the message about the record left out goes to a "
                                               "message box, not into the file read")
+
+    def test_an_sd_file_as_rdkit_writes_it_reads_whole(self):
+        # RDKit writes an item with an empty value as its label, an empty value line and the
+        # empty line that ends it: every record is read, its empty items left empty.
+        self.commands.trigger("import_sd\n" + RDKIT_SD_FILE)
+        rows = self.document.Sheets.getByName("rdkit_empty_items").getCellRangeByName(
+            "A1:G3").getDataArray()
+        self.assertEqual(rows[0], ("Structure", "id", "primary_name", "type", "unique_extra_key",
+                                   "comments", "flags"))
+        self.assertEqual([row[2:] for row in rows[1:]],
+                         [("Tfa", "N-terminal", "-", "trifluoroacetyl", "NY"),
+                          ("NHMe", "C-terminal", "-", "", "NY")])
+        self.assertTrue(all(row[0] for row in rows[1:]), "each record's structure")
 
     def test_a_cell_saved_as_molfile_reads_back_as_its_protein(self):
         sheet = self.document.Sheets.getByIndex(0)

@@ -1,6 +1,7 @@
 #include "core/database/fileset/file_set_readers.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "core/base/os_utils.h"
 #include "core/base/text_utils.h"
@@ -132,6 +133,9 @@ class SdRecordReader {
     }
 
     void read_data_items() {
+        // RDKit writes an item with an empty value as its label, an empty value line and the
+        // empty line that ends it: the second empty line still belongs to the empty item.
+        bool empty_item_ended = false;
         for (;;) {
             if (!next_line()) {
                 throw std::runtime_error(kUnexpectedEnd);
@@ -139,16 +143,20 @@ class SdRecordReader {
             if (line_ == kRecordEnd) {
                 return;
             }
+            if (std::exchange(empty_item_ended, false) && line_.empty()) {
+                continue;
+            }
             const std::string name = field_name(line_);
-            if (!read_value(name)) {
+            std::string value;
+            if (!read_value(name, value)) {
                 return;
             }
+            empty_item_ended = value.empty();
         }
     }
 
     // The value lines up to an empty line; false when "$$$$" ended the value and the record.
-    bool read_value(const std::string& name) {
-        std::string value;
+    bool read_value(const std::string& name, std::string& value) {
         bool first = true;
         for (;;) {
             if (!next_line()) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testlib/expect_error.h"
+#include "testlib/file_text.h"
 
 namespace quorvane {
 namespace {
@@ -100,6 +101,34 @@ TEST(SdRecordReader, AValueDirectlyFollowedByTheRecordEndEndsThere) {
     EXPECT_EQ(reads[0].outcome, "record");
     EXPECT_EQ(reads[0].name, "First");
     EXPECT_EQ(reads[1].outcome, "record");
+}
+
+// RDKit writes an item with an empty value as its label, an empty value line and the empty
+// line that ends every item. Such an item is empty, and the item after it reads, also when
+// the empty item is the record's last.
+TEST(SdRecordReader, AnEmptyItemAsRDKitWritesItIsEmpty) {
+    std::istringstream in(
+        test::file_text("../../clients/shared/testdata/sd/rdkit_empty_items.sdf"));
+    ImportInput input;
+    input.open(in);
+    struct Expected {
+        const char* name;
+        const char* comments;
+    };
+    for (const Expected& expected : {Expected{"Tfa", "trifluoroacetyl"}, Expected{"NHMe", ""}}) {
+        ModRecord record;
+        std::string molfile;
+        ASSERT_TRUE(read_sd_record(input, record, molfile));
+        EXPECT_EQ(record.primary_name, expected.name);
+        EXPECT_EQ(record.uniprot_name, "");
+        EXPECT_EQ(record.gpmaw_name, "");
+        EXPECT_EQ(record.comments, expected.comments);
+        EXPECT_EQ(record.flags, "NY");
+        EXPECT_TRUE(molfile.starts_with(std::string(expected.name) + "\n     RDKit")) << molfile;
+    }
+    ModRecord record;
+    std::string molfile;
+    EXPECT_FALSE(read_sd_record(input, record, molfile));
 }
 
 TEST(SdRecordReader, BrokenRecordsAndStrayText) {
