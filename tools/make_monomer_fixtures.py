@@ -11,6 +11,10 @@ carbonyl carbon, where the next one joins) with the "M  RGP" line RDKit writes f
 clients/admin/testdata/n_ethyl_alanine_rgroups.mol and n_methyl_phenylalanine_rgroups.mol: the
 same for N-ethyl-L-alanine and N-methyl-L-phenylalanine, whose groups RDKit draws where the
 attachment points' stubs go.
+clients/admin/testdata/n_methyl_alanine_reversed_rgroups.mol: N-methyl-L-alanine as a monomer
+numbered the wrong way round: R1 on the carbonyl carbon, R2 on the amine nitrogen.
+clients/admin/testdata/n_methyl_alanine_r1_only.mol: N-methyl-L-alanine with R1 on the amine
+nitrogen and its free carboxyl group: R1 alone, the form of a terminal modification.
 clients/admin/testdata/monomer_formulas.tsv: RDKit's molecular formula of Gly-MeLeu-Phe with its
 free ends, "name<TAB>formula".
 """
@@ -23,18 +27,24 @@ from rdkit.Chem.rdMolDescriptors import CalcMolFormula
 ADMIN = pathlib.Path(__file__).resolve().parent.parent / "clients" / "admin" / "testdata"
 
 # SMILES of the free amino acid; indexes of its amine nitrogen, carbonyl carbon and the hydroxyl
-# oxygen that the peptide bond removes.
+# oxygen that the peptide bond removes (its last atom, so that removing it moves no other).
 N_METHYL_LEUCINE = ("CN[C@@H](CC(C)C)C(=O)O", 1, 7, 9)
 N_ETHYL_ALANINE = ("CCN[C@@H](C)C(=O)O", 2, 5, 7)
 N_METHYL_PHENYLALANINE = ("CN[C@@H](Cc1ccccc1)C(=O)O", 1, 10, 12)
+N_METHYL_ALANINE = ("CN[C@@H](C)C(=O)O", 1, 4, 6)
 PEPTIDE = ("Gly-MeLeu-Phe", "NCC(=O)N(C)[C@@H](CC(C)C)C(=O)N[C@@H](Cc1ccccc1)C(=O)O")
 
 
-def monomer_with_rgroups(name, amino_acid):
+def monomer_with_rgroups(name, amino_acid, labels=(1, 2)):
+    """The amino acid with R-group atoms of the given labels on its amine nitrogen and its
+    carbonyl carbon; a label None leaves that end as the free amino acid has it."""
     smiles, amine, carbonyl, hydroxyl = amino_acid
     molecule = Chem.RWMol(Chem.MolFromSmiles(smiles))
-    molecule.RemoveAtom(hydroxyl)
-    for label, anchor in ((1, amine), (2, carbonyl)):
+    if labels[1] is not None:
+        molecule.RemoveAtom(hydroxyl)
+    for label, anchor in zip(labels, (amine, carbonyl)):
+        if label is None:
+            continue
         r_atom = Chem.Atom(0)
         r_atom.SetIntProp("_MolFileRLabel", label)
         index = molecule.AddAtom(r_atom)
@@ -44,7 +54,8 @@ def monomer_with_rgroups(name, amino_acid):
     rdDepictor.Compute2DCoords(molecule)
     molecule.SetProp("_Name", name)
     block = Chem.MolToMolBlock(molecule)
-    assert "M  RGP  2" in block, "RDKit wrote the R-group atoms without their numbers"
+    count = sum(label is not None for label in labels)
+    assert "M  RGP  %d" % count in block, "RDKit wrote the R-group atoms without their numbers"
     return block
 
 
@@ -56,6 +67,10 @@ def main():
         monomer_with_rgroups("N-ethyl-alanine", N_ETHYL_ALANINE))
     (ADMIN / "n_methyl_phenylalanine_rgroups.mol").write_text(
         monomer_with_rgroups("N-methyl-phenylalanine", N_METHYL_PHENYLALANINE))
+    (ADMIN / "n_methyl_alanine_reversed_rgroups.mol").write_text(
+        monomer_with_rgroups("N-methyl-alanine", N_METHYL_ALANINE, labels=(2, 1)))
+    (ADMIN / "n_methyl_alanine_r1_only.mol").write_text(
+        monomer_with_rgroups("N-methyl-alanine", N_METHYL_ALANINE, labels=(1, None)))
     name, smiles = PEPTIDE
     (ADMIN / "monomer_formulas.tsv").write_text(
         "%s\t%s\n" % (name, CalcMolFormula(Chem.MolFromSmiles(smiles))))

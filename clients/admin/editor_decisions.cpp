@@ -128,6 +128,19 @@ ModificationCodes CodesOfKind(ModificationKind kind, std::string_view chooser_it
     return {};
 }
 
+std::string StructureCheckWord(ModificationKind kind) {
+    switch (kind) {
+        case ModificationKind::kResidue:
+            return "MOD";
+        case ModificationKind::kNTerminal:
+        case ModificationKind::kCTerminal:
+            return "TRM";
+        case ModificationKind::kNone:
+            break;
+    }
+    return {};
+}
+
 std::string DuplicateFinding(const client::DuplicateNames& found, ModificationKind kind,
                              const std::vector<std::string>& standard_residues) {
     if (!found.matching_name.empty()) {

@@ -49,6 +49,10 @@ struct ModificationCodes {
 };
 ModificationCodes CodesOfKind(ModificationKind kind, std::string_view chooser_item);
 
+// The core's structure check word of the kind: "MOD" for a residue modification, "TRM" for a
+// terminal one, empty before the user chose.
+std::string StructureCheckWord(ModificationKind kind);
+
 // What the duplicate check found, as the first part of the message the user reads; empty when
 // the structure is no duplicate. A standard residue is named as such only for a residue
 // modification, the terminals "H" and "OH" only for their own kind.

@@ -187,6 +187,7 @@ QWidget* TEditModForm::MakeStructureFrame(TOptionsForm& options) {
     connect(structure_frame_, &TStructureEditorFrame::StructureSupplied, this,
             [this] { StructureSupplied(); });
     connect(structure_frame_, &TStructureEditorFrame::FileLoaded, this, &TEditModForm::FileLoaded);
+    structure_frame_->SetModificationKind([this] { return StructureCheckWord(Kind()); });
     // Room for a side chain to be read among the dialog's fixed rows.
     structure_frame_->DrawingPanel()->setMinimumHeight(180);
     return structure_frame_;

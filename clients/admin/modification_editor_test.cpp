@@ -681,7 +681,8 @@ TEST_F(ModificationEditor, AMonomerWithRGroupAtomsIsTakenWithItsAttachmentPoints
     EXPECT_EQ(client::core().CoreUnaryProteinFunc("H-G[ProbeMeLeu]F-OH", 1007, ""),
               "C18 H27 N3 O4");
 
-    // R1 and R3: no form of a modification. Load says so and keeps the structure shown.
+    // R1 and R3: no form of a residue modification, the kind chosen. Load says so and keeps the
+    // structure shown.
     test::TempFolder folder;
     const std::string odd = folder / "r1_r3.mol";
     std::string text = monomer;
@@ -693,12 +694,59 @@ TEST_F(ModificationEditor, AMonomerWithRGroupAtomsIsTakenWithItsAttachmentPoints
     click(*form, "LoadButton");
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].text.toStdString(),
-              "The structure's R-group atoms (R1, R3) "
-              "fit no modification. A residue modification is joined to the chain at R1 (amino "
-              "side) and R2 (carbonyl side), each on one single bond, or at attachment points 1 "
-              "and 2; a terminal modification has one R-group atom, R1, where the chain end "
-              "joins it.");
+              "The structure's R-group atoms (R1, R3) fit no residue modification. A residue "
+              "modification is joined to the chain at R1 (amino side) and R2 (carbonyl side), "
+              "each on one single bond, or at attachment points 1 and 2.");
     EXPECT_EQ(form->Molfile(), before);
+}
+
+// Monomers RDKit wrote (tools/make_monomer_fixtures.py) that are no residue modification, with
+// the message that names the form a residue modification needs: N-methyl-alanine numbered the
+// wrong way round, and with R1 alone.
+struct RefusedMonomer {
+    const char* file;
+    std::string message;
+};
+const std::string kResidueSides =
+    "A residue modification is joined to the chain at R1 (amino side) and R2 (carbonyl side)";
+const RefusedMonomer kRefusedMonomers[] = {
+    {"n_methyl_alanine_reversed_rgroups.mol",
+     "The structure's R-group atoms are numbered the wrong way round: R1 is on a carbonyl "
+     "carbon and R2 on a nitrogen. " +
+         kResidueSides + ": swap the numbers of the two R-group atoms."},
+    {"n_methyl_alanine_r1_only.mol",
+     "The structure's R-group atoms (R1) fit no residue modification. " + kResidueSides +
+         ", each on one single bond, or at attachment points 1 and 2."},
+};
+
+// N-methyl-alanine with R1 on the carbonyl carbon and R2 on the nitrogen would be stored
+// reversed, and with R1 alone it is no residue modification: Load and Paste refuse both,
+// saying which form is needed, and keep the structure shown. R1 alone is the form of a terminal
+// modification, and taken as one.
+TEST_F(ModificationEditor, AMonomerThatIsNoResidueModificationIsRefusedAtLoadAndPaste) {
+    for (const RefusedMonomer& c : kRefusedMonomers) {
+        SCOPED_TRACE(c.file);
+        const std::string file = std::filesystem::absolute(std::string("testdata/") + c.file);
+        auto form = shown_new(dialogs_);
+        const std::string before = form->Molfile();
+        dialogs_.messages.clear();
+        dialogs_.file_answers.push_back(QString::fromStdString(file));
+        click(*form, "LoadButton");
+        paste(*form, test::file_text(file));
+        ASSERT_EQ(dialogs_.messages.size(), 2u);
+        for (const auto& message : dialogs_.messages) {
+            EXPECT_EQ(message.text.toStdString(), c.message);
+        }
+        EXPECT_EQ(form->Molfile(), before);
+        EXPECT_FALSE(form->StructureIsChosen());
+    }
+    auto form = shown_new(dialogs_);
+    dialogs_.messages.clear();
+    click(*form, "NTermRadioButton");
+    paste(*form, test::file_text("testdata/n_methyl_alanine_r1_only.mol"));
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_TRUE(form->StructureIsChosen());
+    EXPECT_NE(form->Molfile().find("R#"), std::string::npos);
 }
 
 // Trifluoroacetyl, an N-terminal group the default database lacks: R#-C(=O)-CF3.
@@ -848,6 +896,29 @@ TEST_F(ModificationEditorWithEditor, AnEditorThatQuitsWithoutSavingChangesNothin
     click(*form, "CancelButton");
     EXPECT_EQ(form->result(), QDialog::Rejected);
     EXPECT_TRUE(test::file_text(database_path()) == before);
+}
+
+// What the outside editor saves is refused as Load and Paste refuse it: the question names the
+// form needed, and No keeps the structure as it was.
+TEST_F(ModificationEditorWithEditor, AnEditedMonomerThatIsNoResidueModificationIsRefused) {
+    for (const RefusedMonomer& c : kRefusedMonomers) {
+        SCOPED_TRACE(c.file);
+        test::use_fake_editor(
+            user_, *options_,
+            {"log=" + user_ / "editor.log",
+             "save=" + std::filesystem::absolute(std::string("testdata/") + c.file).string()});
+        auto form = shown_new(dialogs_);
+        const std::string before = form->Molfile();
+        dialogs_.messages.clear();
+        dialogs_.yes_answers = {false};
+        edit(*form);
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        EXPECT_EQ(dialogs_.messages[0].title, "Error reading edited molecule");
+        EXPECT_TRUE(dialogs_.messages[0].text.contains(QString::fromStdString(c.message)))
+            << dialogs_.messages[0].text.toStdString();
+        EXPECT_EQ(form->Molfile(), before);
+        EXPECT_FALSE(form->StructureIsChosen());
+    }
 }
 
 TEST_F(ModificationEditor, AnswersARealMessageBox) {

@@ -164,7 +164,8 @@ std::string TStructureEditorFrame::AsModificationStructure(const std::string& te
         return text;
     }
     try {
-        return AsDrawnForResidues(data_.TransformStructure(text, "", "APO"));
+        return AsDrawnForResidues(
+            data_.TransformStructure(text, modification_kind_ ? modification_kind_() : "", "APO"));
     } catch (const ClientError& error) {
         if (client::IsCoreErrorOf(error.what(), "StructureTransformError")) {
             throw;

@@ -6,8 +6,10 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "clients/rendering/molecule_renderer.h"
 #include "clients/rendering/user_dialogs.h"
@@ -67,6 +69,13 @@ class TStructureEditorFrame : public QWidget {
     // style keeps it).
     void SetMolfile(const std::string& text);
 
+    // In the modification editor's style: the kind of modification the structure is for, as
+    // the core's structure check names it ("MOD" or "TRM"; empty for either). Asked at each
+    // paste, load and edit, so that R-group atoms of the other kind are refused there.
+    void SetModificationKind(std::function<std::string()> kind) {
+        modification_kind_ = std::move(kind);
+    }
+
     // The item's name in the editor link's status line.
     const QString& ItemName() const { return item_name_; }
     void SetItemName(const QString& name) { item_name_ = name; }
@@ -100,7 +109,8 @@ class TStructureEditorFrame : public QWidget {
     void PaintStructure(QWidget& panel, QPainter& painter);
     std::string MolfileFromUser(const std::string& text);
     // In the modification editor's style: R-group atoms R1 and R2 become the attachment points
-    // the stored form uses; R-group atoms that fit no modification are refused (ClientError).
+    // the stored form uses; R-group atoms that fit no modification of the kind, or R1 and R2
+    // numbered the wrong way round, are refused (ClientError).
     std::string AsModificationStructure(const std::string& text);
     // A residue structure (two attachment points) oriented as OK stores it; others unchanged.
     std::string AsDrawnForResidues(const std::string& molfile);
@@ -117,6 +127,7 @@ class TStructureEditorFrame : public QWidget {
     rendering::TPaintPanel* drawing_panel_;
     QWidget* button_panel_;
     TEditorLinkForm* editor_link_ = nullptr;
+    std::function<std::string()> modification_kind_;
 };
 
 }  // namespace quorvane::admin

@@ -22,6 +22,7 @@
 #include "core/structure/errors.h"
 #include "core/structure/modification_tools/modification_tools.h"
 #include "testlib/expect_error.h"
+#include "testlib/file_text.h"
 #include "testlib/molecule_consistency.h"
 #include "testlib/test_drawing.h"
 #include "testlib/test_modifications.h"
@@ -237,15 +238,21 @@ TEST_F(ModificationToolsTest, BackNumbersAttachmentPointsAfterExistingOnes) {
 }
 
 // A monomer as RDKit and most drawing programs write it: R-group atoms where the chain joins it,
-// R1 on the amino side and R2 on the carbonyl side, here R1-NH-CH2-C(=O)-R2.
-std::unique_ptr<Molecule> glycine_monomer() {
+// R1 on the amino side and R2 on the carbonyl side, here R1-NH-CH2-C(=O)-R2 (or with other
+// numbers on the two sides).
+std::unique_ptr<Molecule> glycine_monomer(int amino_label = 1, int carbonyl_label = 2) {
     auto monomer = test::molecule_of(
         {{"R#", 0, 0}, {"N", 1, 0}, {"C", 2, 0}, {"C", 3, 0}, {"O", 3, 1}, {"R#", 4, 0}},
         {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 2}, {3, 5, 1}});
     // Numbered out of order: the numbers count, not the order.
-    monomer->add_rgroup_atom(2, monomer->atoms[5], false);
-    monomer->add_rgroup_atom(1, monomer->atoms[0], false);
+    monomer->add_rgroup_atom(carbonyl_label, monomer->atoms[5], false);
+    monomer->add_rgroup_atom(amino_label, monomer->atoms[0], false);
     return monomer;
+}
+
+// Monomers that RDKit wrote (tools/make_monomer_fixtures.py).
+std::string rdkit_monomer(const std::string& name) {
+    return test::file_text("../../clients/admin/testdata/" + name);
 }
 
 TEST_F(ModificationToolsTest, RGroupAtomsR1AndR2BecomeTheAttachmentPoints) {
@@ -306,6 +313,91 @@ TEST_F(ModificationToolsTest, RGroupAtomsThatFitNoModificationAreRefused) {
                          "at attachment points 1 and 2; a terminal modification has one R-group "
                          "atom, R1, where the chain end joins it.");
     }
+}
+
+// Numbered the other way round, R1 and R2 would store the residue reversed: the same formula,
+// another molecule. Refused where the atoms they stand on tell the sides apart, and only then.
+TEST_F(ModificationToolsTest, RGroupAtomsNumberedTheWrongWayRoundAreRefused) {
+    const std::string rule =
+        ". A residue modification is joined to the chain at R1 (amino side) and R2 (carbonyl "
+        "side): swap the numbers of the two R-group atoms.";
+    const std::string reversed = rdkit_monomer("n_methyl_alanine_reversed_rgroups.mol");
+    for (const char* kind : {"", "MOD"}) {
+        SCOPED_TRACE(kind);
+        EXPECT_ERROR(transform_modification_molfile(reversed, kind, "APO"), StructureTransformError,
+                     "The structure's R-group atoms are numbered the wrong way round: R1 is on a "
+                     "carbonyl carbon and R2 on a nitrogen" +
+                         rule);
+    }
+    // The same file numbered the right way round is N-methyl-alanine: attachment point 1 on
+    // the nitrogen, 2 on the carbonyl carbon.
+    std::string right = reversed;
+    right.replace(right.find("M  RGP  2   7   2   8   1"), 25, "M  RGP  2   7   1   8   2");
+    const auto stored = read(transform_modification_molfile(right, "MOD", "APO"));
+    ASSERT_EQ(stored->attachment_points.size(), 2u);
+    EXPECT_EQ(stored->attachment_points[0]->symbol(), "N");
+    EXPECT_EQ(stored->attachment_points[1]->symbol(), "C");
+    EXPECT_EQ(run_structure_check(write(*stored), "MOD", 'A').change_formula, "C1H2");
+
+    // Which atoms tell the sides apart: a nitrogen the amino side, a carbonyl carbon the
+    // other. Where neither the atoms of R1 nor of R2 say it, the numbers stand.
+    const auto changed = [](int amino_label, int element, int carbonyl_order) {
+        auto monomer = glycine_monomer(amino_label, 3 - amino_label);
+        monomer->atoms[1]->element = element;
+        monomer->bonds[3]->order = carbonyl_order;
+        return write(*monomer);
+    };
+    struct Case {
+        const char* what;
+        std::string structure;
+        const char* refused;  // R1's and R2's atoms in the message; empty when taken
+    };
+    const std::vector<Case> cases = {
+        {"glycine", changed(1, 7, 2), ""},
+        {"glycine reversed", changed(2, 7, 2), "a carbonyl carbon and R2 on a nitrogen"},
+        {"glycolic acid", changed(1, 8, 2), ""},
+        {"glycolic acid reversed", changed(2, 8, 2), "a carbonyl carbon and R2 on the O atom"},
+        {"reduced glycine", changed(1, 7, 1), ""},
+        {"reduced glycine reversed", changed(2, 7, 1), "the C atom and R2 on a nitrogen"},
+        {"ethylene glycol", changed(2, 8, 1), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (*c.refused == '\0') {
+            EXPECT_EQ(read(transform_modification_molfile(c.structure, "", "APO"))
+                          ->attachment_points.size(),
+                      2u);
+        } else {
+            EXPECT_ERROR(transform_modification_molfile(c.structure, "", "APO"),
+                         StructureTransformError,
+                         std::string("The structure's R-group atoms are numbered the wrong way "
+                                     "round: R1 is on ") +
+                             c.refused + rule);
+        }
+    }
+}
+
+// Told which kind the structure is for, "APO" refuses the form of the other kind at once.
+TEST_F(ModificationToolsTest, RGroupAtomsOfTheOtherKindAreRefused) {
+    const std::string r1_only = rdkit_monomer("n_methyl_alanine_r1_only.mol");
+    EXPECT_EQ(transform_modification_molfile(r1_only, "", "APO"), r1_only);
+    EXPECT_EQ(transform_modification_molfile(r1_only, "TRM", "APO"), r1_only);
+    EXPECT_ERROR(transform_modification_molfile(r1_only, "MOD", "APO"), StructureTransformError,
+                 "The structure's R-group atoms (R1) fit no residue modification. A residue "
+                 "modification is joined to the chain at R1 (amino side) and R2 (carbonyl side), "
+                 "each on one single bond, or at attachment points 1 and 2.");
+    const std::string monomer = write(*glycine_monomer());
+    EXPECT_EQ(transform_modification_molfile(monomer, "MOD", "APO"),
+              transform_modification_molfile(monomer, "", "APO"));
+    EXPECT_ERROR(transform_modification_molfile(monomer, "TRM", "APO"), StructureTransformError,
+                 "The structure's R-group atoms (R2, R1) fit no terminal modification. A terminal "
+                 "modification has one R-group atom, R1, where the chain end joins it.");
+    EXPECT_ERROR(transform_modification_molfile(monomer, "RES", "APO"), StructureTransformError,
+                 "Invalid modification kind 'RES'; expected 'MOD', 'TRM' or none.");
+    // Stored forms come back as they were, whatever the kind.
+    const std::string alanine = transform_modification_molfile("A", "", "GET");
+    EXPECT_EQ(transform_modification_molfile(alanine, "MOD", "APO"), alanine);
+    EXPECT_EQ(transform_modification_molfile(kNTerminalTemplate, "TRM", "APO"), kNTerminalTemplate);
 }
 
 TEST_F(ModificationToolsTest, PlaceholderAtomsGetTheElement) {

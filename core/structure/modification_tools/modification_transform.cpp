@@ -1,6 +1,7 @@
 // Templates, markup atoms, X atoms and the cleaning transforms of modification structures.
 
 #include <array>
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -240,39 +241,132 @@ Atom* point_marker(const Molecule& molecule, int number) {
     return found;
 }
 
-std::string rgroups_fit_no_form(const Molecule& molecule) {
+const std::string kResidueSides =
+    "A residue modification is joined to the chain at R1 (amino side) and R2 (carbonyl side)";
+const std::string kResidueForm =
+    kResidueSides + ", each on one single bond, or at attachment points 1 and 2";
+const std::string kTerminalForm =
+    "a terminal modification has one R-group atom, R1, where the chain end joins it";
+
+// What the caller of "APO" will store the structure as: either kind, or one of them.
+enum class ModificationForm { kEither, kResidue, kTerminal };
+
+ModificationForm form_of(const std::string& parameter) {
+    if (parameter.empty()) {
+        return ModificationForm::kEither;
+    }
+    if (parameter == kCheckResidue) {
+        return ModificationForm::kResidue;
+    }
+    if (parameter == kCheckTerminal) {
+        return ModificationForm::kTerminal;
+    }
+    throw StructureTransformError("Invalid modification kind '" + parameter + "'; expected '" +
+                                  kCheckResidue + "', '" + kCheckTerminal + "' or none.");
+}
+
+std::string capitalised(std::string text) {
+    text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
+    return text;
+}
+
+std::string rgroups_fit_no_form(const Molecule& molecule, ModificationForm form) {
     std::string labels;
     for (const Atom* atom : molecule.rgroup_atoms) {
         labels += (labels.empty() ? "R" : ", R") + std::to_string(atom->rgroup);
     }
-    return "The structure's R-group atoms (" + labels +
-           (has_attachment_points(molecule) ? ", beside attachment points" : "") +
-           ") fit no modification. A residue modification is joined to the chain at R1 (amino "
-           "side) and R2 (carbonyl side), each on one single bond, or at attachment points 1 "
-           "and 2; a terminal modification has one R-group atom, R1, where the chain end "
-           "joins it.";
+    const std::string found =
+        "The structure's R-group atoms (" + labels +
+        (has_attachment_points(molecule) ? ", beside attachment points" : "") + ") fit no ";
+    switch (form) {
+        case ModificationForm::kResidue:
+            return found + "residue modification. " + kResidueForm + ".";
+        case ModificationForm::kTerminal:
+            return found + "terminal modification. " + capitalised(kTerminalForm) + ".";
+        case ModificationForm::kEither:
+            break;
+    }
+    return found + "modification. " + kResidueForm + "; " + kTerminalForm + ".";
+}
+
+// Which end of a residue an atom that joins the chain stands for: a nitrogen the amino side,
+// a carbon with a double bond to an oxygen the carbonyl side; other atoms tell nothing.
+enum class ChainSide { kUnknown, kAmino, kCarbonyl };
+
+constexpr int kCarbon = 6;
+constexpr int kNitrogen = 7;
+constexpr int kOxygen = 8;
+
+ChainSide chain_side(const Atom* atom) {
+    if (atom->element == kNitrogen) {
+        return ChainSide::kAmino;
+    }
+    if (atom->element == kCarbon) {
+        for (const Bond* bond : atom->bonds) {
+            if (bond->order == 2 && bond->other_atom(atom)->element == kOxygen) {
+                return ChainSide::kCarbonyl;
+            }
+        }
+    }
+    return ChainSide::kUnknown;
+}
+
+std::string atom_words(const Atom* atom) {
+    switch (chain_side(atom)) {
+        case ChainSide::kAmino:
+            return "a nitrogen";
+        case ChainSide::kCarbonyl:
+            return "a carbonyl carbon";
+        case ChainSide::kUnknown:
+            break;
+    }
+    return "the " + atom->symbol() + " atom";
+}
+
+// R1 and R2 numbered the other way round would store the residue reversed: the same formula,
+// another molecule in every protein that uses it. Refused where the atoms they stand on say
+// so, and only then.
+void refuse_reversed(const Atom* amino, const Atom* carbonyl) {
+    const ChainSide first = chain_side(amino);
+    const ChainSide second = chain_side(carbonyl);
+    const bool reversed = (first == ChainSide::kCarbonyl || second == ChainSide::kAmino) &&
+                          first != ChainSide::kAmino && second != ChainSide::kCarbonyl;
+    if (reversed) {
+        throw StructureTransformError(
+            "The structure's R-group atoms are numbered the wrong way round: R1 is on " +
+            atom_words(amino) + " and R2 on " + atom_words(carbonyl) + ". " + kResidueSides +
+            ": swap the numbers of the two R-group atoms.");
+    }
 }
 
 // Drawing programs and RDKit mark where a monomer joins its chain with R-group atoms: R1 on
 // the amino side, R2 on the carbonyl side. The stored form marks those atoms as attachment
-// points 1 and 2 instead.
-std::string rgroups_to_attachment_points(const std::string& structure) {
+// points 1 and 2 instead. The parameter names the kind the structure is for ("MOD" or "TRM";
+// empty for either), so that a structure of the other kind is refused now, not when stored.
+std::string rgroups_to_attachment_points(const std::string& structure,
+                                         const std::string& parameter) {
+    const ModificationForm form = form_of(parameter);
     Molecule molecule;
     read_molfile(structure, molecule);
     const auto& rgroups = molecule.rgroup_atoms;
-    if (rgroups.empty() ||
-        (rgroups.size() == 1 && rgroups.front()->rgroup == 1 && !has_attachment_points(molecule))) {
+    if (rgroups.empty()) {
+        return structure;
+    }
+    if (rgroups.size() == 1 && rgroups.front()->rgroup == 1 && !has_attachment_points(molecule) &&
+        form != ModificationForm::kResidue) {
         return structure;
     }
     Atom* markers[2] = {point_marker(molecule, 1), point_marker(molecule, 2)};
     if (rgroups.size() != 2 || markers[0] == nullptr || markers[1] == nullptr ||
-        has_attachment_points(molecule)) {
-        throw StructureTransformError(rgroups_fit_no_form(molecule));
+        has_attachment_points(molecule) || form == ModificationForm::kTerminal) {
+        throw StructureTransformError(rgroups_fit_no_form(molecule, form));
     }
+    Atom* anchors[2] = {markers[0]->bonds.front()->other_atom(markers[0]),
+                        markers[1]->bonds.front()->other_atom(markers[1])};
+    refuse_reversed(anchors[0], anchors[1]);
     molecule.attachment_points.clear();
     for (int n = 1; n <= 2; ++n) {
-        Atom* marker = markers[n - 1];
-        molecule.set_attachment_point(n, marker->bonds.front()->other_atom(marker));
+        molecule.set_attachment_point(n, anchors[n - 1]);
     }
     for (Atom* marker : markers) {
         molecule.remove_atom(marker);
@@ -326,7 +420,7 @@ std::string transform_modification_molfile(const std::string& structure,
         return set_placeholder_element(structure, parameter);
     }
     if (word == kCommandRGroupsToPoints) {
-        return rgroups_to_attachment_points(structure);
+        return rgroups_to_attachment_points(structure, parameter);
     }
     if (word == kCommandCleanResidue || word == kCommandCleanTerminal) {
         Molecule molecule;
