@@ -33,6 +33,11 @@ N_ETHYL_ALANINE = ("CCN[C@@H](C)C(=O)O", 2, 5, 7)
 PEPTIDES = {
     "Gly-Ser(PO3H2)-Phe": "NCC(=O)N[C@@H](COP(=O)(O)O)C(=O)N[C@@H](Cc1ccccc1)C(=O)O",
     "Gly-NEtAla-Phe": "NCC(=O)N(CC)[C@@H](C)C(=O)N[C@@H](Cc1ccccc1)C(=O)O",
+    # The C-terminal phenylalanine as amide and as methyl ester.
+    "Met-Gly-Lys-Phe-NH2":
+        "CSCC[C@H](N)C(=O)NCC(=O)N[C@@H](CCCCN)C(=O)N[C@@H](Cc1ccccc1)C(N)=O",
+    "Met-Gly-Lys-Phe-OMe":
+        "CSCC[C@H](N)C(=O)NCC(=O)N[C@@H](CCCCN)C(=O)N[C@@H](Cc1ccccc1)C(=O)OC",
 }
 
 

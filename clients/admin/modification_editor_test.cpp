@@ -421,6 +421,123 @@ TEST_F(ModificationEditor, ANameOfAnotherEnabledModificationIsRefused) {
     EXPECT_EQ(stored("Lys(Z)").size(), 1u);
 }
 
+// A disabled terminal modification's UniProt terminal names are in no use; enabling it brings
+// them into use, and is refused while another record's UniProt terminal name is alike.
+TEST_F(ModificationEditor, EnablingAModificationWhoseUniprotTerminalNameIsTakenIsRefused) {
+    auto form = shown_stored("Ac");
+    click(*form, "EnabledFlag");
+    click(*form, "OkButton");
+    ASSERT_EQ(form->result(), QDialog::Accepted);
+    UniTermValues formyl_valine;
+    formyl_valine.name = "N-acetylvaline";
+    formyl_valine.terminal_mod_name = "For";
+    formyl_valine.residue_code = "V";
+    data_.InsertUniTermName(formyl_valine);
+
+    form = shown_stored("Ac");
+    click(*form, "EnabledFlag");
+    const std::string before = test::file_text(database_path());
+    click(*form, "OkButton");
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text,
+              QString::fromStdString(
+                  "The name 'N-acetylvaline' already names the N-terminal modification 'For' (" +
+                  *stored("For").at(0).at(3) +
+                  "; its UniProt terminal name with Val). Protein texts could not tell the two "
+                  "apart: choose another name, or disable that UniProt terminal name first."));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(test::file_text(database_path()) == before);
+    EXPECT_EQ(stored("Ac").at(0).at(12), "N");
+}
+
+// Every shipped record, opened as a user opens it: saved as it is, disabled and enabled again,
+// the row read back by a connection of the test's own. Only the flags a user changes differ.
+TEST_F(ModificationEditor, EveryShippedRecordSavesUnchangedAndIsDisabledAndEnabledAgain) {
+    const std::string columns = "select * from modifications where id = ?";
+    const auto ids = query(database_path(), "select id from modifications where id <> ''");
+    ASSERT_EQ(ids.size(), 105u);
+    TRecordTable& table = data_.FindDataSet("ModDataSet");
+    TEditModForm form(data_, dialogs_, *options_);
+    for (const test::Row& id_row : ids) {
+        const std::string id = *id_row.at(0);
+        const test::Row original = query(database_path(), columns, {id}).at(0);
+        SCOPED_TRACE(*original.at(1));
+        const auto saved_with = [&](const char* clicked, const char* again) {
+            table.SetCurrentRow(table.FindRow("ID", QString::fromStdString(id)));
+            form.LoadFromDataSet(table);
+            form.show();
+            EXPECT_FALSE(child<QPushButton>(form, "OkButton")->isEnabled());
+            click(form, clicked);
+            if (again != nullptr) {
+                click(form, again);
+            }
+            click(form, "OkButton");
+            EXPECT_EQ(form.result(), QDialog::Accepted);
+            EXPECT_FALSE(form.isVisible());
+            for (const auto& message : dialogs_.messages) {
+                ADD_FAILURE() << message.text.toStdString();
+            }
+            dialogs_.messages.clear();
+            return query(database_path(), columns, {id}).at(0);
+        };
+        // "Local edit" ticked and cleared again: a change to save that changes nothing.
+        EXPECT_EQ(saved_with("LocalEditFlag", "LocalEditFlag"), original);
+        test::Row expected = original;
+        expected.at(16) = "Y";  // is_local_edit: the user changed the record
+        expected.at(17) = "N";
+        EXPECT_EQ(saved_with("EnabledFlag", nullptr), expected);
+        expected.at(17) = "Y";
+        EXPECT_EQ(saved_with("EnabledFlag", nullptr), expected);
+    }
+}
+
+// UniProt names are prose: blanks pass, and what a UniProt text could not give back is refused
+// as a UniProt name; the names of the record itself keep the modification name rule.
+TEST_F(ModificationEditor, UniprotNamesAreCheckedAsUniprotNames) {
+    auto form = shown_stored("Met(O)");
+    EXPECT_EQ(child<QLineEdit>(*form, "UniprotNameEdit")->text(), "Methionine sulfoxide");
+    const std::string before = test::file_text(database_path());
+    const struct {
+        const char* field;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"UniprotNameEdit", "Methionine sulfoxide.", "UniProt names may not end with a period."},
+        {"UniprotDFormNameEdit", "D-methionine sulfoxide; by oxidation",
+         "Invalid character ';' in UniProt name 'D-methionine sulfoxide; by oxidation'."},
+        {"GpmawNameEdit", "Met sulfoxide",
+         "Invalid character ' ' in modification name 'Met sulfoxide'."},
+        {"NameEdit", "Met sulfoxide",
+         "Invalid character ' ' in modification name 'Met sulfoxide'."},
+    };
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.text);
+        auto* edit = child<QLineEdit>(*form, refused.field);
+        const QString kept = edit->text();
+        type(*form, refused.field, refused.text);
+        dialogs_.messages.clear();
+        click(*form, "OkButton");
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        // The box may put the error's class before the text.
+        EXPECT_TRUE(dialogs_.messages[0].text.endsWith(refused.message))
+            << dialogs_.messages[0].text.toStdString();
+        EXPECT_TRUE(form->isVisible());
+        edit->setText(kept);
+    }
+    EXPECT_TRUE(test::file_text(database_path()) == before);
+
+    dialogs_.messages.clear();
+    type(*form, "UniprotNameEdit", "L-methionine (S)-S-oxide");
+    type(*form, "UniprotDFormNameEdit", "D-methionine sulfoxide");
+    click(*form, "OkButton");
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(query(database_path(),
+                    "select uniprot_name, uniprot_name_dform from modifications "
+                    "where primary_name = 'Met(O)'"),
+              (std::vector<test::Row>{{"L-methionine (S)-S-oxide", "D-methionine sulfoxide"}}));
+}
+
 TEST_F(ModificationEditor, EditingAStoredModificationTracksChangesAndClearsFields) {
     auto form = shown_stored("Trt");
     EXPECT_EQ(form->windowTitle(), "Edit modification");

@@ -270,6 +270,68 @@ TEST_F(NameEditors, AUniProtTerminalNameIsCheckedStoredAndEdited) {
     EXPECT_EQ(data_.FindDataSet("UniTermDataSet").CurrentText("TERMINAL_MOD_NAME"), "NH2");
 }
 
+// A UniProt terminal name alike another in use would make UniProt texts mean either: "[For]-V..."
+// written as UniProt would read back as "[Ac]-V...". New, renamed or enabled, it is refused
+// naming the other record, and the file is left as it was.
+TEST_F(NameEditors, AUniProtTerminalNameOfAnotherRecordIsRefused) {
+    const std::string acetyl_formula =
+        *query(database_path(), "select fmla from modifications where primary_name = 'Ac'")
+             .at(0)
+             .at(0);
+    const auto refusal = [&](const std::string& name) {
+        return QString::fromStdString(
+            "The name '" + name + "' already names the N-terminal modification 'Ac' (" +
+            acetyl_formula +
+            "; its UniProt terminal name with Val). Protein texts could not tell the two apart: "
+            "choose another name, or disable that UniProt terminal name first.");
+    };
+    TEditUniTermForm form(data_, dialogs_);
+    const auto refused = [&](const QString& message) {
+        const std::string before = test::file_text(database_path());
+        dialogs_.messages.clear();
+        click(form, "OkButton");
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        EXPECT_EQ(dialogs_.messages[0].text, message);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(test::file_text(database_path()) == before);
+    };
+    const char* const named =
+        "select m.primary_name, t.residue_code, t.is_enabled from uniprot_terminal_names t "
+        "join modifications m on m.id = t.terminal_mod_id where upper(t.name) = upper(?) "
+        "order by m.primary_name";
+
+    // File > New > UniProt terminal naming.
+    form.PrepareNew();
+    form.show();
+    type(form.NameEdit(), "N-acetylvaline");
+    type(form.TerminalModNameEdit(), "For");
+    choose(form.ResidueCodeChooser(), "V / Val");
+    refused(refusal("N-acetylvaline"));
+    EXPECT_EQ(query(database_path(), named, {"N-acetylvaline"}),
+              (std::vector<test::Row>{{"Ac", "V", "Y"}}));
+
+    // Disabled, it names nothing and is stored; enabled again, it is refused.
+    click(form, "EnabledFlag");
+    click(form, "OkButton");
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(query(database_path(), named, {"N-acetylvaline"}),
+              (std::vector<test::Row>{{"Ac", "V", "Y"}, {"For", "V", "N"}}));
+    form.LoadFromDataSet(data_.FindDataSet("UniTermDataSet"));
+    form.show();
+    EXPECT_EQ(form.TerminalModNameEdit()->text(), "For");
+    click(form, "EnabledFlag");
+    refused(refusal("N-acetylvaline"));
+
+    // Another stored name renamed to it, in another case.
+    make_current("UniTermDataSet", "NAME", "N-formylglycine");
+    form.LoadFromDataSet(data_.FindDataSet("UniTermDataSet"));
+    form.show();
+    type(form.NameEdit(), "n-ACETYLVALINE");
+    refused(refusal("n-ACETYLVALINE"));
+    EXPECT_EQ(query(database_path(), named, {"N-formylglycine"}),
+              (std::vector<test::Row>{{"For", "G", "Y"}}));
+}
+
 TEST_F(NameEditors, EachEditorAnswersARealMessageBox) {
     rendering::TQtUserDialogs dialogs;
     test::MessageBoxAnswers answers;

@@ -331,6 +331,10 @@ void TSqLiteDataModuleV5::CheckName(const std::string& name) {
     core_.CoreCheckModificationData(name, "NAM", ' ');
 }
 
+void TSqLiteDataModuleV5::CheckUniprotName(const std::string& name) {
+    core_.CoreCheckModificationData(name, "UNI", ' ');
+}
+
 void TSqLiteDataModuleV5::CheckNamesFree(const std::string& modification_id,
                                          const std::vector<std::string>& names,
                                          const std::string& gpmaw_name,
@@ -369,11 +373,13 @@ void TSqLiteDataModuleV5::SetModificationParams(const std::string& record_id,
                            values.terminal_endpoint));
     }
     CheckName(values.primary_name);
-    for (const std::string* name :
-         {&values.uniprot_name, &values.uniprot_name_dform, &values.gpmaw_name}) {
+    for (const std::string* name : {&values.uniprot_name, &values.uniprot_name_dform}) {
         if (!name->empty()) {
-            CheckName(*name);
+            CheckUniprotName(*name);
         }
+    }
+    if (!values.gpmaw_name.empty()) {
+        CheckName(values.gpmaw_name);
     }
     const bool residue = values.residue_code != " ";
     const client::ModificationDataCheck check = core_.CoreCheckModificationData(
@@ -481,10 +487,12 @@ void TSqLiteDataModuleV5::UpdateAltName(const std::string& record_id, const AltN
     }
 }
 
-void TSqLiteDataModuleV5::SetUniTermParams(const UniTermValues& values) {
+void TSqLiteDataModuleV5::SetUniTermParams(const std::string& record_id,
+                                           const UniTermValues& values) {
     if (values.name.empty()) {
         throw ClientError("UniProt terminal names cannot be blank.");
     }
+    CheckUniprotName(values.name);
     if (values.terminal_endpoint != "N" && values.terminal_endpoint != "C") {
         throw ClientError(format_message(
             "Invalid terminal endpoint \"%1\". Must be \"N\" or \"C\".", values.terminal_endpoint));
@@ -514,6 +522,13 @@ void TSqLiteDataModuleV5::SetUniTermParams(const UniTermValues& values) {
             "Either a residue modification name or a one-letter residue code must be "
             "specified.");
     }
+    if (values.is_enabled) {
+        const std::string finding = core_.CoreDupcheckUniprotTerminalName(
+            record_id, values.name, terminal_mod_id, residue_mod_id);
+        if (!finding.empty()) {
+            throw ClientError(finding);
+        }
+    }
     BindText(1, values.name);
     BindTextAsIs(2, terminal_mod_id);
     BindTextAsIs(3, values.residue_code);
@@ -529,7 +544,7 @@ std::string TSqLiteDataModuleV5::InsertUniTermName(const UniTermValues& values) 
     const std::string id = NewRecordId();
     core_.CoreSqlPrepareStatement(kWriteHandle, kInsertUniTerm);
     BindTextAsIs(kUniTermIdParameter, id);
-    SetUniTermParams(values);
+    SetUniTermParams({}, values);
     RefreshRecord(uni_term_select("where t.id = ?"), id, *uni_term_data_set_);
     return id;
 }
@@ -538,7 +553,7 @@ void TSqLiteDataModuleV5::UpdateUniTermName(const std::string& record_id,
                                             const UniTermValues& values) {
     core_.CoreSqlPrepareStatement(kWriteHandle, kUpdateUniTerm);
     BindTextAsIs(kUniTermIdParameter, record_id);
-    SetUniTermParams(values);
+    SetUniTermParams(record_id, values);
     RefreshRecord(uni_term_select("where t.id = ?"), record_id, *uni_term_data_set_);
 }
 

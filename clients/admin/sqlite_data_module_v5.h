@@ -66,6 +66,8 @@ class TSqLiteDataModuleV5 : public QObject, public TAbstractDataModule {
     std::string LookupId(const std::string& sql, const Parameters& parameters);
 
     void CheckName(const std::string& name);
+    // UniProt names are prose with blanks, checked by a rule of their own.
+    void CheckUniprotName(const std::string& name);
     // Refuses names by which protein texts would reach another enabled modification too;
     // modification_id is the modification's own row, empty for a new one.
     void CheckNamesFree(const std::string& modification_id, const std::vector<std::string>& names,
@@ -83,7 +85,8 @@ class TSqLiteDataModuleV5 : public QObject, public TAbstractDataModule {
     };
     NameOwner AltNameOwner(const char* sql, const std::string& id);
     void SetAltNameParams(const NameOwner& owner, const AltNameValues& values);
-    void SetUniTermParams(const UniTermValues& values);
+    // record_id: the row an update writes, empty for an insert.
+    void SetUniTermParams(const std::string& record_id, const UniTermValues& values);
     void BindText(unsigned index, const std::string& text);      // empty text: NULL
     void BindTextAsIs(unsigned index, const std::string& text);  // empty text stays empty
     void BindFlag(unsigned index, bool flag);

@@ -114,6 +114,7 @@ struct CoreLibrary::Slots {
     decltype(&VntlDsk_dupcheck_modification_keys) dupcheck_modification_keys = nullptr;
     decltype(&VntlDsk_dupcheck_modification_keys2) dupcheck_modification_keys2 = nullptr;
     decltype(&VntlDsk_dupcheck_modification_names) dupcheck_modification_names = nullptr;
+    decltype(&VntlDsk_dupcheck_uniprot_terminal_name) dupcheck_uniprot_terminal_name = nullptr;
     decltype(&VntlDsk_begin_import) begin_import = nullptr;
     decltype(&VntlDsk_import_record) import_record = nullptr;
     decltype(&VntlDsk_end_import) end_import = nullptr;
@@ -207,6 +208,8 @@ void CoreLibrary::bind_slots() {
     bind_export(module_, "VntlDsk_dupcheck_modification_keys2", s.dupcheck_modification_keys2,
                 false);
     bind_export(module_, "VntlDsk_dupcheck_modification_names", s.dupcheck_modification_names,
+                false);
+    bind_export(module_, "VntlDsk_dupcheck_uniprot_terminal_name", s.dupcheck_uniprot_terminal_name,
                 false);
     bind_export(module_, "VntlDsk_begin_import", s.begin_import);
     bind_export(module_, "VntlDsk_import_record", s.import_record);
@@ -426,6 +429,23 @@ std::string CoreLibrary::CoreDupcheckModificationNames(const std::string& id,
         text_argument(id, "id"), text_argument(joined, "names"),
         text_argument(gpmaw_name, "GPMAW name"), widened(residue_code), widened(terminal_endpoint),
         &finding));
+    return copy_to_nul(finding);
+}
+
+std::string CoreLibrary::CoreDupcheckUniprotTerminalName(const std::string& id,
+                                                         const std::string& name,
+                                                         const std::string& terminal_mod_id,
+                                                         const std::string& residue_mod_id) {
+    LoadCoreLibrary();
+    if (slots_->dupcheck_uniprot_terminal_name == nullptr) {
+        // Storing a name unchecked could make UniProt texts mean another modification.
+        throw ClientError("Checking UniProt terminal names requires Vantrel Desktop 2.4 or later.");
+    }
+    const char* finding = nullptr;
+    CheckCoreResult(slots_->dupcheck_uniprot_terminal_name(
+        text_argument(id, "id"), text_argument(name, "name"),
+        text_argument(terminal_mod_id, "terminal modification id"),
+        text_argument(residue_mod_id, "residue modification id"), &finding));
     return copy_to_nul(finding);
 }
 

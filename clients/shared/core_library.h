@@ -21,7 +21,7 @@ namespace quorvane::client {
 
 // What VntlDsk_check_modification_data writes: for "MOD" and "TRM" the average mass and the
 // formula, then the mass and the formula of the change; for "KEY" the structure key and the
-// key of the mirror image (masses 0); for "NAM" nothing.
+// key of the mirror image (masses 0); for "NAM" and "UNI" nothing.
 struct ModificationDataCheck {
     double mass = 0;
     std::string result1;
@@ -82,11 +82,19 @@ class CoreLibrary {
                                                 char terminal_endpoint);
     // The message naming the enabled modification, other than the record id, that one of the
     // names or the GPMAW name already names (names: primary, UniProt and alternative names;
-    // the id's stored alternative names count too); empty when there is none.
+    // the id's stored alternative names and UniProt terminal names count too); empty when
+    // there is none.
     std::string CoreDupcheckModificationNames(const std::string& id,
                                               const std::vector<std::string>& names,
                                               const std::string& gpmaw_name, char residue_code,
                                               char terminal_endpoint);
+    // The message naming the record, other than the UniProt terminal name id, whose name
+    // UniProt texts would confuse with this enabled UniProt terminal name (terminal_mod_id and
+    // residue_mod_id: the rows it names, the latter empty for a plain residue); empty when
+    // there is none.
+    std::string CoreDupcheckUniprotTerminalName(const std::string& id, const std::string& name,
+                                                const std::string& terminal_mod_id,
+                                                const std::string& residue_mod_id);
 
     // Import and export of the modification file set; an empty file name is no such file.
     void CoreBeginImport(const std::string& sd_file, const std::string& alt_names_file,

@@ -114,6 +114,9 @@ ModificationCheck check_modification_data(const std::string& data, const std::st
     if (kind_is(kind, "NAM")) {
         check_modification_name(data);
         reject_reserved_name(data);
+    } else if (kind_is(kind, "UNI")) {
+        check_uniprot_name(data);
+        reject_reserved_name(data);
     } else if (kind_is(kind, "KEY")) {
         molfile_structure_keys(data, check.first_text, check.second_text);
     } else {

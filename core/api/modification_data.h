@@ -14,11 +14,11 @@ struct ModificationCheck {
     std::string second_text;
 };
 
-// By the first three bytes of the kind: "NAM" checks the data as a modification name (nothing
-// reported), "KEY" reports the structure keys of the molfile and of its mirror image. Any other
-// kind is a structure check of the molfile ("MOD" with the residue letter, "TRM" with 'N' or
-// 'C'): its formula and average mass, then the formula (mixed-sign form) and mass of its
-// change against the plain residue or chain end.
+// By the first three bytes of the kind: "NAM" checks the data as a modification name and "UNI"
+// as a UniProt name (nothing reported), "KEY" reports the structure keys of the molfile and of its
+// mirror image. Any other kind is a structure check of the molfile ("MOD" with the residue letter,
+// "TRM" with 'N' or 'C'): its formula and average mass, then the formula (mixed-sign form) and mass
+// of its change against the plain residue or chain end.
 ModificationCheck check_modification_data(const std::string& data, const std::string& kind,
                                           char site);
 

@@ -118,7 +118,26 @@ int VntlDsk_dupcheck_modification_names(const char* id, const char* names, const
         }
         checked.gpmaw_name = gpmaw_name;
         checked.with_stored_alternative_names = true;
+        checked.with_stored_uniprot_terminal_names = true;
         const std::optional<NameClash> clash = find_name_clash(checked);
+        state.aux_result1 = clash ? name_clash_message(*clash) : std::string();
+        *finding = state.aux_result1.c_str();
+    });
+}
+
+int VntlDsk_dupcheck_uniprot_terminal_name(const char* id, const char* name,
+                                           const char* terminal_mod_id, const char* residue_mod_id,
+                                           const char** finding) {
+    return run_export([&](LibraryState& state) {
+        const char* const export_name = "VntlDsk_dupcheck_uniprot_terminal_name";
+        required(id, "record id", export_name);
+        required(name, "name", export_name);
+        required(terminal_mod_id, "terminal modification id", export_name);
+        required(residue_mod_id, "residue modification id", export_name);
+        required(finding, "place for the finding", export_name);
+        open_modification_database(true);
+        const std::optional<NameClash> clash =
+            find_uniprot_terminal_name_clash({id, name, terminal_mod_id, residue_mod_id});
         state.aux_result1 = clash ? name_clash_message(*clash) : std::string();
         *finding = state.aux_result1.c_str();
     });

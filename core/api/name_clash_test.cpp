@@ -9,12 +9,15 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/api/library_test_support.h"
 #include "core/api/vantrel_desktop.h"
 #include "core/database/modification_loading.h"
 #include "core/structure/modification_tools/modification_tools.h"
 #include "testlib/file_text.h"
+#include "testlib/modification_file_sets.h"
+#include "testlib/test_modifications.h"
 
 namespace quorvane {
 namespace {
@@ -40,13 +43,16 @@ std::string rdkit_formula(const std::string& peptide) {
     return spaced;
 }
 
-// A row as the import or the administration program would have written it.
+// A row as the import or the administration program would have written it: a residue
+// modification of the residue, or with residue ' ' a terminal modification at the endpoint.
 std::string insert_sql(const std::string& id, const std::string& name, char residue,
-                       const std::string& molfile) {
+                       const std::string& molfile, char endpoint = ' ') {
     std::string key;
     std::string dform_key;
     molfile_structure_keys(molfile, key, dform_key);
-    const StructureCheckResult check = run_structure_check(molfile, "MOD", residue);
+    const StructureCheckResult check = endpoint == ' '
+                                           ? run_structure_check(molfile, "MOD", residue)
+                                           : run_structure_check(molfile, "TRM", endpoint);
     std::string quoted;
     for (const char c : molfile) {
         quoted += c == '\'' ? std::string("''") : std::string(1, c);
@@ -54,8 +60,8 @@ std::string insert_sql(const std::string& id, const std::string& name, char resi
     return "insert into modifications (id, primary_name, structure, mw, fmla, structure_key, "
            "structure_key_dform, residue_code, terminal_endpoint) values ('" +
            id + "', '" + name + "', '" + quoted + "', " + std::to_string(check.average_mass) +
-           ", '" + check.formula + "', '" + key + "', '" + dform_key + "', '" + residue +
-           "', ' ');";
+           ", '" + check.formula + "', '" + key + "', '" + dform_key + "', '" + residue + "', '" +
+           endpoint + "');";
 }
 
 class NameClashTest : public test::LibraryFixture {
@@ -201,6 +207,147 @@ TEST_F(NameClashTest, TheNameCheckFindsANameOfAnotherModification) {
     EXPECT_EQ(std::string(VntlDsk_latest_error_message()),
               "class std::invalid_argument: The place for the finding given to "
               "VntlDsk_dupcheck_modification_names is a null pointer.");
+}
+
+const std::string kAmideId = "0000000000000000000000000000C001";
+const std::string kMethylEsterId = "0000000000000000000000000000C002";
+const std::string kAmideNameId = "0000000000000000000000000000D001";
+const std::string kMethylEsterNameId = "0000000000000000000000000000D002";
+
+// An entry whose phenylalanine at the end carries the UniProt terminal name.
+const std::string kAmideEntry =
+    "ID   TEST_HUMAN              Reviewed;           4 AA.\n"
+    "FT   MOD_RES       4      4       Phenylalanine amide.\n"
+    "SQ   SEQUENCE   4 AA;  1 MW;\n"
+    "     MGKF\n"
+    "//\n";
+
+std::string uniprot_terminal_name_sql(const std::string& id, const std::string& name,
+                                      const std::string& terminal_mod_id, char residue) {
+    return "insert into uniprot_terminal_names (id, name, terminal_mod_id, residue_code, "
+           "residue_mod_id, residue_transform) values ('" +
+           id + "', '" + name + "', '" + terminal_mod_id + "', '" + residue + "', '', '');";
+}
+
+// The C-terminal amide and methyl ester, and "Phenylalanine amide" naming the amide on Phe.
+class UniprotTerminalNameClashTest : public NameClashTest {
+  protected:
+    void SetUp() override {
+        NameClashTest::SetUp();
+        test::run_sql(
+            database_file(),
+            insert_sql(kAmideId, "NH2", ' ', test::molfile_text(*test::amide_terminal()), 'C') +
+                insert_sql(kMethylEsterId, "OMe", ' ',
+                           test::molfile_text(*test::terminal_group({"O", "C"}, false)), 'C') +
+                uniprot_terminal_name_sql(kAmideNameId, "Phenylalanine amide", kAmideId, 'F'));
+    }
+};
+
+// A second enabled UniProt terminal name alike, made by SQL: the entry computes as neither, and
+// the message names both records; disabled, the name means the other again.
+TEST_F(UniprotTerminalNameClashTest, AnEntryNamingTwoRecordsComputesAsNeither) {
+    EXPECT_EQ(unary(kAmideEntry, VNTLDSK_SUM_FORMULA), rdkit_formula("Met-Gly-Lys-Phe-NH2"));
+
+    change_rows(
+        uniprot_terminal_name_sql(kMethylEsterNameId, "PHENYLALANINE AMIDE", kMethylEsterId, 'F'));
+    const std::string answer = unary(kAmideEntry, VNTLDSK_SUM_FORMULA);
+    EXPECT_TRUE(answer.starts_with("error: class quorvane::ModificationDataError: The name '"))
+        << answer;
+    EXPECT_NE(answer.find("' names two enabled modifications in the database: "), std::string::npos)
+        << answer;
+    for (const char* record :
+         {"the C-terminal modification 'NH2' (H2 N; its UniProt terminal name with Phe)",
+          "the C-terminal modification 'OMe' (C H3 O; its UniProt terminal name with Phe)"}) {
+        EXPECT_NE(answer.find(record), std::string::npos) << answer;
+    }
+
+    change_rows("update uniprot_terminal_names set is_enabled = 'N' where id = '" + kAmideNameId +
+                "';");
+    EXPECT_EQ(unary(kAmideEntry, VNTLDSK_SUM_FORMULA), rdkit_formula("Met-Gly-Lys-Phe-OMe"));
+    // A name whose terminal modification is disabled is in no use either.
+    change_rows(
+        "update uniprot_terminal_names set is_enabled = 'Y'; "
+        "update modifications set is_enabled = 'N' where id = '" +
+        kMethylEsterId + "';");
+    EXPECT_EQ(unary(kAmideEntry, VNTLDSK_SUM_FORMULA), rdkit_formula("Met-Gly-Lys-Phe-NH2"));
+}
+
+// The check that runs before a UniProt terminal name is stored enabled, and the one before a
+// modification's names are: a UniProt text reads a name as a residue modification first, then
+// as a UniProt terminal name at either end, so those names meet; GPMAW names and terminal
+// modifications' names, which it never reads there, do not.
+TEST_F(UniprotTerminalNameClashTest, TheChecksFindAUniprotTerminalNameOfAnotherRecord) {
+    const std::string amide_name =
+        "already names the C-terminal modification 'NH2' (H2 N; its UniProt terminal name "
+        "with Phe). Protein texts could not tell the two apart: choose another name, or "
+        "disable that UniProt terminal name first.";
+    const std::string serine =
+        "already names the Ser residue modification 'Ser(PO3H2)' (C3 H6 N O5 P; its primary "
+        "name). Protein texts could not tell the two apart: choose another name, or disable "
+        "that modification first.";
+    test::run_sql(database_file(), "update modifications set gpmaw_name = 'pS' where id = '" +
+                                       kPhosphoserineId + "';");
+    const struct {
+        const char* what;
+        std::string id;
+        std::string name;
+        std::string terminal_mod_id;
+        std::string residue_mod_id;
+        std::string finding;
+    } cases[] = {
+        {"another record's name, in another case", "", "phenylalanine AMIDE", kMethylEsterId, "",
+         "The name 'phenylalanine AMIDE' " + amide_name},
+        {"the record's own name", kAmideNameId, "Phenylalanine amide", kAmideId, "", ""},
+        {"a residue modification's name", "", "Ser(PO3H2)", kMethylEsterId, "",
+         "The name 'Ser(PO3H2)' " + serine},
+        {"with a residue modification", "", "Phenylalanine amide", kMethylEsterId, kPhosphoserineId,
+         "The name 'Phenylalanine amide' " + amide_name},
+        {"a GPMAW name", "", "pS", kMethylEsterId, "", ""},
+        {"a terminal modification's name", "", "NH2", kMethylEsterId, "", ""},
+        {"a name of no other record", "", "Phenylalanine methyl ester", kMethylEsterId, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const char* finding = nullptr;
+        ASSERT_EQ(VntlDsk_dupcheck_uniprot_terminal_name(c.id.c_str(), c.name.c_str(),
+                                                         c.terminal_mod_id.c_str(),
+                                                         c.residue_mod_id.c_str(), &finding),
+                  0)
+            << VntlDsk_latest_error_message();
+        EXPECT_EQ(std::string(finding), c.finding);
+    }
+
+    // A residue modification's name meets the UniProt terminal names in use.
+    const char* finding = nullptr;
+    ASSERT_EQ(
+        VntlDsk_dupcheck_modification_names("", "Foo\tPHENYLALANINE AMIDE", "", 'K', ' ', &finding),
+        0);
+    EXPECT_EQ(std::string(finding), "The name 'PHENYLALANINE AMIDE' " + amide_name);
+    ASSERT_EQ(
+        VntlDsk_dupcheck_modification_names("", "Phenylalanine amide", "", ' ', 'C', &finding), 0);
+    EXPECT_EQ(std::string(finding), "");
+
+    // Disabled, the methyl ester's own name alike is in no use; enabling the ester would bring
+    // it into use, and is refused.
+    test::run_sql(database_file(),
+                  "update modifications set is_enabled = 'N' where id = '" + kMethylEsterId +
+                      "'; " +
+                      uniprot_terminal_name_sql(kMethylEsterNameId, "Phenylalanine amide",
+                                                kMethylEsterId, 'F'));
+    ASSERT_EQ(
+        VntlDsk_dupcheck_uniprot_terminal_name(kMethylEsterNameId.c_str(), "Phenylalanine amide",
+                                               kMethylEsterId.c_str(), "", &finding),
+        0);
+    EXPECT_EQ(std::string(finding), "");
+    ASSERT_EQ(
+        VntlDsk_dupcheck_modification_names(kMethylEsterId.c_str(), "OMe", "", ' ', 'C', &finding),
+        0);
+    EXPECT_EQ(std::string(finding), "The name 'Phenylalanine amide' " + amide_name);
+
+    EXPECT_EQ(VntlDsk_dupcheck_uniprot_terminal_name("", nullptr, "", "", &finding), -1);
+    EXPECT_EQ(std::string(VntlDsk_latest_error_message()),
+              "class std::invalid_argument: The name given to "
+              "VntlDsk_dupcheck_uniprot_terminal_name is a null pointer.");
 }
 
 }  // namespace

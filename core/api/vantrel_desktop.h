@@ -186,8 +186,10 @@ VNTLDSK_API int VntlDsk_transform_modification_structure(const char* structure,
                                                          const char* operation, const char** result,
                                                          int* length);
 
-/* Checks modification data by kind: "NAM" a modification name (no results); "KEY" a molfile:
-   first text its structure key, second text the key of its mirror image; "MOD" (site: the
+/* Checks modification data by kind: "NAM" a modification name (no results); "UNI" a UniProt
+   name or UniProt terminal name, prose that a UniProt text gives back as itself (no results);
+   "KEY" a molfile: first text its structure key, second text the key of its mirror image;
+   "MOD" (site: the
    residue letter) and "TRM" (site: 'N' or 'C') a molfile of a residue or terminal
    modification: its average mass and formula, then mass and mixed-sign formula of its change
    against the plain residue or chain end. */
@@ -214,15 +216,29 @@ VNTLDSK_API int VntlDsk_dupcheck_modification_keys2(const char* id, const char* 
 /* The stored enabled modification, other than the record id, that a modification would share
    a name with, so that protein texts could not tell the two apart. names: its primary, UniProt
    and alternative names, separated by TAB characters; the enabled alternative names stored for
-   the id count too. gpmaw_name: its GPMAW name or empty. residue_code: its residue letter, ' '
+   the id count too, and so do the enabled UniProt terminal names stored with it, which come
+   into use with it. gpmaw_name: its GPMAW name or empty. residue_code: its residue letter, ' '
    for a terminal modification; endpoint: ' ' residue, 'N' or 'C' terminal modification. Names
    compare ignoring case within the modification's namespace, as protein texts are read: the
-   names meet every name of the others, GPMAW names included; the GPMAW name meets their names
+   names meet every name of the others, GPMAW names included, and the names of a residue
+   modification meet the UniProt terminal names in use too; the GPMAW name meets their names
    and the GPMAW names of the same residue letter or end. finding: empty when there is none,
    else a message that names the shared name and the other modification. */
 VNTLDSK_API int VntlDsk_dupcheck_modification_names(const char* id, const char* names,
                                                     const char* gpmaw_name, int residue_code,
                                                     int endpoint, const char** finding);
+
+/* The same for a UniProt terminal name about to be stored enabled, other than the record id
+   (empty for a new one): terminal_mod_id and residue_mod_id (empty when it names a plain
+   residue) are the rows of the modifications it names. A UniProt text reads such a name where
+   it reads the names of residue modifications, after them, at either chain end: the name meets
+   the other UniProt terminal names in use and the names of enabled residue modifications,
+   GPMAW names aside. A name whose modifications are not both enabled is in no use and has no
+   finding. finding: empty when there is none, else a message that names the other record. */
+VNTLDSK_API int VntlDsk_dupcheck_uniprot_terminal_name(const char* id, const char* name,
+                                                       const char* terminal_mod_id,
+                                                       const char* residue_mod_id,
+                                                       const char** finding);
 
 /* Exported as "VntlDsk_$internal$_convert_to_modification". Turns a structure without
    attachment points into a residue modification: the atom map gives one mapping a line of the

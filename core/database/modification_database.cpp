@@ -32,7 +32,7 @@ const char* const kTemporaryObjects[] = {
     "from temp_ids)    and amn.is_enabled = 'Y'    and md.is_enabled = 'Y'; ",
     "create temporary view uniterms_v as select utn.name,        md_t.primary_name as "
     "terminal_mod_name, md_t.terminal_endpoint,        utn.residue_code, md_r.primary_name "
-    "as residue_mod_name,        utn.residue_transform   from uniprot_terminal_names "
+    "as residue_mod_name,        utn.residue_transform, utn.id   from uniprot_terminal_names "
     "utn        inner join modifications md_t on md_t.id = utn.terminal_mod_id        left "
     "outer join modifications md_r on md_r.id = utn.residue_mod_id and utn.residue_mod_id <> "
     "''  where md_t.id in (select id from temp_ids)    and utn.is_enabled = 'Y'    and "

@@ -191,7 +191,8 @@ void load_alt_names() {
 }
 
 // Rows of uniterms_v: name, terminal modification name, terminal endpoint, residue code,
-// residue modification name, residue transform.
+// residue modification name, residue transform, row id. A name that another enabled record
+// shares is refused: registered, it would lead to whichever came last.
 void load_uniprot_terminal_names() {
     ModificationTranslator& registry = default_translator();
     SqlCommand select(connection(), kSelectUniTerms);
@@ -224,6 +225,7 @@ void load_uniprot_terminal_names() {
         if (!transform.empty() && transform != "d") {
             throw ModificationDataError("Unsupported residue transform '" + transform + "'.");
         }
+        check_stored_uniprot_terminal_name(row.get_text(6));
         registry.register_terminal_mod_complex(name, terminal_mod_name,
                                                terminal_symbol2index(endpoint[0]), residue_number,
                                                residue_mod_name, !transform.empty());

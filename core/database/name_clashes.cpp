@@ -15,28 +15,35 @@ using sqlite3x::SqlReader;
 
 // The enabled modifications besides ?1 that the name ?3 leads to at the endpoint ?2: by
 // primary name, by UniProt name (residue modifications only, as the registry files them), by
-// enabled alternative name, and by GPMAW name. A GPMAW text tries a name as any of the others
-// before it tries it as a GPMAW name of its residue, so a name (?5 = 'N') meets the GPMAW names
-// of every residue, and a GPMAW name (?5 = 'G') those of its own residue ?4 only. Each arm
-// compares upper(...) so that SQLite searches the schema's indexes on those expressions.
+// enabled alternative name, by GPMAW name, and by UniProt terminal name in use besides the row
+// ?7. A GPMAW text tries a name as any of the others before it tries it as a GPMAW name of its
+// residue, so a name (?5 = 'N') meets the GPMAW names of every residue, and a GPMAW name
+// (?5 = 'G') those of its own residue ?4 only. A UniProt text tries a name as a residue
+// modification's name before it tries it as a UniProt terminal name, so the residue namespace
+// meets the UniProt terminal names, GPMAW names (which UniProt texts never read) aside; a
+// UniProt terminal name (?5 = 'U') meets no GPMAW name. The modification ?1 counts as enabled
+// for the UniProt terminal names that use it: they come into use with it. Each arm compares
+// upper(...) so that SQLite searches the schema's indexes on those expressions. Columns: id,
+// primary name, formula, residue code, terminal endpoint, role code, and for a UniProt terminal
+// name its residue (code or residue modification) and residue transform.
 const char* const kOtherOwners =
-    "select id, primary_name, coalesce(fmla, ''), residue_code, terminal_endpoint, 'P' \n"
+    "select id, primary_name, coalesce(fmla, ''), residue_code, terminal_endpoint, 'P', '', '' \n"
     "  from modifications \n"
     " where upper(primary_name) = upper(?3) and terminal_endpoint = ?2 \n"
     "   and is_enabled = 'Y' and id <> '' and id <> ?1 \n"
     "union all \n"
-    "select id, primary_name, coalesce(fmla, ''), residue_code, terminal_endpoint, 'L' \n"
+    "select id, primary_name, coalesce(fmla, ''), residue_code, terminal_endpoint, 'L', '', '' \n"
     "  from modifications \n"
     " where upper(uniprot_name) = upper(?3) and terminal_endpoint = ?2 and ?2 = ' ' \n"
     "   and is_enabled = 'Y' and id <> '' and id <> ?1 \n"
     "union all \n"
-    "select id, primary_name, coalesce(fmla, ''), residue_code, terminal_endpoint, 'D' \n"
+    "select id, primary_name, coalesce(fmla, ''), residue_code, terminal_endpoint, 'D', '', '' \n"
     "  from modifications \n"
     " where upper(uniprot_name_dform) = upper(?3) and terminal_endpoint = ?2 and ?2 = ' ' \n"
     "   and is_enabled = 'Y' and id <> '' and id <> ?1 \n"
     "union all \n"
     "select md.id, md.primary_name, coalesce(md.fmla, ''), md.residue_code, "
-    "md.terminal_endpoint, 'A' \n"
+    "md.terminal_endpoint, 'A', '', '' \n"
     "  from alt_mod_names amn \n"
     "       inner join modifications md on md.id = amn.modification_id \n"
     " where upper(amn.alternative_name) = upper(?3) and amn.is_enabled = 'Y' \n"
@@ -44,16 +51,64 @@ const char* const kOtherOwners =
     "   and md.terminal_endpoint = ?2 and md.is_enabled = 'Y' \n"
     "   and md.id <> '' and md.id <> ?1 \n"
     "union all \n"
-    "select id, primary_name, coalesce(fmla, ''), residue_code, terminal_endpoint, 'G' \n"
+    "select id, primary_name, coalesce(fmla, ''), residue_code, terminal_endpoint, 'G', '', '' \n"
     "  from modifications \n"
-    " where upper(gpmaw_name) = upper(?3) and terminal_endpoint = ?2 \n"
+    " where upper(gpmaw_name) = upper(?3) and terminal_endpoint = ?2 and ?5 <> 'U' \n"
     "   and (?5 = 'N' or upper(residue_code) = upper(?4)) \n"
     "   and is_enabled = 'Y' and id <> '' and id <> ?1 \n"
+    "union all \n"
+    "select md_t.id, md_t.primary_name, coalesce(md_t.fmla, ''), md_t.residue_code, \n"
+    "       md_t.terminal_endpoint, 'U', coalesce(md_r.primary_name, utn.residue_code, ''), \n"
+    "       coalesce(utn.residue_transform, '') \n"
+    "  from uniprot_terminal_names utn \n"
+    "       inner join modifications md_t on md_t.id = utn.terminal_mod_id \n"
+    "       left outer join modifications md_r \n"
+    "         on md_r.id = utn.residue_mod_id and utn.residue_mod_id <> '' \n"
+    " where upper(utn.name) = upper(?3) and ?2 = ' ' and ?5 <> 'G' \n"
+    "   and utn.is_enabled = 'Y' and utn.id <> ?7 and md_t.id <> '' \n"
+    "   and (md_t.is_enabled = 'Y' or md_t.id = ?1) \n"
+    "   and (md_r.id is null or md_r.is_enabled = 'Y' or md_r.id = ?1) \n"
     "limit 1; ";
 
 const char* const kAlternativeNames =
     "select alternative_name from alt_mod_names \n"
     " where modification_id = ? and is_enabled = 'Y'; ";
+
+// The enabled UniProt terminal names that come into use with the stored but disabled
+// modification ?1: it is their terminal or residue modification, and the other one is enabled.
+// (Those of an enabled modification are in use already, and were checked as they came.)
+const char* const kUniprotTerminalNamesOf =
+    "select utn.id, utn.name \n"
+    "  from uniprot_terminal_names utn \n"
+    "       inner join modifications md_t on md_t.id = utn.terminal_mod_id \n"
+    "       left outer join modifications md_r \n"
+    "         on md_r.id = utn.residue_mod_id and utn.residue_mod_id <> '' \n"
+    " where (utn.terminal_mod_id = ?1 or utn.residue_mod_id = ?1) and utn.is_enabled = 'Y' \n"
+    "   and (md_t.is_enabled = 'Y' or md_t.id = ?1) \n"
+    "   and (md_r.id is null or md_r.is_enabled = 'Y' or md_r.id = ?1); ";
+
+const char* const kStoredDisabled =
+    "select 1 from modifications where id = ? and id <> '' and is_enabled = 'N'; ";
+
+// Whether the terminal modification ?1 and the residue modification ?2 (none when empty) are
+// enabled.
+const char* const kUniprotTerminalNameInUse =
+    "select exists (select 1 from modifications where id = ?1 and id <> '' \n"
+    "                  and is_enabled = 'Y') \n"
+    "   and (?2 = '' or exists (select 1 from modifications where id = ?2 and id <> '' \n"
+    "                             and is_enabled = 'Y')); ";
+
+// A stored UniProt terminal name in use, in the columns of kOtherOwners, then its name.
+const char* const kStoredUniprotTerminalName =
+    "select md_t.id, md_t.primary_name, coalesce(md_t.fmla, ''), md_t.residue_code, \n"
+    "       md_t.terminal_endpoint, 'U', coalesce(md_r.primary_name, utn.residue_code, ''), \n"
+    "       coalesce(utn.residue_transform, ''), utn.name \n"
+    "  from uniprot_terminal_names utn \n"
+    "       inner join modifications md_t on md_t.id = utn.terminal_mod_id \n"
+    "       left outer join modifications md_r \n"
+    "         on md_r.id = utn.residue_mod_id and utn.residue_mod_id <> '' \n"
+    " where utn.id = ? and utn.is_enabled = 'Y' and md_t.id <> '' and md_t.is_enabled = 'Y' \n"
+    "   and (md_r.id is null or md_r.is_enabled = 'Y'); ";
 
 const char* const kStoredModification =
     "select id, primary_name, coalesce(fmla, ''), residue_code, terminal_endpoint, \n"
@@ -80,6 +135,8 @@ NameRole role_of(const std::string& code) {
             return NameRole::kUniprotDForm;
         case 'G':
             return NameRole::kGpmaw;
+        case 'U':
+            return NameRole::kUniprotTerminal;
         default:
             return NameRole::kPrimary;
     }
@@ -95,13 +152,34 @@ const char* role_text(NameRole role) {
             return "UniProt D-form name";
         case NameRole::kGpmaw:
             return "GPMAW name";
+        case NameRole::kUniprotTerminal:
+            return "UniProt terminal name";
         case NameRole::kPrimary:
             break;
     }
     return "primary name";
 }
 
-// Columns: id, primary name, formula, residue code, terminal endpoint, role code.
+// "Ser"; nothing for a code the residue table lacks.
+std::optional<std::string> three_letter_code(char residue_code) {
+    try {
+        return std::string(
+            residue_definition(letter2residue_number(residue_code)).three_letter_code);
+    } catch (const ResidueTableError&) {
+        return std::nullopt;
+    }
+}
+
+// A UniProt terminal name's residue: "Val", "D-Val", "Lys(Me)".
+std::string residue_text(const std::string& residue, const std::string& transform) {
+    std::string text = transform == "d" ? "D-" : "";
+    if (residue.size() == 1) {
+        return text + three_letter_code(residue[0]).value_or(residue);
+    }
+    return text + residue;
+}
+
+// Columns as those of kOtherOwners.
 NamedModification named_modification(const SqlReader& row) {
     NamedModification named;
     named.id = row.get_text(0);
@@ -110,6 +188,9 @@ NamedModification named_modification(const SqlReader& row) {
     named.residue_code = first_char(row.get_text(3));
     named.terminal_endpoint = first_char(row.get_text(4));
     named.role = role_of(row.get_text(5));
+    if (named.role == NameRole::kUniprotTerminal) {
+        named.residue = residue_text(row.get_text(6), row.get_text(7));
+    }
     return named;
 }
 
@@ -118,14 +199,11 @@ std::string kind_text(char residue_code, char terminal_endpoint) {
     if (terminal_endpoint != ' ') {
         return std::string(1, terminal_endpoint) + "-terminal modification";
     }
-    try {
-        return std::string(
-                   residue_definition(letter2residue_number(residue_code)).three_letter_code) +
-               " residue modification";
-    } catch (const ResidueTableError&) {
-        // A row with a code the residue table lacks still has to be named.
-        return std::string("residue modification (residue code '") + residue_code + "')";
+    if (const auto code = three_letter_code(residue_code)) {
+        return *code + " residue modification";
     }
+    // A row with a code the residue table lacks still has to be named.
+    return std::string("residue modification (residue code '") + residue_code + "')";
 }
 
 // "the Ser residue modification 'Ser(PO3H2)' (C3 H8 N O6 P; its primary name)"
@@ -136,17 +214,48 @@ std::string described(const NamedModification& modification) {
     if (!modification.formula.empty()) {
         text += modification.formula + "; ";
     }
-    return text + "its " + role_text(modification.role) + ")";
+    text += std::string("its ") + role_text(modification.role);
+    if (modification.role == NameRole::kUniprotTerminal) {
+        text += " with " + modification.residue;
+    }
+    return text + ")";
 }
 
-std::vector<std::string> stored_alternative_names(const std::string& id) {
-    std::vector<std::string> names;
+void add_stored_alternative_names(const std::string& id, std::vector<ModificationName>& names) {
     SqlCommand& select = kept_statement(kAlternativeNames);
     select.bind_text(1, id);
     for (SqlReader row = select.open_reader(); row.read();) {
-        names.push_back(row.get_text(0));
+        names.push_back({row.get_text(0), NameRole::kAlternative});
     }
-    return names;
+}
+
+void add_stored_uniprot_terminal_names(const std::string& id,
+                                       std::vector<ModificationName>& names) {
+    {
+        // Looked for only when they come into use: the search reads the whole table.
+        SqlCommand& disabled = kept_statement(kStoredDisabled);
+        disabled.bind_text(1, id);
+        if (!disabled.open_reader().read()) {
+            return;
+        }
+    }
+    SqlCommand& select = kept_statement(kUniprotTerminalNamesOf);
+    select.bind_text(1, id);
+    for (SqlReader row = select.open_reader(); row.read();) {
+        names.push_back({row.get_text(1), NameRole::kUniprotTerminal, row.get_text(0)});
+    }
+}
+
+// The code of a name's role in kOtherOwners (?5).
+const char* role_code(NameRole role) {
+    switch (role) {
+        case NameRole::kGpmaw:
+            return "G";
+        case NameRole::kUniprotTerminal:
+            return "U";
+        default:
+            return "N";
+    }
 }
 
 std::optional<NamedModification> first_owner(SqlCommand& select) {
@@ -157,14 +266,21 @@ std::optional<NamedModification> first_owner(SqlCommand& select) {
     return named_modification(row);
 }
 
+[[noreturn]] void throw_stored_clash(const NameClash& clash, const NamedModification& self) {
+    throw ModificationDataError(
+        "The name '" + clash.name + "' names two enabled modifications in the database: " +
+        described(self) + " and " + described(clash.other) + ". Rename or disable one of them.");
+}
+
 }  // namespace
 
 std::optional<NameClash> find_name_clash(const ModificationNames& names) {
     std::vector<ModificationName> all = names.names;
     if (names.with_stored_alternative_names && !names.id.empty()) {
-        for (std::string& alternative : stored_alternative_names(names.id)) {
-            all.push_back({std::move(alternative), NameRole::kAlternative});
-        }
+        add_stored_alternative_names(names.id, all);
+    }
+    if (names.with_stored_uniprot_terminal_names && !names.id.empty()) {
+        add_stored_uniprot_terminal_names(names.id, all);
     }
     all.push_back({names.gpmaw_name, NameRole::kGpmaw});
     SqlCommand& select = kept_statement(kOtherOwners);
@@ -172,12 +288,16 @@ std::optional<NameClash> find_name_clash(const ModificationNames& names) {
         if (name.text.empty()) {
             continue;
         }
+        // UniProt texts read UniProt terminal names where they read residue modifications.
+        const char endpoint =
+            name.role == NameRole::kUniprotTerminal ? ' ' : names.terminal_endpoint;
         select.bind_text(1, names.id);
-        select.bind_text(2, std::string(1, names.terminal_endpoint));
+        select.bind_text(2, std::string(1, endpoint));
         select.bind_text(3, name.text);
         select.bind_text(4, std::string(1, names.residue_code));
-        select.bind_text(5, name.role == NameRole::kGpmaw ? "G" : "N");
+        select.bind_text(5, role_code(name.role));
         select.bind_text(6, names.moving_alternative_name_id);
+        select.bind_text(7, name.uniprot_terminal_name_id);
         if (auto other = first_owner(select)) {
             return NameClash{name.text, name.role, std::move(*other)};
         }
@@ -185,10 +305,28 @@ std::optional<NameClash> find_name_clash(const ModificationNames& names) {
     return std::nullopt;
 }
 
+std::optional<NameClash> find_uniprot_terminal_name_clash(const UniprotTerminalName& name) {
+    {
+        SqlCommand& select = kept_statement(kUniprotTerminalNameInUse);
+        select.bind_text(1, name.terminal_mod_id);
+        select.bind_text(2, name.residue_mod_id);
+        SqlReader row = select.open_reader();
+        if (!row.read() || row.get_text(0) != "1") {
+            return std::nullopt;
+        }
+    }
+    ModificationNames names;
+    names.names.push_back({name.name, NameRole::kUniprotTerminal, name.id});
+    return find_name_clash(names);
+}
+
 std::string name_clash_message(const NameClash& clash) {
     return "The name '" + clash.name + "' already names " + described(clash.other) +
            ". Protein texts could not tell the two apart: choose another name, or disable "
-           "that modification first.";
+           "that " +
+           (clash.other.role == NameRole::kUniprotTerminal ? "UniProt terminal name"
+                                                           : "modification") +
+           " first.";
 }
 
 void check_stored_names(const std::string& id) {
@@ -222,9 +360,25 @@ void check_stored_names(const std::string& id) {
         return;
     }
     self.role = clash->own_role;
-    throw ModificationDataError(
-        "The name '" + clash->name + "' names two enabled modifications in the database: " +
-        described(self) + " and " + described(clash->other) + ". Rename or disable one of them.");
+    throw_stored_clash(*clash, self);
+}
+
+void check_stored_uniprot_terminal_name(const std::string& id) {
+    NamedModification self;
+    ModificationNames names;
+    {
+        SqlCommand& select = kept_statement(kStoredUniprotTerminalName);
+        select.bind_text(1, id);
+        SqlReader row = select.open_reader();
+        if (!row.read()) {
+            return;
+        }
+        self = named_modification(row);
+        names.names.push_back({row.get_text(8), NameRole::kUniprotTerminal, id});
+    }
+    if (const std::optional<NameClash> clash = find_name_clash(names)) {
+        throw_stored_clash(*clash, self);
+    }
 }
 
 }  // namespace quorvane

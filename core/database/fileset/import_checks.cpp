@@ -59,36 +59,6 @@ void check_name(const std::string& name, const std::string& prefix) {
     check_with_prefix(name, prefix, [](const std::string& n) { check_modification_name(n); });
 }
 
-void check_uniprot_name(const std::string& name) {
-    if (name.empty()) {
-        throw std::runtime_error("UniProt name cannot be blank.");
-    }
-    if (name.front() == ' ' || name.back() == ' ') {
-        throw std::runtime_error("UniProt name may not begin or end with a blank.");
-    }
-    if (name.find("  ") != std::string::npos) {
-        throw std::runtime_error("UniProt name may not hold two blanks in a row.");
-    }
-    // A single blank between words stands where the name rules allow an underscore; every
-    // other rule applies to the name as it is.
-    std::string joined = name;
-    for (char& c : joined) {
-        if (c == ' ') {
-            c = '_';
-        }
-    }
-    try {
-        check_modification_name(joined);
-    } catch (const std::exception& error) {
-        std::string message = error.what();
-        for (std::size_t at = 0; (at = message.find(joined, at)) != std::string::npos;
-             at += name.size()) {
-            message.replace(at, joined.size(), name);
-        }
-        throw std::runtime_error(message);
-    }
-}
-
 void check_uniprot_name(const std::string& name, const std::string& prefix) {
     check_with_prefix(name, prefix, [](const std::string& n) { check_uniprot_name(n); });
 }

@@ -23,10 +23,8 @@ void check_record_id(const std::string& id);
 // std::runtime_error with the text prefix + name + "': " + the rule's message.
 void check_name(const std::string& name, const std::string& prefix);
 
-// UniProt names are prose ("S-palmitoyl cysteine"): the modification name rules, with single
-// blanks allowed between words. std::runtime_error naming the rule otherwise.
-void check_uniprot_name(const std::string& name);
-// check_uniprot_name and the reserved prefix, raised again as check_name does.
+// The UniProt name rule (core/protein/checks) and the reserved prefix, raised again as
+// check_name does.
 void check_uniprot_name(const std::string& name, const std::string& prefix);
 
 // Undoes the escaping of the file set's comments: "\t" TAB, "\n" CR LF, "\\" a backslash;

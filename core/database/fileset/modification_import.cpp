@@ -535,6 +535,7 @@ void reject_name_clash(const ModRecord& record, const CheckedModification& check
         names.names.push_back({record.uniprot_name_dform, NameRole::kUniprotDForm});
     }
     names.with_stored_alternative_names = true;
+    names.with_stored_uniprot_terminal_names = true;
     names.gpmaw_name = record.gpmaw_name;
     if (const auto clash = find_name_clash(names)) {
         throw std::runtime_error(name_clash_message(*clash));
@@ -981,6 +982,13 @@ void ModificationImport::import_uniprot_terminal_name_record() {
         message_ += local_edit_note(record.name, "UniProt terminal name", "UniProt terminal name",
                                     stored, record.name);
         return;
+    }
+    // Enabled, the name must lead UniProt texts to this terminal and residue alone.
+    if (flags.enabled == "Y") {
+        if (const auto clash = find_uniprot_terminal_name_clash(
+                {found ? row_id : id, record.name, terminal_mod_id, residue_mod_id})) {
+            throw std::runtime_error(name_clash_message(*clash));
+        }
     }
     // The update binds the row id last, the insert the id first.
     const auto bind_write = [&](SqlCommand& command, bool update) {

@@ -295,7 +295,7 @@ TEST_F(ImportTest, BadRecordsAreReportedAndStoreNothing) {
          "blanks in a row."},
         {sd_record(kLysAc, mod_items(record_id(1), "Lys(Ac)", "K-residue", "N6-acetyl;lysine")),
          "Error validating UniProt name 'N6-acetyl;lysine': Invalid character ';' in "
-         "modification name 'N6-acetyl;lysine'."},
+         "UniProt name 'N6-acetyl;lysine'."},
         {sd_record(kAcetyl, mod_items(record_id(1), "Ac", "N-terminal", "", "", "Y")),
          "Invalid flags 'Y' - expected two characters, each 'Y' or 'N' (local edit, enabled)."},
         {sd_record(kAcetyl, mod_items(record_id(1), "Ac", "N-terminal", "", "bad\\x")),
@@ -490,6 +490,60 @@ TEST_F(ImportTest, ANameOfAnotherEnabledModificationIsRefused) {
               std::string::npos)
         << enabling.at(0).message;
     EXPECT_EQ(rows("select is_enabled from modifications where id = '" + record_id(4) + "'"), "N");
+}
+
+// A UniProt terminal name that UniProt texts would read as another record's, a residue
+// modification's name among them, is refused naming it; a disabled one is taken, and enabling it
+// is refused as inserting it would have been.
+TEST_F(ImportTest, AUniprotTerminalNameOfAnotherRecordIsRefused) {
+    const std::string methyl_ester = molfile_text(*test::terminal_group({"O", "C"}, false));
+    import(mods_file() + sd_record(methyl_ester, mod_items(record_id(5), "OMe", "C-terminal")), "",
+           test::tab_text({test::kUniTermHeader,
+                           { record_id(21),
+                             "Serine amide",
+                             "C",
+                             "NH2",
+                             "S",
+                             "",
+                             "",
+                             "",
+                             "NY" }}));
+    const auto steps = import(
+        "", "",
+        test::tab_text({test::kUniTermHeader,
+                        {record_id(22), "SERINE AMIDE", "C", "OMe", "S", "", "", "", "NY"},
+                        {record_id(23), "n6-acetyllysine", "N", "Ac", "K", "", "", "", "NY"},
+                        {record_id(24), "Serine amide", "C", "OMe", "S", "", "", "", "NN"},
+                        {record_id(21), "Serine amide", "C", "NH2", "T", "", "", "", "NY"}}));
+    ASSERT_EQ(actions(steps), "UE UE UI UU ");
+    const auto reason = [&](const std::vector<Step>& of, std::size_t i) {
+        const std::string& m = of.at(i).message;
+        return m.substr(m.find(": ") + 2);
+    };
+    const std::string amide =
+        "already names the C-terminal modification 'NH2' (H2 N; its UniProt terminal name with "
+        "Thr). Protein texts could not tell the two apart: choose another name, or disable that "
+        "UniProt terminal name first.";
+    EXPECT_EQ(reason(steps, 0),
+              "The name 'SERINE AMIDE' already names the C-terminal modification 'NH2' (H2 N; its "
+              "UniProt terminal name with Ser). Protein texts could not tell the two apart: "
+              "choose another name, or disable that UniProt terminal name first.");
+    EXPECT_EQ(reason(steps, 1),
+              "The name 'n6-acetyllysine' already names the Lys residue modification 'Lys(Ac)' "
+              "(C8 H14 N2 O2; its UniProt name). Protein texts could not tell the two apart: "
+              "choose another name, or disable that modification first.");
+    EXPECT_EQ(rows("select name || '>' || is_enabled from uniprot_terminal_names order by id"),
+              "Serine amide>Y|Serine amide>N");
+
+    const auto enabling = import(
+        "", "",
+        test::tab_text({test::kUniTermHeader,
+                        {record_id(24), "Serine amide", "C", "OMe", "T", "", "", "", "NY"}}));
+    ASSERT_EQ(actions(enabling), "UE ");
+    EXPECT_EQ(reason(enabling, 0), "The name 'Serine amide' " + amide);
+    EXPECT_EQ(
+        rows("select is_enabled from uniprot_terminal_names where id = '" + record_id(24) + "'"),
+        "N");
 }
 
 TEST_F(ImportTest, AStructureWithoutStereoWarnsOfItsSkeletonTwins) {

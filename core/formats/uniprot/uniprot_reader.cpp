@@ -12,6 +12,7 @@
 
 #include "core/base/text_utils.h"
 #include "core/formats/common/format_text.h"
+#include "core/protein/checks/modification_checks.h"
 #include "core/protein/errors.h"
 #include "core/protein/index_maps/residue_index_map.h"
 #include "core/protein/inline/inline_modifications.h"
@@ -31,9 +32,6 @@ const std::string kKeyDisulfide = "DISULFID";
 const std::string kKeyModifiedResidue = "MOD_RES ";
 const std::string kKeyCrosslink = "CROSSLNK";
 
-// Evidence notes that older entries append to a description after a blank. The blank keeps
-// them apart from names such as "X(Probable)", which modification names may be.
-const std::string kEvidenceNotes[] = {" (By similarity)", " (Probable)", " (Potential)"};
 const std::string kDFormQualifier = "/D-form";
 const std::string kNTerminalQualifier = "/N-terminal=";
 const std::string kCTerminalQualifier = "/C-terminal=";
@@ -181,10 +179,11 @@ std::string trim_end(std::string text) {
     return text;
 }
 
-// Blanks and a final '.' removed, and a trailing evidence note.
+// Blanks and a final '.' removed, and a trailing evidence note: older entries append one after
+// a blank, which keeps it apart from names such as "X(Probable)".
 std::string cleaned(const std::string& description) {
     std::string text = without_final_period(trim(description));
-    for (const std::string& note : kEvidenceNotes) {
+    for (const std::string_view note : kUniprotEvidenceNotes) {
         if (text.ends_with(note)) {
             return trim(text.substr(0, text.size() - note.size()));
         }

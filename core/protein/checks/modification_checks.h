@@ -3,6 +3,7 @@
 // registers it.
 
 #include <string>
+#include <string_view>
 
 namespace quorvane {
 
@@ -14,6 +15,19 @@ class Molecule;
 // outside letters, digits and "[](),.-+'_", unbalanced brackets and a final period are
 // refused.
 void check_modification_name(const std::string& name);
+
+// The evidence notes that older UniProt entries append to a feature's text; a reader takes
+// them off.
+inline constexpr std::string_view kUniprotEvidenceNotes[] = {" (By similarity)", " (Probable)",
+                                                             " (Potential)"};
+
+// Returns when the name may be a UniProt name of a modification or a UniProt terminal name;
+// otherwise std::runtime_error saying which rule it breaks. UniProt names are prose
+// ("Methionine sulfoxide", "Cysteine sulfonic acid (-SO3H)"), so blanks are allowed, single
+// and between words; what is refused is what a MOD_RES text could not give back as the name:
+// characters other than printable ASCII (line breaks among them), a ';' (the notes begin
+// there), a word beginning with '/' (a qualifier), a final period and a final evidence note.
+void check_uniprot_name(const std::string& name);
 
 // Returns when the structure suits a residue modification (exactly two filled
 // attachment-point slots, no R-group atoms) or, with `residue` false, a terminal
