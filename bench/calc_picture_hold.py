@@ -1,9 +1,9 @@
 """How long Calc's main thread is held while the add-in places one cell picture: a picture of
 a protein of each size, one after another, in headless Calc with the add-in installed into a
-profile of the program's own. Meanwhile a client asks Calc for a cell's text every 5 ms; such
-a call waits while the main thread runs the add-in's work (which holds the office's lock), so
-the longest wait is the longest time Calc does not answer, and the waits together are the
-time that placing the picture took from Calc.
+profile of the program's own. Meanwhile a client posts an event to Calc's main thread every
+5 ms (css::awt::AsyncCallback, as a key press or a scroll arrives) and waits until the main
+thread runs it: the longest wait is the longest time Calc does not answer its user, and the
+waits together are the time that placing the picture took from Calc.
 
     calc_picture_hold.py OXT HOME [RESIDUES...]     (default: 3000 10000)
 
@@ -14,7 +14,11 @@ its server works in (the build's calc-home beside it). Prints one line per pictu
 import os
 import sys
 import tempfile
+import threading
 import time
+
+import unohelper
+from com.sun.star.awt import XCallback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "clients",
                                 "sheetserver", "calc"))
@@ -22,8 +26,7 @@ import calc_office  # noqa: E402
 
 RESIDUES = "ACDEFGHIKLMNPQRSTVWY"
 PROBE_SECONDS = 0.005
-# Calls that take longer than this waited for the main thread; shorter ones are the bridge's
-# own time.
+# Waits longer than this were for the main thread; shorter ones are the bridge's own time.
 WAITED = 0.02
 
 
@@ -42,10 +45,28 @@ def placed(page, name):
     return False
 
 
+class Answered(unohelper.Base, XCallback):
+    def __init__(self):
+        self.event = threading.Event()
+
+    def notify(self, _data):
+        self.event.set()
+
+
+def main_thread_wait(main_thread):
+    """Seconds until Calc's main thread runs an event posted to it."""
+    answered = Answered()
+    asked = time.perf_counter()
+    main_thread.addCallback(answered, None)
+    answered.event.wait()
+    return time.perf_counter() - asked
+
+
 def hold(session, residues):
     document = session.new_spreadsheet()
     sheet = document.Sheets.getByIndex(0)
-    probe = sheet.getCellRangeByName("Z1")
+    main_thread = session.context.ServiceManager.createInstanceWithContext(
+        "com.sun.star.awt.AsyncCallback", session.context)
     sheet.getCellRangeByName("A1").setString(protein(residues))
     name = "p%d" % residues
     started = time.perf_counter()
@@ -53,9 +74,7 @@ def hold(session, residues):
     document.calculate()
     longest, together, done = 0.0, 0.0, None
     while done is None or time.perf_counter() < done + 1:
-        asked = time.perf_counter()
-        probe.getString()
-        waited = time.perf_counter() - asked
+        waited = main_thread_wait(main_thread)
         longest = max(longest, waited)
         together += waited if waited > WAITED else 0
         if done is None and placed(sheet.DrawPage, "vantrel:" + name):

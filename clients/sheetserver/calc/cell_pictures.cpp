@@ -315,23 +315,6 @@ void keeping_unmodified(const std::vector<Reference<css::uno::XInterface>>& docu
     restore();
 }
 
-// The office's graphic of the SVG picture.
-Reference<css::graphic::XGraphic> graphic_of(const Reference<css::uno::XComponentContext>& context,
-                                             const std::string& svg) {
-    Reference<css::graphic::XGraphicProvider> provider(
-        context->getServiceManager()->createInstanceWithContext(
-            "com.sun.star.graphic.GraphicProvider", context),
-        UNO_QUERY_THROW);
-    const css::uno::Any bytes(bytes_of(svg));
-    const Reference<css::io::XInputStream> stream(
-        context->getServiceManager()->createInstanceWithArgumentsAndContext(
-            "com.sun.star.io.SequenceInputStream", css::uno::Sequence<css::uno::Any>(&bytes, 1),
-            context),
-        UNO_QUERY_THROW);
-    const css::beans::PropertyValue load[] = {property_value("InputStream", css::uno::Any(stream))};
-    return provider->queryGraphic(css::uno::Sequence<css::beans::PropertyValue>(load, 1));
-}
-
 bool same_cell(const Reference<css::table::XCell>& a, const Reference<css::table::XCell>& b) {
     Reference<css::sheet::XCellAddressable> first(a, UNO_QUERY), second(b, UNO_QUERY);
     if (!first.is() || !second.is()) {
@@ -441,7 +424,7 @@ void CellPictures::on_event(const std::string& event) {
         return;
     }
     // Each picture placed as soon as it is drawn, in a turn of the main thread of its own, so
-    // that Calc answers its user between them.
+    // that Calc handles its events between them.
     for (Drawing& drawing : drawings) {
         draw(drawing);
         on_main_thread([&] {
@@ -454,11 +437,7 @@ void CellPictures::on_event(const std::string& event) {
             });
         });
     }
-    // The office's objects are let go of where the office wants them.
-    on_main_thread([&] {
-        due_cells_.clear();
-        drawings.clear();
-    });
+    on_main_thread([&] { due_cells_.clear(); });
 }
 
 std::vector<CellPictures::Drawing> CellPictures::find_due(
@@ -519,16 +498,10 @@ void CellPictures::draw(Drawing& drawing) {
                         std::get<std::int32_t>(server_.output(Target::Renderer, 2))};
         // Read now: the renderer draws its next picture into the same file.
         drawing.svg = bounded_svg(file_bytes(file), kLargestDeclaredSide);
-        drawing.graphic = graphic_of(context_, drawing.svg);
-        // The office reads a picture when first asked for its size, seconds for a large one:
-        // here, not on the main thread, where the shape asks for it.
-        picture_size(drawing.graphic, drawing.size);
         drawing.drawn = true;
     } catch (const CallFailed&) {
         // Not drawn this time; it stays due.
     } catch (const std::bad_variant_access&) {
-    } catch (const css::uno::Exception&) {
-        // The office shutting down, say.
     }
 }
 
@@ -556,7 +529,17 @@ void CellPictures::place(const Drawing& drawing) {
     if (!known ||
         !shows_svg(context_, provider,
                    property<Reference<css::graphic::XGraphic>>(shape, "Graphic"), drawing.svg)) {
-        properties->setPropertyValue("Graphic", css::uno::Any(drawing.graphic));
+        const css::uno::Any bytes(bytes_of(drawing.svg));
+        const Reference<css::io::XInputStream> stream(
+            context_->getServiceManager()->createInstanceWithArgumentsAndContext(
+                "com.sun.star.io.SequenceInputStream", css::uno::Sequence<css::uno::Any>(&bytes, 1),
+                context_),
+            UNO_QUERY_THROW);
+        const css::beans::PropertyValue load[] = {
+            property_value("InputStream", css::uno::Any(stream))};
+        properties->setPropertyValue("Graphic",
+                                     css::uno::Any(provider->queryGraphic(
+                                         css::uno::Sequence<css::beans::PropertyValue>(load, 1))));
     }
     if (!known || !same_cell(property<Reference<css::table::XCell>>(shape, "Anchor"), due.cell)) {
         properties->setPropertyValue("Anchor", css::uno::Any(due.cell));

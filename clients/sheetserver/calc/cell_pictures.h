@@ -7,13 +7,12 @@
 // cell again.
 //
 // The redraw runs in turns between the server's event thread and the office's main thread:
-// the office's documents are touched only on its main thread (a callback through
-// css::awt::AsyncCallback, run with the office's lock held), one callback to find the due
-// pictures and one to place each picture, while the server draws on the event thread and the
-// office reads each drawing into a graphic there, so that Calc goes on meanwhile. A picture
-// drawn again that is the one the shape shows already is left as it is, so that redrawing a
-// loaded document does not mark it modified, and a document that was unmodified before its
-// pictures were placed is unmodified after.
+// the office is touched only on its main thread (a callback through css::awt::AsyncCallback,
+// run with the office's lock held; one to find the due pictures, one to place each picture),
+// while the server draws on the event thread, so that Calc goes on meanwhile. A picture drawn again
+// that is the one the shape shows already is left as it is, so that redrawing a loaded document
+// does not mark it modified, and a document that was unmodified before its pictures were placed is
+// unmodified after.
 //
 // A Calc add-in function is given its document but not its cell, so the redraw finds the
 // cells by their formulas: the picture name is the formula's first argument, a text or a cell.
@@ -21,7 +20,6 @@
 #include <com/sun/star/awt/XRequestCallback.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/drawing/XShapes.hpp>
-#include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
@@ -72,7 +70,6 @@ class CellPictures {
         bool drawn = false;
         BoxSize size{1, 1};
         std::string svg;
-        css::uno::Reference<css::graphic::XGraphic> graphic;  // the office's, of svg
     };
     // What the office holds of a due picture; used and released on the main thread only.
     struct DueCell {
