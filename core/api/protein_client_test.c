@@ -692,7 +692,8 @@ static void test_formula_functions(void) {
     none[3] = '2';
     CHECK_FAILURE(api.fingerprint_distance(none, none, 0, &value),
                   "class quorvane::FingerprintError: Invalid fingerprint character '2' at "
-                  "position 4: a fingerprint holds only the characters '0' and '1'.");
+                  "position 4 of the first fingerprint: a fingerprint holds only the "
+                  "characters '0' and '1'.");
 }
 
 /* Option texts. */
