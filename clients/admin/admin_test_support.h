@@ -1,8 +1,8 @@
 #pragma once
 // What the tests of the administration program share: the real core library in a home of this
-// process with a copy of the shipped modification database, a user of its own for each test
-// (HOME and XDG folders), the file read back through a read-only SQLite connection of its own,
-// and message boxes and file dialogs answered from a script.
+// process, a copy of the shipped modification database and a user (HOME and XDG folders) of
+// each test's own, the file read back through a read-only SQLite connection of its own, and
+// message boxes and file dialogs answered from a script.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -25,6 +25,7 @@
 #include "clients/rendering/user_dialogs.h"
 #include "clients/rendering/user_dialogs_test_support.h"
 #include "clients/shared/client_test_support.h"
+#include "clients/shared/core_library.h"
 
 namespace quorvane::admin::test {
 
@@ -39,18 +40,11 @@ using rendering::test::ScriptedDialogs;
 inline const std::string kDefaultSet = "../../data/modifications/default_modifications";
 
 // The home of the core library for this process: the built library and a copy of the shipped
-// database, which the binding opens by default. The core library keeps one database per
-// process, so the tests of a process share this copy and tell their rows apart by their ids.
+// database, which the binding would open by default.
 inline const std::string& core_home() {
     static TempFolder folder;
     static const bool staged = [] {
-        const std::string staged_home = VANTREL_CLIENT_TEST_HOME;
-        std::filesystem::create_directories(folder / "lib");
-        std::filesystem::create_directories(folder / "db");
-        std::filesystem::create_symlink(staged_home + "/lib/libvantrel_desktop.so.5",
-                                        folder / "lib/libvantrel_desktop.so.5");
-        std::filesystem::copy_file(staged_home + "/db/vantrel_desktop_mod_db.database",
-                                   folder / "db/vantrel_desktop_mod_db.database");
+        client::test::stage_real_home(VANTREL_CLIENT_TEST_HOME, folder);
         setenv("VANTREL_DESKTOP_5_HOME", folder.path().c_str(), 1);
         unsetenv("VANTREL_FOR_SPREADSHEETS_5_HOME");
         return true;
@@ -59,9 +53,47 @@ inline const std::string& core_home() {
     return folder.path();
 }
 
-inline std::string database_path() {
-    return core_home() + "/db/vantrel_desktop_mod_db.database";
+// The database file of the running test (see FreshDatabasePerTest).
+inline std::string& test_database() {
+    static std::string path;
+    return path;
 }
+
+inline std::string database_path() {
+    return test_database();
+}
+
+// The core library keeps one database per process. Each test starts on a copy of the shipped
+// database of its own, which the core library is pointed at before the test begins: what a
+// test stores never reaches another, in whatever order they run, one process for all or one
+// each. The previous test's copy is removed once the library has let go of it.
+class FreshDatabasePerTest : public ::testing::EmptyTestEventListener {
+  public:
+    void OnTestStart(const ::testing::TestInfo& /*test*/) override {
+        const std::string previous = test_database();
+        test_database() = core_home() + "/db/test-" + std::to_string(++tests_) + ".database";
+        std::filesystem::copy_file(core_home() + "/db/vantrel_desktop_mod_db.database",
+                                   test_database());
+        try {
+            client::core().CoreSetDbFilename(test_database());
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "the test's database: " << error.what();
+        }
+        if (!previous.empty()) {
+            for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+                std::filesystem::remove(previous + suffix);
+            }
+        }
+    }
+
+  private:
+    int tests_ = 0;
+};
+
+inline const bool kFreshDatabasePerTest = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshDatabasePerTest);
+    return true;
+}();
 
 // A user of its own: HOME and the XDG folders in a new temporary folder.
 class TestUser {

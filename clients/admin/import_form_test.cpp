@@ -93,13 +93,6 @@ class ImportWindow : public ::testing::Test {
     ImportWindow() {
         test::ensure_widget_application();
         test::core_home();
-        // The process's tests share one database; an import skips records edited here, so
-        // each test starts with none marked as edited by an earlier one.
-        for (const char* table : {"modifications", "alt_mod_names", "uniprot_terminal_names"}) {
-            client::core().CoreSqlPrepareStatement(
-                1, std::string("update ") + table + " set is_local_edit = 'N';");
-            client::core().CoreSqlExecDml(1);
-        }
         form_.show();
     }
 
@@ -217,8 +210,7 @@ TEST_F(ImportWindow, ShowsWhichFilesOfTheSetExist) {
     EXPECT_FALSE(form_.ImportButton()->isEnabled());
 }
 
-// Counted in the set itself: the database the process's tests share may hold rows that
-// earlier tests added.
+// Counted in the set itself, not in the database that the import is checked against.
 std::size_t residue_records_of_the_set() {
     const std::vector<std::string> records = sd_records(file_text(kDefaultSet + ".sdf"));
     return static_cast<std::size_t>(std::count_if(
@@ -761,10 +753,6 @@ TEST_F(ImportWindow, AnSdFileAsRDKitWritesItImportsEveryRecord) {
     EXPECT_EQ(query(database_path(), select),
               (std::vector<test::Row>{{"NHMe", "C", none, none, ""},
                                       {"Tfa", "N", none, none, "trifluoroacetyl"}}));
-    // The process's tests share the database: the two leave it again.
-    client::core().CoreSqlPrepareStatement(
-        1, "delete from modifications where primary_name in ('Tfa', 'NHMe');");
-    client::core().CoreSqlExecDml(1);
 }
 
 TEST_F(ImportWindow, MissingFileIsRefusedBeforeAnythingRuns) {

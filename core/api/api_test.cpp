@@ -149,6 +149,15 @@ TEST_F(MonitoredApiTest, CrashedMonitorFailsTheNextCheckOnceAfterTakingNoteOfCha
     EXPECT_TRUE(acetyl_registered());
 }
 
+// A folder left behind may go away: the crash of its monitor is no news about the file that
+// took its place, whose next check goes on without a failure.
+TEST_F(MonitoredApiTest, TheCrashOfTheMonitorOfAFileLeftIsNotReportedForTheNextFile) {
+    std::filesystem::rename(watched_folder(), folder_.file("moved"));
+    ASSERT_TRUE(test::wait_for(modification_database().monitor_crashed));
+    EXPECT_EQ(VntlDsk_set_db_filename(database_file().c_str(), 1), 0) << latest_error();
+    EXPECT_NO_THROW(check_database_changes());
+}
+
 TEST_F(MonitoredApiTest, SwitchingFilesStopsTheMonitorAndClosesTheDatabase) {
     const std::size_t threads_with_monitor = test::thread_count();
     EXPECT_EQ(VntlDsk_set_db_filename(watched_database().c_str(), 1), 0) << latest_error();

@@ -189,6 +189,9 @@ void close_modification_database() {
         database.monitor->stop();
         database.monitor->join();
     }
+    // What the stopped monitor saw concerns a file no longer open (its folder may have gone
+    // since); the file opened next is watched anew.
+    database.monitor_crashed.store(false, std::memory_order_release);
 }
 
 SqlCommand& kept_statement(const char* sql) {

@@ -52,8 +52,9 @@ ModificationDatabase& modification_database();
 // of any version readable through the connection.
 void open_modification_database(bool complete);
 
-// Closes the connection and stops the monitor. When SQLite refuses to close (statements still
-// prepared on the connection) the connection stays as it was and database_error says why.
+// Closes the connection and stops the monitor, whose crash is then no longer reported. When
+// SQLite refuses to close (statements still prepared on the connection) the connection stays
+// as it was and database_error says why.
 void close_modification_database();
 
 // A statement that is run again and again (for every record of an import), prepared once and
