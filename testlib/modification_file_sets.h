@@ -3,6 +3,7 @@
 // and tab files in the layout the export writes, and file helpers.
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -25,8 +26,23 @@ inline std::string record_id(unsigned number) {
     return text;
 }
 
-// The molfile the MDL writer makes of the molecule (LF line ends).
+// The molfile the MDL writer makes of the molecule (LF line ends), its header stamped with one
+// fixed time: a set written again for a second import, a minute later, is the same file, which
+// a record its row holds must be to import as unchanged. The writer's clock is the system's
+// again after.
 inline std::string molfile_text(const Molecule& molecule) {
+    struct FixedClock {
+        FixedClock() {
+            MdlWriter::instance().set_clock([] {
+                std::tm time{};
+                time.tm_year = 2016 - 1900;
+                time.tm_mon = 11;
+                time.tm_mday = 12;
+                return time;
+            });
+        }
+        ~FixedClock() { MdlWriter::instance().set_clock({}); }
+    } fixed_clock;
     std::ostringstream out;
     MdlWriter::instance().write(molecule, out);
     return out.str();

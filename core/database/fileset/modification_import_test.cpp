@@ -18,6 +18,7 @@
 #include "core/database/modification_database.h"
 #include "core/database/modification_loading.h"
 #include "core/database/sqlite3x.h"
+#include "core/molecule/mdl/mdl_writer.h"
 #include "core/protein/registry/modification_translator.h"
 #include "testlib/expect_error.h"
 #include "testlib/modification_database_fixture.h"
@@ -214,6 +215,25 @@ TEST_F(ImportTest, ReimportUpdatesSkipsLocalEditsAndNeverRenames) {
     EXPECT_EQ(rows("select primary_name || '/' || coalesce(uniprot_name, 'null') from "
                    "modifications where id <> '' order by id"),
               "Lys(Ac)/null|Ac/null|Amide/null");
+}
+
+// The sets of these tests are written anew for each import: written in another minute, they
+// must still be the same files, or a record its row holds would read as changed.
+TEST_F(ImportTest, TheSetsOfTheseTestsAreTheSameFilesWhenWrittenAMinuteLater) {
+    const auto at_minute = [](int minute) {
+        MdlWriter::instance().set_clock([minute] {
+            std::tm time{};
+            time.tm_year = 2026 - 1900;
+            time.tm_min = minute;
+            return time;
+        });
+    };
+    at_minute(1);
+    const std::string first = mods_file();
+    at_minute(2);
+    const std::string later = mods_file();
+    MdlWriter::instance().set_clock({});
+    EXPECT_EQ(later, first);
 }
 
 // Only a record that its row holds already is unchanged: a change in any one field of each kind
