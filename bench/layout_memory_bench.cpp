@@ -5,6 +5,10 @@
 // memory:
 //   peak_heap_MB  the most heap the call held at once above what was held before it (every
 //                 operator new of the program is counted; SQLite's own memory is not)
+//   held_MB       the heap held before the call: the text, the last call's result, the
+//                 library's tables and the memory the layout keeps for the next call
+//   first_call_ms the call made before the timed ones; the process's first call when one
+//                 size runs alone
 //   page_faults   minor page faults per call: memory the call took fresh from the system
 //   max_rss_MB    the process's peak resident size so far; run one size alone to read it,
 //                 e.g. --benchmark_filter='Molfile1013Peptide/30000$'
@@ -23,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <sstream>
@@ -129,12 +134,17 @@ void molfile(benchmark::State& state, const std::string& protein) {
     const char* result = nullptr;
     int length = 0;
     // One call before the timing: the library, its tables and the first call's memory.
+    const auto first_start = std::chrono::steady_clock::now();
     VntlDsk_unary_protein_func(protein.c_str(), 1013, nullptr, &result, &length);
+    const std::chrono::duration<double, std::milli> first_call =
+        std::chrono::steady_clock::now() - first_start;
     std::size_t peak_above = 0;
+    std::size_t held_most = 0;
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     for (auto _ : state) {
         const std::size_t held = live_bytes.load();
+        held_most = std::max(held_most, held);
         peak_bytes.store(held);
         if (VntlDsk_unary_protein_func(protein.c_str(), 1013, nullptr, &result, &length) != 0) {
             state.SkipWithError(VntlDsk_latest_error_message());
@@ -147,6 +157,8 @@ void molfile(benchmark::State& state, const std::string& protein) {
     getrusage(RUSAGE_SELF, &after);
     constexpr double kMegabyte = 1 << 20;
     state.counters["peak_heap_MB"] = static_cast<double>(peak_above) / kMegabyte;
+    state.counters["held_MB"] = static_cast<double>(held_most) / kMegabyte;
+    state.counters["first_call_ms"] = first_call.count();
     state.counters["page_faults"] =
         benchmark::Counter(static_cast<double>(after.ru_minflt - before.ru_minflt),
                            benchmark::Counter::kAvgIterations);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <utility>
 
 #include "core/base/block_store.h"
@@ -64,6 +65,9 @@ bool bonded(const Atom& atom, const Atom& other) {
                        [&](const Bond* bond) { return bond->other_atom(&atom) == &other; });
 }
 
+// The least room of a list that moves: most get an item or two.
+constexpr std::int32_t kLeastRoom = 2;
+
 // The table of tiles is never more than half full.
 constexpr std::size_t kFewestSlots = 64;
 
@@ -77,8 +81,12 @@ std::uint64_t spread(std::int64_t row, std::int64_t column) {
 }  // namespace
 
 std::size_t ClashGrid::Memory::bytes() const {
-    return slots.capacity() * sizeof(std::int32_t) + tiles.capacity() * sizeof(Tile) +
-           items.capacity() * sizeof(int) + changed.capacity() * sizeof(std::int32_t);
+    std::size_t held = slots.capacity() * sizeof(std::int32_t) + tiles.capacity() * sizeof(Tile) +
+                       items.capacity() * sizeof(int) + changed.capacity() * sizeof(std::int32_t);
+    for (const std::vector<std::int32_t>& pool : holes) {
+        held += pool.capacity() * sizeof(std::int32_t);
+    }
+    return held;
 }
 
 std::size_t ClashGrid::slot_of(std::int64_t row, std::int64_t column) const {
@@ -133,6 +141,7 @@ ClashGrid::Tile& ClashGrid::tile_for(Cell cell) {
     Tile& made = memory_.tiles.emplace_back();
     made.row = row;
     made.column = column;
+    std::fill(std::begin(made.spans), std::end(made.spans), fresh_list_);
     return made;
 }
 
@@ -155,36 +164,131 @@ void ClashGrid::mark_changed(Tile& tile, int span) {
     }
 }
 
-// At the end of its list, as a vector's push_back; a full list moves to the end of the items,
-// with room for twice its items (at least four).
+// At the end of its list, as a vector's push_back; a full list moves to room for half as
+// many items more (at least kLeastRoom), and the room it leaves is kept for another list.
 void ClashGrid::push(Tile& tile, int span, int item) {
-    Span& list = tile.spans[span];
+    std::int32_t& begin = tile.spans[span];
     std::vector<int>& items = memory_.items;
-    const int room = list.begin > 0 ? items[static_cast<std::size_t>(list.begin - 1)] : 0;
-    if (list.size == room) {
-        const std::int32_t more_room = std::max<std::int32_t>(4, 2 * room);
-        const auto begin = static_cast<std::int32_t>(items.size() + 1);
-        items.resize(items.size() + 1 + static_cast<std::size_t>(more_room));
-        std::copy_n(items.begin() + list.begin, list.size, items.begin() + begin);
-        items[static_cast<std::size_t>(begin - 1)] = more_room;
-        list.begin = begin;
+    const auto header = static_cast<std::size_t>(begin);
+    const std::int32_t size = items[header - 1];
+    if (size == items[header - 2]) {
+        const std::int32_t moved = take_room(std::max(kLeastRoom, size + std::max(2, size / 2)));
+        std::copy_n(items.begin() + begin, size, items.begin() + moved);
+        give_back_room(begin);
+        begin = moved;
     }
-    items[static_cast<std::size_t>(list.begin + list.size++)] = item;
+    items[static_cast<std::size_t>(begin + size)] = item;
+    items[static_cast<std::size_t>(begin - 1)] = size + 1;
     mark_changed(tile, span);
 }
 
-// The list's last item takes the place of the one erased, as it did in a vector.
+// The list's last item takes the place of the one erased, as it did in a vector; a list left
+// empty gives its room back.
 void ClashGrid::erase(Tile& tile, int span, int item) {
-    Span& list = tile.spans[span];
-    int* first = memory_.items.data() + list.begin;
-    int* last = first + list.size;
+    std::int32_t& begin = tile.spans[span];
+    int* first = memory_.items.data() + begin;
+    int* last = first + first[-1];
     int* found = std::find(first, last, item);
     if (found == last) {
         return;
     }
     *found = *(last - 1);
-    --list.size;
+    if (--first[-1] == 0) {
+        give_back_room(begin);
+        begin = kEmptyList;
+    }
     mark_changed(tile, span);
+}
+
+// The smallest room a list left that fits (the rest of it kept as room of its own), else new
+// room at the end of the items. Moves take atoms and bonds out of some cells and put them into
+// others: without the rooms they left, the items would grow by the lists of every cell that
+// something entered.
+std::int32_t ClashGrid::take_room(std::int32_t size) {
+    std::vector<int>& items = memory_.items;
+    const std::uint64_t fitting =
+        size < Memory::kPooledRooms ? memory_.pooled & (~std::uint64_t{0} << size) : 0;
+    if (fitting == 0) {
+        const std::size_t needed = 2 + static_cast<std::size_t>(size);
+        if (items.size() + needed > items.capacity()) {
+            compact();
+            // Grown only when the lists themselves fill most of it.
+            if (items.size() + needed > items.capacity() - items.capacity() / 8) {
+                items.reserve(items.capacity() + items.capacity() / 4 + needed);
+            }
+        }
+        items.push_back(size);
+        items.push_back(0);
+        items.resize(items.size() + static_cast<std::size_t>(size));
+        return static_cast<std::int32_t>(items.size()) - size;
+    }
+    const int pool = std::countr_zero(fitting);
+    std::vector<std::int32_t>& holes = memory_.holes[pool];
+    const std::int32_t begin = holes.back();
+    holes.pop_back();
+    if (holes.empty()) {
+        memory_.pooled &= ~(std::uint64_t{1} << pool);
+    }
+    const auto header = static_cast<std::size_t>(begin);
+    const std::int32_t room = items[header - 2];
+    if (room - size > 2) {
+        items[header - 2] = size;
+        const std::int32_t rest = begin + size + 2;
+        items[static_cast<std::size_t>(rest - 2)] = room - size - 2;
+        give_back_room(rest);
+    }
+    items[header - 1] = 0;
+    return begin;
+}
+
+void ClashGrid::give_back_room(std::int32_t begin) {
+    const std::int32_t room = memory_.items[static_cast<std::size_t>(begin - 2)];
+    memory_.items[static_cast<std::size_t>(begin - 1)] = 0;
+    if (room > 0) {
+        const int pool = std::min(room, Memory::kPooledRooms - 1);
+        memory_.holes[static_cast<std::size_t>(pool)].push_back(begin);
+        memory_.pooled |= std::uint64_t{1} << pool;
+    }
+}
+
+// The lists moved down over the rooms that lists left, in the order they lie, each with room
+// for its items alone (never more than it had, so that none reaches a list not moved yet).
+// The items are a row of rooms, each after its room and size: while they move, a list's size
+// is replaced by the mark of its span, and the span keeps the size.
+void ClashGrid::compact() {
+    std::vector<int>& items = memory_.items;
+    for (std::size_t tile = 0; tile < memory_.tiles.size(); ++tile) {
+        for (int span = 0; span < kSpans; ++span) {
+            std::int32_t& list = memory_.tiles[tile].spans[span];
+            if (list != kEmptyList) {
+                int& size = items[static_cast<std::size_t>(list - 1)];
+                list = std::exchange(size, -1 - static_cast<int>(tile) * kSpans - span);
+            }
+        }
+    }
+    std::size_t to = kEmptyList;
+    for (std::size_t from = kEmptyList; from < items.size();) {
+        const std::int32_t room = items[from];
+        const std::int32_t mark = items[from + 1];
+        if (mark < 0) {
+            const std::int32_t owner = -1 - mark;
+            std::int32_t& list =
+                memory_.tiles[static_cast<std::size_t>(owner / kSpans)].spans[owner % kSpans];
+            const std::int32_t size = list;
+            std::copy_n(items.begin() + static_cast<std::ptrdiff_t>(from + 2), size,
+                        items.begin() + static_cast<std::ptrdiff_t>(to + 2));
+            items[to] = size;
+            items[to + 1] = size;
+            list = static_cast<std::int32_t>(to + 2);
+            to += 2 + static_cast<std::size_t>(size);
+        }
+        from += 2 + static_cast<std::size_t>(room);
+    }
+    items.resize(to);
+    for (std::vector<std::int32_t>& holes : memory_.holes) {
+        holes.clear();
+    }
+    memory_.pooled = 0;
 }
 
 double clearance_of(const Atom& atom) {
@@ -213,6 +317,10 @@ ClashGrid::ClashGrid(const Molecule& molecule, std::vector<char> left_out, bool 
     memory_.tiles.clear();
     memory_.tiles.reserve(expected_tiles);
     memory_.changed.clear();
+    for (std::vector<std::int32_t>& holes : memory_.holes) {
+        holes.clear();
+    }
+    memory_.pooled = 0;
     const auto each_bond_cell = [&](auto&& visit) {
         if (!file_bonds) {
             return;
@@ -223,37 +331,49 @@ ClashGrid::ClashGrid(const Molecule& molecule, std::vector<char> left_out, bool 
             }
         }
     };
-    // First pass: how much every list holds.
+    // First pass: how much every list holds, counted where its place will be.
+    fresh_list_ = 0;
     for (const Atom* atom : molecule.atoms) {
         const Cell cell = cell_of(atom->x, atom->y);
-        ++tile_for(cell).spans[in_tile(cell)].size;
+        ++tile_for(cell).spans[in_tile(cell)];
     }
-    each_bond_cell(
-        [&](int, Cell cell) { ++tile_for(cell).spans[kTileCells + in_tile(cell)].size; });
-    // Every list in its room, after the size of that room.
-    std::size_t room = 0;
+    each_bond_cell([&](int, Cell cell) { ++tile_for(cell).spans[kTileCells + in_tile(cell)]; });
+    fresh_list_ = kEmptyList;
+    // Every list in its room, after its room and its size; the empty list first.
+    std::size_t room = kEmptyList;
     for (const Tile& tile : memory_.tiles) {
-        for (const Span& span : tile.spans) {
-            room += span.size > 0 ? 1 + static_cast<std::size_t>(span.size) : 0;
+        for (const std::int32_t count : tile.spans) {
+            room += count > 0 ? 2 + static_cast<std::size_t>(count) : 0;
         }
     }
     std::vector<int>& items = memory_.items;
+    // Room for the lists that moves make longer, so that the items seldom grow.
+    if (file_bonds) {
+        items.reserve(room + room / 4);
+    }
     items.resize(room);
-    std::int32_t next = 0;
+    items[0] = 0;
+    items[1] = 0;
+    std::int32_t next = kEmptyList + 2;
     for (Tile& tile : memory_.tiles) {
-        for (Span& span : tile.spans) {
-            if (span.size > 0) {
-                items[static_cast<std::size_t>(next)] = span.size;
-                span.begin = next + 1;
-                next += 1 + span.size;
-                span.size = 0;
+        for (std::int32_t& span : tile.spans) {
+            if (span > 0) {
+                const std::int32_t count = span;
+                items[static_cast<std::size_t>(next - 2)] = count;
+                items[static_cast<std::size_t>(next - 1)] = 0;
+                span = next;
+                next += count + 2;
+            } else {
+                span = kEmptyList;
             }
         }
     }
     // Second pass: the atoms and bonds into their lists.
     const auto file = [&](Cell cell, int span_number, int item) {
-        Span& span = memory_.tiles[static_cast<std::size_t>(tile_of(cell))].spans[span_number];
-        items[static_cast<std::size_t>(span.begin + span.size++)] = item;
+        const std::int32_t begin =
+            memory_.tiles[static_cast<std::size_t>(tile_of(cell))].spans[span_number];
+        int& size = items[static_cast<std::size_t>(begin - 1)];
+        items[static_cast<std::size_t>(begin + size++)] = item;
     };
     for (const Atom* atom : molecule.atoms) {
         const Cell cell = cell_of(atom->x, atom->y);
@@ -429,10 +549,9 @@ void ClashGrid::visit_bonds_near(const Around& around, Visit&& visit) const {
     if (tile == nullptr) {
         return;
     }
-    const Span& span = tile->spans[kTileCells + in_tile(around.centre)];
-    const int* bonds = items_of(span);
-    for (std::int32_t k = 0; k < span.size; ++k) {
-        visit(*molecule_.bonds[static_cast<std::size_t>(bonds[k])]);
+    const List bonds = list_of(tile->spans[kTileCells + in_tile(around.centre)]);
+    for (std::int32_t k = 0; k < bonds.size; ++k) {
+        visit(*molecule_.bonds[static_cast<std::size_t>(bonds.items[k])]);
     }
 }
 
@@ -442,10 +561,9 @@ void ClashGrid::visit_atoms_in(Cell cell, Visit&& visit) const {
     if (tile == nullptr) {
         return;
     }
-    const Span& span = tile->spans[in_tile(cell)];
-    const int* atoms = items_of(span);
-    for (std::int32_t k = 0; k < span.size; ++k) {
-        visit(*molecule_.atoms[static_cast<std::size_t>(atoms[k])]);
+    const List atoms = list_of(tile->spans[in_tile(cell)]);
+    for (std::int32_t k = 0; k < atoms.size; ++k) {
+        visit(*molecule_.atoms[static_cast<std::size_t>(atoms.items[k])]);
     }
 }
 
@@ -464,10 +582,9 @@ void ClashGrid::visit_atoms_near(const Around& around, Visit&& visit) const {
             if (tile == nullptr) {
                 continue;
             }
-            const Span& span = tile->spans[in_tile(Cell{row, column})];
-            const int* atoms = items_of(span);
-            for (std::int32_t k = 0; k < span.size; ++k) {
-                visit(atoms[k]);
+            const List atoms = list_of(tile->spans[in_tile(Cell{row, column})]);
+            for (std::int32_t k = 0; k < atoms.size; ++k) {
+                visit(atoms.items[k]);
             }
         }
     }

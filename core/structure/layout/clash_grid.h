@@ -69,13 +69,10 @@ class ClashGrid {
         std::int64_t row;
         std::int64_t column;
     };
-    // A part of the grid's items: a cell's atoms or bonds. A list that holds or held anything
-    // has the size of the room it may fill in the item before it, so it begins at 1 or later;
-    // one that never did begins at 0.
-    struct Span {
-        std::int32_t begin = 0;
-        std::int32_t size = 0;
-    };
+    // A cell's atoms or bonds are a list in the grid's items, named by where its items begin:
+    // the two items before them hold the room it may fill and how many it holds. Lists that
+    // hold nothing and have no room of their own share the empty list at kEmptyList.
+    static constexpr std::int32_t kEmptyList = 2;
     // kTileSide by kTileSide cells, found together by one look-up of the table: a bond, and
     // the neighbourhood of an atom, mostly lie within one or two tiles.
     static constexpr int kTileShift = 2;
@@ -89,21 +86,33 @@ class ClashGrid {
         // kTileCells + i; bit s of `changed` for span s changed since the last look for
         // clashes.
         std::uint32_t changed = 0;
-        Span spans[kSpans];
+        std::int32_t spans[kSpans];
+    };
+    // The items of a list, and how many.
+    struct List {
+        const int* items;
+        std::int32_t size;
     };
     // The grid's memory, kept by the thread for its next grid, so that a caller that lays out
     // one protein after another builds each grid in memory it holds already rather than in
     // pages fresh from the system. Only up to kKeptBytes, the atoms' grid (any_clash) of a
-    // protein of some 45,000 residues, the whole grid of one of some 30,000: the memory of a
-    // larger one is given back, so that the molfile written after the layout can use it rather
-    // than add to the process's peak.
+    // protein of some 38,000 residues, the whole grid of one of some 16,000 with a clash in
+    // every few residues: the memory of a larger one is given back, so that the molfile
+    // written after the layout can use it rather than add to the process's peak (clearing
+    // that many clashes takes seconds, beside which fresh pages cost little).
     struct Memory {
-        static constexpr std::size_t kKeptBytes = std::size_t{32} << 20;
+        static constexpr std::size_t kKeptBytes = std::size_t{16} << 20;
         std::vector<std::int32_t> slots;
         std::vector<Tile> tiles;
         std::vector<int> items;
         // The tile and span of every span changed since the last look for clashes.
         std::vector<std::int32_t> changed;
+        // The rooms that lists left, by size (where each begins; kPooledRooms - 1 for those
+        // of that size or more), for lists that move later; bit s of `pooled` when holes[s]
+        // has one.
+        static constexpr int kPooledRooms = 64;
+        std::vector<std::int32_t> holes[kPooledRooms];
+        std::uint64_t pooled = 0;
         std::size_t bytes() const;
     };
 
@@ -125,9 +134,16 @@ class ClashGrid {
     std::size_t slot_of(std::int64_t row, std::int64_t column) const;
     void grow_table();
     // The items of a span, and changes of a span that mark it for the next look for clashes.
-    const int* items_of(const Span& span) const { return memory_.items.data() + span.begin; }
+    List list_of(std::int32_t begin) const {
+        const int* items = memory_.items.data() + begin;
+        return {items, items[-1]};
+    }
     void push(Tile& tile, int span, int item);
     void erase(Tile& tile, int span, int item);
+    // Room for a list of `size` items, its size 0; and room a list left.
+    std::int32_t take_room(std::int32_t size);
+    void give_back_room(std::int32_t begin);
+    void compact();
     void mark_changed(Tile& tile, int span);
 
     void insert_atom(int atom);
@@ -168,6 +184,8 @@ class ClashGrid {
     const Molecule& molecule_;
     std::vector<char> left_out_;
     Memory memory_;
+    // The list of the spans of a tile that is made: counts while the grid is built.
+    std::int32_t fresh_list_ = kEmptyList;
     // The tile of the latest look-up, which the next one usually wants too.
     mutable std::int32_t last_tile_ = -1;
     // The bonds of the atoms whose penalty is figured, kept for the next figure.

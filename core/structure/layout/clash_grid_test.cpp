@@ -58,6 +58,27 @@ class ClashGridTest : public testing::Test {
         return ClashGrid(molecule(), left_out(all_left_out)).clashes();
     }
 
+    // A run of neighbouring atoms from a random one, of up to about `longest`.
+    std::vector<int> some_atoms(test::SeededRandom& random, int longest) {
+        const int atom_count = static_cast<int>(molecule().atoms.size());
+        const int from = random.below(atom_count);
+        std::vector<int> atoms;
+        for (int k = from; k < std::min(atom_count, from + random.between(1, longest)); ++k) {
+            atoms.push_back(k);
+        }
+        return atoms;
+    }
+
+    // Each atom moved by `place`, out of the grid meanwhile, as the clash removal moves them.
+    template <class Place>
+    void move(ClashGrid& grid, const std::vector<int>& atoms, Place place) {
+        grid.remove(atoms);
+        for (const int index : atoms) {
+            place(*molecule().atoms[static_cast<std::size_t>(index)]);
+        }
+        grid.insert(atoms);
+    }
+
     ModificationTranslator registry_;
     Protein protein_;
     std::unique_ptr<MoleculeBuilder> builder_;
@@ -65,7 +86,6 @@ class ClashGridTest : public testing::Test {
 
 TEST_F(ClashGridTest, LooksAgainWhereAtomsMovedAndFindsWhatAFreshGridFinds) {
     test::SeededRandom random(47);
-    const int atom_count = static_cast<int>(molecule().atoms.size());
     for (const bool all_left_out : {false, true}) {
         SCOPED_TRACE(all_left_out ? "atom pairs only" : "atoms and bonds");
         ClashGrid grid(molecule(), left_out(all_left_out));
@@ -75,20 +95,14 @@ TEST_F(ClashGridTest, LooksAgainWhereAtomsMovedAndFindsWhatAFreshGridFinds) {
         for (int round = 0; round < 40; ++round) {
             // A few runs of neighbouring atoms, each shifted by a little or moved far away
             // (into cells no atom held), as the clash removal moves them.
-            for (int move = 0; move < 3; ++move) {
-                const int from = random.below(atom_count);
-                std::vector<int> atoms;
-                for (int k = from; k < std::min(atom_count, from + random.between(1, 8)); ++k) {
-                    atoms.push_back(k);
-                }
+            for (int run = 0; run < 3; ++run) {
+                const std::vector<int> atoms = some_atoms(random, 8);
                 const double dx = random.percent(10) ? 40.0 : (random.below(41) - 20) / 10.0;
                 const double dy = (random.below(41) - 20) / 10.0;
-                grid.remove(atoms);
-                for (const int index : atoms) {
-                    molecule().atoms[static_cast<std::size_t>(index)]->x += dx;
-                    molecule().atoms[static_cast<std::size_t>(index)]->y += dy;
-                }
-                grid.insert(atoms);
+                move(grid, atoms, [&](Atom& atom) {
+                    atom.x += dx;
+                    atom.y += dy;
+                });
             }
             SCOPED_TRACE(round);
             ASSERT_EQ(sorted(grid.clashes()), sorted(afresh(all_left_out)));
@@ -100,6 +114,31 @@ TEST_F(ClashGridTest, LooksAgainWhereAtomsMovedAndFindsWhatAFreshGridFinds) {
         for (std::size_t i = 0; i < settled.size(); ++i) {
             EXPECT_EQ(std::tie(settled[i].atom, settled[i].bond, settled[i].other_atom),
                       std::tie(again[i].atom, again[i].bond, again[i].other_atom));
+        }
+    }
+}
+
+// Lists that fill up move to room that other lists left, and when there is none left the lists
+// are moved down together: after thousands of moves back and forth over the same ground (the
+// lists moving down many times) the grid still finds what a fresh one finds.
+TEST_F(ClashGridTest, FindsWhatAFreshGridFindsAfterItsListsMovedManyTimes) {
+    test::SeededRandom random(59);
+    ClashGrid grid(molecule(), left_out(false));
+    grid.clashes();
+    for (int round = 0; round < 600; ++round) {
+        for (int run = 0; run < 4; ++run) {
+            const std::vector<int> atoms = some_atoms(random, 12);
+            const double dx = (random.below(81) - 40) / 10.0;
+            const double dy = (random.below(81) - 40) / 10.0;
+            // Back where the drawing lies when a step would take an atom out of it.
+            move(grid, atoms, [&](Atom& atom) {
+                atom.x = atom.x > 40 ? atom.x - std::abs(dx) : atom.x + dx;
+                atom.y = std::abs(atom.y + dy) > 10 ? atom.y - dy : atom.y + dy;
+            });
+        }
+        if (round % 20 == 19) {
+            SCOPED_TRACE(round);
+            ASSERT_EQ(sorted(grid.clashes()), sorted(afresh(false)));
         }
     }
 }

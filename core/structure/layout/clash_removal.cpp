@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <map>
+#include <numeric>
 #include <set>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -32,21 +33,31 @@ constexpr double kTurnCostPerSixth = 0.02;
 constexpr double kOddTurnCost = 0.07;
 constexpr double kCrowdingCost = 0.5;
 
-// A residue or terminal group: its atoms and the atoms that join it to its neighbours,
-// which stay in place.
+// A residue or terminal group: its atoms, placed together (first, first + 1, ...), and the
+// atoms that join it to its neighbours (none for -1), which stay in place.
 struct Piece {
-    std::vector<int> atoms;
-    std::vector<int> anchors;
+    int first = 0;
+    int count = 0;
+    int anchors[2] = {-1, -1};
     ResidueLayout* residue = nullptr;
     Bounds* bounds = nullptr;
     ChainLayout* chain = nullptr;
+
+    int end() const { return first + count; }
+    std::vector<int> atoms() const {
+        std::vector<int> atoms(static_cast<std::size_t>(count));
+        std::iota(atoms.begin(), atoms.end(), first);
+        return atoms;
+    }
 };
 
-// A branch of a piece: the atoms `moving` reached from `inner` without the bond to `outer`.
+// A branch of a piece: the atoms reached from `inner` without the bond to `outer`, kept
+// with those of every branch found (`count` of them from `first`).
 struct Branch {
     int outer;
     int inner;
-    std::vector<int> moving;
+    std::int32_t first;
+    std::int32_t count;
 };
 
 enum class MoveKind { kMirror, kTurn, kResidueMirror };
@@ -70,10 +81,15 @@ class ClashRemoval {
 
   private:
     void collect_pieces();
-    void add_piece(std::vector<int> atoms, std::vector<int> anchors, ResidueLayout* residue,
-                   Bounds* bounds, ChainLayout* chain);
-    const std::vector<Branch>& branches_of(int piece);
-    bool branch_from(int piece, const Bond& bond, int inner, Branch& branch) const;
+    void add_piece(const Atom* first, const Atom* last, ResidueLayout* residue, Bounds* bounds,
+                   ChainLayout* chain);
+    std::span<const Branch> branches_of(int piece);
+    bool branch_from(int piece, const Bond& bond, int inner);
+    std::span<const int> moving_atoms(const Branch& branch) const {
+        return std::span<const int>(branch_atoms_)
+            .subspan(static_cast<std::size_t>(branch.first),
+                     static_cast<std::size_t>(branch.count));
+    }
     std::vector<Move> moves_for(const Clash& clash);
     void add_moves_of(int atom, std::vector<Move>& moves);
     bool clashes_still(const Clash& clash) const;
@@ -99,7 +115,13 @@ class ClashRemoval {
     ClashGrid grid_;
     std::vector<Piece> pieces_;
     std::vector<int> piece_of_;
-    std::map<int, std::vector<Branch>> branches_;
+    // The branches of each piece together, found when a clash first asks for them: where a
+    // piece's branches begin in branches_ and how many (-1 before they are found).
+    std::vector<Branch> branches_;
+    std::vector<int> branch_atoms_;
+    std::vector<std::pair<std::int32_t, std::int32_t>> branches_of_piece_;
+    // The atoms a branch reaches, as they are found.
+    std::vector<int> reached_;
     std::vector<char> moving_;
     std::vector<char> moved_pieces_;
     // Clashes that no move lessened; they are not tried again.
@@ -155,97 +177,102 @@ ClashRemoval::ClashRemoval(MoleculeBuilder& builder)
       moving_(builder.molecule().atoms.size(), 0) {
     collect_pieces();
     moved_pieces_.assign(pieces_.size(), 0);
-}
-
-std::vector<int> range(const Atom* first, const Atom* last) {
-    std::vector<int> atoms;
-    if (first != nullptr && last != nullptr) {
-        for (int i = first->index; i <= last->index; ++i) {
-            atoms.push_back(i);
-        }
-    }
-    return atoms;
+    branches_of_piece_.assign(pieces_.size(), {0, -1});
 }
 
 void ClashRemoval::collect_pieces() {
+    std::size_t count = 0;
+    for (const auto& chain : builder_.chain_layouts()) {
+        count += chain->residue_layouts.size() + 2;
+    }
+    pieces_.reserve(count);
     for (const auto& chain : builder_.chain_layouts()) {
         for (ResidueLayout& layout : chain->residue_layouts) {
             if (layout.first_atom == nullptr) {
                 continue;
             }
-            add_piece(range(layout.first_atom, layout.last_atom),
-                      {layout.amino_atom->index, layout.acid_atom->index}, &layout, &layout.bounds,
-                      chain.get());
+            add_piece(layout.first_atom, layout.last_atom, &layout, &layout.bounds, chain.get());
         }
         for (const int end : {ChainLayout::kN, ChainLayout::kC}) {
-            add_piece(range(chain->terminal_first_atom[end], chain->terminal_last_atom[end]), {},
-                      nullptr, &chain->terminal_bounds[end], chain.get());
+            add_piece(chain->terminal_first_atom[end], chain->terminal_last_atom[end], nullptr,
+                      &chain->terminal_bounds[end], chain.get());
         }
     }
 }
 
-void ClashRemoval::add_piece(std::vector<int> atoms, std::vector<int> anchors,
-                             ResidueLayout* residue, Bounds* bounds, ChainLayout* chain) {
-    if (atoms.empty()) {
+// A residue's piece is anchored by its amino and acid atoms, a terminal group's by none.
+void ClashRemoval::add_piece(const Atom* first, const Atom* last, ResidueLayout* residue,
+                             Bounds* bounds, ChainLayout* chain) {
+    if (first == nullptr || last == nullptr || last->index < first->index) {
         return;
     }
     const int index = static_cast<int>(pieces_.size());
-    for (const int atom : atoms) {
-        piece_of_[static_cast<std::size_t>(atom)] = index;
+    Piece& piece = pieces_.emplace_back();
+    piece.first = first->index;
+    piece.count = last->index - first->index + 1;
+    if (residue != nullptr) {
+        piece.anchors[0] = residue->amino_atom->index;
+        piece.anchors[1] = residue->acid_atom->index;
     }
-    pieces_.push_back({std::move(atoms), std::move(anchors), residue, bounds, chain});
+    piece.residue = residue;
+    piece.bounds = bounds;
+    piece.chain = chain;
+    std::fill(piece_of_.begin() + piece.first, piece_of_.begin() + piece.end(), index);
 }
 
-bool contains(const std::vector<int>& atoms, int atom) {
+bool contains(std::span<const int> atoms, int atom) {
     return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
 }
 
-// The atoms of the piece reached from `inner` without crossing `bond`; false when they
-// reach back to the bond's other end (a ring) or take an anchor along. Pieces are small, so
-// the atoms reached are looked up in the list itself.
-bool ClashRemoval::branch_from(int piece, const Bond& bond, int inner, Branch& branch) const {
+// The atoms of the piece reached from `inner` without crossing `bond`, in reached_; false
+// when they reach back to the bond's other end (a ring) or take an anchor along. Pieces are
+// small, so the atoms reached are looked up in the list itself.
+bool ClashRemoval::branch_from(int piece, const Bond& bond, int inner) {
     const Piece& owner = pieces_[static_cast<std::size_t>(piece)];
     const Atom& start = atom(inner);
-    branch.inner = inner;
-    branch.outer = bond.other_atom(&start)->index;
-    branch.moving = {inner};
-    for (std::size_t next = 0; next < branch.moving.size(); ++next) {
-        const Atom& current = atom(branch.moving[next]);
+    const int outer = bond.other_atom(&start)->index;
+    reached_.assign(1, inner);
+    for (std::size_t next = 0; next < reached_.size(); ++next) {
+        const Atom& current = atom(reached_[next]);
         for (const Bond* step : current.bonds) {
             if (step == &bond) {
                 continue;
             }
             const int reached = step->other_atom(&current)->index;
-            if (reached == branch.outer) {
+            if (reached == outer) {
                 return false;
             }
             if (piece_of_[static_cast<std::size_t>(reached)] == piece &&
-                !contains(branch.moving, reached)) {
-                branch.moving.push_back(reached);
+                !contains(reached_, reached)) {
+                reached_.push_back(reached);
             }
         }
     }
-    return std::none_of(owner.anchors.begin(), owner.anchors.end(),
-                        [&](int anchor) { return contains(branch.moving, anchor); });
+    return std::none_of(std::begin(owner.anchors), std::end(owner.anchors),
+                        [&](int anchor) { return anchor >= 0 && contains(reached_, anchor); });
 }
 
-const std::vector<Branch>& ClashRemoval::branches_of(int piece) {
-    const auto found = branches_.find(piece);
-    if (found != branches_.end()) {
-        return found->second;
-    }
-    std::vector<Branch>& branches = branches_[piece];
-    for (const int inner : pieces_[static_cast<std::size_t>(piece)].atoms) {
-        for (const Bond* bond : atom(inner).bonds) {
-            Branch branch;
-            // A branch on a double bond turns only as a single atom (a carbonyl oxygen).
-            if (branch_from(piece, *bond, inner, branch) &&
-                (bond->order == 1 || branch.moving.size() == 1)) {
-                branches.push_back(std::move(branch));
+std::span<const Branch> ClashRemoval::branches_of(int piece) {
+    auto& [first, count] = branches_of_piece_[static_cast<std::size_t>(piece)];
+    if (count < 0) {
+        first = static_cast<std::int32_t>(branches_.size());
+        const Piece& owner = pieces_[static_cast<std::size_t>(piece)];
+        for (int inner = owner.first; inner < owner.end(); ++inner) {
+            for (const Bond* bond : atom(inner).bonds) {
+                // A branch on a double bond turns only as a single atom (a carbonyl oxygen).
+                if (branch_from(piece, *bond, inner) &&
+                    (bond->order == 1 || reached_.size() == 1)) {
+                    branches_.push_back({bond->other_atom(&atom(inner))->index, inner,
+                                         static_cast<std::int32_t>(branch_atoms_.size()),
+                                         static_cast<std::int32_t>(reached_.size())});
+                    branch_atoms_.insert(branch_atoms_.end(), reached_.begin(), reached_.end());
+                }
             }
         }
+        count = static_cast<std::int32_t>(branches_.size()) - first;
     }
-    return branches;
+    return std::span<const Branch>(branches_).subspan(static_cast<std::size_t>(first),
+                                                      static_cast<std::size_t>(count));
 }
 
 void ClashRemoval::add_moves_of(int atom_index, std::vector<Move>& moves) {
@@ -254,25 +281,27 @@ void ClashRemoval::add_moves_of(int atom_index, std::vector<Move>& moves) {
         return;
     }
     for (const Branch& branch : branches_of(piece)) {
-        if (!contains(branch.moving, atom_index)) {
+        const std::span<const int> moving = moving_atoms(branch);
+        if (!contains(moving, atom_index)) {
             continue;
         }
-        if (branch.moving.size() > 1) {
-            moves.push_back({MoveKind::kMirror, branch.moving, branch.outer, branch.inner, 0,
-                             kMirrorCost, piece});
+        const std::vector<int> atoms(moving.begin(), moving.end());
+        if (atoms.size() > 1) {
+            moves.push_back(
+                {MoveKind::kMirror, atoms, branch.outer, branch.inner, 0, kMirrorCost, piece});
         }
         for (const int sixths : {1, -1, 2, -2, 3}) {
-            moves.push_back({MoveKind::kTurn, branch.moving, branch.outer, -1,
-                             sixths * 60 * kDegree, kTurnCostPerSixth * std::abs(sixths), piece});
+            moves.push_back({MoveKind::kTurn, atoms, branch.outer, -1, sixths * 60 * kDegree,
+                             kTurnCostPerSixth * std::abs(sixths), piece});
         }
         for (const int degrees : {30, -30}) {
-            moves.push_back({MoveKind::kTurn, branch.moving, branch.outer, -1, degrees * kDegree,
-                             kOddTurnCost, piece});
+            moves.push_back(
+                {MoveKind::kTurn, atoms, branch.outer, -1, degrees * kDegree, kOddTurnCost, piece});
         }
     }
     const Piece& owner = pieces_[static_cast<std::size_t>(piece)];
     if (owner.residue != nullptr && owner.residue->amino_atom != owner.residue->acid_atom) {
-        moves.push_back({MoveKind::kResidueMirror, owner.atoms, owner.residue->amino_atom->index,
+        moves.push_back({MoveKind::kResidueMirror, owner.atoms(), owner.residue->amino_atom->index,
                          owner.residue->acid_atom->index, 0, kResidueMirrorCost, piece});
     }
 }
@@ -576,7 +605,7 @@ void ClashRemoval::update_bounds() {
         }
         Piece& piece = pieces_[i];
         Bounds box;
-        for (const int index : piece.atoms) {
+        for (int index = piece.first; index < piece.end(); ++index) {
             extend_bounds(box, atom(index).x, atom(index).y);
         }
         *piece.bounds = box;
