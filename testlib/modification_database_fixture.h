@@ -11,12 +11,13 @@
 
 #include "core/database/modification_database.h"
 #include "testlib/modification_database_files.h"
+#include "testlib/patience.h"
 
 namespace quorvane::test {
 
-// Waits until the flag is raised, for at most ten seconds; tells whether it was.
+// Waits until the flag is raised, for a generous while; tells whether it was.
 inline bool wait_for(const std::atomic<bool>& flag) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (!flag.load(std::memory_order_acquire)) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;

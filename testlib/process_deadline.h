@@ -15,7 +15,7 @@ namespace quorvane::test {
 
 class ProcessDeadline {
   public:
-    ProcessDeadline(pid_t process, std::chrono::seconds limit)
+    ProcessDeadline(pid_t process, std::chrono::milliseconds limit)
         : watcher_([this, process, limit] {
               std::unique_lock lock(mutex_);
               if (!done_.wait_for(lock, limit, [this] { return finished_; })) {

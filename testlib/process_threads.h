@@ -7,6 +7,8 @@
 #include <iterator>
 #include <thread>
 
+#include "testlib/patience.h"
+
 namespace quorvane::test {
 
 inline std::size_t thread_count() {
@@ -17,7 +19,7 @@ inline std::size_t thread_count() {
 // Threads of this process, once the count has settled at the expected one (a thread that was
 // joined may linger in the listing for a moment).
 inline std::size_t threads_settling_at(std::size_t expected) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (thread_count() != expected && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

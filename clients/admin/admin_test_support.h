@@ -31,6 +31,8 @@ namespace quorvane::admin::test {
 
 using client::test::client_error_of;
 using client::test::file_text;
+using client::test::kPatience;
+using client::test::kPatienceMs;
 using client::test::ScopedVariable;
 using client::test::TempFolder;
 using client::test::write_file;

@@ -530,7 +530,7 @@ TEST_F(ExportAndBackup, TwoBackupsOnOneDayEachGetAFolderOfTheirOwn) {
         ASSERT_TRUE(backup.isVisible());
         EXPECT_TRUE(backup.windowFlags() & Qt::Tool);
         EXPECT_TRUE(backup.windowFlags() & Qt::WindowStaysOnTopHint);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !backup.isVisible(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !backup.isVisible(); }, test::kPatienceMs));
         EXPECT_EQ(backup.ProgressLabel()->text(), "Backup completed.");
         EXPECT_EQ(latest_performed(), today);
         // Not due again within the interval.
@@ -557,7 +557,7 @@ TEST_F(ExportAndBackup, BackupIntoAMissingFolderFailsAndIsNotRecorded) {
     TBackupForm backup(client::core(), dialogs_, nullptr);
     backup.SetCloseDelay(10);
     backup.StartIfDue();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !backup.isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !backup.isVisible(); }, test::kPatienceMs));
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].text,
               "Error running backup:\n\nInvalid backup destination directory. Please correct "
@@ -576,7 +576,7 @@ TEST_F(ExportAndBackup, BackupOnAFullDiskLeavesNoFolderAndIsNotRecorded) {
     TBackupForm backup(client::core(), dialogs_, nullptr);
     backup.SetCloseDelay(10);
     backup.StartIfDue();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !backup.isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !backup.isVisible(); }, test::kPatienceMs));
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_TRUE(dialogs_.messages[0].text.startsWith("Error running backup:\n\n"));
     EXPECT_TRUE(dialogs_.messages[0].text.endsWith("No space left on device"))
@@ -609,7 +609,7 @@ TEST_F(ExportAndBackup, TheNextBackupRemovesWhatAKilledOneLeft) {
     TBackupForm backup(client::core(), dialogs_, nullptr);
     backup.SetCloseDelay(10);
     backup.StartIfDue();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !backup.isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !backup.isVisible(); }, test::kPatienceMs));
     EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text.toStdString();
     std::vector<std::string> left = quorvane::test::folder_names(destination);
     ASSERT_EQ(left.size(), 4u);

@@ -150,7 +150,7 @@ TEST_F(ClipboardWindow, ShowsTheInlineDefinitionsAndImportsThemThroughAPrivateFi
     QObject::connect(&form_.Driver(), &TImportDriver::RecordLogged,
                      [&] { file_while_importing = !std::filesystem::is_empty(temp_.path()); });
     QTest::mouseClick(form_.ImportButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form_.Driver().IsRunning(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form_.Driver().IsRunning(); }, test::kPatienceMs));
     const QStringList lines = form_.Log()->toPlainText().split('\n');
     ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines[1].startsWith("N-terminal ERROR: Record 1, line "));

@@ -104,21 +104,24 @@ TEST_F(MainWindow, ShowsTheDefaultDatabaseWithStructurePicturesInBands) {
     }
 
     // The structure cells of the visible rows hold drawings: dark pixels on the base colour.
-    QTest::qWait(50);
-    const QImage shown = grid->viewport()->grab().toImage();
-    const QColor base = grid->palette().base().color();
-    int rows_with_pictures = 0;
-    for (int row = 1; row < 4; ++row) {  // row 0 is selected
-        const QRect cell = grid->visualRect(grid->model()->index(row, 1));
-        int dark = 0;
-        for (int y = cell.top(); y <= cell.bottom(); ++y) {
-            for (int x = cell.left(); x <= cell.right(); ++x) {
-                dark += shown.pixelColor(x, y).lightness() < base.lightness() - 120;
+    const auto rows_with_pictures = [grid] {
+        const QImage shown = grid->viewport()->grab().toImage();
+        const QColor base = grid->palette().base().color();
+        int rows = 0;
+        for (int row = 1; row < 4; ++row) {  // row 0 is selected
+            const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+            int dark = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                for (int x = cell.left(); x <= cell.right(); ++x) {
+                    dark += shown.pixelColor(x, y).lightness() < base.lightness() - 120;
+                }
             }
+            rows += dark > 30;
         }
-        rows_with_pictures += dark > 30;
-    }
-    EXPECT_EQ(rows_with_pictures, 3);
+        return rows;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows_with_pictures() == 3; }, test::kPatienceMs))
+        << rows_with_pictures() << " of 3 rows show a picture";
 
     // The alternative names follow the current modification.
     const QString current_id = data_.FindDataSet("ModDataSet").CurrentText("ID");
@@ -627,7 +630,7 @@ TEST_F(MainWindow, TheGridsAndMenusOpenTheRecordEditors) {
     form->Pages()->setCurrentIndex(1);
     QTableView* names = form->UniTermGrid();
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), test::kPatienceMs));
     names->setFocus();
     names->setCurrentIndex(names->model()->index(2, 0));
     {
@@ -780,7 +783,7 @@ TEST_F(MainWindow, SaysWhenNoProgramShowsTheUsersGuide) {
     form.show();
     ASSERT_TRUE(form.Start({database_path()}));
     action_named(form, "User's guide (PDF)")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !dialogs_.messages.empty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dialogs_.messages.empty(); }, test::kPatienceMs));
     const QString guide = QString::fromStdString(
         std::filesystem::weakly_canonical(folder / "doc/VantrelAdmin_2.4_UsersGuide.pdf"));
     EXPECT_TRUE(dialogs_.messages[0].text.startsWith("Unable to open " + guide + ":"))

@@ -893,7 +893,7 @@ class ModificationEditorWithEditor : public ModificationEditor {
     ModificationEditorWithEditor() {
         // An edit that never ends would hang the test in the link's dialog.
         watchdog_.setSingleShot(true);
-        watchdog_.setInterval(std::chrono::seconds(30));
+        watchdog_.setInterval(test::kPatience);
     }
 
     std::string for_editor(const std::string& molfile) {
@@ -959,7 +959,8 @@ TEST_F(ModificationEditorWithEditor, AStructureSavedInTheEditorIsStoredWithOk) {
     EXPECT_EQ(rows[0][3], data_.GetStructureKeys(kTrifluoroacetyl).key);
     EXPECT_EQ(rows[0][4], "Y");
     // The editor was asked to end once its save had been taken, and its link left nothing.
-    EXPECT_TRUE(QTest::qWaitFor([this] { return std::filesystem::is_empty(temp_.path()); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return std::filesystem::is_empty(temp_.path()); },
+                                test::kPatienceMs));
     EXPECT_TRUE(log().find("ended by signal\n") != std::string::npos) << log();
 }
 

@@ -45,7 +45,7 @@ class OptionsDialog : public ::testing::Test {
     std::unique_ptr<TOptionsForm> show_form(rendering::TUserDialogs& dialogs) {
         auto form = std::make_unique<TOptionsForm>(dialogs, QString::fromStdString(user_ / "bin"));
         form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get(), test::kPatienceMs));
         return form;
     }
     template <class W>

@@ -56,7 +56,7 @@ class StructureEditorLink : public ::testing::Test {
         frame_->SetMolfile(serine_);
         // An edit that never ends would hang the test in the dialog.
         watchdog_.setSingleShot(true);
-        watchdog_.setInterval(std::chrono::seconds(30));
+        watchdog_.setInterval(test::kPatience);
         QObject::connect(&watchdog_, &QTimer::timeout, [this] {
             ADD_FAILURE() << "the link did not end";
             frame_->EditorLink().reject();
@@ -107,7 +107,7 @@ class StructureEditorLink : public ::testing::Test {
     }
     // The editor asked to end has gone, and the link's folder with it.
     bool editor_gone() {
-        return QTest::qWaitFor([this] { return link_folders() == 0; }, 5000);
+        return QTest::qWaitFor([this] { return link_folders() == 0; }, test::kPatienceMs);
     }
 
     test::TestUser user_;

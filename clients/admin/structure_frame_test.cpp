@@ -55,7 +55,7 @@ class StructureFrame : public ::testing::Test {
     std::unique_ptr<TStructureEditorFrame> shown(StructureFrameStyle style = {}) {
         auto frame = std::make_unique<TStructureEditorFrame>(dialogs_, *options_, data_, style);
         frame->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get(), test::kPatienceMs));
         return frame;
     }
     static void click(TStructureEditorFrame& frame, const char* button) {

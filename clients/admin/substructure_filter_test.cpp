@@ -319,7 +319,7 @@ TEST_F(FakeSssPlugin, FailingPluginRejectsTheRecordsAndReportsOnce) {
     // Every match fails: no record passes, and the error is shown once, after the filtering.
     query_by_header_click(*form, titled("THROW"));
     EXPECT_TRUE(dialogs_.messages.empty());
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs_.messages.empty(); }, test::kPatienceMs));
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].text, "Fake match failure.");
     EXPECT_EQ(form->ModGrid()->model()->rowCount(), 0);
@@ -447,11 +447,12 @@ TEST_F(PluginsOfTheMainWindow, PkaValuesWindowStandsBesideTheModificationEditor)
         ASSERT_NE(editor, nullptr);
         seen = true;
         // Shown beside the editor, with the values of the stored structure.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return values->isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return values->isVisible(); }, test::kPatienceMs));
         EXPECT_EQ(values->pos(),
                   QPoint(editor->frameGeometry().right() + 1, editor->frameGeometry().top()));
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return values->ValuesMemo()->toPlainText() == "pKa of " + first_line; }, 5000))
+            [&] { return values->ValuesMemo()->toPlainText() == "pKa of " + first_line; },
+            test::kPatienceMs))
             << values->ValuesMemo()->toPlainText().toStdString();
         // A pasted structure: its values, not at once but after the timer.
         QApplication::clipboard()->setText(QString::fromStdString(titled("PastedProbe")));
@@ -460,7 +461,8 @@ TEST_F(PluginsOfTheMainWindow, PkaValuesWindowStandsBesideTheModificationEditor)
         EXPECT_TRUE(editor->PluginUpdateTimer()->isActive());
         EXPECT_EQ(editor->PluginUpdateTimer()->interval(), 20);
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return values->ValuesMemo()->toPlainText() == "pKa of PastedProbe"; }, 5000));
+            [&] { return values->ValuesMemo()->toPlainText() == "pKa of PastedProbe"; },
+            test::kPatienceMs));
         // It follows the editor.
         editor->move(editor->pos() + QPoint(37, 11));
         EXPECT_TRUE(QTest::qWaitFor(
@@ -468,7 +470,7 @@ TEST_F(PluginsOfTheMainWindow, PkaValuesWindowStandsBesideTheModificationEditor)
                 return values->pos() ==
                        QPoint(editor->frameGeometry().right() + 1, editor->frameGeometry().top());
             },
-            5000));
+            test::kPatienceMs));
         editor->reject();
     });
     QTableView* grid = form->ModGrid();

@@ -45,7 +45,7 @@ class WindowCaptions : public ::testing::Test {
     // The window shown and settled at the size it opens with.
     static std::vector<std::string> cut_when_shown(QWidget& window) {
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, test::kPatienceMs));
         QApplication::processEvents();
         std::vector<std::string> cut = CutCaptions(window);
         window.hide();
@@ -183,7 +183,7 @@ TEST_F(WindowCaptions, EveryGridFillsItsPanelWithOneColumn) {
     for (const Grid& each : grids) {
         SCOPED_TRACE(each.name);
         each.window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(each.window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(each.window, test::kPatienceMs));
         QTableView* grid = each.shown();
         const int filling = ColumnCaptioned(*grid, each.filling);
         ASSERT_GE(filling, 0);

@@ -51,7 +51,7 @@ using client::test::write_file;
 using quorvane::test::folder_names;
 using rendering::test::ScriptedDialogs;
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = client::test::kPatienceMs;
 
 // The pixels of the picture that differ from its corner, which is background.
 int drawn_pixels(rendering::PicturePanel* panel) {
@@ -78,7 +78,7 @@ class Editor : public ::testing::Test {
         form_.Start(arguments);
         form_.resize(700, 600);
         form_.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_, kWaitMs));
     }
 
     void type(const QString& text) {
@@ -116,7 +116,7 @@ class Editor : public ::testing::Test {
     }
     void press_save_as() {
         form_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form_, kWaitMs));
         QTest::keyClick(form_.HvkMemo(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     }
 
@@ -157,12 +157,13 @@ TEST_F(Editor, TypedPeptideIsDrawnAsSequenceAndStructure) {
     EXPECT_FALSE(form_.ErrMsgMemo()->isVisible());
     EXPECT_GT(drawn_pixels(form_.SequencePanel()), 200);
     form_.GraphicsPages()->setCurrentIndex(1);
-    QTest::qWait(50);
-    EXPECT_GT(drawn_pixels(form_.MoleculePanel()), 1000);
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return drawn_pixels(form_.MoleculePanel()) > 1000; }, kWaitMs))
+        << drawn_pixels(form_.MoleculePanel()) << " pixels drawn";
 
     // Copy on the pages copies the picture shown, as PNG and as SVG; in the text, the text.
     form_.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form_, kWaitMs));
     form_.MoleculePanel()->CopyButton()->setFocus();
     ASSERT_TRUE(form_.CopyAction()->isEnabled());
     EXPECT_FALSE(form_.PasteAction()->isEnabled());
@@ -605,7 +606,7 @@ TEST_F(Editor, ANewFileNamedOnTheCommandLineIsWhereSaveWrites) {
     EXPECT_FALSE(form_.Unsaved());
     type("H-AG-OH");
     form_.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form_, kWaitMs));
     QTest::keyClick(form_.HvkMemo(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(dialogs_.dialog_titles.empty());
     EXPECT_FALSE(form_.Unsaved());
@@ -715,7 +716,7 @@ TEST_F(Editor, TheWindowAndThePickerFitTheScreen) {
                              "TopPanel_Height=400\n");
     form_.Start({});
     form_.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_, kWaitMs));
     EXPECT_TRUE(screen.contains(form_.frameGeometry()))
         << form_.frameGeometry().width() << " x " << form_.frameGeometry().height();
     EXPECT_LT(form_.TopPanel()->height(), form_.height() / 2) << "the pictures keep their share";
@@ -759,7 +760,7 @@ TEST_F(Editor, OpensAtAReadableSizeUnlessTheSettingsKeepOne) {
         TMainForm form(test::library(), dialogs_);
         form.Start({});
         form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kWaitMs));
         if (c.kept.isEmpty()) {
             // Frame and all on the screen.
             const QSize frame = form.frameGeometry().size() - form.size();

@@ -61,7 +61,7 @@ class Picker : public ::testing::Test {
         form_.SetTerminalKind(kind);
         form_.FillList();
         form_.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_, client::test::kPatienceMs));
     }
 
     std::vector<std::string> column(int column) const {

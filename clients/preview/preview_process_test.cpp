@@ -13,11 +13,12 @@
 #include <memory>
 
 #include "clients/preview/preview_test_support.h"
+#include "clients/shared/client_test_support.h"
 
 namespace quorvane::preview {
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = client::test::kPatienceMs;
 
 class PreviewProcesses : public ::testing::Test {
   protected:

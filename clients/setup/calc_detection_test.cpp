@@ -87,10 +87,10 @@ TEST(CalcDetection, TheOfficeOfThisMachine) {
     const std::string usual = "/usr/lib/libreoffice/program/soffice";
     // The package that owns the program ("libreoffice-core-nogui: /usr/lib/...").
     const ProgramOutput owner =
-        RunForOutput("dpkg-query", {"-S", usual + ".bin"}, std::chrono::seconds(30));
+        RunForOutput("dpkg-query", {"-S", usual + ".bin"}, client::test::kPatience);
     const std::string name = owner.output.substr(0, owner.output.find(':'));
     const ProgramOutput package =
-        RunForOutput("dpkg-query", {"-W", "-f", "${Version}", name}, std::chrono::seconds(30));
+        RunForOutput("dpkg-query", {"-W", "-f", "${Version}", name}, client::test::kPatience);
     if (!fs::exists(usual) || owner.exit_code != 0 || package.exit_code != 0) {
         GTEST_SKIP() << "no packaged LibreOffice";
     }

@@ -330,7 +330,7 @@ TEST(CoreDistribution, AnEarlierUninstallerRunsOnlyFromItsOwnManifest) {
         WriteUninstallEntry(ini, entry);
         EXPECT_EQ(PreviousUninstaller(prefix), c.taken);
     }
-    RunPreviousUninstaller(installed, false, false, std::chrono::seconds(30));
+    RunPreviousUninstaller(installed, false, false, client::test::kPatience);
 
     // A program changed since the install is not run either.
     UninstallEntry entry;
@@ -340,7 +340,7 @@ TEST(CoreDistribution, AnEarlierUninstallerRunsOnlyFromItsOwnManifest) {
     fs::copy_file("/bin/false", installed);
     EXPECT_EQ(PreviousUninstaller(prefix), "");
     EXPECT_NE(client::test::client_error_of([&] {
-                  RunPreviousUninstaller(installed, false, false, std::chrono::seconds(30));
+                  RunPreviousUninstaller(installed, false, false, client::test::kPatience);
               }),
               "(no exception)");
 }

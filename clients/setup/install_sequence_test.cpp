@@ -101,7 +101,7 @@ TEST(InstallSequence, JustMeInstallsWorksAndUninstallsToTheSameTree) {
                                   "/lib/vantrel-calc.oxt\nlist\n");
     // The installed copy checks itself again, found through its link.
     EXPECT_EQ(client::RunCommandLine(prefix + "/bin/vantrel-setup", {"--self-test"}, true,
-                                     std::chrono::seconds(60)),
+                                     client::test::kPatience),
               0);
 
     const UninstallResult removal = uninstall(prefix, office, false);
@@ -419,12 +419,12 @@ TEST(InstallSequence, LibreOfficeLeftRunningIsAskedAboutOnce) {
     const EarlierInstall earlier(false);
     const pid_t calc = test::start_program_in(earlier.office.folder / "office", kOfficeProcess);
     // A question of the earlier uninstaller would wait for an answer that nobody gives: after
-    // a minute it is ended, which fails the install.
+    // a while it is ended, which fails the install.
     const std::string uninstaller =
         earlier.prefix + "/lib/vantrel-desktop-5/bin/Setup_VantrelForSpreadsheets";
     std::atomic<bool> done = false;
     std::thread watchdog([&] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        const auto end = std::chrono::steady_clock::now() + client::test::kPatience;
         while (!done && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }

@@ -79,18 +79,22 @@ TEST(InstallUtils, CountsAndFindsTheRunningProcessesOfAProgram) {
     EXPECT_EQ(CountProcesses("vantrel-count-probe", true), 0);
     const auto started = static_cast<pid_t>(
         client::RunCommandLine(program, {"30"}, false, std::chrono::milliseconds(0)));
-    for (int wait = 0; wait < 100 && FindProcessesOfFile(program).empty(); ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // Until the program's processes are as many as wanted, for a generous while.
+    const auto wait_for_count = [&program](std::size_t count) {
+        const auto give_up = std::chrono::steady_clock::now() + client::test::kPatience;
+        while (FindProcessesOfFile(program).size() != count &&
+               std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    wait_for_count(1);
     EXPECT_EQ(FindProcessesOfFile(program), std::vector<pid_t>{started});
     EXPECT_EQ(CountProcesses("vantrel-count-probe", true), 1);
     EXPECT_EQ(CountProcesses("vantrel-count-probe", false), 1);
     EXPECT_EQ(CountProcesses("VANTREL-COUNT-PROBE", true), 0);
     EXPECT_EQ(GetProcessUserId(started), geteuid());
     kill(started, SIGTERM);
-    for (int wait = 0; wait < 100 && !FindProcessesOfFile(program).empty(); ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    wait_for_count(0);
     EXPECT_EQ(CountProcesses("vantrel-count-probe", true), 0);
 }
 

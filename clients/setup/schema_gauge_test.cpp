@@ -22,7 +22,7 @@ using test::copy_database;
 
 int gauge(const std::string& version, const std::string& database) {
     return static_cast<int>(
-        client::RunCommandLine(SCHEMA_GAUGE, {version, database}, true, std::chrono::seconds(30)));
+        client::RunCommandLine(SCHEMA_GAUGE, {version, database}, true, client::test::kPatience));
 }
 
 TEST(SchemaGauge, ExitCodesTellSameOtherAndCannotTell) {
@@ -64,7 +64,7 @@ TEST(SchemaGauge, ExitCodesTellSameOtherAndCannotTell) {
             EXPECT_EQ(file_text(c.database), before) << "read-only";
         }
     }
-    EXPECT_EQ(client::RunCommandLine(SCHEMA_GAUGE, {"5"}, true, std::chrono::seconds(30)), 2);
+    EXPECT_EQ(client::RunCommandLine(SCHEMA_GAUGE, {"5"}, true, client::test::kPatience), 2);
 }
 
 // Names SQLite would read as a URI or as the in-memory database are the files of that name.

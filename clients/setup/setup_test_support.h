@@ -56,7 +56,8 @@ inline pid_t start_program_in(const std::string& folder,
     char* argv[] = {name, seconds, nullptr};
     pid_t process = 0;
     EXPECT_EQ(posix_spawn(&process, program.c_str(), nullptr, nullptr, argv, environ), 0);
-    for (int tries = 0; tries < 200 && FindProcessesOfFile(program).empty(); ++tries) {
+    const auto give_up = std::chrono::steady_clock::now() + client::test::kPatience;
+    while (FindProcessesOfFile(program).empty() && std::chrono::steady_clock::now() < give_up) {
         usleep(10000);
     }
     return process;

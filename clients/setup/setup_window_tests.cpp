@@ -150,7 +150,7 @@ std::vector<std::string> xdg_opened(const fs::path& folder) {
 void show_and_start(SetupWindow& window) {
     window.show();
     // The detection runs 50 ms after the window is shown.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.ready(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.ready(); }, client::test::kPatienceMs));
 }
 
 TEST(SetupWindow, APlainUserInstallsJustForThemselvesAndRemovesItAgain) {
@@ -491,7 +491,8 @@ TEST(SetupWindow, TheExampleFolderIsOfferedCopiedAndItsWorkbooksOpenedInOneOffic
     }
     // Both workbooks in one start of the office that the add-in was registered with, which
     // finds the new install by the environment; the introduction being open ends the setup.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !machine.office.opened().empty(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !machine.office.opened().empty(); },
+                                client::test::kPatienceMs));
     EXPECT_EQ(machine.office.opened(), machine.user / ".local/lib/vantrel-desktop-5: " +
                                            workbooks[0] + " " + workbooks[1] + "\n");
     EXPECT_TRUE(xdg_opened(machine.office.folder / "program").empty());

@@ -1,6 +1,7 @@
 #pragma once
 // What the tests of the client units share: real temporary folders, environment variables set
-// for one test, the one application object that Qt needs, and the message a call throws.
+// for one test, the one application object that Qt needs, the message a call throws, and how
+// long to wait for a condition.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,8 +17,12 @@
 
 #include "clients/shared/client_error.h"
 #include "testlib/file_text.h"
+#include "testlib/patience.h"
 
 namespace quorvane::client::test {
+
+using quorvane::test::kPatience;
+using quorvane::test::kPatienceMs;
 
 // A new empty folder, removed with everything in it at the end.
 class TempFolder {

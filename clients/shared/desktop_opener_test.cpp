@@ -21,7 +21,7 @@ using test::ScopedVariable;
 using test::TempFolder;
 using test::write_file;
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = test::kPatienceMs;
 
 bool wait_for(const std::function<bool()>& done, int wait_ms = kWaitMs) {
     QElapsedTimer timer;

@@ -133,7 +133,7 @@ TEST(ServerProcess, AFrameWithoutAKnownEndIsRefusedAndEndsTheSession) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ServerClient server(VANTREL_COM_SERVER, {}, kHome);
-        test::ProcessDeadline deadline(server.process_id(), std::chrono::seconds(30));
+        test::ProcessDeadline deadline(server.process_id(), client::test::kPatience);
         ASSERT_EQ(create_object(server), 1u);
         const Reply good = server.call(version);
         ASSERT_EQ(good.status, ReplyStatus::Done);
@@ -152,7 +152,7 @@ TEST(ServerProcess, AFrameWithoutAKnownEndIsRefusedAndEndsTheSession) {
         EXPECT_EQ(server.wait(), 0);
         EXPECT_FALSE(deadline.expired());
         ServerClient next(VANTREL_COM_SERVER, {}, kHome);
-        test::ProcessDeadline next_deadline(next.process_id(), std::chrono::seconds(30));
+        test::ProcessDeadline next_deadline(next.process_id(), client::test::kPatience);
         ASSERT_EQ(create_object(next), 1u);
         EXPECT_EQ(next.call(version), good);
     }

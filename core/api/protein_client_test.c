@@ -236,6 +236,13 @@ static void pause_briefly(void) {
     nanosleep(&delay, NULL);
 }
 
+/* Seconds on a clock that only goes forward. */
+static double monotonic_seconds(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+}
+
 /* The InChI library's own result for a molfile text (its own molfile reader). */
 static struct {
     void* handle;
@@ -576,7 +583,9 @@ static void test_database_names(void) {
        and the old name is gone. */
     run_sql("update modifications set primary_name = 'TestAcK2' where primary_name = 'TestAcK';");
     int refilled = 0;
-    for (int attempt = 0; attempt < 200 && !refilled; ++attempt) {
+    /* Moments on an idle machine; a loaded one running the sanitizer build may take long. */
+    const double give_up = monotonic_seconds() + 120;
+    while (!refilled && monotonic_seconds() < give_up) {
         refilled = api.unary_protein_func("H-K[TestAcK]G-OH", 1004, NULL, &result, &length) != 0;
         if (!refilled) {
             pause_briefly();

@@ -144,7 +144,8 @@ class ExampleWorkbooks(unittest.TestCase):
             if found:
                 expected["vantrel:" + found.group(1)] = cell.CellAddress
         self.assertGreaterEqual(len(expected), 9)
-        deadline = time.monotonic() + 60
+        # Moments on an idle machine; a loaded one may take minutes.
+        deadline = time.monotonic() + 180
         while time.monotonic() < deadline and len(self.pictures(sheet)) < len(expected):
             time.sleep(0.2)
         pictures = self.pictures(sheet)

@@ -20,7 +20,11 @@ namespace fs = std::filesystem;
 
 constexpr std::int32_t kMass = 0xE6, kFormula = 0xD1;
 const std::vector<Value> kPeptide{"H-AG-OH"s};
-constexpr auto kSettling = 50ms;
+// The fixture's cache settles this long after a change: far longer than a loaded machine may
+// keep the test from its next step, so that a change is still settling when the test looks.
+constexpr auto kSettling = 2s;
+// Between looks at a cache that settles.
+constexpr auto kPause = 50ms;
 
 // A cache as the add-in uses it: a question first, then the answer the server gave.
 class Asker {
@@ -42,7 +46,7 @@ class Asker {
     }
     // The watcher notices a change on its own thread, within moments.
     bool forgotten(std::int32_t dispid, const std::vector<Value>& arguments) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + client::test::kPatience;
         while (ask(dispid, arguments)) {
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;
@@ -56,9 +60,9 @@ class Asker {
     // an answer is kept again.
     bool kept_after_settling(std::int32_t dispid, const std::vector<Value>& arguments,
                              const Answer& given) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + client::test::kPatience;
         do {
-            std::this_thread::sleep_for(kSettling);
+            std::this_thread::sleep_for(kPause);
             asked(dispid, arguments, given);
             if (ask(dispid, arguments) == given) {
                 return true;
@@ -117,11 +121,11 @@ TEST_F(ResultCacheTest, AChangeInTheDatabaseFolderForgetsEveryAnswer) {
          }},
         {"removed", [&] { fs::remove(database); }},
     };
+    const Answer settled{false, 3.0};
     for (const auto& c : changes) {
         SCOPED_TRACE(c.name);
-        std::this_thread::sleep_for(kSettling);
-        asker_.asked(kMass, kPeptide, {false, 1.0});
-        ASSERT_TRUE(asker_.ask(kMass, kPeptide));
+        // Kept now, or since the last round.
+        ASSERT_TRUE(asker_.kept_after_settling(kMass, kPeptide, settled));
 
         EXPECT_TRUE(cache_.keeping());
         c.change();
@@ -130,7 +134,7 @@ TEST_F(ResultCacheTest, AChangeInTheDatabaseFolderForgetsEveryAnswer) {
 
         EXPECT_FALSE(asker_.asked(kMass, kPeptide, {false, 2.0}));
         EXPECT_FALSE(asker_.ask(kMass, kPeptide)) << "kept while the change settles";
-        EXPECT_TRUE(asker_.kept_after_settling(kMass, kPeptide, {false, 3.0}));
+        EXPECT_TRUE(asker_.kept_after_settling(kMass, kPeptide, settled));
     }
 }
 
@@ -152,7 +156,7 @@ TEST_F(ResultCacheTest, KeepsNothingWithoutAFolderToWatch) {
     asker_.asked(kMass, kPeptide, {false, 1.0});
     fs::rename(folder_ / "db", folder_ / "db.old");
     EXPECT_TRUE(asker_.forgotten(kMass, kPeptide));
-    std::this_thread::sleep_for(kSettling);
+    std::this_thread::sleep_for(kSettling + kPause);  // not kept for settling, but for this
     EXPECT_FALSE(asker_.asked(kMass, kPeptide, {false, 1.0}));
     EXPECT_FALSE(asker_.ask(kMass, kPeptide)) << "the watched folder went";
     EXPECT_FALSE(cache_.keeping());

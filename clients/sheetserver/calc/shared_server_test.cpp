@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "clients/shared/client_test_support.h"
 #include "clients/sheetserver/cell_renderer_object.h"
 
 namespace quorvane::sheetserver {
@@ -30,7 +31,7 @@ Launch test_server() {
 
 // Until the process has ended (a zombie, which its parent, the client, reaps).
 void wait_until_ended(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + client::test::kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
         std::string line;
@@ -173,7 +174,7 @@ TEST(SharedServer, ACallThatEndsTheNewServerTooFails) {
 TEST(SharedServer, AnEarlyStartServesTheFirstCall) {
     SharedServer server(test_server, nullptr);
     server.start_early(0xC9);  // VANTREL_VERSION
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + client::test::kPatience;
     while (server.process_id() <= 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -232,7 +233,7 @@ TEST(SharedServer, RendererEventsReachTheHandlerWhileCallsGoOn) {
     }
     EXPECT_EQ(right, 80);
     auto future = listed.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(client::test::kPatience), std::future_status::ready);
     EXPECT_EQ(future.get(), "pep\r\n");
 }
 
