@@ -109,15 +109,16 @@ std::size_t ClashGrid::slot_of(std::int64_t row, std::int64_t column) const {
 std::int32_t ClashGrid::tile_of(Cell cell) const {
     const std::int64_t row = cell.row >> kTileShift;
     const std::int64_t column = cell.column >> kTileShift;
-    if (last_tile_ >= 0) {
-        const Tile& last = memory_.tiles[static_cast<std::size_t>(last_tile_)];
-        if (last.row == row && last.column == column) {
-            return last_tile_;
+    std::int32_t& last = last_tiles_[((row & 1) << 1) | (column & 1)];
+    if (last >= 0) {
+        const Tile& held = memory_.tiles[static_cast<std::size_t>(last)];
+        if (held.row == row && held.column == column) {
+            return last;
         }
     }
     const std::int32_t tile = memory_.slots[slot_of(row, column)];
     if (tile >= 0) {
-        last_tile_ = tile;
+        last = tile;
     }
     return tile;
 }
@@ -136,8 +137,9 @@ ClashGrid::Tile& ClashGrid::tile_for(Cell cell) {
     }
     const std::int64_t row = cell.row >> kTileShift;
     const std::int64_t column = cell.column >> kTileShift;
-    last_tile_ = static_cast<std::int32_t>(memory_.tiles.size());
-    memory_.slots[slot_of(row, column)] = last_tile_;
+    const auto made_tile = static_cast<std::int32_t>(memory_.tiles.size());
+    last_tiles_[((row & 1) << 1) | (column & 1)] = made_tile;
+    memory_.slots[slot_of(row, column)] = made_tile;
     Tile& made = memory_.tiles.emplace_back();
     made.row = row;
     made.column = column;

@@ -186,8 +186,10 @@ class ClashGrid {
     Memory memory_;
     // The list of the spans of a tile that is made: counts while the grid is built.
     std::int32_t fresh_list_ = kEmptyList;
-    // The tile of the latest look-up, which the next one usually wants too.
-    mutable std::int32_t last_tile_ = -1;
+    // The tiles of the latest look-ups, one for each tile of a square of two by two (by the
+    // parity of their row and column): the next look-up usually wants one of them, the
+    // neighbourhood of an atom lying in up to four such tiles.
+    mutable std::int32_t last_tiles_[4] = {-1, -1, -1, -1};
     // The bonds of the atoms whose penalty is figured, kept for the next figure.
     mutable std::vector<const Bond*> moving_bonds_;
     bool scanned_ = false;
