@@ -322,6 +322,58 @@ InstallCallbacks replacing() {
     return callbacks;
 }
 
+// The earlier install's uninstaller is a window of its own: a question of it would wait for an
+// answer that nobody gives. While it lives, this ends that uninstaller after a generous while
+// and, when asked to, as soon as a LibreOffice that another program started runs beside it
+// (the uninstaller would ask the user to close it); the install that ran it then fails.
+class UninstallerWatchdog {
+  public:
+    UninstallerWatchdog(const EarlierInstall& earlier, bool ended_by_an_office)
+        : uninstaller_(earlier.prefix + "/lib/vantrel-desktop-5/bin/Setup_VantrelForSpreadsheets"),
+          thread_([this, ended_by_an_office] { watch(ended_by_an_office); }) {}
+    ~UninstallerWatchdog() {
+        done_ = true;
+        thread_.join();
+    }
+    UninstallerWatchdog(const UninstallerWatchdog&) = delete;
+    UninstallerWatchdog& operator=(const UninstallerWatchdog&) = delete;
+
+    // Whether it ended the uninstaller because an office ran beside it.
+    bool ended_for_an_office() const { return ended_for_an_office_; }
+
+  private:
+    void watch(bool ended_by_an_office) {
+        const auto end = std::chrono::steady_clock::now() + client::test::kPatience;
+        while (!done_ && std::chrono::steady_clock::now() < end) {
+            if (ended_by_an_office && CountProcesses(kOfficeProcess, false) > 0 &&
+                end_uninstaller()) {
+                ended_for_an_office_ = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!done_) {
+            end_uninstaller();
+        }
+    }
+    // Kills the running uninstaller (its file may be gone already); whether one ran.
+    bool end_uninstaller() const {
+        bool ended = false;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::error_code error;
+            if (fs::read_symlink(entry.path() / "exe", error).string().starts_with(uninstaller_)) {
+                ended = kill(std::stoi(entry.path().filename()), SIGKILL) == 0 || ended;
+            }
+        }
+        return ended;
+    }
+
+    const std::string uninstaller_;
+    std::atomic<bool> done_ = false;
+    std::atomic<bool> ended_for_an_office_ = false;
+    std::thread thread_;
+};
+
 TEST(InstallSequence, AnEarlierInstallIsRemovedByItsOwnUninstallerFirst) {
     // The earlier uninstaller is a window program of its own that would wait for a running
     // LibreOffice; an office a test before this one ended may still be closing.
@@ -348,7 +400,18 @@ TEST(InstallSequence, AnEarlierInstallIsRemovedByItsOwnUninstallerFirst) {
     EXPECT_EQ(asked, "Vantrel for Spreadsheets - 2.4 2016-12-12 [single user]");
     EXPECT_TRUE(fs::exists(prefix + "/lib/vantrel-desktop-5/doc/README.md"));
 
-    EXPECT_TRUE(earlier.install_again(replacing()).completed);
+    InstallOutcome outcome;
+    std::string error;
+    {
+        // LibreOffice started meanwhile by another program of this machine is asked about.
+        const UninstallerWatchdog watchdog(earlier, true);
+        error = client_error_of([&] { outcome = earlier.install_again(replacing()); });
+        if (watchdog.ended_for_an_office()) {
+            GTEST_SKIP() << "LibreOffice started meanwhile";
+        }
+    }
+    EXPECT_EQ(error, "(no exception)");
+    EXPECT_TRUE(outcome.completed);
     EXPECT_FALSE(fs::exists(prefix + "/lib/vantrel-desktop-5/doc/README.md"));
     EXPECT_TRUE(fs::exists(prefix + "/lib/vantrel-desktop-5/doc/old.txt"));  // not ours
     // The earlier uninstaller removed its extension, the new install added it again.
@@ -418,24 +481,6 @@ TEST(InstallSequence, LibreOfficeLeftRunningIsAskedAboutOnce) {
     client::test::ScopedVariable platform("QT_QPA_PLATFORM", "offscreen");
     const EarlierInstall earlier(false);
     const pid_t calc = test::start_program_in(earlier.office.folder / "office", kOfficeProcess);
-    // A question of the earlier uninstaller would wait for an answer that nobody gives: after
-    // a while it is ended, which fails the install.
-    const std::string uninstaller =
-        earlier.prefix + "/lib/vantrel-desktop-5/bin/Setup_VantrelForSpreadsheets";
-    std::atomic<bool> done = false;
-    std::thread watchdog([&] {
-        const auto end = std::chrono::steady_clock::now() + client::test::kPatience;
-        while (!done && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        for (const auto& entry : fs::directory_iterator("/proc")) {
-            std::error_code error;
-            if (!done &&
-                fs::read_symlink(entry.path() / "exe", error).string().starts_with(uninstaller)) {
-                kill(std::stoi(entry.path().filename()), SIGKILL);
-            }
-        }
-    });
     int asked = 0;
     InstallCallbacks callbacks = replacing();
     callbacks.spreadsheet_running = [&](const std::string&) {
@@ -443,9 +488,11 @@ TEST(InstallSequence, LibreOfficeLeftRunningIsAskedAboutOnce) {
         return RunningChoice::ignore;
     };
     InstallOutcome outcome;
-    const std::string error = client_error_of([&] { outcome = earlier.install_again(callbacks); });
-    done = true;
-    watchdog.join();
+    std::string error;
+    {
+        const UninstallerWatchdog watchdog(earlier, false);
+        error = client_error_of([&] { outcome = earlier.install_again(callbacks); });
+    }
     kill(calc, SIGKILL);
     waitpid(calc, nullptr, 0);
     EXPECT_EQ(error, "(no exception)");
