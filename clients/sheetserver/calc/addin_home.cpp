@@ -44,6 +44,21 @@ std::string below(const std::string& folder, const std::string& path) {
     return (folder == "/" ? "" : folder) + "/" + path;
 }
 
+// A relative home names a folder below the office's working folder. The server works in its
+// home and is told the home by the same variable, so it must be told where that is.
+std::string absolute(const std::string& folder) {
+    if (folder.empty() || folder.front() == '/') {
+        return folder;
+    }
+    char* working = getcwd(nullptr, 0);
+    if (working == nullptr) {
+        return folder;
+    }
+    const std::string result = below(working, folder);
+    free(working);
+    return result;
+}
+
 }  // namespace
 
 const HomeSearch& default_home_search() {
@@ -57,7 +72,7 @@ Home find_home(const HomeSearch& search) {
     for (const std::string& variable : search.variables) {
         const std::string home = environment(variable);
         if (!home.empty()) {
-            return {without_trailing_slashes(home), variable};
+            return {without_trailing_slashes(absolute(home)), variable};
         }
     }
     for (const std::string& place : search.installed) {

@@ -69,6 +69,13 @@ TEST_F(AddinHome, TheEnvironmentComesBeforeTheInstallsInItsOrder) {
     EXPECT_EQ(folder_of(find_home(search())), "/b");
 }
 
+// The server works in its home and learns it from the add-in: a relative home must reach it
+// as the folder it named where the office runs.
+TEST_F(AddinHome, ARelativeHomeIsTheFolderBelowTheOfficesWorkingFolder) {
+    ScopedVariable relative("VANTREL_TEST_HOME_A", "install/home/");
+    EXPECT_EQ(folder_of(find_home(search())), (fs::current_path() / "install/home").string());
+}
+
 TEST_F(AddinHome, AnInstallPlaceWithoutTheLibraryIsNoHome) {
     fs::create_directories(folder_ / "user/.local/home/lib");
     make_home(folder_ / "shared", false);

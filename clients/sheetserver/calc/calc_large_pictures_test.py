@@ -47,14 +47,14 @@ class LargePictures(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         # Unmodified, so that an office with windows ends without asking to save it.
-        if cls.office.process.poll() is None:
+        if cls.office.answers():
             cls.office.set_autosave(*cls.autosave)
             cls.document.setModified(False)
         cls.office.close()
         cls.folder.cleanup()
 
     def alive(self):
-        return self.office.process.poll() is None
+        return self.office.answers()
 
     def shape(self, name):
         page = self.sheet.DrawPage
@@ -159,10 +159,12 @@ class LargePictures(unittest.TestCase):
             self.sheet.getCellRangeByName("B%d" % row).setFormula(
                 '=VANTREL_IMAGE("%s|%s";A%d)' % (name, options, row))
         self.document.calculate()
+        calc_office.log("calculated the picture cells")
         names = sorted("vantrel:" + name for name in pictures)
         for name in names:
             with self.subTest(picture=name):
                 shape = self.wait(lambda: self.placed(name), 240)
+                calc_office.log("%s placed" % name if shape else "no %s" % name)
                 self.assertIsNotNone(shape, "no picture" if self.alive() else "the office ended")
                 self.assertGreater(shape.Size.Width, 0)
         # Calc goes on: a window that is painted, a cell that is calculated.
@@ -178,6 +180,7 @@ class LargePictures(unittest.TestCase):
         placed_at = time.time()
         for name in names:
             self.assertGreater(self.copy_to_clipboard(self.placed(name)), 0, name)
+            calc_office.log("copied " + name)
             self.assertTrue(self.alive(), "the office ended copying " + name)
 
         saved = os.path.join(self.folder.name, "pictures.ods")
@@ -186,7 +189,9 @@ class LargePictures(unittest.TestCase):
         filter_name.Name, filter_name.Value = "FilterName", "calc8"
         self.document.storeToURL(uno.systemPathToFileUrl(saved), (filter_name,))
         self.assertTrue(self.alive(), "the office ended saving")
+        calc_office.log("saved")
         self.assertEqual(self.pictures_of(saved, names), names)
+        calc_office.log("read back")
 
         # AutoRecovery, every minute, saves the modified workbook with its pictures; a
         # headless office does not autosave.
@@ -204,6 +209,7 @@ class LargePictures(unittest.TestCase):
                     return path
             return None
         backup = self.wait(autosaved, 150)
+        calc_office.log("autosaved" if backup else "not autosaved")
         self.assertIsNotNone(backup, "nothing autosaved" if self.alive() else "the office ended")
         # Read from a copy: the office writes it anew every minute.
         copy = os.path.join(self.folder.name, "autosaved.ods")

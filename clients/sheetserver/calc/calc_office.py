@@ -20,13 +20,62 @@ the last-version settings; they are written before the first start.
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
+import threading
 import time
 
 EXTENSION_ID = "org.quorvane.vantrel.calc"
 OFFICE = "soffice"
 UNOPKG = "unopkg"
+STARTED = time.monotonic()
+# Seconds after which a test that has not ended prints where its office and server are and
+# ends them, before the test runner's own timeout kills the test and leaves nothing to read.
+DEADLINE = os.environ.get("CALC_TEST_DEADLINE")
+
+
+def log(text):
+    """A step of a long test, timed from the test's start: the last one a failing test printed
+    says where it was."""
+    print("[%6.1f s] %s" % (time.monotonic() - STARTED, text), file=sys.stderr, flush=True)
+
+
+def descendants(pid):
+    """The processes below pid, children first."""
+    children = {}
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/stat" % entry, encoding="utf-8", errors="replace") as stat:
+                parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, ValueError, IndexError):
+            continue
+        children.setdefault(parent, []).append(int(entry))
+    found, waiting = [], [pid]
+    while waiting:
+        for child in children.get(waiting.pop(), []):
+            found.append(child)
+            waiting.append(child)
+    return found
+
+
+def print_backtraces(pids):
+    """Every thread's stack of the office and server processes among pids, on stderr."""
+    for pid in pids:
+        try:
+            with open("/proc/%d/comm" % pid, encoding="utf-8") as comm:
+                name = comm.read().strip()
+        except OSError:
+            continue
+        if not name.startswith(("soffice.bin", "VantrelComServ")):
+            continue
+        try:
+            traced = subprocess.run(["gdb", "-batch", "-nx", "-p", str(pid), "-ex",
+                                     "thread apply all bt 30"], capture_output=True, text=True,
+                                    timeout=90)
+            log("threads of %s (%d):\n%s" % (name, pid, traced.stdout))
+        except (OSError, subprocess.TimeoutExpired) as failed:
+            log("no threads of %s (%d): %s" % (name, pid, failed))
 
 
 def office_flags(root):
@@ -124,10 +173,18 @@ class OfficeSession:
             environment["OOO_DISABLE_RECOVERY"] = "1"
         self.display = display
         self.root = root
+        # A group of its own, so that the office and its server end with the session.
         self.process = subprocess.Popen(
             [OFFICE] + ([] if autosave else ["--norestore"]) +
             ([] if display else ["--headless", "--invisible"]) +
-            office_flags(root) + ["--accept=pipe,name=%s;urp;" % pipe], env=environment)
+            office_flags(root) + ["--accept=pipe,name=%s;urp;" % pipe], env=environment,
+            start_new_session=True)
+        self.watchdog = None
+        if DEADLINE:
+            self.watchdog = threading.Timer(
+                max(1.0, float(DEADLINE) - (time.monotonic() - STARTED)), self.overdue)
+            self.watchdog.daemon = True
+            self.watchdog.start()
         local = uno.getComponentContext()
         resolver = local.ServiceManager.createInstanceWithContext(
             "com.sun.star.bridge.UnoUrlResolver", local)
@@ -139,7 +196,7 @@ class OfficeSession:
                 break
             except Exception:  # noqa: BLE001 - not listening yet
                 if self.process.poll() is not None or time.monotonic() > deadline:
-                    self.process.kill()
+                    self.kill()
                     raise
                 time.sleep(0.2)
         self.context = context
@@ -193,7 +250,47 @@ class OfficeSession:
             "org.quorvane.vantrel.Commands", self.context)
         return document, commands
 
+    def answers(self):
+        """Whether the office runs and its bridge is the one this session made: an office that
+        crashed and started again has a new one, and the documents of the old one are gone."""
+        if self.process.poll() is not None:
+            return False
+        try:
+            self.desktop.getCurrentComponent()
+            return True
+        except Exception:  # noqa: BLE001 - a disposed bridge raises whatever it raises
+            return False
+
+    def kill(self):
+        """Ends the office and every process it started, its server among them."""
+        for pid in [self.process.pid] + descendants(self.process.pid):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        self.process.wait()
+
+    def window_titles(self):
+        """The titles of the office's top windows: a dialog nobody answers shows here."""
+        toolkit = self.context.ServiceManager.createInstanceWithContext(
+            "com.sun.star.awt.Toolkit", self.context)
+        return [toolkit.getTopWindow(index).AccessibleContext.AccessibleName
+                for index in range(toolkit.getTopWindowCount())]
+
+    def overdue(self):
+        log("The test did not end within %s s; where the office and its server are:" % DEADLINE)
+        print_backtraces(descendants(self.process.pid))
+        # Asked last and not waited for long: an office that does not answer would hold it.
+        asking = threading.Thread(
+            target=lambda: log("the office's windows: %r" % self.window_titles()), daemon=True)
+        asking.start()
+        asking.join(20)
+        self.kill()
+        os._exit(1)
+
     def close(self):
+        if self.watchdog is not None:
+            self.watchdog.cancel()
         try:
             self.desktop.terminate()
         except Exception:  # noqa: BLE001 - the bridge goes down with the office
@@ -201,8 +298,7 @@ class OfficeSession:
         try:
             self.process.wait(timeout=30)
         except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+            self.kill()
 
 
 def recalc(root, document, home, times):

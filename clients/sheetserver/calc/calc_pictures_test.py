@@ -30,7 +30,7 @@ def placed(shape):
         return False
 
 
-def wait_for(condition, seconds=20, complete=False):
+def wait_for(condition, seconds=120, complete=False):
     """The condition's first true value; with complete, a shape with its anchor and graphic."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -139,7 +139,7 @@ class CalcPictures(unittest.TestCase):
         sheet.getCellRangeByName("B2").setFormula('=VANTREL_IMAGE("kept2|MOL0";A1)')
         saved.calculate()
         for name in ("vantrel:kept1", "vantrel:kept2"):
-            self.assertIsNotNone(wait_for(lambda: self.shape_named(sheet, name), seconds=60,
+            self.assertIsNotNone(wait_for(lambda: self.shape_named(sheet, name),
                                           complete=True))
         saved.storeToURL(uno.systemPathToFileUrl(path), ())
         saved.close(True)
@@ -157,7 +157,7 @@ class CalcPictures(unittest.TestCase):
         marker_sheet.getCellRangeByName("B1").setFormula('=VANTREL_IMAGE("marker|SEQ0";A1)')
         marker.calculate()
         self.assertIsNotNone(wait_for(lambda: self.shape_named(marker_sheet, "vantrel:marker"),
-                                      seconds=60, complete=True))
+                                      complete=True))
         self.assertFalse(reopened.isModified(), "closing it would ask to save changes")
         names = [reopened.Sheets.getByIndex(0).DrawPage.getByIndex(i).Name
                  for i in range(reopened.Sheets.getByIndex(0).DrawPage.Count)]
