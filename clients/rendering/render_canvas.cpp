@@ -18,9 +18,12 @@ namespace {
 
 // Far outside any picture, and small enough for the painter's fixed-point arithmetic.
 constexpr double kPixelLimit = 1 << 24;
-// Room around a text's glyph box for what a vector target's viewer draws a little wider.
-constexpr int kTextReachMargin = 2;
-// Each box is checked against every waiting text: a run is drawn at this length.
+// Room around a text's glyph box for what a vector target's viewer draws a little wider: its
+// own font, by a part of the text's height, and at least a pixel, whose edge a viewer showing
+// the picture at its size or larger blends with a neighbour's.
+constexpr double kTextReachMargin = 0.125;
+constexpr double kLeastTextReachMargin = 1;
+// Each label is checked against every waiting one: a run is drawn at this length.
 constexpr std::size_t kLongestRun = 128;
 
 }  // namespace
@@ -109,6 +112,7 @@ void RenderCanvas::use_font() {
         painter_.setFont(font_);
     }
     metrics_.reset();
+    exact_metrics_.reset();
 }
 
 const QFontMetrics& RenderCanvas::metrics() {
@@ -116,6 +120,13 @@ const QFontMetrics& RenderCanvas::metrics() {
         metrics_.emplace(font_, painter_.device());
     }
     return *metrics_;
+}
+
+const QFontMetricsF& RenderCanvas::exact_metrics() {
+    if (!exact_metrics_) {
+        exact_metrics_.emplace(font_, painter_.device());
+    }
+    return *exact_metrics_;
 }
 
 int RenderCanvas::text_width(const QString& text) {
@@ -149,11 +160,13 @@ void RenderCanvas::text_out(int x, int y, const QString& text) {
             fill_box(box, brush_colour);
         }
         const QPoint baseline(x, y + m.ascent());
-        const QRect reach =
-            box.united(m.boundingRect(text).translated(baseline))
-                .adjusted(-kTextReachMargin, -kTextReachMargin, kTextReachMargin, kTextReachMargin);
-        boxes_before_texts_ = boxes_before_texts_ || covered(reach);
-        waiting_texts_.push_back({baseline, text, font_, font_colour, reach});
+        const QFontMetricsF& exact = exact_metrics();
+        const double margin = std::max(kLeastTextReachMargin, exact.height() * kTextReachMargin);
+        const QRectF reach = QRectF(box)
+                                 .united(exact.boundingRect(text).translated(baseline))
+                                 .adjusted(-margin, -margin, margin, margin);
+        waiting_texts_.push_back(
+            {baseline, text, font_, font_colour, reach, layer_of(reach, true)});
         return;
     }
     if (brush_solid) {
@@ -164,19 +177,32 @@ void RenderCanvas::text_out(int x, int y, const QString& text) {
     painter_.drawStaticText(QPoint(x, y), laid_out(text));
 }
 
-bool RenderCanvas::covered(const QRect& reach) const {
-    return std::any_of(waiting_boxes_.begin(), waiting_boxes_.end(),
-                       [&](const WaitingBox& box) { return box.box.intersects(reach); });
+int RenderCanvas::layer_of(const QRectF& area, bool text) {
+    int layer = 0;
+    // Boxes that only touch share the pixels of their edges where the picture is scaled.
+    const QRectF touch = text ? area : area.adjusted(-1, -1, 1, 1);
+    for (const WaitingBox& box : waiting_boxes_) {
+        if (QRectF(box.box).intersects(touch)) {
+            layer = std::max(layer, box.layer);
+            boxes_meet_texts_ = boxes_meet_texts_ || text;
+        }
+    }
+    for (const WaitingText& waiting : waiting_texts_) {
+        if (waiting.reach.intersects(area)) {
+            // A box is drawn before the texts of its layer.
+            layer = std::max(layer, text ? waiting.layer : waiting.layer + 1);
+            boxes_meet_texts_ = boxes_meet_texts_ || !text;
+        }
+    }
+    layers_ = std::max(layers_, layer + 1);
+    return layer;
 }
 
 void RenderCanvas::fill_box(const QRect& box, const QColor& colour) {
-    const bool covers =
-        std::any_of(waiting_texts_.begin(), waiting_texts_.end(),
-                    [&](const WaitingText& text) { return text.reach.intersects(box); });
-    if (covers || waiting_texts_.size() >= kLongestRun) {
+    if (waiting_texts_.size() >= kLongestRun) {
         draw_waiting();
     }
-    waiting_boxes_.push_back({box, colour});
+    waiting_boxes_.push_back({box, colour, layer_of(QRectF(box), false)});
 }
 
 void RenderCanvas::use_text_pen(const QColor& colour) {
@@ -190,45 +216,49 @@ bool RenderCanvas::text_pen_suits(const QColor& colour) const {
 }
 
 void RenderCanvas::draw_waiting() {
-    if (waiting_boxes_.empty() && waiting_texts_.empty()) {
-        return;
-    }
-    // Where no box covers a text, the texts may go first: then a text drawn in the colour of
+    // Where no box meets a text, the texts may go first: then a text drawn in the colour of
     // the lines just drawn needs no change of pen.
-    if (!boxes_before_texts_ && !waiting_texts_.empty() &&
+    if (!boxes_meet_texts_ && !waiting_texts_.empty() &&
         text_pen_suits(waiting_texts_.front().colour)) {
-        draw_waiting_texts();
-        draw_waiting_boxes();
+        draw_waiting_texts(0);
+        draw_waiting_boxes(0);
     } else {
-        draw_waiting_boxes();
-        draw_waiting_texts();
+        for (int layer = 0; layer < layers_; ++layer) {
+            draw_waiting_boxes(layer);
+            draw_waiting_texts(layer);
+        }
     }
-    boxes_before_texts_ = false;
+    waiting_boxes_.clear();
+    waiting_texts_.clear();
+    layers_ = 0;
+    boxes_meet_texts_ = false;
 }
 
-void RenderCanvas::draw_waiting_boxes() {
-    if (!waiting_boxes_.empty()) {
-        set_painter_pen(QPen(Qt::NoPen));
-    }
+void RenderCanvas::draw_waiting_boxes(int layer) {
     for (const WaitingBox& box : waiting_boxes_) {
+        if (box.layer != layer) {
+            continue;
+        }
+        set_painter_pen(QPen(Qt::NoPen));
         if (painter_.brush().style() != Qt::SolidPattern ||
             painter_.brush().color() != box.colour) {
             painter_.setBrush(box.colour);
         }
         painter_.drawRect(box.box);
     }
-    waiting_boxes_.clear();
 }
 
-void RenderCanvas::draw_waiting_texts() {
+void RenderCanvas::draw_waiting_texts(int layer) {
     for (const WaitingText& text : waiting_texts_) {
+        if (text.layer != layer) {
+            continue;
+        }
         if (painter_.font() != text.font) {
             painter_.setFont(text.font);
         }
         use_text_pen(text.colour);
         painter_.drawText(text.baseline, text.text);
     }
-    waiting_texts_.clear();
 }
 
 void RenderCanvas::set_painter_pen(const QPen& pen) {

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 #include <QPen>
@@ -80,32 +81,37 @@ class RenderCanvas {
     struct WaitingBox {
         QRect box;
         QColor colour;
+        int layer;
     };
     struct WaitingText {
         QPoint baseline;
         QString text;
         QFont font;
         QColor colour;
-        // Where its glyphs may reach: a box drawn later over it must wait for it.
-        QRect reach;
+        // Where its glyphs may reach: a box or text that meets it keeps its order with it.
+        QRectF reach;
+        int layer;
     };
 
-    // On a vector target the labels of a run are drawn as all their boxes, then all their
-    // texts: the generator starts a group at every change of pen, brush or font, and a box
-    // and a text in turn change them twice a label. A box that would cover a waiting text, and
-    // every other drawing, first draws what waits, so the picture shows what drawing each
-    // label in turn shows.
+    // On a vector target the labels of a run are drawn in layers, each all its boxes, then all
+    // its texts: the generator starts a group at every change of pen, brush or font, and a box
+    // and a text in turn change them twice a label. A box or text goes into the first layer
+    // that draws it after every waiting box and text it meets, so the picture shows what
+    // drawing each label in turn shows, however densely the labels crowd. Every other drawing
+    // first draws what waits.
     void fill_box(const QRect& box, const QColor& colour);
-    // Whether a waiting box meets the area.
-    bool covered(const QRect& reach) const;
+    // The first layer that draws a box or a text, of the area given, after all it meets.
+    int layer_of(const QRectF& area, bool text);
     void draw_waiting();
-    void draw_waiting_boxes();
-    void draw_waiting_texts();
+    void draw_waiting_boxes(int layer);
+    void draw_waiting_texts(int layer);
     // Text takes only the pen's colour: a line pen of that colour serves.
     bool text_pen_suits(const QColor& colour) const;
     void use_text_pen(const QColor& colour);
 
     const QFontMetrics& metrics();
+    // Unrounded, for where a vector target's text reaches.
+    const QFontMetricsF& exact_metrics();
     void use_pen();
     void use_brush();
     void use_font();
@@ -120,6 +126,7 @@ class RenderCanvas {
     // Drawing pixels: texts are laid out once and drawn as glyphs.
     bool raster_;
     std::optional<QFontMetrics> metrics_;
+    std::optional<QFontMetricsF> exact_metrics_;
     QPoint current_;
     // The pen last given to the painter: pictures draw thousands of lines with one pen.
     std::optional<QPen> painter_pen_;
@@ -127,8 +134,9 @@ class RenderCanvas {
     QHash<QString, QStaticText> texts_;
     std::vector<WaitingBox> waiting_boxes_;
     std::vector<WaitingText> waiting_texts_;
-    // Set once a waiting box meets a text that waits after it.
-    bool boxes_before_texts_ = false;
+    int layers_ = 0;
+    // Set once a waiting box and a waiting text meet.
+    bool boxes_meet_texts_ = false;
 };
 
 }  // namespace quorvane::rendering

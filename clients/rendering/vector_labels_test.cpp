@@ -1,7 +1,7 @@
-// On a vector target the labels of a molecule are drawn in runs, all boxes then all texts, so
-// that the SVG generator writes a few groups rather than two or three a label; what the picture
-// shows must stay what drawing each label in turn shows, also where a later label's box covers
-// an earlier text.
+// On a vector target the labels of a molecule are drawn in runs, in layers of all boxes then all
+// texts, so that the SVG generator writes a few groups rather than two or three a label; what
+// the picture shows must stay what drawing each label in turn shows, also where a later label's
+// box covers an earlier text.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@
 #include <QSvgRenderer>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "clients/rendering/molecule_renderer.h"
 #include "clients/rendering/picture_files.h"
 #include "clients/rendering/render_canvas.h"
 #include "clients/rendering/render_test_support.h"
@@ -24,8 +26,8 @@ namespace {
 
 const QSize kCanvasSize(120, 60);
 
-// The SVG of what `draw` does on a canvas of a 10 point Arial painter.
-QByteArray svg_of(const std::function<void(RenderCanvas&)>& draw) {
+// The SVG of what `paint` does on a 10 point Arial painter.
+QByteArray svg_painted(const std::function<void(QPainter&)>& paint) {
     test::ensure_gui_application();
     QBuffer buffer;
     QSvgGenerator svg;
@@ -35,17 +37,24 @@ QByteArray svg_of(const std::function<void(RenderCanvas&)>& draw) {
     svg.setResolution(kPictureDpi);
     QPainter painter(&svg);
     painter.setFont(picture_font(kSansFamily, 10));
-    {
-        RenderCanvas canvas(painter, false);
-        draw(canvas);
-    }
+    paint(painter);
     painter.end();
     return buffer.data();
 }
 
-QImage rasterised(const QByteArray& svg) {
-    QImage image = test::white_image(kCanvasSize.width(), kCanvasSize.height());
+// The SVG of what `draw` does on a canvas of a 10 point Arial painter.
+QByteArray svg_of(const std::function<void(RenderCanvas&)>& draw) {
+    return svg_painted([&](QPainter& painter) {
+        RenderCanvas canvas(painter, false);
+        draw(canvas);
+    });
+}
+
+QImage rasterised(const QByteArray& svg, double scale = 1, bool antialiased = false) {
+    QImage image = test::white_image(qRound(kCanvasSize.width() * scale),
+                                     qRound(kCanvasSize.height() * scale));
     QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
     QSvgRenderer(svg).render(&painter);
     return image;
 }
@@ -106,19 +115,110 @@ TEST(VectorLabels, ABoxDrawnAfterATextCoversItAndATextAfterABoxShows) {
 TEST(VectorLabels, AMoleculesLabelsShareTheirGroups) {
     test::ensure_gui_application();
     const std::string text = quorvane::test::file_text("testdata/scaled/peptide30.atoms.txt");
-    QBuffer buffer;
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setSize(render_info_picture_size(text, PictureStyle{}));
-    svg.setResolution(kPictureDpi);
-    QPainter painter(&svg);
-    draw_render_info(painter, text, PictureStyle{});
-    painter.end();
-    const int texts = count_of(buffer.data(), "<text");
-    const int groups = count_of(buffer.data(), "<g ");
-    ASSERT_GT(texts, 50);
-    // Drawn a label at a time, a label's box and text made two groups or more.
-    EXPECT_LT(groups, texts / 2) << texts << " texts, " << groups << " groups";
+    struct Case {
+        const char* name;
+        // Empty: the whole drawing.
+        QSize fitted_into;
+    };
+    // Shrunk into 60 by 45 pixels, the labels are in a 1 point font and a pixel or two apart,
+    // as those of thousands of residues fitted into a picture.
+    const Case cases[] = {{"whole", {}}, {"fitted", {60, 45}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSize size = c.fitted_into.isEmpty() ? render_info_picture_size(text, PictureStyle{})
+                                                   : c.fitted_into;
+        QBuffer buffer;
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(size);
+        svg.setResolution(kPictureDpi);
+        QPainter painter(&svg);
+        if (c.fitted_into.isEmpty()) {
+            draw_render_info(painter, text, PictureStyle{});
+        } else {
+            painter.setFont(picture_font(kSansFamily, 10));
+            TMoleculeRenderer().RenderScaled(painter, QRect(QPoint(0, 0), size), text, 3, 10, true);
+        }
+        painter.end();
+        const int texts = count_of(buffer.data(), "<text");
+        const int groups = count_of(buffer.data(), "<g ");
+        ASSERT_GT(texts, 50);
+        // Drawn a label at a time, a label's box and text made two groups or more.
+        EXPECT_LT(groups, texts / 2) << texts << " texts, " << groups << " groups";
+    }
+}
+
+// Labels in three colours, in the 1 point font of a large molecule fitted into a picture and
+// in a 10 point one, crowded so that boxes cover earlier texts and texts stand on earlier
+// boxes, every box in the window colour; a few without a box.
+struct Label {
+    QPoint at;
+    int points;
+    QColor colour;
+    bool boxed;
+};
+
+std::vector<Label> crowded_labels() {
+    const QColor colours[] = {Qt::red, Qt::darkGreen, Qt::blue};
+    std::vector<Label> labels;
+    for (int i = 0; i < 300; ++i) {
+        const bool fitted = i % 5 != 0;
+        // A walk in steps of one to three pixels, folded into the canvas.
+        const int x = (i * 7 + (i * i) % 11) % (kCanvasSize.width() - 20);
+        const int y = (i * 3 + (i * i * i) % 13) % (kCanvasSize.height() - 16);
+        labels.push_back({{x, y}, fitted ? 1 : 10, colours[i % 3], i % 7 != 3});
+    }
+    return labels;
+}
+
+void draw_label(RenderCanvas& canvas, const Label& label) {
+    canvas.set_font_size(label.points);
+    canvas.font_colour = label.colour;
+    canvas.brush_solid = label.boxed;
+    canvas.brush_colour = Qt::white;
+    canvas.text_out(label.at.x(), label.at.y(), label.points == 1 ? "O" : "NH");
+}
+
+TEST(VectorLabels, CrowdedLabelsShowWhatDrawingEachInTurnShows) {
+    const std::vector<Label> labels = crowded_labels();
+    // Lines under the labels, as a molecule's bonds, in the first label's colour: texts that
+    // no box meets may go first.
+    const auto draw_lines = [&](RenderCanvas& canvas) {
+        canvas.pen_colour = labels.front().colour;
+        for (int y = 4; y < kCanvasSize.height(); y += 9) {
+            canvas.line(QPoint(0, y), QPoint(kCanvasSize.width(), y + 5));
+        }
+    };
+    const QByteArray together = svg_of([&](RenderCanvas& canvas) {
+        draw_lines(canvas);
+        for (const Label& label : labels) {
+            draw_label(canvas, label);
+        }
+    });
+    // A canvas draws what waits when it ends: one a label draws each before the next.
+    const QByteArray in_turn = svg_painted([&](QPainter& painter) {
+        {
+            RenderCanvas canvas(painter, false);
+            draw_lines(canvas);
+        }
+        for (const Label& label : labels) {
+            RenderCanvas canvas(painter, false);
+            draw_label(canvas, label);
+        }
+    });
+    for (const double scale : {1.0, 1.5, 3.0}) {
+        SCOPED_TRACE(scale);
+        // Antialiased, a box and a text that only share a pixel blend it in their order.
+        const QImage expected = rasterised(in_turn, scale, true);
+        const QImage shown = rasterised(together, scale, true);
+        int differing = 0;
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x) {
+                differing += expected.pixel(x, y) != shown.pixel(x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 }  // namespace
