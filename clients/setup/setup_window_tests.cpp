@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -309,8 +310,15 @@ TEST(SetupWindow, TheWindowPaintsAndCountsTheSecondsWhileTheAddInIsRegistered) {
     watch.start(100);
     QTest::mouseClick(window.install_button, Qt::LeftButton);
     watch.stop();
-    EXPECT_TRUE(seen.contains("Installing LibreOffice Calc add-in... (2 s)"))
-        << seen.join(" | ").toStdString();
+    // The add-in takes three seconds: the count reaches two at least (a busy machine may
+    // paint a later second in place of one).
+    int counted = -1;
+    const QRegularExpression step("^Installing LibreOffice Calc add-in\\.\\.\\. \\((\\d+) s\\)$");
+    for (const QString& text : seen) {
+        const QRegularExpressionMatch match = step.match(text);
+        counted = match.hasMatch() ? std::max(counted, match.captured(1).toInt()) : counted;
+    }
+    EXPECT_GE(counted, 2) << seen.join(" | ").toStdString();
     EXPECT_EQ(window.install_progress->text(), "Setup completed.");
 }
 
