@@ -500,7 +500,7 @@ void CellPictures::draw(Drawing& drawing) {
         drawing.svg = bounded_svg(file_bytes(file), kLargestDeclaredSide);
         drawing.drawn = true;
     } catch (const CallFailed&) {
-        // Not drawn this time; it stays due.
+        // Refused, or no server answered: not drawn until the sheet changes again.
     } catch (const std::bad_variant_access&) {
     }
 }
