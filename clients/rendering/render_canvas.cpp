@@ -23,8 +23,11 @@ constexpr double kPixelLimit = 1 << 24;
 // the picture at its size or larger blends with a neighbour's.
 constexpr double kTextReachMargin = 0.125;
 constexpr double kLeastTextReachMargin = 1;
-// Each label is checked against every waiting one: a run is drawn at this length.
-constexpr std::size_t kLongestRun = 128;
+// Waiting labels are filed by the cells of a grid of this many pixels that their areas cover,
+// so that a new one is checked only against those near it. An area of more cells than the
+// most is checked against all, and all are checked against it.
+constexpr double kCellSize = 32;
+constexpr long long kMostCells = 64;
 
 }  // namespace
 
@@ -167,6 +170,7 @@ void RenderCanvas::text_out(int x, int y, const QString& text) {
                                  .adjusted(-margin, -margin, margin, margin);
         waiting_texts_.push_back(
             {baseline, text, font_, font_colour, reach, layer_of(reach, true)});
+        file(reach, Filed{true, waiting_texts_.size() - 1});
         return;
     }
     if (brush_solid) {
@@ -177,32 +181,74 @@ void RenderCanvas::text_out(int x, int y, const QString& text) {
     painter_.drawStaticText(QPoint(x, y), laid_out(text));
 }
 
+QRect RenderCanvas::cells_of(const QRectF& area) {
+    const auto cell = [](double at) { return static_cast<int>(std::floor(at / kCellSize)); };
+    return QRect(QPoint(cell(area.left()), cell(area.top())),
+                 QPoint(cell(area.right()), cell(area.bottom())));
+}
+
+template <typename Visit>
+void RenderCanvas::visit_near(const QRectF& area, Visit visit) const {
+    const QRect cells = cells_of(area);
+    if (static_cast<long long>(cells.width()) * cells.height() > kMostCells) {
+        for (std::size_t i = 0; i < waiting_boxes_.size(); ++i) {
+            visit(Filed{false, i});
+        }
+        for (std::size_t i = 0; i < waiting_texts_.size(); ++i) {
+            visit(Filed{true, i});
+        }
+        return;
+    }
+    for (const Filed& filed : unfiled_) {
+        visit(filed);
+    }
+    for (int y = cells.top(); y <= cells.bottom(); ++y) {
+        for (int x = cells.left(); x <= cells.right(); ++x) {
+            const auto found = cells_.find(cell_key(x, y));
+            if (found != cells_.end()) {
+                for (const Filed& filed : *found) {
+                    visit(filed);
+                }
+            }
+        }
+    }
+}
+
+void RenderCanvas::file(const QRectF& area, Filed filed) {
+    const QRect cells = cells_of(area);
+    if (static_cast<long long>(cells.width()) * cells.height() > kMostCells) {
+        unfiled_.push_back(filed);
+        return;
+    }
+    for (int y = cells.top(); y <= cells.bottom(); ++y) {
+        for (int x = cells.left(); x <= cells.right(); ++x) {
+            cells_[cell_key(x, y)].push_back(filed);
+        }
+    }
+}
+
 int RenderCanvas::layer_of(const QRectF& area, bool text) {
     int layer = 0;
     // Boxes that only touch share the pixels of their edges where the picture is scaled.
     const QRectF touch = text ? area : area.adjusted(-1, -1, 1, 1);
-    for (const WaitingBox& box : waiting_boxes_) {
-        if (QRectF(box.box).intersects(touch)) {
-            layer = std::max(layer, box.layer);
+    visit_near(touch, [&](Filed filed) {
+        if (!filed.text && QRectF(waiting_boxes_[filed.index].box).intersects(touch)) {
+            layer = std::max(layer, waiting_boxes_[filed.index].layer);
             boxes_meet_texts_ = boxes_meet_texts_ || text;
-        }
-    }
-    for (const WaitingText& waiting : waiting_texts_) {
-        if (waiting.reach.intersects(area)) {
+        } else if (filed.text && waiting_texts_[filed.index].reach.intersects(area)) {
             // A box is drawn before the texts of its layer.
-            layer = std::max(layer, text ? waiting.layer : waiting.layer + 1);
+            const int met = waiting_texts_[filed.index].layer;
+            layer = std::max(layer, text ? met : met + 1);
             boxes_meet_texts_ = boxes_meet_texts_ || !text;
         }
-    }
+    });
     layers_ = std::max(layers_, layer + 1);
     return layer;
 }
 
 void RenderCanvas::fill_box(const QRect& box, const QColor& colour) {
-    if (waiting_texts_.size() >= kLongestRun) {
-        draw_waiting();
-    }
     waiting_boxes_.push_back({box, colour, layer_of(QRectF(box), false)});
+    file(QRectF(box), Filed{false, waiting_boxes_.size() - 1});
 }
 
 void RenderCanvas::use_text_pen(const QColor& colour) {
@@ -216,49 +262,65 @@ bool RenderCanvas::text_pen_suits(const QColor& colour) const {
 }
 
 void RenderCanvas::draw_waiting() {
+    if (waiting_boxes_.empty() && waiting_texts_.empty()) {
+        return;
+    }
     // Where no box meets a text, the texts may go first: then a text drawn in the colour of
     // the lines just drawn needs no change of pen.
     if (!boxes_meet_texts_ && !waiting_texts_.empty() &&
         text_pen_suits(waiting_texts_.front().colour)) {
-        draw_waiting_texts(0);
-        draw_waiting_boxes(0);
+        std::for_each(waiting_texts_.begin(), waiting_texts_.end(),
+                      [&](const WaitingText& text) { draw_waiting_text(text); });
+        std::for_each(waiting_boxes_.begin(), waiting_boxes_.end(),
+                      [&](const WaitingBox& box) { draw_waiting_box(box); });
     } else {
+        const std::vector<const WaitingBox*> boxes = by_layer(waiting_boxes_);
+        const std::vector<const WaitingText*> texts = by_layer(waiting_texts_);
+        auto box = boxes.begin();
+        auto text = texts.begin();
         for (int layer = 0; layer < layers_; ++layer) {
-            draw_waiting_boxes(layer);
-            draw_waiting_texts(layer);
+            for (; box != boxes.end() && (*box)->layer == layer; ++box) {
+                draw_waiting_box(**box);
+            }
+            for (; text != texts.end() && (*text)->layer == layer; ++text) {
+                draw_waiting_text(**text);
+            }
         }
     }
     waiting_boxes_.clear();
     waiting_texts_.clear();
+    cells_.clear();
+    unfiled_.clear();
     layers_ = 0;
     boxes_meet_texts_ = false;
 }
 
-void RenderCanvas::draw_waiting_boxes(int layer) {
-    for (const WaitingBox& box : waiting_boxes_) {
-        if (box.layer != layer) {
-            continue;
-        }
-        set_painter_pen(QPen(Qt::NoPen));
-        if (painter_.brush().style() != Qt::SolidPattern ||
-            painter_.brush().color() != box.colour) {
-            painter_.setBrush(box.colour);
-        }
-        painter_.drawRect(box.box);
+template <typename Waiting>
+std::vector<const Waiting*> RenderCanvas::by_layer(const std::vector<Waiting>& waiting) {
+    std::vector<const Waiting*> sorted;
+    sorted.reserve(waiting.size());
+    for (const Waiting& one : waiting) {
+        sorted.push_back(&one);
     }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Waiting* a, const Waiting* b) { return a->layer < b->layer; });
+    return sorted;
 }
 
-void RenderCanvas::draw_waiting_texts(int layer) {
-    for (const WaitingText& text : waiting_texts_) {
-        if (text.layer != layer) {
-            continue;
-        }
-        if (painter_.font() != text.font) {
-            painter_.setFont(text.font);
-        }
-        use_text_pen(text.colour);
-        painter_.drawText(text.baseline, text.text);
+void RenderCanvas::draw_waiting_box(const WaitingBox& box) {
+    set_painter_pen(QPen(Qt::NoPen));
+    if (painter_.brush().style() != Qt::SolidPattern || painter_.brush().color() != box.colour) {
+        painter_.setBrush(box.colour);
     }
+    painter_.drawRect(box.box);
+}
+
+void RenderCanvas::draw_waiting_text(const WaitingText& text) {
+    if (painter_.font() != text.font) {
+        painter_.setFont(text.font);
+    }
+    use_text_pen(text.colour);
+    painter_.drawText(text.baseline, text.text);
 }
 
 void RenderCanvas::set_painter_pen(const QPen& pen) {

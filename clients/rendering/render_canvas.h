@@ -93,18 +93,33 @@ class RenderCanvas {
         int layer;
     };
 
-    // On a vector target the labels of a run are drawn in layers, each all its boxes, then all
-    // its texts: the generator starts a group at every change of pen, brush or font, and a box
-    // and a text in turn change them twice a label. A box or text goes into the first layer
-    // that draws it after every waiting box and text it meets, so the picture shows what
-    // drawing each label in turn shows, however densely the labels crowd. Every other drawing
-    // first draws what waits.
+    // On a vector target the labels of a run (all that come between other drawings) are drawn
+    // in layers, each all its boxes, then all its texts: the generator starts a group at every
+    // change of pen, brush or font, and a box and a text in turn change them twice a label. A box
+    // or text goes into the first layer that draws it after every waiting box and text it meets, so
+    // the picture shows what drawing each label in turn shows, however densely the labels crowd.
+    // Every other drawing first draws what waits.
     void fill_box(const QRect& box, const QColor& colour);
     // The first layer that draws a box or a text, of the area given, after all it meets.
     int layer_of(const QRectF& area, bool text);
     void draw_waiting();
-    void draw_waiting_boxes(int layer);
-    void draw_waiting_texts(int layer);
+    template <typename Waiting>
+    static std::vector<const Waiting*> by_layer(const std::vector<Waiting>& waiting);
+    void draw_waiting_box(const WaitingBox& box);
+    void draw_waiting_text(const WaitingText& text);
+
+    // A waiting box or text filed by the cells its area covers.
+    struct Filed {
+        bool text;
+        std::size_t index;
+    };
+    static QRect cells_of(const QRectF& area);
+    static quint64 cell_key(int x, int y) { return (quint64(quint32(x)) << 32) | quint32(y); }
+    void file(const QRectF& area, Filed filed);
+    // Calls `visit` with every waiting box and text filed where the area is, and some more.
+    template <typename Visit>
+    void visit_near(const QRectF& area, Visit visit) const;
+
     // Text takes only the pen's colour: a line pen of that colour serves.
     bool text_pen_suits(const QColor& colour) const;
     void use_text_pen(const QColor& colour);
@@ -134,6 +149,10 @@ class RenderCanvas {
     QHash<QString, QStaticText> texts_;
     std::vector<WaitingBox> waiting_boxes_;
     std::vector<WaitingText> waiting_texts_;
+    // The waiting boxes and texts by the cells of the grid their areas cover, but for those of
+    // too many cells.
+    QHash<quint64, std::vector<Filed>> cells_;
+    std::vector<Filed> unfiled_;
     int layers_ = 0;
     // Set once a waiting box and a waiting text meet.
     bool boxes_meet_texts_ = false;

@@ -150,12 +150,14 @@ TEST(VectorLabels, AMoleculesLabelsShareTheirGroups) {
 
 // Labels in three colours, in the 1 point font of a large molecule fitted into a picture and
 // in a 10 point one, crowded so that boxes cover earlier texts and texts stand on earlier
-// boxes, every box in the window colour; a few without a box.
+// boxes, every box in the window colour; a few without a box, and a few far wider than the
+// picture, as a failing text's echo.
 struct Label {
     QPoint at;
     int points;
     QColor colour;
     bool boxed;
+    QString text;
 };
 
 std::vector<Label> crowded_labels() {
@@ -166,7 +168,8 @@ std::vector<Label> crowded_labels() {
         // A walk in steps of one to three pixels, folded into the canvas.
         const int x = (i * 7 + (i * i) % 11) % (kCanvasSize.width() - 20);
         const int y = (i * 3 + (i * i * i) % 13) % (kCanvasSize.height() - 16);
-        labels.push_back({{x, y}, fitted ? 1 : 10, colours[i % 3], i % 7 != 3});
+        const QString text = fitted ? "O" : i % 25 == 0 ? QString("NH").repeated(120) : "NH";
+        labels.push_back({{x, y}, fitted ? 1 : 10, colours[i % 3], i % 7 != 3, text});
     }
     return labels;
 }
@@ -176,7 +179,7 @@ void draw_label(RenderCanvas& canvas, const Label& label) {
     canvas.font_colour = label.colour;
     canvas.brush_solid = label.boxed;
     canvas.brush_colour = Qt::white;
-    canvas.text_out(label.at.x(), label.at.y(), label.points == 1 ? "O" : "NH");
+    canvas.text_out(label.at.x(), label.at.y(), label.text);
 }
 
 TEST(VectorLabels, CrowdedLabelsShowWhatDrawingEachInTurnShows) {
