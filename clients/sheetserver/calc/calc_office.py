@@ -188,7 +188,7 @@ class OfficeSession:
         local = uno.getComponentContext()
         resolver = local.ServiceManager.createInstanceWithContext(
             "com.sun.star.bridge.UnoUrlResolver", local)
-        deadline = time.monotonic() + 60
+        deadline = time.monotonic() + 120  # a busy machine starts an office slowly
         while True:
             try:
                 context = resolver.resolve(
