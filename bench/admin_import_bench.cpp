@@ -1,7 +1,10 @@
 // The administration program's import of alternative names, as a user runs it: the import
 // driver on the core library, one log line per name in the window's log, on a copy of the
 // shipped database; 1,000, 10,000 and 100,000 names, each run discarded so that the next one
-// starts from the same database. The time per name must not grow with the count.
+// starts from the same database. The time per name must not grow with the count. The user
+// waits from the click on import, in a window already open, to the end of the import; beside
+// it, the same import through the core library with no window, the pace the window should
+// keep (at most 1.5 times its time).
 //   build/bench/bench/admin_import_bench
 #include <benchmark/benchmark.h>
 
@@ -53,6 +56,8 @@ struct BenchHome {
 BenchHome& bench_home() {
     bench::ensure_application("admin_import_bench");
     static BenchHome home;
+    // The program loads the core library when it starts, long before an import.
+    quorvane::client::core().LoadCoreLibrary();
     return home;
 }
 
@@ -75,6 +80,9 @@ struct ImportWindow {
         }
         form.resize(677, 502);
         form.show();
+        // Open and painted before the user clicks.
+        QCoreApplication::processEvents();
+        form.repaint();
     }
 };
 
@@ -83,11 +91,10 @@ void BM_AdminImportAlternativeNames(benchmark::State& state) {
     const std::string names = home.names(static_cast<int>(state.range(0)));
     bench::NoDialogs dialogs;
     quorvane::client::CoreLibrary& core = quorvane::client::core();
+    ImportWindow window;
+    quorvane::admin::TImportDriver driver(
+        core, dialogs, {&window.form, window.log, window.cancel, window.accept, window.discard});
     for (auto _ : state) {
-        ImportWindow window;
-        quorvane::admin::TImportDriver driver(
-            core, dialogs,
-            {&window.form, window.log, window.cancel, window.accept, window.discard});
         driver.Start({"", names, ""});
         while (driver.IsRunning()) {
             QCoreApplication::processEvents();
@@ -101,9 +108,39 @@ void BM_AdminImportAlternativeNames(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The same import of the same file into the same database through the core library's binding,
+// every record's message taken, with no window.
+void BM_LibraryImportAlternativeNames(benchmark::State& state) {
+    BenchHome& home = bench_home();
+    const std::string names = home.names(static_cast<int>(state.range(0)));
+    quorvane::client::CoreLibrary& core = quorvane::client::core();
+    for (auto _ : state) {
+        core.CoreBeginImport("", names, "");
+        bool more = true;
+        int messages = 0;
+        while (more) {
+            char data_type = 'R';
+            char action = 'S';
+            messages += core.CoreImportRecord(more, data_type, action).empty() ? 0 : 1;
+        }
+        core.CoreEndImport(false);
+        if (messages < state.range(0)) {
+            state.SkipWithError("not every name was reported");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 }  // namespace
 
 BENCHMARK(BM_AdminImportAlternativeNames)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_LibraryImportAlternativeNames)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)

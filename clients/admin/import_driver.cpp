@@ -20,6 +20,8 @@ namespace {
 // out the log cost little beside the records, short enough that the window answers at once.
 constexpr qint64 kSliceMilliseconds = 50;
 
+using namespace Qt::StringLiterals;
+
 }  // namespace
 
 TImportDriver::TImportDriver(client::CoreLibrary& core, rendering::TUserDialogs& dialogs,
@@ -126,9 +128,18 @@ void TImportDriver::flush_log() {
 
 void TImportDriver::log_record(char data_type, char action, const QString& message) {
     // A record left as it is because its row already holds it needs no attention.
-    const bool unchanged = action == 'S' && message.endsWith(" record unchanged.");
-    log(DataTypeWord(data_type) + " " + ActionWord(action) + ": " + message,
-        unchanged ? LogStyle::kRecord : StyleOfAction(action));
+    const bool unchanged = action == 'S' && message.endsWith(" record unchanged."_L1);
+    const QString type = DataTypeWord(data_type);
+    const QString done = ActionWord(action);
+    // Built in one allocation: a line is made for every record.
+    QString line;
+    line.reserve(type.size() + done.size() + message.size() + 3);
+    line += type;
+    line += u' ';
+    line += done;
+    line += ": "_L1;
+    line += message;
+    log(line, unchanged ? LogStyle::kRecord : StyleOfAction(action));
     if (action != 'E') {
         return;
     }

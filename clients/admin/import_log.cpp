@@ -10,6 +10,8 @@
 
 namespace quorvane::admin {
 
+using namespace Qt::StringLiterals;
+
 LogLook LookOf(LogStyle style) {
     switch (style) {
         case LogStyle::kHeading:
@@ -53,9 +55,16 @@ void AddLogLines(QPlainTextEdit& log, const std::vector<LogEntry>& entries) {
     for (auto run = entries.begin(); run != entries.end();) {
         const auto end = std::find_if(
             run, entries.end(), [&](const LogEntry& entry) { return entry.style != run->style; });
-        QString text = run->text;
+        qsizetype length = -1;
+        for (auto entry = run; entry != end; ++entry) {
+            length += entry->text.size() + 1;
+        }
+        QString text;
+        text.reserve(length);
+        text += run->text;
         for (auto entry = run + 1; entry != end; ++entry) {
-            text += u'\n' + entry->text;
+            text += u'\n';
+            text += entry->text;
         }
         if (!log.document()->isEmpty()) {
             cursor.insertBlock();
@@ -80,32 +89,32 @@ QString LogTimeStamp(const QDateTime& now) {
 QString DataTypeWord(char data_type) {
     switch (data_type) {
         case 'A':
-            return "Alt. name";
+            return u"Alt. name"_s;
         case 'C':
-            return "C-terminal";
+            return u"C-terminal"_s;
         case 'N':
-            return "N-terminal";
+            return u"N-terminal"_s;
         case 'R':
-            return "Residue";
+            return u"Residue"_s;
         case 'U':
-            return "UniProt terminal";
+            return u"UniProt terminal"_s;
         default:
-            return "<Unknown data type>";
+            return u"<Unknown data type>"_s;
     }
 }
 
 QString ActionWord(char action) {
     switch (action) {
         case 'E':
-            return "ERROR";
+            return u"ERROR"_s;
         case 'I':
-            return "created";
+            return u"created"_s;
         case 'S':
-            return "skipped";
+            return u"skipped"_s;
         case 'U':
-            return "updated";
+            return u"updated"_s;
         default:
-            return "<unknown action done>";
+            return u"<unknown action done>"_s;
     }
 }
 
