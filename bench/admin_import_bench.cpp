@@ -4,7 +4,9 @@
 // starts from the same database. The time per name must not grow with the count. The user
 // waits from the click on import, in a window already open, to the end of the import; beside
 // it, the same import through the core library with no window, the pace the window should
-// keep (at most 1.5 times its time).
+// keep (at most 1.5 times its time). Both are timed as the library's own import benchmark is,
+// after the runs that set the number of rounds: the first import of a process also pays, once,
+// for growing its heap.
 //   build/bench/bench/admin_import_bench
 #include <benchmark/benchmark.h>
 
@@ -138,11 +140,9 @@ BENCHMARK(BM_AdminImportAlternativeNames)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibraryImportAlternativeNames)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Unit(benchmark::kMillisecond);
