@@ -15,7 +15,12 @@ namespace quorvane::rendering {
 
 class OutlinedSvg : public QPaintDevice {
   public:
-    explicit OutlinedSvg(QSize size);
+    // Batched: the drawings of one style are gathered into few paths (see shape_batches.h),
+    // which a viewer reads many times faster. One per drawing: each drawing an element of its
+    // own, as the generator writes it; what a batched picture must look like.
+    enum class Shapes { Batched, OnePerDrawing };
+
+    explicit OutlinedSvg(QSize size, Shapes shapes = Shapes::Batched);
     ~OutlinedSvg() override;
     OutlinedSvg(const OutlinedSvg&) = delete;
     OutlinedSvg& operator=(const OutlinedSvg&) = delete;
