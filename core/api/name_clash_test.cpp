@@ -43,36 +43,16 @@ std::string rdkit_formula(const std::string& peptide) {
     return spaced;
 }
 
-// A row as the import or the administration program would have written it: a residue
-// modification of the residue, or with residue ' ' a terminal modification at the endpoint.
-std::string insert_sql(const std::string& id, const std::string& name, char residue,
-                       const std::string& molfile, char endpoint = ' ') {
-    std::string key;
-    std::string dform_key;
-    molfile_structure_keys(molfile, key, dform_key);
-    const StructureCheckResult check = endpoint == ' '
-                                           ? run_structure_check(molfile, "MOD", residue)
-                                           : run_structure_check(molfile, "TRM", endpoint);
-    std::string quoted;
-    for (const char c : molfile) {
-        quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    }
-    return "insert into modifications (id, primary_name, structure, mw, fmla, structure_key, "
-           "structure_key_dform, residue_code, terminal_endpoint) values ('" +
-           id + "', '" + name + "', '" + quoted + "', " + std::to_string(check.average_mass) +
-           ", '" + check.formula + "', '" + key + "', '" + dform_key + "', '" + residue + "', '" +
-           endpoint + "');";
-}
-
 class NameClashTest : public test::LibraryFixture {
   protected:
     void SetUp() override {
         LibraryFixture::SetUp();
-        test::run_sql(database_file(),
-                      insert_sql(kPhosphoserineId, "Ser(PO3H2)", 'S',
-                                 test::file_text("testdata/phosphoserine.mol")) +
-                          insert_sql(kEthylAlanineId, "NEtAla", 'A',
-                                     test::file_text("testdata/n_ethyl_alanine.mol")));
+        test::run_sql(
+            database_file(),
+            test::modification_insert_sql(kPhosphoserineId, "Ser(PO3H2)", 'S',
+                                          test::file_text("testdata/phosphoserine.mol")) +
+                test::modification_insert_sql(kEthylAlanineId, "NEtAla", 'A',
+                                              test::file_text("testdata/n_ethyl_alanine.mol")));
     }
 
     // The text of a unary function, or "error: " and the library's error text.
@@ -236,9 +216,11 @@ class UniprotTerminalNameClashTest : public NameClashTest {
         NameClashTest::SetUp();
         test::run_sql(
             database_file(),
-            insert_sql(kAmideId, "NH2", ' ', test::molfile_text(*test::amide_terminal()), 'C') +
-                insert_sql(kMethylEsterId, "OMe", ' ',
-                           test::molfile_text(*test::terminal_group({"O", "C"}, false)), 'C') +
+            test::modification_insert_sql(kAmideId, "NH2", ' ',
+                                          test::molfile_text(*test::amide_terminal()), 'C') +
+                test::modification_insert_sql(
+                    kMethylEsterId, "OMe", ' ',
+                    test::molfile_text(*test::terminal_group({"O", "C"}, false)), 'C') +
                 uniprot_terminal_name_sql(kAmideNameId, "Phenylalanine amide", kAmideId, 'F'));
     }
 };

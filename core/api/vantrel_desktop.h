@@ -175,10 +175,11 @@ VNTLDSK_API int VntlDsk_formula_element_count(const char* formula, const char* e
 /* Transforms a modification structure: operation "GET" (structure: a residue letter, 'n' or
    'c'; the template structure), "XAT" (parameter: an element symbol for every X atom), "CLR"
    and "CLT" (cleaned and oriented residue or terminal modification; CLT's parameter begins
-   with 'N' for an N-terminal one), "APO" (R-group atoms R1 and R2 to attachment points 1 and
-   2, refused when numbered the wrong way round; a structure without them, or a terminal one
-   with R1 alone, unchanged; other R-group atoms refused; parameter "MOD" or "TRM" refuses the
-   form of the other kind too), "FOR" and "BCK" (attachment points to markup atoms and back;
+   with 'N' for an N-terminal one), "APO" (the check of a structure about to be taken: R-group
+   atoms R1 and R2 to attachment points 1 and 2; R1 and R2, or attachment points 1 and 2,
+   numbered the wrong way round refused; a structure with two attachment points or none, or a
+   terminal one with R1 alone, unchanged; other R-group atoms and other numbers of attachment
+   points refused; parameter "MOD" or "TRM" refuses the form of the other kind too), "FOR" and "BCK" (attachment points to markup atoms and back;
    parameter: three element symbols). An empty parameter (not null) is none; "GET" with a parameter
    converts the template as "FOR" does. */
 VNTLDSK_API int VntlDsk_transform_modification_structure(const char* structure,
