@@ -71,7 +71,8 @@ class TStructureEditorFrame : public QWidget {
 
     // In the modification editor's style: the kind of modification the structure is for, as
     // the core's structure check names it ("MOD" or "TRM"; empty for either). Asked at each
-    // paste, load and edit, so that R-group atoms of the other kind are refused there.
+    // paste, load and edit, so that R-group atoms or attachment points of the other kind are
+    // refused there.
     void SetModificationKind(std::function<std::string()> kind) {
         modification_kind_ = std::move(kind);
     }
