@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -616,6 +617,73 @@ TEST(ServerCommandLine, FindsTheHomeAboveItsOwnFolder) {
                              "' VANTREL_FORMULA_MASS_MONO 'H2 O1' >" + home / "out";
     ASSERT_EQ(std::system(line.c_str()), 0);
     EXPECT_NEAR(std::stod(client::test::file_text(home / "out")), 18.0105646863, 1e-6);
+}
+
+// A home whose database was edited elsewhere: "Phenylalanine amide", the default database's
+// UniProt terminal name of the C-terminal amide on Phe, names the methyl ester on Phe too.
+class ClashingUniprotTerminalNames {
+  public:
+    ClashingUniprotTerminalNames() {
+        namespace fs = std::filesystem;
+        fs::create_directories(home_ / "lib");
+        fs::copy(std::string(VANTREL_CLIENT_TEST_HOME) + "/db", home_ / "db");
+        fs::create_symlink(std::string(VANTREL_CLIENT_TEST_HOME) + "/lib/libvantrel_desktop.so.5",
+                           home_ / "lib/libvantrel_desktop.so.5");
+        client::test::ScopedVariable home("VANTREL_DESKTOP_5_HOME", home_.path());
+        client::CoreLibrary library;
+        library.CoreSqlPrepareStatement(
+            0,
+            "insert into uniprot_terminal_names (id, name, terminal_mod_id, residue_code, "
+            "residue_mod_id, residue_transform) "
+            "select 'F0000000000000000000000000000001', 'Phenylalanine amide', id, 'F', '', '' "
+            "from modifications where primary_name = 'OMe' and terminal_endpoint = 'C'");
+        library.CoreSqlExecDml(0);
+    }
+    std::vector<std::string> environment() const {
+        return {"VANTREL_FOR_SPREADSHEETS_5_HOME=" + home_.path()};
+    }
+
+  private:
+    client::test::TempFolder home_;
+};
+
+// What the server answers to a text does not hang on what it computed before: the text that
+// reads only the methyl ester computes every time, in one server and in a new one, and the
+// entry that reads the clashing name fails every time with the same words, naming both records.
+TEST(ServerProcess, ATextGetsOneAnswerWhateverTheServerComputedBefore) {
+    constexpr std::int32_t kFormula = 0xD1;
+    const ClashingUniprotTerminalNames database;
+    const std::string entry =
+        "ID   TEST_HUMAN              Reviewed;           4 AA.\n"
+        "FT   MOD_RES       4      4       Phenylalanine amide.\n"
+        "SQ   SEQUENCE   4 AA;  1 MW;\n"
+        "     MGKF\n"
+        "//\n";
+    ServerClient server(VANTREL_COM_SERVER, {}, database.environment());
+    const std::uint32_t object = create_object(server);
+    std::optional<Value> entry_failure;
+    for (int call = 0; call < 3; ++call) {
+        SCOPED_TRACE(call);
+        const Reply failed = server.call({RequestKind::Invoke, object, kFormula, {entry}});
+        EXPECT_EQ(failed.status, ReplyStatus::MethodFailed);
+        const std::string text = std::get<std::string>(failed.value);
+        EXPECT_NE(text.find("The name 'Phenylalanine amide' names two enabled modifications"),
+                  std::string::npos)
+            << text;
+        if (entry_failure) {
+            EXPECT_EQ(failed.value, *entry_failure);
+        }
+        entry_failure = failed.value;
+        EXPECT_EQ(server.call({RequestKind::Invoke, object, kFormula, {"H-GF-[OMe]"s}}),
+                  (Reply{ReplyStatus::Done, "C12 H16 N2 O3"s}));
+    }
+    server.close_input();
+    EXPECT_EQ(server.wait(), 0);
+
+    const CommandRun first =
+        run_command_line({"VANTREL_FORMULA", "H-GF-[OMe]"}, database.environment());
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, "C12 H16 N2 O3\n");
 }
 
 // The table as the add-in's generator reads it, checked by an independent JSON reader.

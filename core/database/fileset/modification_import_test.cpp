@@ -78,7 +78,8 @@ class ImportTest : public test::ModificationDatabaseFixture {
 
     // Begins the import of `count` new records of each kind: residue modifications drawn
     // without stereo (so that their skeleton twins are looked for), alternative names and
-    // UniProt terminal names. Batches of other numbers hold other names and ids.
+    // UniProt terminal names of the acetyl group on those modifications. Batches of other
+    // numbers hold other names and ids.
     void begin_batch(unsigned batch, unsigned count) {
         std::string sd;
         std::vector<std::vector<std::string>> alt_names = {test::kAltNameHeader};
@@ -90,8 +91,10 @@ class ImportTest : public test::ModificationDatabaseFixture {
                 molfile_text(*test::acetyl_glycine()),
                 mod_items(record_id(id), "Gly(Ac)-" + n, "G-residue", "", "", "NY", "extra-" + n));
             alt_names.push_back({record_id(id + 1), "AcK-" + n, "Lys(Ac)", " ", "", "", "NY"});
+            // Each names the acetyl group on another residue: a UniProt text reads one name for
+            // the same.
             uniterms.push_back(
-                {record_id(id + 2), "N-acetyl-" + n, "N", "Ac", "S", "", "", "", "NY"});
+                {record_id(id + 2), "N-acetyl-" + n, "N", "Ac", "", "Gly(Ac)-" + n, "", "", "NY"});
         }
         const std::string sd_path = file("batch.sdf", sd);
         const std::string alt_path = file("batch.altnames.tsv", test::tab_text(alt_names));
