@@ -28,6 +28,7 @@ ROOT, HOME, SERVER = sys.argv[1:4] if len(sys.argv) >= 4 else (None, None, None)
 DISPLAY = "--display" in sys.argv[4:]
 RESIDUES = "ACDEFGHIKLMNPQRSTVWY"
 GET_CELL_GRAPHICS = 209
+POS_SIZE = 15  # com.sun.star.awt.PosSize.POSSIZE
 # How long the pictures may take to settle after the last change, on a loaded machine.
 SETTLE_SECONDS = 240
 
@@ -65,6 +66,11 @@ class CurrentPictures(unittest.TestCase):
     def setUp(self):
         self.document = self.office.new_spreadsheet()
         self.sheet = self.document.Sheets.getByIndex(0)
+        if DISPLAY:
+            # A window as a user has it: without a window manager it is one pixel wide and
+            # shows no cell.
+            self.document.getCurrentController().getFrame().getContainerWindow().setPosSize(
+                0, 0, 1200, 900, POS_SIZE)
 
     def tearDown(self):
         if self.office.answers():
