@@ -9,6 +9,7 @@ import os
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -61,17 +62,23 @@ def lasting_processes(pid):
 class Deadline(unittest.TestCase):
     def test_an_office_that_stops_answering_on_closing(self):
         started = time.monotonic()
-        hanging = subprocess.Popen(
-            [sys.executable, "-c", HANGING], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            text=True, env=dict(os.environ, CALC_TEST_DEADLINE=str(DEADLINE)),
-            start_new_session=True)
-        try:
-            out, err = hanging.communicate(timeout=LIMIT)
-        except subprocess.TimeoutExpired:
-            os.killpg(hanging.pid, signal.SIGKILL)
-            out, err = hanging.communicate()
-            if out.startswith("office"):
-                os.killpg(int(out.split()[1]), signal.SIGKILL)
+        # Files, not pipes: the office that the hanging test started holds them open too.
+        with tempfile.TemporaryFile("w+") as out_file, tempfile.TemporaryFile("w+") as err_file:
+            hanging = subprocess.Popen(
+                [sys.executable, "-c", HANGING], stdout=out_file, stderr=err_file,
+                env=dict(os.environ, CALC_TEST_DEADLINE=str(DEADLINE)), start_new_session=True)
+            try:
+                hanging.wait(timeout=LIMIT)
+            except subprocess.TimeoutExpired:
+                os.killpg(hanging.pid, signal.SIGKILL)
+                hanging.wait()
+            out_file.seek(0)
+            err_file.seek(0)
+            out, err = out_file.read(), err_file.read()
+        office = int(out.split()[1]) if out.startswith("office") else None
+        if hanging.returncode == -signal.SIGKILL:
+            if office is not None:
+                os.killpg(office, signal.SIGKILL)
             self.fail("the test still hung after %d s, having said:\n%s" % (LIMIT, err))
         seconds = time.monotonic() - started
         self.assertNotEqual(hanging.returncode, 0, "a test that hung passed")
@@ -81,7 +88,6 @@ class Deadline(unittest.TestCase):
         self.assertIn("threads of soffice.bin", err)
         self.assertIn("the office's windows", err)
         self.assertGreaterEqual(seconds, DEADLINE - 5)
-        office = int(out.split()[1])
         self.assertEqual(lasting_processes(office), [], "an office left behind")
 
 
