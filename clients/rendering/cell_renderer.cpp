@@ -86,9 +86,10 @@ std::string CellRenderer::VANTREL_IMAGE(std::string_view document, std::string_v
     }
     auto list = invalidated_.find(document);
     if (list == invalidated_.end()) {
-        list = invalidated_.emplace(std::string(document), decltype(list->second){}).first;
+        list = invalidated_.emplace(std::string(document), DueList{}).first;
     }
-    list->second.insert(name);
+    // An entry listed already keeps its spelling, with this invalidation's serial.
+    list->second.serials[name] = ++serial_;
     timer_.set_invalidation_pending(true);
     const std::size_t bar = guid.find('|');
     pictures_.RefuseOversizedPicture(molecule,
@@ -121,8 +122,12 @@ CellGraphics CellRenderer::GetCellGraphicsMaxRes(std::string_view document, std:
     };
     log("Drawing GUID \"" + std::string(guid) + "\".");
     const auto list = invalidated_.find(document);
-    if (list != invalidated_.end() && list->second.erase(std::string(picture_name(guid))) > 0) {
-        log("GUID \"" + std::string(guid) + "\" is redrawn - removed from invalidated list.");
+    if (list != invalidated_.end()) {
+        const auto entry = list->second.serials.find(std::string(picture_name(guid)));
+        if (entry != list->second.serials.end() && entry->second <= list->second.read_up_to) {
+            list->second.serials.erase(entry);
+            log("GUID \"" + std::string(guid) + "\" is redrawn - removed from invalidated list.");
+        }
     }
     log("Requesting metafile max res.");
     log("  CellText(first 50 chars)=\"" + first_characters(cell_text, 50) + "\".");
@@ -133,12 +138,13 @@ CellGraphics CellRenderer::GetCellGraphicsMaxRes(std::string_view document, std:
     return graphics;
 }
 
-std::string CellRenderer::GetInvalidatedGuids(std::string_view document) const {
+std::string CellRenderer::GetInvalidatedGuids(std::string_view document) {
     std::string text;
     const auto list = invalidated_.find(document);
     if (list != invalidated_.end()) {
-        for (const std::string& entry : list->second) {
-            text += entry + "\r\n";
+        list->second.read_up_to = serial_;
+        for (const auto& entry : list->second.serials) {
+            text += entry.first + "\r\n";
         }
     }
     return text;

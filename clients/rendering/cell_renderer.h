@@ -7,11 +7,17 @@
 // A spreadsheet gives the function its document but not its cell, so each entry is the
 // picture's name (the text before the first "|") under the document's own list: one
 // document's list never empties another's. Callbacks are function objects. One thread.
+//
+// The spreadsheet reads a due picture's cell after it read the list and before it asks for the
+// picture; its input may change meanwhile, and the picture be listed again. So each entry
+// carries the serial of its latest invalidation and each list the serial up to which it was
+// last read: drawing a picture takes off only an entry that the reading covered, never a newer
+// invalidation, which the next redraw then finds listed.
 
 #include <QSize>
 #include <QString>
+#include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -48,11 +54,12 @@ class CellRenderer {
     std::string VANTREL_IMAGE(std::string_view document, std::string_view guid,
                               std::string_view molecule);
     // Draws the picture into this object's file (one per object, overwritten each time) and
-    // takes it off the document's list.
+    // takes it off the document's list, unless it was listed again after the list was read.
     CellGraphics GetCellGraphicsMaxRes(std::string_view document, std::string_view guid,
                                        std::string_view cell_text, std::string_view format_options);
-    // The document's entries in sorted order, each ended by CR LF.
-    std::string GetInvalidatedGuids(std::string_view document) const;
+    // The document's entries in sorted order, each ended by CR LF; the drawings that follow
+    // take off what this reading covers.
+    std::string GetInvalidatedGuids(std::string_view document);
     void ClearInvalidatedGuids(std::string_view document);
 
     RedrawTimer& timer() { return timer_; }
@@ -61,9 +68,16 @@ class CellRenderer {
   private:
     const QString& picture_file();
 
+    struct DueList {
+        // Each picture's name with the serial of its latest invalidation.
+        std::map<std::string, std::uint64_t, CaseInsensitiveLess> serials;
+        std::uint64_t read_up_to = 0;  // the latest serial when the list was last read
+    };
+
     CellRendering& pictures_;
     RedrawTimer timer_;
-    std::map<std::string, std::set<std::string, CaseInsensitiveLess>, std::less<>> invalidated_;
+    std::map<std::string, DueList, std::less<>> invalidated_;
+    std::uint64_t serial_ = 0;  // of the latest invalidation, in every document
     QString picture_file_;
 };
 
