@@ -1,4 +1,5 @@
 // VantrelComServer as its users run it: a real process over pipes, and its command line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
@@ -15,6 +16,7 @@
 
 #include "clients/shared/client_test_support.h"
 #include "clients/shared/core_library.h"
+#include "clients/shared/regular_file.h"
 #include "clients/sheetserver/error_text.h"
 #include "clients/sheetserver/server_client.h"
 #include "testlib/ordinary_user.h"
@@ -701,6 +703,54 @@ TEST(ServerProcess, CellRendererRaisesRedrawEventsAndDrawsPictures) {
         "UseOneLetterResidue = 1.",
         "Metafile max-res produced successfully."};
     EXPECT_EQ(client::test::logged_messages(log), expected);
+}
+
+// A debug log is a regular file. Start refuses a pipe (with or without a reader), a device or a
+// folder at once, and a log that became a pipe since fails the call that would write it; the
+// server answers each call and draws on.
+TEST(ServerProcess, CellRendererLogsOnlyIntoARegularFile) {
+    constexpr std::int32_t kStart = 201, kRequestUpdate = 210, kSetCallback = 207, kImage = 801;
+    client::test::TempFolder folder;
+    const std::string fifo = folder / "log.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string read_fifo = folder / "read.fifo";
+    ASSERT_EQ(mkfifo(read_fifo.c_str(), 0600), 0);
+    const client::FileDescriptor reader(::open(read_fifo.c_str(), O_RDONLY | O_NONBLOCK));
+    ASSERT_GE(reader.get(), 0);
+    const std::string log = folder / "cells.log";
+    ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+    test::ProcessDeadline deadline(server.process_id(), std::chrono::seconds(60));
+    const Reply created = server.call({RequestKind::CreateRenderer});
+    ASSERT_EQ(created.status, ReplyStatus::Done);
+    const auto renderer = static_cast<std::uint32_t>(std::get<std::int32_t>(created.value));
+    const auto call = [&](std::int32_t dispid, std::vector<Value> arguments) {
+        return server.call({RequestKind::Invoke, renderer, dispid, std::move(arguments)});
+    };
+    const auto start = [&](const std::string& name) {
+        return call(kStart, {std::int32_t{0}, std::int32_t{0}, std::int32_t{1}, name});
+    };
+    for (const std::string& name : {fifo, read_fifo, "/dev/null"s}) {
+        EXPECT_EQ(start(name), (Reply{ReplyStatus::MethodFailed,
+                                      "Cannot open \"" + name + "\": it is not a regular file."}));
+    }
+    EXPECT_EQ(start(folder.path()).status, ReplyStatus::MethodFailed);
+    EXPECT_EQ(call(kImage, {"doc"s, "pep|SEQ0"s, kPeptide}).value, Value{kPeptide})
+        << "a refused Start leaves logging off";
+
+    ASSERT_EQ(start(log).status, ReplyStatus::Done);
+    EXPECT_TRUE(std::filesystem::is_regular_file(log)) << "made by Start";
+    std::filesystem::remove(log);
+    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+    EXPECT_EQ(call(kImage, {"doc"s, "pep|SEQ0"s, kPeptide}),
+              (Reply{ReplyStatus::MethodFailed, "Cannot write the debug log. Cannot open \"" + log +
+                                                    "\": it is not a regular file."}));
+    ASSERT_EQ(call(kSetCallback, {std::int32_t{1}}).status, ReplyStatus::Done);
+    ASSERT_EQ(call(kRequestUpdate, {}).status, ReplyStatus::Done);
+    EXPECT_EQ(server.read_reply(),
+              (Reply{ReplyStatus::Event, std::to_string(renderer) + " redraw"}));
+    server.close_input();
+    EXPECT_EQ(server.wait(), 0);
+    EXPECT_FALSE(deadline.expired());
 }
 
 }  // namespace
