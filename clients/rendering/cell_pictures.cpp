@@ -257,7 +257,9 @@ QSize CellRendering::MakeCellPicture(std::string_view cell_text, std::string_vie
         save_picture(svg, file_name);
         return box.size();
     } catch (const std::exception& error) {
-        MakeErrorPicture(std::string(kCellRenderingErrorPrefix) + error.what(), file_name);
+        MakeErrorPicture(std::string(kCellRenderingErrorPrefix) +
+                             quorvane::client::WithoutErrorClass(error.what()),
+                         file_name);
         return kErrorPictureSize;
     }
 }
