@@ -107,17 +107,14 @@ void TMainForm::guarded(F&& handler) {
         try {
             handler();
         } catch (const client::ClientError& error) {
-            const std::string damaged = damaged_database_text(error.what());
-            if (damaged.empty()) {
-                throw;
-            }
-            throw client::ClientError(damaged);
+            throw client::ClientError(shown_error_text(error.what()));
         }
     });
 }
 
-std::string TMainForm::damaged_database_text(const char* error) const {
-    return client::DamagedDatabaseText(error, library_.GetCoreDbFilename());
+std::string TMainForm::shown_error_text(const char* error) const {
+    const std::string damaged = client::DamagedDatabaseText(error, library_.GetCoreDbFilename());
+    return damaged.empty() ? client::WithoutErrorClass(error) : damaged;
 }
 
 TMainForm::TMainForm(client::CoreLibrary& library, rendering::TUserDialogs& dialogs,
@@ -390,8 +387,7 @@ void TMainForm::UpdateRenderingsTimerTimer() {
     } catch (const std::exception& error) {
         sequence_render_info_.clear();
         molecule_render_info_.clear();
-        const std::string damaged = damaged_database_text(error.what());
-        ErrMsgMemo_->setPlainText(QString::fromStdString(damaged.empty() ? error.what() : damaged));
+        ErrMsgMemo_->setPlainText(QString::fromStdString(shown_error_text(error.what())));
         ErrMsgPanel_->show();
     }
     SequencePanel_->SetRenderInfo(sequence_render_info_, false);

@@ -234,6 +234,33 @@ TEST_F(Editor, TextTheLibraryRefusesShowsItsErrorAndTheClickSelectsThePlace) {
     EXPECT_GT(drawn_pixels(form_.SequencePanel()), empty + 200);
 }
 
+// The library's reason as the error area shows it: the reader's place and what it refused,
+// without the classes of the errors, which tell a user nothing.
+TEST_F(Editor, TheErrorAreaShowsTheReasonWithoutErrorClasses) {
+    start();
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"H-A[Foo]G-OH",
+         "[near character 5] The name 'Foo' cannot be mapped to a residue (residue A2)."},
+        {"H-AJ-OH", "[near character 5] Unknown residue symbol 'J'."},
+        {" ",
+         "Input ' \\x0A' is too short for a protein in HVK, GPMAW, UniProt, FASTA, or MDL molfile "
+         "format."},
+    };
+    for (const auto& c : cases) {
+        set_text(c.text);
+        ASSERT_TRUE(form_.ErrMsgMemo()->isVisible()) << c.text;
+        EXPECT_EQ(form_.ErrMsgMemo()->toPlainText().toStdString(), c.shown) << c.text;
+    }
+    set_text("H-A[Foo]G-OH");
+    QTest::mouseClick(form_.ErrMsgMemo()->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return form_.HvkMemo()->textCursor().hasSelection(); }, kWaitMs));
+    EXPECT_EQ(form_.HvkMemo()->textCursor().selectedText(), "[");
+}
+
 // The click selects the residue the reader refused; the caret label and Modify then name that
 // residue, not the one after the selection.
 TEST_F(Editor, AfterAClickOnTheErrorModifyReplacesTheRefusedResidue) {
@@ -455,36 +482,50 @@ TEST_F(Editor, AFolderOnTheCommandLineIsSaidToBeOne) {
 
 // A modification database that SQLite finds damaged is named and called damaged, wherever the
 // editor meets it: in the error panel of the text and in the boxes of Modify and Revert.
-TEST_F(Editor, ADamagedDatabaseIsNamedAndCalledDamaged) {
-    const std::string damaged = user_ / "damaged.database";
+class DamagedDatabase : public Editor {
+  protected:
+    void expect_named_and_called_damaged(const std::string& bytes, const std::string& reason) {
+        const std::string damaged = user_ / "damaged.database";
+        client::test::write_file(damaged, bytes);
+        test::library().CoreSetDbFilename(damaged);
+        struct Restore {
+            ~Restore() { test::library().CoreSetDbFilename(test::database_path()); }
+        } restore;
+        const std::string told = "The modification database \"" + damaged +
+                                 "\" cannot be read: it is damaged, or it is no database of this "
+                                 "program.\n\nSQLite's reason: " +
+                                 reason;
+
+        start();
+        set_text("H-A[Lys(Ac)]G-OH");
+        ASSERT_TRUE(form_.ErrMsgMemo()->isVisible());
+        EXPECT_EQ(form_.ErrMsgMemo()->toPlainText().toStdString(), told);
+
+        caret_at(5);
+        QTest::mouseClick(form_.RevertButton(), Qt::LeftButton);
+        caret_at(2);
+        QTest::mouseClick(form_.ModifyButton(), Qt::LeftButton);
+        ASSERT_EQ(dialogs_.messages.size(), 2u);
+        for (const auto& message : dialogs_.messages) {
+            EXPECT_EQ(message.text.toStdString(), told);
+            EXPECT_EQ(message.icon, rendering::TUserDialogs::Icon::kError);
+        }
+        EXPECT_EQ(memo(), "H-A[Lys(Ac)]G-OH");
+        EXPECT_EQ(file_text(damaged), bytes) << "the file stays as it was";
+    }
+};
+
+TEST_F(DamagedDatabase, PagesOverwritten) {
     std::string bytes = file_text(test::database_path());
     const std::size_t page = 4096;  // the first page, with the table of tables, stays readable
     ASSERT_GT(bytes.size(), 2 * page);
     std::fill(bytes.begin() + page, bytes.end(), '\xA5');
-    client::test::write_file(damaged, bytes);
-    test::library().CoreSetDbFilename(damaged);
-    struct Restore {
-        ~Restore() { test::library().CoreSetDbFilename(test::database_path()); }
-    } restore;
-    const std::string told = "The modification database \"" + damaged +
-                             "\" cannot be read: it is damaged, or it is no database of this "
-                             "program.\n\nSQLite's reason: database disk image is malformed";
+    expect_named_and_called_damaged(bytes, "database disk image is malformed");
+}
 
-    start();
-    set_text("H-A[Lys(Ac)]G-OH");
-    ASSERT_TRUE(form_.ErrMsgMemo()->isVisible());
-    EXPECT_EQ(form_.ErrMsgMemo()->toPlainText().toStdString(), told);
-
-    caret_at(5);
-    QTest::mouseClick(form_.RevertButton(), Qt::LeftButton);
-    caret_at(2);
-    QTest::mouseClick(form_.ModifyButton(), Qt::LeftButton);
-    ASSERT_EQ(dialogs_.messages.size(), 2u);
-    for (const auto& message : dialogs_.messages) {
-        EXPECT_EQ(message.text.toStdString(), told);
-        EXPECT_EQ(message.icon, rendering::TUserDialogs::Icon::kError);
-    }
-    EXPECT_EQ(memo(), "H-A[Lys(Ac)]G-OH");
+// SQLite would take an empty file for an empty database and miss only its tables.
+TEST_F(DamagedDatabase, AnEmptyFile) {
+    expect_named_and_called_damaged("", "database disk image is malformed (the file is empty)");
 }
 
 // Saving over a link writes the file it leads to, where the temporary file lay too, and keeps

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "clients/shared/client_error.h"
+#include "clients/shared/regular_file.h"
 
 namespace quorvane::rendering {
 
@@ -65,6 +66,11 @@ CellRenderer::~CellRenderer() {
 }
 
 void CellRenderer::Start(bool debug_drawing, bool debug_logging, const std::string& log_file_name) {
+    if (debug_logging && !log_file_name.empty()) {
+        // Made now, so that a log that cannot be written (a pipe, a folder, no room for the
+        // file) fails this call, not some later picture.
+        client::AppendToRegularFile(log_file_name, "");
+    }
     pictures_.debug_drawing = debug_drawing;
     pictures_.debug_logging = debug_logging;
     pictures_.log_file_name = log_file_name;

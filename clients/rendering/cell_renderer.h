@@ -43,7 +43,9 @@ class CellRenderer {
     CellRenderer(const CellRenderer&) = delete;
     CellRenderer& operator=(const CellRenderer&) = delete;
 
-    // Sets the picture unit's debug flags and log file.
+    // Sets the picture unit's debug flags and log file. With logging on, the log is made at
+    // once; a name that is no regular file (a pipe, a device, a folder) or cannot be written
+    // fails the call and changes nothing.
     void Start(bool debug_drawing, bool debug_logging, const std::string& log_file_name);
     // Stops the timer, forgets the callbacks and empties every document's list.
     void Stop();
