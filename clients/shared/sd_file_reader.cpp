@@ -172,9 +172,10 @@ void TSDFileReader::read_data_items() {
     std::string name;
     std::string value;
     std::uint64_t part_length = 0;
-    // RDKit writes an item with an empty value as its label, an empty value line and the
-    // empty line that ends it: the second empty line still belongs to the empty item.
-    bool empty_item_ended = false;
+    // RDKit writes each line of a value and then the empty line that ends every item, so an
+    // empty value or one ending in line breaks leaves further empty lines before the next
+    // label: they still belong to the item that ended.
+    bool item_ended = false;
     while (!lines_->at_end()) {
         const std::string line = read_line();
         part_length += line.size() + 2;
@@ -187,15 +188,14 @@ void TSDFileReader::read_data_items() {
             return;
         }
         if (name.empty()) {
-            const bool closes_empty_item = empty_item_ended && line.empty();
-            empty_item_ended = false;
-            if (!closes_empty_item) {
+            if (!(item_ended && line.empty())) {
+                item_ended = false;
                 name = ParseSDFieldLabel(line);
             }
         } else if (!line.empty()) {
             value += line;  // the lines of a value are joined end to end
         } else {
-            empty_item_ended = value.empty();
+            item_ended = true;
             store_field(std::move(name), std::move(value));
             name.clear();
             value.clear();

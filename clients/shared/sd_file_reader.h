@@ -1,8 +1,9 @@
 #pragma once
 // Reads an MDL SD file one record at a time: the record's molfile as text, and its data items
-// (a label line "> <name>", value lines, an empty line; an item without a value may have an
-// empty value line too, as RDKit writes it). The molfile is not interpreted beyond two sanity
-// checks; callers hand it to the core library.
+// (a label line "> <name>", value lines joined end to end, an empty line; further empty lines
+// after an item, as RDKit writes after an empty value or one ending in line breaks, are passed
+// over). The molfile is not interpreted beyond two sanity checks; callers hand it to the core
+// library.
 //
 // Text is UTF-8. A line that is not valid UTF-8 is taken as Windows-1252, the text of SD files
 // from Windows programs, and converted (every byte has a character there). Lines, molfiles and

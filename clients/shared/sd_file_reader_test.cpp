@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clients/shared/text_line_reader.h"
+#include "testlib/rdkit_sd_values.h"
 
 namespace quorvane::client {
 namespace {
@@ -110,6 +111,31 @@ TEST(SDFileReaderTest, KeepsItemValuesAsTheFileHasThem) {
     ASSERT_TRUE(reader.NextRecord());
     EXPECT_EQ(reader.GetField("z"), "26");
     EXPECT_EQ(reader.GetField("joined"), "");
+}
+
+// RDKit writes each line of a value and then the empty line that ends every item, so a value
+// ending in line breaks leaves empty lines before the next label. Every item reads as RDKit
+// reads it back, the lines of a value joined end to end; an empty value is no item.
+TEST(SDFileReaderTest, ReadsValuesEndingInLineBreaksAsRDKitDoes) {
+    const auto records = test::rdkit_sd_values(testdata + "rdkit_value_line_breaks.values.txt");
+    ASSERT_EQ(records.size(), 2u);
+    TSDFileReader reader;
+    reader.OpenFile(testdata + "rdkit_value_line_breaks.sdf");
+    for (const test::SdItems& items : records) {
+        ASSERT_TRUE(reader.NextRecord()) << items.front().second;
+        test::SdItems expected;
+        for (const auto& [name, value] : items) {
+            if (!value.empty()) {
+                expected.emplace_back(name, test::joined_sd_lines(value, ""));
+            }
+        }
+        test::SdItems read;
+        for (const SDField& field : reader.Fields()) {
+            read.emplace_back(field.name, field.value);
+        }
+        EXPECT_EQ(read, expected);
+    }
+    EXPECT_FALSE(reader.NextRecord());
 }
 
 // SD files from Windows programs: a line that is not UTF-8 is Windows-1252, whose bytes all
