@@ -21,6 +21,7 @@
 #include "core/molecule/mdl/mdl_writer.h"
 #include "core/protein/registry/modification_translator.h"
 #include "testlib/expect_error.h"
+#include "testlib/file_text.h"
 #include "testlib/modification_database_fixture.h"
 #include "testlib/modification_file_sets.h"
 #include "testlib/test_modifications.h"
@@ -194,6 +195,20 @@ TEST_F(ImportTest, ImportsTheThreeFilesAndTheNamesResolve) {
                   .name2terminal_mod_complex("N-acetylserine", 0)
                   .terminal_modification_name,
               "Ac");
+}
+
+// RDKit writes a value ending in a line break as its line and two empty lines: both records
+// of such a file are created, their values as RDKit reads them back (lines joined by a blank).
+TEST_F(ImportTest, ValuesEndingInLineBreaksAsRDKitWritesThemImport) {
+    const auto steps =
+        import(test::file_text("../../clients/shared/testdata/sd/rdkit_value_line_breaks.sdf"));
+    EXPECT_EQ(actions(steps), "NI CI ");
+    EXPECT_EQ(steps[0].message, " 'Pfp' modification record created.");
+    EXPECT_EQ(rows("select primary_name || '|' || terminal_endpoint || '|' || "
+                   "coalesce(uniprot_name, '-') || '|' || comments || '|' || is_enabled "
+                   "from modifications where id <> '' order by id"),
+              "Pfp|N|-|pentafluoropropionyl from a text file|Y|"
+              "NHPr|C|-|N-propyl amide|Y");
 }
 
 TEST_F(ImportTest, ReimportUpdatesSkipsLocalEditsAndNeverRenames) {
