@@ -20,7 +20,6 @@
 #include "clients/admin/backup_form.h"
 #include "clients/admin/export_files.h"
 #include "clients/shared/file_utils.h"
-#include "clients/shared/staging_folder.h"
 #include "testlib/folder_names.h"
 #include "testlib/small_file_system.h"
 
@@ -77,6 +76,12 @@ std::string version_of(const std::string& base, const std::vector<std::string>& 
                                                 : "other ");
     }
     return versions;
+}
+
+// The inode under the name; 0 when there is none.
+ino_t inode_of(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
 std::size_t pages(const std::string& text) {
@@ -236,9 +241,9 @@ TEST_F(WholeSets, AnExportKilledAtAnyMomentLeavesTheOldSetOrTheNew) {
         }
         if (round == 1) {
             // The moment the first new file takes its name.
-            const client::FileIdentity first = client::IdentityOf(base + kSuffixes[0]);
+            const ino_t first = inode_of(base + kSuffixes[0]);
             const auto give_up = begun + test::kPatience;
-            while (client::IdentityOf(base + kSuffixes[0]) == first &&
+            while (inode_of(base + kSuffixes[0]) == first &&
                    std::chrono::steady_clock::now() < give_up) {
             }
         } else {
