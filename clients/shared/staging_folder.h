@@ -7,8 +7,9 @@
 // its process while that process lives, and marked inside as made by this system: a mark file
 // that names the folder's own identity. A writer removes only staging folders that it can prove
 // abandoned and its own system's (its user's, unlocked, marked, holding files only), and only
-// their files; a folder of the same name that is anything else (say, the user's own folder that
-// someone renamed) is left as it is.
+// their files, and the empty private folders of its user that a writer killed while it made or
+// removed one leaves (removing those loses nothing); a folder of the same name that is anything
+// else (say, the user's own folder that someone renamed) is left as it is.
 //
 // A set of files that replaces another set as a whole (an export's three files) keeps its
 // staged files in one staging folder per target folder and writes a commit record before the
