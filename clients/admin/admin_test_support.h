@@ -26,6 +26,7 @@
 #include "clients/rendering/user_dialogs_test_support.h"
 #include "clients/shared/client_test_support.h"
 #include "clients/shared/core_library.h"
+#include "testlib/obeyed_permissions.h"
 
 namespace quorvane::admin::test {
 
@@ -36,6 +37,7 @@ using client::test::kPatienceMs;
 using client::test::ScopedVariable;
 using client::test::TempFolder;
 using client::test::write_file;
+using quorvane::test::ObeyFilePermissions;
 using rendering::test::ScriptedDialogs;
 
 // The modification file set that the build ships, without its extensions.

@@ -59,6 +59,10 @@ constexpr int kRenderingsDelayMs = 250;
 constexpr char kMoleculeOptions[] = "implicit-hydrogens=1";
 constexpr char kUsersGuide[] = "HvkEditor_1.0_UsersGuide.pdf";
 const QString kHvkFilter = QStringLiteral("HVK files (*.hvk);;All files (*)");
+// What to do when the file or its folder refuses the text.
+constexpr char kSaveElsewhere[] =
+    "The text is not saved yet: choose File > Save As... to save it under another name or in "
+    "another folder.";
 
 // The item that Modify and Revert select stays visible while the picker has the focus.
 void KeepSelectionShownWithoutFocus(QPlainTextEdit& memo) {
@@ -467,6 +471,9 @@ bool TMainForm::save_to(const QString& file_name) {
         // Where a link leads, the target is replaced; a device or a FIFO is refused; on a full
         // disk the old file stays whole.
         client::WriteTextFile(bytes, file_name.toStdString());
+    } catch (const client::FileRefusedError& error) {
+        dialogs_.ShowError(this, QString::fromUtf8(error.what()) + "\n\n" + kSaveElsewhere);
+        return false;
     } catch (const client::ClientError& error) {
         dialogs_.ShowError(this, QString::fromUtf8(error.what()));
         return false;
@@ -560,9 +567,8 @@ void TMainForm::HelpAboutMenuItemClick() {
 }
 
 void TMainForm::LoadEditorSettings() {
-    std::string refusal;
-    const std::unique_ptr<QSettings> settings =
-        client::ReadSettingsFile(EditorSettingsPath(), refusal);
+    const std::unique_ptr<client::SettingsFile> settings =
+        client::OpenSettingsFile(EditorSettingsPath());
     const EditorSettings values =
         ReadEditorSettings(*settings, client::FirstWindowGeometry(client::AvailableScreen()));
     rendering::PlaceSplitWindow(*this, QRect(values.left, values.top, values.width, values.height),
@@ -571,8 +577,8 @@ void TMainForm::LoadEditorSettings() {
     SequencePanel_->SetSequenceFontSize(client::SequenceFontSizeOfZoom(values.sequence_zoom));
     MoleculePanel_->SetMoleculeZoom(values.molecule_zoom / 100.0);
     GraphicsPages_->setCurrentIndex(values.active_rendering_panel);
-    if (!refusal.empty()) {
-        throw client::ClientError(refusal);
+    if (!settings->Refusal().empty()) {
+        throw client::ClientError(settings->Refusal());
     }
 }
 
@@ -587,13 +593,11 @@ void TMainForm::SaveEditorSettings() {
     values.sequence_zoom = client::SequenceZoomPercent(SequencePanel_->SequenceFontSize());
     values.molecule_zoom = client::MoleculeZoomPercent(MoleculePanel_->MoleculeZoom());
     values.active_rendering_panel = GraphicsPages_->currentIndex();
-    const std::unique_ptr<QSettings> settings = client::OpenSettingsFile(EditorSettingsPath());
+    const std::unique_ptr<client::SettingsFile> settings =
+        client::OpenSettingsFile(EditorSettingsPath());
     WriteEditorSettings(*settings, values);
-    settings->sync();
-    if (settings->status() != QSettings::NoError) {
-        throw client::ClientError("The settings file \"" + settings->fileName().toStdString() +
-                                  "\" cannot be written.");
-    }
+    // A refusal was told at the start.
+    settings->SaveUnlessRefused();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
