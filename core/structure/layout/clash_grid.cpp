@@ -18,6 +18,9 @@ namespace {
 
 // Cells of one drawing unit: no clearance reaches beyond the neighbouring cells.
 constexpr double kCellSize = 1.0;
+// The widths of the strips of atoms for the long bonds.
+constexpr double kCoarseStrip = 16.0;
+constexpr double kFineStrip = 2.0;
 
 // std::floor by a truncation corrected below zero: the same cell, without a call to the
 // library for every one of the millions of cells a large drawing looks at.
@@ -33,11 +36,6 @@ double share(double squared_distance, double clearance) {
         return 0.0;
     }
     return 1.0 + (clearance - std::sqrt(squared_distance)) / clearance;
-}
-
-// Whether the bond's cells are walked row by row (steep) or column by column.
-bool walked_by_rows(const Bond& bond) {
-    return std::fabs(bond.atom2->y - bond.atom1->y) > std::fabs(bond.atom2->x - bond.atom1->x);
 }
 
 bool bonded(const Atom& atom, const Atom& other) {
@@ -315,7 +313,7 @@ ClashGrid::ClashGrid(const Molecule& molecule, std::vector<char> left_out, bool 
             return;
         }
         for (const Bond* bond : molecule.bonds) {
-            if (!left_out_[static_cast<std::size_t>(bond->index)]) {
+            if (!left_out_[static_cast<std::size_t>(bond->index)] && long_place(bond->index) < 0) {
                 visit_cells_of(*bond, [&](Cell cell) { visit(bond->index, cell); });
             }
         }
@@ -369,19 +367,29 @@ ClashGrid::ClashGrid(const Molecule& molecule, std::vector<char> left_out, bool 
         const Cell cell = cell_of(atom->x, atom->y);
         file(cell, in_tile(cell), atom->index);
     }
-    each_bond_cell([&](int bond, Cell cell) {
-        const std::int32_t tile = file(cell, kTileCells + in_tile(cell), bond);
-        if (FiledLongBond* filed = filed_long_bond(bond)) {
-            filed->cells.push_back({cell, tile});
-        }
-    });
+    each_bond_cell([&](int bond, Cell cell) { file(cell, kTileCells + in_tile(cell), bond); });
     if (!long_bonds_.empty()) {
-        std::vector<const Bond*> bonds;
-        for (const FiledLongBond& filed : long_bonds_) {
-            bonds.push_back(filed.bond);
+        for (std::size_t place = 0; place < long_bonds_.size(); ++place) {
+            file_long_bond(static_cast<std::int32_t>(place));
         }
-        neighbours_ = LongBondNeighbours(molecule, bonds, kResidueCircleClearance);
+        for (std::size_t k = 0; k < strips_.size(); ++k) {
+            strips_[k] = AtomStrips(molecule, k % 2 == 0, k < 2 ? kCoarseStrip : kFineStrip);
+        }
     }
+}
+
+// Coarse strips for a long bond that runs almost along an axis, where it passes few units
+// across a strip; fine ones for a slanted bond. Its course over a strip widened by the reach
+// spans at most the strip's width times its slope across.
+template <class Visit>
+void ClashGrid::visit_atoms_near_long_bond(const Bond& bond, Visit&& visit) const {
+    const double dx = std::fabs(bond.atom2->x - bond.atom1->x);
+    const double dy = std::fabs(bond.atom2->y - bond.atom1->y);
+    const bool columns = dx >= dy;
+    const double slope = columns ? dy / std::max(dx, 1e-12) : dx / std::max(dy, 1e-12);
+    const bool coarse = slope * kCoarseStrip <= kCellSize;
+    strips_[(coarse ? 0 : 2) + (columns ? 0 : 1)].visit_near(segment_of(bond),
+                                                             kResidueCircleClearance, visit);
 }
 
 void ClashGrid::note_long_bonds() {
@@ -390,18 +398,57 @@ void ClashGrid::note_long_bonds() {
             long_bond_of_.resize(molecule_.bonds.size(), -1);
             long_bond_of_[static_cast<std::size_t>(bond->index)] =
                 static_cast<std::int32_t>(long_bonds_.size());
-            FiledLongBond& filed = long_bonds_.emplace_back();
-            filed.bond = bond;
-            filed.by_rows = walked_by_rows(*bond);
+            long_bonds_.push_back({bond, {}, true});
         }
+    }
+    if (!long_bonds_.empty()) {
+        long_squares_ = LongBondSquares(kResidueCircleClearance);
     }
 }
 
-ClashGrid::FiledLongBond* ClashGrid::filed_long_bond(int bond) {
-    if (long_bond_of_.empty() || long_bond_of_[static_cast<std::size_t>(bond)] < 0) {
-        return nullptr;
+std::int32_t ClashGrid::long_place(int bond) const {
+    return long_bond_of_.empty() ? -1 : long_bond_of_[static_cast<std::size_t>(bond)];
+}
+
+void ClashGrid::file_long_bond(std::int32_t place) {
+    LongBond& held = long_bonds_[static_cast<std::size_t>(place)];
+    long_squares_.file(place, segment_of(*held.bond));
+    held.stale = true;
+}
+
+// The long bonds whose clearance an atom leaves or enters.
+void ClashGrid::mark_long_bonds_near(const Atom& atom) {
+    long_squares_.visit(atom.x, atom.y, [&](std::int32_t place) {
+        LongBond& held = long_bonds_[static_cast<std::size_t>(place)];
+        if (!held.stale && atom_bond_clash(atom, *held.bond) > 0) {
+            held.stale = true;
+        }
+    });
+}
+
+// The atoms near the bond, each once, as the bond lies now.
+const ClashGrid::LongBond& ClashGrid::refreshed(std::int32_t place) {
+    LongBond& held = long_bonds_[static_cast<std::size_t>(place)];
+    if (held.stale) {
+        const Bond& bond = *held.bond;
+        held.clashing.clear();
+        held.total = 0;
+        const BondLine line = line_of(bond);
+        const auto take = [&](const Atom& atom) {
+            const double clash = atom_bond_clash(atom, bond, line);
+            if (clash > 0) {
+                held.total += clash;
+                held.clashing.push_back(atom.index);
+            }
+        };
+        visit_atoms_near_long_bond(bond, [&](int near) {
+            take(*molecule_.atoms[static_cast<std::size_t>(near)]);
+            return true;
+        });
+        std::sort(held.clashing.begin(), held.clashing.end());
+        held.stale = false;
     }
-    return &long_bonds_[static_cast<std::size_t>(long_bond_of_[static_cast<std::size_t>(bond)])];
+    return held;
 }
 
 ClashGrid::~ClashGrid() {
@@ -466,14 +513,18 @@ void ClashGrid::insert_atom(int atom) {
     const Atom& placed = *molecule_.atoms[static_cast<std::size_t>(atom)];
     const Cell cell = cell_of(placed.x, placed.y);
     push(tile_for(cell), in_tile(cell), atom);
+    mark_long_bonds_near(placed);
+    for (AtomStrips& strips : strips_) {
+        strips.insert(placed);
+    }
 }
 
 void ClashGrid::insert_bond(int bond) {
     if (left_out_[static_cast<std::size_t>(bond)]) {
         return;
     }
-    if (FiledLongBond* filed = filed_long_bond(bond); filed != nullptr && filed->lifted) {
-        move_long_bond(*filed);
+    if (const std::int32_t place = long_place(bond); place >= 0) {
+        file_long_bond(place);
         return;
     }
     visit_cells_of(*molecule_.bonds[static_cast<std::size_t>(bond)],
@@ -486,14 +537,19 @@ void ClashGrid::erase_atom(int atom) {
     if (const std::int32_t tile = tile_of(cell); tile >= 0) {
         erase(memory_.tiles[static_cast<std::size_t>(tile)], in_tile(cell), atom);
     }
+    mark_long_bonds_near(placed);
+    for (AtomStrips& strips : strips_) {
+        strips.erase(placed);
+    }
 }
 
 void ClashGrid::erase_bond(int bond) {
     if (left_out_[static_cast<std::size_t>(bond)]) {
         return;
     }
-    if (FiledLongBond* filed = filed_long_bond(bond)) {
-        filed->lifted = true;
+    if (const std::int32_t place = long_place(bond); place >= 0) {
+        long_squares_.unfile(place);
+        long_bonds_[static_cast<std::size_t>(place)].stale = true;
         return;
     }
     visit_cells_of(*molecule_.bonds[static_cast<std::size_t>(bond)], [&](Cell cell) {
@@ -503,55 +559,8 @@ void ClashGrid::erase_bond(int bond) {
     });
 }
 
-// Both walks give the cells in the same order unless the bond turned from flat to steep or
-// back; then it leaves all its cells and enters all its new ones. The cells it stays in are
-// marked changed, as its course in them changed.
-void ClashGrid::move_long_bond(FiledLongBond& filed) {
-    const int bond = filed.bond->index;
-    const bool by_rows = walked_by_rows(*filed.bond);
-    std::vector<FiledCell>& was = filed.cells;
-    std::vector<FiledCell>& now = cells_scratch_;
-    now.clear();
-    visit_cells_of(*filed.bond, [&](Cell cell) { now.push_back({cell, -1}); });
-    const auto leave = [&](const FiledCell& left) {
-        erase(memory_.tiles[static_cast<std::size_t>(left.tile)], kTileCells + in_tile(left.cell),
-              bond);
-    };
-    if (by_rows != filed.by_rows) {
-        std::for_each(was.begin(), was.end(), leave);
-        was.clear();
-    }
-    const auto before = [&](Cell a, Cell b) {
-        return by_rows ? std::tie(a.row, a.column) < std::tie(b.row, b.column)
-                       : std::tie(a.column, a.row) < std::tie(b.column, b.row);
-    };
-    auto old_cell = was.begin();
-    auto new_cell = now.begin();
-    while (old_cell != was.end() || new_cell != now.end()) {
-        if (new_cell == now.end() ||
-            (old_cell != was.end() && before(old_cell->cell, new_cell->cell))) {
-            leave(*old_cell++);
-            continue;
-        }
-        const int span = kTileCells + in_tile(new_cell->cell);
-        if (old_cell == was.end() || before(new_cell->cell, old_cell->cell)) {
-            Tile& tile = tile_for(new_cell->cell);
-            new_cell->tile = static_cast<std::int32_t>(&tile - memory_.tiles.data());
-            push(tile, span, bond);
-        } else {
-            new_cell->tile = old_cell->tile;
-            mark_changed(memory_.tiles[static_cast<std::size_t>(old_cell->tile)], span);
-            ++old_cell;
-        }
-        ++new_cell;
-    }
-    was.swap(now);
-    filed.by_rows = by_rows;
-    filed.lifted = false;
-}
-
 // The bonds of the atoms, each once.
-std::vector<int> ClashGrid::bonds_of(const std::vector<int>& atoms) const {
+std::vector<int> ClashGrid::bonds_of(std::span<const int> atoms) const {
     std::vector<int> bonds;
     for (const int atom : atoms) {
         for (const Bond* bond : molecule_.atoms[static_cast<std::size_t>(atom)]->bonds) {
@@ -563,7 +572,7 @@ std::vector<int> ClashGrid::bonds_of(const std::vector<int>& atoms) const {
     return bonds;
 }
 
-void ClashGrid::remove(const std::vector<int>& atoms) {
+void ClashGrid::remove(std::span<const int> atoms) {
     for (const int atom : atoms) {
         erase_atom(atom);
     }
@@ -572,33 +581,12 @@ void ClashGrid::remove(const std::vector<int>& atoms) {
     }
 }
 
-void ClashGrid::insert(const std::vector<int>& atoms) {
+void ClashGrid::insert(std::span<const int> atoms) {
     for (const int atom : atoms) {
         insert_atom(atom);
     }
     for (const int bond : bonds_of(atoms)) {
         insert_bond(bond);
-    }
-    gather_again(neighbours_.moved(atoms));
-}
-
-// The atoms of the tiles within reach of each bond, for it to gather those near it.
-void ClashGrid::gather_again(const std::vector<std::size_t>& places) {
-    std::vector<int>& candidates = near_scratch_;
-    for (const std::size_t place : places) {
-        const Bond& bond = neighbours_.bond(place);
-        candidates.clear();
-        const LineSegment line{bond.atom1->x, bond.atom1->y, bond.atom2->x, bond.atom2->y};
-        visit_squares_near(
-            line, neighbours_.reach(), kTileSide * kCellSize,
-            [&](std::int64_t row, std::int64_t column) {
-                const Tile* tile = find_tile(Cell{row * kTileSide, column * kTileSide});
-                for (int cell = 0; tile != nullptr && cell < kTileCells; ++cell) {
-                    const List list = list_of(tile->spans[cell]);
-                    candidates.insert(candidates.end(), list.items, list.items + list.size);
-                }
-            });
-        neighbours_.gather_again(place, candidates);
     }
 }
 
@@ -690,8 +678,8 @@ void ClashGrid::visit_atoms_near(const Around& around, Visit&& visit) const {
 
 // The grid still holds the moving atoms and their bonds where they were, so pairs with them
 // come from the atoms and bonds themselves, and the grid gives only what stays.
-double ClashGrid::penalty(const std::vector<int>& atoms, const std::vector<char>& moving,
-                          double enough) const {
+double ClashGrid::penalty_of_atoms(std::span<const int> atoms,
+                                   const std::vector<char>& moving) const {
     auto is_moving = [&](const Atom& atom) { return moving[static_cast<std::size_t>(atom.index)]; };
     auto bond_moves = [&](const Bond& bond) {
         return is_moving(*bond.atom1) || is_moving(*bond.atom2);
@@ -703,6 +691,12 @@ double ClashGrid::penalty(const std::vector<int>& atoms, const std::vector<char>
         const Atom& atom = *molecule_.atoms[static_cast<std::size_t>(index)];
         const Around near = around(atom);
         visit_bonds_near(near, [&](const Bond& bond) {
+            if (!bond_moves(bond)) {
+                total += atom_bond_clash(atom, bond);
+            }
+        });
+        long_squares_.visit(atom.x, atom.y, [&](std::int32_t place) {
+            const Bond& bond = *long_bonds_[static_cast<std::size_t>(place)].bond;
             if (!bond_moves(bond)) {
                 total += atom_bond_clash(atom, bond);
             }
@@ -725,23 +719,52 @@ double ClashGrid::penalty(const std::vector<int>& atoms, const std::vector<char>
             }
         }
     }
-    for (const Bond* bond : moving_bonds) {
-        const BondLine line = line_of(*bond);
-        const bool near_known = neighbours_.visit_near(*bond, moving, [&](int near) {
-            total += atom_bond_clash(*molecule_.atoms[static_cast<std::size_t>(near)], *bond, line);
-            return total < enough;
+    return total;
+}
+
+// The moving bond's pairs with the atoms, moving or not, added to `total`; with the atoms near
+// it known, the figure may stop growing once it reaches `enough`.
+double ClashGrid::add_bond_penalty(const Bond& bond, std::span<const int> atoms,
+                                   const std::vector<char>& moving, double total,
+                                   double enough) const {
+    const BondLine line = line_of(bond);
+    const auto add = [&](int near) {
+        total += atom_bond_clash(*molecule_.atoms[static_cast<std::size_t>(near)], bond, line);
+        return total < enough;
+    };
+    if (long_place(bond.index) >= 0) {
+        visit_atoms_near_long_bond(
+            bond, [&](int near) { return moving[static_cast<std::size_t>(near)] || add(near); });
+    } else {
+        visit_atoms_near_bond(bond, [&](const Atom& near) {
+            if (!moving[static_cast<std::size_t>(near.index)]) {
+                total += atom_bond_clash(near, bond, line);
+            }
         });
-        if (!near_known) {
-            visit_atoms_near_bond(*bond, [&](const Atom& near) {
-                if (!is_moving(near)) {
-                    total += atom_bond_clash(near, *bond);
-                }
-            });
-        }
-        for (const int index : atoms) {
-            total +=
-                atom_bond_clash(*molecule_.atoms[static_cast<std::size_t>(index)], *bond, line);
-        }
+    }
+    for (const int index : atoms) {
+        total += atom_bond_clash(*molecule_.atoms[static_cast<std::size_t>(index)], bond, line);
+    }
+    return total;
+}
+
+double ClashGrid::penalty(std::span<const int> atoms, const std::vector<char>& moving,
+                          double enough) const {
+    double total = penalty_of_atoms(atoms, moving);
+    for (const Bond* bond : moving_bonds_) {
+        total = add_bond_penalty(*bond, atoms, moving, total, enough);
+    }
+    return total;
+}
+
+// A long bond's pairs with every atom, moving or not, are those kept for it.
+double ClashGrid::placed_penalty(std::span<const int> atoms, const std::vector<char>& moving) {
+    double total = penalty_of_atoms(atoms, moving);
+    for (const Bond* bond : moving_bonds_) {
+        const std::int32_t place = long_place(bond->index);
+        total = place >= 0 ? total + refreshed(place).total
+                           : add_bond_penalty(*bond, atoms, moving, total,
+                                              std::numeric_limits<double>::infinity());
     }
     return total;
 }
@@ -857,8 +880,39 @@ std::vector<Clash> ClashGrid::clashes() {
     }
     memory_.changed.clear();
     scanned_ = true;
-    last_clashes_ = found;
-    return found;
+    if (long_bonds_.empty()) {
+        last_clashes_ = found;
+        return found;
+    }
+    last_clashes_.swap(found);
+    // Each atom's pairs with long bonds after those with the bonds of its cell.
+    const std::vector<Clash> long_pairs = long_bond_clashes();
+    std::vector<Clash> merged;
+    merged.reserve(last_clashes_.size() + long_pairs.size());
+    auto pair = long_pairs.begin();
+    for (const Clash& clash : last_clashes_) {
+        while (pair != long_pairs.end() &&
+               (pair->atom < clash.atom ||
+                (pair->atom == clash.atom && (clash.bond < 0 || pair->bond < clash.bond)))) {
+            merged.push_back(*pair++);
+        }
+        merged.push_back(clash);
+    }
+    merged.insert(merged.end(), pair, long_pairs.end());
+    return merged;
+}
+
+std::vector<Clash> ClashGrid::long_bond_clashes() {
+    std::vector<Clash> pairs;
+    for (std::size_t place = 0; place < long_bonds_.size(); ++place) {
+        const LongBond& held = refreshed(static_cast<std::int32_t>(place));
+        for (const int atom : held.clashing) {
+            pairs.push_back({atom, held.bond->index, -1});
+        }
+    }
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const Clash& a, const Clash& b) { return a.atom < b.atom; });
+    return pairs;
 }
 
 }  // namespace quorvane

@@ -5,12 +5,15 @@
 // drawing of thousands of residues is checked in linear time; atoms that move are moved in
 // the grid too, and the clashes are looked for again only where something moved.
 
+#include <array>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "core/molecule/model/molecule.h"
-#include "core/structure/layout/long_bond_neighbours.h"
+#include "core/structure/layout/atom_strips.h"
+#include "core/structure/layout/long_bond_squares.h"
 
 namespace quorvane {
 
@@ -57,8 +60,12 @@ class ClashGrid {
     // `moving` marks the same atoms by index. The atoms may have moved since they were last
     // put in the grid. Along a long bond that moves, the figure may stop growing once it
     // reaches `enough`: the caller has no use for more.
-    double penalty(const std::vector<int>& atoms, const std::vector<char>& moving,
+    double penalty(std::span<const int> atoms, const std::vector<char>& moving,
                    double enough = std::numeric_limits<double>::infinity()) const;
+    // The same of atoms that lie where they were put in the grid: the figure along a long bond
+    // among their bonds is the one kept for the bond as it lies, figured again only after it or
+    // an atom near it moved.
+    double placed_penalty(std::span<const int> atoms, const std::vector<char>& moving);
 
     // Every clashing pair of the molecule, each once, by atom index; an atom's pairs with
     // bonds first, then with the atoms of higher index, each in the order the grid's cells
@@ -67,8 +74,8 @@ class ClashGrid {
     std::vector<Clash> clashes();
 
     // Takes the atoms and their bonds out before they move and puts them back after.
-    void remove(const std::vector<int>& atoms);
-    void insert(const std::vector<int>& atoms);
+    void remove(std::span<const int> atoms);
+    void insert(std::span<const int> atoms);
 
   private:
     // A cell of one drawing unit, by row (y) and column (x).
@@ -132,7 +139,7 @@ class ClashGrid {
     static int in_tile(Cell cell);
     template <class Visit>
     void visit_cells_of(const Bond& bond, Visit&& visit) const;
-    std::vector<int> bonds_of(const std::vector<int>& atoms) const;
+    std::vector<int> bonds_of(std::span<const int> atoms) const;
 
     // The tile of the cell (its index), null (-1) if no cell of it ever held anything; or made.
     std::int32_t tile_of(Cell cell) const;
@@ -157,24 +164,32 @@ class ClashGrid {
     void insert_bond(int bond);
     void erase_atom(int atom);
     void erase_bond(int bond);
-    // A long bond, filed in thousands of cells: remove() leaves it in them, and insert() takes
-    // it out of only the cells it left and files it in only those it entered. The cells it is
-    // filed in are kept, with their tiles, in the order of the walk along it: by column across
-    // a flat bond, by row along a steep one.
-    struct FiledCell {
-        Cell cell;
-        std::int32_t tile;
-    };
-    struct FiledLongBond {
+    // A long bond is kept out of the cells (long_squares_ holds where it passes), with the atoms
+    // it clashes with and the sum of their shares (`total`), found again once it moved or an atom
+    // came into or left its clearance (`stale`).
+    struct LongBond {
         const Bond* bond = nullptr;
-        std::vector<FiledCell> cells;
-        bool by_rows = false;
-        bool lifted = false;  // taken out by remove(), not put back yet
+        std::vector<int> clashing;
+        double total = 0;
+        bool stale = true;
     };
-    FiledLongBond* filed_long_bond(int bond);
+    std::int32_t long_place(int bond) const;
     void note_long_bonds();
-    void move_long_bond(FiledLongBond& filed);
-    void gather_again(const std::vector<std::size_t>& places);
+    void file_long_bond(std::int32_t place);
+    void mark_long_bonds_near(const Atom& atom);
+    const LongBond& refreshed(std::int32_t place);
+    // The penalty without the pairs of the moving bonds with the atoms near them, and the moving
+    // bonds (each once) in moving_bonds_.
+    double penalty_of_atoms(std::span<const int> atoms, const std::vector<char>& moving) const;
+    double add_bond_penalty(const Bond& bond, std::span<const int> atoms,
+                            const std::vector<char>& moving, double total, double enough) const;
+    // The pairs of atoms and long bonds, by atom and then by bond, each list found again when
+    // stale.
+    std::vector<Clash> long_bond_clashes();
+    // The atoms that may lie within the largest clearance of a long bond as it lies now (the
+    // moving atoms where they were put in the grid), by index, until `visit` returns false.
+    template <class Visit>
+    void visit_atoms_near_long_bond(const Bond& bond, Visit&& visit) const;
     // The clash of a pair as its share of the penalty; 0 for none.
     double atom_bond_clash(const Atom& atom, const Bond& bond) const;
     // The same with the bond's line figured already.
@@ -219,12 +234,13 @@ class ClashGrid {
     mutable std::vector<const Bond*> moving_bonds_;
     bool scanned_ = false;
     std::vector<Clash> last_clashes_;
-    // The long bonds: where they are filed, and the atoms near them (both empty when there is
-    // none).
-    std::vector<FiledLongBond> long_bonds_;
+    // The long bonds, the squares they pass and the atoms near them (all empty when there is
+    // none); and what clashes() found without them, to which their pairs are added.
+    std::vector<LongBond> long_bonds_;
     std::vector<std::int32_t> long_bond_of_;  // by bond index, its place; -1 for none
-    LongBondNeighbours neighbours_;
-    std::vector<FiledCell> cells_scratch_;
+    LongBondSquares long_squares_;
+    // The atoms in coarse and fine columns and rows (in that order), for the long bonds.
+    std::array<AtomStrips, 4> strips_;
     mutable std::vector<int> near_scratch_;
 };
 

@@ -301,15 +301,18 @@ TEST_F(LongBondGridTest, CountsEveryPairAndFindsWhatAFreshGridFinds) {
     std::vector<char> moving(molecule().atoms.size(), 0);
     for (int round = 0; round < 150; ++round) {
         SCOPED_TRACE(round);
-        // Tried where it would go, the grid left as it is: a small swing, or one beyond what
-        // the atoms near a long bond were gathered for.
+        // Tried where it would go, the grid left as it is: a small swing, or a larger one.
         const std::vector<int> tried = some_atoms(random);
         const double spread = random.percent(20) ? 7.0 : 2.5;
         const double dx = (random.below(81) - 40) / 40.0 * spread;
         const double dy = (random.below(81) - 40) / 40.0 * spread;
-        std::vector<Point> before;
         for (const int index : tried) {
             moving[static_cast<std::size_t>(index)] = 1;
+        }
+        // Where they lie, with the figures kept for the long bonds since the last changes.
+        ASSERT_NEAR(grid.placed_penalty(tried, moving), penalty_of_every_pair(tried, moving), 1e-9);
+        std::vector<Point> before;
+        for (const int index : tried) {
             before.push_back({atom(index).x, atom(index).y});
             atom(index).x += dx;
             atom(index).y += dy;

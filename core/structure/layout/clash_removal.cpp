@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <numeric>
 #include <set>
@@ -52,11 +53,6 @@ struct Piece {
     ChainLayout* chain = nullptr;
 
     int end() const { return first + count; }
-    std::vector<int> atoms() const {
-        std::vector<int> atoms(static_cast<std::size_t>(count));
-        std::iota(atoms.begin(), atoms.end(), first);
-        return atoms;
-    }
 };
 
 // A branch of a piece: the atoms reached from `inner` without the bond to `outer`, kept
@@ -70,10 +66,12 @@ struct Branch {
 
 enum class MoveKind { kMirror, kTurn, kResidueMirror };
 
-// One change: the atoms that move, and how.
+// One change: the atoms that move, and how. The atoms are a branch's, or a whole piece's; `set`
+// names them: the branch's number, or -1 less the piece's.
 struct Move {
     MoveKind kind;
-    std::vector<int> atoms;
+    std::span<const int> atoms;
+    std::int64_t set;
     // The axis of a mirror (through a and b) or the centre of a turn (a).
     int a;
     int b;
@@ -112,6 +110,8 @@ class ClashRemoval {
     bool takes_long_end(const Move& move) const;
     void limit_long_end_moves(std::vector<Move>& moves);
     double gain_of(const Move& move, double to_beat);
+    double bound_of(const Move& move);
+    const Move* best_move(const std::vector<Move>& moves);
     void commit(const Move& move);
     bool clashes_still(const Clash& clash) const;
     bool stereo_kept(const Move& move) const;
@@ -119,6 +119,7 @@ class ClashRemoval {
     double crowding(int atom) const;
     double local_penalty(const Move& move, double enough) const;
     double penalty_before(const Move& move);
+    bool allowed(const Move& move);
     bool given_up(const Clash& clash) const;
     bool centre_matters(const Move& move) const;
     void apply(const Move& move);
@@ -131,7 +132,7 @@ class ClashRemoval {
         bool exact;
     };
     Trial trial(const Move& move, double to_beat);
-    void mark(const std::vector<int>& atoms, bool on);
+    void mark(std::span<const int> atoms, bool on);
     void update_bounds();
 
     Atom& atom(int index) const { return *molecule_.atoms[static_cast<std::size_t>(index)]; }
@@ -159,10 +160,18 @@ class ClashRemoval {
     std::map<MoveKey, Trial> gains_;
     // Clashes that no move lessened; they are not tried again.
     std::set<std::tuple<int, int, int>> given_up_;
-    std::vector<int> last_atoms_;
+    // The penalties of the atoms of the moves before they move, by the moves' `set` (the pieces,
+    // then the branches), each with the count of changes of the drawing it was figured after.
+    struct KnownPenalty {
+        std::uint64_t changes = 0;
+        double penalty = 0;
+    };
+    std::vector<KnownPenalty> penalties_before_;
+    std::uint64_t changes_ = 1;
+    // Every atom's index at its index: the atoms of a piece, in a row.
+    std::vector<int> every_atom_;
     // The places of a trial's atoms before it, kept for the next trial.
     std::vector<Point> before_;
-    double last_penalty_ = 0;
 };
 
 // The bonds that join one row of a wrapped chain to the next: they run back across the row
@@ -207,7 +216,9 @@ ClashRemoval::ClashRemoval(MoleculeBuilder& builder)
       molecule_(builder.molecule()),
       grid_(builder.molecule(), row_joins(builder)),
       piece_of_(builder.molecule().atoms.size(), -1),
-      moving_(builder.molecule().atoms.size(), 0) {
+      moving_(builder.molecule().atoms.size(), 0),
+      every_atom_(builder.molecule().atoms.size()) {
+    std::iota(every_atom_.begin(), every_atom_.end(), 0);
     collect_pieces();
     moved_pieces_.assign(pieces_.size(), 0);
     branches_of_piece_.assign(pieces_.size(), {0, -1});
@@ -340,23 +351,27 @@ void ClashRemoval::add_moves_of(int atom_index, std::vector<Move>& moves) {
         if (!contains(moving, atom_index)) {
             continue;
         }
-        const std::vector<int> atoms(moving.begin(), moving.end());
-        if (atoms.size() > 1) {
-            moves.push_back(
-                {MoveKind::kMirror, atoms, branch.outer, branch.inner, 0, kMirrorCost, piece});
+        const std::int64_t set = &branch - branches_.data();
+        if (moving.size() > 1) {
+            moves.push_back({MoveKind::kMirror, moving, set, branch.outer, branch.inner, 0,
+                             kMirrorCost, piece});
         }
         for (const int sixths : {1, -1, 2, -2, 3}) {
-            moves.push_back({MoveKind::kTurn, atoms, branch.outer, -1, sixths * 60 * kDegree,
+            moves.push_back({MoveKind::kTurn, moving, set, branch.outer, -1, sixths * 60 * kDegree,
                              kTurnCostPerSixth * std::abs(sixths), piece});
         }
         for (const int degrees : {30, -30}) {
-            moves.push_back(
-                {MoveKind::kTurn, atoms, branch.outer, -1, degrees * kDegree, kOddTurnCost, piece});
+            moves.push_back({MoveKind::kTurn, moving, set, branch.outer, -1, degrees * kDegree,
+                             kOddTurnCost, piece});
         }
     }
     const Piece& owner = pieces_[static_cast<std::size_t>(piece)];
     if (owner.residue != nullptr && owner.residue->amino_atom != owner.residue->acid_atom) {
-        moves.push_back({MoveKind::kResidueMirror, owner.atoms(), owner.residue->amino_atom->index,
+        moves.push_back({MoveKind::kResidueMirror,
+                         std::span<const int>(every_atom_)
+                             .subspan(static_cast<std::size_t>(owner.first),
+                                      static_cast<std::size_t>(owner.count)),
+                         -1 - piece, owner.residue->amino_atom->index,
                          owner.residue->acid_atom->index, 0, kResidueMirrorCost, piece});
     }
 }
@@ -369,6 +384,12 @@ std::vector<Move> ClashRemoval::moves_for(const Clash& clash) {
         involved.push_back(bond.atom2->index);
     } else {
         involved.push_back(clash.other_atom);
+    }
+    // The branches of every piece first: finding them may move the atoms of those found before.
+    for (const int index : involved) {
+        if (const int piece = piece_of_[static_cast<std::size_t>(index)]; piece >= 0) {
+            branches_of(piece);
+        }
     }
     std::vector<Move> moves;
     for (const int index : involved) {
@@ -545,7 +566,7 @@ void ClashRemoval::negate_wedges(const Move& move) {
     }
 }
 
-void ClashRemoval::mark(const std::vector<int>& atoms, bool on) {
+void ClashRemoval::mark(std::span<const int> atoms, bool on) {
     for (const int index : atoms) {
         moving_[static_cast<std::size_t>(index)] = on ? 1 : 0;
     }
@@ -571,14 +592,29 @@ double ClashRemoval::local_penalty(const Move& move, double enough) const {
     return grid_.penalty(move.atoms, moving_, enough - crowded) + crowded;
 }
 
-// The same before any move of the atoms; the moves of one branch follow each other, so the
-// last atoms' figure is kept.
+// The same before any move of the atoms, kept until the drawing changes: the moves of one
+// branch share it, and the clashes of one place share most of their moves.
 double ClashRemoval::penalty_before(const Move& move) {
-    if (move.atoms != last_atoms_) {
-        last_atoms_ = move.atoms;
-        last_penalty_ = grid_.penalty(move.atoms, moving_);
+    const std::size_t place = move.set < 0 ? static_cast<std::size_t>(-1 - move.set)
+                                           : pieces_.size() + static_cast<std::size_t>(move.set);
+    if (place >= penalties_before_.size()) {
+        penalties_before_.resize(pieces_.size() + branches_.size());
     }
-    return move.kind == MoveKind::kTurn ? last_penalty_ + crowding(move.a) : last_penalty_;
+    KnownPenalty& known = penalties_before_[place];
+    if (known.changes != changes_) {
+        mark(move.atoms, true);
+        known = {changes_, grid_.placed_penalty(move.atoms, moving_)};
+        mark(move.atoms, false);
+    }
+    return move.kind == MoveKind::kTurn ? known.penalty + crowding(move.a) : known.penalty;
+}
+
+// Whether the move keeps every stereo centre and double bond as drawn.
+bool ClashRemoval::allowed(const Move& move) {
+    mark(move.atoms, true);
+    const bool kept = stereo_kept(move) && double_bonds_kept(move);
+    mark(move.atoms, false);
+    return kept;
 }
 
 // Whether a turn must keep the order of the neighbours around its centre: when that is a
@@ -592,9 +628,10 @@ bool ClashRemoval::centre_matters(const Move& move) const {
 // cannot beat `to_beat` may be figured only that far: then it is at most `to_beat`, and not
 // exact.
 ClashRemoval::Trial ClashRemoval::trial(const Move& move, double to_beat) {
-    mark(move.atoms, true);
     Trial result{0, true};
-    if (stereo_kept(move) && double_bonds_kept(move)) {
+    if (allowed(move)) {
+        const double old_penalty = penalty_before(move);
+        mark(move.atoms, true);
         std::vector<Point>& before = before_;
         before.clear();
         for (const int index : move.atoms) {
@@ -603,7 +640,6 @@ ClashRemoval::Trial ClashRemoval::trial(const Move& move, double to_beat) {
         const bool keep_order = centre_matters(move);
         const std::vector<int> order_before =
             keep_order ? neighbour_order(atom(move.a)) : std::vector<int>{};
-        const double old_penalty = penalty_before(move);
         transform(move);
         if (!keep_order || neighbour_order(atom(move.a)) == order_before) {
             const double enough = old_penalty - move.cost - to_beat;
@@ -611,8 +647,8 @@ ClashRemoval::Trial ClashRemoval::trial(const Move& move, double to_beat) {
             result = {old_penalty - penalty - move.cost, penalty < enough};
         }
         restore(move, before);
+        mark(move.atoms, false);
     }
-    mark(move.atoms, false);
     return result;
 }
 
@@ -630,8 +666,48 @@ double ClashRemoval::gain_of(const Move& move, double to_beat) {
     return known->second.gain;
 }
 
+// No move can gain more than its atoms' penalty before it, less its cost; one that would change
+// a stereo centre or a double bond gains nothing.
+double ClashRemoval::bound_of(const Move& move) {
+    return allowed(move) ? penalty_before(move) - move.cost : 0.0;
+}
+
+// The move of the list with the largest gain, the earliest of those with equal gains; null when
+// none gains more than kGain. The moves are tried in the order of their bounds, largest first:
+// a move found early that gains much lets the trials of the others stop early, and those whose
+// bound cannot reach the best gain are not tried at all.
+const Move* ClashRemoval::best_move(const std::vector<Move>& moves) {
+    std::vector<std::pair<double, std::size_t>> bounds;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        bounds.emplace_back(bound_of(moves[i]), i);
+    }
+    std::stable_sort(bounds.begin(), bounds.end(),
+                     [](const auto& x, const auto& y) { return x.first > y.first; });
+    const Move* best = nullptr;
+    std::size_t best_index = 0;
+    double best_gain = kGain;
+    for (const auto& [bound, i] : bounds) {
+        if (bound < best_gain) {
+            break;
+        }
+        // A move before the best one in the list wins on an equal gain.
+        const bool earlier = best != nullptr && i < best_index;
+        if (!earlier && bound == best_gain) {
+            continue;
+        }
+        const double to_beat = earlier ? std::nextafter(best_gain, -HUGE_VAL) : best_gain;
+        const double gain = gain_of(moves[i], to_beat);
+        if (earlier ? gain >= best_gain : gain > best_gain) {
+            best_gain = gain;
+            best = &moves[i];
+            best_index = i;
+        }
+    }
+    return best;
+}
+
 void ClashRemoval::commit(const Move& move) {
-    last_atoms_.clear();
+    ++changes_;
     gains_.clear();
     apply(move);
     negate_wedges(move);
@@ -651,15 +727,7 @@ void ClashRemoval::run() {
                 continue;
             }
             const std::vector<Move> moves = moves_for(clash);
-            const Move* best = nullptr;
-            double best_gain = kGain;
-            for (const Move& move : moves) {
-                const double gain = gain_of(move, best_gain);
-                if (gain > best_gain) {
-                    best_gain = gain;
-                    best = &move;
-                }
-            }
+            const Move* best = best_move(moves);
             if (best == nullptr) {
                 given_up_.insert({clash.atom, clash.bond, clash.other_atom});
                 continue;

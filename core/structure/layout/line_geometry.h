@@ -52,6 +52,34 @@ inline double squared_distance_to(double x, double y, const BondLine& line) {
     return ex * ex + ey * ey;
 }
 
+// Each strip of `width` units across the u axis (strip k from k width to (k + 1) width) that a
+// point within `reach` of the segment from (u1, v1) to (u2, v2) can lie in, with the least and
+// the greatest v such a point can have in it, in the order of u, until `visit` returns false. A
+// point within reach of the segment lies within reach across of the foot of a point of the
+// segment that lies within reach along: so between the lowest and the highest the segment
+// reaches over the strip widened by the reach, widened by the reach again.
+template <class Visit>
+void visit_strips_near(double u1, double v1, double u2, double v2, double reach, double width,
+                       Visit&& visit) {
+    const double low_u = std::min(u1, u2);
+    const double high_u = std::max(u1, u2);
+    const auto v_at = [&](double u) {
+        const double clamped = std::clamp(u, low_u, high_u);
+        return u2 == u1 ? v1 : v1 + (v2 - v1) * (clamped - u1) / (u2 - u1);
+    };
+    const auto strip_of = [&](double value) {
+        return static_cast<std::int64_t>(std::floor(value / width));
+    };
+    for (std::int64_t strip = strip_of(low_u - reach); strip <= strip_of(high_u + reach); ++strip) {
+        const double left = static_cast<double>(strip) * width;
+        const double a = v_at(left - reach);
+        const double b = v_at(left + width + reach);
+        if (!visit(strip, std::min(a, b) - reach, std::max(a, b) + reach)) {
+            return;
+        }
+    }
+}
+
 // Every square of `side` units (square k of a row or column from k side to (k + 1) side) that
 // a point within `reach` of the segment can lie in, by row and column: column by column of
 // squares along the segment's major axis, the squares across that hold the segment's course
@@ -60,31 +88,25 @@ inline double squared_distance_to(double x, double y, const BondLine& line) {
 template <class Visit>
 void visit_squares_near(const LineSegment& segment, double reach, double side, Visit&& visit) {
     const bool steep = std::fabs(segment.y2 - segment.y1) > std::fabs(segment.x2 - segment.x1);
-    const double u1 = steep ? segment.y1 : segment.x1;
-    const double v1 = steep ? segment.x1 : segment.y1;
-    const double u2 = steep ? segment.y2 : segment.x2;
-    const double v2 = steep ? segment.x2 : segment.y2;
-    const double low_u = std::min(u1, u2);
-    const double high_u = std::max(u1, u2);
-    const auto v_at = [&](double u) {
-        const double clamped = std::clamp(u, low_u, high_u);
-        return u2 == u1 ? v1 : v1 + (v2 - v1) * (clamped - u1) / (u2 - u1);
-    };
     const auto square = [&](double value) {
         return static_cast<std::int64_t>(std::floor(value / side));
     };
-    for (std::int64_t along = square(low_u - reach); along <= square(high_u + reach); ++along) {
-        const double left = static_cast<double>(along) * side;
-        const double a = v_at(left - reach);
-        const double b = v_at(left + side + reach);
-        for (std::int64_t across = square(std::min(a, b) - reach);
-             across <= square(std::max(a, b) + reach); ++across) {
+    const auto across_column = [&](std::int64_t along, double first, double last) {
+        for (std::int64_t across = square(first); across <= square(last); ++across) {
             if (steep) {
                 visit(along, across);
             } else {
                 visit(across, along);
             }
         }
+        return true;
+    };
+    if (steep) {
+        visit_strips_near(segment.y1, segment.x1, segment.y2, segment.x2, reach, side,
+                          across_column);
+    } else {
+        visit_strips_near(segment.x1, segment.y1, segment.x2, segment.y2, reach, side,
+                          across_column);
     }
 }
 

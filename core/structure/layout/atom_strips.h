@@ -1,0 +1,86 @@
+#pragma once
+// The atoms of a drawing in strips of one width across an axis (columns across x, or rows
+// across y), each strip cut into blocks along the other axis whose atoms are kept sorted along
+// it: the atoms that may lie near a long bond running mostly along the strips' axis are found by
+// a search or two in each strip it passes. So the atoms near the long bonds of a drawing
+// (crosslinks across much of it), whose ends are tried in many places, are found without a list
+// kept for each bond, and an atom that moves is moved in its block alone.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "core/molecule/model/molecule.h"
+#include "core/structure/layout/line_geometry.h"
+
+namespace quorvane {
+
+class AtomStrips {
+  public:
+    AtomStrips() = default;
+    // `columns`: strips across x, the atoms of each by y; else rows across y, by x.
+    AtomStrips(const Molecule& molecule, bool columns, double width);
+
+    // Takes the atom out where it lies now, or puts it in.
+    void erase(const Atom& atom);
+    void insert(const Atom& atom);
+
+    // Visits (by index) every atom that may lie within `reach` of the segment, and some beyond,
+    // strip by strip along it, until `visit` returns false.
+    template <class Visit>
+    void visit_near(const LineSegment& segment, double reach, Visit&& visit) const;
+
+  private:
+    struct Entry {
+        double along;  // y in a column, x in a row
+        int atom;
+    };
+    static bool before(const Entry& a, const Entry& b) {
+        return a.along < b.along || (a.along == b.along && a.atom < b.atom);
+    }
+    static std::int64_t step_of(double value, double step) {
+        return static_cast<std::int64_t>(std::floor(value / step));
+    }
+    static std::uint64_t key_of(std::int64_t strip, std::int64_t block) {
+        return static_cast<std::uint64_t>(strip) << 32 ^ static_cast<std::uint32_t>(block);
+    }
+    std::vector<Entry>& block_of(const Atom& atom);
+    Entry entry_of(const Atom& atom) const { return {columns_ ? atom.y : atom.x, atom.index}; }
+
+    bool columns_ = true;
+    double width_ = 1;
+    double block_ = 1;  // the length of a block along the strip
+    std::unordered_map<std::uint64_t, std::vector<Entry>> blocks_;
+};
+
+template <class Visit>
+void AtomStrips::visit_near(const LineSegment& segment, double reach, Visit&& visit) const {
+    const auto in_strip = [&](std::int64_t strip, double first, double last) {
+        for (std::int64_t block = step_of(first, block_); block <= step_of(last, block_); ++block) {
+            const auto found = blocks_.find(key_of(strip, block));
+            if (found == blocks_.end()) {
+                continue;
+            }
+            const std::vector<Entry>& entries = found->second;
+            auto entry = std::lower_bound(
+                entries.begin(), entries.end(), first,
+                [](const Entry& held, double along) { return held.along < along; });
+            for (; entry != entries.end() && entry->along <= last; ++entry) {
+                if (!visit(entry->atom)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    if (columns_) {
+        visit_strips_near(segment.x1, segment.y1, segment.x2, segment.y2, reach, width_, in_strip);
+    } else {
+        visit_strips_near(segment.y1, segment.x1, segment.y2, segment.x2, reach, width_, in_strip);
+    }
+}
+
+}  // namespace quorvane
