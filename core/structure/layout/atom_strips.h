@@ -28,14 +28,16 @@ class AtomStrips {
     void erase(const Atom& atom);
     void insert(const Atom& atom);
 
-    // Visits (by index) every atom that may lie within `reach` of the segment, and some beyond,
-    // strip by strip along it, until `visit` returns false.
+    // Visits every atom that may lie within `reach` of the segment, and some beyond, strip by
+    // strip along it, until `visit` returns false: its index and where it was put in (x, y), so
+    // that the many atoms of a strip that lie beyond reach are told apart without reading them.
     template <class Visit>
     void visit_near(const LineSegment& segment, double reach, Visit&& visit) const;
 
   private:
     struct Entry {
-        double along;  // y in a column, x in a row
+        double along;   // y in a column, x in a row
+        double across;  // the other
         int atom;
     };
     static bool before(const Entry& a, const Entry& b) {
@@ -48,7 +50,9 @@ class AtomStrips {
         return static_cast<std::uint64_t>(strip) << 32 ^ static_cast<std::uint32_t>(block);
     }
     std::vector<Entry>& block_of(const Atom& atom);
-    Entry entry_of(const Atom& atom) const { return {columns_ ? atom.y : atom.x, atom.index}; }
+    Entry entry_of(const Atom& atom) const {
+        return columns_ ? Entry{atom.y, atom.x, atom.index} : Entry{atom.x, atom.y, atom.index};
+    }
 
     bool columns_ = true;
     double width_ = 1;
@@ -69,7 +73,9 @@ void AtomStrips::visit_near(const LineSegment& segment, double reach, Visit&& vi
                 entries.begin(), entries.end(), first,
                 [](const Entry& held, double along) { return held.along < along; });
             for (; entry != entries.end() && entry->along <= last; ++entry) {
-                if (!visit(entry->atom)) {
+                const double x = columns_ ? entry->across : entry->along;
+                const double y = columns_ ? entry->along : entry->across;
+                if (!visit(entry->atom, x, y)) {
                     return false;
                 }
             }

@@ -375,6 +375,10 @@ ClashGrid::ClashGrid(const Molecule& molecule, std::vector<char> left_out, bool 
         for (std::size_t k = 0; k < strips_.size(); ++k) {
             strips_[k] = AtomStrips(molecule, k % 2 == 0, k < 2 ? kCoarseStrip : kFineStrip);
         }
+        clearances_.reserve(molecule.atoms.size());
+        for (const Atom* atom : molecule.atoms) {
+            clearances_.push_back(clearance_of(*atom));
+        }
     }
 }
 
@@ -388,8 +392,24 @@ void ClashGrid::visit_atoms_near_long_bond(const Bond& bond, Visit&& visit) cons
     const bool columns = dx >= dy;
     const double slope = columns ? dy / std::max(dx, 1e-12) : dx / std::max(dy, 1e-12);
     const bool coarse = slope * kCoarseStrip <= kCellSize;
-    strips_[(coarse ? 0 : 2) + (columns ? 0 : 1)].visit_near(segment_of(bond),
-                                                             kResidueCircleClearance, visit);
+    // Most atoms of the strips lie beyond every clearance: told so by where they were put,
+    // without reading the atoms themselves.
+    const BondLine line = line_of(bond);
+    const double reach2 = kResidueCircleClearance * kResidueCircleClearance;
+    strips_[(coarse ? 0 : 2) + (columns ? 0 : 1)].visit_near(
+        segment_of(bond), kResidueCircleClearance, [&](int atom, double x, double y) {
+            const double squared = squared_distance_to(x, y, line);
+            return squared >= reach2 || visit(atom, squared);
+        });
+}
+
+// The same as atom_bond_clash() of an atom near a long bond, from the squared distance at which
+// visit_atoms_near_long_bond() gave it.
+double ClashGrid::long_bond_share(const Bond& bond, int atom, double squared) const {
+    if (bond.atom1->index == atom || bond.atom2->index == atom) {
+        return 0;
+    }
+    return share(squared, clearances_[static_cast<std::size_t>(atom)]);
 }
 
 void ClashGrid::note_long_bonds() {
@@ -433,16 +453,12 @@ const ClashGrid::LongBond& ClashGrid::refreshed(std::int32_t place) {
         const Bond& bond = *held.bond;
         held.clashing.clear();
         held.total = 0;
-        const BondLine line = line_of(bond);
-        const auto take = [&](const Atom& atom) {
-            const double clash = atom_bond_clash(atom, bond, line);
+        visit_atoms_near_long_bond(bond, [&](int near, double squared) {
+            const double clash = long_bond_share(bond, near, squared);
             if (clash > 0) {
                 held.total += clash;
-                held.clashing.push_back(atom.index);
+                held.clashing.push_back(near);
             }
-        };
-        visit_atoms_near_long_bond(bond, [&](int near) {
-            take(*molecule_.atoms[static_cast<std::size_t>(near)]);
             return true;
         });
         std::sort(held.clashing.begin(), held.clashing.end());
@@ -728,13 +744,14 @@ double ClashGrid::add_bond_penalty(const Bond& bond, std::span<const int> atoms,
                                    const std::vector<char>& moving, double total,
                                    double enough) const {
     const BondLine line = line_of(bond);
-    const auto add = [&](int near) {
-        total += atom_bond_clash(*molecule_.atoms[static_cast<std::size_t>(near)], bond, line);
-        return total < enough;
-    };
     if (long_place(bond.index) >= 0) {
-        visit_atoms_near_long_bond(
-            bond, [&](int near) { return moving[static_cast<std::size_t>(near)] || add(near); });
+        visit_atoms_near_long_bond(bond, [&](int near, double squared) {
+            if (moving[static_cast<std::size_t>(near)]) {
+                return true;
+            }
+            total += long_bond_share(bond, near, squared);
+            return total < enough;
+        });
     } else {
         visit_atoms_near_bond(bond, [&](const Atom& near) {
             if (!moving[static_cast<std::size_t>(near.index)]) {

@@ -186,10 +186,12 @@ class ClashGrid {
     // The pairs of atoms and long bonds, by atom and then by bond, each list found again when
     // stale.
     std::vector<Clash> long_bond_clashes();
-    // The atoms that may lie within the largest clearance of a long bond as it lies now (the
-    // moving atoms where they were put in the grid), by index, until `visit` returns false.
+    // The atoms that lie within the largest clearance of a long bond as it lies now, each judged
+    // where it was put in the grid (a moving atom where it was), by index with its squared
+    // distance to the bond, until `visit` returns false.
     template <class Visit>
     void visit_atoms_near_long_bond(const Bond& bond, Visit&& visit) const;
+    double long_bond_share(const Bond& bond, int atom, double squared) const;
     // The clash of a pair as its share of the penalty; 0 for none.
     double atom_bond_clash(const Atom& atom, const Bond& bond) const;
     // The same with the bond's line figured already.
@@ -241,6 +243,8 @@ class ClashGrid {
     LongBondSquares long_squares_;
     // The atoms in coarse and fine columns and rows (in that order), for the long bonds.
     std::array<AtomStrips, 4> strips_;
+    // clearance_of() every atom, by index, for the many atoms met along the long bonds.
+    std::vector<double> clearances_;
     mutable std::vector<int> near_scratch_;
 };
 

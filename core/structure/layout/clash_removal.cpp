@@ -9,6 +9,7 @@
 #include <set>
 #include <span>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/molecule/model/molecule.h"
@@ -167,7 +168,15 @@ class ClashRemoval {
         double penalty = 0;
     };
     std::vector<KnownPenalty> penalties_before_;
+    // The same of the crowding at the centres of turns, by atom.
+    std::vector<KnownPenalty> crowding_before_;
     std::uint64_t changes_ = 1;
+    // The directions of an atom's bonds, kept for the next crowding(); its neighbours by their
+    // directions, and in their order around it before and after a trial's turn, for the next.
+    mutable std::vector<double> angles_;
+    std::vector<std::pair<double, int>> around_;
+    std::vector<int> order_before_;
+    std::vector<int> order_after_;
     // Every atom's index at its index: the atoms of a piece, in a row.
     std::vector<int> every_atom_;
     // The places of a trial's atoms before it, kept for the next trial.
@@ -217,6 +226,7 @@ ClashRemoval::ClashRemoval(MoleculeBuilder& builder)
       grid_(builder.molecule(), row_joins(builder)),
       piece_of_(builder.molecule().atoms.size(), -1),
       moving_(builder.molecule().atoms.size(), 0),
+      crowding_before_(builder.molecule().atoms.size()),
       every_atom_(builder.molecule().atoms.size()) {
     std::iota(every_atom_.begin(), every_atom_.end(), 0);
     collect_pieces();
@@ -440,21 +450,22 @@ bool ClashRemoval::clashes_still(const Clash& clash) const {
            std::max(clearance_of(first), clearance_of(other));
 }
 
-// The neighbours of an atom in the order they lie around it, starting from the lowest
-// index: what a wedge's meaning depends on.
-std::vector<int> neighbour_order(const Atom& centre) {
-    std::vector<std::pair<double, int>> around;
+// The neighbours of an atom in `order` as they lie around it, starting from the lowest index:
+// what a wedge's meaning depends on. `around` is room for them with their directions; both are
+// the caller's, kept for the next centre.
+void neighbour_order(const Atom& centre, std::vector<std::pair<double, int>>& around,
+                     std::vector<int>& order) {
+    around.clear();
     for (const Bond* bond : centre.bonds) {
         const Atom* other = bond->other_atom(&centre);
         around.emplace_back(std::atan2(other->y - centre.y, other->x - centre.x), other->index);
     }
     std::sort(around.begin(), around.end());
-    std::vector<int> order;
+    order.clear();
     for (const auto& [angle, index] : around) {
         order.push_back(index);
     }
     std::rotate(order.begin(), std::min_element(order.begin(), order.end()), order.end());
-    return order;
 }
 
 bool is_stereo_centre(const Atom& atom) {
@@ -506,7 +517,8 @@ bool ClashRemoval::double_bonds_kept(const Move& move) const {
 // The cost of bonds of the atom crowding each other.
 double ClashRemoval::crowding(int index) const {
     const Atom& centre = atom(index);
-    std::vector<double> angles;
+    std::vector<double>& angles = angles_;
+    angles.clear();
     for (const Bond* bond : centre.bonds) {
         const Atom* other = bond->other_atom(&centre);
         angles.push_back(std::atan2(other->y - centre.y, other->x - centre.x));
@@ -606,7 +618,14 @@ double ClashRemoval::penalty_before(const Move& move) {
         known = {changes_, grid_.placed_penalty(move.atoms, moving_)};
         mark(move.atoms, false);
     }
-    return move.kind == MoveKind::kTurn ? known.penalty + crowding(move.a) : known.penalty;
+    if (move.kind != MoveKind::kTurn) {
+        return known.penalty;
+    }
+    KnownPenalty& centre = crowding_before_[static_cast<std::size_t>(move.a)];
+    if (centre.changes != changes_) {
+        centre = {changes_, crowding(move.a)};
+    }
+    return known.penalty + centre.penalty;
 }
 
 // Whether the move keeps every stereo centre and double bond as drawn.
@@ -638,10 +657,14 @@ ClashRemoval::Trial ClashRemoval::trial(const Move& move, double to_beat) {
             before.push_back({atom(index).x, atom(index).y});
         }
         const bool keep_order = centre_matters(move);
-        const std::vector<int> order_before =
-            keep_order ? neighbour_order(atom(move.a)) : std::vector<int>{};
+        if (keep_order) {
+            neighbour_order(atom(move.a), around_, order_before_);
+        }
         transform(move);
-        if (!keep_order || neighbour_order(atom(move.a)) == order_before) {
+        if (keep_order) {
+            neighbour_order(atom(move.a), around_, order_after_);
+        }
+        if (!keep_order || order_after_ == order_before_) {
             const double enough = old_penalty - move.cost - to_beat;
             const double penalty = local_penalty(move, enough);
             result = {old_penalty - penalty - move.cost, penalty < enough};
