@@ -1,5 +1,8 @@
 #include "core/structure/layout/atom_strips.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace quorvane {
 namespace {
 
@@ -13,7 +16,7 @@ AtomStrips::AtomStrips(const Molecule& molecule, bool columns, double width)
     for (const Atom* atom : molecule.atoms) {
         block_of(*atom).push_back(entry_of(*atom));
     }
-    for (auto& [key, entries] : blocks_) {
+    for (std::vector<Entry>& entries : blocks_) {
         std::sort(entries.begin(), entries.end(), before);
     }
 }
@@ -21,7 +24,23 @@ AtomStrips::AtomStrips(const Molecule& molecule, bool columns, double width)
 std::vector<AtomStrips::Entry>& AtomStrips::block_of(const Atom& atom) {
     const double across = columns_ ? atom.x : atom.y;
     const double along = columns_ ? atom.y : atom.x;
-    return blocks_[key_of(step_of(across, width_), step_of(along, block_))];
+    return block_for(key_of(step_of(across, width_), step_of(along, block_)));
+}
+
+std::vector<AtomStrips::Entry>& AtomStrips::block_for(std::uint64_t key) {
+    if (2 * (blocks_.size() + 1) > slots_.size()) {
+        slots_.assign(std::max<std::size_t>(64, std::bit_ceil(4 * (blocks_.size() + 1))), -1);
+        for (std::size_t block = 0; block < keys_.size(); ++block) {
+            slots_[slot_of(keys_[block])] = static_cast<std::int32_t>(block);
+        }
+    }
+    std::int32_t& slot = slots_[slot_of(key)];
+    if (slot < 0) {
+        slot = static_cast<std::int32_t>(blocks_.size());
+        blocks_.emplace_back();
+        keys_.push_back(key);
+    }
+    return blocks_[static_cast<std::size_t>(slot)];
 }
 
 void AtomStrips::erase(const Atom& atom) {

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "core/molecule/model/molecule.h"
@@ -50,6 +49,10 @@ class AtomStrips {
         return static_cast<std::uint64_t>(strip) << 32 ^ static_cast<std::uint32_t>(block);
     }
     std::vector<Entry>& block_of(const Atom& atom);
+    // The block of the key, null for none; or the block made for it.
+    const std::vector<Entry>* find(std::uint64_t key) const;
+    std::vector<Entry>& block_for(std::uint64_t key);
+    std::size_t slot_of(std::uint64_t key) const;
     Entry entry_of(const Atom& atom) const {
         return columns_ ? Entry{atom.y, atom.x, atom.index} : Entry{atom.x, atom.y, atom.index};
     }
@@ -57,18 +60,41 @@ class AtomStrips {
     bool columns_ = true;
     double width_ = 1;
     double block_ = 1;  // the length of a block along the strip
-    std::unordered_map<std::uint64_t, std::vector<Entry>> blocks_;
+    // The blocks, and their keys in the same order; a table of open slots (a power of two of
+    // them, never more than half full) holds where each block is, -1 in a free slot. A walk along
+    // a long bond looks up a block or two in every strip it passes.
+    std::vector<std::vector<Entry>> blocks_;
+    std::vector<std::uint64_t> keys_;
+    std::vector<std::int32_t> slots_;
 };
+
+inline std::size_t AtomStrips::slot_of(std::uint64_t key) const {
+    const std::size_t mask = slots_.size() - 1;
+    // Fibonacci hashing: neighbouring strips and blocks spread over the table.
+    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+    while (slots_[slot] >= 0 && keys_[static_cast<std::size_t>(slots_[slot])] != key) {
+        slot = (slot + 1) & mask;
+    }
+    return slot;
+}
+
+inline const std::vector<AtomStrips::Entry>* AtomStrips::find(std::uint64_t key) const {
+    if (slots_.empty()) {
+        return nullptr;
+    }
+    const std::int32_t block = slots_[slot_of(key)];
+    return block < 0 ? nullptr : &blocks_[static_cast<std::size_t>(block)];
+}
 
 template <class Visit>
 void AtomStrips::visit_near(const LineSegment& segment, double reach, Visit&& visit) const {
     const auto in_strip = [&](std::int64_t strip, double first, double last) {
         for (std::int64_t block = step_of(first, block_); block <= step_of(last, block_); ++block) {
-            const auto found = blocks_.find(key_of(strip, block));
-            if (found == blocks_.end()) {
+            const std::vector<Entry>* found = find(key_of(strip, block));
+            if (found == nullptr) {
                 continue;
             }
-            const std::vector<Entry>& entries = found->second;
+            const std::vector<Entry>& entries = *found;
             auto entry = std::lower_bound(
                 entries.begin(), entries.end(), first,
                 [](const Entry& held, double along) { return held.along < along; });
