@@ -405,7 +405,7 @@ void ClashGrid::visit_atoms_near_long_bond(const Bond& bond, Visit&& visit) cons
 
 // The same as atom_bond_clash() of an atom near a long bond, from the squared distance at which
 // visit_atoms_near_long_bond() gave it.
-double ClashGrid::long_bond_share(const Bond& bond, int atom, double squared) const {
+inline double ClashGrid::long_bond_share(const Bond& bond, int atom, double squared) const {
     if (bond.atom1->index == atom || bond.atom2->index == atom) {
         return 0;
     }
