@@ -27,7 +27,7 @@ constexpr std::array kMethods{
     RendererMethod{Resume, "Resume", ""},
     RendererMethod{GetInvalidatedGuids, "GetInvalidatedGuids", "t"},
     RendererMethod{SetVBACallback, "SetVBACallback", "i"},
-    RendererMethod{GetCellGraphicsMaxRes, "GetCellGraphicsMaxRes", "tttt"},
+    RendererMethod{GetCellGraphicsMaxRes, "GetCellGraphicsMaxRes", "ttttii"},
     RendererMethod{RequestUpdate, "RequestUpdate", ""},
     RendererMethod{ClearInvalidatedGuids, "ClearInvalidatedGuids", "t"},
     RendererMethod{SetVBAInvalidateGuidsCallback, "SetVBAInvalidateGuidsCallback", "i"},
@@ -106,8 +106,8 @@ class CellRendererObject final : public RendererObject {
                     timer.set_invalidate_callback(callback(integer(0), "invalidate"));
                     return {};
                 case GetCellGraphicsMaxRes: {
-                    const rendering::CellGraphics graphics =
-                        renderer_.GetCellGraphicsMaxRes(text(0), text(1), text(2), text(3));
+                    const rendering::CellGraphics graphics = renderer_.GetCellGraphicsMaxRes(
+                        text(0), text(1), text(2), text(3), QSize(integer(4), integer(5)));
                     outputs_ = {graphics.file_name.toStdString(), graphics.size.width(),
                                 graphics.size.height()};
                     return outputs_[0];
