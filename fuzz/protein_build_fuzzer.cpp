@@ -1,6 +1,9 @@
 // Any protein that HVK text describes must build in every expansion mode into a whole
 // molecule with one formula, or be refused with the same builder error in every mode; layout
-// keeps the formula.
+// keeps the formula. Valences are the one exception: a residue left condensed is a pseudo-atom
+// that takes any number of bonds, so an overfull atom inside it shows only in the modes that
+// expand it. A mode may thus build where a more expanded one exceeds a valence, never the
+// other way round; the modes that get past valences still agree.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -71,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string first;
     bool have_first = false;
+    bool valence_exceeded = false;
+    // From the most expanded mode to the least.
     for (ExpansionMode mode :
          {ExpansionMode::kAll, ExpansionMode::kCondensed, ExpansionMode::kMinimal}) {
         MoleculeBuilder builder(protein, mode);
@@ -89,8 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             outcome = std::string("builder: ") + error.what();
         } catch (const MoleculeMapperError& error) {
             outcome = std::string("mapper: ") + error.what();
-        } catch (const ValenceError& error) {
-            outcome = std::string("valence: ") + error.what();
+        } catch (const ValenceError&) {
+            if (have_first && !valence_exceeded) {
+                __builtin_trap();
+            }
+            valence_exceeded = true;
+            continue;
         }
         if (have_first && outcome != first) {
             __builtin_trap();

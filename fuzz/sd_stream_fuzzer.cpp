@@ -1,6 +1,9 @@
 // The SD reader on a stream without end: the input given again and again, as a device or a
-// growing file would. No call may read without end: each reads at most five times the
-// reader's part limit, records read are whole, and errors are the reader's own.
+// growing file would. No call may read without end: each reads at most four parts of the
+// reader's limit and a line past it, records read are whole, and errors are the reader's own.
+// The reader's
+// limits are set small, so that every input reaches them in few lines: at the default limit
+// each input would read tens of megabytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +19,8 @@ void check(bool condition) {
     }
 }
 
+constexpr std::size_t kPartLimit = 2048;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -23,9 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    const std::string chunk(reinterpret_cast<const char*>(data), size);
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    // The input repeated into chunks of some length, so that a short input is not read a few
+    // bytes a call.
+    std::string chunk = input;
+    while (chunk.size() < kPartLimit / 4) {
+        chunk += input;
+    }
     std::uint64_t given = 0;
-    client::TSDFileReader reader;
+    client::TSDFileReader reader(kPartLimit);
     reader.OpenLines(client::TextLineReader::from_chunks([&] {
                          given += chunk.size();
                          return chunk;
@@ -40,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(reader.Molfile().ends_with("M  END\r\n"));
         } catch (const client::SDFileReaderError&) {
         }
-        check(given - before <=
-              5 * client::TSDFileReader::max_part_length + 2 * chunk.size() + 65536);
+        check(given - before <= 4 * (3 * kPartLimit + 3) + 2 * chunk.size());
     }
     return 0;
 }

@@ -44,6 +44,25 @@ inline std::string lines(const std::vector<std::string>& texts) {
     return text;
 }
 
+// The molfile with the numbers of its two attachment points swapped in its "M  APO  2" line,
+// as a structure stored the wrong way round has them.
+inline std::string with_attachment_points_swapped(const std::string& molfile) {
+    std::string swapped = molfile;
+    const std::size_t line = swapped.find("M  APO  2");
+    const std::size_t end = swapped.find('\n', line);
+    std::istringstream fields(swapped.substr(line + 9, end - line - 9));
+    int first_atom = 0;
+    int first_point = 0;
+    int second_atom = 0;
+    int second_point = 0;
+    fields >> first_atom >> first_point >> second_atom >> second_point;
+    char text[40];
+    std::snprintf(text, sizeof text, "M  APO  2 %3d %3d %3d %3d", first_atom, second_point,
+                  second_atom, first_point);
+    swapped.replace(line, end - line, text);
+    return swapped;
+}
+
 // Lines 1 to 3 of every test file.
 inline const std::string kHeader = "name\n  prog\ncomment\n";
 

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "testlib/ordinary_user.h"
 
@@ -64,6 +65,35 @@ inline void run_sql(const std::string& file, const std::string& sql) {
     if (ran != SQLITE_OK) {
         throw std::runtime_error("SQL on '" + file + "' failed: " + message);
     }
+}
+
+// The rows of a select on the file, read through a connection of its own: each row's columns
+// joined by '|', NULL as the empty text.
+inline std::vector<std::string> select_rows(const std::string& file, const std::string& sql) {
+    sqlite3* connection = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    std::vector<std::string> rows;
+    int status = sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr);
+    if (status == SQLITE_OK) {
+        status = sqlite3_prepare_v2(connection, sql.c_str(), -1, &statement, nullptr);
+    }
+    while (status == SQLITE_OK && (status = sqlite3_step(statement)) == SQLITE_ROW) {
+        std::string row;
+        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+            const unsigned char* text = sqlite3_column_text(statement, column);
+            row += (column == 0 ? "" : "|") +
+                   std::string(text == nullptr ? "" : reinterpret_cast<const char*>(text));
+        }
+        rows.push_back(row);
+        status = SQLITE_OK;
+    }
+    const std::string message = sqlite3_errmsg(connection);
+    sqlite3_finalize(statement);
+    sqlite3_close(connection);
+    if (status != SQLITE_DONE) {
+        throw std::runtime_error("SQL on '" + file + "' failed: " + message);
+    }
+    return rows;
 }
 
 // Makes the file an empty modification database of the current schema, its version text

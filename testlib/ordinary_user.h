@@ -16,6 +16,9 @@
 namespace quorvane::test {
 
 inline constexpr uid_t kNobody = 65534;
+// A second ordinary user, for the tests where two users meet (a colleague in a shared folder):
+// an id without an account, in the ordinary user's group. Only root can act as it.
+inline constexpr uid_t kColleague = 65533;
 
 inline uid_t ordinary_uid() {
     return geteuid() == 0 ? kNobody : geteuid();
@@ -62,9 +65,9 @@ class OrdinaryUserScope {
     bool switched_;
 };
 
-// Runs `action` as the ordinary user in a child process: what it returns (at most 64 KiB), or
-// "the child failed (status N)" when it did not end normally.
-inline std::string as_ordinary_user(const std::function<std::string()>& action) {
+// Runs `action` in a child process that `become` made another user: what it returns (at most
+// 64 KiB), or "the child failed (status N)" when it did not end normally.
+inline std::string as_user_of(void (*become)(), const std::function<std::string()>& action) {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0) {
         return "no pipe";
@@ -72,7 +75,7 @@ inline std::string as_ordinary_user(const std::function<std::string()>& action) 
     const pid_t child = fork();
     if (child == 0) {
         close(pipe_ends[0]);
-        become_ordinary_user();
+        become();
         const std::string said = action();
         const bool sent =
             write(pipe_ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
@@ -91,6 +94,23 @@ inline std::string as_ordinary_user(const std::function<std::string()>& action) 
         return "the child failed (status " + std::to_string(status) + ")";
     }
     return said;
+}
+
+// Runs `action` as the ordinary user in a child process (see as_user_of).
+inline std::string as_ordinary_user(const std::function<std::string()>& action) {
+    return as_user_of(become_ordinary_user, action);
+}
+
+// Runs `action` as the colleague in a child process (see as_user_of); root only.
+inline std::string as_colleague(const std::function<std::string()>& action) {
+    return as_user_of(
+        [] {
+            const gid_t group = kNobody;
+            if (setgroups(1, &group) != 0 || setgid(kNobody) != 0 || setuid(kColleague) != 0) {
+                std::_Exit(3);
+            }
+        },
+        action);
 }
 
 }  // namespace quorvane::test

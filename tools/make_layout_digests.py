@@ -9,8 +9,11 @@ compares: a change of the layout code that should not change a drawing must keep
 
 The committed file was made by the library before the clash grid was rebuilt for speed; the rows
 of the rings whose residues are now mirrored clear of the bonds that join the ring's rows
-(cyclo_rgdfk, random_07, random_17, random_large) were remade after that change. Run
-after building the library and the default database:
+(cyclo_rgdfk, random_07, random_17, random_large) were remade after that change, and those
+of the proteins with bridges longer than the clash grid's long bonds whose drawings changed
+when the moves of such a bridge's ends came to be tried for a few clashes a round
+(random_02, random_12, random_16, random_20). Run after building the library and the default
+database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]
 """
 

@@ -38,6 +38,8 @@ PEPTIDES = {
         "CSCC[C@H](N)C(=O)NCC(=O)N[C@@H](CCCCN)C(=O)N[C@@H](Cc1ccccc1)C(N)=O",
     "Met-Gly-Lys-Phe-OMe":
         "CSCC[C@H](N)C(=O)NCC(=O)N[C@@H](CCCCN)C(=O)N[C@@H](Cc1ccccc1)C(=O)OC",
+    # Gly-Phe with the C-terminal methyl ester, as H-GF-[OMe] names it.
+    "Gly-Phe-OMe": "NCC(=O)N[C@@H](Cc1ccccc1)C(=O)OC",
 }
 
 

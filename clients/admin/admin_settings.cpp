@@ -7,7 +7,6 @@
 
 #include "clients/shared/client_error.h"
 #include "clients/shared/file_utils.h"
-#include "clients/shared/settings_file.h"
 
 namespace quorvane::admin {
 
@@ -66,16 +65,16 @@ std::string GetAllowedVersionsPath() {
     return ini.substr(0, ini.size() - std::string(".ini").size()) + "_AllowedVersions.txt";
 }
 
-std::unique_ptr<QSettings> OpenSettings() {
+std::unique_ptr<client::SettingsFile> OpenSettings() {
     return client::OpenSettingsFile(QString::fromStdString(GetConfigIniPath()));
 }
 
-void SaveSettings(QSettings& settings) {
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
-        throw ClientError("Unable to write the settings file " + settings.fileName().toStdString() +
-                          ".");
-    }
+void SaveSettings(client::SettingsFile& settings) {
+    settings.Save();
+}
+
+void SaveSettingsUnlessRefused(client::SettingsFile& settings) {
+    settings.SaveUnlessRefused();
 }
 
 namespace {

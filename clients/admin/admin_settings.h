@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "clients/shared/settings_file.h"
+
 namespace quorvane::admin {
 
 inline constexpr char kProgramName[] = "VantrelAdmin";
@@ -18,10 +20,14 @@ std::string GetConfigIniPath();
 // The list of core versions the user allowed, beside the settings file.
 std::string GetAllowedVersionsPath();
 
-// The settings file in INI format. Reading a missing or unreadable file gives no values.
-std::unique_ptr<QSettings> OpenSettings();
-// Writes the settings to the file now; throws ClientError when that fails.
-void SaveSettings(QSettings& settings);
+// The settings file in INI format. A missing file gives no values; so does one that cannot be
+// read, whose refusal the program tells once, at its start (see client::SettingsFile).
+std::unique_ptr<client::SettingsFile> OpenSettings();
+// Writes the settings to the file now; throws ClientError when that fails, or when the file
+// could not be read (it is then left as it is). For what the program saves by itself, such a
+// file is left as it is without a word: the main window told the refusal at the start.
+void SaveSettings(client::SettingsFile& settings);
+void SaveSettingsUnlessRefused(client::SettingsFile& settings);
 
 // Section "Window".
 struct WindowSettings {

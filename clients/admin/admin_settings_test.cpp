@@ -1,10 +1,15 @@
 #include "clients/admin/admin_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "clients/admin/admin_test_support.h"
+#include "clients/admin/main_form.h"
+#include "clients/admin/sqlite_data_module_v5.h"
+#include "testlib/access_control_lists.h"
+#include "testlib/ordinary_user.h"
 
 namespace quorvane::admin {
 namespace {
@@ -94,10 +99,100 @@ TEST(AdminSettings, ReportsAFileThatCannotBeWritten) {
     WriteWindowSettings(*settings, {});
     std::filesystem::create_directory(user.settings_path());
     EXPECT_EQ(test::client_error_of([&] { SaveSettings(*settings); }),
-              "Unable to write the settings file " + user.settings_path() + ".");
-    // Opened with a folder under its name, the settings say so at once.
-    EXPECT_EQ(test::client_error_of([] { OpenSettings(); }),
-              "The settings file \"" + user.settings_path() + "\" is not a regular file.");
+              "Cannot write the file \"" + user.settings_path() +
+                  "\": it is a folder, not a regular file, and is left as it is.");
+    // Opened with a folder under its name, the settings say so at once, and saving them says it
+    // again.
+    const std::string refusal = "The settings file \"" + user.settings_path() +
+                                "\" is not a regular file. The program uses its default settings "
+                                "and leaves the file as it is.";
+    const auto refused = OpenSettings();
+    EXPECT_EQ(refused->Refusal(), refusal);
+    EXPECT_EQ(test::client_error_of([&] { SaveSettings(*refused); }), refusal);
+    EXPECT_EQ(test::client_error_of([&] { SaveSettingsUnlessRefused(*refused); }),
+              "(no exception)");
+}
+
+// The program started and closed with the settings of a user, as root does with the user's
+// XDG_CONFIG_HOME: the file stays the user's, with its permissions and access control list.
+TEST(AdminSettings, ClosingTheProgramKeepsTheSettingsFilesOwnerAndAccessList) {
+    if (geteuid() != 0 || !quorvane::test::acl_tools_present()) {
+        GTEST_SKIP() << "needs root, getfacl and setfacl";
+    }
+    test::ensure_widget_application();
+    test::core_home();
+    TestUser user;
+    write_file(GetConfigIniPath(), "[Backup]\nUserReminded=true\n[Window]\nLeft=1\n");
+    const std::string file = user.settings_path();
+    quorvane::test::give_to_ordinary_user(file);
+    chmod(file.c_str(), 0640);
+    ASSERT_TRUE(
+        quorvane::test::set_acl("u:" + std::to_string(quorvane::test::kColleague) + ":r", file));
+    const std::string list = quorvane::test::acl_text(file);
+    {
+        test::ScriptedDialogs dialogs;
+        TSqLiteDataModuleV5 data;
+        TMainForm main(data, dialogs, "/nonexistent");
+        main.show();
+        ASSERT_TRUE(main.Start({test::database_path()}));
+        main.move(300, 200);
+        EXPECT_TRUE(main.close());
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, quorvane::test::kNobody);
+    EXPECT_EQ(info.st_gid, quorvane::test::kNobody);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(quorvane::test::acl_text(file), list);
+    EXPECT_NE(ReadWindowSettings(*OpenSettings()).left, 1);
+}
+
+// A settings file that cannot be read is told once, as the program starts, and left as it is:
+// the program runs with its defaults, and closing it says nothing more.
+TEST(AdminSettings, AnUnreadableSettingsFileIsToldOnceAndLeftAsItIs) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        std::string why;
+    } cases[] = {
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+         "is not a regular file."},
+        {"a file its user may not read",
+         [](const std::string& p) {
+             write_file(p, "[Window]\nLeft=1\n");
+             chmod(p.c_str(), 0200);
+         },
+         "cannot be read: Permission denied."},
+    };
+    test::ensure_widget_application();
+    test::core_home();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestUser user;
+        const std::string file = GetConfigIniPath();
+        c.make(file);
+        struct stat before {};
+        ASSERT_EQ(lstat(file.c_str(), &before), 0);
+        test::ScriptedDialogs dialogs;
+        {
+            const test::ObeyFilePermissions obey;
+            TSqLiteDataModuleV5 data;
+            TMainForm main(data, dialogs, "/nonexistent");
+            main.show();
+            ASSERT_TRUE(main.Start({test::database_path()}));
+            EXPECT_TRUE(main.close());
+        }
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].title, "Error reading settings");
+        EXPECT_EQ(dialogs.messages[0].text.toStdString(),
+                  "The settings file \"" + file + "\" " + c.why +
+                      " The program uses its default settings and leaves the file as it is.");
+        struct stat after {};
+        ASSERT_EQ(lstat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
 }
 
 }  // namespace

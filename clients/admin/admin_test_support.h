@@ -26,6 +26,7 @@
 #include "clients/rendering/user_dialogs_test_support.h"
 #include "clients/shared/client_test_support.h"
 #include "clients/shared/core_library.h"
+#include "testlib/obeyed_permissions.h"
 
 namespace quorvane::admin::test {
 
@@ -36,6 +37,7 @@ using client::test::kPatienceMs;
 using client::test::ScopedVariable;
 using client::test::TempFolder;
 using client::test::write_file;
+using quorvane::test::ObeyFilePermissions;
 using rendering::test::ScriptedDialogs;
 
 // The modification file set that the build ships, without its extensions.
@@ -159,12 +161,13 @@ inline void ensure_widget_application() {
 using Value = std::optional<std::string>;
 using Row = std::vector<Value>;
 
-// The rows of a select on the file through a read-only connection of the test's own.
-inline std::vector<Row> query(const std::string& file, const std::string& sql,
-                              const std::vector<std::string>& parameters = {}) {
+// The rows of a statement on the file through a connection of the test's own, opened with the
+// flags given.
+inline std::vector<Row> run_statement(const std::string& file, const std::string& sql,
+                                      const std::vector<std::string>& parameters, int flags) {
     sqlite3* connection = nullptr;
     std::vector<Row> rows;
-    if (sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &connection, flags, nullptr) != SQLITE_OK) {
         ADD_FAILURE() << "cannot open " << file;
         sqlite3_close(connection);
         return rows;
@@ -177,7 +180,8 @@ inline std::vector<Row> query(const std::string& file, const std::string& sql,
             sqlite3_bind_text(statement, static_cast<int>(i + 1), parameters[i].c_str(), -1,
                               SQLITE_TRANSIENT);
         }
-        while (sqlite3_step(statement) == SQLITE_ROW) {
+        int status = SQLITE_ROW;
+        while ((status = sqlite3_step(statement)) == SQLITE_ROW) {
             Row row;
             for (int column = 0; column < sqlite3_column_count(statement); ++column) {
                 const auto* text =
@@ -186,10 +190,26 @@ inline std::vector<Row> query(const std::string& file, const std::string& sql,
             }
             rows.push_back(row);
         }
+        if (status != SQLITE_DONE) {
+            ADD_FAILURE() << sqlite3_errmsg(connection) << " in " << sql;
+        }
     }
     sqlite3_finalize(statement);
     sqlite3_close(connection);
     return rows;
+}
+
+// The rows of a select on the file through a read-only connection of the test's own.
+inline std::vector<Row> query(const std::string& file, const std::string& sql,
+                              const std::vector<std::string>& parameters = {}) {
+    return run_statement(file, sql, parameters, SQLITE_OPEN_READONLY);
+}
+
+// Changes the file behind the program's back, as another program or a hand at the database
+// could.
+inline void change_behind(const std::string& file, const std::string& sql,
+                          const std::vector<std::string>& parameters = {}) {
+    run_statement(file, sql, parameters, SQLITE_OPEN_READWRITE);
 }
 
 // Answers every real message box that comes up while it lives with its first button, keeping

@@ -12,7 +12,7 @@
 #include "clients/rendering/user_dialogs.h"
 #include "clients/shared/client_error.h"
 #include "clients/shared/core_library.h"
-#include "clients/shared/replacing_file.h"
+#include "clients/shared/staging_folder.h"
 
 namespace quorvane::admin {
 namespace {

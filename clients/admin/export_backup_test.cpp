@@ -1,9 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -34,6 +32,8 @@
 #include "clients/admin/name_editors.h"
 #include "clients/admin/options_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
+#include "clients/shared/staging_folder.h"
+#include "testlib/access_control_lists.h"
 #include "testlib/folder_names.h"
 #include "testlib/ordinary_user.h"
 #include "testlib/recorded_syncs.h"
@@ -83,32 +83,6 @@ int sd_record_count(const std::string& text) {
     }
     return records;
 }
-
-// While it lives, this thread obeys file permissions even when run by the superuser: the
-// capability to override them is taken out of the effective set (and put back after).
-class ObeyFilePermissions {
-  public:
-    ObeyFilePermissions() {
-        if (syscall(SYS_capget, &header_, data_) != 0) {
-            return;
-        }
-        saved_ = data_[0].effective;
-        data_[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        changed_ = syscall(SYS_capset, &header_, data_) == 0;
-    }
-    ~ObeyFilePermissions() {
-        if (changed_) {
-            data_[0].effective = saved_;
-            syscall(SYS_capset, &header_, data_);
-        }
-    }
-
-  private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data_[2] = {};
-    unsigned saved_ = 0;
-    bool changed_ = false;
-};
 
 class ExportAndBackup : public ::testing::Test {
   protected:
@@ -350,7 +324,7 @@ TEST_F(ExportAndBackup, ExportIntoAReadOnlyFolderLeavesTheOldFilesInPlace) {
     export_form_.LoadSettings();
     export_form_.FileNameEdit()->setText(QString::fromStdString(set("x", 0)));
     {
-        const ObeyFilePermissions obey;
+        const test::ObeyFilePermissions obey;
         if (access(folder.c_str(), W_OK) == 0 &&
             faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0) {
             std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
@@ -420,8 +394,9 @@ TEST_F(ExportAndBackup, AnExportOnAFullDiskNamesTheUsersFile) {
               (std::vector<std::string>{"filler", "old.sdf"}));
 }
 
-// The exported files keep their owner, group and permissions. A file its user made read-only,
-// or one with other names, is left as it was, and the export says why before it begins.
+// The exported files keep their owner, group, permissions and access control list. A file its
+// user made read-only, or one with other names, is left as it was, and the export says why
+// before it begins.
 TEST_F(ExportAndBackup, AnExportKeepsOwnersAndLeavesProtectedFiles) {
     const std::string owned = set("owned", 0);
     write_file(owned, "old");
@@ -429,6 +404,10 @@ TEST_F(ExportAndBackup, AnExportKeepsOwnersAndLeavesProtectedFiles) {
     std::filesystem::permissions(owned, std::filesystem::perms::owner_read |
                                             std::filesystem::perms::owner_write |
                                             std::filesystem::perms::group_read);
+    const bool listed =
+        quorvane::test::acl_tools_present() &&
+        quorvane::test::set_acl("u:" + std::to_string(quorvane::test::kColleague) + ":rw", owned);
+    const std::string list = listed ? quorvane::test::acl_text(owned) : "";
     const std::string copy = folder_ / "copy.database";
     std::filesystem::copy_file(shipped_database(), copy);
     ExportDatabase(client::core(), copy, {owned, "", ""}, false, "");
@@ -437,7 +416,10 @@ TEST_F(ExportAndBackup, AnExportKeepsOwnersAndLeavesProtectedFiles) {
     EXPECT_EQ(file_text(owned), file_text(kDefaultSet + std::string(".sdf")));
     EXPECT_EQ(info.st_uid, quorvane::test::ordinary_uid());
     EXPECT_EQ(info.st_gid, quorvane::test::ordinary_gid());
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(info.st_mode & 07777, listed ? 0660u : 0640u);
+    if (listed) {
+        EXPECT_EQ(quorvane::test::acl_text(owned), list);
+    }
 
     const std::string linked = set("linked", 0);
     write_file(linked, "old");
@@ -598,8 +580,12 @@ TEST_F(ExportAndBackup, TheNextBackupRemovesWhatAKilledOneLeft) {
             utimensat(AT_FDCWD, (destination + "/" + path).c_str(), two_hours_ago, 0);
         }
     };
-    make("2020-01-01_10-00-00/.vantrel-export-Ab12Cd", false);
-    write_file(destination + "/2020-01-01_10-00-00/.vantrel-export-Ab12Cd/2020-01-01.sdf", "p");
+    make("2020-01-01_10-00-00", false);
+    {
+        client::StagingFolder killed(destination + "/2020-01-01_10-00-00");
+        write_file(killed.Path() + "/0", "part of an export");
+        killed.LeaveForNextWriter();  // unlocked and left, as a killed writer leaves it
+    }
     make("2020-01-02_10-00-00", false);
     write_file(destination + "/2020-01-02_10-00-00/2020-01-02.sdf", "a complete backup");
     make("2020-01-03_10-00-00", true);   // an earlier version's failed run

@@ -1,13 +1,7 @@
 #include "clients/admin/export_files.h"
 
 #include <QAbstractProxyModel>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <exception>
 #include <string_view>
 #include <utility>
 
@@ -29,58 +23,6 @@ QString with_extension(const QString& name, const QString& extension) {
 
 std::string chosen(bool wanted, const QString& name) {
     return wanted ? name.toStdString() : std::string();
-}
-
-std::string folder_of(const std::string& file) {
-    return QFileInfo(QString::fromStdString(file)).absolutePath().toStdString();
-}
-
-std::string file_name_of(const std::string& file) {
-    return QFileInfo(QString::fromStdString(file)).fileName().toStdString();
-}
-
-// The file that replaces each named one: through its links; a name that holds no regular file
-// (a FIFO, a device), or a file left alone (read-only, with other names), stops the export
-// before anything is written. Empty stays empty.
-ExportFileSet replaced_files(const ExportFileSet& files) {
-    ExportFileSet replaced;
-    for (auto [name, target] :
-         {std::pair{&files.structures, &replaced.structures},
-          {&files.alt_names, &replaced.alt_names},
-          {&files.uniprot_terminal_names, &replaced.uniprot_terminal_names}}) {
-        if (!name->empty()) {
-            *target = client::ReplacedFile(*name);
-        }
-    }
-    return replaced;
-}
-
-// The name inside the staging folder for a file; empty stays empty.
-std::string staged(const client::StagingFolder& folder, const std::string& target) {
-    return target.empty() ? target : folder.Path() + "/" + file_name_of(target);
-}
-
-// Copied whole over the file it replaces, through a ReplacingFile: the file keeps its owner,
-// group and permissions, and a read-only file or one with other names was refused before the
-// export began.
-void put_in_place(const std::string& staged_file, const std::string& name) {
-    if (name.empty()) {
-        return;
-    }
-    if (!QFileInfo::exists(QString::fromStdString(staged_file))) {
-        if (std::remove(name.c_str()) != 0 && QFileInfo::exists(QString::fromStdString(name))) {
-            throw client::ClientError("Unable to overwrite file \"" + name +
-                                      "\": " + std::strerror(errno));
-        }
-        return;
-    }
-    QFile staged_copy(QString::fromStdString(staged_file));
-    if (!staged_copy.open(QIODevice::ReadOnly)) {
-        throw client::ClientError("Unable to read file \"" + staged_file + "\"");
-    }
-    client::ReplacingFile copy(name);
-    copy.Write(staged_copy.readAll().toStdString());
-    copy.Commit();
 }
 
 // The core library's message names the files it wrote, which the user never chose: they are
@@ -132,19 +74,10 @@ std::vector<std::string> ExistingFiles(const ExportFileSet& files) {
 
 void ExportDatabase(client::CoreLibrary& core, const std::string& database_file,
                     const ExportFileSet& files, bool use_filter, const std::string& id_list) {
-    const ExportFileSet targets = replaced_files(files);
-    std::string any_target = targets.structures;
-    for (const std::string* name : {&targets.alt_names, &targets.uniprot_terminal_names}) {
-        if (any_target.empty()) {
-            any_target = *name;
-        }
-    }
-    // Beside the files, so that the renames stay on one file system.
-    const client::StagingFolder staging(any_target.empty() ? QDir::tempPath().toStdString()
-                                                           : folder_of(any_target));
-    const ExportFileSet staged_files{staged(staging, targets.structures),
-                                     staged(staging, targets.alt_names),
-                                     staged(staging, targets.uniprot_terminal_names)};
+    // A name that holds no regular file (a FIFO, a device), or a file left alone (read-only,
+    // with other names), stops the export before anything is written.
+    client::ReplacingFileSet set({files.structures, files.alt_names, files.uniprot_terminal_names});
+    const ExportFileSet staged_files{set.StagedName(0), set.StagedName(1), set.StagedName(2)};
     try {
         core.CoreExportDatabaseToFile(database_file, staged_files.structures,
                                       staged_files.alt_names, staged_files.uniprot_terminal_names,
@@ -152,9 +85,9 @@ void ExportDatabase(client::CoreLibrary& core, const std::string& database_file,
     } catch (const client::ClientError& error) {
         throw client::ClientError(users_message(error.what(), staged_files, files));
     }
-    put_in_place(staged_files.structures, files.structures);
-    put_in_place(staged_files.alt_names, files.alt_names);
-    put_in_place(staged_files.uniprot_terminal_names, files.uniprot_terminal_names);
+    // A kind that the export did not make (a table without rows) removes its old file, so the
+    // set on disk is always the export's whole result.
+    set.Commit();
 }
 
 std::vector<std::string> ShownIds(const QAbstractItemModel& shown, const TRecordTable& table) {

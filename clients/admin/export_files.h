@@ -1,8 +1,9 @@
 #pragma once
 // Writing the modification database as a file set (structures, alternative names, UniProt
 // terminal names) through the core library, so that a failing export never costs the files
-// that were there: the core library writes into a private temporary folder beside the targets,
-// and only after it succeeded does each new file replace its old one (as a ReplacingFile).
+// that were there: the core library writes into private staging folders beside the targets,
+// and only after it succeeded do the new files replace the old ones, all of them or none (as a
+// ReplacingFileSet).
 
 #include <string>
 #include <vector>
@@ -38,7 +39,8 @@ std::vector<std::string> ExistingFiles(const ExportFileSet& files);
 
 // Exports the database into the set, replacing files of the set that exist. A named file that
 // the export does not make (a table without rows) is removed, so the set on disk is always the
-// export's whole result. On any failure every old file is left as it was.
+// export's whole result. On any failure every old file is left as it was; a process killed
+// while it puts the files in place leaves the rest to the next writer in their folder.
 void ExportDatabase(client::CoreLibrary& core, const std::string& database_file,
                     const ExportFileSet& files, bool use_filter, const std::string& id_list);
 

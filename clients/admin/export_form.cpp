@@ -149,7 +149,7 @@ void TExportForm::save_settings() {
     choices.uniprot_terminal_names = kinds_[2]->isChecked();
     choices.record_filter_choice = shown_records_button_->isChecked() ? 1 : 0;
     WriteExportSettings(*settings, choices);
-    SaveSettings(*settings);
+    SaveSettingsUnlessRefused(*settings);
 }
 
 }  // namespace quorvane::admin

@@ -71,7 +71,8 @@ class StructureDelegate : public QStyledItemDelegate {
             try {
                 render_infos_.insert(molfile, {data_.GetRenderInfo(molfile.toStdString()), {}});
             } catch (const std::exception& error) {
-                render_infos_.insert(molfile, {{}, QString::fromUtf8(error.what())});
+                render_infos_.insert(
+                    molfile, {{}, QString::fromStdString(client::WithoutErrorClass(error.what()))});
             }
         }
         const Picture& picture = render_infos_[molfile];

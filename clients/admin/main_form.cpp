@@ -456,8 +456,15 @@ void TMainForm::apply_window_settings() {
     const WindowSettings first_start{
         .left = first.left(), .top = first.top(), .width = first.width(), .height = first.height()};
     WindowSettings window = first_start;
-    dialogs_.ShowErrorsOf(this, "Error reading settings",
-                          [&] { window = ReadWindowSettings(*OpenSettings(), first_start); });
+    // A settings file that cannot be read is told here, once; everything else then works with
+    // the defaults and leaves the file alone.
+    dialogs_.ShowErrorsOf(this, "Error reading settings", [&] {
+        const std::unique_ptr<client::SettingsFile> settings = OpenSettings();
+        window = ReadWindowSettings(*settings, first_start);
+        if (!settings->Refusal().empty()) {
+            throw client::ClientError(settings->Refusal());
+        }
+    });
     // The settings keep the inner geometry; placing goes by the frame's corner.
     const QPoint frame_offset = geometry().topLeft() - pos();
     rendering::PlaceWindow(*this, QRect(QPoint(window.left, window.top) - frame_offset,
@@ -480,7 +487,7 @@ void TMainForm::save_window_settings() {
         window.alt_names_height = splitter_->sizes().value(1, alt_names_panel_->height());
         window.picture_height = picture_height_;
         WriteWindowSettings(*settings, window);
-        SaveSettings(*settings);
+        SaveSettingsUnlessRefused(*settings);
     } catch (const std::exception& error) {
         dialogs_.ShowMessage(this, "Error saving settings",
                              QString::fromStdString(client::WithoutErrorClass(error.what())),
@@ -493,7 +500,8 @@ void TMainForm::remind_of_backup() {
         auto settings = OpenSettings();
         const OptionsSettings options = ReadOptionsSettings(*settings);
         BackupState state = ReadBackupState(*settings);
-        if (options.backup_enabled || state.user_reminded ||
+        // Unreadable settings do not say whether the user decided.
+        if (!settings->Refusal().empty() || options.backup_enabled || state.user_reminded ||
             QFile::exists(QString::fromStdString(client::CoreLibrary::GetCoreHomeDir()) +
                           "NoBackupReminders.txt")) {
             return;

@@ -222,6 +222,7 @@ QWidget* TEditModForm::MakeNamesPanel() {
     uniprot_dform_name_edit_ =
         add("Uniprot D-form name", "UniprotDFormNameEdit", &uniprot_dform_name_label_);
     gpmaw_name_edit_ = add("GPMAW name", "GpmawNameEdit", nullptr);
+    GiveFormLabelsRoom(*form);
     return panel;
 }
 

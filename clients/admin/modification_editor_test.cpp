@@ -866,6 +866,121 @@ TEST_F(ModificationEditor, AMonomerThatIsNoResidueModificationIsRefusedAtLoadAnd
     EXPECT_NE(form->Molfile().find("R#"), std::string::npos);
 }
 
+// N-methyl-alanine as RDKit wrote it, numbered the right way round and taken: attachment point
+// 1 on the nitrogen, 2 on the carbonyl carbon.
+std::string n_methyl_alanine(TSqLiteDataModuleV5& data) {
+    std::string monomer = test::file_text("testdata/n_methyl_alanine_reversed_rgroups.mol");
+    monomer.replace(monomer.find("M  RGP  2   7   2   8   1"), 25, "M  RGP  2   7   1   8   2");
+    return data.TransformStructure(monomer, "MOD", "APO");
+}
+
+// The same in the structure editor's form with its two special atoms swapped, as a user who
+// swaps them there saves it: Lu on the carbonyl carbon, Lr on the nitrogen.
+std::string with_markup_atoms_swapped(TSqLiteDataModuleV5& data, const std::string& molfile) {
+    return data.TransformStructure(molfile, "Lr Lu Tm", "FOR");
+}
+
+const std::string kPointsReversed =
+    "The structure's attachment points are numbered the wrong way round: point 1 is on a "
+    "carbonyl carbon and point 2 on a nitrogen. A residue modification is joined to the chain "
+    "at attachment point 1 (amino side) and attachment point 2 (carbonyl side): swap the "
+    "numbers of the two attachment points.";
+const std::string kMarkupAtoms =
+    " In the structure editor, attachment point 1 is drawn as the atom Lu and point 2 as the "
+    "atom Lr.";
+
+// Attachment points numbered the wrong way round would store the residue reversed, every
+// peptide using it built with a hydrazine and a 1,2-dione of the same formula. However they
+// come, special atoms of the structure editor swapped or "M  APO" written so, Load and Paste
+// refuse them at once, whichever kind the editor holds, and keep the structure shown; so a
+// later change of kind has nothing reversed to take to OK.
+TEST_F(ModificationEditor, AttachmentPointsNumberedTheWrongWayRoundAreRefusedAtLoadAndPaste) {
+    const std::string right = n_methyl_alanine(data_);
+    const std::string markup = with_markup_atoms_swapped(data_, right);
+    const std::string written = data_.TransformStructure(markup, "Lu Lr Tm", "BCK");
+    ASSERT_NE(written.find("M  APO  2"), std::string::npos);
+    test::TempFolder folder;
+    for (const auto& [what, text] :
+         {std::pair{"special atoms", markup}, std::pair{"M  APO as written", written}}) {
+        for (const char* kind : {"ResidueModRadioButton", "NTermRadioButton"}) {
+            SCOPED_TRACE(std::string(what) + ", " + kind);
+            const std::string file = folder / "reversed.mol";
+            test::write_file(file, text);
+            auto form = shown_new(dialogs_);
+            click(*form, kind);
+            const std::string before = form->Molfile();
+            dialogs_.messages.clear();
+            dialogs_.file_answers.push_back(QString::fromStdString(file));
+            click(*form, "LoadButton");
+            paste(*form, text);
+            ASSERT_EQ(dialogs_.messages.size(), 2u);
+            for (const auto& message : dialogs_.messages) {
+                EXPECT_EQ(message.text.toStdString(), kPointsReversed + kMarkupAtoms);
+            }
+            EXPECT_EQ(form->Molfile(), before);
+            EXPECT_FALSE(form->StructureIsChosen());
+            click(*form, "ResidueModRadioButton");
+            EXPECT_EQ(data_.GetStructureKeys(form->Molfile()).key,
+                      data_.GetStructureKeys(data_.GetResidueStructure('A')).key);
+        }
+    }
+
+    // The special atom of point 1 alone is no residue modification, as R1 alone is none.
+    std::string point_1_alone = right;
+    const std::size_t points = point_1_alone.find("M  APO  2");
+    point_1_alone.replace(points, point_1_alone.find('\n', points) - points,
+                          "M  APO  1" + point_1_alone.substr(points + 9, 8));
+    auto one_point = shown_new(dialogs_);
+    dialogs_.messages.clear();
+    paste(*one_point, data_.TransformStructure(point_1_alone, "Lu Lr Tm", "FOR"));
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text.toStdString(),
+              "The structure's attachment points (1) fit no residue modification. A residue "
+              "modification is joined to the chain at R1 (amino side) and R2 (carbonyl side), "
+              "each on one single bond, or at attachment points 1 and 2." +
+                  kMarkupAtoms);
+    EXPECT_FALSE(one_point->StructureIsChosen());
+
+    // The right way round, the same file is taken and stored with point 1 on the nitrogen.
+    auto form = shown_new(dialogs_);
+    dialogs_.messages.clear();
+    paste(*form, data_.TransformStructure(right, "Lu Lr Tm", "FOR"));
+    ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.at(0).text.toStdString();
+    type(*form, "NameEdit", "ProbeNMeAla");
+    click(*form, "OkButton");
+    ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.at(0).text.toStdString();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(data_.TransformStructure(structure_of("ProbeNMeAla"), "MOD", "APO"),
+              structure_of("ProbeNMeAla"));
+}
+
+// A record stored the wrong way round by an older program is refused at OK by the core's check
+// of the structure, with the same words, and the file is left as it was.
+TEST_F(ModificationEditor, ARecordStoredTheWrongWayRoundIsRefusedAtOk) {
+    const std::string right = n_methyl_alanine(data_);
+    const std::string reversed =
+        data_.TransformStructure(with_markup_atoms_swapped(data_, right), "Lu Lr Tm", "BCK");
+    auto form = shown_new(dialogs_);
+    paste(*form, data_.TransformStructure(right, "Lu Lr Tm", "FOR"));
+    type(*form, "NameEdit", "ProbeNMeAla");
+    click(*form, "OkButton");
+    ASSERT_EQ(form->result(), QDialog::Accepted);
+    test::change_behind(database_path(),
+                        "update modifications set structure = ? where primary_name = 'ProbeNMeAla'",
+                        {reversed});
+    data_.OpenDataSets();
+
+    form = shown_stored("ProbeNMeAla");
+    const std::string before = test::file_text(database_path());
+    dialogs_.messages.clear();
+    type(*form, "GpmawNameEdit", "pMeA");
+    click(*form, "OkButton");
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text.toStdString(), kPointsReversed);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(test::file_text(database_path()) == before);
+}
+
 // Trifluoroacetyl, an N-terminal group the default database lacks: R#-C(=O)-CF3.
 const char kTrifluoroacetyl[] =
     "\r\n  -ISIS-  02020910282D\r\n\r\n"
@@ -915,6 +1030,28 @@ class ModificationEditorWithEditor : public ModificationEditor {
         return status;
     }
     std::string log() const { return test::file_text(user_ / "editor.log"); }
+
+    // A new modification whose structure editor saves the file: the question to go back to the
+    // editor tells the message, No keeps the structure as it was; the form, for more.
+    std::unique_ptr<TEditModForm> edit_refused(const std::string& saved, const std::string& message,
+                                               const QString& name = {}) {
+        test::use_fake_editor(user_, *options_, {"log=" + user_ / "editor.log", "save=" + saved});
+        auto form = shown_new(dialogs_);
+        type(*form, "NameEdit", name);
+        const std::string before = form->Molfile();
+        dialogs_.messages.clear();
+        dialogs_.yes_answers = {false};
+        edit(*form);
+        EXPECT_EQ(dialogs_.messages.size(), 1u);
+        if (!dialogs_.messages.empty()) {
+            EXPECT_EQ(dialogs_.messages[0].title, "Error reading edited molecule");
+            EXPECT_TRUE(dialogs_.messages[0].text.contains(QString::fromStdString(message)))
+                << dialogs_.messages[0].text.toStdString();
+        }
+        EXPECT_EQ(form->Molfile(), before);
+        EXPECT_FALSE(form->StructureIsChosen());
+        return form;
+    }
 
     // The link's transfer folders go here.
     test::TempFolder temp_;
@@ -1021,22 +1158,32 @@ TEST_F(ModificationEditorWithEditor, AnEditorThatQuitsWithoutSavingChangesNothin
 TEST_F(ModificationEditorWithEditor, AnEditedMonomerThatIsNoResidueModificationIsRefused) {
     for (const RefusedMonomer& c : kRefusedMonomers) {
         SCOPED_TRACE(c.file);
-        test::use_fake_editor(
-            user_, *options_,
-            {"log=" + user_ / "editor.log",
-             "save=" + std::filesystem::absolute(std::string("testdata/") + c.file).string()});
-        auto form = shown_new(dialogs_);
-        const std::string before = form->Molfile();
-        dialogs_.messages.clear();
-        dialogs_.yes_answers = {false};
-        edit(*form);
-        ASSERT_EQ(dialogs_.messages.size(), 1u);
-        EXPECT_EQ(dialogs_.messages[0].title, "Error reading edited molecule");
-        EXPECT_TRUE(dialogs_.messages[0].text.contains(QString::fromStdString(c.message)))
-            << dialogs_.messages[0].text.toStdString();
-        EXPECT_EQ(form->Molfile(), before);
-        EXPECT_FALSE(form->StructureIsChosen());
+        edit_refused(std::filesystem::absolute(std::string("testdata/") + c.file).string(),
+                     c.message);
     }
+}
+
+// With the mapping of attachment points ticked, the structure editor gets the residue with its
+// points as the special atoms Lu and Lr. A user who swaps them there and saves is asked at once
+// whether to go back to the editor, told why; No keeps the structure as it was. Saved the right
+// way round, the residue is stored with point 1 on the nitrogen.
+TEST_F(ModificationEditorWithEditor, SpecialAtomsSwappedInTheEditorAreRefusedAtOnce) {
+    const std::string right = n_methyl_alanine(data_);
+    test::write_file(user_ / "swapped.mol", with_markup_atoms_swapped(data_, right));
+    test::write_file(user_ / "right.mol", for_editor(right));
+    auto form = edit_refused(user_ / "swapped.mol", kPointsReversed + kMarkupAtoms, "ProbeNMeAla");
+
+    test::use_fake_editor(user_, *options_,
+                          {"log=" + user_ / "editor.log", "save=" + user_ / "right.mol"});
+    dialogs_.messages.clear();
+    edit(*form);
+    ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.at(0).text.toStdString();
+    click(*form, "OkButton");
+    ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.at(0).text.toStdString();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    const std::string stored_structure = structure_of("ProbeNMeAla");
+    EXPECT_EQ(data_.TransformStructure(stored_structure, "MOD", "APO"), stored_structure);
+    EXPECT_EQ(data_.GetStructureKeys(stored_structure).key, data_.GetStructureKeys(right).key);
 }
 
 TEST_F(ModificationEditor, AnswersARealMessageBox) {

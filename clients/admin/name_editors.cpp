@@ -35,6 +35,7 @@ void set_text_quietly(QLineEdit* edit, const QString& text) {
 // The form's fields above the comments, flags and buttons that every record editor has.
 void lay_out(TRecordEditor& editor, QFormLayout* fields, QPlainTextEdit* comments, QWidget* flags,
              QWidget* buttons) {
+    GiveFormLabelsRoom(*fields);
     auto* layout = new QVBoxLayout(&editor);
     layout->addLayout(fields);
     auto* comments_label = new QLabel("Comments");

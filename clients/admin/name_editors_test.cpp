@@ -224,7 +224,7 @@ TEST_F(NameEditors, AUniProtTerminalNameIsCheckedStoredAndEdited) {
         EXPECT_TRUE(form.isVisible());
     };
     refused("UniProt terminal names cannot be blank.");
-    type(form.NameEdit(), "N-probe-acetylalanine");
+    type(form.NameEdit(), "N-probe-acetylasparagine");
     type(form.TerminalModNameEdit(), "NoSuchTerminal");
     refused("Invalid N-terminal name \"NoSuchTerminal\".");
     type(form.TerminalModNameEdit(), "Ac");
@@ -235,25 +235,25 @@ TEST_F(NameEditors, AUniProtTerminalNameIsCheckedStoredAndEdited) {
     refused("Invalid residue modification name \"NoSuchResidueMod\".");
 
     // A residue code and a residue modification exclude each other.
-    choose(form.ResidueCodeChooser(), "A / Ala");
+    choose(form.ResidueCodeChooser(), "N / Asn");
     EXPECT_EQ(form.ResidueModNameEdit()->text(), "");
     type(form.ResidueModNameEdit(), "Lys(Me)");
     EXPECT_EQ(form.ResidueCodeChooser()->currentIndex(), -1);
-    choose(form.ResidueCodeChooser(), "A / Ala");
+    choose(form.ResidueCodeChooser(), "N / Asn");
     EXPECT_EQ(form.ResidueModNameEdit()->text(), "");
     click(form, "OkButton");
     EXPECT_EQ(form.result(), QDialog::Accepted);
     // A residue code without a residue modification stores an empty id, not NULL.
-    EXPECT_EQ(query(database_path(), kUniTermColumns, {"N-probe-acetylalanine"}),
-              (std::vector<test::Row>{{"N-probe-acetylalanine", "Ac", "N", "A", std::nullopt, "",
+    EXPECT_EQ(query(database_path(), kUniTermColumns, {"N-probe-acetylasparagine"}),
+              (std::vector<test::Row>{{"N-probe-acetylasparagine", "Ac", "N", "N", std::nullopt, "",
                                        "", std::nullopt, "Y", "Y"}}));
 
     // Edited: the residue modification in place of the code, in D-form, at the other end.
-    make_current("UniTermDataSet", "NAME", "N-probe-acetylalanine");
+    make_current("UniTermDataSet", "NAME", "N-probe-acetylasparagine");
     form.LoadFromDataSet(data_.FindDataSet("UniTermDataSet"));
     form.show();
     EXPECT_EQ(form.windowTitle(), "Edit Uniprot terminal name");
-    EXPECT_EQ(form.ResidueCodeChooser()->currentText(), "A / Ala");
+    EXPECT_EQ(form.ResidueCodeChooser()->currentText(), "N / Asn");
     EXPECT_FALSE(form.OkButton()->isEnabled());
     // A change of the end point alone can be saved, and is checked like the other fields.
     choose(form.TerminalEndPointComboBox(), "C");
@@ -264,8 +264,8 @@ TEST_F(NameEditors, AUniProtTerminalNameIsCheckedStoredAndEdited) {
     click(form, "DFormCheckBox");
     click(form, "OkButton");
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(query(database_path(), kUniTermColumns, {"N-probe-acetylalanine"}),
-              (std::vector<test::Row>{{"N-probe-acetylalanine", "NH2", "C", "", "Lys(Me)",
+    EXPECT_EQ(query(database_path(), kUniTermColumns, {"N-probe-acetylasparagine"}),
+              (std::vector<test::Row>{{"N-probe-acetylasparagine", "NH2", "C", "", "Lys(Me)",
                                        id_of("Lys(Me)"), "d", std::nullopt, "Y", "Y"}}));
     EXPECT_EQ(data_.FindDataSet("UniTermDataSet").CurrentText("TERMINAL_MOD_NAME"), "NH2");
 }
@@ -330,6 +330,58 @@ TEST_F(NameEditors, AUniProtTerminalNameOfAnotherRecordIsRefused) {
     refused(refusal("n-ACETYLVALINE"));
     EXPECT_EQ(query(database_path(), named, {"N-formylglycine"}),
               (std::vector<test::Row>{{"For", "G", "Y"}}));
+}
+
+// UniProt texts read one UniProt terminal name for a terminal modification with its residue,
+// and "D-" with a residue's name as that residue's D form before any UniProt terminal name. A
+// second name for the amide on Phe, or "D-alanine", would be stored and never read: each is
+// refused, naming what holds that reading, and the file is left as it was. The D form of Phe
+// with the amide has no name yet, and takes one.
+TEST_F(NameEditors, AUniProtTerminalNameThatWouldNeverBeReadIsRefused) {
+    const std::string amide_formula =
+        *query(database_path(), "select fmla from modifications where primary_name = 'NH2'")
+             .at(0)
+             .at(0);
+    TEditUniTermForm form(data_, dialogs_);
+    const auto refused = [&](const std::string& message) {
+        const std::string before = test::file_text(database_path());
+        dialogs_.messages.clear();
+        click(form, "OkButton");
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        EXPECT_EQ(dialogs_.messages[0].text.toStdString(), message);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(test::file_text(database_path()) == before);
+    };
+    form.PrepareNew();
+    form.show();
+    type(form.NameEdit(), "Phe amide");
+    type(form.TerminalModNameEdit(), "NH2");
+    choose(form.TerminalEndPointComboBox(), "C");
+    choose(form.ResidueCodeChooser(), "F / Phe");
+    refused(
+        "The name 'Phe amide' would never be read: the UniProt terminal name 'Phenylalanine "
+        "amide' already names the C-terminal modification 'NH2' (" +
+        amide_formula +
+        ") with Phe, and UniProt texts read and write one name for a terminal modification "
+        "with its residue. Use that name, or disable it first.");
+
+    type(form.NameEdit(), "D-alanine");
+    choose(form.ResidueCodeChooser(), "A / Ala");
+    refused(
+        "The name 'D-alanine' would never be read as a UniProt terminal name: UniProt texts "
+        "read it as the D form of alanine (Ala) first. Choose another name.");
+
+    type(form.NameEdit(), "D-phenylalanine amide");
+    choose(form.ResidueCodeChooser(), "F / Phe");
+    click(form, "DFormCheckBox");
+    click(form, "OkButton");
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(query(database_path(),
+                    "select t.name, t.residue_code, t.residue_transform from "
+                    "uniprot_terminal_names t join modifications m on m.id = t.terminal_mod_id "
+                    "where m.primary_name = 'NH2' and t.residue_code = 'F' order by t.name"),
+              (std::vector<test::Row>{{"D-phenylalanine amide", "F", "d"},
+                                      {"Phenylalanine amide", "F", ""}}));
 }
 
 TEST_F(NameEditors, EachEditorAnswersARealMessageBox) {

@@ -187,10 +187,7 @@ OptionsSettings TOptionsForm::ControlValues() const {
 void TOptionsForm::LoadSettings() {
     OptionsSettings options;
     try {
-        const std::unique_ptr<QSettings> settings = OpenSettings();
-        if (settings->status() == QSettings::NoError) {
-            options = ReadOptionsSettings(*settings);
-        }
+        options = ReadOptionsSettings(*OpenSettings());
     } catch (const std::exception&) {
         // Unreadable settings leave the defaults, without a message.
         options = OptionsSettings();
@@ -199,7 +196,7 @@ void TOptionsForm::LoadSettings() {
 }
 
 void TOptionsForm::SaveSettings() {
-    const std::unique_ptr<QSettings> settings = OpenSettings();
+    const std::unique_ptr<client::SettingsFile> settings = OpenSettings();
     WriteOptionsSettings(*settings, ControlValues());
     admin::SaveSettings(*settings);
 }

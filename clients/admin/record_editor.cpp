@@ -2,13 +2,16 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 
 #include "clients/admin/editor_decisions.h"
@@ -22,6 +25,19 @@ QStringList ResidueChooserItemList(bool with_pyl_and_xaa) {
         items << QString::fromStdString(item);
     }
     return items;
+}
+
+void GiveFormLabelsRoom(QFormLayout& form) {
+    for (int row = 0; row < form.rowCount(); ++row) {
+        const QLayoutItem* item = form.itemAt(row, QFormLayout::LabelRole);
+        auto* label = item != nullptr ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+        if (label != nullptr) {
+            // Half a blank: more than a glyph ever overhangs its measure.
+            const int room =
+                std::max(2, label->fontMetrics().horizontalAdvance(QLatin1Char(' ')) / 2);
+            label->setContentsMargins(0, 0, room, 0);
+        }
+    }
 }
 
 TRecordEditor::TRecordEditor(TAbstractDataModule& data, rendering::TUserDialogs& dialogs,

@@ -12,6 +12,7 @@
 #include "clients/rendering/user_dialogs.h"
 
 class QCheckBox;
+class QFormLayout;
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -22,6 +23,12 @@ namespace quorvane::admin {
 
 // The items of a residue chooser (editor_decisions.h) for a combo box.
 QStringList ResidueChooserItemList(bool with_pyl_and_xaa);
+
+// Gives each label of the form room after its text. A form makes a label exactly as wide as the
+// font's metrics say its text is, yet the text is drawn at a fraction of a pixel from the edge,
+// and hinting, subpixel smoothing or a scaled screen draw a glyph wider than it measures: the
+// label's last letter would be cut off. Call it once the rows are added.
+void GiveFormLabelsRoom(QFormLayout& form);
 
 class TRecordEditor : public QDialog {
     Q_OBJECT

@@ -524,7 +524,12 @@ void TSqLiteDataModuleV5::SetUniTermParams(const std::string& record_id,
     }
     if (values.is_enabled) {
         const std::string finding = core_.CoreDupcheckUniprotTerminalName(
-            record_id, values.name, terminal_mod_id, residue_mod_id);
+            {.id = record_id,
+             .name = values.name,
+             .terminal_mod_id = terminal_mod_id,
+             .residue_code = values.residue_code,
+             .residue_mod_id = residue_mod_id,
+             .residue_transform = values.residue_dform ? "d" : ""});
         if (!finding.empty()) {
             throw ClientError(finding);
         }

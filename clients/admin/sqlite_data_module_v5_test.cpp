@@ -341,13 +341,14 @@ TEST_F(DataModule, InsertsAndUpdatesUniProtTerminalNames) {
 
     // With a residue code the residue modification is the empty text, not NULL.
     UniTermValues values;
-    values.name = "N-acetyltestserine";
+    values.name = "N-acetyltesttryptophan";
     values.terminal_mod_name = "Ac";
-    values.residue_code = "S";
+    // A residue whose acetyl group has no UniProt terminal name yet.
+    values.residue_code = "W";
     const std::string id = data_.InsertUniTermName(values);
     EXPECT_EQ(query(database_path(), row_sql, {id}),
-              (std::vector<Row>{
-                  {"N-acetyltestserine", id_of("Ac", "N"), "S", "", "", std::nullopt, "Y", "Y"}}));
+              (std::vector<Row>{{"N-acetyltesttryptophan", id_of("Ac", "N"), "W", "", "",
+                                 std::nullopt, "Y", "Y"}}));
     EXPECT_EQ(terms.rowCount(), count + 1);
     EXPECT_EQ(terms.CurrentText("TERMINAL_MOD_NAME"), "Ac");
     EXPECT_EQ(terms.CurrentText("TERMINAL_ENDPOINT"), "N");
@@ -361,8 +362,8 @@ TEST_F(DataModule, InsertsAndUpdatesUniProtTerminalNames) {
     values.comments = "changed";
     data_.UpdateUniTermName(id, values);
     EXPECT_EQ(query(database_path(), row_sql, {id}),
-              (std::vector<Row>{{"N-acetyltestserine", id_of("OMe", "C"), "", id_of("Lys(Me)", " "),
-                                 "d", "changed", "Y", "Y"}}));
+              (std::vector<Row>{{"N-acetyltesttryptophan", id_of("OMe", "C"), "",
+                                 id_of("Lys(Me)", " "), "d", "changed", "Y", "Y"}}));
     EXPECT_EQ(terms.rowCount(), count + 1);
     EXPECT_EQ(terms.CurrentText("TERMINAL_ENDPOINT"), "C");
     EXPECT_EQ(terms.CurrentText("RESIDUE_MOD_NAME"), "Lys(Me)");

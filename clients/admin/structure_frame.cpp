@@ -11,8 +11,10 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <functional>
+#include <sstream>
 
 #include "clients/admin/abstract_data_module.h"
+#include "clients/admin/options_form.h"
 #include "clients/admin/structure_editor_link.h"
 #include "clients/rendering/paint_panel.h"
 #include "clients/rendering/user_dialogs.h"
@@ -168,11 +170,26 @@ std::string TStructureEditorFrame::AsModificationStructure(const std::string& te
             data_.TransformStructure(text, modification_kind_ ? modification_kind_() : "", "APO"));
     } catch (const ClientError& error) {
         if (client::IsCoreErrorOf(error.what(), "StructureTransformError")) {
-            throw;
+            throw ClientError(error.what() + MarkupAtomsNote(error.what()));
         }
         // A text the core library cannot read is kept and drawn empty; OK says why.
         return text;
     }
+}
+
+// Attachment points that the structure editor showed as special atoms are named as the user
+// saw them there.
+std::string TStructureEditorFrame::MarkupAtomsNote(const std::string& message) const {
+    if (!options_.MapSpecialAtoms() ||
+        message.find("The structure's attachment points") == std::string::npos) {
+        return {};
+    }
+    std::istringstream symbols(options_.SpecialAtomList());
+    std::string first;
+    std::string second;
+    symbols >> first >> second;
+    return " In the structure editor, attachment point 1 is drawn as the atom " + first +
+           " and point 2 as the atom " + second + ".";
 }
 
 // A residue structure drawn elsewhere may run in any direction, its groups where the stubs of

@@ -71,7 +71,8 @@ class TStructureEditorFrame : public QWidget {
 
     // In the modification editor's style: the kind of modification the structure is for, as
     // the core's structure check names it ("MOD" or "TRM"; empty for either). Asked at each
-    // paste, load and edit, so that R-group atoms of the other kind are refused there.
+    // paste, load and edit, so that R-group atoms or attachment points of the other kind are
+    // refused there.
     void SetModificationKind(std::function<std::string()> kind) {
         modification_kind_ = std::move(kind);
     }
@@ -108,10 +109,13 @@ class TStructureEditorFrame : public QWidget {
                            void (TStructureEditorFrame::*action)());
     void PaintStructure(QWidget& panel, QPainter& painter);
     std::string MolfileFromUser(const std::string& text);
-    // In the modification editor's style: R-group atoms R1 and R2 become the attachment points
-    // the stored form uses; R-group atoms that fit no modification of the kind, or R1 and R2
-    // numbered the wrong way round, are refused (ClientError).
+    // In the modification editor's style, the one check of every structure the user supplies:
+    // R-group atoms R1 and R2 become the attachment points the stored form uses; R-group atoms
+    // or attachment points that fit no modification of the kind, or that are numbered the wrong
+    // way round (however they came: R-group atoms, special atoms of the structure editor, or
+    // attachment points as the molfile gives them), are refused (ClientError).
     std::string AsModificationStructure(const std::string& text);
+    std::string MarkupAtomsNote(const std::string& message) const;
     // A residue structure (two attachment points) oriented as OK stores it; others unchanged.
     std::string AsDrawnForResidues(const std::string& molfile);
     void Supply(const std::string& text);

@@ -4,10 +4,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFormLayout>
 #include <QHeaderView>
+#include <QImage>
+#include <QLabel>
 #include <QTableView>
 #include <QTest>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +129,63 @@ TEST_F(WindowCaptions, EveryWindowShowsItsCaptionsWhole) {
     for (const Window& window : windows) {
         EXPECT_EQ(cut_when_shown(*window.open()), std::vector<std::string>()) << window.name;
     }
+}
+
+// The last column of the widget's picture that holds ink (a pixel clearly darker than the
+// corner's background), in device pixels; -1 when none does.
+int last_inked_column(QWidget& widget) {
+    const QImage picture = widget.grab().toImage();
+    const int background = qGray(picture.pixel(0, 0));
+    int last = -1;
+    for (int x = 0; x < picture.width(); ++x) {
+        for (int y = 0; y < picture.height(); ++y) {
+            if (qGray(picture.pixel(x, y)) < background - 40) {
+                last = x;
+            }
+        }
+    }
+    return last;
+}
+
+// The labels of the record editors' forms as the dialogs open: after the last letter of each
+// the label keeps a clear column, so that a glyph drawn a little wider than its font measures it
+// (as a desktop's full hinting or subpixel smoothing draws it) is not cut off. Again with full
+// hinting, and, through the test named "...AtScale2", on a screen scaled twice.
+TEST_F(WindowCaptions, RecordEditorFormLabelsKeepRoomAfterTheirLastLetter) {
+    const QFont font = QApplication::font();
+    for (const auto hinting : {font.hintingPreference(), QFont::PreferFullHinting}) {
+        QFont hinted = font;
+        hinted.setHintingPreference(hinting);
+        QApplication::setFont(hinted);
+        TMainForm form(data_, dialogs_, "/nonexistent");
+        form.show();
+        ASSERT_TRUE(form.Start({test::database_path()}));
+        form.EditUniTermForm()->LoadFromDataSet(data_.FindDataSet("UniTermDataSet"));
+        form.EditModForm()->LoadFromDataSet(data_.FindDataSet("ModDataSet"));
+        form.EditAltNameForm()->PrepareNew("x", "Ser(Ac)");
+        for (QDialog* editor : std::initializer_list<QDialog*>{
+                 form.EditUniTermForm(), form.EditModForm(), form.EditAltNameForm()}) {
+            editor->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(editor, test::kPatienceMs));
+            QApplication::processEvents();
+            for (const QFormLayout* fields : editor->findChildren<QFormLayout*>()) {
+                for (int row = 0; row < fields->rowCount(); ++row) {
+                    const QLayoutItem* item = fields->itemAt(row, QFormLayout::LabelRole);
+                    auto* label = item != nullptr ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+                    if (label == nullptr || label->text().isEmpty()) {
+                        continue;
+                    }
+                    const int columns =
+                        static_cast<int>(label->width() * label->devicePixelRatio());
+                    EXPECT_LT(last_inked_column(*label), columns - 1)
+                        << label->text().toStdString() << " in "
+                        << editor->objectName().toStdString() << ", hinting " << hinting;
+                }
+            }
+            editor->hide();
+        }
+    }
+    QApplication::setFont(font);
 }
 
 // The column that shows the caption; -1 when none does.

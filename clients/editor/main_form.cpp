@@ -59,6 +59,10 @@ constexpr int kRenderingsDelayMs = 250;
 constexpr char kMoleculeOptions[] = "implicit-hydrogens=1";
 constexpr char kUsersGuide[] = "HvkEditor_1.0_UsersGuide.pdf";
 const QString kHvkFilter = QStringLiteral("HVK files (*.hvk);;All files (*)");
+// What to do when the file or its folder refuses the text.
+constexpr char kSaveElsewhere[] =
+    "The text is not saved yet: choose File > Save As... to save it under another name or in "
+    "another folder.";
 
 // The item that Modify and Revert select stays visible while the picker has the focus.
 void KeepSelectionShownWithoutFocus(QPlainTextEdit& memo) {
@@ -107,17 +111,14 @@ void TMainForm::guarded(F&& handler) {
         try {
             handler();
         } catch (const client::ClientError& error) {
-            const std::string damaged = damaged_database_text(error.what());
-            if (damaged.empty()) {
-                throw;
-            }
-            throw client::ClientError(damaged);
+            throw client::ClientError(shown_error_text(error.what()));
         }
     });
 }
 
-std::string TMainForm::damaged_database_text(const char* error) const {
-    return client::DamagedDatabaseText(error, library_.GetCoreDbFilename());
+std::string TMainForm::shown_error_text(const char* error) const {
+    const std::string damaged = client::DamagedDatabaseText(error, library_.GetCoreDbFilename());
+    return damaged.empty() ? client::WithoutErrorClass(error) : damaged;
 }
 
 TMainForm::TMainForm(client::CoreLibrary& library, rendering::TUserDialogs& dialogs,
@@ -390,8 +391,7 @@ void TMainForm::UpdateRenderingsTimerTimer() {
     } catch (const std::exception& error) {
         sequence_render_info_.clear();
         molecule_render_info_.clear();
-        const std::string damaged = damaged_database_text(error.what());
-        ErrMsgMemo_->setPlainText(QString::fromStdString(damaged.empty() ? error.what() : damaged));
+        ErrMsgMemo_->setPlainText(QString::fromStdString(shown_error_text(error.what())));
         ErrMsgPanel_->show();
     }
     SequencePanel_->SetRenderInfo(sequence_render_info_, false);
@@ -471,6 +471,9 @@ bool TMainForm::save_to(const QString& file_name) {
         // Where a link leads, the target is replaced; a device or a FIFO is refused; on a full
         // disk the old file stays whole.
         client::WriteTextFile(bytes, file_name.toStdString());
+    } catch (const client::FileRefusedError& error) {
+        dialogs_.ShowError(this, QString::fromUtf8(error.what()) + "\n\n" + kSaveElsewhere);
+        return false;
     } catch (const client::ClientError& error) {
         dialogs_.ShowError(this, QString::fromUtf8(error.what()));
         return false;
@@ -564,9 +567,8 @@ void TMainForm::HelpAboutMenuItemClick() {
 }
 
 void TMainForm::LoadEditorSettings() {
-    std::string refusal;
-    const std::unique_ptr<QSettings> settings =
-        client::ReadSettingsFile(EditorSettingsPath(), refusal);
+    const std::unique_ptr<client::SettingsFile> settings =
+        client::OpenSettingsFile(EditorSettingsPath());
     const EditorSettings values =
         ReadEditorSettings(*settings, client::FirstWindowGeometry(client::AvailableScreen()));
     rendering::PlaceSplitWindow(*this, QRect(values.left, values.top, values.width, values.height),
@@ -575,8 +577,8 @@ void TMainForm::LoadEditorSettings() {
     SequencePanel_->SetSequenceFontSize(client::SequenceFontSizeOfZoom(values.sequence_zoom));
     MoleculePanel_->SetMoleculeZoom(values.molecule_zoom / 100.0);
     GraphicsPages_->setCurrentIndex(values.active_rendering_panel);
-    if (!refusal.empty()) {
-        throw client::ClientError(refusal);
+    if (!settings->Refusal().empty()) {
+        throw client::ClientError(settings->Refusal());
     }
 }
 
@@ -591,13 +593,11 @@ void TMainForm::SaveEditorSettings() {
     values.sequence_zoom = client::SequenceZoomPercent(SequencePanel_->SequenceFontSize());
     values.molecule_zoom = client::MoleculeZoomPercent(MoleculePanel_->MoleculeZoom());
     values.active_rendering_panel = GraphicsPages_->currentIndex();
-    const std::unique_ptr<QSettings> settings = client::OpenSettingsFile(EditorSettingsPath());
+    const std::unique_ptr<client::SettingsFile> settings =
+        client::OpenSettingsFile(EditorSettingsPath());
     WriteEditorSettings(*settings, values);
-    settings->sync();
-    if (settings->status() != QSettings::NoError) {
-        throw client::ClientError("The settings file \"" + settings->fileName().toStdString() +
-                                  "\" cannot be written.");
-    }
+    // A refusal was told at the start.
+    settings->SaveUnlessRefused();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -125,9 +125,9 @@ class TMainForm : public QMainWindow {
     // such.
     template <class F>
     void guarded(F&& handler);
-    // The failure as SQLite finding the modification database damaged, naming the file; empty
-    // for any other failure.
-    std::string damaged_database_text(const char* error) const;
+    // A failure's text as the user is shown it: without error classes, and a damaged
+    // modification database named and called damaged.
+    std::string shown_error_text(const char* error) const;
 
     client::CoreLibrary& library_;
     rendering::TUserDialogs& dialogs_;

@@ -37,7 +37,9 @@
 #include "clients/rendering/paint_panel.h"
 #include "clients/rendering/user_dialogs_test_support.h"
 #include "clients/shared/window_placement.h"
+#include "testlib/access_control_lists.h"
 #include "testlib/folder_names.h"
+#include "testlib/obeyed_permissions.h"
 #include "testlib/ordinary_user.h"
 #include "testlib/small_file_system.h"
 
@@ -52,6 +54,10 @@ using quorvane::test::folder_names;
 using rendering::test::ScriptedDialogs;
 
 constexpr int kWaitMs = client::test::kPatienceMs;
+// What Save adds where the file or its folder, not the text, is the obstacle.
+const std::string kSaveElsewhere =
+    "\n\nThe text is not saved yet: choose File > Save As... to save it under another name or in "
+    "another folder.";
 
 // The pixels of the picture that differ from its corner, which is background.
 int drawn_pixels(rendering::PicturePanel* panel) {
@@ -232,6 +238,33 @@ TEST_F(Editor, TextTheLibraryRefusesShowsItsErrorAndTheClickSelectsThePlace) {
     set_text("H-ACDKL-OH");
     EXPECT_FALSE(form_.ErrMsgMemo()->isVisible());
     EXPECT_GT(drawn_pixels(form_.SequencePanel()), empty + 200);
+}
+
+// The library's reason as the error area shows it: the reader's place and what it refused,
+// without the classes of the errors, which tell a user nothing.
+TEST_F(Editor, TheErrorAreaShowsTheReasonWithoutErrorClasses) {
+    start();
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"H-A[Foo]G-OH",
+         "[near character 5] The name 'Foo' cannot be mapped to a residue (residue A2)."},
+        {"H-AJ-OH", "[near character 5] Unknown residue symbol 'J'."},
+        {" ",
+         "Input ' \\x0A' is too short for a protein in HVK, GPMAW, UniProt, FASTA, or MDL molfile "
+         "format."},
+    };
+    for (const auto& c : cases) {
+        set_text(c.text);
+        ASSERT_TRUE(form_.ErrMsgMemo()->isVisible()) << c.text;
+        EXPECT_EQ(form_.ErrMsgMemo()->toPlainText().toStdString(), c.shown) << c.text;
+    }
+    set_text("H-A[Foo]G-OH");
+    QTest::mouseClick(form_.ErrMsgMemo()->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return form_.HvkMemo()->textCursor().hasSelection(); }, kWaitMs));
+    EXPECT_EQ(form_.HvkMemo()->textCursor().selectedText(), "[");
 }
 
 // The click selects the residue the reader refused; the caret label and Modify then name that
@@ -455,36 +488,50 @@ TEST_F(Editor, AFolderOnTheCommandLineIsSaidToBeOne) {
 
 // A modification database that SQLite finds damaged is named and called damaged, wherever the
 // editor meets it: in the error panel of the text and in the boxes of Modify and Revert.
-TEST_F(Editor, ADamagedDatabaseIsNamedAndCalledDamaged) {
-    const std::string damaged = user_ / "damaged.database";
+class DamagedDatabase : public Editor {
+  protected:
+    void expect_named_and_called_damaged(const std::string& bytes, const std::string& reason) {
+        const std::string damaged = user_ / "damaged.database";
+        client::test::write_file(damaged, bytes);
+        test::library().CoreSetDbFilename(damaged);
+        struct Restore {
+            ~Restore() { test::library().CoreSetDbFilename(test::database_path()); }
+        } restore;
+        const std::string told = "The modification database \"" + damaged +
+                                 "\" cannot be read: it is damaged, or it is no database of this "
+                                 "program.\n\nSQLite's reason: " +
+                                 reason;
+
+        start();
+        set_text("H-A[Lys(Ac)]G-OH");
+        ASSERT_TRUE(form_.ErrMsgMemo()->isVisible());
+        EXPECT_EQ(form_.ErrMsgMemo()->toPlainText().toStdString(), told);
+
+        caret_at(5);
+        QTest::mouseClick(form_.RevertButton(), Qt::LeftButton);
+        caret_at(2);
+        QTest::mouseClick(form_.ModifyButton(), Qt::LeftButton);
+        ASSERT_EQ(dialogs_.messages.size(), 2u);
+        for (const auto& message : dialogs_.messages) {
+            EXPECT_EQ(message.text.toStdString(), told);
+            EXPECT_EQ(message.icon, rendering::TUserDialogs::Icon::kError);
+        }
+        EXPECT_EQ(memo(), "H-A[Lys(Ac)]G-OH");
+        EXPECT_EQ(file_text(damaged), bytes) << "the file stays as it was";
+    }
+};
+
+TEST_F(DamagedDatabase, PagesOverwritten) {
     std::string bytes = file_text(test::database_path());
     const std::size_t page = 4096;  // the first page, with the table of tables, stays readable
     ASSERT_GT(bytes.size(), 2 * page);
     std::fill(bytes.begin() + page, bytes.end(), '\xA5');
-    client::test::write_file(damaged, bytes);
-    test::library().CoreSetDbFilename(damaged);
-    struct Restore {
-        ~Restore() { test::library().CoreSetDbFilename(test::database_path()); }
-    } restore;
-    const std::string told = "The modification database \"" + damaged +
-                             "\" cannot be read: it is damaged, or it is no database of this "
-                             "program.\n\nSQLite's reason: database disk image is malformed";
+    expect_named_and_called_damaged(bytes, "database disk image is malformed");
+}
 
-    start();
-    set_text("H-A[Lys(Ac)]G-OH");
-    ASSERT_TRUE(form_.ErrMsgMemo()->isVisible());
-    EXPECT_EQ(form_.ErrMsgMemo()->toPlainText().toStdString(), told);
-
-    caret_at(5);
-    QTest::mouseClick(form_.RevertButton(), Qt::LeftButton);
-    caret_at(2);
-    QTest::mouseClick(form_.ModifyButton(), Qt::LeftButton);
-    ASSERT_EQ(dialogs_.messages.size(), 2u);
-    for (const auto& message : dialogs_.messages) {
-        EXPECT_EQ(message.text.toStdString(), told);
-        EXPECT_EQ(message.icon, rendering::TUserDialogs::Icon::kError);
-    }
-    EXPECT_EQ(memo(), "H-A[Lys(Ac)]G-OH");
+// SQLite would take an empty file for an empty database and miss only its tables.
+TEST_F(DamagedDatabase, AnEmptyFile) {
+    expect_named_and_called_damaged("", "database disk image is malformed (the file is empty)");
 }
 
 // Saving over a link writes the file it leads to, where the temporary file lay too, and keeps
@@ -529,7 +576,7 @@ TEST_F(Editor, SavesThroughALinkAndNeverOverAFifoOrADevice) {
         ASSERT_EQ(dialogs_.messages.size(), 1u);
         EXPECT_EQ(dialogs_.messages[0].text.toStdString(),
                   "Cannot write the file \"" + c.file + "\": it is " + c.kind +
-                      ", not a regular file, and is left as it is.");
+                      ", not a regular file, and is left as it is." + kSaveElsewhere);
         EXPECT_EQ(dialogs_.messages[0].icon, rendering::TUserDialogs::Icon::kError);
         struct stat info {};
         ASSERT_EQ(lstat(c.file.c_str(), &info), 0);
@@ -539,7 +586,7 @@ TEST_F(Editor, SavesThroughALinkAndNeverOverAFifoOrADevice) {
     }
     EXPECT_EQ(file_text(user_ / "data/real.hvk"), "KH-AG-OH\r\n");
     for (const std::string& name : folder_names(user_.path())) {
-        EXPECT_EQ(name.find("vantrel-part"), std::string::npos) << name;
+        EXPECT_EQ(name.find("vantrel-"), std::string::npos) << name;
     }
 }
 
@@ -593,10 +640,131 @@ TEST_F(Editor, SaveLeavesAReadOnlyFileOfItsUserAndSaysWhy) {
     }
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].text.toStdString(),
-              "Cannot write the file \"" + file + "\": it is read-only, and is left as it is.");
+              "Cannot write the file \"" + file + "\": it is read-only, and is left as it is." +
+                  kSaveElsewhere);
     EXPECT_TRUE(form_.Unsaved());
     EXPECT_EQ(file_text(file), old);
     EXPECT_EQ(folder_names(user_.path()), (std::vector<std::string>{"config", "peptide.hvk"}));
+}
+
+// Where the folder takes no new file from the user, or the file's owner could not be kept, Save
+// says why and what to do instead; the file stays as it was and the text unsaved.
+TEST_F(Editor, SaveSaysWhatToDoWhenTheFolderOrTheOwnerRefusesTheFile) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "another owner needs root";
+    }
+    std::filesystem::permissions(
+        user_.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                          std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                          std::filesystem::perms::others_exec);
+    // The user's own file in root's folder; root's file that anybody may write in the user's.
+    const std::string locked = user_ / "locked";
+    std::filesystem::create_directory(locked);
+    const std::string own = locked + "/own.hvk";
+    write_file(own, "H-AG-OH\r\n");
+    quorvane::test::give_to_ordinary_user(own);
+    const std::string shared = user_ / "shared";
+    std::filesystem::create_directory(shared);
+    quorvane::test::give_to_ordinary_user(shared);
+    const std::string roots = shared + "/roots.hvk";
+    write_file(roots, "H-AG-OH\r\n");
+    chmod(roots.c_str(), 0666);
+    const struct {
+        std::string file;
+        std::string why;
+    } cases[] = {
+        {own,
+         "no temporary file can be made in its folder \"" + locked + "\" (Permission denied)."},
+        {roots,
+         "its owner and group cannot be kept (Operation not permitted), and is left as it is."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        dialogs_.messages.clear();
+        start({QString::fromStdString(c.file)});
+        type("K");
+        {
+            const quorvane::test::OrdinaryUserScope ordinary_user;
+            click_save();
+        }
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        EXPECT_EQ(dialogs_.messages[0].text.toStdString(),
+                  "Cannot write the file \"" + c.file + "\": " + c.why + kSaveElsewhere);
+        EXPECT_TRUE(form_.Unsaved());
+        EXPECT_EQ(file_text(c.file), "H-AG-OH\r\n");
+        form_.SaveAction()->setEnabled(false);
+    }
+    EXPECT_EQ(folder_names(locked), std::vector<std::string>{"own.hvk"});
+    EXPECT_EQ(folder_names(shared), std::vector<std::string>{"roots.hvk"});
+}
+
+// Save keeps the file's access control list and extended attributes: a colleague named in the
+// list keeps access, nobody gains any.
+TEST_F(Editor, SaveKeepsTheFilesAccessControlList) {
+    if (!quorvane::test::acl_tools_present()) {
+        GTEST_SKIP() << "getfacl and setfacl (the acl package) are not installed";
+    }
+    const std::string file = user_ / "peptide.hvk";
+    write_file(file, "H-AG-OH\r\n");
+    chmod(file.c_str(), 0640);
+    ASSERT_TRUE(
+        quorvane::test::set_acl("u:" + std::to_string(quorvane::test::kColleague) + ":rw", file));
+    const std::string list = quorvane::test::acl_text(file);
+    start({QString::fromStdString(file)});
+    type("K");
+    click_save();
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(file_text(file), "KH-AG-OH\r\n");
+    EXPECT_EQ(quorvane::test::acl_text(file), list);
+}
+
+// Started and closed by root with a user's settings (the user's configuration folder), the
+// editor leaves the settings file the user's, with its permissions and access control list.
+TEST_F(Editor, ClosingKeepsTheSettingsFilesOwnerAndAccessList) {
+    if (geteuid() != 0 || !quorvane::test::acl_tools_present()) {
+        GTEST_SKIP() << "needs root, getfacl and setfacl";
+    }
+    const std::string settings = user_ / "config/Quorvane/config/HvkEditor.ini";
+    std::filesystem::create_directories(user_ / "config/Quorvane/config");
+    write_file(settings, "[Window]\nActiveRenderingPanel=0\n");
+    quorvane::test::give_to_ordinary_user(settings);
+    chmod(settings.c_str(), 0640);
+    ASSERT_TRUE(quorvane::test::set_acl("u:" + std::to_string(quorvane::test::kColleague) + ":r",
+                                        settings));
+    const std::string list = quorvane::test::acl_text(settings);
+    start();
+    form_.GraphicsPages()->setCurrentIndex(1);
+    EXPECT_TRUE(form_.close());
+    EXPECT_TRUE(dialogs_.messages.empty());
+    struct stat info {};
+    ASSERT_EQ(stat(settings.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, quorvane::test::kNobody);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(quorvane::test::acl_text(settings), list);
+    EXPECT_EQ(QSettings(QString::fromStdString(settings), QSettings::IniFormat)
+                  .value("Window/ActiveRenderingPanel")
+                  .toInt(),
+              1);
+}
+
+// A settings file its user may not read is said so as the editor starts, and left as it is:
+// closing says nothing more and writes nothing over it.
+TEST_F(Editor, AnUnreadableSettingsFileIsSaidAtTheStartAndLeftAsItIs) {
+    const std::string settings = user_ / "config/Quorvane/config/HvkEditor.ini";
+    std::filesystem::create_directories(user_ / "config/Quorvane/config");
+    write_file(settings, "[Window]\nActiveRenderingPanel=1\n");
+    chmod(settings.c_str(), 0200);
+    {
+        const quorvane::test::ObeyFilePermissions obey;
+        start();
+        EXPECT_TRUE(form_.close());
+    }
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text.toStdString(),
+              "The settings file \"" + settings +
+                  "\" cannot be read: Permission denied. The program uses its default settings "
+                  "and leaves the file as it is.");
+    EXPECT_EQ(file_text(settings), "[Window]\nActiveRenderingPanel=1\n");
 }
 
 // A name given on the command line that is no file yet is where Ctrl+S puts the new text.

@@ -4,8 +4,10 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
@@ -14,6 +16,8 @@
 
 #include "clients/preview/preview_test_support.h"
 #include "clients/shared/client_test_support.h"
+#include "testlib/access_control_lists.h"
+#include "testlib/ordinary_user.h"
 
 namespace quorvane::preview {
 namespace {
@@ -100,6 +104,31 @@ TEST_F(PreviewProcesses, CloseInAnyCaseClosesTheRunningWindow) {
         QSettings settings(home_.Settings(), QSettings::IniFormat);
         EXPECT_EQ(settings.value("Window/SequenceZoom").toInt(), 100);
     }
+}
+
+// Run by root with a user's configuration folder, the program leaves the user's settings file
+// the user's when it closes, with its permissions and its access control list.
+TEST_F(PreviewProcesses, ClosingKeepsTheSettingsFilesOwnerAndAccessList) {
+    if (geteuid() != 0 || !quorvane::test::acl_tools_present()) {
+        GTEST_SKIP() << "needs root, getfacl and setfacl";
+    }
+    const std::string settings = home_.Settings().toStdString();
+    QDir().mkpath(QFileInfo(home_.Settings()).path());
+    home_.Write("config/Quorvane/config/GlimpseTool.ini", "[Window]\nSequenceZoom=150\n");
+    quorvane::test::give_to_ordinary_user(settings);
+    chmod(settings.c_str(), 0640);
+    ASSERT_TRUE(quorvane::test::set_acl("u:" + std::to_string(quorvane::test::kColleague) + ":r",
+                                        settings));
+    const std::string list = quorvane::test::acl_text(settings);
+    QProcess& window = StartWindow({first_file_});
+    EXPECT_EQ(RunSecond({"/CLOSE"}), 1);
+    ASSERT_TRUE(window.waitForFinished(kWaitMs)) << "the window closed";
+    struct stat info {};
+    ASSERT_EQ(stat(settings.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, quorvane::test::kNobody);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(quorvane::test::acl_text(settings), list);
+    EXPECT_TRUE(QSettings(home_.Settings(), QSettings::IniFormat).contains("Window/Height"));
 }
 
 TEST_F(PreviewProcesses, LaterStartsMakeTheWindowReadItsOwnFileAgain) {

@@ -162,9 +162,10 @@ void PreviewWindow::HandleRequest(PreviewRequest request) {
 void PreviewWindow::load_settings() {
     PreviewSettings values;
     try {
-        const std::unique_ptr<QSettings> settings = client::OpenSettingsFile(PreviewSettingsPath());
-        if (settings->status() != QSettings::NoError) {
-            throw std::runtime_error("The settings file cannot be read.");
+        const std::unique_ptr<client::SettingsFile> settings =
+            client::OpenSettingsFile(PreviewSettingsPath());
+        if (!settings->Refusal().empty()) {
+            throw std::runtime_error(settings->Refusal());
         }
         values = ReadPreviewSettings(*settings);
     } catch (const std::exception& error) {
@@ -195,12 +196,11 @@ void PreviewWindow::save_copy_options() {
 void PreviewWindow::write_settings(const std::function<void(QSettings&)>& write) {
     QString problem;
     try {
-        const std::unique_ptr<QSettings> settings = client::OpenSettingsFile(PreviewSettingsPath());
+        const std::unique_ptr<client::SettingsFile> settings =
+            client::OpenSettingsFile(PreviewSettingsPath());
         write(*settings);
-        settings->sync();
-        if (settings->status() != QSettings::NoError) {
-            problem = tr("The settings file \"%1\" cannot be written.").arg(PreviewSettingsPath());
-        }
+        // A refusal was told at the start.
+        settings->SaveUnlessRefused();
     } catch (const std::exception& error) {
         problem = QString::fromUtf8(error.what());
     }

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QScreen>
 #include <QSettings>
 #include <QTextDocument>
@@ -17,6 +18,7 @@
 #include "clients/preview/preview_test_support.h"
 #include "clients/rendering/screen_fitting_test_support.h"
 #include "clients/shared/preview_file.h"
+#include "testlib/patience.h"
 
 namespace quorvane::preview {
 namespace {
@@ -154,6 +156,25 @@ TEST_F(PreviewWindowTest, AMessageAloneIsRedAndAPictureFileIsNot) {
     EXPECT_EQ(pictures.InfoLabel()->text(), "Oxytocin, cyclic disulfide");
     EXPECT_FALSE(shown_in_red(*pictures.InfoLabel()));
     EXPECT_FALSE(pictures.MoleculePanel()->RenderInfo().empty());
+}
+
+// The functions server's preview file of a text the core library refuses: the window's line
+// gives the reason as a user is to read it, without the classes of the library's errors, in
+// red.
+TEST_F(PreviewWindowTest, TheServersFailureLineShowsNoErrorClass) {
+    const QString name = home_.dir.filePath("refused.preview");
+    QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VANTREL_FOR_SPREADSHEETS_5_HOME", VANTREL_CLIENT_TEST_HOME);
+    server.setProcessEnvironment(environment);
+    server.start(VANTREL_COM_SERVER,
+                 {"SaveRenderInfo", "Sheet1.B2", "H-A[Foo]G-OH", name, "10", "0", "", "0"});
+    ASSERT_TRUE(server.waitForFinished(quorvane::test::kPatienceMs));
+    ASSERT_EQ(server.exitCode(), 0) << server.readAllStandardError().toStdString();
+    PreviewWindow window(name);
+    EXPECT_EQ(window.InfoLabel()->text(),
+              "[near character 5] The name 'Foo' cannot be mapped to a residue (residue A2).");
+    EXPECT_TRUE(shown_in_red(*window.InfoLabel()));
 }
 
 TEST_F(PreviewWindowTest, ZoomsAreKeptAcrossWindows) {

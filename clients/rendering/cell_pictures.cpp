@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "clients/rendering/outlined_svg.h"
 #include "clients/rendering/picture_files.h"
 #include "clients/rendering/scaled_font.h"
 #include "clients/shared/client_error.h"
+#include "clients/shared/regular_file.h"
 #include "clients/shared/utf8_text.h"
 #include "core/api/vantrel_desktop.h"
 
@@ -306,7 +306,9 @@ QSize CellRendering::MakeCellPicture(std::string_view cell_text, std::string_vie
         save_picture(svg, file_name);
         return box.size();
     } catch (const std::exception& error) {
-        MakeErrorPicture(std::string(kCellRenderingErrorPrefix) + error.what(), file_name);
+        MakeErrorPicture(std::string(kCellRenderingErrorPrefix) +
+                             quorvane::client::WithoutErrorClass(error.what()),
+                         file_name);
         return kErrorPictureSize;
     }
 }
@@ -345,11 +347,11 @@ void CellRendering::LogDebugMessage(std::string_view message) {
     if (log_file_name.empty()) {
         return;
     }
-    std::ofstream file(log_file_name, std::ios::binary | std::ios::app);
-    file << line << '\n';
-    file.close();
-    if (!file) {
-        throw ClientError("Cannot write the log file \"" + log_file_name + "\".");
+    // A regular file only: a pipe that no one reads would hold the server forever.
+    try {
+        quorvane::client::AppendToRegularFile(log_file_name, line + '\n');
+    } catch (const std::exception& error) {
+        throw ClientError("Cannot write the debug log. " + std::string(error.what()));
     }
 }
 

@@ -395,7 +395,15 @@ TEST(CellPictures, ARasterFitsThePictureIntoItsDetailAndNoFurther) {
 }
 
 TEST_F(CellPicturesTest, FailuresGiveTheErrorPictureWithTheirReason) {
-    const std::string bad_protein = "CYIQ[NoSuchModification]NCPLG";
+    const std::string bad_protein = "H-CYIQ[NoSuchModification]NCPLG-OH";
+    // The library's reason, without the classes of its errors.
+    const std::string unmapped =
+        "[near character 8] The name 'NoSuchModification' cannot be mapped to a residue "
+        "(residue A5).";
+    ASSERT_EQ(core_error(bad_protein, 1014),
+              "class quorvane::HvkReaderError: [near character 8] class "
+              "quorvane::ModificationTranslatorError: The name 'NoSuchModification' cannot be "
+              "mapped to a residue (residue A5).");
     struct Case {
         std::string cell_text;
         const char* format_options;
@@ -404,8 +412,8 @@ TEST_F(CellPicturesTest, FailuresGiveTheErrorPictureWithTheirReason) {
     const Case cases[] = {
         {kPeptide, "XYZ", "Unsupported rendering format \"XYZ\"."},
         {kPeptide, "SE", "Unsupported rendering format \"SE\"."},
-        {bad_protein, "SEQ0", core_error(bad_protein, 1014)},
-        {bad_protein, "MOL0", core_error(bad_protein, 1015)},
+        {bad_protein, "SEQ0", unmapped},
+        {bad_protein, "MOL0", unmapped},
         {std::string(kPeptide) + "\xff", "SEQ0",
          "Unable to convert string to UTF-8: the cell text is not valid UTF-8 (byte 20)."},
     };

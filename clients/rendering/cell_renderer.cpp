@@ -11,6 +11,7 @@
 #include <string>
 
 #include "clients/shared/client_error.h"
+#include "clients/shared/regular_file.h"
 
 namespace quorvane::rendering {
 
@@ -65,6 +66,11 @@ CellRenderer::~CellRenderer() {
 }
 
 void CellRenderer::Start(bool debug_drawing, bool debug_logging, const std::string& log_file_name) {
+    if (debug_logging && !log_file_name.empty()) {
+        // Made now, so that a log that cannot be written (a pipe, a folder, no room for the
+        // file) fails this call, not some later picture.
+        client::AppendToRegularFile(log_file_name, "");
+    }
     pictures_.debug_drawing = debug_drawing;
     pictures_.debug_logging = debug_logging;
     pictures_.log_file_name = log_file_name;
@@ -86,9 +92,10 @@ std::string CellRenderer::VANTREL_IMAGE(std::string_view document, std::string_v
     }
     auto list = invalidated_.find(document);
     if (list == invalidated_.end()) {
-        list = invalidated_.emplace(std::string(document), decltype(list->second){}).first;
+        list = invalidated_.emplace(std::string(document), DueList{}).first;
     }
-    list->second.insert(name);
+    // An entry listed already keeps its spelling, with this invalidation's serial.
+    list->second.serials[name] = ++serial_;
     timer_.set_invalidation_pending(true);
     const std::size_t bar = guid.find('|');
     pictures_.RefuseOversizedPicture(molecule,
@@ -121,8 +128,12 @@ CellGraphics CellRenderer::GetCellGraphicsMaxRes(std::string_view document, std:
     };
     log("Drawing GUID \"" + std::string(guid) + "\".");
     const auto list = invalidated_.find(document);
-    if (list != invalidated_.end() && list->second.erase(std::string(picture_name(guid))) > 0) {
-        log("GUID \"" + std::string(guid) + "\" is redrawn - removed from invalidated list.");
+    if (list != invalidated_.end()) {
+        const auto entry = list->second.serials.find(std::string(picture_name(guid)));
+        if (entry != list->second.serials.end() && entry->second <= list->second.read_up_to) {
+            list->second.serials.erase(entry);
+            log("GUID \"" + std::string(guid) + "\" is redrawn - removed from invalidated list.");
+        }
     }
     log("Requesting metafile max res.");
     log("  CellText(first 50 chars)=\"" + first_characters(cell_text, 50) + "\".");
@@ -134,12 +145,13 @@ CellGraphics CellRenderer::GetCellGraphicsMaxRes(std::string_view document, std:
     return graphics;
 }
 
-std::string CellRenderer::GetInvalidatedGuids(std::string_view document) const {
+std::string CellRenderer::GetInvalidatedGuids(std::string_view document) {
     std::string text;
     const auto list = invalidated_.find(document);
     if (list != invalidated_.end()) {
-        for (const std::string& entry : list->second) {
-            text += entry + "\r\n";
+        list->second.read_up_to = serial_;
+        for (const auto& entry : list->second.serials) {
+            text += entry.first + "\r\n";
         }
     }
     return text;

@@ -56,12 +56,41 @@ TEST_F(CellRendererTest, DrawingAPictureTakesItOffItsDocumentsList) {
     renderer_.VANTREL_IMAGE("doc", "pic1|SEQ0", kSequenceInfo);
     renderer_.VANTREL_IMAGE("doc", "pic2", kSequenceInfo);
     renderer_.VANTREL_IMAGE("other", "pic1", kSequenceInfo);
+    ASSERT_EQ(renderer_.GetInvalidatedGuids("doc"), "pic1\r\npic2\r\n");  // as a redraw does
     const CellGraphics first =
         renderer_.GetCellGraphicsMaxRes("doc", "pic1|SEQ0", kSequenceInfo, "SEQ0");
     EXPECT_EQ(renderer_.GetInvalidatedGuids("doc"), "pic2\r\n");
     EXPECT_EQ(renderer_.GetInvalidatedGuids("other"), "pic1\r\n");
     EXPECT_TRUE(first.size.width() > 300 && first.size.height() > 50) << first.size.width();
     EXPECT_TRUE(QFile::exists(first.file_name));
+}
+
+// A redraw reads the list, then each due cell's input, then asks for its picture. An input that
+// changes in between lists the picture again; drawing the earlier input must leave it listed,
+// for the next redraw to draw the current one.
+TEST_F(CellRendererTest, AnInvalidationAfterTheListWasReadOutlivesTheDrawingBeforeIt) {
+    renderer_.VANTREL_IMAGE("doc", "short|SEQ0", "H-ACDEF-OH");
+    ASSERT_EQ(renderer_.GetInvalidatedGuids("doc"), "short\r\n");
+    renderer_.VANTREL_IMAGE("doc", "SHORT|SEQ0", "H-ACDEFGHIKL-OH");
+    renderer_.GetCellGraphicsMaxRes("doc", "short|SEQ0", kSequenceInfo, "SEQ0");
+    EXPECT_EQ(renderer_.GetInvalidatedGuids("doc"), "short\r\n") << "the newer input is lost";
+    renderer_.GetCellGraphicsMaxRes("doc", "short|SEQ0", kSequenceInfo, "SEQ0");
+    EXPECT_EQ(renderer_.GetInvalidatedGuids("doc"), "") << "the reading covered it";
+
+    // Two cells of one name (on two sheets): the first one's drawing took the entry off before
+    // the second one's input changed.
+    renderer_.VANTREL_IMAGE("doc", "twice", "H-AC-OH");
+    ASSERT_EQ(renderer_.GetInvalidatedGuids("doc"), "twice\r\n");
+    renderer_.GetCellGraphicsMaxRes("doc", "twice", kSequenceInfo, "SEQ0");
+    renderer_.VANTREL_IMAGE("doc", "twice", "H-ACD-OH");
+    renderer_.GetCellGraphicsMaxRes("doc", "twice", kSequenceInfo, "SEQ0");
+    EXPECT_EQ(renderer_.GetInvalidatedGuids("doc"), "twice\r\n");
+
+    // Another document's reading covers none of this one's entries.
+    renderer_.VANTREL_IMAGE("doc", "late", "H-AC-OH");
+    renderer_.GetInvalidatedGuids("other");
+    renderer_.GetCellGraphicsMaxRes("doc", "late", kSequenceInfo, "SEQ0");
+    EXPECT_EQ(renderer_.GetInvalidatedGuids("doc"), "late\r\ntwice\r\n");
 }
 
 TEST_F(CellRendererTest, OneObjectOverwritesOneFileAndRemovesItAtTheEnd) {
@@ -109,6 +138,7 @@ TEST_F(CellRendererTest, DebugLoggingTellsTheTimerAndTheDrawingStepByStep) {
     renderer_.timer().request_update();  // the wait starts again
     now_ += 100ms;
     renderer_.timer().fire_due();
+    renderer_.GetInvalidatedGuids("doc");
     const CellGraphics drawn = renderer_.GetCellGraphicsMaxRes("doc", "pic", cell_text, "SEQ0");
     renderer_.GetCellGraphicsMaxRes("doc", "pic", cell_text, "SEQ0");  // no longer listed
 

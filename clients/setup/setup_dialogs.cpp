@@ -16,10 +16,17 @@
 #include <QVBoxLayout>
 
 #include "clients/setup/core_distribution.h"
+#include "clients/shared/client_error.h"
 
 namespace quorvane::setup {
 
 namespace {
+
+// A failure's text as the user is shown it: the core library's texts lead with the classes of
+// their errors, which tell a user nothing.
+QString shown(const QString& text) {
+    return QString::fromStdString(client::WithoutErrorClass(text.toStdString()));
+}
 
 const char* const kPermissionsText =
     "The final step is to give write permission to the users who will administer the "
@@ -212,7 +219,7 @@ Answer QtSetupDialogs::Ask(QWidget* owner, const QString& caption, const QString
 }
 
 void QtSetupDialogs::Inform(QWidget* owner, const QString& caption, const QString& text) {
-    QMessageBox::information(owner, caption, text);
+    QMessageBox::information(owner, caption, shown(text));
 }
 
 bool QtSetupDialogs::Confirm(QWidget* owner, const QString& caption, const QString& text) {
@@ -221,7 +228,7 @@ bool QtSetupDialogs::Confirm(QWidget* owner, const QString& caption, const QStri
 }
 
 void QtSetupDialogs::ShowError(QWidget* owner, const QString& text) {
-    QMessageBox::critical(owner, "Error", text);
+    QMessageBox::critical(owner, "Error", shown(text));
 }
 
 bool QtSetupDialogs::AgreeToLicence(QWidget* owner, const QString& licence) {
@@ -241,7 +248,11 @@ void QtSetupDialogs::ShowDatabasePermissions(QWidget* owner, const QString& data
 }
 
 void QtSetupDialogs::ShowWarnings(QWidget* owner, const QStringList& warnings) {
-    WarningsDialog(owner, warnings).exec();
+    QStringList texts;
+    for (const QString& warning : warnings) {
+        texts << shown(warning);
+    }
+    WarningsDialog(owner, texts).exec();
 }
 
 RunningChoice QtSetupDialogs::SpreadsheetRunning(QWidget* owner, const QString& message,

@@ -10,6 +10,8 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -672,6 +674,38 @@ TEST(SetupWindow, OtherWindowsAnswerByTheirButtons) {
         }
         EXPECT_EQ(shown, texts) << removing;
     }
+}
+
+// The boxes and the warnings window show a failure as the user is to read it: the core
+// library's texts without the classes of their errors.
+TEST(SetupDialogs, TellFailuresWithoutErrorClasses) {
+    ensure_widgets();
+    QtSetupDialogs dialogs;
+    const QString failure =
+        "Your database could not be upgraded: class sqlite3x::database_error: database is "
+        "locked";
+    const QString shown = "Your database could not be upgraded: database is locked";
+    std::vector<QString> seen;
+    // Reads the window the call opens, then closes it as the user would.
+    const auto read_and_close = [&seen] {
+        QTimer::singleShot(0, [&seen] {
+            QWidget* window = QApplication::activeModalWidget();
+            ASSERT_NE(window, nullptr);
+            if (auto* box = qobject_cast<QMessageBox*>(window)) {
+                seen.push_back(box->text());
+            } else if (auto* warnings = dynamic_cast<WarningsDialog*>(window)) {
+                seen.push_back(warnings->items->item(0)->text());
+            }
+            window->close();
+        });
+    };
+    read_and_close();
+    dialogs.ShowError(nullptr, failure);
+    read_and_close();
+    dialogs.Inform(nullptr, "Self-test", failure);
+    read_and_close();
+    dialogs.ShowWarnings(nullptr, {failure});
+    EXPECT_EQ(seen, (std::vector<QString>{shown, shown, shown}));
 }
 
 }  // namespace

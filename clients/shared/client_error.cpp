@@ -1,6 +1,7 @@
 #include "clients/shared/client_error.h"
 
 #include <array>
+#include <cctype>
 
 namespace quorvane::client {
 
@@ -8,35 +9,53 @@ namespace {
 
 constexpr std::string_view kClass = "class ";
 
-// The line without a leading "class <namespaces>::<name>: ".
-std::string_view without_leading_class(std::string_view line) {
-    if (!line.starts_with(kClass)) {
-        return line;
+bool is_name_character(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+// The length of "class <namespaces>::<name>: " at the start of the text; 0 when the text does
+// not start so (a class name without a namespace, or with a blank, is no error class).
+std::size_t error_class_length(std::string_view text) {
+    if (!text.starts_with(kClass)) {
+        return 0;
     }
-    const std::size_t colon = line.find(": ");
-    if (colon == std::string_view::npos) {
-        return line;
+    bool qualified = false;
+    for (std::size_t i = kClass.size();;) {
+        const std::size_t start = i;
+        while (i < text.size() && is_name_character(text[i])) {
+            ++i;
+        }
+        if (i == start) {
+            return 0;
+        }
+        const std::string_view next = text.substr(i, 2);
+        if (next == ": ") {
+            return qualified ? i + 2 : 0;
+        }
+        if (next != "::") {
+            return 0;
+        }
+        qualified = true;
+        i += 2;
     }
-    const std::string_view name = line.substr(kClass.size(), colon - kClass.size());
-    if (name.find("::") == std::string_view::npos || name.find(' ') != std::string_view::npos) {
-        return line;
-    }
-    return line.substr(colon + 2);
 }
 
 }  // namespace
 
 std::string WithoutErrorClass(std::string_view text) {
     std::string shown;
-    for (;;) {
-        const std::size_t end = text.find('\n');
-        shown += without_leading_class(text.substr(0, end));
-        if (end == std::string_view::npos) {
-            return shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        // Only where a word starts: "subclass a::b: " names no error.
+        const bool word_starts = i == 0 || !is_name_character(text[i - 1]);
+        const std::size_t length = word_starts ? error_class_length(text.substr(i)) : 0;
+        if (length > 0) {
+            i += length;
+        } else {
+            shown += text[i++];
         }
-        shown += '\n';
-        text.remove_prefix(end + 1);
     }
+    return shown;
 }
 
 std::string DamagedDatabaseText(std::string_view text, const std::string& database_file) {
@@ -46,13 +65,13 @@ std::string DamagedDatabaseText(std::string_view text, const std::string& databa
     if (!IsCoreErrorOf(text, "database_error")) {
         return "";
     }
-    const std::string_view reason = without_leading_class(text);
+    const std::string reason = WithoutErrorClass(text);
     for (const std::string_view damage : kDamage) {
-        if (reason.find(damage) != std::string_view::npos) {
+        if (reason.find(damage) != std::string::npos) {
             return "The modification database \"" + database_file +
                    "\" cannot be read: it is damaged, or it is no database of this program.\n\n"
                    "SQLite's reason: " +
-                   std::string(reason);
+                   reason;
         }
     }
     return "";

@@ -20,10 +20,12 @@ inline bool IsCoreErrorOf(std::string_view text, std::string_view name) {
     return head.ends_with(name) && head.substr(0, head.size() - name.size()).ends_with("::");
 }
 
-// The text of a failure as a message box shows it. The core library's texts begin with the
-// class of the error ("class std::runtime_error: "), which tells a user nothing: such a class
-// leading the text or one of its lines goes. A class named inside a line, where a reader
-// tells what failed beneath it, stays.
+// The text of a failure as a user is shown it, in a message box, a window or a file a window
+// reads. The core library's texts begin with the class of the error ("class
+// std::runtime_error: "), and a reader that tells what failed beneath it names that error's
+// class inside its own text ("[near character 5] class quorvane::ModificationTranslatorError:
+// "): a class tells a user nothing, and every "class <namespaces>::<name>: " where a word
+// starts goes.
 std::string WithoutErrorClass(std::string_view text);
 
 // When the failure is SQLite finding the database file damaged (or no database at all), a text

@@ -25,9 +25,10 @@ TEST(IsCoreErrorOf, TakesTheClassFromTheHeadOfTheText) {
     }
 }
 
-// The class goes where it leads the text or a line; where a reader names a class inside its
-// own text, and where the words only look like one, the text stays.
-TEST(WithoutErrorClass, LeavesOutTheClassThatLeadsALine) {
+// The class goes wherever a word starts: at the head of the text or a line, and where a reader
+// names the class of what failed beneath it. Where the words only look like one, the text
+// stays.
+TEST(WithoutErrorClass, LeavesOutEveryErrorClass) {
     const struct {
         const char* text;
         const char* shown;
@@ -39,11 +40,21 @@ TEST(WithoutErrorClass, LeavesOutTheClassThatLeadsALine) {
          "Residue structures must have exactly two attachment points."},
         {"Error running backup:\n\nclass sqlite3x::database_error: disk I/O error",
          "Error running backup:\n\ndisk I/O error"},
-        {"class quorvane::HvkReaderError: [near character 4] class quorvane::ResidueTableError: "
-         "Unknown residue symbol 'J'.",
-         "[near character 4] class quorvane::ResidueTableError: Unknown residue symbol 'J'."},
+        {"class quorvane::HvkReaderError: [near character 5] class "
+         "quorvane::ModificationTranslatorError: The name 'Foo' cannot be mapped to a residue "
+         "(residue A2).",
+         "[near character 5] The name 'Foo' cannot be mapped to a residue (residue A2)."},
+        {"class quorvane::mdl::MdlReaderError: line 4, class quorvane::BadConversion: class "
+         "std::invalid_argument: stoi",
+         "line 4, stoi"},
+        {"Unable to read inline modification 'x...' error near character 3: 'class "
+         "quorvane::MdlError: no atoms'.",
+         "Unable to read inline modification 'x...' error near character 3: 'no atoms'."},
         {"class notes: a line that names no class", "class notes: a line that names no class"},
         {"class a::b without a colon", "class a::b without a colon"},
+        {"a subclass a::b: stays", "a subclass a::b: stays"},
+        {"class a:: b: not one name", "class a:: b: not one name"},
+        {"class ", "class "},
         {"", ""},
     };
     for (const auto& c : cases) {

@@ -114,7 +114,7 @@ struct CoreLibrary::Slots {
     decltype(&VntlDsk_dupcheck_modification_keys) dupcheck_modification_keys = nullptr;
     decltype(&VntlDsk_dupcheck_modification_keys2) dupcheck_modification_keys2 = nullptr;
     decltype(&VntlDsk_dupcheck_modification_names) dupcheck_modification_names = nullptr;
-    decltype(&VntlDsk_dupcheck_uniprot_terminal_name) dupcheck_uniprot_terminal_name = nullptr;
+    decltype(&VntlDsk_dupcheck_uniprot_terminal_name2) dupcheck_uniprot_terminal_name2 = nullptr;
     decltype(&VntlDsk_begin_import) begin_import = nullptr;
     decltype(&VntlDsk_import_record) import_record = nullptr;
     decltype(&VntlDsk_end_import) end_import = nullptr;
@@ -209,8 +209,8 @@ void CoreLibrary::bind_slots() {
                 false);
     bind_export(module_, "VntlDsk_dupcheck_modification_names", s.dupcheck_modification_names,
                 false);
-    bind_export(module_, "VntlDsk_dupcheck_uniprot_terminal_name", s.dupcheck_uniprot_terminal_name,
-                false);
+    bind_export(module_, "VntlDsk_dupcheck_uniprot_terminal_name2",
+                s.dupcheck_uniprot_terminal_name2, false);
     bind_export(module_, "VntlDsk_begin_import", s.begin_import);
     bind_export(module_, "VntlDsk_import_record", s.import_record);
     bind_export(module_, "VntlDsk_end_import", s.end_import);
@@ -432,20 +432,19 @@ std::string CoreLibrary::CoreDupcheckModificationNames(const std::string& id,
     return copy_to_nul(finding);
 }
 
-std::string CoreLibrary::CoreDupcheckUniprotTerminalName(const std::string& id,
-                                                         const std::string& name,
-                                                         const std::string& terminal_mod_id,
-                                                         const std::string& residue_mod_id) {
+std::string CoreLibrary::CoreDupcheckUniprotTerminalName(const UniprotTerminalNameRows& name) {
     LoadCoreLibrary();
-    if (slots_->dupcheck_uniprot_terminal_name == nullptr) {
+    if (slots_->dupcheck_uniprot_terminal_name2 == nullptr) {
         // Storing a name unchecked could make UniProt texts mean another modification.
         throw ClientError("Checking UniProt terminal names requires Vantrel Desktop 2.4 or later.");
     }
     const char* finding = nullptr;
-    CheckCoreResult(slots_->dupcheck_uniprot_terminal_name(
-        text_argument(id, "id"), text_argument(name, "name"),
-        text_argument(terminal_mod_id, "terminal modification id"),
-        text_argument(residue_mod_id, "residue modification id"), &finding));
+    CheckCoreResult(slots_->dupcheck_uniprot_terminal_name2(
+        text_argument(name.id, "id"), text_argument(name.name, "name"),
+        text_argument(name.terminal_mod_id, "terminal modification id"),
+        text_argument(name.residue_code, "residue code"),
+        text_argument(name.residue_mod_id, "residue modification id"),
+        text_argument(name.residue_transform, "residue transform"), &finding));
     return copy_to_nul(finding);
 }
 

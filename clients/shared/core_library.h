@@ -35,6 +35,18 @@ struct DuplicateNames {
     std::string dform_matching_name;
 };
 
+// A UniProt terminal name about to be stored enabled, with the rows of the modifications it
+// names: its own row (empty for a new one), the terminal modification's, and a residue code or
+// a residue modification's row (the other empty), "d" for the D form.
+struct UniprotTerminalNameRows {
+    std::string id;
+    std::string name;
+    std::string terminal_mod_id;
+    std::string residue_code;
+    std::string residue_mod_id;
+    std::string residue_transform;
+};
+
 class CoreLibrary {
   public:
     CoreLibrary();
@@ -88,13 +100,10 @@ class CoreLibrary {
                                               const std::vector<std::string>& names,
                                               const std::string& gpmaw_name, char residue_code,
                                               char terminal_endpoint);
-    // The message naming the record, other than the UniProt terminal name id, whose name
-    // UniProt texts would confuse with this enabled UniProt terminal name (terminal_mod_id and
-    // residue_mod_id: the rows it names, the latter empty for a plain residue); empty when
-    // there is none.
-    std::string CoreDupcheckUniprotTerminalName(const std::string& id, const std::string& name,
-                                                const std::string& terminal_mod_id,
-                                                const std::string& residue_mod_id);
+    // The message naming the record, other than the UniProt terminal name's own row, whose name
+    // UniProt texts would confuse with this enabled UniProt terminal name, or that already names
+    // what it names, or what UniProt texts read the name as instead; empty when there is none.
+    std::string CoreDupcheckUniprotTerminalName(const UniprotTerminalNameRows& name);
 
     // Import and export of the modification file set; an empty file name is no such file.
     void CoreBeginImport(const std::string& sd_file, const std::string& alt_names_file,

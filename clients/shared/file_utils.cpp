@@ -84,6 +84,9 @@ void WriteTextFile(const std::string& text, const std::string& file_name) {
         file.Write(text);
         file.Commit();
     } catch (const ReplacingFileError& error) {
+        if (error.AnotherNameWouldDo()) {
+            throw FileRefusedError(error.what());
+        }
         throw ClientError(error.what());
     }
 }

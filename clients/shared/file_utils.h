@@ -5,14 +5,25 @@
 #include <cstdint>
 #include <string>
 
+#include "clients/shared/client_error.h"
+
 namespace quorvane::client {
 
 // The folder with a '/' at its end, as the folder functions give them; empty stays empty.
 std::string with_trailing_slash(std::string folder);
 
+// The ClientError of a file that its name or its folder refuses whatever the content (read-only
+// or immutable, another owner, no regular file, a folder the user may not write into): the
+// content could be saved under another name.
+class FileRefusedError : public ClientError {
+  public:
+    using ClientError::ClientError;
+};
+
 // Writes the bytes unchanged as the file's whole new content, through a ReplacingFile: the file
 // (where its links lead) changes only once all of them are on the disk, and what is no regular
-// file is refused. ClientError says why it failed; the file is then as it was.
+// file is refused. ClientError (FileRefusedError where another name would do) says why it
+// failed; the file is then as it was.
 void WriteTextFile(const std::string& text, const std::string& file_name);
 
 // The temporary folder (TMPDIR, else /tmp) with a trailing '/'.

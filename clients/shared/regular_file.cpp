@@ -31,15 +31,15 @@ namespace {
                              " bytes.");
 }
 
-}  // namespace
-
-int OpenRegularFile(const std::string& name) {
-    // Without waiting for a writer, should the name be a pipe.
-    const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+// The descriptor of the file opened with the flags, when it is a regular file.
+int open_regular(const std::string& name, int flags) {
+    // Without waiting for the other end, should the name be a pipe.
+    const int descriptor = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (descriptor < 0) {
         const int code = errno;
         struct stat status {};
-        // A socket cannot be opened at all ("No such device or address").
+        // A socket cannot be opened at all, nor a pipe for writing while no one reads it ("No
+        // such device or address").
         if (code == ENXIO && ::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
             throw_not_regular(name);
         }
@@ -57,6 +57,26 @@ int OpenRegularFile(const std::string& name) {
     }
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     return descriptor;
+}
+
+}  // namespace
+
+int OpenRegularFile(const std::string& name) {
+    return open_regular(name, O_RDONLY);
+}
+
+void AppendToRegularFile(const std::string& name, std::string_view bytes) {
+    const FileDescriptor file(open_regular(name, O_WRONLY | O_APPEND | O_CREAT));
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            throw_system_error(errno, "Cannot write", name);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
 }
 
 std::string ReadRegularFile(const std::string& name, std::uint64_t limit) {

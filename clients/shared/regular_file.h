@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quorvane::client {
 
@@ -28,6 +29,11 @@ class FileDescriptor {
 // regular file." for any other kind of file (a folder, a socket, a device, a FIFO), and
 // std::system_error with the system's reason when the file cannot be opened.
 int OpenRegularFile(const std::string& name);
+
+// Appends the bytes to a file that a user named, made (read and write for all, less the
+// umask) when there is none. Refuses what OpenRegularFile refuses, with its messages, and never
+// waits for the reader of a pipe; a failed write throws std::system_error naming the file.
+void AppendToRegularFile(const std::string& name, std::string_view bytes);
 
 // The bytes of a file opened as OpenRegularFile does. A file of more than `limit` bytes (refused
 // by its size before it is read, or grown while it was read) throws std::runtime_error "The file

@@ -1,5 +1,6 @@
 #include "clients/shared/regular_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -42,6 +43,19 @@ std::uint64_t bytes_read() {
     return 0;
 }
 
+// A Unix socket bound to the name, as a program that serves there leaves one; -1 on failure.
+int bound_socket(const std::string& name) {
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    name.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(listener);
+        return -1;
+    }
+    return listener;
+}
+
 // Whatever stands under the name, the reader says that it is no regular file, never the
 // system's word for why it could not be read as one.
 TEST(RegularFile, WhatIsNoRegularFileIsSaidToBeNone) {
@@ -49,11 +63,8 @@ TEST(RegularFile, WhatIsNoRegularFileIsSaidToBeNone) {
     const std::string fifo = folder / "pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string socket_name = folder / "socket";
-    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    socket_name.copy(address.sun_path, sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const int listener = bound_socket(socket_name);
+    ASSERT_GE(listener, 0);
     for (const std::string& name : {folder.path(), socket_name, fifo, std::string("/dev/zero")}) {
         EXPECT_EQ(error_of([&] { ReadRegularFile(name, 1000); }),
                   "Cannot open \"" + name + "\": it is not a regular file.");
@@ -61,6 +72,38 @@ TEST(RegularFile, WhatIsNoRegularFileIsSaidToBeNone) {
     close(listener);
     EXPECT_EQ(error_of([&] { ReadRegularFile(folder / "missing", 1000); }),
               "Cannot open \"" + folder / "missing" + "\": No such file or directory");
+}
+
+// An appended log is a regular file, made when missing and added to, never replaced. A pipe
+// fails at once, whether someone reads it or not, as a device, a socket and a folder do.
+TEST(RegularFile, AppendsOnlyToARegularFileAndNeverWaitsForAPipe) {
+    test::TempFolder folder;
+    const std::string log = folder / "cells.log";
+    AppendToRegularFile(log, "first\n");
+    AppendToRegularFile(log, "");
+    AppendToRegularFile(log, "second\n");
+    EXPECT_EQ(test::file_text(log), "first\nsecond\n");
+
+    const std::string fifo = folder / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string read_fifo = folder / "read pipe";
+    ASSERT_EQ(mkfifo(read_fifo.c_str(), 0600), 0);
+    const FileDescriptor reader(::open(read_fifo.c_str(), O_RDONLY | O_NONBLOCK));
+    ASSERT_GE(reader.get(), 0);
+    const std::string socket_name = folder / "socket";
+    const int listener = bound_socket(socket_name);
+    ASSERT_GE(listener, 0);
+    for (const std::string& name : {fifo, read_fifo, socket_name, std::string("/dev/null")}) {
+        EXPECT_EQ(error_of([&] { AppendToRegularFile(name, "line\n"); }),
+                  "Cannot open \"" + name + "\": it is not a regular file.");
+    }
+    close(listener);
+    char nothing = 0;
+    EXPECT_LE(::read(reader.get(), &nothing, 1), 0) << "nothing reached the pipe's reader";
+    EXPECT_EQ(error_of([&] { AppendToRegularFile(folder.path(), "line\n"); }),
+              "Cannot open \"" + folder.path() + "\": Is a directory");
+    EXPECT_EQ(error_of([&] { AppendToRegularFile(folder / "missing/cells.log", "line\n"); }),
+              "Cannot open \"" + folder / "missing/cells.log" + "\": No such file or directory");
 }
 
 // A sparse file claims 100 GB and costs nothing on the disk: it is refused by its size, before

@@ -1,41 +1,25 @@
 #include "clients/shared/replacing_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
-#include "clients/shared/pending_temporary_files.h"
+#include "clients/shared/kept_attributes.h"
+#include "clients/shared/path_parts.h"
+#include "clients/shared/staging_folder.h"
 
 namespace quorvane::client {
 namespace {
 
-constexpr std::string_view kPartMark = ".vantrel-part-";
-constexpr std::string_view kStagingPrefix = ".vantrel-export-";
-constexpr std::size_t kRandomLength = 6;  // the XXXXXX of mkostemp and mkdtemp
 constexpr std::size_t kWriteBufferSize = 65536;
 constexpr int kMostLinks = 40;  // as the kernel follows them
-
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 const char* kind_of(mode_t mode) {
     if (S_ISDIR(mode)) {
@@ -54,78 +38,61 @@ std::string reason(int error) {
     return std::strerror(error);
 }
 
-// Ours: ".<name>.vantrel-part-XXXXXX", ".vantrel-part-XXXXXX" (a name too long to carry), and
-// ".vantrel-export-..." staging folders (and the staging files of earlier versions).
-bool is_part_name(std::string_view name) {
-    if (name.size() < kPartMark.size() + kRandomLength || name.front() != '.') {
-        return false;
-    }
-    return name.substr(name.size() - kRandomLength - kPartMark.size(), kPartMark.size()) ==
-           kPartMark;
-}
-
-bool is_staging_name(std::string_view name) {
-    return name.starts_with(kStagingPrefix) && name.size() >= kStagingPrefix.size() + kRandomLength;
-}
-
-void lock_exclusively(int fd) {
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-}
-
-// Whether the name in the folder still is the open file: a cleaner of another process may have
-// removed it between its creation and its lock.
-bool still_named(int fd, const std::string& path) {
-    struct stat open_file {};
-    struct stat named {};
-    return fstat(fd, &open_file) == 0 && lstat(path.c_str(), &named) == 0 &&
-           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
-}
-
-bool remove_if_abandoned(int folder_fd, const std::string& folder, const char* name) {
-    const bool part = is_part_name(name);
-    if (!part && !is_staging_name(name)) {
-        return false;
-    }
-    const int fd = openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat info {};
-    struct stat named {};
-    const bool ours = fstat(fd, &info) == 0 && info.st_uid == geteuid() &&
-                      (S_ISREG(info.st_mode) || (!part && S_ISDIR(info.st_mode)));
-    // A live writer holds its lock until it is done; the kernel drops the lock of a killed one.
-    bool removed = false;
-    if (ours && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        fstatat(folder_fd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == info.st_dev &&
-        named.st_ino == info.st_ino) {
-        if (S_ISDIR(info.st_mode)) {
-            std::error_code error;
-            removed = std::filesystem::remove_all(folder + "/" + name, error) > 0 && !error;
-        } else {
-            removed = unlinkat(folder_fd, name, 0) == 0;
-        }
-    }
-    close(fd);
-    return removed;
-}
-
-std::string refusal(const std::string& file_name, const std::string& why) {
-    return "Cannot write the file \"" + file_name + "\": " + why + ", and is left as it is.";
+// Left as it is, whatever the content: under another name the same content could be saved.
+ReplacingFileError refusal(const std::string& file_name, const std::string& why) {
+    return ReplacingFileError(
+        "Cannot write the file \"" + file_name + "\": " + why + ", and is left as it is.", true);
 }
 
 // Why the file is left alone, else empty. The system would refuse to write into it, and a
 // replacement must not override that; or other names lead to it, which a replacement would
 // leave with the old content.
 std::string why_not_replaced(const std::string& target, const struct stat& old) {
-    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
-        return "it is read-only";
+    struct statx attributes {};
+    if (statx(AT_FDCWD, target.c_str(), AT_SYMLINK_NOFOLLOW, 0, &attributes) == 0) {
+        const auto has = [&](std::uint64_t attribute) {
+            return (attributes.stx_attributes_mask & attributes.stx_attributes & attribute) != 0;
+        };
+        if (has(STATX_ATTR_IMMUTABLE)) {
+            return "it is immutable, so nobody may write it";
+        }
+        if (has(STATX_ATTR_APPEND)) {
+            return "it is append-only, so it may only grow";
+        }
+    }
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (errno == EACCES) {
+            return "it is read-only";
+        }
+        if (errno == EPERM) {
+            return "it cannot be written (" + reason(EPERM) + ")";
+        }
     }
     if (old.st_nlink > 1) {
         return "it has other names (hard links) that would keep the old content";
     }
     return "";
+}
+
+// Another user's link in a folder that everybody may write into and whose entries only their
+// owners may rename or remove (sticky): it may lead anywhere its owner chose, such as to a file
+// of the writer's. Followed only when it is the writer's own or the folder owner's.
+std::string why_link_not_followed(const std::string& link, const struct stat& info) {
+    const std::string folder = FolderOf(link);
+    struct stat folder_info {};
+    if (stat(folder.c_str(), &folder_info) != 0 || (folder_info.st_mode & S_ISVTX) == 0 ||
+        (folder_info.st_mode & S_IWOTH) == 0 || info.st_uid == geteuid() ||
+        info.st_uid == folder_info.st_uid) {
+        return "";
+    }
+    return "the link \"" + link + "\" in the shared folder \"" + folder +
+           "\" belongs to another user, whose links there are not followed";
+}
+
+std::string absolute(const std::string& path) {
+    std::error_code ignored;
+    const std::string made = std::filesystem::absolute(path, ignored).string();
+    return made.empty() ? path : made;
 }
 
 }  // namespace
@@ -147,13 +114,17 @@ std::string ReplacedFile(const std::string& file_name) {
         if (S_ISREG(info.st_mode)) {
             const std::string why = why_not_replaced(path, info);
             if (!why.empty()) {
-                throw ReplacingFileError(refusal(file_name, why));
+                throw refusal(file_name, why);
             }
             return path;
         }
         if (!S_ISLNK(info.st_mode)) {
-            throw ReplacingFileError(refusal(
-                file_name, std::string("it is ") + kind_of(info.st_mode) + ", not a regular file"));
+            throw refusal(file_name,
+                          std::string("it is ") + kind_of(info.st_mode) + ", not a regular file");
+        }
+        const std::string why = why_link_not_followed(path, info);
+        if (!why.empty()) {
+            throw refusal(file_name, why);
         }
         std::string link(static_cast<std::size_t>(PATH_MAX), '\0');
         const ssize_t length = readlink(path.c_str(), link.data(), link.size());
@@ -162,111 +133,189 @@ std::string ReplacedFile(const std::string& file_name) {
                                      "\": " + reason(errno));
         }
         link.resize(static_cast<std::size_t>(length));
-        path = link.starts_with('/') ? link : folder_of(path) + "/" + link;
+        path = link.starts_with('/') ? link : FolderOf(path) + "/" + link;
     }
     throw ReplacingFileError("Cannot write the file \"" + file_name + "\": " + reason(ELOOP));
 }
 
-int RemoveAbandonedTemporaries(const std::string& folder) {
-    DIR* entries = opendir(folder.c_str());
-    if (entries == nullptr) {
-        return 0;
-    }
-    const int folder_fd = dirfd(entries);
-    int removed = 0;
-    while (const dirent* entry = readdir(entries)) {
-        removed += remove_if_abandoned(folder_fd, folder, entry->d_name) ? 1 : 0;
-    }
-    closedir(entries);
-    return removed;
-}
-
-void SyncFolder(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int error = fd < 0 || fsync(fd) != 0 ? errno : 0;
-    if (fd >= 0) {
-        close(fd);
-    }
-    if (error != 0) {
-        throw ReplacingFileError("Cannot write into the folder \"" + folder +
-                                 "\": " + reason(error));
-    }
-}
-
-ReplacingFile::ReplacingFile(std::string file_name)
-    : file_name_(std::move(file_name)), target_(ReplacedFile(file_name_)) {
-    struct stat old {};
-    const bool replaces = stat(target_.c_str(), &old) == 0;
-    const std::string folder = folder_of(target_);
-    RemoveAbandonedTemporaries(folder);
-    // Hidden, named after the file, and short enough for a name of the folder.
-    std::string pattern = "." + name_of(target_) + std::string(kPartMark) + "XXXXXX";
-    if (pattern.size() > NAME_MAX) {
-        pattern = std::string(kPartMark) + "XXXXXX";
-    }
-    for (int attempt = 0; fd_ < 0; ++attempt) {
-        std::string name = folder + "/" + pattern;
-        const int fd = mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0) {
-            const int error = errno;
-            throw ReplacingFileError("Cannot write the file \"" + file_name_ +
-                                     "\": no temporary file can be made in its folder \"" + folder +
-                                     "\" (" + reason(error) + ").");
+ReplacingFileSet::ReplacingFileSet(const std::vector<std::string>& file_names) {
+    for (const std::string& name : file_names) {
+        File file;
+        file.name = name;
+        if (!name.empty()) {
+            file.target = absolute(ReplacedFile(name));
+            file.replaces = stat(file.target.c_str(), &file.old) == 0;
         }
-        lock_exclusively(fd);
-        if (still_named(fd, name) || attempt >= 10) {
-            fd_ = fd;
-            temp_name_ = name;
-        } else {
-            close(fd);
-        }
+        files_.push_back(file);
     }
-    pending_ = std::make_unique<PendingTemporaryFile>(temp_name_);
-    if (replaces) {
-        keep_owner_and_mode(old);
-    } else {
-        // mkostemp makes the file private; a new one gets the permissions of any new file.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd_, 0666 & ~mask);
+    // One staging folder in each target's folder: a rename never leaves its file system.
+    for (std::size_t k = 0; k < files_.size(); ++k) {
+        File& file = files_[k];
+        if (file.name.empty()) {
+            continue;
+        }
+        const std::string folder = FolderOf(file.target);
+        for (const std::unique_ptr<StagingFolder>& made : folders_) {
+            if (FolderOf(made->Path()) == folder) {
+                file.folder = made.get();
+            }
+        }
+        if (file.folder == nullptr) {
+            folders_.push_back(std::make_unique<StagingFolder>(folder));
+            file.folder = folders_.back().get();
+            if (folders_.size() > 1) {
+                file.folder->PointTo(*folders_.front());
+            }
+        }
+        file.staged = file.folder->Path() + "/" + std::to_string(k);
     }
 }
 
-void ReplacingFile::refuse_if(const std::string& why) {
+ReplacingFileSet::~ReplacingFileSet() {
+    // The primary last: a writer finding the others abandoned asks it what they are.
+    while (!folders_.empty()) {
+        folders_.pop_back();
+    }
+}
+
+void ReplacingFileSet::KeepAttributes(std::size_t k, int fd) const {
+    const File& file = files_[k];
+    if (!file.replaces) {
+        return;
+    }
+    const std::string why = client::KeepAttributes(fd, file.target, file.old);
     if (!why.empty()) {
-        remove_temporary();
-        throw ReplacingFileError(refusal(file_name_, why));
+        throw refusal(file.name, why);
     }
 }
 
-void ReplacingFile::keep_owner_and_mode(const struct stat& old) {
-    struct stat made {};
-    const bool same_owner =
-        fstat(fd_, &made) == 0 && made.st_uid == old.st_uid && made.st_gid == old.st_gid;
-    // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
-    if (!same_owner && fchown(fd_, old.st_uid, old.st_gid) != 0) {
-        refuse_if("its owner and group cannot be kept (" + reason(errno) + ")");
+FileIdentity ReplacingFileSet::prepare(std::size_t k) const {
+    const File& file = files_[k];
+    const int fd = open(file.staged.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return {};  // nothing staged: the file goes
+        }
+        throw ReplacingFileError("Cannot write the file \"" + file.name + "\": " + reason(errno));
     }
-    if (fchmod(fd_, old.st_mode & 07777) != 0) {
-        refuse_if("its permissions cannot be kept (" + reason(errno) + ")");
+    struct stat made {};
+    int error = 0;
+    try {
+        // Again after the writing, which clears the set-user-ID bit.
+        KeepAttributes(k, fd);
+        // On the disk before the rename, so that a crash leaves the old file or the new one.
+        if (fsync(fd) != 0 || fstat(fd, &made) != 0) {
+            error = errno;
+        }
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+    close(fd);
+    if (error != 0) {
+        throw ReplacingFileError("Cannot write the file \"" + file.name + "\": " + reason(error));
+    }
+    return {static_cast<std::uint64_t>(made.st_dev), static_cast<std::uint64_t>(made.st_ino)};
+}
+
+void ReplacingFileSet::Commit() {
+    if (done_) {
+        return;
+    }
+    done_ = true;
+    std::vector<StagedReplacement> set;
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < files_.size(); ++k) {
+        const File& file = files_[k];
+        if (file.name.empty()) {
+            continue;
+        }
+        const FileIdentity old_file =
+            file.replaces ? FileIdentity{static_cast<std::uint64_t>(file.old.st_dev),
+                                         static_cast<std::uint64_t>(file.old.st_ino)}
+                          : FileIdentity{};
+        const FileIdentity new_file = prepare(k);
+        if (new_file.Exists() || old_file.Exists()) {
+            set.push_back({file.staged, file.target, old_file, new_file});
+            names.push_back(file.name);
+        }
+    }
+    if (set.size() > 1) {
+        // From here on, a writer killed between the renames leaves them to the next one.
+        std::vector<StagingFolder*> secondaries;
+        for (std::size_t k = 1; k < folders_.size(); ++k) {
+            secondaries.push_back(folders_[k].get());
+        }
+        folders_.front()->Commit(set, secondaries);
+    }
+    if (const std::optional<RenameFailure> failure = RenameSet(set)) {
+        if (!failure->undone) {
+            for (const std::unique_ptr<StagingFolder>& folder : folders_) {
+                folder->LeaveForNextWriter();
+            }
+        }
+        throw ReplacingFileError("Cannot replace the file \"" + names[failure->file] +
+                                 "\": " + reason(failure->error) +
+                                 (failure->undone ? ""
+                                                  : " (the files replaced before it could not "
+                                                    "be put back; the next save in the folder "
+                                                    "completes the set)"));
+    }
+    // The new names, too, must be on the disk before the files count as written.
+    std::set<std::string> target_folders;
+    for (const StagedReplacement& file : set) {
+        target_folders.insert(FolderOf(file.target));
+    }
+    for (const std::string& folder : target_folders) {
+        SyncFolder(folder);
+    }
+}
+
+ReplacingFile::ReplacingFile(std::string file_name) : file_name_(std::move(file_name)) {
+    if (file_name_.empty()) {
+        ReplacedFile(file_name_);  // says that no name was given
+    }
+    try {
+        set_ = std::make_unique<ReplacingFileSet>(std::vector<std::string>{file_name_});
+    } catch (const StagingFolderError& error) {
+        throw ReplacingFileError("Cannot write the file \"" + file_name_ +
+                                     "\": no temporary file can be made in its folder \"" +
+                                     error.Folder() + "\" (" + reason(error.Error()) + ").",
+                                 error.AnotherNameWouldDo());
+    }
+    const std::string& staged = set_->StagedName(0);
+    // A new file gets the permissions of any new file in its folder.
+    fd_ = open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        const int error = errno;
+        throw ReplacingFileError("Cannot write the file \"" + file_name_ +
+                                     "\": no temporary file can be made in its folder \"" +
+                                     FolderOf(FolderOf(staged)) + "\" (" + reason(error) + ").",
+                                 IsRefusalOfTheFolder(error));
+    }
+    // What cannot be kept is said before anything is written.
+    try {
+        set_->KeepAttributes(0, fd_);
+    } catch (const ReplacingFileError&) {
+        close_temporary();
+        throw;
     }
 }
 
 ReplacingFile::~ReplacingFile() {
-    remove_temporary();
+    close_temporary();
 }
 
-void ReplacingFile::remove_temporary() noexcept {
+void ReplacingFile::close_temporary() noexcept {
     if (fd_ >= 0) {
-        unlink(temp_name_.c_str());
         close(fd_);
         fd_ = -1;
     }
-    pending_.reset();
 }
 
 void ReplacingFile::fail(const std::string& what, int error) {
-    remove_temporary();
+    close_temporary();
+    set_.reset();
     done_ = true;
     throw ReplacingFileError(what + " \"" + file_name_ + "\": " + reason(error));
 }
@@ -315,54 +364,15 @@ void ReplacingFile::Commit() {
     } catch (const ReplacingFileError&) {
         fail("Cannot write the file", error_);
     }
-    // Put on the disk before the rename, so that a crash leaves the old file or the new one.
-    if (fsync(fd_) != 0) {
+    // Some file systems report a lost write only at the close.
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) {
         fail("Cannot write the file", errno);
     }
-    // Renamed while still locked: another writer's clean-up in the folder takes an unlocked
-    // temporary file for one that a killed writer left.
-    if (std::rename(temp_name_.c_str(), target_.c_str()) != 0) {
-        fail("Cannot replace the file", errno);
-    }
-    // The content is on the disk; closing can no longer lose any of it.
-    close(fd_);
-    fd_ = -1;
-    pending_.reset();
     done_ = true;
-    // The new name, too, must be on the disk before the file counts as written.
-    SyncFolder(folder_of(target_));
-}
-
-StagingFolder::StagingFolder(const std::string& folder) {
-    RemoveAbandonedTemporaries(folder);
-    for (int attempt = 0; fd_ < 0; ++attempt) {
-        std::string name = folder + "/" + std::string(kStagingPrefix) + "XXXXXX";
-        if (mkdtemp(name.data()) == nullptr) {
-            throw ReplacingFileError("Cannot write into the folder \"" + folder +
-                                     "\": no temporary folder can be made in it (" + reason(errno) +
-                                     ").");
-        }
-        const int fd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            const int error = errno;
-            rmdir(name.c_str());
-            throw ReplacingFileError("Cannot write into the folder \"" + folder +
-                                     "\": " + reason(error));
-        }
-        lock_exclusively(fd);
-        if (still_named(fd, name) || attempt >= 10) {
-            fd_ = fd;
-            path_ = name;
-        } else {
-            close(fd);
-        }
-    }
-}
-
-StagingFolder::~StagingFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-    close(fd_);
+    const std::unique_ptr<ReplacingFileSet> set = std::move(set_);
+    set->Commit();
 }
 
 }  // namespace quorvane::client

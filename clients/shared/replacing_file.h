@@ -1,54 +1,84 @@
 #pragma once
 // Files that change only when the user's whole new content is written. The content goes to a
-// temporary file beside the file, which takes the file's name once everything is written and
-// on the disk; until then, and after any failure, the file is as it was.
+// private staging folder beside the file (see staging_folder.h) and takes the file's name once
+// everything is written and on the disk; until then, and after any failure, the file is as it
+// was.
 //
-// - A symbolic link is written through: the file it leads to is replaced (the temporary file
-//   lies beside that one) and the link stays.
+// - A symbolic link is written through: the file it leads to is replaced and the link stays.
+//   In a folder that everybody may write into and that keeps its entries to their owners
+//   (sticky, as /tmp), another user's link is not followed, as the kernel's own guard for such
+//   links does: it may lead to a file of the writer's that its owner chose.
 // - Only a regular file is replaced: a device, a FIFO, a socket or a folder under the name is
 //   refused with a message and left alone.
-// - A file that the user may not write (read-only), that has other names (hard links) or
-//   whose owner and group a new file cannot take is refused with a message and left alone: a
-//   replacement would override its protection, leave the other names with the old content or
-//   hand the file to another owner. A file replaced keeps its owner, group and permissions.
-// - Every temporary file (and staging folder) is locked by its process while that process
-//   lives. One whose process was killed is removed by the next writer in that folder, so none
-//   piles up.
+// - A file that the user may not write (read-only, immutable, append-only), that has other
+//   names (hard links), or whose owner and group, extended attributes or access control list a
+//   new file cannot take is refused with a message and left alone: a replacement would override
+//   its protection, leave the other names with the old content, or hand the file to another
+//   owner or other users. A file replaced keeps all of them and its permissions.
+// - A set of files (ReplacingFileSet) is replaced as a whole or not at all.
 
-#include <cstdint>
+#include <sys/stat.h>
+
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
-struct stat;
+#include "clients/shared/replacing_file_error.h"
+#include "clients/shared/staging_folder.h"
 
 namespace quorvane::client {
 
-class PendingTemporaryFile;
-
-class ReplacingFileError : public std::runtime_error {
-  public:
-    explicit ReplacingFileError(const std::string& message) : std::runtime_error(message) {}
-};
-
 // The file that writing `file_name` replaces: the name itself, or where its symbolic links lead
 // (that file may not exist yet). ReplacingFileError when it is no regular file, or one that is
-// left alone (read-only, or with other names).
+// left alone (see above).
 std::string ReplacedFile(const std::string& file_name);
 
-// Removes from the folder the temporary files and staging folders that our writers left when
-// their process was killed: those no live process holds. Failures are ignored. The number
-// removed.
-int RemoveAbandonedTemporaries(const std::string& folder);
+// Files written elsewhere first (by whoever writes them: this program or the core library) and
+// then put in place of their files, all of them or none.
+class ReplacingFileSet {
+  public:
+    // Each named file is checked as ReplacedFile checks it, and gets its staging place in a
+    // staging folder of its target's folder; an empty name stands for no file. ReplacingFileError
+    // when a file is refused or no staging folder can be made (then nothing is written).
+    explicit ReplacingFileSet(const std::vector<std::string>& file_names);
+    // Removes what was staged when it was not put in place.
+    ~ReplacingFileSet();
+    ReplacingFileSet(const ReplacingFileSet&) = delete;
+    ReplacingFileSet& operator=(const ReplacingFileSet&) = delete;
 
-// Puts the folder's entries on the disk, so that the names renamed into it survive a crash.
-// ReplacingFileError when the system cannot.
-void SyncFolder(const std::string& folder);
+    // Where the new content of file `k` is to be made (a name that nothing holds yet); empty for
+    // an empty name.
+    const std::string& StagedName(std::size_t k) const { return files_[k].staged; }
+
+    // Gives the staged file `k` (open as `fd`) the owner, group, extended attributes and
+    // permissions of the file it replaces, if any; ReplacingFileError when it cannot, saying why.
+    void KeepAttributes(std::size_t k, int fd) const;
+    // Puts every staged file in place of its file, and removes the files for which nothing was
+    // staged, after everything is on the disk: all of them, or (ReplacingFileError saying why)
+    // none. Nothing when already done.
+    void Commit();
+
+  private:
+    struct File {
+        std::string name;  // as the caller named it; empty: no file
+        std::string target;
+        std::string staged;
+        bool replaces = false;
+        struct stat old {};
+        StagingFolder* folder = nullptr;
+    };
+    // The staged file made ready to take its target's name; its identity.
+    FileIdentity prepare(std::size_t k) const;
+
+    std::vector<File> files_;
+    std::vector<std::unique_ptr<StagingFolder>> folders_;  // the first holds the commit record
+    bool done_ = false;
+};
 
 class ReplacingFile {
   public:
-    // Creates the temporary file; ReplacingFileError (saying that it is the temporary file
+    // Makes the file's staging place; ReplacingFileError (saying that it is the temporary file
     // that cannot be made, and why) when it cannot.
     explicit ReplacingFile(std::string file_name);
     // Removes the temporary file when it was not put in place.
@@ -67,40 +97,16 @@ class ReplacingFile {
     void Commit();
 
   private:
-    // ReplacingFileError "Cannot write the file "<name>": <why>, and is left as it is." unless
-    // `why` is empty.
-    void refuse_if(const std::string& why);
-    // Gives the temporary file the owner, group and permissions of the file it replaces.
-    void keep_owner_and_mode(const struct stat& old);
     void flush();
     [[noreturn]] void fail(const std::string& what, int error);
-    void remove_temporary() noexcept;
+    void close_temporary() noexcept;
 
     std::string file_name_;
-    std::string target_;  // the file replaced
-    std::string temp_name_;
-    std::unique_ptr<PendingTemporaryFile> pending_;
-    int fd_ = -1;  // locked while open
+    std::unique_ptr<ReplacingFileSet> set_;  // none once done or failed
+    int fd_ = -1;
     std::string buffer_;
     int error_ = 0;  // the first write failure
     bool done_ = false;
-};
-
-// A private folder beside the files that an export makes there, whose files are renamed out of
-// it once complete. It and what is left in it go with the object.
-class StagingFolder {
-  public:
-    explicit StagingFolder(const std::string& folder);
-    ~StagingFolder();
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-
-    // Without a '/' at its end.
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-    int fd_ = -1;  // locked while the folder is in use
 };
 
 }  // namespace quorvane::client

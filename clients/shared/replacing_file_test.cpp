@@ -1,17 +1,23 @@
 #include "clients/shared/replacing_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +26,8 @@
 #include <vector>
 
 #include "clients/shared/preview_file.h"
+#include "clients/shared/sd_file_writer.h"
+#include "testlib/access_control_lists.h"
 #include "testlib/file_text.h"
 #include "testlib/folder_names.h"
 #include "testlib/ordinary_user.h"
@@ -51,6 +59,32 @@ class ReplacingFileTest : public ::testing::Test {
             return error.what();
         }
         return "";
+    }
+    // Runs `work` for each round in each of `processes` child processes at once; none of them may
+    // fail.
+    static void in_processes(int processes, int rounds, const std::function<void(int, int)>& work) {
+        std::vector<pid_t> children;
+        for (int p = 0; p < processes; ++p) {
+            const pid_t child = fork();
+            if (child == 0) {
+                int failures = 0;
+                for (int k = 0; k < rounds; ++k) {
+                    const std::string error = error_of([&] { work(p, k); });
+                    if (!error.empty()) {
+                        std::cerr << error << "\n";
+                        ++failures;
+                    }
+                }
+                _exit(std::min(failures, 100));
+            }
+            children.push_back(child);
+        }
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "writes failed";
+        }
     }
     static void replace(const std::string& name, const std::string& text) {
         ReplacingFile file(name);
@@ -292,32 +326,9 @@ TEST_F(ReplacingFileTest, AnEmptyNameSaysThatNoFileNameWasGiven) {
 // Writers in one folder, each in its own process, clean up what killed writers left while the
 // others are at work: none may take another's temporary file for abandoned.
 TEST_F(ReplacingFileTest, WritersInOneFolderNeverFailOneAnother) {
-    constexpr int kWriters = 3;
-    constexpr int kSaves = 1000;
-    std::vector<pid_t> writers;
-    for (int w = 0; w < kWriters; ++w) {
-        const pid_t child = fork();
-        if (child == 0) {
-            const std::string file = path(std::to_string(w) + ".mol");
-            int failures = 0;
-            for (int k = 0; k < kSaves; ++k) {
-                const std::string error =
-                    error_of([&] { replace(file, "save " + std::to_string(k)); });
-                if (!error.empty()) {
-                    std::cerr << error << "\n";
-                    ++failures;
-                }
-            }
-            _exit(std::min(failures, 100));
-        }
-        writers.push_back(child);
-    }
-    for (const pid_t writer : writers) {
-        int status = 0;
-        ASSERT_EQ(waitpid(writer, &status, 0), writer);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves failed";
-    }
+    in_processes(3, 1000, [&](int writer, int save) {
+        replace(path(std::to_string(writer) + ".mol"), "save " + std::to_string(save));
+    });
     EXPECT_EQ(test::folder_names(folder_), (std::vector<std::string>{"0.mol", "1.mol", "2.mol"}));
     EXPECT_EQ(test::file_text(path("2.mol")), "save 999");
 }
@@ -355,6 +366,10 @@ void kill_hard(pid_t child) {
     waitpid(child, &status, 0);
 }
 
+bool is_staging(const std::string& name) {
+    return name.starts_with(".vantrel-staging-");
+}
+
 // A writer killed with signal 9 leaves its temporary file and staging folder; the next writer
 // in the folder removes them, but never those of a writer that still runs, nor others' files.
 TEST_F(ReplacingFileTest, TheNextWriterRemovesWhatAKilledOneLeft) {
@@ -366,26 +381,267 @@ TEST_F(ReplacingFileTest, TheNextWriterRemovesWhatAKilledOneLeft) {
     ASSERT_GT(live, 0);
     kill_hard(killed);
     const std::vector<std::string> left = test::folder_names(folder_);
-    EXPECT_EQ(std::count_if(left.begin(), left.end(),
-                            [](const std::string& n) { return n.starts_with(".a.sdf."); }),
-              1);
-    EXPECT_EQ(std::count_if(left.begin(), left.end(),
-                            [](const std::string& n) { return n.starts_with(".vantrel-export-"); }),
-              2);
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), is_staging), 4);
 
     replace(path("c.sdf"), "new");
     std::vector<std::string> after = test::folder_names(folder_);
     kill_hard(live);
     // The live writer's two remain.
     ASSERT_EQ(after.size(), 5u) << ::testing::PrintToString(after);
-    EXPECT_TRUE(after[0].starts_with(".b.sdf.vantrel-part-")) << after[0];
-    EXPECT_TRUE(after[1].starts_with(".vantrel-export-")) << after[1];
+    EXPECT_TRUE(is_staging(after[0]) && is_staging(after[1])) << after[0] << " " << after[1];
     EXPECT_EQ(std::vector<std::string>(after.begin() + 2, after.end()),
               (std::vector<std::string>{"backup.part.000001", "c.sdf", "notes.txt"}));
 
-    RemoveAbandonedTemporaries(folder_);
+    EXPECT_EQ(RemoveAbandonedTemporaries(folder_), 2);
     EXPECT_EQ(test::folder_names(folder_),
               (std::vector<std::string>{"backup.part.000001", "c.sdf", "notes.txt"}));
+}
+
+// In a folder that a group shares (set-group-ID, not sticky) a colleague may rename anybody's
+// entries, though not remove what is in them. Renamed like a staging folder or a temporary file,
+// the user's own folders and files must survive the user's next save there.
+TEST_F(ReplacingFileTest, ASaveRemovesNothingItDidNotMake) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "two users meeting in a folder needs root";
+    }
+    ASSERT_EQ(chown(folder_.c_str(), 0, test::kNobody), 0);
+    ASSERT_EQ(chmod(folder_.c_str(), 02775), 0);
+    const std::string made = test::as_ordinary_user([&] {
+        std::error_code error;
+        fs::create_directories(path("results/raw"), error);
+        put(path("results/a.sdf"), "result a");
+        put(path("results/raw/b.sdf"), "result b");
+        fs::create_directory(path("private"), error);
+        fs::permissions(path("private"), fs::perms::owner_all, error);
+        put(path("private/notes.txt"), "private notes");
+        put(path("x.mol"), "the user's molecule");
+        // A private folder holding a file named as a staging folder's mark, empty as a mark.
+        fs::create_directory(path("marked"), error);
+        fs::permissions(path("marked"), fs::perms::owner_all, error);
+        put(path("marked/.vantrel-staging-1-2"), "");
+        put(path("marked/data.sdf"), "marked data");
+        return error ? error.message() : "";
+    });
+    ASSERT_EQ(made, "");
+    const std::vector<std::pair<std::string, std::string>> renames = {
+        {"results", ".vantrel-export-result"},
+        {"private", ".vantrel-staging-privat"},
+        {"x.mol", ".x.mol.vantrel-part-abcdef"},
+        {"marked", ".vantrel-staging-marked"},
+    };
+    ASSERT_EQ(test::as_colleague([&] {
+                  std::string failed;
+                  for (const auto& [from, to] : renames) {
+                      if (std::rename(path(from).c_str(), path(to).c_str()) != 0) {
+                          failed += from + ": " + std::strerror(errno) + "\n";
+                      }
+                  }
+                  return failed;
+              }),
+              "");
+    EXPECT_EQ(test::as_ordinary_user([&] {
+                  return error_of([&] { replace(path("new.mol"), "new molecule"); }) +
+                         error_of([&] { StagingFolder staging(folder_); });
+              }),
+              "");
+    EXPECT_EQ(test::file_text(path(".vantrel-export-result/a.sdf")), "result a");
+    EXPECT_EQ(test::file_text(path(".vantrel-export-result/raw/b.sdf")), "result b");
+    EXPECT_EQ(test::file_text(path(".vantrel-staging-privat/notes.txt")), "private notes");
+    EXPECT_EQ(test::file_text(path(".x.mol.vantrel-part-abcdef")), "the user's molecule");
+    EXPECT_EQ(test::file_text(path(".vantrel-staging-marked/data.sdf")), "marked data");
+    EXPECT_EQ(test::folder_names(folder_),
+              (std::vector<std::string>{".vantrel-export-result", ".vantrel-staging-marked",
+                                        ".vantrel-staging-privat", ".x.mol.vantrel-part-abcdef",
+                                        "new.mol"}));
+}
+
+const std::string kWater =
+    "water\n  test\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n"
+    "    0.0000    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\nM  END\n";
+
+std::string extended_attribute(const std::string& file, const char* name) {
+    std::string value(256, '\0');
+    const ssize_t size = getxattr(file.c_str(), name, value.data(), value.size());
+    return size < 0 ? "(none)" : value.substr(0, static_cast<std::size_t>(size));
+}
+
+// Every writer keeps the access control list and the extended attributes of the file it
+// replaces: a named user keeps access, the group gets no more than it had.
+TEST_F(ReplacingFileTest, AFileReplacedKeepsItsAccessControlListAndExtendedAttributes) {
+    if (!test::acl_tools_present()) {
+        GTEST_SKIP() << "getfacl and setfacl (the acl package) are not installed";
+    }
+    const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> writers = {
+        {"replacing file", [](const std::string& f) { replace(f, "new"); }},
+        {"preview writer", [](const std::string& f) { WritePreviewFile(f, "new"); }},
+        {"SD writer",
+         [](const std::string& f) {
+             SDFileWriter writer(f);
+             writer.WriteMolfile(kWater);
+             writer.Close();
+         }},
+    };
+    for (const auto& [writer, write] : writers) {
+        SCOPED_TRACE(writer);
+        const std::string file = path(writer + ".mol");
+        put(file, "old");
+        chmod(file.c_str(), 0640);
+        ASSERT_TRUE(test::set_acl("u:" + std::to_string(test::kNobody) + ":rw", file));
+        const std::string origin = "lab 7, bench 2";
+        if (setxattr(file.c_str(), "user.origin", origin.data(), origin.size(), 0) != 0) {
+            GTEST_SKIP() << "this file system takes no user attributes";
+        }
+        const std::string list = test::acl_text(file);
+        ASSERT_NE(list.find("user:65534:rw-"), std::string::npos) << list;
+        struct stat before {};
+        ASSERT_EQ(stat(file.c_str(), &before), 0);
+        write(file);
+        struct stat after {};
+        ASSERT_EQ(stat(file.c_str(), &after), 0);
+        EXPECT_NE(test::file_text(file), "old");
+        EXPECT_EQ(test::acl_text(file), list);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(extended_attribute(file, "user.origin"), origin);
+    }
+
+    // A file without a list keeps none, though its folder's default list gives one to every
+    // file made there; a new file gets what any new file there gets.
+    const std::string shared = path("shared");
+    fs::create_directory(shared);
+    put(shared + "/plain.mol", "old");
+    ASSERT_TRUE(test::set_acl("u:" + std::to_string(test::kNobody) + ":rw", shared, true));
+    const std::string plain_list = test::acl_text(shared + "/plain.mol");
+    replace(shared + "/plain.mol", "new");
+    EXPECT_EQ(test::acl_text(shared + "/plain.mol"), plain_list);
+    const int made = open((shared + "/made.mol").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(made, 0);
+    close(made);
+    replace(shared + "/new.mol", "new");
+    EXPECT_EQ(test::acl_text(shared + "/new.mol"), test::acl_text(shared + "/made.mol"));
+    EXPECT_EQ(fs::status(shared + "/new.mol").permissions(),
+              fs::status(shared + "/made.mol").permissions());
+}
+
+// A program to which root gave a capability: its user may not give one to a new file, so a
+// save would drop it. The file is refused and left as it is.
+TEST_F(ReplacingFileTest, AnAttributeThatCannotBeKeptLeavesTheFileAsItIs) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "giving a file a capability needs root";
+    }
+    test::give_to_ordinary_user(folder_);
+    const std::string file = path("tool");
+    put(file, "old program");
+    test::give_to_ordinary_user(file);
+    chmod(file.c_str(), 0755);
+    vfs_cap_data capability{};
+    capability.magic_etc = VFS_CAP_REVISION_2;
+    capability.data[0].permitted = 1u << CAP_NET_BIND_SERVICE;
+    ASSERT_EQ(setxattr(file.c_str(), "security.capability", &capability, XATTR_CAPS_SZ_2, 0), 0);
+    EXPECT_EQ(test::as_ordinary_user([&] { return error_of([&] { replace(file, "new"); }); }),
+              "Cannot write the file \"" + file +
+                  "\": its extended attribute \"security.capability\" cannot be kept (Operation "
+                  "not permitted), and is left as it is.");
+    EXPECT_EQ(test::file_text(file), "old program");
+    EXPECT_NE(extended_attribute(file, "security.capability"), "(none)");
+    EXPECT_EQ(test::folder_names(folder_), std::vector<std::string>{"tool"});
+}
+
+// In a folder that everybody may write into and whose entries only their owners may remove
+// (1777, as /tmp), another user's link may lead to any file of root's. Root follows it only when
+// the link is its own or the folder owner's, as the kernel's guard for such links does.
+TEST_F(ReplacingFileTest, AnotherUsersLinkInAStickySharedFolderIsNotFollowed) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "a link of another user needs root";
+    }
+    chmod(folder_.c_str(), 0755);
+    const std::string shared = path("tmp");
+    fs::create_directory(shared);
+    chmod(shared.c_str(), 01777);
+    const std::string secret = path("secret");
+    put(secret, "root's own");
+    chmod(secret.c_str(), 0600);
+    ASSERT_EQ(test::as_ordinary_user([&] {
+                  return std::to_string(
+                      symlink(secret.c_str(), (shared + "/report.mol").c_str()) +
+                      symlink(path("nowhere.mol").c_str(), (shared + "/dangling.mol").c_str()));
+              }),
+              "0");
+    for (const std::string name : {"report.mol", "dangling.mol"}) {
+        const std::string link = shared + "/" + name;
+        EXPECT_EQ(error_of([&] { replace(link, "root's text"); }),
+                  "Cannot write the file \"" + link + "\": the link \"" + link +
+                      "\" in the shared folder \"" + shared +
+                      "\" belongs to another user, whose links there are not followed, and is left "
+                      "as it is.");
+    }
+    EXPECT_EQ(test::file_text(secret), "root's own");
+    EXPECT_FALSE(fs::exists(path("nowhere.mol")));
+
+    // Root's own link there is followed; so is, for the user, the link of the folder's owner.
+    fs::create_symlink(path("mine.mol"), shared + "/mine.mol");
+    replace(shared + "/mine.mol", "root's text");
+    EXPECT_EQ(test::file_text(path("mine.mol")), "root's text");
+    fs::create_directory(path("user"));
+    put(path("user/users.mol"), "old");
+    test::give_to_ordinary_user(path("user"));
+    test::give_to_ordinary_user(path("user/users.mol"));
+    fs::create_symlink(path("user/users.mol"), shared + "/users.mol");
+    EXPECT_EQ(test::as_ordinary_user(
+                  [&] { return error_of([&] { replace(shared + "/users.mol", "user's text"); }); }),
+              "");
+    EXPECT_EQ(test::file_text(path("user/users.mol")), "user's text");
+}
+
+// A file marked immutable (chattr +i) cannot be written by anyone, root included, nor one marked
+// append-only be replaced: each is said so, as a read-only file is, and left as it is.
+TEST_F(ReplacingFileTest, AnImmutableFileIsRefusedAsOneThatCannotBeWritten) {
+    const struct {
+        int flag;
+        std::string why;
+    } cases[] = {{FS_IMMUTABLE_FL, "it is immutable, so nobody may write it"},
+                 {FS_APPEND_FL, "it is append-only, so it may only grow"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string file = path("kept.mol");
+        put(file, "old");
+        const int fd = open(file.c_str(), O_RDONLY);
+        int flags = 0;
+        const bool marked = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                            (flags |= c.flag, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        if (!marked) {
+            close(fd);
+            GTEST_SKIP() << "this file system or process cannot mark files ("
+                         << std::strerror(errno) << ")";
+        }
+        EXPECT_EQ(error_of([&] { replace(file, "new"); }),
+                  "Cannot write the file \"" + file + "\": " + c.why + ", and is left as it is.");
+        EXPECT_EQ(error_of([&] { WritePreviewFile(file, "new"); }),
+                  "Cannot write the file \"" + file + "\": " + c.why + ", and is left as it is.");
+        flags &= ~c.flag;
+        ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        close(fd);
+        EXPECT_EQ(test::file_text(file), "old");
+        EXPECT_EQ(test::folder_names(folder_), std::vector<std::string>{"kept.mol"});
+        fs::remove(file);
+    }
+}
+
+// Writers replacing files and exports making staging folders in one folder, each in its own
+// process and each cleaning up after killed writers there: none may fail because of another's
+// clean-up, not even in the moment between a staging folder's making and its lock.
+TEST_F(ReplacingFileTest, StagingFoldersAndWritersNeverFailOneAnother) {
+    constexpr int kWriters = 4;
+    constexpr int kExports = 2;
+    in_processes(kWriters + kExports, 400, [&](int process, int round) {
+        if (process < kWriters) {
+            replace(path(std::to_string(process) + ".mol"), "save " + std::to_string(round));
+        } else {
+            StagingFolder staging(folder_);
+            std::ofstream(staging.Path() + "/x.sdf") << "staged";
+        }
+    });
+    EXPECT_EQ(test::folder_names(folder_),
+              (std::vector<std::string>{"0.mol", "1.mol", "2.mol", "3.mol"}));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // Reads an MDL SD file one record at a time: the record's molfile as text, and its data items
-// (a label line "> <name>", value lines, an empty line; an item without a value may have an
-// empty value line too, as RDKit writes it). The molfile is not interpreted beyond two sanity
-// checks; callers hand it to the core library.
+// (a label line "> <name>", value lines joined end to end, an empty line; further empty lines
+// after an item, as RDKit writes after an empty value or one ending in line breaks, are passed
+// over). The molfile is not interpreted beyond two sanity checks; callers hand it to the core
+// library.
 //
 // Text is UTF-8. A line that is not valid UTF-8 is taken as Windows-1252, the text of SD files
 // from Windows programs, and converted (every byte has a character there). Lines, molfiles and
@@ -14,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvane::client {
@@ -36,9 +38,12 @@ std::string ParseSDFieldLabel(std::string_view line);
 
 class TSDFileReader {
   public:
+    // The limit of a line, a molfile, a record's data items and the lines skipped after an
+    // error, unless the reader is made with another.
     static constexpr std::size_t max_part_length = 10'000'000;
 
-    TSDFileReader();
+    // A smaller part limit is reached in a few lines (the fuzz target's input without end).
+    explicit TSDFileReader(std::size_t part_limit = max_part_length);
     ~TSDFileReader();
     TSDFileReader(const TSDFileReader&) = delete;
     TSDFileReader& operator=(const TSDFileReader&) = delete;
@@ -56,17 +61,18 @@ class TSDFileReader {
 
     // Reads the next record and makes it current: true when one was read, false when the
     // input ended before a molfile's "M  END". A bad record throws SDFileReaderError, and the
-    // next call reads the record after the next "$$$$". One call reads at most five times the
-    // part limit (a molfile, data items and the rest of a bad record, each with one line past
-    // its limit): when the bad record's "$$$$" is further on, the next call reads on towards
-    // it and fails again.
+    // next call reads the record after the next "$$$$". One call reads at most four parts (the
+    // rest of an earlier bad record, a molfile, data items, the rest of a bad record), each of
+    // at most the part limit in characters read, carriage returns included, and one line past
+    // it (of at most twice the limit and three): when the bad record's "$$$$" is further on, the
+    // next call reads on towards it and fails again. Items take time linear in their number.
     bool NextRecord();
 
     const std::string& Molfile() const { return molfile_; }
     // The items of the current record in file order; names are unique without regard to case.
     const std::vector<SDField>& Fields() const { return fields_; }
     // The value of the item with the name (ASCII letters compared without regard to case);
-    // empty when there is none.
+    // empty when there is none. Takes the same time however many items the record has.
     std::string GetField(std::string_view name) const;
     // The item names as comma text: a name with a blank, a control character, a comma or a
     // double quote is quoted, its double quotes doubled.
@@ -82,11 +88,14 @@ class TSDFileReader {
     void require_closed() const;
     std::string read_line();
     bool read_molfile();
-    void read_molfile_line(int line_number, bool& end_found);
+    void read_molfile_line(int line_number, std::uint64_t start, bool& end_found);
+    bool over_limit(std::uint64_t start, std::uint64_t length) const;
     void read_data_items();
     void skip_to_record_end();
     void store_field(std::string name, std::string value);
+    void drop_removed_fields();
 
+    std::size_t part_limit_;
     std::unique_ptr<TextLineReader> lines_;
     std::string file_name_;
     std::uint64_t bytes_read_ = 0;
@@ -94,6 +103,11 @@ class TSDFileReader {
     bool skipping_ = false;          // inside a bad record, short of its "$$$$"
     std::string molfile_;
     std::vector<SDField> fields_;
+    // Where each item is in fields_, by its name with ASCII letters in capitals, so that a
+    // record of many items is read in time linear in their number. An item removed by an
+    // empty value is left in fields_ with an empty value until its record is read.
+    std::unordered_map<std::string, std::size_t> field_index_;
+    bool fields_removed_ = false;
 };
 
 }  // namespace quorvane::client

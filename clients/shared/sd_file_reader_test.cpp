@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clients/shared/text_line_reader.h"
+#include "testlib/rdkit_sd_values.h"
 
 namespace quorvane::client {
 namespace {
@@ -110,6 +111,80 @@ TEST(SDFileReaderTest, KeepsItemValuesAsTheFileHasThem) {
     ASSERT_TRUE(reader.NextRecord());
     EXPECT_EQ(reader.GetField("z"), "26");
     EXPECT_EQ(reader.GetField("joined"), "");
+}
+
+// RDKit writes each line of a value and then the empty line that ends every item, so a value
+// ending in line breaks leaves empty lines before the next label. Every item reads as RDKit
+// reads it back, the lines of a value joined end to end; an empty value is no item.
+TEST(SDFileReaderTest, ReadsValuesEndingInLineBreaksAsRDKitDoes) {
+    const auto records = test::rdkit_sd_values(testdata + "rdkit_value_line_breaks.values.txt");
+    ASSERT_EQ(records.size(), 2u);
+    TSDFileReader reader;
+    reader.OpenFile(testdata + "rdkit_value_line_breaks.sdf");
+    for (const test::SdItems& items : records) {
+        ASSERT_TRUE(reader.NextRecord()) << items.front().second;
+        test::SdItems expected;
+        for (const auto& [name, value] : items) {
+            if (!value.empty()) {
+                expected.emplace_back(name, test::joined_sd_lines(value, ""));
+            }
+        }
+        test::SdItems read;
+        for (const SDField& field : reader.Fields()) {
+            read.emplace_back(field.name, field.value);
+        }
+        EXPECT_EQ(read, expected);
+    }
+    EXPECT_FALSE(reader.NextRecord());
+}
+
+// Items are found by name however many a record has: a later item replaces an earlier one of
+// the same name (in another case here) in its place, an empty value removes it, and a name
+// given again after its removal comes at the end.
+TEST(SDFileReaderTest, ManyItemsKeepTheirPlacesReplacementsAndRemovals) {
+    const int count = 50000;
+    std::string text = molfile_of("many");
+    const auto add = [&](const std::string& name, const std::string& value) {
+        text += "> <" + name + ">\n" + value + "\n\n";
+    };
+    for (int i = 0; i < count; ++i) {
+        add("n" + std::to_string(i), "v" + std::to_string(i));
+    }
+    for (int i = 0; i < count; i += 2) {
+        add("N" + std::to_string(i), "w" + std::to_string(i));
+    }
+    for (int i = 0; i < count; i += 3) {
+        add("n" + std::to_string(i), "");
+    }
+    for (int i = 0; i < count; i += 6) {
+        add("n" + std::to_string(i), "again" + std::to_string(i));
+    }
+    TSDFileReader reader;
+    reader.OpenText(text + "$$$$\n", "many.sdf");
+    ASSERT_TRUE(reader.NextRecord());
+
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (int i = 0; i < count; ++i) {
+        if (i % 3 != 0) {
+            const std::string n = std::to_string(i);
+            expected.emplace_back((i % 2 == 0 ? "N" : "n") + n, (i % 2 == 0 ? "w" : "v") + n);
+        }
+    }
+    for (int i = 0; i < count; i += 6) {
+        expected.emplace_back("n" + std::to_string(i), "again" + std::to_string(i));
+    }
+    std::vector<std::pair<std::string, std::string>> read;
+    for (const SDField& field : reader.Fields()) {
+        read.emplace_back(field.name, field.value);
+    }
+    EXPECT_EQ(read, expected);
+    for (const auto& [name, value] : expected) {
+        ASSERT_EQ(reader.GetField(name), value) << name;
+    }
+    EXPECT_EQ(reader.GetField("N3"), "");
+    EXPECT_EQ(reader.GetField("N12"), "again12");
+    ASSERT_TRUE(reader.NextRecord() == false);
+    EXPECT_EQ(reader.GetField("n1"), "");
 }
 
 // SD files from Windows programs: a line that is not UTF-8 is Windows-1252, whose bytes all
@@ -282,6 +357,43 @@ TEST(SDFileReaderTest, EveryCallEndsOnInputWithoutEnd) {
             const std::uint64_t before = given;
             EXPECT_TRUE(next_outcome(reader).starts_with("error: ")) << call;
             EXPECT_LE(given - before, 5 * limit + 2 * chunk.size() + 65536) << call;
+        }
+    }
+}
+
+// Carriage returns are no part of a line, but they are read: a line of nothing but carriage
+// returns counts against each part's limit as the characters it is, so that no call reads the
+// square of the limit (molfile lines, item lines, lines skipped after an error).
+TEST(SDFileReaderTest, CarriageReturnsCountAgainstTheLimits) {
+    const std::size_t limit = 1000;
+    const std::string returns = std::string(limit, '\r') + "\n";
+    const std::string molfile_head = "m\n\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\n";
+    const std::vector<std::pair<std::string, std::string>> sources = {
+        {"m\n\n\nno counts line\n", "error: Invalid SD record - molfile is malformed."},
+        {molfile_head,
+         "error: Molfile is more than 1000 characters - this looks like an invalid "
+         "SD record."},
+        {molfile_head + "M  END\n> <a>\n1\n",
+         "error: Data items are more than 1000 characters - this looks like an invalid SD "
+         "record."},
+    };
+    for (const auto& [head, first_error] : sources) {
+        std::uint64_t given = 0;
+        TSDFileReader reader(limit);
+        reader.OpenLines(TextLineReader::from_chunks([&, head = head] {
+                             const std::string chunk = given == 0 ? head + returns : returns;
+                             given += chunk.size();
+                             return chunk;
+                         }),
+                         "endless");
+        for (int call = 0; call < 3; ++call) {
+            const std::uint64_t before = given;
+            const std::string outcome = next_outcome(reader);
+            if (call == 0) {
+                EXPECT_EQ(outcome, first_error);
+            }
+            EXPECT_TRUE(outcome.starts_with("error: ")) << call;
+            EXPECT_LE(given - before, 16 * limit) << head << call;
         }
     }
 }

@@ -2,36 +2,122 @@
 
 #include <sys/stat.h>
 
-#include <string>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
 
 #include "clients/shared/client_error.h"
+#include "clients/shared/file_utils.h"
+#include "clients/shared/regular_file.h"
 
 namespace quorvane::client {
+namespace {
 
-std::unique_ptr<QSettings> OpenSettingsFile(const QString& path) {
-    const std::string name = path.toStdString();
-    struct stat info {};
-    if (stat(name.c_str(), &info) == 0) {
-        if (!S_ISREG(info.st_mode)) {
-            throw ClientError("The settings file \"" + name + "\" is not a regular file.");
-        }
-        if (info.st_size > kMostSettingsBytes) {
-            throw ClientError("The settings file \"" + name + "\" is larger than " +
-                              std::to_string(kMostSettingsBytes) + " bytes.");
-        }
-    }
-    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+constexpr char kRefusedSettings[] =
+    " The program uses its default settings and leaves the file as it is.";
+
+std::string named(const QString& path) {
+    return "The settings file \"" + path.toStdString() + "\"";
 }
 
-std::unique_ptr<QSettings> ReadSettingsFile(const QString& path, std::string& refusal) {
-    refusal.clear();
-    try {
-        return OpenSettingsFile(path);
-    } catch (const ClientError& error) {
-        refusal = error.what();
-        // No name: QSettings reads nothing and cannot write.
-        return std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+// The file's bytes; empty when nothing is there. Throws the refusal's text.
+std::string settings_bytes(const QString& path) {
+    const std::string name = path.toStdString();
+    struct stat info {};
+    if (stat(name.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            return "";
+        }
+        throw std::runtime_error(named(path) + " cannot be read: " + std::strerror(errno) + ".");
     }
+    if (!S_ISREG(info.st_mode)) {
+        throw std::runtime_error(named(path) + " is not a regular file.");
+    }
+    if (info.st_size > kMostSettingsBytes) {
+        throw std::runtime_error(named(path) + " is larger than " +
+                                 std::to_string(kMostSettingsBytes) + " bytes.");
+    }
+    try {
+        return ReadRegularFile(name, kMostSettingsBytes);
+    } catch (const std::system_error& error) {
+        throw std::runtime_error(named(path) + " cannot be read: " + error.code().message() + ".");
+    } catch (const std::runtime_error&) {
+        // Replaced meanwhile by something else.
+        throw std::runtime_error(named(path) + " is not a regular file.");
+    }
+}
+
+}  // namespace
+
+namespace detail {
+
+SettingsCopy::SettingsCopy(const QString& path) : path_(path) {
+    if (!folder_.isValid()) {
+        refusal_ = named(path) + " cannot be read: no temporary folder can be made (" +
+                   folder_.errorString().toStdString() + ").";
+        return;
+    }
+    copy_ = folder_.filePath("settings.ini");
+    try {
+        read_ = settings_bytes(path);
+        if (!read_.empty()) {
+            WriteTextFile(read_, copy_.toStdString());
+        }
+    } catch (const std::exception& error) {
+        refusal_ = error.what();
+        read_.clear();
+    }
+    if (!refusal_.empty()) {
+        refusal_ += kRefusedSettings;
+        // No name: QSettings reads nothing and writes nowhere.
+        copy_.clear();
+    }
+}
+
+}  // namespace detail
+
+SettingsFile::SettingsFile(const QString& path)
+    : detail::SettingsCopy(path), QSettings(copy_, QSettings::IniFormat) {
+    if (refusal_.empty() && status() != QSettings::NoError) {
+        refusal_ = named(path) + " cannot be read: it is not in the INI format." + kRefusedSettings;
+        clear();
+    }
+}
+
+SettingsFile::~SettingsFile() = default;
+
+void SettingsFile::SaveUnlessRefused() {
+    if (refusal_.empty()) {
+        Save();
+    }
+}
+
+void SettingsFile::Save() {
+    if (!refusal_.empty()) {
+        throw ClientError(refusal_);
+    }
+    sync();
+    if (status() != QSettings::NoError) {
+        throw ClientError(named(path_) + " cannot be written: its values cannot be stored.");
+    }
+    std::string bytes;
+    try {
+        bytes = ReadRegularFile(copy_.toStdString(), kMostSettingsBytes);
+    } catch (const std::system_error& error) {
+        if (error.code() == std::errc::no_such_file_or_directory) {
+            return;  // no value was ever set
+        }
+        throw ClientError(named(path_) + " cannot be written: " + error.what());
+    }
+    if (bytes != read_) {
+        WriteTextFile(bytes, path_.toStdString());
+        read_ = bytes;
+    }
+}
+
+std::unique_ptr<SettingsFile> OpenSettingsFile(const QString& path) {
+    return std::make_unique<SettingsFile>(path);
 }
 
 }  // namespace quorvane::client

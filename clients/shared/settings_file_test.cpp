@@ -63,27 +63,30 @@ TEST_F(SettingsFileTest, OnlyARegularFileOfASettingsFilesSizeIsOpened) {
     for (const auto& [what, make] : not_settings()) {
         SCOPED_TRACE(what);
         make(file);
-        try {
+        const std::unique_ptr<SettingsFile> refused =
             OpenSettingsFile(QString::fromStdString(file));
-            ADD_FAILURE() << "opened";
+        EXPECT_EQ(refused->Refusal().rfind("The settings file \"" + file.string() + "\" is ", 0),
+                  0u)
+            << refused->Refusal();
+        EXPECT_TRUE(refused->Refusal().ends_with(
+            " The program uses its default settings and leaves the file as it is."))
+            << refused->Refusal();
+        EXPECT_TRUE(refused->allKeys().isEmpty());
+        // Never written over.
+        refused->setValue("Window/Left", 5);
+        refused->SaveUnlessRefused();
+        try {
+            refused->Save();
+            ADD_FAILURE() << "saved";
         } catch (const ClientError& error) {
-            EXPECT_EQ(std::string(error.what())
-                          .rfind("The settings file \"" + file.string() + "\" is ", 0),
-                      0u)
-                << error.what();
+            EXPECT_EQ(error.what(), refused->Refusal());
         }
-        std::string refusal;
-        const std::unique_ptr<QSettings> empty =
-            ReadSettingsFile(QString::fromStdString(file), refusal);
-        EXPECT_FALSE(refusal.empty());
-        EXPECT_TRUE(empty->allKeys().isEmpty());
         fs::remove(file);
     }
     std::ofstream(file) << "[Window]\nLeft=12\n";
-    std::string refusal;
-    EXPECT_EQ(ReadSettingsFile(QString::fromStdString(file), refusal)->value("Window/Left").toInt(),
-              12);
-    EXPECT_EQ(refusal, "");
+    const std::unique_ptr<SettingsFile> read = OpenSettingsFile(QString::fromStdString(file));
+    EXPECT_EQ(read->value("Window/Left").toInt(), 12);
+    EXPECT_EQ(read->Refusal(), "");
 }
 
 // Whether the program, started with the settings file in place, paints a window: the minimal

@@ -117,13 +117,16 @@ std::uint64_t TextLineReader::read_line(std::string& line, std::size_t limit) {
         }
         if (length > limit || carriage_returns > limit) {
             next_ += p;
+            consumed_ += p;
             in_line_ = true;
             return limit + 1;
         }
         next_ += stop;
+        consumed_ += stop;
         if (stop < available) {
             if (begin[stop] == '\n') {
                 ++next_;
+                ++consumed_;
             } else {
                 ended_ = true;  // a Ctrl-Z ends the line and the input
             }

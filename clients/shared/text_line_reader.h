@@ -35,6 +35,9 @@ class TextLineReader {
     std::uint64_t read_line(std::string& line, std::size_t limit);
     // The previous read_line stopped inside a line.
     bool in_line() const { return in_line_; }
+    // Characters taken from the input so far: lines with their carriage returns and line
+    // feeds.
+    std::uint64_t consumed() const { return consumed_; }
 
   private:
     TextLineReader(int descriptor, std::string name, std::string text,
@@ -50,6 +53,7 @@ class TextLineReader {
     std::function<std::string()> next_chunk_;
     bool ended_ = false;  // the input ended or a Ctrl-Z came
     bool in_line_ = false;
+    std::uint64_t consumed_ = 0;
 };
 
 }  // namespace quorvane::client

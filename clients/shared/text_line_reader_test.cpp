@@ -54,6 +54,17 @@ TEST(TextLineReaderTest, SplitsAtLineFeedsAndDropsCarriageReturns) {
               (std::vector<Line>{{"ab", 3}, {"de", 3}, {"", 0}, {"xy", 2}}));
     EXPECT_EQ(lines_of_text("ab\r\rcd\n", 2), (std::vector<Line>{{"ab", 3}, {"d", 1}}));
     EXPECT_EQ(lines_of_text("a\r\r\r\rb\n", 2), (std::vector<Line>{{"a", 3}, {"b", 1}}));
+    // what is consumed: every character up to a Ctrl-Z, carriage returns and line feeds too
+    for (const auto& [text, consumed] :
+         std::vector<std::pair<std::string, std::uint64_t>>{{"a\r\nb\rc\n\n", 8},
+                                                            {"ab\r\r\r\rcdef\n", 11},
+                                                            {"a\nb\x1a"
+                                                             "c\n",
+                                                             3}}) {
+        const auto reader = TextLineReader::from_text(text);
+        all_lines(*reader, 2);
+        EXPECT_EQ(reader->consumed(), consumed) << text;
+    }
     const auto reader = TextLineReader::from_text("abcd\ne\n");
     std::string line;
     for (const bool in_line : {true, false, false}) {

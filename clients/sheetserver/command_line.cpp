@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "clients/shared/pending_temporary_files.h"
+#include "clients/shared/pending_staging_folders.h"
 #include "clients/sheetserver/cell_renderer_object.h"
 #include "clients/sheetserver/method_table.h"
 #include "clients/sheetserver/method_table_json.h"
@@ -63,7 +63,7 @@ int serve_standard_streams(CoreCalls& core) {
     // A client that goes away must end the server through a failed write, not a signal.
     signal(SIGPIPE, SIG_IGN);
     // An SD export that a signal cuts short leaves no temporary file beside the user's file.
-    client::RemovePendingTemporaryFilesOnTermination();
+    client::RemovePendingStagingFoldersOnTermination();
     const int replies = dup(STDOUT_FILENO);
     if (replies < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
         return 1;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "clients/shared/client_error.h"
+
 namespace quorvane::sheetserver {
 
 std::string clean_error_text(std::string text) {
@@ -13,6 +15,15 @@ std::string clean_error_text(std::string text) {
         text.erase(0, 6);
     }
     return text;
+}
+
+std::string shown_error_text(const std::string& text) {
+    // A number cell's error has lost its leading "class " (clean_error_text), not its class.
+    std::string shown = client::WithoutErrorClass("class " + text);
+    if (shown.starts_with("class ")) {
+        shown = client::WithoutErrorClass(text);
+    }
+    return clean_error_text(shown);
 }
 
 }  // namespace quorvane::sheetserver

@@ -78,7 +78,7 @@ constexpr MethodSpec server(std::int32_t dispid, const char* name,
             outputs[0].name ? outputs[0].kind : ValueKind::None,
             CoreCall::Server,
             0,
-            ErrorForm::Cleaned,
+            ErrorForm::Shown,
             0,
             help,
             outputs};
@@ -393,6 +393,18 @@ std::string_view core_call_name(CoreCall call) {
             return "CoreFormulaElementCount";
         case CoreCall::Server:
             return "Server";
+    }
+    return "";
+}
+
+std::string_view error_form_name(ErrorForm form) {
+    switch (form) {
+        case ErrorForm::Raw:
+            return "unchanged";
+        case ErrorForm::Cleaned:
+            return "cleaned";
+        case ErrorForm::Shown:
+            return "shown";
     }
     return "";
 }

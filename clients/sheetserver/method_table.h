@@ -39,9 +39,10 @@ enum class CoreCall : std::uint8_t {
     Server,               // the server's own work (files, settings, SD files), by name
 };
 
-// How a failure's text reaches the caller: unchanged, or on one line without a leading
-// "class " (clean_error_text).
-enum class ErrorForm : std::uint8_t { Raw, Cleaned };
+// How a failure's text reaches the caller: unchanged (text cells), on one line without a
+// leading "class " (number cells, clean_error_text), or on one line without any error class
+// (the server's own methods, shown_error_text).
+enum class ErrorForm : std::uint8_t { Raw, Cleaned, Shown };
 
 struct ParameterSpec {
     const char* name = nullptr;  // null ends the list
@@ -88,5 +89,6 @@ const MethodSpec* find_method(std::string_view name);
 
 std::string_view kind_name(ValueKind kind);
 std::string_view core_call_name(CoreCall call);
+std::string_view error_form_name(ErrorForm form);
 
 }  // namespace quorvane::sheetserver

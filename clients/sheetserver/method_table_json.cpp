@@ -67,9 +67,8 @@ std::string method_json(const MethodSpec& method) {
            field("result", quoted(kind_name(method.result))) + ", " +
            field("core_call", quoted(core_call_name(method.core_call))) + ", " +
            field("function_code", std::to_string(method.function_code)) + ", " +
-           field("error_form",
-                 quoted(method.error_form == ErrorForm::Raw ? "unchanged" : "cleaned")) +
-           ", " + field("max_result_utf16", std::to_string(method.max_result_utf16)) + ",\n     " +
+           field("error_form", quoted(error_form_name(method.error_form))) + ", " +
+           field("max_result_utf16", std::to_string(method.max_result_utf16)) + ",\n     " +
            field("help", quoted(method.help)) + "}";
 }
 

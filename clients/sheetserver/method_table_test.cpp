@@ -106,6 +106,32 @@ TEST(CleanErrorText, MakesOneLineWithoutLeadingClass) {
     }
 }
 
+// What a user is shown: one line without any error class, from the library's text as it came
+// or from a number cell's text, which lost its leading "class " but kept its class.
+TEST(ShownErrorText, MakesOneLineWithoutAnyErrorClass) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"class quorvane::HvkReaderError: [near character 5] class "
+         "quorvane::ModificationTranslatorError: The name 'Foo' cannot be mapped.",
+         "[near character 5] The name 'Foo' cannot be mapped."},
+        {"quorvane::HvkReaderError: [near character 5] class "
+         "quorvane::ModificationTranslatorError: The name 'Foo' cannot be mapped.",
+         "[near character 5] The name 'Foo' cannot be mapped."},
+        {"quorvane::FingerprintError: Invalid fingerprint character 'g'.",
+         "Invalid fingerprint character 'g'."},
+        {"class quorvane::ProteinError: line 1\r\nline 2", "line 1 line 2"},
+        {"classification failed: no class here", "classification failed: no class here"},
+        {"Argument \"multiplier\" must be an integer.",
+         "Argument \"multiplier\" must be an integer."},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shown_error_text(c.text), c.shown) << c.text;
+    }
+}
+
 TEST(ValueText, NumbersAndIntegersAsText) {
     EXPECT_EQ(value_text(1.5), "1.5");
     EXPECT_EQ(value_text(1234.5678901234), "1234.5678901234");

@@ -324,7 +324,7 @@ std::span<const ServerMethodHandlers::Row> ServerMethodHandlers::rows() {
              try {
                  return {self.core_.unary_protein_func(molfile, VNTLDSK_AS_HVK, ""), std::string()};
              } catch (const std::exception& error) {
-                 return {molfile, clean_error_text(error.what())};
+                 return {molfile, shown_error_text(error.what())};
              }
          }},
         {"SDGetField",
@@ -360,7 +360,7 @@ std::string VantrelFunctions::preview_file_text(const ServerArguments& in) {
         preview.MoleculeOneLetterCodes = !in.flag("Mol3LetterCodes");
         return client::PreviewFileText(preview);
     } catch (const std::exception& error) {
-        return client::MessagePreviewFileText(clean_error_text(error.what()));
+        return client::MessagePreviewFileText(shown_error_text(error.what()));
     }
 }
 

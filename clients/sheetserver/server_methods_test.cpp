@@ -89,29 +89,39 @@ TEST_F(ServerMethodsTest, SdFileRoundTripReadsBackWithTheReader) {
     call(object, "SDCloseInputFile");
 }
 
-// RDKit writes an item with an empty value as its label, an empty value line and the empty
-// line that ends it: every record reads, without the empty items.
+// RDKit writes each line of a value and then the empty line that ends every item, so an empty
+// value, or one ending in line breaks, leaves further empty lines: every record reads, without
+// the empty items, and a value without its line breaks.
 TEST_F(ServerMethodsTest, SdInputAsRDKitWritesItReadsEveryRecord) {
-    VantrelFunctions object(core_);
-    call(object, "SDOpenFile", {std::string("../shared/testdata/sd/rdkit_empty_items.sdf")});
-    const struct {
+    struct Record {
         const char* fields;
         const char* name;
         const char* comments;
-    } records[] = {
-        {"id,primary_name,type,unique_extra_key,comments,flags", "Tfa", "trifluoroacetyl"},
-        {"id,primary_name,type,unique_extra_key,flags", "NHMe", ""}};
-    for (const auto& record : records) {
-        ASSERT_EQ(call(object, "SDNextRecord"), Value(true)) << record.name;
-        EXPECT_EQ(call(object, "SDFieldList"), Value(std::string(record.fields)));
-        EXPECT_EQ(call(object, "SDGetField", {std::string("primary_name")}),
-                  Value(std::string(record.name)));
-        EXPECT_EQ(call(object, "SDGetField", {std::string("comments")}),
-                  Value(std::string(record.comments)));
-        EXPECT_EQ(call(object, "SDGetField", {std::string("flags")}), Value(std::string("NY")));
+    };
+    const std::string all_items = "id,primary_name,type,unique_extra_key,comments,flags";
+    const std::vector<std::pair<std::string, std::vector<Record>>> files = {
+        {"rdkit_empty_items.sdf",
+         {{all_items.c_str(), "Tfa", "trifluoroacetyl"},
+          {"id,primary_name,type,unique_extra_key,flags", "NHMe", ""}}},
+        {"rdkit_value_line_breaks.sdf",
+         {{all_items.c_str(), "Pfp", "pentafluoropropionylfrom a text file"},
+          {all_items.c_str(), "NHPr", "N-propyl amide"}}},
+    };
+    VantrelFunctions object(core_);
+    for (const auto& [file, records] : files) {
+        call(object, "SDOpenFile", {"../shared/testdata/sd/" + file});
+        for (const Record& record : records) {
+            ASSERT_EQ(call(object, "SDNextRecord"), Value(true)) << record.name;
+            EXPECT_EQ(call(object, "SDFieldList"), Value(std::string(record.fields)));
+            EXPECT_EQ(call(object, "SDGetField", {std::string("primary_name")}),
+                      Value(std::string(record.name)));
+            EXPECT_EQ(call(object, "SDGetField", {std::string("comments")}),
+                      Value(std::string(record.comments)));
+            EXPECT_EQ(call(object, "SDGetField", {std::string("flags")}), Value(std::string("NY")));
+        }
+        EXPECT_EQ(call(object, "SDNextRecord"), Value(false));
+        call(object, "SDCloseInputFile");
     }
-    EXPECT_EQ(call(object, "SDNextRecord"), Value(false));
-    call(object, "SDCloseInputFile");
 }
 
 // Only SDCloseFile puts the file in place: an object released with its export unfinished

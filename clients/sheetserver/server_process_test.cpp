@@ -1,4 +1,5 @@
 // VantrelComServer as its users run it: a real process over pipes, and its command line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
@@ -9,12 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "clients/shared/client_test_support.h"
 #include "clients/shared/core_library.h"
+#include "clients/shared/regular_file.h"
 #include "clients/sheetserver/error_text.h"
 #include "clients/sheetserver/server_client.h"
 #include "testlib/ordinary_user.h"
@@ -324,7 +327,7 @@ TEST(ServerProcess, RequestsInOnePieceOrByteByByteAreAnsweredInOrder) {
 }
 
 // Two objects of one server share the core library: a failure in one is the latest error that
-// the other raises (cleaned: one line, no leading "class "), and a Reset by either empties it.
+// the other raises (shown: one line, no error class), and a Reset by either empties it.
 TEST(ServerProcess, ObjectsShareTheLatestErrorAndAReset) {
     constexpr std::int32_t kFormula = 0xD1, kReset = 0x193, kRaiseLatestError = 0x195;
     ServerClient server(VANTREL_COM_SERVER, {}, kHome);
@@ -337,10 +340,10 @@ TEST(ServerProcess, ObjectsShareTheLatestErrorAndAReset) {
 
     const Reply raised = server.call({RequestKind::Invoke, second, kRaiseLatestError, {}});
     EXPECT_EQ(raised.status, ReplyStatus::MethodFailed);
-    const std::string cleaned = std::get<std::string>(raised.value);
-    EXPECT_FALSE(cleaned.starts_with("class ")) << cleaned;
-    EXPECT_EQ(cleaned.find_first_of("\r\n"), std::string::npos) << cleaned;
-    EXPECT_EQ(cleaned, clean_error_text(raw));
+    const std::string shown = std::get<std::string>(raised.value);
+    EXPECT_EQ(shown.find("class "), std::string::npos) << shown;
+    EXPECT_EQ(shown.find_first_of("\r\n"), std::string::npos) << shown;
+    EXPECT_EQ(shown, shown_error_text(raw));
     EXPECT_EQ(server.call({RequestKind::Invoke, first, kRaiseLatestError, {}}), raised);
 
     EXPECT_EQ(server.call({RequestKind::Invoke, second, kReset, {}}).status, ReplyStatus::Done);
@@ -469,6 +472,66 @@ TEST(ServerProcess, WritersLeaveAReadOnlyFileOfTheirUserAndNeedAName) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// The server's own methods tell a failure as a user is shown it: on one line, without the
+// classes of the errors, also where a reader names the class of what failed beneath it (in
+// the error of the call, the preview file's line and the record's error text). The cell
+// functions keep their forms: a text cell the library's text unchanged, a number cell the
+// text without its leading "class ".
+TEST(ServerProcess, ServerMethodsTellFailuresWithoutErrorClasses) {
+    constexpr std::int32_t kMwMono = 0xE6, kFormula = 0xD1, kSaveRenderInfo = 0x192,
+                           kRaiseLatestError = 0x195, kSdOpenFile = 0x306, kSdGetMol = 0x307,
+                           kSdNextRecord = 0x309, kReadMolfileAsHvk = 0x385;
+    client::test::TempFolder folder;
+    const std::string empty = folder / "empty.mol";
+    std::ofstream{empty};
+    const std::string unknown_name = "H-A[Foo]G-OH";
+    const std::string reason =
+        "[near character 5] The name 'Foo' cannot be mapped to a residue (residue A2).";
+    ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+    const std::uint32_t object = create_object(server);
+    const auto call = [&](std::int32_t dispid, std::vector<Value> arguments) {
+        return server.call({RequestKind::Invoke, object, dispid, std::move(arguments)});
+    };
+
+    EXPECT_EQ(call(kReadMolfileAsHvk, {empty}),
+              (Reply{ReplyStatus::MethodFailed, "Empty input."s}));
+    EXPECT_EQ(call(kFormula, {unknown_name}).value,
+              Value{"class quorvane::HvkReaderError: [near character 5] class "
+                    "quorvane::ModificationTranslatorError: The name 'Foo' cannot be mapped to a "
+                    "residue (residue A2)."s});
+    EXPECT_EQ(call(kRaiseLatestError, {}), (Reply{ReplyStatus::MethodFailed, reason}));
+    EXPECT_EQ(call(kMwMono, {unknown_name}).value,
+              Value{"quorvane::HvkReaderError: [near character 5] class "
+                    "quorvane::ModificationTranslatorError: The name 'Foo' cannot be mapped to a "
+                    "residue (residue A2)."s});
+
+    const std::string preview = folder / "preview.txt";
+    EXPECT_EQ(call(kSaveRenderInfo, {"info"s, unknown_name, preview, 20, false, ""s, false}).status,
+              ReplyStatus::Done);
+    EXPECT_EQ(file_bytes(preview), reason + "\r\n\r\n\r\n\r\n\r\n");
+
+    const Reply made = call(0xD7, {"H-AGC-OH"s});
+    ASSERT_EQ(made.status, ReplyStatus::Done);
+    // A record whose first atom is of no element.
+    std::string record = std::get<std::string>(made.value);
+    std::size_t fifth_line = 0;
+    for (int line = 0; line < 4; ++line) {
+        fifth_line = record.find('\n', fifth_line) + 1;
+    }
+    record.replace(fifth_line + 31, 2, "Qq");
+    const std::string sdf = folder / "records.sdf";
+    std::ofstream(sdf, std::ios::binary) << record << "$$$$\n";
+    ASSERT_EQ(call(kSdOpenFile, {sdf}).status, ReplyStatus::Done);
+    ASSERT_EQ(call(kSdNextRecord, {}).value, Value{true});
+    ASSERT_EQ(call(kSdGetMol, {true}).status, ReplyStatus::Done);
+    const Reply error_text = server.call({RequestKind::Output, object, 1});
+    EXPECT_EQ(error_text.value,
+              Value{"Reading from 'std::istream', line 5: Invalid atom (Invalid atom symbol "
+                    "'Qq'.)."s});
+    server.close_input();
+    EXPECT_EQ(server.wait(), 0);
 }
 
 TEST(ServerProcess, MessageCutShortByTheEndOfInputIsRefusedBeforeTheServerEnds) {
@@ -618,6 +681,73 @@ TEST(ServerCommandLine, FindsTheHomeAboveItsOwnFolder) {
     EXPECT_NEAR(std::stod(client::test::file_text(home / "out")), 18.0105646863, 1e-6);
 }
 
+// A home whose database was edited elsewhere: "Phenylalanine amide", the default database's
+// UniProt terminal name of the C-terminal amide on Phe, names the methyl ester on Phe too.
+class ClashingUniprotTerminalNames {
+  public:
+    ClashingUniprotTerminalNames() {
+        namespace fs = std::filesystem;
+        fs::create_directories(home_ / "lib");
+        fs::copy(std::string(VANTREL_CLIENT_TEST_HOME) + "/db", home_ / "db");
+        fs::create_symlink(std::string(VANTREL_CLIENT_TEST_HOME) + "/lib/libvantrel_desktop.so.5",
+                           home_ / "lib/libvantrel_desktop.so.5");
+        client::test::ScopedVariable home("VANTREL_DESKTOP_5_HOME", home_.path());
+        client::CoreLibrary library;
+        library.CoreSqlPrepareStatement(
+            0,
+            "insert into uniprot_terminal_names (id, name, terminal_mod_id, residue_code, "
+            "residue_mod_id, residue_transform) "
+            "select 'F0000000000000000000000000000001', 'Phenylalanine amide', id, 'F', '', '' "
+            "from modifications where primary_name = 'OMe' and terminal_endpoint = 'C'");
+        library.CoreSqlExecDml(0);
+    }
+    std::vector<std::string> environment() const {
+        return {"VANTREL_FOR_SPREADSHEETS_5_HOME=" + home_.path()};
+    }
+
+  private:
+    client::test::TempFolder home_;
+};
+
+// What the server answers to a text does not hang on what it computed before: the text that
+// reads only the methyl ester computes every time, in one server and in a new one, and the
+// entry that reads the clashing name fails every time with the same words, naming both records.
+TEST(ServerProcess, ATextGetsOneAnswerWhateverTheServerComputedBefore) {
+    constexpr std::int32_t kFormula = 0xD1;
+    const ClashingUniprotTerminalNames database;
+    const std::string entry =
+        "ID   TEST_HUMAN              Reviewed;           4 AA.\n"
+        "FT   MOD_RES       4      4       Phenylalanine amide.\n"
+        "SQ   SEQUENCE   4 AA;  1 MW;\n"
+        "     MGKF\n"
+        "//\n";
+    ServerClient server(VANTREL_COM_SERVER, {}, database.environment());
+    const std::uint32_t object = create_object(server);
+    std::optional<Value> entry_failure;
+    for (int call = 0; call < 3; ++call) {
+        SCOPED_TRACE(call);
+        const Reply failed = server.call({RequestKind::Invoke, object, kFormula, {entry}});
+        EXPECT_EQ(failed.status, ReplyStatus::MethodFailed);
+        const std::string text = std::get<std::string>(failed.value);
+        EXPECT_NE(text.find("The name 'Phenylalanine amide' names two enabled modifications"),
+                  std::string::npos)
+            << text;
+        if (entry_failure) {
+            EXPECT_EQ(failed.value, *entry_failure);
+        }
+        entry_failure = failed.value;
+        EXPECT_EQ(server.call({RequestKind::Invoke, object, kFormula, {"H-GF-[OMe]"s}}),
+                  (Reply{ReplyStatus::Done, "C12 H16 N2 O3"s}));
+    }
+    server.close_input();
+    EXPECT_EQ(server.wait(), 0);
+
+    const CommandRun first =
+        run_command_line({"VANTREL_FORMULA", "H-GF-[OMe]"}, database.environment());
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, "C12 H16 N2 O3\n");
+}
+
 // The table as the add-in's generator reads it, checked by an independent JSON reader.
 TEST(ServerCommandLine, MethodTableIsValidJson) {
     client::test::TempFolder folder;
@@ -702,6 +832,54 @@ TEST(ServerProcess, CellRendererRaisesRedrawEventsAndDrawsPictures) {
         "UseOneLetterResidue = 1.",
         "Metafile max-res produced successfully."};
     EXPECT_EQ(client::test::logged_messages(log), expected);
+}
+
+// A debug log is a regular file. Start refuses a pipe (with or without a reader), a device or a
+// folder at once, and a log that became a pipe since fails the call that would write it; the
+// server answers each call and draws on.
+TEST(ServerProcess, CellRendererLogsOnlyIntoARegularFile) {
+    constexpr std::int32_t kStart = 201, kRequestUpdate = 210, kSetCallback = 207, kImage = 801;
+    client::test::TempFolder folder;
+    const std::string fifo = folder / "log.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string read_fifo = folder / "read.fifo";
+    ASSERT_EQ(mkfifo(read_fifo.c_str(), 0600), 0);
+    const client::FileDescriptor reader(::open(read_fifo.c_str(), O_RDONLY | O_NONBLOCK));
+    ASSERT_GE(reader.get(), 0);
+    const std::string log = folder / "cells.log";
+    ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+    test::ProcessDeadline deadline(server.process_id(), std::chrono::seconds(60));
+    const Reply created = server.call({RequestKind::CreateRenderer});
+    ASSERT_EQ(created.status, ReplyStatus::Done);
+    const auto renderer = static_cast<std::uint32_t>(std::get<std::int32_t>(created.value));
+    const auto call = [&](std::int32_t dispid, std::vector<Value> arguments) {
+        return server.call({RequestKind::Invoke, renderer, dispid, std::move(arguments)});
+    };
+    const auto start = [&](const std::string& name) {
+        return call(kStart, {std::int32_t{0}, std::int32_t{0}, std::int32_t{1}, name});
+    };
+    for (const std::string& name : {fifo, read_fifo, "/dev/null"s}) {
+        EXPECT_EQ(start(name), (Reply{ReplyStatus::MethodFailed,
+                                      "Cannot open \"" + name + "\": it is not a regular file."}));
+    }
+    EXPECT_EQ(start(folder.path()).status, ReplyStatus::MethodFailed);
+    EXPECT_EQ(call(kImage, {"doc"s, "pep|SEQ0"s, kPeptide}).value, Value{kPeptide})
+        << "a refused Start leaves logging off";
+
+    ASSERT_EQ(start(log).status, ReplyStatus::Done);
+    EXPECT_TRUE(std::filesystem::is_regular_file(log)) << "made by Start";
+    std::filesystem::remove(log);
+    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+    EXPECT_EQ(call(kImage, {"doc"s, "pep|SEQ0"s, kPeptide}),
+              (Reply{ReplyStatus::MethodFailed, "Cannot write the debug log. Cannot open \"" + log +
+                                                    "\": it is not a regular file."}));
+    ASSERT_EQ(call(kSetCallback, {std::int32_t{1}}).status, ReplyStatus::Done);
+    ASSERT_EQ(call(kRequestUpdate, {}).status, ReplyStatus::Done);
+    EXPECT_EQ(server.read_reply(),
+              (Reply{ReplyStatus::Event, std::to_string(renderer) + " redraw"}));
+    server.close_input();
+    EXPECT_EQ(server.wait(), 0);
+    EXPECT_FALSE(deadline.expired());
 }
 
 }  // namespace

@@ -95,6 +95,18 @@ bool is_result_too_large(std::string_view message) {
     return message.substr(0, message.find(": ")).ends_with("::ResultTooLargeError");
 }
 
+std::string error_text_of(ErrorForm form, const char* text) {
+    switch (form) {
+        case ErrorForm::Raw:
+            return text;
+        case ErrorForm::Cleaned:
+            return clean_error_text(text);
+        case ErrorForm::Shown:
+            break;
+    }
+    return shown_error_text(text);
+}
+
 std::int32_t integer_result(const std::string& text) {
     const std::optional<std::int32_t> number = parse_int32(text);
     if (!number) {
@@ -121,8 +133,7 @@ Value VantrelFunctions::invoke(const MethodSpec& method, std::span<const Value> 
         }
         return call_core(method, argument_texts(method, arguments));
     } catch (const std::exception& error) {
-        throw MethodFailure(method.error_form == ErrorForm::Raw ? error.what()
-                                                                : clean_error_text(error.what()));
+        throw MethodFailure(error_text_of(method.error_form, error.what()));
     } catch (...) {
         // Nothing may leave a call and end the server with every client's objects.
         throw MethodFailure(std::string("Unexpected failure in ") + method.name + ".");

@@ -3,13 +3,80 @@
 // the library as a new process has it before and after each test, so that no test sees what an
 // earlier one registered, prepared or limited.
 
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
 #include "core/api/library_state.h"
 #include "core/api/vantrel_desktop.h"
+#include "core/database/modification_loading.h"
+#include "core/structure/modification_tools/modification_tools.h"
 #include "testlib/modification_database_fixture.h"
 
 namespace quorvane::test {
 
+// A row as the import or the administration program would have written it: a residue
+// modification of the residue, or with residue ' ' a terminal modification at the endpoint.
+inline std::string modification_insert_sql(const std::string& id, const std::string& name,
+                                           char residue, const std::string& molfile,
+                                           char endpoint = ' ') {
+    std::string key;
+    std::string dform_key;
+    molfile_structure_keys(molfile, key, dform_key);
+    const StructureCheckResult check = endpoint == ' '
+                                           ? run_structure_check(molfile, "MOD", residue)
+                                           : run_structure_check(molfile, "TRM", endpoint);
+    std::string quoted;
+    for (const char c : molfile) {
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    }
+    return "insert into modifications (id, primary_name, structure, mw, fmla, structure_key, "
+           "structure_key_dform, residue_code, terminal_endpoint) values ('" +
+           id + "', '" + name + "', '" + quoted + "', " + std::to_string(check.average_mass) +
+           ", '" + check.formula + "', '" + key + "', '" + dform_key + "', '" + residue + "', '" +
+           endpoint + "');";
+}
+
+// One record of an import as VntlDsk_import_record reports it.
+struct ImportedRecord {
+    char data_type;
+    char action;
+    std::string message;
+};
+
 class LibraryFixture : public ModificationDatabaseFixture {
+  public:
+    // Imports the file set (an empty name: no such file) into the database in use through the
+    // library's exports, and accepts it; the records the import reported on.
+    static std::vector<ImportedRecord> import_file_set(const std::string& sd,
+                                                       const std::string& alt_names,
+                                                       const std::string& uniterms) {
+        const auto name = [](const std::string& file) {
+            return file.empty() ? nullptr : file.c_str();
+        };
+        std::vector<ImportedRecord> records;
+        if (VntlDsk_begin_import(name(sd), name(alt_names), name(uniterms)) != 0) {
+            ADD_FAILURE() << VntlDsk_latest_error_message();
+            return records;
+        }
+        unsigned char more = 1;
+        while (more != 0) {
+            char data_type = 0;
+            char action = 0;
+            const char* message = nullptr;
+            if (VntlDsk_import_record(&more, &data_type, &action, &message) != 0) {
+                ADD_FAILURE() << VntlDsk_latest_error_message();
+                break;
+            }
+            if (message != nullptr && *message != '\0') {
+                records.push_back({data_type, action, message == nullptr ? "" : message});
+            }
+        }
+        EXPECT_EQ(VntlDsk_end_import(1), 0) << VntlDsk_latest_error_message();
+        return records;
+    }
+
   protected:
     void SetUp() override {
         ModificationDatabaseFixture::SetUp();

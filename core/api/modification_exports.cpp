@@ -38,6 +38,33 @@ int dupcheck(const char* name, const char* id, const char* structure_key,
     });
 }
 
+// The residue code and transform count only `with_residue`.
+int dupcheck_uniprot_terminal_name(const char* export_name, const char* id, const char* name,
+                                   const char* terminal_mod_id, const char* residue_code,
+                                   const char* residue_mod_id, const char* residue_transform,
+                                   bool with_residue, const char** finding) {
+    return run_export([&](LibraryState& state) {
+        required(id, "record id", export_name);
+        required(name, "name", export_name);
+        required(terminal_mod_id, "terminal modification id", export_name);
+        required(residue_code, "residue code", export_name);
+        required(residue_mod_id, "residue modification id", export_name);
+        required(residue_transform, "residue transform", export_name);
+        required(finding, "place for the finding", export_name);
+        open_modification_database(true);
+        const std::optional<NameClash> clash =
+            find_uniprot_terminal_name_clash({.id = id,
+                                              .name = name,
+                                              .terminal_mod_id = terminal_mod_id,
+                                              .residue_mod_id = residue_mod_id,
+                                              .residue_code = residue_code,
+                                              .residue_transform = residue_transform,
+                                              .with_residue = with_residue});
+        state.aux_result1 = clash ? name_clash_message(*clash) : std::string();
+        *finding = state.aux_result1.c_str();
+    });
+}
+
 }  // namespace
 
 int VntlDsk_transform_modification_structure(const char* structure, const char* parameter,
@@ -128,19 +155,17 @@ int VntlDsk_dupcheck_modification_names(const char* id, const char* names, const
 int VntlDsk_dupcheck_uniprot_terminal_name(const char* id, const char* name,
                                            const char* terminal_mod_id, const char* residue_mod_id,
                                            const char** finding) {
-    return run_export([&](LibraryState& state) {
-        const char* const export_name = "VntlDsk_dupcheck_uniprot_terminal_name";
-        required(id, "record id", export_name);
-        required(name, "name", export_name);
-        required(terminal_mod_id, "terminal modification id", export_name);
-        required(residue_mod_id, "residue modification id", export_name);
-        required(finding, "place for the finding", export_name);
-        open_modification_database(true);
-        const std::optional<NameClash> clash =
-            find_uniprot_terminal_name_clash({id, name, terminal_mod_id, residue_mod_id});
-        state.aux_result1 = clash ? name_clash_message(*clash) : std::string();
-        *finding = state.aux_result1.c_str();
-    });
+    return dupcheck_uniprot_terminal_name("VntlDsk_dupcheck_uniprot_terminal_name", id, name,
+                                          terminal_mod_id, "", residue_mod_id, "", false, finding);
+}
+
+int VntlDsk_dupcheck_uniprot_terminal_name2(const char* id, const char* name,
+                                            const char* terminal_mod_id, const char* residue_code,
+                                            const char* residue_mod_id,
+                                            const char* residue_transform, const char** finding) {
+    return dupcheck_uniprot_terminal_name("VntlDsk_dupcheck_uniprot_terminal_name2", id, name,
+                                          terminal_mod_id, residue_code, residue_mod_id,
+                                          residue_transform, true, finding);
 }
 
 int VntlDsk_internal_convert_to_modification(const char* molfile, const char* residue_molfile,

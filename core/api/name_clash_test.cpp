@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/api/library_test_support.h"
@@ -43,36 +44,16 @@ std::string rdkit_formula(const std::string& peptide) {
     return spaced;
 }
 
-// A row as the import or the administration program would have written it: a residue
-// modification of the residue, or with residue ' ' a terminal modification at the endpoint.
-std::string insert_sql(const std::string& id, const std::string& name, char residue,
-                       const std::string& molfile, char endpoint = ' ') {
-    std::string key;
-    std::string dform_key;
-    molfile_structure_keys(molfile, key, dform_key);
-    const StructureCheckResult check = endpoint == ' '
-                                           ? run_structure_check(molfile, "MOD", residue)
-                                           : run_structure_check(molfile, "TRM", endpoint);
-    std::string quoted;
-    for (const char c : molfile) {
-        quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    }
-    return "insert into modifications (id, primary_name, structure, mw, fmla, structure_key, "
-           "structure_key_dform, residue_code, terminal_endpoint) values ('" +
-           id + "', '" + name + "', '" + quoted + "', " + std::to_string(check.average_mass) +
-           ", '" + check.formula + "', '" + key + "', '" + dform_key + "', '" + residue + "', '" +
-           endpoint + "');";
-}
-
 class NameClashTest : public test::LibraryFixture {
   protected:
     void SetUp() override {
         LibraryFixture::SetUp();
-        test::run_sql(database_file(),
-                      insert_sql(kPhosphoserineId, "Ser(PO3H2)", 'S',
-                                 test::file_text("testdata/phosphoserine.mol")) +
-                          insert_sql(kEthylAlanineId, "NEtAla", 'A',
-                                     test::file_text("testdata/n_ethyl_alanine.mol")));
+        test::run_sql(
+            database_file(),
+            test::modification_insert_sql(kPhosphoserineId, "Ser(PO3H2)", 'S',
+                                          test::file_text("testdata/phosphoserine.mol")) +
+                test::modification_insert_sql(kEthylAlanineId, "NEtAla", 'A',
+                                              test::file_text("testdata/n_ethyl_alanine.mol")));
     }
 
     // The text of a unary function, or "error: " and the library's error text.
@@ -236,9 +217,11 @@ class UniprotTerminalNameClashTest : public NameClashTest {
         NameClashTest::SetUp();
         test::run_sql(
             database_file(),
-            insert_sql(kAmideId, "NH2", ' ', test::molfile_text(*test::amide_terminal()), 'C') +
-                insert_sql(kMethylEsterId, "OMe", ' ',
-                           test::molfile_text(*test::terminal_group({"O", "C"}, false)), 'C') +
+            test::modification_insert_sql(kAmideId, "NH2", ' ',
+                                          test::molfile_text(*test::amide_terminal()), 'C') +
+                test::modification_insert_sql(
+                    kMethylEsterId, "OMe", ' ',
+                    test::molfile_text(*test::terminal_group({"O", "C"}, false)), 'C') +
                 uniprot_terminal_name_sql(kAmideNameId, "Phenylalanine amide", kAmideId, 'F'));
     }
 };
@@ -270,6 +253,161 @@ TEST_F(UniprotTerminalNameClashTest, AnEntryNamingTwoRecordsComputesAsNeither) {
         "update modifications set is_enabled = 'N' where id = '" +
         kMethylEsterId + "';");
     EXPECT_EQ(unary(kAmideEntry, VNTLDSK_SUM_FORMULA), rdkit_formula("Met-Gly-Lys-Phe-NH2"));
+}
+
+// With "Phenylalanine amide" naming both the amide and the methyl ester on Phe, as a database
+// edited elsewhere can, a text gives one answer however often it is asked and whatever came
+// before it: a text that reads only the modifications computes every time, and a UniProt entry
+// that reads the name fails every time, naming both records. The registry is empty at first as
+// in a new process; the entry asked first or after the other text answers the same.
+TEST_F(UniprotTerminalNameClashTest, ATextGetsOneAnswerWhateverWasAskedBefore) {
+    test::run_sql(
+        database_file(),
+        uniprot_terminal_name_sql(kMethylEsterNameId, "Phenylalanine amide", kMethylEsterId, 'F'));
+    const std::string ester = rdkit_formula("Gly-Phe-OMe");
+    EXPECT_EQ(ester, "C12 H16 N2 O3");
+    const auto entry_fails = [](const std::string& answer) {
+        EXPECT_TRUE(answer.starts_with(
+            "error: class quorvane::ModificationDataError: The name 'Phenylalanine amide' names "
+            "two enabled modifications in the database: "))
+            << answer;
+        for (const char* record :
+             {"the C-terminal modification 'NH2' (H2 N; its UniProt terminal name with Phe)",
+              "the C-terminal modification 'OMe' (C H3 O; its UniProt terminal name with Phe)"}) {
+            EXPECT_NE(answer.find(record), std::string::npos) << answer;
+        }
+    };
+    for (const bool entry_first : {false, true}) {
+        SCOPED_TRACE(entry_first ? "the entry first" : "the ester first");
+        VntlDsk_reset();
+        std::string first_entry_answer;
+        if (entry_first) {
+            first_entry_answer = unary(kAmideEntry, VNTLDSK_SUM_FORMULA);
+            entry_fails(first_entry_answer);
+        }
+        for (int call = 0; call < 3; ++call) {
+            EXPECT_EQ(unary("H-GF-[OMe]", VNTLDSK_SUM_FORMULA), ester);
+            const std::string answer = unary(kAmideEntry, VNTLDSK_SUM_FORMULA);
+            entry_fails(answer);
+            if (!first_entry_answer.empty()) {
+                EXPECT_EQ(answer, first_entry_answer);
+            }
+        }
+    }
+    // Resolved, the entry reads as the one record left.
+    change_rows("update uniprot_terminal_names set is_enabled = 'N' where id = '" +
+                kMethylEsterNameId + "';");
+    EXPECT_EQ(unary(kAmideEntry, VNTLDSK_SUM_FORMULA), rdkit_formula("Met-Gly-Lys-Phe-NH2"));
+    EXPECT_EQ(unary("H-GF-[OMe]", VNTLDSK_SUM_FORMULA), ester);
+}
+
+// A UniProt text reads one UniProt terminal name for a terminal modification with its residue,
+// the first the registry files, and reads "D-" and a residue's name as that residue's D form
+// before it tries any UniProt terminal name. A name that would never be read so is refused
+// before it is stored, naming what holds that reading.
+TEST_F(UniprotTerminalNameClashTest, ANameThatWouldNeverBeReadIsRefused) {
+    const std::string same_meaning =
+        "' would never be read: the UniProt terminal name 'Phenylalanine amide' already names "
+        "the C-terminal modification 'NH2' (H2 N) with Phe, and UniProt texts read and write one "
+        "name for a terminal modification with its residue. Use that name, or disable it first.";
+    const std::string d_alanine =
+        "The name 'D-alanine' would never be read as a UniProt terminal name: UniProt texts read "
+        "it as the D form of alanine (Ala) first. Choose another name.";
+    const struct {
+        const char* what;
+        std::string id;
+        std::string name;
+        std::string terminal_mod_id;
+        std::string residue_code;
+        std::string residue_mod_id;
+        std::string transform;
+        std::string finding;
+    } cases[] = {
+        {"another name for the amide on Phe", "", "Phe amide", kAmideId, "F", "", "",
+         "The name 'Phe amide" + same_meaning},
+        {"the code in lower case", "", "Phe amide", kAmideId, "f", "", "",
+         "The name 'Phe amide" + same_meaning},
+        {"the D form of Phe", "", "D-Phe amide", kAmideId, "F", "", "d", ""},
+        {"the ester on Phe", "", "Phe methyl ester", kMethylEsterId, "F", "", "", ""},
+        {"the amide on a phosphoserine", "", "Phosphoserine amide", kAmideId, "", kPhosphoserineId,
+         "", ""},
+        {"the record itself, renamed", kAmideNameId, "Phe amide", kAmideId, "F", "", "", ""},
+        {"the D form of a residue", "", "D-alanine", kAmideId, "A", "", "", d_alanine},
+        {"not the form the reader takes", "", "d-alanine", kAmideId, "A", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const char* finding = nullptr;
+        ASSERT_EQ(
+            VntlDsk_dupcheck_uniprot_terminal_name2(
+                c.id.c_str(), c.name.c_str(), c.terminal_mod_id.c_str(), c.residue_code.c_str(),
+                c.residue_mod_id.c_str(), c.transform.c_str(), &finding),
+            0)
+            << VntlDsk_latest_error_message();
+        EXPECT_EQ(std::string(finding), c.finding);
+    }
+    // The first export, given the rows alone, still finds what the name alone tells.
+    const char* finding = nullptr;
+    ASSERT_EQ(
+        VntlDsk_dupcheck_uniprot_terminal_name("", "D-alanine", kAmideId.c_str(), "", &finding), 0);
+    EXPECT_EQ(std::string(finding), d_alanine);
+
+    // Enabling the ester brings its names into use: a second name for the ester on Phe is
+    // refused then.
+    test::run_sql(database_file(),
+                  "update modifications set is_enabled = 'N' where id = '" + kMethylEsterId +
+                      "'; " +
+                      uniprot_terminal_name_sql(kMethylEsterNameId, "Phenylalanine methyl ester",
+                                                kMethylEsterId, 'F') +
+                      uniprot_terminal_name_sql("0000000000000000000000000000D003",
+                                                "Phe methyl ester", kMethylEsterId, 'F'));
+    ASSERT_EQ(
+        VntlDsk_dupcheck_modification_names(kMethylEsterId.c_str(), "OMe", "", ' ', 'C', &finding),
+        0);
+    EXPECT_NE(std::string(finding).find(" would never be read: the UniProt terminal name '"),
+              std::string::npos)
+        << finding;
+
+    EXPECT_EQ(VntlDsk_dupcheck_uniprot_terminal_name2("", "x", "", nullptr, "", "", &finding), -1);
+    EXPECT_EQ(std::string(VntlDsk_latest_error_message()),
+              "class std::invalid_argument: The residue code given to "
+              "VntlDsk_dupcheck_uniprot_terminal_name2 is a null pointer.");
+}
+
+// The import of a file set refuses those names as the check does, stores the others, and the
+// database file, read by a connection of its own, holds no name that would never be read.
+TEST_F(UniprotTerminalNameClashTest, TheImportRefusesANameThatWouldNeverBeRead) {
+    const std::string uniterms = folder_.file("set.uniterms.tsv");
+    std::string text =
+        "id\tname\tterminal\tterminal_mod_name\tresidue_code\tresidue_mod_name\t"
+        "residue_transform\tcomments\tflags\n";
+    for (const auto& [id, name, code] :
+         {std::tuple{"E1", "Phe amide", "F"}, std::tuple{"E2", "D-alanine", "A"},
+          std::tuple{"E3", "Alanine amide", "A"}}) {
+        text += std::string(30, '0') + id + "\t" + name + "\tC\tNH2\t" + code + "\t\t\t\tNY\n";
+    }
+    test::write_file(uniterms, text);
+    const std::vector<test::ImportedRecord> records = import_file_set("", "", uniterms);
+    ASSERT_EQ(records.size(), 3u);
+    const auto reason = [&](std::size_t i) {
+        const std::string& message = records.at(i).message;
+        return message.substr(message.find(": ") + 2);
+    };
+    EXPECT_EQ(records[0].action, 'E');
+    EXPECT_TRUE(
+        reason(0).starts_with("The name 'Phe amide' would never be read: the UniProt "
+                              "terminal name 'Phenylalanine amide' already names"))
+        << reason(0);
+    EXPECT_EQ(records[1].action, 'E');
+    EXPECT_TRUE(
+        reason(1).starts_with("The name 'D-alanine' would never be read as a UniProt "
+                              "terminal name: UniProt texts read it as the D form of "
+                              "alanine (Ala) first."))
+        << reason(1);
+    EXPECT_EQ(records[2].action, 'I');
+    EXPECT_EQ(
+        test::select_rows(database_file(), "select name from uniprot_terminal_names order by name"),
+        (std::vector<std::string>{"Alanine amide", "Phenylalanine amide"}));
 }
 
 // The check that runs before a UniProt terminal name is stored enabled, and the one before a

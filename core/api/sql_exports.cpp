@@ -68,7 +68,14 @@ int VntlDsk_sql_prepare_statement(int handle, const char* sql) {
         slot.reader.release();
         slot.command.reset();
         sqlite3x::SqlConnection& connection = modification_database().connection;
-        auto command = std::make_unique<sqlite3x::SqlCommand>(connection, sql);
+        std::unique_ptr<sqlite3x::SqlCommand> command;
+        try {
+            command = std::make_unique<sqlite3x::SqlCommand>(connection, sql);
+        } catch (const sqlite3x::database_error&) {
+            // An empty file has no tables: it is the file that is wrong, not the statement.
+            refuse_empty_database_file(connection);
+            throw;
+        }
         // Only the first statement would ever run: refuse the text rather than drop the rest.
         if (sqlite3x::holds_statement(connection, sql + command->prepared_length())) {
             throw std::runtime_error(kSeveralStatements);

@@ -175,12 +175,13 @@ VNTLDSK_API int VntlDsk_formula_element_count(const char* formula, const char* e
 /* Transforms a modification structure: operation "GET" (structure: a residue letter, 'n' or
    'c'; the template structure), "XAT" (parameter: an element symbol for every X atom), "CLR"
    and "CLT" (cleaned and oriented residue or terminal modification; CLT's parameter begins
-   with 'N' for an N-terminal one), "APO" (R-group atoms R1 and R2 to attachment points 1 and
-   2, refused when numbered the wrong way round; a structure without them, or a terminal one
-   with R1 alone, unchanged; other R-group atoms refused; parameter "MOD" or "TRM" refuses the
-   form of the other kind too), "FOR" and "BCK" (attachment points to markup atoms and back;
-   parameter: three element symbols). An empty parameter (not null) is none; "GET" with a parameter
-   converts the template as "FOR" does. */
+   with 'N' for an N-terminal one), "APO" (the check of a structure about to be taken: R-group
+   atoms R1 and R2 to attachment points 1 and 2; R1 and R2, or attachment points 1 and 2,
+   numbered the wrong way round refused; a structure with two attachment points or none, or a
+   terminal one with R1 alone, unchanged; other R-group atoms and other numbers of attachment
+   points refused; parameter "MOD" or "TRM" refuses the form of the other kind too), "FOR" and "BCK"
+   (attachment points to markup atoms and back; parameter: three element symbols). An empty
+   parameter (not null) is none; "GET" with a parameter converts the template as "FOR" does. */
 VNTLDSK_API int VntlDsk_transform_modification_structure(const char* structure,
                                                          const char* parameter,
                                                          const char* operation, const char** result,
@@ -233,12 +234,22 @@ VNTLDSK_API int VntlDsk_dupcheck_modification_names(const char* id, const char* 
    residue) are the rows of the modifications it names. A UniProt text reads such a name where
    it reads the names of residue modifications, after them, at either chain end: the name meets
    the other UniProt terminal names in use and the names of enabled residue modifications,
-   GPMAW names aside. A name whose modifications are not both enabled is in no use and has no
-   finding. finding: empty when there is none, else a message that names the other record. */
+   GPMAW names aside. A name that a UniProt text reads as the D form of a residue first
+   ("D-alanine") is a finding too. A name whose modifications are not both enabled is in no use
+   and has no finding. finding: empty when there is none, else a message that names the other
+   record or reading. */
 VNTLDSK_API int VntlDsk_dupcheck_uniprot_terminal_name(const char* id, const char* name,
                                                        const char* terminal_mod_id,
                                                        const char* residue_mod_id,
                                                        const char** finding);
+
+/* The same, given also what the name stands for with its terminal modification: residue_code
+   (one letter; empty with a residue modification) and residue_transform ("d" for the D form,
+   else empty). A UniProt text reads and writes one name for a terminal modification with its
+   residue, so another UniProt terminal name in use for the same is a finding too. */
+VNTLDSK_API int VntlDsk_dupcheck_uniprot_terminal_name2(
+    const char* id, const char* name, const char* terminal_mod_id, const char* residue_code,
+    const char* residue_mod_id, const char* residue_transform, const char** finding);
 
 /* Exported as "VntlDsk_$internal$_convert_to_modification". Turns a structure without
    attachment points into a residue modification: the atom map gives one mapping a line of the

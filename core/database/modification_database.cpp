@@ -73,6 +73,7 @@ void connect(ModificationDatabase& database) {
 }
 
 void check_version(ModificationDatabase& database) {
+    refuse_empty_database_file(database.connection);
     SqlCommand select(database.connection, "select version_string from database_version; ");
     SqlReader reader = select.open_reader();
     if (!reader.read()) {
@@ -192,6 +193,14 @@ void close_modification_database() {
     // What the stopped monitor saw concerns a file no longer open (its folder may have gone
     // since); the file opened next is watched anew.
     database.monitor_crashed.store(false, std::memory_order_release);
+}
+
+void refuse_empty_database_file(sqlite3x::SqlConnection& connection) {
+    SqlCommand pages(connection, "pragma page_count; ");
+    SqlReader reader = pages.open_reader();
+    if (reader.read() && reader.get_text(0) == "0") {
+        throw database_error(std::string(sqlite3_errstr(SQLITE_CORRUPT)) + " (the file is empty)");
+    }
 }
 
 SqlCommand& kept_statement(const char* sql) {

@@ -64,4 +64,10 @@ sqlite3x::SqlCommand& kept_statement(const char* sql);
 // Prepares the text on the connection and runs it once.
 void execute_sql(const std::string& sql);
 
+// SQLite takes a file without a byte for a new, empty database, and a statement on it then
+// fails only for want of the tables. To this library such a file is a database file cut short,
+// as damaged as one cut anywhere else: throws database_error "database disk image is malformed
+// (the file is empty)" when the connection's file holds no page, and returns otherwise.
+void refuse_empty_database_file(sqlite3x::SqlConnection& connection);
+
 }  // namespace quorvane

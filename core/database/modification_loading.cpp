@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -192,8 +193,10 @@ void load_alt_names() {
 
 // Rows of uniterms_v: name, terminal modification name, terminal endpoint, residue code,
 // residue modification name, residue transform, row id. A name that another enabled record
-// shares is refused: registered, it would lead to whichever came last.
-void load_uniprot_terminal_names() {
+// shares is not registered: it would lead to whichever came last. Only UniProt texts read
+// these names, so the text that asked for it (`requested`, upper case) fails, naming both,
+// each time it asks; a text that came for the modifications alone is not held up by it.
+void load_uniprot_terminal_names(const std::set<std::string>& requested) {
     ModificationTranslator& registry = default_translator();
     SqlCommand select(connection(), kSelectUniTerms);
     for (SqlReader row = select.open_reader(); row.read();) {
@@ -225,7 +228,14 @@ void load_uniprot_terminal_names() {
         if (!transform.empty() && transform != "d") {
             throw ModificationDataError("Unsupported residue transform '" + transform + "'.");
         }
-        check_stored_uniprot_terminal_name(row.get_text(6));
+        try {
+            check_stored_uniprot_terminal_name(row.get_text(6));
+        } catch (const ModificationDataError&) {
+            if (requested.contains(to_upper(name))) {
+                throw;
+            }
+            continue;
+        }
         registry.register_terminal_mod_complex(name, terminal_mod_name,
                                                terminal_symbol2index(endpoint[0]), residue_number,
                                                residue_mod_name, !transform.empty());
@@ -283,7 +293,11 @@ void load_modifications_by_names(const std::vector<std::string>& names) {
     // Modifications first: the names that follow refer to them by primary name.
     load_modifications(kSelectMods);
     load_alt_names();
-    load_uniprot_terminal_names();
+    std::set<std::string> requested;
+    for (const std::string& name : names) {
+        requested.insert(to_upper(name));
+    }
+    load_uniprot_terminal_names(requested);
 }
 
 void load_modifications_by_keys(const std::vector<std::string>& terminal_endpoints,

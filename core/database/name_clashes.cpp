@@ -1,5 +1,8 @@
 #include "core/database/name_clashes.h"
 
+#include <string>
+
+#include "core/base/text_utils.h"
 #include "core/database/errors.h"
 #include "core/database/modification_database.h"
 #include "core/database/sqlite3x.h"
@@ -78,7 +81,8 @@ const char* const kAlternativeNames =
 // modification ?1: it is their terminal or residue modification, and the other one is enabled.
 // (Those of an enabled modification are in use already, and were checked as they came.)
 const char* const kUniprotTerminalNamesOf =
-    "select utn.id, utn.name \n"
+    "select utn.id, utn.name, utn.terminal_mod_id, coalesce(utn.residue_code, ''), \n"
+    "       coalesce(utn.residue_mod_id, ''), coalesce(utn.residue_transform, '') \n"
     "  from uniprot_terminal_names utn \n"
     "       inner join modifications md_t on md_t.id = utn.terminal_mod_id \n"
     "       left outer join modifications md_r \n"
@@ -86,6 +90,32 @@ const char* const kUniprotTerminalNamesOf =
     " where (utn.terminal_mod_id = ?1 or utn.residue_mod_id = ?1) and utn.is_enabled = 'Y' \n"
     "   and (md_t.is_enabled = 'Y' or md_t.id = ?1) \n"
     "   and (md_r.id is null or md_r.is_enabled = 'Y' or md_r.id = ?1); ";
+
+// UniProt terminal names with what they name, in the columns of kOtherOwners, then the name.
+const std::string kUniprotTerminalNameRows =
+    "select md_t.id, md_t.primary_name, coalesce(md_t.fmla, ''), md_t.residue_code, \n"
+    "       md_t.terminal_endpoint, 'U', coalesce(md_r.primary_name, utn.residue_code, ''), \n"
+    "       coalesce(utn.residue_transform, ''), utn.name \n"
+    "  from uniprot_terminal_names utn \n"
+    "       inner join modifications md_t on md_t.id = utn.terminal_mod_id \n"
+    "       left outer join modifications md_r \n"
+    "         on md_r.id = utn.residue_mod_id and utn.residue_mod_id <> '' \n";
+
+// The first enabled UniProt terminal name in use besides the row ?6 that names the terminal
+// modification ?2 with the residue code ?3 (upper case) or the residue modification ?4, in the
+// D form when ?5 is not empty; searched through the index uniprot_terminal_names_meaning. The
+// registry files such names by what they name and keeps the first, so UniProt texts would read and
+// write only that one. The modification ?1 counts as enabled, as in kOtherOwners.
+const std::string kSameMeaning =
+    kUniprotTerminalNameRows +
+    " where utn.terminal_mod_id = ?2 \n"
+    "   and ifnull(utn.residue_code, '') = ?3 \n"
+    "   and ifnull(utn.residue_mod_id, '') = ?4 \n"
+    "   and (coalesce(utn.residue_transform, '') <> '') = (?5 <> '') \n"
+    "   and utn.is_enabled = 'Y' and utn.id <> ?6 and md_t.id <> '' \n"
+    "   and (md_t.is_enabled = 'Y' or md_t.id = ?1) \n"
+    "   and (md_r.id is null or md_r.is_enabled = 'Y' or md_r.id = ?1) \n"
+    "limit 1; ";
 
 const char* const kStoredDisabled =
     "select 1 from modifications where id = ? and id <> '' and is_enabled = 'N'; ";
@@ -98,15 +128,9 @@ const char* const kUniprotTerminalNameInUse =
     "   and (?2 = '' or exists (select 1 from modifications where id = ?2 and id <> '' \n"
     "                             and is_enabled = 'Y')); ";
 
-// A stored UniProt terminal name in use, in the columns of kOtherOwners, then its name.
-const char* const kStoredUniprotTerminalName =
-    "select md_t.id, md_t.primary_name, coalesce(md_t.fmla, ''), md_t.residue_code, \n"
-    "       md_t.terminal_endpoint, 'U', coalesce(md_r.primary_name, utn.residue_code, ''), \n"
-    "       coalesce(utn.residue_transform, ''), utn.name \n"
-    "  from uniprot_terminal_names utn \n"
-    "       inner join modifications md_t on md_t.id = utn.terminal_mod_id \n"
-    "       left outer join modifications md_r \n"
-    "         on md_r.id = utn.residue_mod_id and utn.residue_mod_id <> '' \n"
+// A stored UniProt terminal name in use.
+const std::string kStoredUniprotTerminalName =
+    kUniprotTerminalNameRows +
     " where utn.id = ? and utn.is_enabled = 'Y' and md_t.id <> '' and md_t.is_enabled = 'Y' \n"
     "   and (md_r.id is null or md_r.is_enabled = 'Y'); ";
 
@@ -221,6 +245,17 @@ std::string described(const NamedModification& modification) {
     return text + ")";
 }
 
+// "the C-terminal modification 'NH2' (H2 N) with Phe"
+std::string described_with_residue(const NamedModification& modification) {
+    std::string text = "the " +
+                       kind_text(modification.residue_code, modification.terminal_endpoint) + " '" +
+                       modification.primary_name + "'";
+    if (!modification.formula.empty()) {
+        text += " (" + modification.formula + ")";
+    }
+    return text + " with " + modification.residue;
+}
+
 void add_stored_alternative_names(const std::string& id, std::vector<ModificationName>& names) {
     SqlCommand& select = kept_statement(kAlternativeNames);
     select.bind_text(1, id);
@@ -229,21 +264,61 @@ void add_stored_alternative_names(const std::string& id, std::vector<Modificatio
     }
 }
 
-void add_stored_uniprot_terminal_names(const std::string& id,
-                                       std::vector<ModificationName>& names) {
+// The enabled UniProt terminal names that come into use with the modification `id`.
+std::vector<UniprotTerminalName> stored_uniprot_terminal_names(const std::string& id) {
+    std::vector<UniprotTerminalName> names;
     {
         // Looked for only when they come into use: the search reads the whole table.
         SqlCommand& disabled = kept_statement(kStoredDisabled);
         disabled.bind_text(1, id);
         if (!disabled.open_reader().read()) {
-            return;
+            return names;
         }
     }
     SqlCommand& select = kept_statement(kUniprotTerminalNamesOf);
     select.bind_text(1, id);
     for (SqlReader row = select.open_reader(); row.read();) {
-        names.push_back({row.get_text(1), NameRole::kUniprotTerminal, row.get_text(0)});
+        names.push_back({.id = row.get_text(0),
+                         .name = row.get_text(1),
+                         .terminal_mod_id = row.get_text(2),
+                         .residue_mod_id = row.get_text(4),
+                         .residue_code = row.get_text(3),
+                         .residue_transform = row.get_text(5)});
     }
+    return names;
+}
+
+// A UniProt terminal name that UniProt texts would read as something else, or not read at
+// all, though no other record has the name; the modification `coming_into_use` counts as
+// enabled.
+std::optional<NameClash> find_reading_clash(const UniprotTerminalName& name,
+                                            const std::string& coming_into_use) {
+    if (const int residue = dform_name2residue_number(name.name); residue > 0) {
+        const ResidueDefinition& definition = residue_definition(residue);
+        NameClash clash{name.name, NameRole::kUniprotTerminal, {}};
+        clash.kind = ClashKind::kOtherReading;
+        clash.reading = "the D form of " + std::string(definition.name) + " (" +
+                        std::string(definition.three_letter_code) + ")";
+        return clash;
+    }
+    if (!name.with_residue) {
+        return std::nullopt;
+    }
+    SqlCommand& select = kept_statement(kSameMeaning.c_str());
+    select.bind_text(1, coming_into_use);
+    select.bind_text(2, name.terminal_mod_id);
+    select.bind_text(3, to_upper(name.residue_code));
+    select.bind_text(4, name.residue_mod_id);
+    select.bind_text(5, name.residue_transform);
+    select.bind_text(6, name.id);
+    SqlReader row = select.open_reader();
+    if (!row.read()) {
+        return std::nullopt;
+    }
+    NameClash clash{name.name, NameRole::kUniprotTerminal, named_modification(row)};
+    clash.kind = ClashKind::kSameMeaning;
+    clash.other_name = row.get_text(8);
+    return clash;
 }
 
 // The code of a name's role in kOtherOwners (?5).
@@ -279,8 +354,12 @@ std::optional<NameClash> find_name_clash(const ModificationNames& names) {
     if (names.with_stored_alternative_names && !names.id.empty()) {
         add_stored_alternative_names(names.id, all);
     }
+    std::vector<UniprotTerminalName> coming_into_use;
     if (names.with_stored_uniprot_terminal_names && !names.id.empty()) {
-        add_stored_uniprot_terminal_names(names.id, all);
+        coming_into_use = stored_uniprot_terminal_names(names.id);
+        for (const UniprotTerminalName& name : coming_into_use) {
+            all.push_back({name.name, NameRole::kUniprotTerminal, name.id});
+        }
     }
     all.push_back({names.gpmaw_name, NameRole::kGpmaw});
     SqlCommand& select = kept_statement(kOtherOwners);
@@ -302,6 +381,11 @@ std::optional<NameClash> find_name_clash(const ModificationNames& names) {
             return NameClash{name.text, name.role, std::move(*other)};
         }
     }
+    for (const UniprotTerminalName& name : coming_into_use) {
+        if (auto clash = find_reading_clash(name, names.id)) {
+            return clash;
+        }
+    }
     return std::nullopt;
 }
 
@@ -317,10 +401,24 @@ std::optional<NameClash> find_uniprot_terminal_name_clash(const UniprotTerminalN
     }
     ModificationNames names;
     names.names.push_back({name.name, NameRole::kUniprotTerminal, name.id});
-    return find_name_clash(names);
+    if (auto clash = find_name_clash(names)) {
+        return clash;
+    }
+    return find_reading_clash(name, {});
 }
 
 std::string name_clash_message(const NameClash& clash) {
+    if (clash.kind == ClashKind::kOtherReading) {
+        return "The name '" + clash.name +
+               "' would never be read as a UniProt terminal name: UniProt texts read it as " +
+               clash.reading + " first. Choose another name.";
+    }
+    if (clash.kind == ClashKind::kSameMeaning) {
+        return "The name '" + clash.name + "' would never be read: the UniProt terminal name '" +
+               clash.other_name + "' already names " + described_with_residue(clash.other) +
+               ", and UniProt texts read and write one name for a terminal modification with "
+               "its residue. Use that name, or disable it first.";
+    }
     return "The name '" + clash.name + "' already names " + described(clash.other) +
            ". Protein texts could not tell the two apart: choose another name, or disable "
            "that " +
@@ -367,7 +465,7 @@ void check_stored_uniprot_terminal_name(const std::string& id) {
     NamedModification self;
     ModificationNames names;
     {
-        SqlCommand& select = kept_statement(kStoredUniprotTerminalName);
+        SqlCommand& select = kept_statement(kStoredUniprotTerminalName.c_str());
         select.bind_text(1, id);
         SqlReader row = select.open_reader();
         if (!row.read()) {

@@ -58,10 +58,21 @@ struct NamedModification {
     std::string residue;
 };
 
+// Why a name cannot be stored in use.
+enum class ClashKind {
+    kSameName,     // another record has the name
+    kSameMeaning,  // another UniProt terminal name names the same terminal modification with the
+                   // same residue: UniProt texts read and write one name for that, the first
+    kOtherReading  // UniProt texts read the name as something else before they try it
+};
+
 struct NameClash {
-    std::string name;   // as the checked modification gives it
-    NameRole own_role;  // how it belongs to the checked modification
-    NamedModification other;
+    std::string name;         // as the checked modification gives it
+    NameRole own_role;        // how it belongs to the checked modification
+    NamedModification other;  // the record that has the name or the meaning
+    ClashKind kind = ClashKind::kSameName;
+    std::string other_name;  // kSameMeaning: the other UniProt terminal name
+    std::string reading;     // kOtherReading: what UniProt texts read the name as
 };
 
 // The first enabled stored modification besides `names.id` that one of the names also names,
@@ -75,24 +86,34 @@ struct UniprotTerminalName {
     std::string id;  // its row; empty for one not stored yet
     std::string name;
     std::string terminal_mod_id;
-    std::string residue_mod_id;  // empty when it names a plain residue
+    std::string residue_mod_id;     // empty when it names a plain residue
+    std::string residue_code;       // empty when it names a residue modification
+    std::string residue_transform;  // "d" for the D form, else empty
+    // False for a caller that gives the rows of its modifications alone: what the name means
+    // is then not compared.
+    bool with_residue = true;
 };
 
-// The first name of another enabled record that a UniProt text would confuse with the UniProt
-// terminal name: another UniProt terminal name in use, at either end (a one-residue chain has
-// both), or a name of a residue modification, which UniProt texts try first. Nothing when there
-// is none, or when the name is not in use: its terminal or residue modification disabled.
+// Why a UniProt text could not read the UniProt terminal name as the terminal modification
+// with its residue: the name of another enabled record that a UniProt text would confuse with
+// it (another UniProt terminal name in use, at either end, since a one-residue chain has both,
+// or a name of a residue modification, which UniProt texts try first), the D form of a residue
+// that UniProt texts read it as before that ("D-alanine"), or another UniProt terminal name in
+// use for the same terminal modification with the same residue, which UniProt texts read
+// instead. Nothing when there is none, or when the name is not in use: its terminal or
+// residue modification disabled.
 std::optional<NameClash> find_uniprot_terminal_name_clash(const UniprotTerminalName& name);
 
 // "The name 'X' already names the Ser residue modification 'Y' (formula; its primary name)."
+// and the like for the other kinds of clash.
 std::string name_clash_message(const NameClash& clash);
 
 // Refuses a stored modification that shares a name with another enabled one, naming both:
 // ModificationDataError. The registry fill runs it for every row it registers.
 void check_stored_names(const std::string& id);
 
-// The same for a stored UniProt terminal name in use; the registry fill runs it for every
-// UniProt terminal name it registers.
+// The same for a stored UniProt terminal name in use, which another enabled record shares; the
+// registry fill runs it for every UniProt terminal name it registers.
 void check_stored_uniprot_terminal_name(const std::string& id);
 
 }  // namespace quorvane

@@ -116,6 +116,10 @@ create index alt_mod_names_upper_name on alt_mod_names (upper(alternative_name))
 create index alt_mod_names_modification_id on alt_mod_names (modification_id);
 create index uniprot_terminal_names_upper_name on uniprot_terminal_names (upper(name));
 create index uniprot_terminal_names_terminal_mod_id on uniprot_terminal_names (terminal_mod_id);
+-- What the check of a UniProt terminal name searches: the other names of a terminal
+-- modification with the same residue, which a UniProt text would never read.
+create index uniprot_terminal_names_meaning
+    on uniprot_terminal_names (terminal_mod_id, ifnull(residue_code, ''), ifnull(residue_mod_id, ''));
 
 insert into MODIFICATIONS (id, primary_name, "STRUCTURE", residue_code, terminal_endpoint,
                            is_enabled)

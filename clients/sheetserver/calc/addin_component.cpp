@@ -377,9 +377,9 @@ class VantrelServer : public cppu::WeakImplHelper2<org::quorvane::vantrel::XVant
             throw css::lang::IllegalArgumentException(from_utf8(failure.what()), *this, 0);
         }
     }
-    // On one line without the core library's leading "class ", as a message box shows it.
+    // On one line without the error classes, as a message box shows it.
     OUString SAL_CALL latestError() override {
-        return from_utf8(sheetserver::clean_error_text(state_.latest_error()));
+        return from_utf8(sheetserver::shown_error_text(state_.latest_error()));
     }
     void SAL_CALL clearLatestError() override { state_.set_latest_error(""); }
     sal_Int64 SAL_CALL questionsAskedAhead() override {

@@ -100,7 +100,7 @@ class CellErrors(OfficeOnAHome):
     def test_the_reason_for_each_kind_of_cell(self):
         cases = [
             ("A1", '=VANTREL_AS_FASTA("H-ACDE-OH.H-KLM-OH")',
-             "Sheet1.A1: quorvane::", "FASTA cannot state a protein of more than one chain"),
+             "Sheet1.A1: Writing to ", "FASTA cannot state a protein of more than one chain"),
             ("A2", '=VANTREL_FORMULA_MULT("H2O";2.5)',
              "Sheet1.A2: ", 'Argument "multiplier" of VANTREL_FORMULA_MULT must be an integer: '
                             '"2.5".'),
@@ -109,12 +109,12 @@ class CellErrors(OfficeOnAHome):
             ("A4", '=VANTREL_FORMULA("H-AG-OH")', "Sheet1.A4: ", "without error"),
             ("A5", "=1/0", "Sheet1.A5: Err:532", "comes from Calc"),
             ("A6", None, "Sheet1.A6 holds no formula.", ""),
-            ("A7", '=VANTREL_AS_FASTA("H-ACDE-OH.H-KLM-OH")', "Sheet1.A7: quorvane::",
+            ("A7", '=VANTREL_AS_FASTA("H-ACDE-OH.H-KLM-OH")', "Sheet1.A7: Writing to ",
              "FASTA cannot state"),
             # Calc passes an argument's error on without calling the function: the reason is
             # the failing cell's it comes from, directly or through other cells.
-            ("A8", "=VANTREL_MW_MONO(A7)", "Sheet1.A8: Err:502 comes from Sheet1.A7: quorvane::",
-             "FASTA cannot state"),
+            ("A8", "=VANTREL_MW_MONO(A7)",
+             "Sheet1.A8: Err:502 comes from Sheet1.A7: Writing to ", "FASTA cannot state"),
             ("A9", '=VANTREL_FORMULA(A8&"")', "Sheet1.A9: Err:502 comes from Sheet1.A7: ",
              "FASTA cannot state"),
             # A whole column read: its million cells are not looked at one by one.
@@ -129,6 +129,7 @@ class CellErrors(OfficeOnAHome):
                 self.assertTrue(told.startswith(start), told)
                 self.assertIn(reason, told)
                 self.assertNotIn("\n", told)
+                self.assertNotIn("Error: ", told, "no class of an error")
 
     def test_mistyped_input_is_told_in_the_systems_own_words(self):
         """A fingerprint of garbage, a number or a truth value for a protein, a letter that is
@@ -152,9 +153,9 @@ class CellErrors(OfficeOnAHome):
         for cell, formula, reason in cases:
             with self.subTest(cell=cell, formula=formula):
                 told = self.why(cell, formula)
-                self.assertTrue(told.startswith("Sheet1.%s: quorvane::" % cell), told)
+                self.assertTrue(told.startswith("Sheet1.%s: " % cell), told)
                 self.assertIn(reason, told)
-                for library_text in ("std::", "bitset", "data length"):
+                for library_text in ("std::", "bitset", "data length", "quorvane::", "class "):
                     self.assertNotIn(library_text, told)
 
     def test_asking_leaves_the_document_as_it_was(self):

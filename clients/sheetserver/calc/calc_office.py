@@ -17,6 +17,7 @@ unopkg writes below $HOME and $XDG_CONFIG_HOME whatever its flags say, so both p
 ROOT as well. A profile that Calc has never started takes seconds on each start until it holds
 the last-version settings; they are written before the first start.
 """
+import faulthandler
 import os
 import re
 import shutil
@@ -33,6 +34,8 @@ STARTED = time.monotonic()
 # Seconds after which a test that has not ended prints where its office and server are and
 # ends them, before the test runner's own timeout kills the test and leaves nothing to read.
 DEADLINE = os.environ.get("CALC_TEST_DEADLINE")
+# Seconds an office gets to end when asked, outside a test with a deadline.
+ENDING_SECONDS = 120
 
 
 def log(text):
@@ -277,28 +280,53 @@ class OfficeSession:
         return [toolkit.getTopWindow(index).AccessibleContext.AccessibleName
                 for index in range(toolkit.getTopWindowCount())]
 
-    def overdue(self):
-        log("The test did not end within %s s; where the office and its server are:" % DEADLINE)
+    def tell_where(self):
+        """Where the test's threads, the office and its server are, on stderr."""
+        log("the test's threads:")
+        faulthandler.dump_traceback(file=sys.stderr, all_threads=True)
         print_backtraces(descendants(self.process.pid))
         # Asked last and not waited for long: an office that does not answer would hold it.
-        asking = threading.Thread(
-            target=lambda: log("the office's windows: %r" % self.window_titles()), daemon=True)
+        answered = []
+        asking = threading.Thread(target=lambda: answered.append(self.window_titles()),
+                                  daemon=True)
         asking.start()
         asking.join(20)
+        log("the office's windows: %r" % answered[0] if answered else
+            "the office's windows: no answer within 20 s")
+
+    def overdue(self):
+        log("The test did not end within %s s; where it is:" % DEADLINE)
+        self.tell_where()
         self.kill()
         os._exit(1)
 
     def close(self):
+        """Asks the office to end and waits for it. Ending may take long (the office writes
+        its recovery data, say), and may hang: a test with a deadline keeps it armed until the
+        office has ended, so that it says where the office stands; without one, an office that
+        has not ended in the ending time is shown and killed."""
+        asked = threading.Event()
+
+        def terminate():
+            try:
+                self.desktop.terminate()
+            except Exception:  # noqa: BLE001 - the bridge goes down with the office
+                pass
+            asked.set()
+        threading.Thread(target=terminate, daemon=True).start()
+        if asked.wait(None if self.watchdog is not None else ENDING_SECONDS):
+            try:
+                self.process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                log("the office still ran 30 s after it was asked to end")
+                self.kill()
+        else:
+            log("The office did not end within %d s of being asked; where it is:" %
+                ENDING_SECONDS)
+            self.tell_where()
+            self.kill()
         if self.watchdog is not None:
             self.watchdog.cancel()
-        try:
-            self.desktop.terminate()
-        except Exception:  # noqa: BLE001 - the bridge goes down with the office
-            pass
-        try:
-            self.process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.kill()
 
 
 def recalc(root, document, home, times):

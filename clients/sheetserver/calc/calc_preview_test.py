@@ -110,8 +110,11 @@ class PreviewCell(unittest.TestCase):
         self.assertEqual(second_path, path)
         status, _, error = server_answer("VANTREL_SEQ_RENDER_INFO", "H-CY(-OH")
         self.assertEqual(status, 1)
-        self.assertTrue(error.startswith("class "), error)
-        self.assertEqual(lines, [error[len("class "):], "", "", "", ""])
+        # The cell's text is the library's, unchanged; the window's line says it without the
+        # classes of the errors.
+        reason = "[near character 6] Parenthesis '(' was never closed."
+        self.assertEqual(error, "class quorvane::HvkReaderError: " + reason)
+        self.assertEqual(lines, [reason, "", "", "", ""])
 
     def test_the_window_closes_with_the_office(self):
         # Named to run last in its class: it ends the office.

@@ -19,6 +19,7 @@
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XCellAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
@@ -167,12 +168,19 @@ std::vector<PictureCell> picture_cells(const Reference<css::sheet::XSpreadsheet>
     Reference<css::sheet::XCellRangesQuery> query(sheet, UNO_QUERY_THROW);
     const auto ranges = query->queryContentCells(css::sheet::CellFlags::FORMULA);
     for (const auto& address : ranges->getRangeAddresses()) {
-        for (sal_Int32 row = address.StartRow; row <= address.EndRow; ++row) {
-            for (sal_Int32 column = address.StartColumn; column <= address.EndColumn; ++column) {
-                Reference<css::table::XCell> cell = sheet->getCellByPosition(column, row);
-                const auto argument = picture_argument(utf8(cell->getFormula()));
+        // The formulas of a range in one call: this runs at every redraw.
+        const Reference<css::sheet::XCellRangeFormula> range(
+            sheet->getCellRangeByPosition(address.StartColumn, address.StartRow, address.EndColumn,
+                                          address.EndRow),
+            UNO_QUERY_THROW);
+        const auto formulas = range->getFormulaArray();
+        for (sal_Int32 row = 0; row < formulas.getLength(); ++row) {
+            for (sal_Int32 column = 0; column < formulas[row].getLength(); ++column) {
+                const auto argument = picture_argument(utf8(formulas[row][column]));
                 if (argument) {
-                    found.push_back({cell, argument_text(sheet, *argument)});
+                    found.push_back({sheet->getCellByPosition(address.StartColumn + column,
+                                                              address.StartRow + row),
+                                     argument_text(sheet, *argument)});
                 }
             }
         }
@@ -477,13 +485,18 @@ std::vector<CellPictures::Drawing> CellPictures::find_due(
                 // Rasters that their cells now show larger are drawn again for that size.
                 std::set<std::string> due_here = refit(key, sheet.page);
                 due_here.insert(names.begin(), names.end());
-                for (const PictureCell& found :
-                     due_here.empty() ? std::vector<PictureCell>() : picture_cells(sheet.sheet)) {
+                for (const PictureCell& found : picture_cells(sheet.sheet)) {
+                    // Calc calculates a changed cell only when something needs its value, such
+                    // as a window that shows it: one out of view, or in a document without a
+                    // window, would keep the picture of its earlier input. Its state is asked
+                    // for here, which calculates it; its picture call then lists it for the
+                    // next redraw.
+                    const bool failing = found.cell->getError() != 0;
                     const std::string name = picture_name(found.argument);
                     if (due_here.count(lower(name)) == 0) {
                         continue;
                     }
-                    if (found.cell->getError() != 0) {
+                    if (failing) {
                         // A failing cell shows no picture, nor the one of what it held before.
                         const auto shape = shape_named(sheet.page, kShapePrefix + from_utf8(name));
                         if (shape.is()) {

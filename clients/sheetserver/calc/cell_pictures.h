@@ -16,6 +16,9 @@
 //
 // A Calc add-in function is given its document but not its cell, so the redraw finds the
 // cells by their formulas: the picture name is the formula's first argument, a text or a cell.
+// Calc calculates a changed cell only when something needs its value (a window showing it, a
+// reader): the redraw asks each picture cell for its state, so that one out of view is
+// calculated too, its picture call listing it for the next redraw.
 
 #include <com/sun/star/awt/XRequestCallback.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>

@@ -133,9 +133,10 @@ class SdRecordReader {
     }
 
     void read_data_items() {
-        // RDKit writes an item with an empty value as its label, an empty value line and the
-        // empty line that ends it: the second empty line still belongs to the empty item.
-        bool empty_item_ended = false;
+        // RDKit writes each line of a value and then the empty line that ends every item, so
+        // an empty value or one ending in line breaks leaves further empty lines before the
+        // next header line: they still belong to the item that ended.
+        bool item_ended = false;
         for (;;) {
             if (!next_line()) {
                 throw std::runtime_error(kUnexpectedEnd);
@@ -143,7 +144,7 @@ class SdRecordReader {
             if (line_ == kRecordEnd) {
                 return;
             }
-            if (std::exchange(empty_item_ended, false) && line_.empty()) {
+            if (item_ended && line_.empty()) {
                 continue;
             }
             const std::string name = field_name(line_);
@@ -151,7 +152,7 @@ class SdRecordReader {
             if (!read_value(name, value)) {
                 return;
             }
-            empty_item_ended = value.empty();
+            item_ended = true;
         }
     }
 

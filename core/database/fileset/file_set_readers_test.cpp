@@ -4,10 +4,12 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testlib/expect_error.h"
 #include "testlib/file_text.h"
+#include "testlib/rdkit_sd_values.h"
 
 namespace quorvane {
 namespace {
@@ -125,6 +127,44 @@ TEST(SdRecordReader, AnEmptyItemAsRDKitWritesItIsEmpty) {
         EXPECT_EQ(record.comments, expected.comments);
         EXPECT_EQ(record.flags, "NY");
         EXPECT_TRUE(molfile.starts_with(std::string(expected.name) + "\n     RDKit")) << molfile;
+    }
+    ModRecord record;
+    std::string molfile;
+    EXPECT_FALSE(read_sd_record(input, record, molfile));
+}
+
+// The fields of a modification record by their names in the file.
+std::vector<std::pair<std::string, std::string>> fields_of(const ModRecord& record) {
+    return {{"id", record.id},
+            {"primary_name", record.primary_name},
+            {"type", record.type},
+            {"unique_extra_key", record.unique_extra_key},
+            {"uniprot_name", record.uniprot_name},
+            {"uniprot_name_dform", record.uniprot_name_dform},
+            {"gpmaw_name", record.gpmaw_name},
+            {"comments", record.comments},
+            {"flags", record.flags}};
+}
+
+// RDKit writes each line of a value and then the empty line that ends every item, so a value
+// ending in line breaks leaves empty lines before the next item. Every item reads as RDKit
+// reads it back, the lines of a value joined by a blank.
+TEST(SdRecordReader, ValuesEndingInLineBreaksReadAsRDKitReadsThem) {
+    const std::string folder = "../../clients/shared/testdata/sd/";
+    const auto records = test::rdkit_sd_values(folder + "rdkit_value_line_breaks.values.txt");
+    ASSERT_EQ(records.size(), 2u);
+    std::istringstream in(test::file_text(folder + "rdkit_value_line_breaks.sdf"));
+    ImportInput input;
+    input.open(in);
+    for (const test::SdItems& items : records) {
+        ModRecord expected;
+        for (const auto& [name, value] : items) {
+            expected.set_field(name, test::joined_sd_lines(value, " "));
+        }
+        ModRecord record;
+        std::string molfile;
+        ASSERT_TRUE(read_sd_record(input, record, molfile)) << items.front().second;
+        EXPECT_EQ(fields_of(record), fields_of(expected));
     }
     ModRecord record;
     std::string molfile;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/os_utils.h"
+#include "core/database/modification_database.h"
 #include "core/database/sqlite3x.h"
 
 namespace quorvane {
@@ -210,6 +211,7 @@ void fill_filter(ExportConnection& connection, const char* id_list) {
 }
 
 std::string database_version(ExportConnection& connection) {
+    refuse_empty_database_file(connection.handle());
     SqlCommand select(connection.handle(), "select version_string from database_version; ");
     SqlReader row = select.open_reader();
     if (!row.read()) {

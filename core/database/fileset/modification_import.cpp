@@ -983,10 +983,16 @@ void ModificationImport::import_uniprot_terminal_name_record() {
                                     stored, record.name);
         return;
     }
-    // Enabled, the name must lead UniProt texts to this terminal and residue alone.
+    // Enabled, the name must lead UniProt texts to this terminal and residue alone, and be the
+    // one they read for them.
     if (flags.enabled == "Y") {
-        if (const auto clash = find_uniprot_terminal_name_clash(
-                {found ? row_id : id, record.name, terminal_mod_id, residue_mod_id})) {
+        if (const auto clash =
+                find_uniprot_terminal_name_clash({.id = found ? row_id : id,
+                                                  .name = record.name,
+                                                  .terminal_mod_id = terminal_mod_id,
+                                                  .residue_mod_id = residue_mod_id,
+                                                  .residue_code = record.residue_code,
+                                                  .residue_transform = record.residue_transform})) {
             throw std::runtime_error(name_clash_message(*clash));
         }
     }

@@ -21,6 +21,7 @@
 #include "core/molecule/mdl/mdl_writer.h"
 #include "core/protein/registry/modification_translator.h"
 #include "testlib/expect_error.h"
+#include "testlib/file_text.h"
 #include "testlib/modification_database_fixture.h"
 #include "testlib/modification_file_sets.h"
 #include "testlib/test_modifications.h"
@@ -78,7 +79,8 @@ class ImportTest : public test::ModificationDatabaseFixture {
 
     // Begins the import of `count` new records of each kind: residue modifications drawn
     // without stereo (so that their skeleton twins are looked for), alternative names and
-    // UniProt terminal names. Batches of other numbers hold other names and ids.
+    // UniProt terminal names of the acetyl group on those modifications. Batches of other
+    // numbers hold other names and ids.
     void begin_batch(unsigned batch, unsigned count) {
         std::string sd;
         std::vector<std::vector<std::string>> alt_names = {test::kAltNameHeader};
@@ -90,8 +92,10 @@ class ImportTest : public test::ModificationDatabaseFixture {
                 molfile_text(*test::acetyl_glycine()),
                 mod_items(record_id(id), "Gly(Ac)-" + n, "G-residue", "", "", "NY", "extra-" + n));
             alt_names.push_back({record_id(id + 1), "AcK-" + n, "Lys(Ac)", " ", "", "", "NY"});
+            // Each names the acetyl group on another residue: a UniProt text reads one name for
+            // the same.
             uniterms.push_back(
-                {record_id(id + 2), "N-acetyl-" + n, "N", "Ac", "S", "", "", "", "NY"});
+                {record_id(id + 2), "N-acetyl-" + n, "N", "Ac", "", "Gly(Ac)-" + n, "", "", "NY"});
         }
         const std::string sd_path = file("batch.sdf", sd);
         const std::string alt_path = file("batch.altnames.tsv", test::tab_text(alt_names));
@@ -191,6 +195,20 @@ TEST_F(ImportTest, ImportsTheThreeFilesAndTheNamesResolve) {
                   .name2terminal_mod_complex("N-acetylserine", 0)
                   .terminal_modification_name,
               "Ac");
+}
+
+// RDKit writes a value ending in a line break as its line and two empty lines: both records
+// of such a file are created, their values as RDKit reads them back (lines joined by a blank).
+TEST_F(ImportTest, ValuesEndingInLineBreaksAsRDKitWritesThemImport) {
+    const auto steps =
+        import(test::file_text("../../clients/shared/testdata/sd/rdkit_value_line_breaks.sdf"));
+    EXPECT_EQ(actions(steps), "NI CI ");
+    EXPECT_EQ(steps[0].message, " 'Pfp' modification record created.");
+    EXPECT_EQ(rows("select primary_name || '|' || terminal_endpoint || '|' || "
+                   "coalesce(uniprot_name, '-') || '|' || comments || '|' || is_enabled "
+                   "from modifications where id <> '' order by id"),
+              "Pfp|N|-|pentafluoropropionyl from a text file|Y|"
+              "NHPr|C|-|N-propyl amide|Y");
 }
 
 TEST_F(ImportTest, ReimportUpdatesSkipsLocalEditsAndNeverRenames) {

@@ -603,7 +603,7 @@ class UniprotReader::Parse {
                 throw_unless<UniprotReaderError>(!residue->modification(), [&] {
                     return "Residue '" + residue_place(*residue) + "' is already modified.";
                 });
-            } else if (const int number = dform_residue_number(name); number > 0) {
+            } else if (const int number = dform_name2residue_number(name); number > 0) {
                 throw_unless<UniprotReaderError>(number == residue->residue_number(), [&] {
                     return "'" + name + "' does not match the referenced residue (" +
                            std::string(residue_definition(residue->residue_number()).name) + ").";
@@ -661,16 +661,6 @@ class UniprotReader::Parse {
         }
         alternate_positions_.insert({from, to});
         return true;
-    }
-
-    // The residue number of "D-" + a residue name of the residue table; 0 otherwise.
-    static int dform_residue_number(const std::string& name) {
-        if (!name.starts_with("D-")) {
-            return 0;
-        }
-        const auto& names = residue_table().name_map;
-        const auto found = names.find(std::string_view(name).substr(2));
-        return found == names.end() ? 0 : found->second;
     }
 
     // A UniProt terminal name at a chain end; false when the name is none at this residue.

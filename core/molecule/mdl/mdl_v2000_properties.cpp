@@ -421,9 +421,10 @@ void V2000Properties::read_hierarchy(const std::string& line) {
         throw_unless<MdlReaderError>(parent.abbreviation->group_class == mdl::kRepeatingUnitClass,
                                      "Sgroup hierarchy parent link is not an SRU abbreviation.");
         // Each link consumes both S-groups, so neither may take part in another.
-        for (auto [index, sgroup] : {std::pair{child_index, &child}, {parent_index, &parent}}) {
-            throw_unless<MdlReaderError>(!sgroup->linked, [&] {
-                return "Sgroup " + std::to_string(index) +
+        for (const auto& [index, sgroup] :
+             {std::pair{child_index, &child}, {parent_index, &parent}}) {
+            throw_unless<MdlReaderError>(!sgroup->linked, [number = index] {
+                return "Sgroup " + std::to_string(number) +
                        " is named in more than one hierarchy link.";
             });
             sgroup->linked = true;

@@ -7,6 +7,7 @@
 
 namespace quorvane {
 
+class Atom;
 class Molecule;
 
 // Returns when the name may name a modification; otherwise std::runtime_error saying which
@@ -30,9 +31,21 @@ inline constexpr std::string_view kUniprotEvidenceNotes[] = {" (By similarity)",
 void check_uniprot_name(const std::string& name);
 
 // Returns when the structure suits a residue modification (exactly two filled
-// attachment-point slots, no R-group atoms) or, with `residue` false, a terminal
-// modification (exactly one R-group atom, no attachment-point slots at all); otherwise
-// StructureCheckError.
+// attachment-point slots, no R-group atoms, not numbered the wrong way round) or, with
+// `residue` false, a terminal modification (exactly one R-group atom, no attachment-point
+// slots at all); otherwise StructureCheckError.
 void validate_modification_structure(const Molecule& molecule, bool residue);
+
+// What marks the two places where a residue modification joins its chain.
+enum class JoinMarkers { kAttachmentPoints, kRGroupAtoms };
+
+// A residue modification joins its chain at its first mark (attachment point 1, or R1) on the
+// amino side and at its second (point 2, R2) on the carbonyl side. Numbered the other way
+// round, it would be stored reversed: the same formula, another molecule in every protein
+// that uses it. When the atoms the marks stand on say so (the first on a carbonyl carbon or
+// the second on a nitrogen, and neither on its own side), the message that tells the user to
+// swap the numbers; otherwise empty, for atoms that tell the sides apart by nothing leave the
+// numbers as they are.
+std::string reversed_joins_message(const Atom& first, const Atom& second, JoinMarkers markers);
 
 }  // namespace quorvane

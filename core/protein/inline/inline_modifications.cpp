@@ -55,6 +55,15 @@ std::size_t balanced_name_end(const std::string& text, std::size_t open) {
 // Whether the third value is the encoded structure of an older three-value definition: its
 // first eight characters decode to bytes that begin with the magic. A sum formula never
 // does, even when it starts with the magic's first Base64 character.
+// The binary format carries any bond order, molfiles only single, double and triple bonds. A
+// structure with other orders reads but builds differently in each expansion mode, and no
+// molfile could be written of it.
+void check_bond_orders(const Molecule& structure) {
+    for (const Bond* bond : structure.bonds) {
+        check_range<StructureCheckError>(bond->order, 1, 3, "Bond cardinality");
+    }
+}
+
 bool is_encoded_structure(const std::string& value) {
     constexpr std::size_t kProbe = 8;
     if (value.size() < kProbe) {
@@ -199,6 +208,7 @@ bool parse_inline_mod(const std::string& definition, std::string& name, std::str
     try {
         std::istringstream bytes(base64_decode(encoded));
         read_qvnmol(bytes, target);
+        check_bond_orders(target);
         validate_modification_structure(target, ends_with_word(kind, kResidueWord));
     } catch (const std::exception& failure) {
         error = describe_exception(failure);

@@ -46,6 +46,12 @@ const std::string& lysine_text() {
     static const std::string text = encoded(*test::acetyl_lysine());
     return text;
 }
+// Acetyl-lysine with the given order on its first bond.
+std::string lysine_with_bond_order(int order) {
+    auto molecule = test::acetyl_lysine();
+    molecule->bonds[0]->order = order;
+    return encoded(*molecule);
+}
 const std::string& acetyl_text() {
     static const std::string text = encoded(*test::acetyl_terminal());
     return text;
@@ -131,6 +137,11 @@ TEST(InlineModificationTest, RefusalsWithTheirPositions) {
         {"K-residue,[Foo],C,ext," + lysine_text(), 18, ""},  // the fourth value runs to the end
         {"K-residue,[Foo],C," + encoded(*test::terminal_group({"C"}, false)), 18, structure_check},
         {"N-terminal,[Foo],C," + lysine_text(), 19, structure_check},
+        // No molfile has them, and the expansion modes would build different formulas.
+        {"K-residue,[Foo],C," + lysine_with_bond_order(0), 18,
+         structure_check + "Bond cardinality out of range (0). Must be 1..3."},
+        {"K-residue,[Foo],C," + lysine_with_bond_order(4), 18,
+         structure_check + "Bond cardinality out of range (4). Must be 1..3."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.definition.substr(0, 40));

@@ -95,4 +95,13 @@ int name2residue_number(std::string_view name) {
     return residue_table().name2residue_number(name);
 }
 
+int dform_name2residue_number(std::string_view name) {
+    if (!name.starts_with("D-")) {
+        return 0;
+    }
+    const auto& names = residue_table().name_map;
+    const auto found = names.find(name.substr(2));
+    return found == names.end() ? 0 : found->second;
+}
+
 }  // namespace quorvane

@@ -65,5 +65,9 @@ inline int letter2residue_number(char letter) {
 int letter2residue_number(std::string_view text, std::size_t at);
 int symbol2residue_number(std::string_view symbol);
 int name2residue_number(std::string_view name);
+// The residue whose D form a UniProt modification name such as "D-alanine" names: "D-" and a
+// residue name, exactly; 0 for any other name. UniProt texts read such a name so before they
+// try it as a UniProt terminal name.
+int dform_name2residue_number(std::string_view name);
 
 }  // namespace quorvane

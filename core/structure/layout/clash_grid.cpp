@@ -5,22 +5,14 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <tuple>
 #include <utility>
 
 #include "core/base/block_store.h"
 #include "core/molecule/elements/element_numbers.h"
+#include "core/structure/layout/line_geometry.h"
 
 namespace quorvane {
-
-// A bond's line as the distance to it is figured, so that one bond measured against many
-// points reads its atoms once.
-struct BondLine {
-    double ax;
-    double ay;
-    double dx;
-    double dy;
-    double length2;
-};
 
 namespace {
 
@@ -35,29 +27,17 @@ std::int64_t cell_index(double value) {
     return scaled < static_cast<double>(truncated) ? truncated - 1 : truncated;
 }
 
-BondLine line_of(const Bond& bond) {
-    const double ax = bond.atom1->x;
-    const double ay = bond.atom1->y;
-    const double dx = bond.atom2->x - ax;
-    const double dy = bond.atom2->y - ay;
-    return {ax, ay, dx, dy, dx * dx + dy * dy};
-}
-
-double squared_distance_to(double x, double y, const BondLine& line) {
-    double t =
-        line.length2 > 0 ? ((x - line.ax) * line.dx + (y - line.ay) * line.dy) / line.length2 : 0.0;
-    t = std::clamp(t, 0.0, 1.0);
-    const double ex = x - (line.ax + t * line.dx);
-    const double ey = y - (line.ay + t * line.dy);
-    return ex * ex + ey * ey;
-}
-
 // The share of a pair at a squared distance; the root only for the few that clash.
 double share(double squared_distance, double clearance) {
     if (squared_distance >= clearance * clearance) {
         return 0.0;
     }
     return 1.0 + (clearance - std::sqrt(squared_distance)) / clearance;
+}
+
+// Whether the bond's cells are walked row by row (steep) or column by column.
+bool walked_by_rows(const Bond& bond) {
+    return std::fabs(bond.atom2->y - bond.atom1->y) > std::fabs(bond.atom2->x - bond.atom1->x);
 }
 
 bool bonded(const Atom& atom, const Atom& other) {
@@ -297,6 +277,10 @@ double clearance_of(const Atom& atom) {
     return is_residue_pseudo_atom(atom.element) ? kResidueCircleClearance : kClashDistance;
 }
 
+bool is_long(const Bond& bond) {
+    return line_of(bond).length2 > kLongBond * kLongBond;
+}
+
 double distance_to_bond(double x, double y, const Bond& bond) {
     return std::sqrt(squared_distance_to(x, y, line_of(bond)));
 }
@@ -323,6 +307,9 @@ ClashGrid::ClashGrid(const Molecule& molecule, std::vector<char> left_out, bool 
         holes.clear();
     }
     memory_.pooled = 0;
+    if (file_bonds) {
+        note_long_bonds();
+    }
     const auto each_bond_cell = [&](auto&& visit) {
         if (!file_bonds) {
             return;
@@ -372,16 +359,49 @@ ClashGrid::ClashGrid(const Molecule& molecule, std::vector<char> left_out, bool 
     }
     // Second pass: the atoms and bonds into their lists.
     const auto file = [&](Cell cell, int span_number, int item) {
-        const std::int32_t begin =
-            memory_.tiles[static_cast<std::size_t>(tile_of(cell))].spans[span_number];
+        const std::int32_t tile = tile_of(cell);
+        const std::int32_t begin = memory_.tiles[static_cast<std::size_t>(tile)].spans[span_number];
         int& size = items[static_cast<std::size_t>(begin - 1)];
         items[static_cast<std::size_t>(begin + size++)] = item;
+        return tile;
     };
     for (const Atom* atom : molecule.atoms) {
         const Cell cell = cell_of(atom->x, atom->y);
         file(cell, in_tile(cell), atom->index);
     }
-    each_bond_cell([&](int bond, Cell cell) { file(cell, kTileCells + in_tile(cell), bond); });
+    each_bond_cell([&](int bond, Cell cell) {
+        const std::int32_t tile = file(cell, kTileCells + in_tile(cell), bond);
+        if (FiledLongBond* filed = filed_long_bond(bond)) {
+            filed->cells.push_back({cell, tile});
+        }
+    });
+    if (!long_bonds_.empty()) {
+        std::vector<const Bond*> bonds;
+        for (const FiledLongBond& filed : long_bonds_) {
+            bonds.push_back(filed.bond);
+        }
+        neighbours_ = LongBondNeighbours(molecule, bonds, kResidueCircleClearance);
+    }
+}
+
+void ClashGrid::note_long_bonds() {
+    for (const Bond* bond : molecule_.bonds) {
+        if (!left_out_[static_cast<std::size_t>(bond->index)] && is_long(*bond)) {
+            long_bond_of_.resize(molecule_.bonds.size(), -1);
+            long_bond_of_[static_cast<std::size_t>(bond->index)] =
+                static_cast<std::int32_t>(long_bonds_.size());
+            FiledLongBond& filed = long_bonds_.emplace_back();
+            filed.bond = bond;
+            filed.by_rows = walked_by_rows(*bond);
+        }
+    }
+}
+
+ClashGrid::FiledLongBond* ClashGrid::filed_long_bond(int bond) {
+    if (long_bond_of_.empty() || long_bond_of_[static_cast<std::size_t>(bond)] < 0) {
+        return nullptr;
+    }
+    return &long_bonds_[static_cast<std::size_t>(long_bond_of_[static_cast<std::size_t>(bond)])];
 }
 
 ClashGrid::~ClashGrid() {
@@ -452,6 +472,10 @@ void ClashGrid::insert_bond(int bond) {
     if (left_out_[static_cast<std::size_t>(bond)]) {
         return;
     }
+    if (FiledLongBond* filed = filed_long_bond(bond); filed != nullptr && filed->lifted) {
+        move_long_bond(*filed);
+        return;
+    }
     visit_cells_of(*molecule_.bonds[static_cast<std::size_t>(bond)],
                    [&](Cell cell) { push(tile_for(cell), kTileCells + in_tile(cell), bond); });
 }
@@ -468,11 +492,62 @@ void ClashGrid::erase_bond(int bond) {
     if (left_out_[static_cast<std::size_t>(bond)]) {
         return;
     }
+    if (FiledLongBond* filed = filed_long_bond(bond)) {
+        filed->lifted = true;
+        return;
+    }
     visit_cells_of(*molecule_.bonds[static_cast<std::size_t>(bond)], [&](Cell cell) {
         if (const std::int32_t tile = tile_of(cell); tile >= 0) {
             erase(memory_.tiles[static_cast<std::size_t>(tile)], kTileCells + in_tile(cell), bond);
         }
     });
+}
+
+// Both walks give the cells in the same order unless the bond turned from flat to steep or
+// back; then it leaves all its cells and enters all its new ones. The cells it stays in are
+// marked changed, as its course in them changed.
+void ClashGrid::move_long_bond(FiledLongBond& filed) {
+    const int bond = filed.bond->index;
+    const bool by_rows = walked_by_rows(*filed.bond);
+    std::vector<FiledCell>& was = filed.cells;
+    std::vector<FiledCell>& now = cells_scratch_;
+    now.clear();
+    visit_cells_of(*filed.bond, [&](Cell cell) { now.push_back({cell, -1}); });
+    const auto leave = [&](const FiledCell& left) {
+        erase(memory_.tiles[static_cast<std::size_t>(left.tile)], kTileCells + in_tile(left.cell),
+              bond);
+    };
+    if (by_rows != filed.by_rows) {
+        std::for_each(was.begin(), was.end(), leave);
+        was.clear();
+    }
+    const auto before = [&](Cell a, Cell b) {
+        return by_rows ? std::tie(a.row, a.column) < std::tie(b.row, b.column)
+                       : std::tie(a.column, a.row) < std::tie(b.column, b.row);
+    };
+    auto old_cell = was.begin();
+    auto new_cell = now.begin();
+    while (old_cell != was.end() || new_cell != now.end()) {
+        if (new_cell == now.end() ||
+            (old_cell != was.end() && before(old_cell->cell, new_cell->cell))) {
+            leave(*old_cell++);
+            continue;
+        }
+        const int span = kTileCells + in_tile(new_cell->cell);
+        if (old_cell == was.end() || before(new_cell->cell, old_cell->cell)) {
+            Tile& tile = tile_for(new_cell->cell);
+            new_cell->tile = static_cast<std::int32_t>(&tile - memory_.tiles.data());
+            push(tile, span, bond);
+        } else {
+            new_cell->tile = old_cell->tile;
+            mark_changed(memory_.tiles[static_cast<std::size_t>(old_cell->tile)], span);
+            ++old_cell;
+        }
+        ++new_cell;
+    }
+    was.swap(now);
+    filed.by_rows = by_rows;
+    filed.lifted = false;
 }
 
 // The bonds of the atoms, each once.
@@ -503,6 +578,27 @@ void ClashGrid::insert(const std::vector<int>& atoms) {
     }
     for (const int bond : bonds_of(atoms)) {
         insert_bond(bond);
+    }
+    gather_again(neighbours_.moved(atoms));
+}
+
+// The atoms of the tiles within reach of each bond, for it to gather those near it.
+void ClashGrid::gather_again(const std::vector<std::size_t>& places) {
+    std::vector<int>& candidates = near_scratch_;
+    for (const std::size_t place : places) {
+        const Bond& bond = neighbours_.bond(place);
+        candidates.clear();
+        const LineSegment line{bond.atom1->x, bond.atom1->y, bond.atom2->x, bond.atom2->y};
+        visit_squares_near(
+            line, neighbours_.reach(), kTileSide * kCellSize,
+            [&](std::int64_t row, std::int64_t column) {
+                const Tile* tile = find_tile(Cell{row * kTileSide, column * kTileSide});
+                for (int cell = 0; tile != nullptr && cell < kTileCells; ++cell) {
+                    const List list = list_of(tile->spans[cell]);
+                    candidates.insert(candidates.end(), list.items, list.items + list.size);
+                }
+            });
+        neighbours_.gather_again(place, candidates);
     }
 }
 
@@ -594,7 +690,8 @@ void ClashGrid::visit_atoms_near(const Around& around, Visit&& visit) const {
 
 // The grid still holds the moving atoms and their bonds where they were, so pairs with them
 // come from the atoms and bonds themselves, and the grid gives only what stays.
-double ClashGrid::penalty(const std::vector<int>& atoms, const std::vector<char>& moving) const {
+double ClashGrid::penalty(const std::vector<int>& atoms, const std::vector<char>& moving,
+                          double enough) const {
     auto is_moving = [&](const Atom& atom) { return moving[static_cast<std::size_t>(atom.index)]; };
     auto bond_moves = [&](const Bond& bond) {
         return is_moving(*bond.atom1) || is_moving(*bond.atom2);
@@ -629,12 +726,18 @@ double ClashGrid::penalty(const std::vector<int>& atoms, const std::vector<char>
         }
     }
     for (const Bond* bond : moving_bonds) {
-        visit_atoms_near_bond(*bond, [&](const Atom& near) {
-            if (!is_moving(near)) {
-                total += atom_bond_clash(near, *bond);
-            }
-        });
         const BondLine line = line_of(*bond);
+        const bool near_known = neighbours_.visit_near(*bond, moving, [&](int near) {
+            total += atom_bond_clash(*molecule_.atoms[static_cast<std::size_t>(near)], *bond, line);
+            return total < enough;
+        });
+        if (!near_known) {
+            visit_atoms_near_bond(*bond, [&](const Atom& near) {
+                if (!is_moving(near)) {
+                    total += atom_bond_clash(near, *bond);
+                }
+            });
+        }
         for (const int index : atoms) {
             total +=
                 atom_bond_clash(*molecule_.atoms[static_cast<std::size_t>(index)], *bond, line);

@@ -6,9 +6,11 @@
 // the grid too, and the clashes are looked for again only where something moved.
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "core/molecule/model/molecule.h"
+#include "core/structure/layout/long_bond_neighbours.h"
 
 namespace quorvane {
 
@@ -18,13 +20,16 @@ namespace quorvane {
 constexpr double kClashDistance = 0.45;
 constexpr double kResidueCircleClearance = 0.55;
 
+// A bond longer than this is a crosslink across the drawing: the bonds of a residue and those
+// between neighbours are about a unit long, a bridge between residues five apart some twelve.
+constexpr double kLongBond = 20.0;
+bool is_long(const Bond& bond);
+
 // The clearance an atom needs.
 double clearance_of(const Atom& atom);
 
 // The distance from a point to the segment between two atoms.
 double distance_to_bond(double x, double y, const Bond& bond);
-
-struct BondLine;
 
 // A clashing pair by indexes: an atom and a bond, or (bond -1) two atoms.
 struct Clash {
@@ -50,8 +55,10 @@ class ClashGrid {
     // How badly the atoms clash, over every pair that has one of these atoms in it or one
     // of their bonds: each clash counts 1 and up to 1 more as the distance shrinks to 0.
     // `moving` marks the same atoms by index. The atoms may have moved since they were last
-    // put in the grid.
-    double penalty(const std::vector<int>& atoms, const std::vector<char>& moving) const;
+    // put in the grid. Along a long bond that moves, the figure may stop growing once it
+    // reaches `enough`: the caller has no use for more.
+    double penalty(const std::vector<int>& atoms, const std::vector<char>& moving,
+                   double enough = std::numeric_limits<double>::infinity()) const;
 
     // Every clashing pair of the molecule, each once, by atom index; an atom's pairs with
     // bonds first, then with the atoms of higher index, each in the order the grid's cells
@@ -150,6 +157,24 @@ class ClashGrid {
     void insert_bond(int bond);
     void erase_atom(int atom);
     void erase_bond(int bond);
+    // A long bond, filed in thousands of cells: remove() leaves it in them, and insert() takes
+    // it out of only the cells it left and files it in only those it entered. The cells it is
+    // filed in are kept, with their tiles, in the order of the walk along it: by column across
+    // a flat bond, by row along a steep one.
+    struct FiledCell {
+        Cell cell;
+        std::int32_t tile;
+    };
+    struct FiledLongBond {
+        const Bond* bond = nullptr;
+        std::vector<FiledCell> cells;
+        bool by_rows = false;
+        bool lifted = false;  // taken out by remove(), not put back yet
+    };
+    FiledLongBond* filed_long_bond(int bond);
+    void note_long_bonds();
+    void move_long_bond(FiledLongBond& filed);
+    void gather_again(const std::vector<std::size_t>& places);
     // The clash of a pair as its share of the penalty; 0 for none.
     double atom_bond_clash(const Atom& atom, const Bond& bond) const;
     // The same with the bond's line figured already.
@@ -194,6 +219,13 @@ class ClashGrid {
     mutable std::vector<const Bond*> moving_bonds_;
     bool scanned_ = false;
     std::vector<Clash> last_clashes_;
+    // The long bonds: where they are filed, and the atoms near them (both empty when there is
+    // none).
+    std::vector<FiledLongBond> long_bonds_;
+    std::vector<std::int32_t> long_bond_of_;  // by bond index, its place; -1 for none
+    LongBondNeighbours neighbours_;
+    std::vector<FiledCell> cells_scratch_;
+    mutable std::vector<int> near_scratch_;
 };
 
 }  // namespace quorvane

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/protein/model/protein.h"
@@ -191,6 +193,147 @@ TEST_F(ClashGridTest, AnyClashSaysWhetherTheFirstLookFindsAPair) {
     for (const auto& answers : seen) {
         EXPECT_GT(answers[0], 0);
         EXPECT_GT(answers[1], 0);
+    }
+}
+
+// Bridges that run across most of a 60-residue chain, built with every atom but not laid
+// out: each crosses the backbone and passes dozens of atoms. The grid keeps where such a bond
+// is filed and the atoms near it, and must still count exactly what a look at every pair
+// counts, and find what a fresh grid finds, however the atoms and the bridges' ends move.
+class LongBondGridTest : public testing::Test {
+  protected:
+    LongBondGridTest() {
+        std::string chain(60, 'A');
+        const std::string fillers = "DEFGHIKLMNPQRSTVWY";
+        for (std::size_t k = 0; k < chain.size(); ++k) {
+            chain[k] = fillers[k % fillers.size()];
+        }
+        std::string bridges;
+        for (const auto& [from, to] : {std::pair{1, 60}, {2, 59}, {4, 57}, {20, 45}}) {
+            chain[static_cast<std::size_t>(from - 1)] = 'C';
+            chain[static_cast<std::size_t>(to - 1)] = 'C';
+            bridges += " | SS A" + std::to_string(from) + "-A" + std::to_string(to);
+        }
+        test::read_protein_text(protein_, "A:" + chain + bridges, registry_);
+        builder_ = std::make_unique<MoleculeBuilder>(protein_, ExpansionMode::kAll);
+        builder_->build();
+        for (const Bond* bond : molecule().bonds) {
+            if (is_long(*bond)) {
+                long_ends_.push_back(bond->atom1->index);
+                long_ends_.push_back(bond->atom2->index);
+            }
+        }
+    }
+
+    Molecule& molecule() { return builder_->molecule(); }
+    Atom& atom(int index) { return *molecule().atoms[static_cast<std::size_t>(index)]; }
+
+    // A run of neighbouring atoms, often around an end of a long bond.
+    std::vector<int> some_atoms(test::SeededRandom& random) {
+        const int atom_count = static_cast<int>(molecule().atoms.size());
+        const int middle = random.percent(60) ? random.pick(long_ends_) : random.below(atom_count);
+        std::vector<int> atoms;
+        for (int k = std::max(0, middle - random.below(4));
+             k <= std::min(atom_count - 1, middle + random.below(4)); ++k) {
+            atoms.push_back(k);
+        }
+        return atoms;
+    }
+
+    // The penalty by its definition, over every pair: each atom of the run against every bond
+    // that does not move and every atom (unless bonded to it), each moving bond against every
+    // atom; a clash counts 1 and up to 1 more as the distance shrinks to 0.
+    double penalty_of_every_pair(const std::vector<int>& atoms, const std::vector<char>& moving) {
+        const auto share = [](double distance, double clearance) {
+            return distance < clearance ? 1 + (clearance - distance) / clearance : 0.0;
+        };
+        const auto atom_bond = [&](const Atom& a, const Bond& bond) {
+            if (bond.atom1 == &a || bond.atom2 == &a) {
+                return 0.0;
+            }
+            return share(distance_to_bond(a.x, a.y, bond), clearance_of(a));
+        };
+        const auto atom_atom = [&](const Atom& a, const Atom& b) {
+            const bool bonded = std::any_of(a.bonds.begin(), a.bonds.end(), [&](const Bond* bond) {
+                return bond->other_atom(&a) == &b;
+            });
+            return bonded ? 0.0
+                          : share(std::hypot(a.x - b.x, a.y - b.y),
+                                  std::max(clearance_of(a), clearance_of(b)));
+        };
+        const auto moves = [&](const Atom& a) { return moving[static_cast<std::size_t>(a.index)]; };
+        double total = 0;
+        for (const int index : atoms) {
+            const Atom& a = atom(index);
+            for (const Bond* bond : molecule().bonds) {
+                if (!moves(*bond->atom1) && !moves(*bond->atom2)) {
+                    total += atom_bond(a, *bond);
+                }
+            }
+            for (const Atom* other : molecule().atoms) {
+                if (!moves(*other) || other->index > index) {
+                    total += atom_atom(a, *other);
+                }
+            }
+        }
+        for (const Bond* bond : molecule().bonds) {
+            if (moves(*bond->atom1) || moves(*bond->atom2)) {
+                for (const Atom* other : molecule().atoms) {
+                    total += atom_bond(*other, *bond);
+                }
+            }
+        }
+        return total;
+    }
+
+    ModificationTranslator registry_;
+    Protein protein_;
+    std::unique_ptr<MoleculeBuilder> builder_;
+    std::vector<int> long_ends_;
+};
+
+TEST_F(LongBondGridTest, CountsEveryPairAndFindsWhatAFreshGridFinds) {
+    ASSERT_EQ(long_ends_.size(), 8u) << "every bridge is long";
+    test::SeededRandom random(61);
+    const std::vector<char> none_left_out(molecule().bonds.size(), 0);
+    ClashGrid grid(molecule(), none_left_out);
+    ASSERT_GT(grid.clashes().size(), 50u) << "the bridges pass many atoms";
+    std::vector<char> moving(molecule().atoms.size(), 0);
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        // Tried where it would go, the grid left as it is: a small swing, or one beyond what
+        // the atoms near a long bond were gathered for.
+        const std::vector<int> tried = some_atoms(random);
+        const double spread = random.percent(20) ? 7.0 : 2.5;
+        const double dx = (random.below(81) - 40) / 40.0 * spread;
+        const double dy = (random.below(81) - 40) / 40.0 * spread;
+        std::vector<Point> before;
+        for (const int index : tried) {
+            moving[static_cast<std::size_t>(index)] = 1;
+            before.push_back({atom(index).x, atom(index).y});
+            atom(index).x += dx;
+            atom(index).y += dy;
+        }
+        ASSERT_NEAR(grid.penalty(tried, moving), penalty_of_every_pair(tried, moving), 1e-9);
+        for (std::size_t k = 0; k < tried.size(); ++k) {
+            atom(tried[k]).x = before[k].x;
+            atom(tried[k]).y = before[k].y;
+            moving[static_cast<std::size_t>(tried[k])] = 0;
+        }
+        // Moved for good, as a change that is kept.
+        const std::vector<int> kept = some_atoms(random);
+        const double kx = (random.below(61) - 30) / 10.0;
+        const double ky = (random.below(61) - 30) / 10.0;
+        grid.remove(kept);
+        for (const int index : kept) {
+            atom(index).x += kx;
+            atom(index).y += ky;
+        }
+        grid.insert(kept);
+        if (round % 5 == 4) {
+            ASSERT_EQ(sorted(grid.clashes()),
+                      sorted(ClashGrid(molecule(), none_left_out).clashes()));
+        }
     }
 }
 

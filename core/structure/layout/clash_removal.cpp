@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <numeric>
 #include <set>
 #include <span>
@@ -22,6 +23,13 @@ constexpr double kDegree = M_PI / 180.0;
 constexpr int kRounds = 6;
 // A change must lessen the clashes by more than this.
 constexpr double kGain = 1e-6;
+// A move that takes along an end of a long bond (a crosslink across the drawing) changes what
+// the whole bond passes, and such a bond passes many atoms, each a clash that would try that
+// move again. So in a round, the moves of a residue or terminal group that take along the end
+// of a long bond are tried for its first few clashes only: enough to turn the bond's end to
+// the side that keeps it clear, without trying it again for every atom along the bond.
+constexpr int kLongEndTries = 3;
+
 // Bonds of one atom closer than this angle look like one bond.
 constexpr double kCrowdedAngle = 70 * kDegree;
 
@@ -74,6 +82,14 @@ struct Move {
     int piece = -1;
 };
 
+// What names a move: its kind, axis or centre, angle and the atoms it moves (a branch by its
+// first atom and size).
+using MoveKey = std::tuple<MoveKind, int, int, double, int, std::size_t>;
+
+MoveKey key_of(const Move& move) {
+    return {move.kind, move.a, move.b, move.angle, move.atoms.front(), move.atoms.size()};
+}
+
 class ClashRemoval {
   public:
     explicit ClashRemoval(MoleculeBuilder& builder);
@@ -92,11 +108,16 @@ class ClashRemoval {
     }
     std::vector<Move> moves_for(const Clash& clash);
     void add_moves_of(int atom, std::vector<Move>& moves);
+    void mark_long_ends();
+    bool takes_long_end(const Move& move) const;
+    void limit_long_end_moves(std::vector<Move>& moves);
+    double gain_of(const Move& move, double to_beat);
+    void commit(const Move& move);
     bool clashes_still(const Clash& clash) const;
     bool stereo_kept(const Move& move) const;
     bool double_bonds_kept(const Move& move) const;
     double crowding(int atom) const;
-    double local_penalty(const Move& move) const;
+    double local_penalty(const Move& move, double enough) const;
     double penalty_before(const Move& move);
     bool given_up(const Clash& clash) const;
     bool centre_matters(const Move& move) const;
@@ -104,7 +125,12 @@ class ClashRemoval {
     void restore(const Move& move, const std::vector<Point>& before);
     void transform(const Move& move);
     void negate_wedges(const Move& move);
-    double trial(const Move& move);
+    // A move's gain, and whether it is exact or only a bound.
+    struct Trial {
+        double gain;
+        bool exact;
+    };
+    Trial trial(const Move& move, double to_beat);
     void mark(const std::vector<int>& atoms, bool on);
     void update_bounds();
 
@@ -124,6 +150,13 @@ class ClashRemoval {
     std::vector<int> reached_;
     std::vector<char> moving_;
     std::vector<char> moved_pieces_;
+    // By atom, whether it is an end of a long bond; by piece, for how many clashes of this
+    // round its moves that take such an end along were tried.
+    std::vector<char> long_ends_;
+    std::vector<int> long_end_tries_;
+    // The gains of the moves tried since the drawing last changed: a move's gain depends on
+    // the drawing alone, and the clashes of one place share most of their moves.
+    std::map<MoveKey, Trial> gains_;
     // Clashes that no move lessened; they are not tried again.
     std::set<std::tuple<int, int, int>> given_up_;
     std::vector<int> last_atoms_;
@@ -178,6 +211,28 @@ ClashRemoval::ClashRemoval(MoleculeBuilder& builder)
     collect_pieces();
     moved_pieces_.assign(pieces_.size(), 0);
     branches_of_piece_.assign(pieces_.size(), {0, -1});
+    mark_long_ends();
+}
+
+// The ends of the long bonds as laid out; the row joins, which never clash, are left out.
+void ClashRemoval::mark_long_ends() {
+    long_ends_.assign(molecule_.atoms.size(), 0);
+    long_end_tries_.assign(pieces_.size(), 0);
+    const std::vector<char> joins = row_joins(builder_);
+    for (const Bond* bond : molecule_.bonds) {
+        if (is_long(*bond) && !joins[static_cast<std::size_t>(bond->index)]) {
+            long_ends_[static_cast<std::size_t>(bond->atom1->index)] = 1;
+            long_ends_[static_cast<std::size_t>(bond->atom2->index)] = 1;
+        }
+    }
+}
+
+// Whether the move takes an end of a long bond along: the atoms on a mirror's axis stay.
+bool ClashRemoval::takes_long_end(const Move& move) const {
+    return std::any_of(move.atoms.begin(), move.atoms.end(), [&](int index) {
+        const bool on_axis = move.kind != MoveKind::kTurn && (index == move.a || index == move.b);
+        return long_ends_[static_cast<std::size_t>(index)] && !on_axis;
+    });
 }
 
 void ClashRemoval::collect_pieces() {
@@ -320,16 +375,37 @@ std::vector<Move> ClashRemoval::moves_for(const Clash& clash) {
         add_moves_of(index, moves);
     }
     // Atoms of one piece share its moves: each is tried once.
-    auto key = [](const Move& move) {
-        return std::make_tuple(move.kind, move.a, move.b, move.angle, move.atoms.front(),
-                               move.atoms.size());
-    };
     std::sort(moves.begin(), moves.end(),
-              [&](const Move& x, const Move& y) { return key(x) < key(y); });
+              [](const Move& x, const Move& y) { return key_of(x) < key_of(y); });
     moves.erase(std::unique(moves.begin(), moves.end(),
-                            [&](const Move& x, const Move& y) { return key(x) == key(y); }),
+                            [](const Move& x, const Move& y) { return key_of(x) == key_of(y); }),
                 moves.end());
+    limit_long_end_moves(moves);
     return moves;
+}
+
+// The moves that take the end of a long bond along, of pieces whose such moves were tried for
+// kLongEndTries clashes in this round already, are left out; the others count this clash.
+void ClashRemoval::limit_long_end_moves(std::vector<Move>& moves) {
+    std::vector<int> counted;
+    moves.erase(std::remove_if(moves.begin(), moves.end(),
+                               [&](const Move& move) {
+                                   if (!takes_long_end(move)) {
+                                       return false;
+                                   }
+                                   int& tries =
+                                       long_end_tries_[static_cast<std::size_t>(move.piece)];
+                                   if (std::find(counted.begin(), counted.end(), move.piece) ==
+                                       counted.end()) {
+                                       if (tries >= kLongEndTries) {
+                                           return true;
+                                       }
+                                       counted.push_back(move.piece);
+                                       ++tries;
+                                   }
+                                   return false;
+                               }),
+                moves.end());
 }
 
 bool ClashRemoval::clashes_still(const Clash& clash) const {
@@ -489,9 +565,10 @@ void ClashRemoval::restore(const Move& move, const std::vector<Point>& before) {
 }
 
 // The clashes that the moving atoms take part in, and a turn's crowding at its centre.
-double ClashRemoval::local_penalty(const Move& move) const {
-    const double penalty = grid_.penalty(move.atoms, moving_);
-    return move.kind == MoveKind::kTurn ? penalty + crowding(move.a) : penalty;
+// The figure may stop growing once it reaches `enough`.
+double ClashRemoval::local_penalty(const Move& move, double enough) const {
+    const double crowded = move.kind == MoveKind::kTurn ? crowding(move.a) : 0.0;
+    return grid_.penalty(move.atoms, moving_, enough - crowded) + crowded;
 }
 
 // The same before any move of the atoms; the moves of one branch follow each other, so the
@@ -511,10 +588,12 @@ bool ClashRemoval::centre_matters(const Move& move) const {
 }
 
 // How much the move would lessen the clashes, its cost taken off; the drawing is left as
-// it was. Moves that would change a stereo centre or a double bond give nothing.
-double ClashRemoval::trial(const Move& move) {
+// it was. Moves that would change a stereo centre or a double bond give nothing. A gain that
+// cannot beat `to_beat` may be figured only that far: then it is at most `to_beat`, and not
+// exact.
+ClashRemoval::Trial ClashRemoval::trial(const Move& move, double to_beat) {
     mark(move.atoms, true);
-    double gain = 0;
+    Trial result{0, true};
     if (stereo_kept(move) && double_bonds_kept(move)) {
         std::vector<Point>& before = before_;
         before.clear();
@@ -527,20 +606,44 @@ double ClashRemoval::trial(const Move& move) {
         const double old_penalty = penalty_before(move);
         transform(move);
         if (!keep_order || neighbour_order(atom(move.a)) == order_before) {
-            gain = old_penalty - local_penalty(move) - move.cost;
+            const double enough = old_penalty - move.cost - to_beat;
+            const double penalty = local_penalty(move, enough);
+            result = {old_penalty - penalty - move.cost, penalty < enough};
         }
         restore(move, before);
     }
     mark(move.atoms, false);
-    return gain;
+    return result;
 }
 
 bool ClashRemoval::given_up(const Clash& clash) const {
     return given_up_.count({clash.atom, clash.bond, clash.other_atom}) != 0;
 }
 
+// The move's gain as trial() gives it, kept until the drawing changes; one figured only as far
+// as an earlier clash needed is figured again when it might beat `to_beat`.
+double ClashRemoval::gain_of(const Move& move, double to_beat) {
+    const auto [known, fresh] = gains_.try_emplace(key_of(move), Trial{0, false});
+    if (fresh || (!known->second.exact && known->second.gain > to_beat)) {
+        known->second = trial(move, to_beat);
+    }
+    return known->second.gain;
+}
+
+void ClashRemoval::commit(const Move& move) {
+    last_atoms_.clear();
+    gains_.clear();
+    apply(move);
+    negate_wedges(move);
+    if (move.kind == MoveKind::kResidueMirror) {
+        pieces_[static_cast<std::size_t>(move.piece)].residue->flipped ^= true;
+    }
+    moved_pieces_[static_cast<std::size_t>(move.piece)] = 1;
+}
+
 void ClashRemoval::run() {
     for (int round = 0; round < kRounds; ++round) {
+        std::fill(long_end_tries_.begin(), long_end_tries_.end(), 0);
         const std::vector<Clash> clashes = grid_.clashes();
         bool changed = false;
         for (const Clash& clash : clashes) {
@@ -551,7 +654,7 @@ void ClashRemoval::run() {
             const Move* best = nullptr;
             double best_gain = kGain;
             for (const Move& move : moves) {
-                const double gain = trial(move);
+                const double gain = gain_of(move, best_gain);
                 if (gain > best_gain) {
                     best_gain = gain;
                     best = &move;
@@ -561,13 +664,7 @@ void ClashRemoval::run() {
                 given_up_.insert({clash.atom, clash.bond, clash.other_atom});
                 continue;
             }
-            last_atoms_.clear();
-            apply(*best);
-            negate_wedges(*best);
-            if (best->kind == MoveKind::kResidueMirror) {
-                pieces_[static_cast<std::size_t>(best->piece)].residue->flipped ^= true;
-            }
-            moved_pieces_[static_cast<std::size_t>(best->piece)] = 1;
+            commit(*best);
             changed = true;
         }
         if (!changed) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/protein/registry/modification_translator.h"
 #include "core/structure/builder/molecule_builder.h"
 #include "core/structure/errors.h"
+#include "core/structure/layout/clash_grid.h"
 #include "testlib/builder_checks.h"
 #include "testlib/expect_error.h"
 #include "testlib/molecule_consistency.h"
@@ -193,6 +195,58 @@ TEST_F(LayoutTest, CondensedCysteineBridgedToALaterChainPointsDown) {
     MoleculeBuilder& all = builder("A:CG B:CG | SS A1-B1", ExpansionMode::kAll);
     all.layout();
     EXPECT_FALSE(all.chain_layouts()[0]->residue_layouts[0].flipped);
+}
+
+// Hen egg-white lysozyme drawn with every atom: its four bridges join cysteines 6 and 127, 30
+// and 115, 64 and 80, 76 and 94, each a bond across much of the drawing. The clearing turns
+// the cysteines so that the bridges run beside the backbone and the side chains out of their
+// way; the drawing stays at least as readable as it was when every move of a bridge's end was
+// tried for every atom along the bridge: no more atoms on bonds (within the clearance of their
+// labels or residue circles) and no more bonds crossing.
+TEST_F(LayoutTest, LongRangeBridgesRunClearOfTheAtoms) {
+    const std::string lysozyme =
+        "KVFGRCELAAAMKRHGLDNYRGYSLGNWVCAAKFESNFNTQATNRNTDGSTDYGILQINSRWWCNDGRTPGSRNLCNIPCSALLSSDI"
+        "TASVNCAKKIVSDGNGMNAWVAWRNRCKGTDVQAWIRGCRL";
+    MoleculeBuilder& made =
+        builder("A:" + lysozyme + " | SS A6-A127 | SS A30-A115 | SS A64-A80 | SS A76-A94",
+                ExpansionMode::kAll);
+    made.layout();
+    test::expect_consistent(made.molecule());
+    const Molecule& molecule = made.molecule();
+    const auto distance = [](const Atom& atom, const Bond& bond) {
+        const double dx = bond.atom2->x - bond.atom1->x;
+        const double dy = bond.atom2->y - bond.atom1->y;
+        const double t = std::clamp(
+            ((atom.x - bond.atom1->x) * dx + (atom.y - bond.atom1->y) * dy) / (dx * dx + dy * dy),
+            0.0, 1.0);
+        return std::hypot(atom.x - bond.atom1->x - t * dx, atom.y - bond.atom1->y - t * dy);
+    };
+    const auto side = [](const Atom& a, const Atom& b, const Atom& c) {
+        return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    };
+    int on_bonds = 0;
+    int crossings = 0;
+    for (const Bond* bond : molecule.bonds) {
+        for (const Atom* atom : molecule.atoms) {
+            if (bond->atom1 != atom && bond->atom2 != atom &&
+                distance(*atom, *bond) <
+                    (atom->symbol().size() == 3 ? kResidueCircleClearance : kClashDistance)) {
+                ++on_bonds;
+            }
+        }
+        for (const Bond* other : molecule.bonds) {
+            const Atom& a = *bond->atom1;
+            const Atom& b = *bond->atom2;
+            const Atom& c = *other->atom1;
+            const Atom& d = *other->atom2;
+            if (bond->index < other->index && &a != &c && &a != &d && &b != &c && &b != &d &&
+                side(c, d, a) * side(c, d, b) < 0 && side(a, b, c) * side(a, b, d) < 0) {
+                ++crossings;
+            }
+        }
+    }
+    EXPECT_LE(on_bonds, 10);
+    EXPECT_LE(crossings, 7);
 }
 
 TEST_F(LayoutTest, ExplicitHydrogensByMask) {

@@ -40,14 +40,17 @@ extern const std::string kCTerminalTemplate;
 // parameter then runs the markup transform "FOR" with it as atom list. "XAT" gives every X
 // atom the element of the symbol in `parameter`. "CLR" and "CLT" strip plain hydrogens and
 // orient a residue or (direction from the parameter's first character: 'N' left, else right)
-// terminal modification. "APO" turns the R-group atoms R1 and R2 (each on one single bond) of
-// a structure without attachment points into attachment points 1 and 2 on their neighbours, as
-// monomers drawn elsewhere mark the amino and carbonyl sides; R1 on a carbonyl carbon or R2 on
-// a nitrogen (and neither the other way) fails as numbered the wrong way round. A structure
-// without R-group atoms, or with R1 alone and no attachment point (a terminal modification),
-// comes back as it was; other R-group atoms fail, saying which forms a modification takes.
-// Its parameter names the kind the structure is for, "MOD" (R1 alone fails too) or "TRM" (R1
-// and R2 fail too), or is empty for either. Any other command is a markup direction for
+// terminal modification. "APO" is the check of a structure about to be taken as a
+// modification's: it turns the R-group atoms R1 and R2 (each on one single bond) of a structure
+// without attachment points into attachment points 1 and 2 on their neighbours, as monomers
+// drawn elsewhere mark the amino and carbonyl sides. Two marks, R-group atoms or attachment
+// points however they came, with the first on a carbonyl carbon or the second on a nitrogen
+// (and neither the other way) fail as numbered the wrong way round. A structure without
+// R-group atoms (with two attachment points or none), or with R1 alone and no attachment point
+// (a terminal modification), comes back as it was; other R-group atoms, and other numbers of
+// attachment points, fail, saying which forms a modification takes. Its parameter names the
+// kind the structure is for, "MOD" (R1 alone fails too) or "TRM" (R1 and R2, and attachment
+// points, fail too), or is empty for either. Any other command is a markup direction for
 // apply_markup_transform with `parameter` as atom list. An empty parameter counts as absent.
 // StructureTransformError for an empty structure text with "GET" and for the failures named below.
 std::string transform_modification_molfile(const std::string& structure,

@@ -23,6 +23,7 @@
 #include "core/structure/modification_tools/modification_tools.h"
 #include "testlib/expect_error.h"
 #include "testlib/file_text.h"
+#include "testlib/mdl_text.h"
 #include "testlib/molecule_consistency.h"
 #include "testlib/test_drawing.h"
 #include "testlib/test_modifications.h"
@@ -374,6 +375,78 @@ TEST_F(ModificationToolsTest, RGroupAtomsNumberedTheWrongWayRoundAreRefused) {
                                      "round: R1 is on ") +
                              c.refused + rule);
         }
+    }
+}
+
+// N-methyl-alanine as RDKit wrote it (R1 on the nitrogen), in the stored form: attachment point
+// 1 on the nitrogen, 2 on the carbonyl carbon.
+std::string n_methyl_alanine_points() {
+    std::string monomer = rdkit_monomer("n_methyl_alanine_reversed_rgroups.mol");
+    monomer.replace(monomer.find("M  RGP  2   7   2   8   1"), 25, "M  RGP  2   7   1   8   2");
+    return transform_modification_molfile(monomer, "MOD", "APO");
+}
+
+// However the two attachment points came, R-group atoms, markup atoms turned back or "M  APO"
+// as written, numbered the wrong way round they would store the residue reversed: "APO", the
+// check of a structure as it is taken, and the structure check before it is stored refuse it.
+TEST_F(ModificationToolsTest, AttachmentPointsNumberedTheWrongWayRoundAreRefused) {
+    const std::string right = n_methyl_alanine_points();
+    const auto points = read(right);
+    ASSERT_EQ(points->attachment_points.size(), 2u);
+    ASSERT_EQ(points->attachment_points[0]->symbol(), "N");
+    const std::string reversed = mdl_test::with_attachment_points_swapped(right);
+    ASSERT_EQ(read(reversed)->attachment_points.at(0)->symbol(), "C");
+    // The markup atoms of a structure editor, swapped by the user: point 1's marker on the
+    // carbonyl carbon, point 2's on the nitrogen.
+    const std::string swapped_markers = transform_modification_molfile(
+        transform_modification_molfile(right, "Kr Xe Rn", "FOR"), kSymbols, "BCK");
+    const std::string message =
+        "The structure's attachment points are numbered the wrong way round: point 1 is on a "
+        "carbonyl carbon and point 2 on a nitrogen. A residue modification is joined to the "
+        "chain at attachment point 1 (amino side) and attachment point 2 (carbonyl side): swap "
+        "the numbers of the two attachment points.";
+    for (const std::string& structure : {reversed, swapped_markers}) {
+        for (const char* kind : {"", "MOD", "TRM"}) {
+            SCOPED_TRACE(kind);
+            EXPECT_ERROR(transform_modification_molfile(structure, kind, "APO"),
+                         StructureTransformError, message);
+        }
+        EXPECT_ERROR(run_structure_check(structure, "MOD", 'A'), StructureCheckError, message);
+    }
+    // Numbered the right way round, they are taken as they are.
+    EXPECT_EQ(transform_modification_molfile(right, "MOD", "APO"), right);
+    EXPECT_EQ(transform_modification_molfile(right, "", "APO"), right);
+    EXPECT_EQ(run_structure_check(right, "MOD", 'A').change_formula, "C1H2");
+}
+
+// Attachment points that make no modification of the kind are refused as they are taken, as
+// R-group atoms are: point 1 alone (a structure editor's markup atom for it alone), and any
+// attachment point of a terminal modification.
+TEST_F(ModificationToolsTest, AttachmentPointsOfNoModificationOfTheKindAreRefused) {
+    auto one_point = read(n_methyl_alanine_points());
+    one_point->attachment_points.resize(1);
+    const std::string point_1_alone = transform_modification_molfile(
+        transform_modification_molfile(write(*one_point), kSymbols, "FOR"), kSymbols, "BCK");
+    ASSERT_EQ(read(point_1_alone)->attachment_points.size(), 1u);
+    const std::string residue =
+        "A residue modification is joined to the chain at R1 (amino side) and R2 (carbonyl "
+        "side), each on one single bond, or at attachment points 1 and 2";
+    const std::string terminal =
+        "a terminal modification has one R-group atom, R1, where the chain end joins it.";
+    EXPECT_ERROR(
+        transform_modification_molfile(point_1_alone, "MOD", "APO"), StructureTransformError,
+        "The structure's attachment points (1) fit no residue modification. " + residue + ".");
+    EXPECT_ERROR(
+        transform_modification_molfile(point_1_alone, "", "APO"), StructureTransformError,
+        "The structure's attachment points (1) fit no modification. " + residue + "; " + terminal);
+    EXPECT_ERROR(transform_modification_molfile(n_methyl_alanine_points(), "TRM", "APO"),
+                 StructureTransformError,
+                 "The structure's attachment points (1, 2) fit no terminal modification. A" +
+                     terminal.substr(1));
+    // A structure with no mark at all is taken, to be marked in a structure editor.
+    const std::string plain = write(*test::molecule_of({{"C", 0, 0}, {"O", 1, 0}}, {{0, 1, 1}}));
+    for (const char* kind : {"", "MOD", "TRM"}) {
+        EXPECT_EQ(transform_modification_molfile(plain, kind, "APO"), plain);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "core/molecule/mdl/mdl_reader.h"
 #include "core/molecule/mdl/mdl_writer.h"
 #include "core/molecule/model/molecule.h"
+#include "core/protein/checks/modification_checks.h"
 #include "core/protein/residues/residue_structures.h"
 #include "core/protein/residues/residue_table.h"
 #include "core/structure/errors.h"
@@ -270,86 +271,73 @@ std::string capitalised(std::string text) {
     return text;
 }
 
+// "The structure's R-group atoms (R1, R3) fit no residue modification. ..." for what was found.
+std::string fits_no_form(const std::string& found, ModificationForm form) {
+    const std::string text = "The structure's " + found + " fit no ";
+    switch (form) {
+        case ModificationForm::kResidue:
+            return text + "residue modification. " + kResidueForm + ".";
+        case ModificationForm::kTerminal:
+            return text + "terminal modification. " + capitalised(kTerminalForm) + ".";
+        case ModificationForm::kEither:
+            break;
+    }
+    return text + "modification. " + kResidueForm + "; " + kTerminalForm + ".";
+}
+
 std::string rgroups_fit_no_form(const Molecule& molecule, ModificationForm form) {
     std::string labels;
     for (const Atom* atom : molecule.rgroup_atoms) {
         labels += (labels.empty() ? "R" : ", R") + std::to_string(atom->rgroup);
     }
-    const std::string found =
-        "The structure's R-group atoms (" + labels +
-        (has_attachment_points(molecule) ? ", beside attachment points" : "") + ") fit no ";
-    switch (form) {
-        case ModificationForm::kResidue:
-            return found + "residue modification. " + kResidueForm + ".";
-        case ModificationForm::kTerminal:
-            return found + "terminal modification. " + capitalised(kTerminalForm) + ".";
-        case ModificationForm::kEither:
-            break;
-    }
-    return found + "modification. " + kResidueForm + "; " + kTerminalForm + ".";
+    return fits_no_form("R-group atoms (" + labels +
+                            (has_attachment_points(molecule) ? ", beside attachment points" : "") +
+                            ")",
+                        form);
 }
 
-// Which end of a residue an atom that joins the chain stands for: a nitrogen the amino side,
-// a carbon with a double bond to an oxygen the carbonyl side; other atoms tell nothing.
-enum class ChainSide { kUnknown, kAmino, kCarbonyl };
-
-constexpr int kCarbon = 6;
-constexpr int kNitrogen = 7;
-constexpr int kOxygen = 8;
-
-ChainSide chain_side(const Atom* atom) {
-    if (atom->element == kNitrogen) {
-        return ChainSide::kAmino;
+void refuse_reversed(const Atom* first, const Atom* second, JoinMarkers markers) {
+    const std::string message = reversed_joins_message(*first, *second, markers);
+    if (!message.empty()) {
+        throw StructureTransformError(message);
     }
-    if (atom->element == kCarbon) {
-        for (const Bond* bond : atom->bonds) {
-            if (bond->order == 2 && bond->other_atom(atom)->element == kOxygen) {
-                return ChainSide::kCarbonyl;
-            }
+}
+
+// Attachment points as the stored form has them, written so (M  APO) or made of markup atoms:
+// two of them, numbered the right way round, for a residue modification, and none for a
+// terminal one. A structure without any comes back as it was, to be finished in an editor.
+void check_attachment_points(const Molecule& molecule, ModificationForm form) {
+    std::vector<const Atom*> filled;
+    std::string numbers;
+    for (std::size_t slot = 0; slot < molecule.attachment_points.size(); ++slot) {
+        if (const Atom* atom = molecule.attachment_points[slot]) {
+            filled.push_back(atom);
+            numbers += (numbers.empty() ? "" : ", ") + std::to_string(slot + 1);
         }
     }
-    return ChainSide::kUnknown;
-}
-
-std::string atom_words(const Atom* atom) {
-    switch (chain_side(atom)) {
-        case ChainSide::kAmino:
-            return "a nitrogen";
-        case ChainSide::kCarbonyl:
-            return "a carbonyl carbon";
-        case ChainSide::kUnknown:
-            break;
+    if (filled.empty()) {
+        return;
     }
-    return "the " + atom->symbol() + " atom";
-}
-
-// R1 and R2 numbered the other way round would store the residue reversed: the same formula,
-// another molecule in every protein that uses it. Refused where the atoms they stand on say
-// so, and only then.
-void refuse_reversed(const Atom* amino, const Atom* carbonyl) {
-    const ChainSide first = chain_side(amino);
-    const ChainSide second = chain_side(carbonyl);
-    const bool reversed = (first == ChainSide::kCarbonyl || second == ChainSide::kAmino) &&
-                          first != ChainSide::kAmino && second != ChainSide::kCarbonyl;
-    if (reversed) {
-        throw StructureTransformError(
-            "The structure's R-group atoms are numbered the wrong way round: R1 is on " +
-            atom_words(amino) + " and R2 on " + atom_words(carbonyl) + ". " + kResidueSides +
-            ": swap the numbers of the two R-group atoms.");
+    if (filled.size() == 2) {
+        refuse_reversed(filled[0], filled[1], JoinMarkers::kAttachmentPoints);
+    }
+    if (filled.size() != 2 || form == ModificationForm::kTerminal) {
+        throw StructureTransformError(fits_no_form("attachment points (" + numbers + ")", form));
     }
 }
 
 // Drawing programs and RDKit mark where a monomer joins its chain with R-group atoms: R1 on
 // the amino side, R2 on the carbonyl side. The stored form marks those atoms as attachment
-// points 1 and 2 instead. The parameter names the kind the structure is for ("MOD" or "TRM";
-// empty for either), so that a structure of the other kind is refused now, not when stored.
-std::string rgroups_to_attachment_points(const std::string& structure,
-                                         const std::string& parameter) {
+// points 1 and 2 instead. Whatever marked them, the joins are checked here, where the
+// structure is taken: the parameter names the kind the structure is for ("MOD" or "TRM"; empty
+// for either), so that a structure of the other kind is refused now, not when stored.
+std::string as_stored_form(const std::string& structure, const std::string& parameter) {
     const ModificationForm form = form_of(parameter);
     Molecule molecule;
     read_molfile(structure, molecule);
     const auto& rgroups = molecule.rgroup_atoms;
     if (rgroups.empty()) {
+        check_attachment_points(molecule, form);
         return structure;
     }
     if (rgroups.size() == 1 && rgroups.front()->rgroup == 1 && !has_attachment_points(molecule) &&
@@ -363,7 +351,7 @@ std::string rgroups_to_attachment_points(const std::string& structure,
     }
     Atom* anchors[2] = {markers[0]->bonds.front()->other_atom(markers[0]),
                         markers[1]->bonds.front()->other_atom(markers[1])};
-    refuse_reversed(anchors[0], anchors[1]);
+    refuse_reversed(anchors[0], anchors[1], JoinMarkers::kRGroupAtoms);
     molecule.attachment_points.clear();
     for (int n = 1; n <= 2; ++n) {
         molecule.set_attachment_point(n, anchors[n - 1]);
@@ -420,7 +408,7 @@ std::string transform_modification_molfile(const std::string& structure,
         return set_placeholder_element(structure, parameter);
     }
     if (word == kCommandRGroupsToPoints) {
-        return rgroups_to_attachment_points(structure, parameter);
+        return as_stored_form(structure, parameter);
     }
     if (word == kCommandCleanResidue || word == kCommandCleanTerminal) {
         Molecule molecule;

@@ -1,0 +1,323 @@
+// The export's three files and a backup's folder are replaced whole or not at all: on a nearly
+// full disk, when the program is killed at any moment, and while other programs save into the
+// same folder.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include "clients/admin/admin_test_support.h"
+#include "clients/admin/backup_form.h"
+#include "clients/admin/export_files.h"
+#include "clients/shared/file_utils.h"
+#include "testlib/folder_names.h"
+#include "testlib/small_file_system.h"
+
+namespace quorvane::admin {
+namespace {
+
+using test::file_text;
+using test::kDefaultSet;
+using test::write_file;
+
+const char* const kSuffixes[] = {".sdf", ".altnames.tsv", ".uniterms.tsv"};
+// What the child processes below are told.
+constexpr char kChildDatabase[] = "VANTREL_TEST_EXPORT_DATABASE";
+constexpr char kChildSet[] = "VANTREL_TEST_EXPORT_SET";
+constexpr char kChildSaves[] = "VANTREL_TEST_SAVES_FILE";
+
+std::string shipped_database() {
+    return std::string(VANTREL_CLIENT_TEST_HOME) + "/db/vantrel_desktop_mod_db.database";
+}
+
+ExportFileSet set_named(const std::string& base) {
+    return {base + kSuffixes[0], base + kSuffixes[1], base + kSuffixes[2]};
+}
+
+std::vector<std::string> set_texts(const std::string& base) {
+    std::vector<std::string> texts;
+    for (const char* suffix : kSuffixes) {
+        texts.push_back(file_text(base + suffix));
+    }
+    return texts;
+}
+
+void put_set(const std::string& base, const std::vector<std::string>& texts) {
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        write_file(base + kSuffixes[k], texts[k]);
+    }
+}
+
+// "old" or "new" when the set on disk is one of them whole, else what each file is.
+std::string version_of(const std::string& base, const std::vector<std::string>& old_texts,
+                       const std::vector<std::string>& new_texts) {
+    const std::vector<std::string> texts = set_texts(base);
+    if (texts == old_texts) {
+        return "old";
+    }
+    if (texts == new_texts) {
+        return "new";
+    }
+    std::string versions;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        versions += std::string(kSuffixes[k]) + ": " +
+                    (texts[k] == old_texts[k]   ? "old "
+                     : texts[k] == new_texts[k] ? "new "
+                                                : "other ");
+    }
+    return versions;
+}
+
+// The inode under the name; 0 when there is none.
+ino_t inode_of(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+std::size_t pages(const std::string& text) {
+    return (text.size() + 4095) / 4096;
+}
+
+class WholeSets : public ::testing::Test {
+  protected:
+    WholeSets() {
+        test::ensure_widget_application();
+        test::core_home();
+    }
+
+    // A child process of this test program running one of the disabled tests below.
+    void start_child(QProcess& child, const QString& test,
+                     const std::vector<std::pair<const char*, std::string>>& variables) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : variables) {
+            environment.insert(name, QString::fromStdString(value));
+        }
+        // Killed, it could not report leaks anyway.
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start("/proc/self/exe",
+                    {"--gtest_filter=" + test, "--gtest_also_run_disabled_tests"});
+    }
+
+    // Waits for the line the child writes just before it begins; the core home it made, which
+    // a killed child leaves behind.
+    static std::string wait_until_begun(QProcess& child) {
+        std::string home;
+        const auto give_up = std::chrono::steady_clock::now() + test::kPatience;
+        std::string output;
+        while (std::chrono::steady_clock::now() < give_up &&
+               output.find("begins\n") == std::string::npos) {
+            child.waitForReadyRead(100);
+            output += child.readAllStandardOutput().toStdString();
+        }
+        const std::size_t at = output.find("home ");
+        if (at != std::string::npos) {
+            home = output.substr(at + 5, output.find('\n', at) - at - 5);
+        }
+        return home;
+    }
+
+    test::TestUser user_;
+    test::TempFolder folder_;
+    rendering::test::ScriptedDialogs dialogs_;
+};
+
+// With room for none, part or all of the new set beside the old one, the export replaces the
+// old set whole or leaves it whole, and leaves nothing else; a backup leaves one complete
+// folder or none.
+TEST_F(WholeSets, OnANearlyFullDiskAnExportOrABackupReplacesAllOrNothing) {
+    const std::vector<std::string> fresh = set_texts(kDefaultSet);
+    const std::vector<std::string> old = {"old structures", "old names", "old terminal names"};
+    std::size_t new_pages = 0;
+    for (const std::string& text : fresh) {
+        new_pages += pages(text);
+    }
+    int exported = 0;
+    int refused = 0;
+    // From no room at all to room for a second copy of the new set.
+    for (std::size_t room = 0; room <= 2 * new_pages + 4; ++room) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " pages besides the old set");
+        quorvane::test::SmallFileSystem disk;
+        const std::string why = disk.Mount(4 * static_cast<int>(old.size() + room));
+        if (!why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        const std::string base = disk.Path("set");
+        put_set(base, old);
+        std::string error;
+        try {
+            ExportDatabase(client::core(), shipped_database(), set_named(base), false, "");
+        } catch (const std::exception& failure) {
+            error = failure.what();
+        }
+        EXPECT_EQ(version_of(base, old, fresh), error.empty() ? "new" : "old") << error;
+        EXPECT_EQ(quorvane::test::folder_names(disk.Folder()),
+                  (std::vector<std::string>{"set.altnames.tsv", "set.sdf", "set.uniterms.tsv"}));
+        (error.empty() ? exported : refused) += 1;
+    }
+    EXPECT_GT(exported, 0);
+    EXPECT_GT(refused, 0);
+
+    // A tmpfs of size 0 would have no limit: from one page on.
+    for (std::size_t room = 1; room <= 2 * new_pages + 4; ++room) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " pages for the backup");
+        quorvane::test::SmallFileSystem disk;
+        ASSERT_EQ(disk.Mount(4 * static_cast<int>(room)), "");
+        QSettings settings(QString::fromStdString(user_.settings_path()), QSettings::IniFormat);
+        settings.setValue("Backup/Enabled", true);
+        settings.setValue("Backup/DestinationPath", QString::fromStdString(disk.Folder()));
+        settings.setValue("Backup/LatestPerformed", "");
+        settings.sync();
+        dialogs_.messages.clear();
+        TBackupForm backup(client::core(), dialogs_, nullptr);
+        backup.SetCloseDelay(10);
+        backup.StartIfDue();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !backup.isVisible(); }, test::kPatienceMs));
+        const std::vector<std::string> folders = quorvane::test::folder_names(disk.Folder());
+        if (dialogs_.messages.empty()) {
+            ASSERT_EQ(folders.size(), 1u);
+            const std::string today = QDate::currentDate().toString("yyyy-MM-dd").toStdString();
+            EXPECT_EQ(set_texts(disk.Path(folders[0] + "/" + today)), fresh);
+            EXPECT_EQ(quorvane::test::folder_names(disk.Path(folders[0])).size(), 3u);
+        } else {
+            EXPECT_TRUE(folders.empty()) << folders.front();
+        }
+    }
+}
+
+// Killed at any moment, the export leaves the old set or the new one once the next writer in
+// the folder has been there, and nothing else; also when killed the moment its first new file
+// is in place.
+TEST_F(WholeSets, AnExportKilledAtAnyMomentLeavesTheOldSetOrTheNew) {
+    // An old set that differs from the new one in every file.
+    const std::string other = folder_ / "other.database";
+    std::filesystem::copy_file(shipped_database(), other);
+    sqlite3* connection = nullptr;
+    ASSERT_EQ(sqlite3_open(other.c_str(), &connection), SQLITE_OK);
+    for (const char* table : {"modifications", "alt_mod_names", "uniprot_terminal_names"}) {
+        const std::string sql = std::string("update ") + table +
+                                " set comments = 'older' where id = (select min(id) from " + table +
+                                ");";
+        EXPECT_EQ(sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    sqlite3_close(connection);
+    std::filesystem::create_directory(folder_ / "set");
+    const std::string base = folder_ / "set/x";
+    ExportDatabase(client::core(), other, set_named(base), false, "");
+    const std::vector<std::string> old = set_texts(base);
+    const std::vector<std::string> fresh = set_texts(kDefaultSet);
+    ASSERT_NE(old, fresh);
+
+    std::mt19937 random(20240917);
+    std::chrono::steady_clock::duration took{};
+    constexpr int kKills = 12;
+    int old_sets = 0;
+    int new_sets = 0;
+    for (int round = 0; round <= kKills; ++round) {
+        SCOPED_TRACE(round);
+        put_set(base, old);
+        QProcess child;
+        start_child(child, "ExportChild.*",
+                    {{kChildDatabase, shipped_database()}, {kChildSet, base}});
+        const std::string home = wait_until_begun(child);
+        const auto begun = std::chrono::steady_clock::now();
+        if (round == 0) {
+            // Once, to the end: how long an export takes.
+            ASSERT_TRUE(child.waitForFinished(test::kPatienceMs));
+            took = std::chrono::steady_clock::now() - begun;
+            EXPECT_EQ(version_of(base, old, fresh), "new");
+            continue;
+        }
+        if (round == 1) {
+            // The moment the first new file takes its name.
+            const ino_t first = inode_of(base + kSuffixes[0]);
+            const auto give_up = begun + test::kPatience;
+            while (inode_of(base + kSuffixes[0]) == first &&
+                   std::chrono::steady_clock::now() < give_up) {
+            }
+        } else {
+            std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(
+                std::uniform_real_distribution<double>(0.0, 1.2)(random) * took));
+        }
+        child.kill();
+        child.waitForFinished(test::kPatienceMs);
+        if (!home.empty()) {
+            std::filesystem::remove_all(home);
+        }
+        client::WriteTextFile("the next save", folder_ / "set/next.txt");
+        const std::string version = version_of(base, old, fresh);
+        EXPECT_TRUE(version == "old" || version == "new") << version;
+        (version == "old" ? old_sets : new_sets) += 1;
+        EXPECT_EQ(
+            quorvane::test::folder_names(folder_ / "set"),
+            (std::vector<std::string>{"next.txt", "x.altnames.tsv", "x.sdf", "x.uniterms.tsv"}));
+    }
+    std::cout << "[ NOTE     ] " << old_sets << " old and " << new_sets << " new sets\n";
+}
+
+// Programs saving into the folder all the while clean up after killed writers there: no export
+// fails because of that.
+TEST_F(WholeSets, ExportsNeverFailWhileOtherProgramsSaveInTheFolder) {
+    constexpr int kSavers = 4;
+    constexpr int kExports = 30;
+    std::vector<std::unique_ptr<QProcess>> savers;
+    for (int k = 0; k < kSavers; ++k) {
+        savers.push_back(std::make_unique<QProcess>());
+        start_child(*savers.back(), "SaveChild.*",
+                    {{kChildSaves, folder_ / ("saver " + std::to_string(k) + ".mol")}});
+        wait_until_begun(*savers.back());
+    }
+    std::vector<std::string> failures;
+    for (int k = 0; k < kExports; ++k) {
+        try {
+            ExportDatabase(client::core(), shipped_database(), set_named(folder_ / "x"), false, "");
+        } catch (const std::exception& error) {
+            failures.push_back(error.what());
+        }
+    }
+    write_file(folder_ / "stop", "");
+    for (const std::unique_ptr<QProcess>& saver : savers) {
+        EXPECT_TRUE(saver->waitForFinished(test::kPatienceMs));
+        EXPECT_EQ(saver->exitCode(), 0);
+    }
+    EXPECT_TRUE(failures.empty()) << failures.size() << " failed, the first: " << failures.front();
+    EXPECT_EQ(set_texts(folder_ / "x"), set_texts(kDefaultSet));
+}
+
+// Run by the tests above in a process of its own.
+TEST(ExportChild, DISABLED_ExportsTheDatabaseIntoTheSet) {
+    const char* database = std::getenv(kChildDatabase);
+    const char* base = std::getenv(kChildSet);
+    if (database == nullptr || base == nullptr) {
+        GTEST_SKIP() << "runs in the process that a test above starts";
+    }
+    std::cout << "home " << test::core_home() << "\nbegins\n" << std::flush;
+    ExportDatabase(client::core(), database, set_named(base), false, "");
+}
+
+TEST(SaveChild, DISABLED_SavesIntoTheFileUntilToldToStop) {
+    const char* file = std::getenv(kChildSaves);
+    if (file == nullptr) {
+        GTEST_SKIP() << "runs in the process that a test above starts";
+    }
+    client::WriteTextFile("first", file);
+    std::cout << "home " << test::core_home() << "\nbegins\n" << std::flush;
+    const std::string stop = std::filesystem::path(file).parent_path() / "stop";
+    for (int k = 0; !std::filesystem::exists(stop); ++k) {
+        client::WriteTextFile("save " + std::to_string(k), file);
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::admin

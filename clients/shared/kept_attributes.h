@@ -1,0 +1,18 @@
+#pragma once
+// What a file that replaces another takes over from it besides the content: owner and group,
+// extended attributes (its access control list among them, the "system.posix_acl_access"
+// attribute) and permissions. A replacement that cannot take one of them must not replace the
+// file: it would hand the file to another owner, or open or close it to other users.
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace quorvane::client {
+
+// Gives the new file (open as `fd`) what `old_file` (a regular file, `old` its stat) has; on a
+// second call only what was lost meanwhile (a write clears the set-user-ID bit). Empty when all
+// is kept, else why not ("its owner and group cannot be kept (Operation not permitted)").
+std::string KeepAttributes(int fd, const std::string& old_file, const struct stat& old);
+
+}  // namespace quorvane::client

@@ -1,0 +1,102 @@
+#include "clients/shared/pending_staging_folders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace quorvane::client {
+namespace {
+
+// A list the signal handler can walk at any moment: a folder is linked in fully built and
+// unlinked before it is freed, each with one store.
+std::atomic<PendingStagingFolder*> first_pending{nullptr};
+std::mutex list_change;
+
+bool is_dot_entry(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Async-signal-safe: system calls only, the buffer on the stack.
+void remove_folder_and_files(const char* path) {
+    const int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    // getdents64 fills in entries laid out as dirent64; readdir may allocate, this may not.
+    alignas(dirent64) char buffer[4096];
+    for (long got; (got = syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0;) {
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            if (!is_dot_entry(entry->d_name)) {
+                unlinkat(fd, entry->d_name, 0);
+            }
+            at += entry->d_reclen;
+        }
+    }
+    close(fd);
+    rmdir(path);
+}
+
+}  // namespace
+
+PendingStagingFolder::PendingStagingFolder(const std::string& path)
+    : path_(new char[path.size() + 1]) {
+    std::memcpy(path_, path.c_str(), path.size() + 1);
+    const std::lock_guard<std::mutex> lock(list_change);
+    next_ = first_pending.load();
+    first_pending.store(this);
+}
+
+PendingStagingFolder::~PendingStagingFolder() {
+    {
+        const std::lock_guard<std::mutex> lock(list_change);
+        if (first_pending.load() == this) {
+            first_pending.store(next_);
+        } else {
+            for (PendingStagingFolder* folder = first_pending.load(); folder != nullptr;
+                 folder = folder->next_) {
+                if (folder->next_ == this) {
+                    folder->next_ = next_;
+                    break;
+                }
+            }
+        }
+    }
+    delete[] path_;
+}
+
+void RemovePendingStagingFolders() {
+    for (PendingStagingFolder* folder = first_pending.load(); folder != nullptr;
+         folder = folder->next_) {
+        if (!folder->kept_.load()) {
+            remove_folder_and_files(folder->path_);
+        }
+    }
+}
+
+namespace {
+
+void remove_and_end(int signal_number) {
+    RemovePendingStagingFolders();
+    // The handler was reset to the default: the signal ends the process once this returns.
+    raise(signal_number);
+}
+
+}  // namespace
+
+void RemovePendingStagingFoldersOnTermination() {
+    struct sigaction action {};
+    action.sa_handler = remove_and_end;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
+}  // namespace quorvane::client

@@ -1,0 +1,203 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clients/shared/client_test_support.h"
+#include "clients/shared/replacing_file.h"
+#include "testlib/folder_names.h"
+#include "testlib/killed_renames.h"
+
+namespace quorvane::client {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A set of three files, one of them in another folder (through a link, as an export may write
+// it), replaced by one process that may be killed at any moment.
+class ReplacingFileSetTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        names_ = {folder_ + "/x.sdf", folder_ + "/x.altnames.tsv", folder_ + "/x.uniterms.tsv"};
+        targets_ = {names_[0], names_[1], folder_ + "/data/x.uniterms.tsv"};
+        fs::create_directory(folder_ + "/data");
+        fs::create_symlink("data/x.uniterms.tsv", names_[2]);
+        put_set("old");
+    }
+    void put_set(const std::string& version) const {
+        for (std::size_t k = 0; k < targets_.size(); ++k) {
+            std::ofstream(targets_[k], std::ios::binary) << content(version, k);
+        }
+    }
+    // Large enough that writing a set takes a while to kill it in.
+    static std::string content(const std::string& version, std::size_t k) {
+        return version + " " + std::to_string(k) + std::string(k == 0 ? 400'000 : 20'000, '.');
+    }
+    // "old" or "new" when the whole set is of one version, else what each file is.
+    std::string set_version() const {
+        std::string versions;
+        for (std::size_t k = 0; k < targets_.size(); ++k) {
+            const std::string text = test::file_text(targets_[k]);
+            versions += text == content("old", k)   ? "old "
+                        : text == content("new", k) ? "new "
+                                                    : "? ";
+        }
+        if (versions == "old old old ") {
+            return "old";
+        }
+        return versions == "new new new " ? "new" : versions;
+    }
+    // Writes the new set and puts it in place, in this process.
+    void replace_set() const {
+        ReplacingFileSet set(names_);
+        for (std::size_t k = 0; k < names_.size(); ++k) {
+            std::ofstream(set.StagedName(k), std::ios::binary) << content("new", k);
+        }
+        set.Commit();
+    }
+    // The same in a child process, killed before its `rename`-th rename (0: never); whether it
+    // was killed.
+    bool replace_set_in_child(int rename) const {
+        const pid_t child = fork();
+        if (child == 0) {
+            quorvane::test::KilledRenames::KillBefore(rename);
+            replace_set();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFSIGNALED(status);
+    }
+    // What the next writer in each folder finds and finishes.
+    void next_writers() const {
+        for (const std::string& folder : {folder_, folder_ + "/data"}) {
+            ReplacingFile next(folder + "/next.txt");
+            next.Write("next");
+            next.Commit();
+        }
+    }
+    std::vector<std::string> left_in_folders() const {
+        std::vector<std::string> names = quorvane::test::folder_names(folder_);
+        for (const std::string& name : quorvane::test::folder_names(folder_ + "/data")) {
+            names.push_back("data/" + name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    test::TempFolder made_;
+    const std::string folder_ = made_.path();
+    std::vector<std::string> names_;    // as the writer names them
+    std::vector<std::string> targets_;  // where they are
+    const std::vector<std::string> whole_ = {
+        "data",           "data/next.txt", "data/x.uniterms.tsv", "next.txt",
+        "x.altnames.tsv", "x.sdf",         "x.uniterms.tsv"};
+};
+
+TEST_F(ReplacingFileSetTest, ASetIsReplacedWholeAndTheFilesNotMadeGo) {
+    replace_set();
+    EXPECT_EQ(set_version(), "new");
+    EXPECT_TRUE(fs::is_symlink(names_[2]));
+    EXPECT_EQ(quorvane::test::folder_names(folder_),
+              (std::vector<std::string>{"data", "x.altnames.tsv", "x.sdf", "x.uniterms.tsv"}));
+    EXPECT_EQ(quorvane::test::folder_names(folder_ + "/data"),
+              std::vector<std::string>{"x.uniterms.tsv"});
+
+    // A file for which nothing was made goes with the set.
+    {
+        ReplacingFileSet set(names_);
+        std::ofstream(set.StagedName(0), std::ios::binary) << "only the first";
+        set.Commit();
+    }
+    EXPECT_EQ(test::file_text(names_[0]), "only the first");
+    EXPECT_EQ(quorvane::test::folder_names(folder_),
+              (std::vector<std::string>{"data", "x.sdf", "x.uniterms.tsv"}));
+    EXPECT_TRUE(quorvane::test::folder_names(folder_ + "/data").empty());
+}
+
+// A rename that fails halfway (the second file was made immutable meanwhile) puts the first back:
+// the set is the old one.
+TEST_F(ReplacingFileSetTest, ARenameThatFailsPutsBackTheFilesReplacedBeforeIt) {
+    ReplacingFileSet set(names_);
+    for (std::size_t k = 0; k < names_.size(); ++k) {
+        std::ofstream(set.StagedName(k), std::ios::binary) << content("new", k);
+    }
+    const int fd = open(targets_[1].c_str(), O_RDONLY);
+    int flags = 0;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ||
+        (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)) {
+        close(fd);
+        GTEST_SKIP() << "this file system or process cannot mark files immutable";
+    }
+    std::string error;
+    try {
+        set.Commit();
+    } catch (const ReplacingFileError& failure) {
+        error = failure.what();
+    }
+    flags &= ~FS_IMMUTABLE_FL;
+    ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    close(fd);
+    EXPECT_EQ(error, "Cannot replace the file \"" + names_[1] + "\": Operation not permitted");
+    EXPECT_EQ(set_version(), "old");
+}
+
+// Killed just before each of its renames (the commit record written, some files renamed), the
+// writer leaves the set to the next writer in its folder, which finishes it.
+TEST_F(ReplacingFileSetTest, AWriterKilledBetweenItsRenamesLeavesTheSetToTheNextWriter) {
+    for (int rename = 1; rename <= 3; ++rename) {
+        SCOPED_TRACE(rename);
+        put_set("old");
+        ASSERT_TRUE(replace_set_in_child(rename));
+        next_writers();
+        EXPECT_EQ(set_version(), "new");
+        EXPECT_EQ(left_in_folders(), whole_);
+    }
+}
+
+// Killed at any moment, the writer leaves the old set or the new one, once the next writer in
+// the folders has been there; and nothing else.
+TEST_F(ReplacingFileSetTest, AWriterKilledAtAnyMomentLeavesTheOldSetOrTheNew) {
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_FALSE(replace_set_in_child(0));
+    const auto took = std::chrono::steady_clock::now() - start;
+    std::mt19937 random(20240601);
+    int old_sets = 0;
+    int new_sets = 0;
+    for (int round = 0; round < 40; ++round) {
+        put_set("old");
+        next_writers();
+        const pid_t child = fork();
+        if (child == 0) {
+            replace_set();
+            _exit(0);
+        }
+        std::this_thread::sleep_for(std::uniform_real_distribution<double>(0.0, 1.2)(random) *
+                                    took);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        next_writers();
+        const std::string version = set_version();
+        EXPECT_TRUE(version == "old" || version == "new") << version;
+        old_sets += version == "old" ? 1 : 0;
+        new_sets += version == "new" ? 1 : 0;
+        EXPECT_EQ(left_in_folders(), whole_);
+    }
+    std::cout << "[ NOTE     ] " << old_sets << " old and " << new_sets << " new sets\n";
+}
+
+}  // namespace
+}  // namespace quorvane::client

@@ -1,0 +1,637 @@
+#include "clients/shared/staging_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+#include "clients/shared/path_parts.h"
+#include "clients/shared/pending_staging_folders.h"
+
+namespace quorvane::client {
+namespace {
+
+constexpr std::string_view kStagingPrefix = ".vantrel-staging-";
+constexpr std::size_t kRandomLength = 6;  // the XXXXXX of mkdtemp
+// Inside a staging folder, beside the staged files (which are numbered).
+constexpr std::string_view kMarkPrefix = ".vantrel-staging-";
+constexpr char kCommitName[] = ".vantrel-commit";
+constexpr char kPrimaryName[] = ".vantrel-primary";
+constexpr std::string_view kCommitHead = "Vantrel staged set 1";
+constexpr std::string_view kPrimaryHead = "Vantrel staged set part 1";
+constexpr std::string_view kRecordEnd = "end";
+constexpr off_t kMostRecordBytes = 1 << 20;
+constexpr int kMostAttempts = 100;
+
+std::string reason(int error) {
+    return std::strerror(error);
+}
+
+// As mkdtemp makes them.
+bool is_staging_name(std::string_view name) {
+    return name.starts_with(kStagingPrefix) && name.size() == kStagingPrefix.size() + kRandomLength;
+}
+
+FileIdentity identity_of(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+FileIdentity identity_of_fd(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 ? identity_of(info) : FileIdentity{};
+}
+
+// The mark is an empty file (it needs no room on a full disk) named after the folder's identity.
+std::string mark_name(const FileIdentity& folder) {
+    return std::string(kMarkPrefix) + std::to_string(folder.device) + "-" +
+           std::to_string(folder.inode);
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+void lock_exclusively(int fd) {
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+bool lock_if_free(int fd) {
+    return flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// A small file of the staging folder, read whole; none when it is not there or not one of ours
+// (a regular file of this user with one name).
+std::optional<std::string> read_own_file(int folder_fd, const char* name) {
+    const Descriptor fd(openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != geteuid() || info.st_nlink != 1 || info.st_size > kMostRecordBytes) {
+        return std::nullopt;
+    }
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t got = read(fd.get(), text.data() + done, text.size() - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return std::nullopt;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return text;
+}
+
+std::vector<std::string> entry_names(int folder_fd) {
+    std::vector<std::string> names;
+    const int copy = dup(folder_fd);
+    DIR* entries = copy >= 0 ? fdopendir(copy) : nullptr;
+    if (entries == nullptr) {
+        if (copy >= 0) {
+            close(copy);
+        }
+        return names;
+    }
+    rewinddir(entries);
+    while (const dirent* entry = readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    closedir(entries);
+    return names;
+}
+
+enum class Kind {
+    kOurs,        // provably a staging folder of this system and this user
+    kEmptyShell,  // the user's private folder with nothing in it: one whose writer was killed
+                  // while it made or removed it, and removing it loses nothing
+    kOther,
+};
+
+// Whether the open folder is provably a staging folder of this system and this user: private
+// to the user, and marked inside with its own identity, which no other folder can carry.
+Kind kind_of_folder(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+        (info.st_mode & 0777) != 0700) {
+        return Kind::kOther;
+    }
+    if (read_own_file(fd, mark_name(identity_of(info)).c_str()) == "") {
+        return Kind::kOurs;
+    }
+    return entry_names(fd).empty() ? Kind::kEmptyShell : Kind::kOther;
+}
+
+// The record's fields, each ended by a NUL (a path may hold any other character).
+class RecordWriter {
+  public:
+    RecordWriter& operator<<(std::string_view field) {
+        text_.append(field);
+        text_.push_back('\0');
+        return *this;
+    }
+    RecordWriter& operator<<(std::uint64_t number) { return *this << std::to_string(number); }
+    RecordWriter& operator<<(const FileIdentity& identity) {
+        return *this << identity.device << identity.inode;
+    }
+    const std::string& Text() const { return text_; }
+
+  private:
+    std::string text_;
+};
+
+class RecordReader {
+  public:
+    explicit RecordReader(std::string text) : text_(std::move(text)) {}
+    std::optional<std::string> Field() {
+        const std::size_t end = text_.find('\0', at_);
+        if (end == std::string::npos) {
+            return std::nullopt;
+        }
+        std::string field = text_.substr(at_, end - at_);
+        at_ = end + 1;
+        return field;
+    }
+    std::optional<std::uint64_t> Number() {
+        const std::optional<std::string> field = Field();
+        if (!field || field->empty() || field->size() > 20 ||
+            field->find_first_not_of("0123456789") != std::string::npos) {
+            return std::nullopt;
+        }
+        return std::stoull(*field);
+    }
+    std::optional<FileIdentity> Identity() {
+        const std::optional<std::uint64_t> device = Number();
+        const std::optional<std::uint64_t> inode = Number();
+        if (!device || !inode) {
+            return std::nullopt;
+        }
+        return FileIdentity{*device, *inode};
+    }
+    bool At(std::string_view field) { return Field() == field; }
+    bool AtEnd() const { return at_ == text_.size(); }
+
+  private:
+    std::string text_;
+    std::size_t at_ = 0;
+};
+
+struct FolderReference {
+    std::string path;
+    FileIdentity identity;
+};
+
+struct CommitRecord {
+    std::vector<StagedReplacement> set;
+    std::vector<FolderReference> secondaries;
+};
+
+std::string commit_text(const std::vector<StagedReplacement>& set,
+                        const std::vector<FolderReference>& secondaries) {
+    RecordWriter record;
+    record << kCommitHead << set.size();
+    for (const StagedReplacement& file : set) {
+        record << file.staged << file.target << file.old_file << file.new_file;
+    }
+    record << secondaries.size();
+    for (const FolderReference& folder : secondaries) {
+        record << folder.path << folder.identity;
+    }
+    record << kRecordEnd;
+    return record.Text();
+}
+
+// A record cut short (its writer killed while writing it) reads as none: the set was not
+// committed.
+std::optional<CommitRecord> read_commit_record(int folder_fd) {
+    std::optional<std::string> text = read_own_file(folder_fd, kCommitName);
+    if (!text) {
+        return std::nullopt;
+    }
+    RecordReader reader(std::move(*text));
+    CommitRecord record;
+    std::optional<std::uint64_t> count;
+    if (!reader.At(kCommitHead) || !(count = reader.Number()) || *count > 1000) {
+        return std::nullopt;
+    }
+    for (std::uint64_t k = 0; k < *count; ++k) {
+        StagedReplacement file;
+        std::optional<std::string> staged = reader.Field();
+        std::optional<std::string> target = reader.Field();
+        std::optional<FileIdentity> old_file = reader.Identity();
+        std::optional<FileIdentity> new_file = reader.Identity();
+        if (!staged || !target || !old_file || !new_file || !staged->starts_with('/') ||
+            !target->starts_with('/')) {
+            return std::nullopt;
+        }
+        record.set.push_back({*staged, *target, *old_file, *new_file});
+    }
+    if (!(count = reader.Number()) || *count > 1000) {
+        return std::nullopt;
+    }
+    for (std::uint64_t k = 0; k < *count; ++k) {
+        std::optional<std::string> path = reader.Field();
+        std::optional<FileIdentity> identity = reader.Identity();
+        if (!path || !identity) {
+            return std::nullopt;
+        }
+        record.secondaries.push_back({*path, *identity});
+    }
+    if (!reader.At(kRecordEnd) || !reader.AtEnd()) {
+        return std::nullopt;
+    }
+    return record;
+}
+
+std::optional<FolderReference> read_primary(int folder_fd) {
+    std::optional<std::string> text = read_own_file(folder_fd, kPrimaryName);
+    if (!text) {
+        return std::nullopt;
+    }
+    RecordReader reader(std::move(*text));
+    std::optional<std::string> path;
+    std::optional<FileIdentity> identity;
+    if (!reader.At(kPrimaryHead) || !(path = reader.Field()) || !(identity = reader.Identity()) ||
+        !reader.At(kRecordEnd) || !reader.AtEnd()) {
+        return std::nullopt;
+    }
+    return FolderReference{*path, *identity};
+}
+
+// Removes the files of an open staging folder, when it holds nothing but files (what this
+// system writes there); whether it did. The mark goes last, so that a process killed meanwhile
+// leaves a folder still provably this system's, or an empty one.
+bool remove_files(int folder_fd) {
+    std::vector<std::string> names = entry_names(folder_fd);
+    for (const std::string& name : names) {
+        struct stat info {};
+        if (fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode)) {
+            return false;
+        }
+    }
+    std::stable_partition(names.begin(), names.end(),
+                          [](const std::string& name) { return !name.starts_with(kMarkPrefix); });
+    for (const std::string& name : names) {
+        unlinkat(folder_fd, name.c_str(), 0);
+    }
+    return true;
+}
+
+// Whether the path names the open folder.
+bool still_named(int fd, const std::string& path) {
+    struct stat named {};
+    return lstat(path.c_str(), &named) == 0 && identity_of(named) == identity_of_fd(fd);
+}
+
+enum class Step { kDone, kToDo, kConflict };
+
+Step step_of(const StagedReplacement& file) {
+    const FileIdentity target = IdentityOf(file.target);
+    const FileIdentity staged = IdentityOf(file.staged);
+    if (file.new_file.Exists()) {
+        if (target == file.new_file) {
+            return Step::kDone;
+        }
+        return target == file.old_file && staged == file.new_file ? Step::kToDo : Step::kConflict;
+    }
+    if (!file.old_file.Exists() || (!target.Exists() && staged == file.old_file)) {
+        return Step::kDone;
+    }
+    return target == file.old_file && !staged.Exists() ? Step::kToDo : Step::kConflict;
+}
+
+enum class Renamed { kSwapped, kOver, kMovedOut, kNew, kNothing };
+
+// One rename of the set, as the files stand now; how it was done, or the system's error.
+std::optional<Renamed> rename_one(const StagedReplacement& file, int& error) {
+    const bool target_there = IdentityOf(file.target).Exists();
+    if (!file.new_file.Exists()) {
+        if (!target_there) {
+            return Renamed::kNothing;
+        }
+        if (std::rename(file.target.c_str(), file.staged.c_str()) == 0) {
+            return Renamed::kMovedOut;
+        }
+    } else if (!target_there) {
+        if (std::rename(file.staged.c_str(), file.target.c_str()) == 0) {
+            return Renamed::kNew;
+        }
+    } else {
+        // Swapped, the old file can be put back should a later rename fail.
+        if (renameat2(AT_FDCWD, file.staged.c_str(), AT_FDCWD, file.target.c_str(),
+                      RENAME_EXCHANGE) == 0) {
+            return Renamed::kSwapped;
+        }
+        if ((errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) &&
+            std::rename(file.staged.c_str(), file.target.c_str()) == 0) {
+            return Renamed::kOver;
+        }
+    }
+    error = errno;
+    return std::nullopt;
+}
+
+bool undo(const StagedReplacement& file, Renamed how) {
+    switch (how) {
+        case Renamed::kSwapped:
+            return renameat2(AT_FDCWD, file.staged.c_str(), AT_FDCWD, file.target.c_str(),
+                             RENAME_EXCHANGE) == 0;
+        case Renamed::kMovedOut:
+            return std::rename(file.staged.c_str(), file.target.c_str()) == 0;
+        case Renamed::kNew:
+            return std::rename(file.target.c_str(), file.staged.c_str()) == 0;
+        case Renamed::kNothing:
+            return true;
+        case Renamed::kOver:
+            break;
+    }
+    return false;
+}
+
+void sync_target_folders(const std::vector<StagedReplacement>& set) {
+    std::set<std::string> folders;
+    for (const StagedReplacement& file : set) {
+        folders.insert(FolderOf(file.target));
+    }
+    for (const std::string& folder : folders) {
+        try {
+            SyncFolder(folder);
+        } catch (const ReplacingFileError&) {
+            // Finishing another's set: what could be done is done.
+        }
+    }
+}
+
+void remove_secondary(const FolderReference& folder) {
+    const Descriptor fd(open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() >= 0 && identity_of_fd(fd.get()) == folder.identity &&
+        kind_of_folder(fd.get()) != Kind::kOther && remove_files(fd.get())) {
+        rmdir(folder.path.c_str());
+    }
+}
+
+// Puts in place what a killed writer committed but had not renamed, unless a target changed
+// since (then the user's later file wins); then the set's other staging folders go.
+void finish_committed_set(const CommitRecord& record) {
+    bool conflict = false;
+    for (const StagedReplacement& file : record.set) {
+        conflict = conflict || step_of(file) == Step::kConflict;
+    }
+    if (!conflict) {
+        for (const StagedReplacement& file : record.set) {
+            int ignored = 0;
+            if (step_of(file) == Step::kToDo) {
+                rename_one(file, ignored);
+            }
+        }
+        sync_target_folders(record.set);
+    }
+    for (const FolderReference& secondary : record.secondaries) {
+        remove_secondary(secondary);
+    }
+}
+
+// A primary staging folder that another process may hold: finished and removed when it is
+// abandoned; whether it is gone.
+bool settle_primary(const FolderReference& primary) {
+    const Descriptor fd(
+        open(primary.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0 || identity_of_fd(fd.get()) != primary.identity) {
+        return true;
+    }
+    if (!lock_if_free(fd.get()) || !still_named(fd.get(), primary.path) ||
+        kind_of_folder(fd.get()) == Kind::kOther) {
+        return false;
+    }
+    if (const std::optional<CommitRecord> record = read_commit_record(fd.get())) {
+        finish_committed_set(*record);
+    }
+    return remove_files(fd.get()) && rmdir(primary.path.c_str()) == 0;
+}
+
+// Removes one entry of the folder when it is an abandoned staging folder of this system,
+// finishing the set committed in it first; whether it went.
+bool remove_if_abandoned(int folder_fd, const char* name) {
+    if (!is_staging_name(name)) {
+        return false;
+    }
+    const Descriptor fd(openat(folder_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat named {};
+    // A live writer holds its lock until it is done; the kernel drops the lock of a killed one.
+    if (fd.get() < 0 || !lock_if_free(fd.get()) ||
+        fstatat(folder_fd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        identity_of(named) != identity_of_fd(fd.get()) ||
+        kind_of_folder(fd.get()) == Kind::kOther) {
+        return false;
+    }
+    if (const std::optional<CommitRecord> record = read_commit_record(fd.get())) {
+        finish_committed_set(*record);
+    } else if (const std::optional<FolderReference> primary = read_primary(fd.get())) {
+        // Part of a set in other folders: its primary decides.
+        if (!settle_primary(*primary)) {
+            return false;
+        }
+    }
+    return remove_files(fd.get()) && unlinkat(folder_fd, name, AT_REMOVEDIR) == 0;
+}
+
+}  // namespace
+
+FileIdentity IdentityOf(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? identity_of(info) : FileIdentity{};
+}
+
+StagingFolder::StagingFolder(const std::string& folder) {
+    RemoveAbandonedTemporaries(folder);
+    std::error_code ignored;
+    const std::string absolute = std::filesystem::absolute(folder, ignored).string();
+    const std::string base = absolute.empty() ? folder : absolute;
+    const auto refuse = [&](int error) {
+        throw StagingFolderError("Cannot write into the folder \"" + folder +
+                                     "\": no temporary folder can be made in it (" + reason(error) +
+                                     ").",
+                                 folder, error);
+    };
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        std::string name = (base == "/" ? "" : base) + "/" + std::string(kStagingPrefix) + "XXXXXX";
+        if (mkdtemp(name.data()) == nullptr) {
+            refuse(errno);
+        }
+        const int fd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            rmdir(name.c_str());
+            if (error != ENOENT || attempt >= kMostAttempts) {
+                refuse(error);
+            }
+            continue;
+        }
+        lock_exclusively(fd);
+        // Made and locked under its name: a clean-up of an earlier version may have removed it
+        // in between, and the name may now be another's.
+        if (still_named(fd, name)) {
+            fd_ = fd;
+            path_ = name;
+        } else {
+            close(fd);
+            if (attempt >= kMostAttempts) {
+                refuse(ENOENT);
+            }
+        }
+    }
+    identity_ = identity_of_fd(fd_);
+    pending_ = std::make_unique<PendingStagingFolder>(path_);
+    if (const int error = write_own_file(mark_name(identity_).c_str(), "", false); error != 0) {
+        remove_files(fd_);
+        rmdir(path_.c_str());
+        pending_.reset();
+        close(fd_);
+        refuse(error);
+    }
+}
+
+StagingFolder::~StagingFolder() {
+    if (!left_) {
+        remove_files(fd_);
+        rmdir(path_.c_str());
+    }
+    pending_.reset();
+    close(fd_);
+}
+
+int StagingFolder::write_own_file(const char* name, const std::string& content, bool sync) {
+    const int fd = openat(fd_, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int error = fd < 0 ? errno : 0;
+    for (std::size_t done = 0; error == 0 && done < content.size();) {
+        const ssize_t written = write(fd, content.data() + done, content.size() - done);
+        if (written < 0 && errno != EINTR) {
+            error = errno;
+        } else if (written > 0) {
+            done += static_cast<std::size_t>(written);
+        }
+    }
+    if (error == 0 && sync && fsync(fd) != 0) {
+        error = errno;
+    }
+    if (fd >= 0 && close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    return error;
+}
+
+void StagingFolder::write_record(const char* name, const std::string& content, bool sync) {
+    const int error = write_own_file(name, content, sync);
+    if (error != 0) {
+        throw ReplacingFileError("Cannot write into the folder \"" + FolderOf(path_) +
+                                 "\": " + reason(error));
+    }
+}
+
+void StagingFolder::PointTo(const StagingFolder& primary) {
+    RecordWriter record;
+    record << kPrimaryHead << primary.path_ << primary.identity_ << kRecordEnd;
+    write_record(kPrimaryName, record.Text(), false);
+}
+
+void StagingFolder::Commit(const std::vector<StagedReplacement>& set,
+                           const std::vector<StagingFolder*>& secondaries) {
+    std::vector<FolderReference> references;
+    for (StagingFolder* secondary : secondaries) {
+        secondary->Sync();
+        references.push_back({secondary->path_, secondary->identity_});
+    }
+    write_record(kCommitName, commit_text(set, references), true);
+    Sync();
+    pending_->Keep();
+    for (StagingFolder* secondary : secondaries) {
+        secondary->pending_->Keep();
+    }
+}
+
+void StagingFolder::Sync() const {
+    if (fsync(fd_) != 0) {
+        throw ReplacingFileError("Cannot write into the folder \"" + FolderOf(path_) +
+                                 "\": " + reason(errno));
+    }
+}
+
+int RemoveAbandonedTemporaries(const std::string& folder) {
+    DIR* entries = opendir(folder.c_str());
+    if (entries == nullptr) {
+        return 0;
+    }
+    const int folder_fd = dirfd(entries);
+    std::vector<std::string> candidates;
+    while (const dirent* entry = readdir(entries)) {
+        if (is_staging_name(entry->d_name)) {
+            candidates.emplace_back(entry->d_name);
+        }
+    }
+    int removed = 0;
+    for (const std::string& name : candidates) {
+        removed += remove_if_abandoned(folder_fd, name.c_str()) ? 1 : 0;
+    }
+    closedir(entries);
+    return removed;
+}
+
+void SyncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int error = fd < 0 || fsync(fd) != 0 ? errno : 0;
+    if (fd >= 0) {
+        close(fd);
+    }
+    if (error != 0) {
+        throw ReplacingFileError("Cannot write into the folder \"" + folder +
+                                 "\": " + reason(error));
+    }
+}
+
+std::optional<RenameFailure> RenameSet(const std::vector<StagedReplacement>& set) {
+    std::vector<std::pair<const StagedReplacement*, Renamed>> done;
+    for (std::size_t k = 0; k < set.size(); ++k) {
+        int error = 0;
+        const std::optional<Renamed> how = rename_one(set[k], error);
+        if (how) {
+            done.emplace_back(&set[k], *how);
+            continue;
+        }
+        RenameFailure failure{k, error, true};
+        for (auto it = done.rbegin(); it != done.rend(); ++it) {
+            failure.undone = undo(*it->first, it->second) && failure.undone;
+        }
+        return failure;
+    }
+    return std::nullopt;
+}
+
+}  // namespace quorvane::client

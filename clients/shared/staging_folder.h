@@ -1,0 +1,126 @@
+#pragma once
+// Private folders beside the files that a writer replaces, where the new content is written
+// until it takes the old one's name (a rename, within one file system), and the clean-up of
+// those that a killed writer left.
+//
+// A staging folder is named ".vantrel-staging-XXXXXX", readable by its user alone, locked by
+// its process while that process lives, and marked inside as made by this system: a mark file
+// that names the folder's own identity. A writer removes only staging folders that it can prove
+// abandoned and its own system's (its user's, unlocked, marked, holding files only), and only
+// their files, and the empty private folders of its user that a writer killed while it made or
+// removed one leaves (removing those loses nothing); a folder of the same name that is anything
+// else (say, the user's own folder that someone renamed) is left as it is.
+//
+// A set of files that replaces another set as a whole (an export's three files) keeps its
+// staged files in one staging folder per target folder and writes a commit record before the
+// first rename. Should its writer be killed between the renames, the next writer in that folder
+// finishes them, so that the set is the old one or the new one.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "clients/shared/replacing_file_error.h"
+
+namespace quorvane::client {
+
+class PendingStagingFolder;
+
+// Where a file was or is: its device and inode; none for a file that is not there.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool Exists() const { return inode != 0; }
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// lstat's identity of the path; none when nothing is there (or it cannot be looked at).
+FileIdentity IdentityOf(const std::string& path);
+
+// One file of a set: the new content in its staging folder is to take the target's name; with
+// no staged file the target is to go.
+struct StagedReplacement {
+    std::string staged;  // absolute
+    std::string target;  // absolute, links resolved
+    FileIdentity old_file;
+    FileIdentity new_file;  // none: the target is removed
+};
+
+// Raised when no staging folder can be made in a folder; the callers say what it was for.
+class StagingFolderError : public ReplacingFileError {
+  public:
+    StagingFolderError(const std::string& message, std::string folder, int error)
+        : ReplacingFileError(message, IsRefusalOfTheFolder(error)),
+          folder_(std::move(folder)),
+          error_(error) {}
+    const std::string& Folder() const { return folder_; }
+    int Error() const { return error_; }
+
+  private:
+    std::string folder_;
+    int error_;
+};
+
+class StagingFolder {
+  public:
+    // Makes, locks and marks a staging folder in the folder (after removing the abandoned ones
+    // there). StagingFolderError when the system refuses.
+    explicit StagingFolder(const std::string& folder);
+    // Removes the folder and its files, unless a commit record in it awaits its renames.
+    ~StagingFolder();
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+
+    // Absolute, without a '/' at its end.
+    const std::string& Path() const { return path_; }
+    FileIdentity Identity() const { return identity_; }
+
+    // This folder belongs to a set whose commit record is in the primary folder: a writer that
+    // finds this one abandoned leaves it to the primary's.
+    void PointTo(const StagingFolder& primary);
+    // Writes the commit record of the set (its files already on the disk) and puts it on the
+    // disk; from now on a killed writer's renames are finished by the next writer, and a
+    // signal leaves the folder. ReplacingFileError when it cannot be written.
+    void Commit(const std::vector<StagedReplacement>& set,
+                const std::vector<StagingFolder*>& secondaries);
+    // Unlocked but not removed when this object goes: a set that could not be put back as it
+    // was is finished by the next writer.
+    void LeaveForNextWriter() { left_ = true; }
+    // Puts the folder's entries on the disk. ReplacingFileError when the system cannot.
+    void Sync() const;
+
+  private:
+    // 0, or the system's error.
+    int write_own_file(const char* name, const std::string& content, bool sync);
+    void write_record(const char* name, const std::string& content, bool sync);
+
+    std::string path_;
+    FileIdentity identity_;
+    int fd_ = -1;  // locked while the folder is in use
+    std::unique_ptr<PendingStagingFolder> pending_;
+    bool left_ = false;
+};
+
+// Removes from the folder the staging folders that their writers left when killed: those of
+// this user that no live process holds and that are provably this system's. A set committed
+// there is first put in place. Failures are ignored. The number of staging folders removed.
+int RemoveAbandonedTemporaries(const std::string& folder);
+
+// Puts the folder's entries on the disk, so that the names renamed into it survive a crash.
+// ReplacingFileError when the system cannot.
+void SyncFolder(const std::string& folder);
+
+// Renames each staged file over its target (the old one swapped into the staging folder where
+// the file system can swap names) and moves a target without a staged file into the staging
+// folder. On a failure the renames done are undone where they can be: which file failed, the
+// system's reason, and whether the set is as it was.
+struct RenameFailure {
+    std::size_t file = 0;
+    int error = 0;
+    bool undone = true;
+};
+std::optional<RenameFailure> RenameSet(const std::vector<StagedReplacement>& set);
+
+}  // namespace quorvane::client
