@@ -14,6 +14,7 @@
 #include "clients/rendering/render_test_support.h"
 #include "clients/rendering/scaled_font.h"
 #include "clients/shared/client_test_support.h"
+#include "testlib/plain_protein.h"
 
 namespace quorvane::rendering {
 namespace {
@@ -107,16 +108,6 @@ test::ColourArea reddish_area(const QImage& image) {
         }
     }
     return test::colour_area(marked, Qt::red);
-}
-
-// A protein of that many residues, the twenty common ones in turn.
-std::string protein_of(int residues) {
-    static const std::string kAlphabet = "ACDEFGHIKLMNPQRSTVWY";
-    std::string text = "H-";
-    for (int i = 0; i < residues; ++i) {
-        text += kAlphabet[static_cast<std::size_t>(i) % kAlphabet.size()];
-    }
-    return text + "-OH";
 }
 
 // Two pictures of one size compared as a reader looks at them, in blocks of a few pixels: the
@@ -301,7 +292,7 @@ TEST_F(CellPicturesTest, ALargePictureIsTheRasterOfWhatShowsWhereItIsShown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format_options);
-        const std::string protein = protein_of(c.residues);
+        const std::string protein = quorvane::test::plain_protein(c.residues);
         const QString whole = picture_path("whole.svg");
         const QString raster = picture_path("raster.svg");
         const QSize size = cells_.MakeCellPicture(protein, c.format_options, whole);
@@ -346,12 +337,12 @@ TEST_F(CellPicturesTest, ALargePictureIsTheRasterOfWhatShowsWhereItIsShown) {
     // In a cell of the default size, a few hundred pixels at the largest zoom, a large protein
     // is a small picture.
     const QString small = picture_path("small.svg");
-    cells_.MakeCellPicture(protein_of(3000), "MOL1", small, {682, 136});
+    cells_.MakeCellPicture(quorvane::test::plain_protein(3000), "MOL1", small, {682, 136});
     EXPECT_LT(file_text(small.toStdString()).size(), 4000u);
 }
 
 TEST_F(CellPicturesTest, SmallPicturesAndThoseShownAnywhereAreDrawings) {
-    const std::string large = protein_of(400);
+    const std::string large = quorvane::test::plain_protein(400);
     struct Case {
         std::string protein;
         const char* format_options;
@@ -372,7 +363,8 @@ TEST_F(CellPicturesTest, SmallPicturesAndThoseShownAnywhereAreDrawings) {
     }
     EXPECT_LE(picture_marks(core_text(kLongPeptide, 1014, ""), false), kMostVectorMarks);
     EXPECT_GT(picture_marks(core_text(large, 1015, ""), false), kMostVectorMarks);
-    EXPECT_GT(picture_marks(core_text(protein_of(700), 1014, ""), true), kMostVectorMarks);
+    EXPECT_GT(picture_marks(core_text(quorvane::test::plain_protein(700), 1014, ""), true),
+              kMostVectorMarks);
 }
 
 TEST(CellPictures, ARasterFitsThePictureIntoItsDetailAndNoFurther) {
