@@ -2,12 +2,12 @@
 // molecule picture of 3000 residues (about 25,000 atoms, 50 residues a row) into an image,
 // plain and antialiased, and into SVG; the sequence picture of 30,000 residues (60 a row).
 // Targets: image under 0.5 s, SVG under 1 s, sequence under 0.2 s. And a failing text of
-// megabytes, which the picture shows as its error and the text's start. The molecule of 300,
-// 1000 and 3000 residues shrunk into an SVG of 800 by 600 pixels: it must grow linearly
-// (bench/growth.py, limit 1.1). The spreadsheet cell pictures of 3000 residues (SVG files,
-// text as outlines): the all-atom molecule, the molecule with residues as circles and the
-// sequence; targets under 2 s and 20 MB each. A small molecule's PNG, the clipboard's bitmap
-// format, beside RDKit's (bench/peer_ratios.py).
+// megabytes, which the picture shows as its error and the text's start. The molecule of 300
+// to 30,000 residues shrunk into an SVG of 800 by 600 pixels: it must grow linearly
+// (bench/growth.py, limit 1.1 from 3000 to 30,000 residues). The spreadsheet cell pictures of 3000
+// residues (SVG files, text as outlines): the all-atom molecule, the molecule with residues as
+// circles and the sequence; targets under 2 s and 20 MB each. A small molecule's PNG, the
+// clipboard's bitmap format, beside RDKit's (bench/peer_ratios.py).
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -131,8 +131,9 @@ void BM_MoleculeSvg(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-// 300, 1000 and 3000 residues shrunk to fit one rectangle, as a picture panel's copy or a cell
-// picture is drawn: the labels crowd each other, and the SVG must still grow linearly.
+// 300 to 30,000 residues shrunk to fit one rectangle, as a picture panel's copy or a cell
+// picture is drawn: the labels crowd each other ever more densely, and the SVG must still grow
+// linearly.
 void BM_FittedMoleculeSvg(benchmark::State& state) {
     ensure_gui_application();
     const std::string text = state.range(0) == 3000
@@ -288,7 +289,13 @@ BENCHMARK(BM_FailureEcho)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoleculeImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoleculeImageAntialiased)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoleculeSvg)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FittedMoleculeSvg)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FittedMoleculeSvg)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallMoleculePngDefaultLevel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SmallMoleculePng)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SequenceImage)->Unit(benchmark::kMillisecond);

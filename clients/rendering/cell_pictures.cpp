@@ -134,6 +134,45 @@ void save_picture(const OutlinedSvg& svg, const QString& file_name) {
     }
 }
 
+void save_picture(const QByteArray& svg, const QString& file_name) {
+    QString error;
+    if (!OutlinedSvg::save(svg, file_name, &error)) {
+        throw ClientError("Error saving picture: " + error.toStdString());
+    }
+}
+
+bool blank_row(const QImage& image, int y) {
+    const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    return std::all_of(pixels, pixels + image.width(),
+                       [&](QRgb pixel) { return pixel == pixels[0]; });
+}
+
+// Where a strip of a raster (32 bits a pixel) that starts at that row ends: after at most that
+// many rows, and between two rows of one colour where the last half of them has such, so that
+// no letter or line is cut: a viewer scales each strip apart, and a letter cut in two shows
+// bolder or fainter than the others.
+int strip_end(const QImage& image, int top, int rows) {
+    const int end = std::min(top + rows, image.height());
+    if (end == image.height()) {
+        return end;
+    }
+    for (int row = end; row > top + rows / 2; --row) {
+        if (blank_row(image, row) && blank_row(image, row - 1)) {
+            return row;
+        }
+    }
+    return end;
+}
+
+std::size_t count_of(std::string_view text, std::string_view what) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string_view::npos;
+         at = text.find(what, at + what.size())) {
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 CellRendering::CellRendering(quorvane::client::CoreLibrary& core) : core_(core) {
@@ -210,7 +249,7 @@ void CellRendering::RefuseOversizedPicture(std::string_view cell_text,
 }
 
 QSize CellRendering::MakeCellPicture(std::string_view cell_text, std::string_view format_options,
-                                     const QString& file_name) {
+                                     const QString& file_name, QSize detail) {
     try {
         const CellRenderInfo cell = GetCellRenderInfo(cell_text, format_options);
         const bool molecule = cell.render_info.starts_with(kMoleculePrefix);
@@ -242,17 +281,27 @@ QSize CellRendering::MakeCellPicture(std::string_view cell_text, std::string_vie
             throw ClientError("The picture has no size.");
         }
 
+        if (!detail.isEmpty() &&
+            picture_marks(cell.render_info, cell.one_letter_residues) > kMostVectorMarks) {
+            const QSize pixels = raster_size(box.size(), detail);
+            QImage image(pixels, QImage::Format_RGB32);
+            if (image.isNull()) {
+                throw ClientError("Out of memory for a picture of " +
+                                  std::to_string(pixels.width()) + " x " +
+                                  std::to_string(pixels.height()) + " pixels.");
+            }
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.scale(double(pixels.width()) / box.width(),
+                          double(pixels.height()) / box.height());
+            draw_picture(painter, box, cell, molecule, true);
+            painter.end();
+            save_picture(raster_svg(box.size(), image), file_name);
+            return box.size();
+        }
         OutlinedSvg svg(box.size());
         QPainter painter(&svg);
-        painter.fillRect(box, Qt::white);
-        painter.setFont(picture_font(family, font_size));
-        if (molecule) {
-            molecule_renderer_.RenderScaled(painter, box, cell.render_info, kCellMoleculeZoom,
-                                            kCellMoleculeFontSize, true);
-        } else {
-            sequence_renderer_.RenderScaled(painter, box, cell.render_info, kCellSequenceFontSize,
-                                            true);
-        }
+        draw_picture(painter, box, cell, molecule, false);
         painter.end();
         save_picture(svg, file_name);
         return box.size();
@@ -261,6 +310,29 @@ QSize CellRendering::MakeCellPicture(std::string_view cell_text, std::string_vie
                              quorvane::client::WithoutErrorClass(error.what()),
                          file_name);
         return kErrorPictureSize;
+    }
+}
+
+void CellRendering::draw_picture(QPainter& painter, const QRect& box, const CellRenderInfo& cell,
+                                 bool molecule, bool bitmap) {
+    painter.fillRect(box, Qt::white);
+    QFont font = picture_font(molecule ? kSansFamily : kMonoFamily,
+                              molecule ? kCellMoleculeFontSize : kCellSequenceFontSize);
+    // A raster's letters as the drawing's outlines are, not fitted to its pixels.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    painter.setFont(font);
+    if (molecule && bitmap) {
+        molecule_renderer_.RenderAsBitmapScaled(painter, box, cell.render_info, kCellMoleculeZoom,
+                                                kCellMoleculeFontSize, true);
+    } else if (molecule) {
+        molecule_renderer_.RenderScaled(painter, box, cell.render_info, kCellMoleculeZoom,
+                                        kCellMoleculeFontSize, true);
+    } else if (bitmap) {
+        sequence_renderer_.RenderAsBitmapScaled(painter, box, cell.render_info,
+                                                kCellSequenceFontSize, true);
+    } else {
+        sequence_renderer_.RenderScaled(painter, box, cell.render_info, kCellSequenceFontSize,
+                                        true);
     }
 }
 
@@ -303,6 +375,54 @@ QRect MakeErrorPicture(std::string_view message, const QString& file_name) {
     return rect;
 }
 
+std::size_t picture_marks(std::string_view render_info, bool one_letter_residues) {
+    const std::size_t per_residue = one_letter_residues ? 1 : 3;
+    if (render_info.starts_with(kMoleculePrefix)) {
+        // A record a mark, and a three-letter code two more than a letter.
+        return count_of(render_info, ":") + (per_residue - 1) * count_of(render_info, ":AT");
+    }
+    // Residue letters, and the few of the tags.
+    const auto letters = std::count_if(render_info.begin(), render_info.end(),
+                                       [](char c) { return c >= 'A' && c <= 'Z'; });
+    return static_cast<std::size_t>(letters) * per_residue;
+}
+
+QSize raster_size(QSize picture, QSize detail) {
+    const double width = std::max(picture.width(), 1), height = std::max(picture.height(), 1);
+    double scale = std::min({1.0, detail.width() / width, detail.height() / height});
+    scale = std::min(scale, std::sqrt(double(kMostRasterPixels) / (width * height)));
+    scale = std::min(scale, kMaxRasterSide / std::max(width, height));
+    return QSize(std::max(1, static_cast<int>(std::lround(width * scale))),
+                 std::max(1, static_cast<int>(std::lround(height * scale))));
+}
+
+QByteArray raster_svg(QSize size, const QImage& image) {
+    const QByteArray columns = QByteArray::number(image.width());
+    QByteArray svg =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)"
+        "\n<svg width=\"" +
+        QByteArray::number(size.width()) + "\" height=\"" + QByteArray::number(size.height()) +
+        "\" viewBox=\"0 0 " + columns + " " + QByteArray::number(image.height()) +
+        R"(" xmlns="http://www.w3.org/2000/svg")" +
+        R"( xmlns:xlink="http://www.w3.org/1999/xlink" version="1.2" baseProfile="tiny">)" +
+        "\n<title>Vantrel picture</title>\n";
+    // In strips, each its own image: a viewer may read one attribute, an image's data, in
+    // time growing with the square of its length. The raster's pixels are the view's units,
+    // so that strips meet exactly.
+    const int rows = std::max(1, kMostStripPixels / std::max(image.width(), 1));
+    for (int top = 0; top < image.height();) {
+        const int end = strip_end(image, top, rows);
+        const QImage strip = image.copy(0, top, image.width(), end - top);
+        svg += "<image x=\"0\" y=\"" + QByteArray::number(top) + "\" width=\"" + columns +
+               "\" height=\"" + QByteArray::number(strip.height()) +
+               R"(" preserveAspectRatio="none" xlink:href="data:image/png;base64,)" +
+               screen_png(strip).toBase64() + "\"/>\n";
+        top = end;
+    }
+    svg += "</svg>\n";
+    return svg;
+}
+
 QImage CellPictureImage(const QString& file_name, double scale, int max_side) {
     QSvgRenderer svg(file_name);
     if (!svg.isValid() || !(scale > 0) || max_side < 1) {
@@ -319,6 +439,8 @@ QImage CellPictureImage(const QString& file_name, double scale, int max_side) {
     }
     image.fill(Qt::white);
     QPainter painter(&image);
+    // A raster picture drawn smaller is smoothed, as viewers do.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     svg.render(&painter, QRectF(QPointF(0, 0), size));
     return image;
 }

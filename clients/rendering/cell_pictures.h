@@ -11,6 +11,10 @@
 //
 // Pictures are drawn at one high resolution whatever the cell's size (molecules at zoom 15 in
 // Arial 90, sequences in Courier New 100) with text as glyph outlines; the viewer scales them.
+// A picture of many marks (a large protein's thousands of letters, circles and lines) costs a
+// viewer that time whenever it paints or converts it, and when the most detail it is shown
+// with is given, such a picture is the raster of that detail instead: the SVG holds it as PNG
+// images, strips stretched over the picture's own size.
 // Whatever goes wrong gives the 300 x 150 error picture, which shows the reason in red.
 // Texts are UTF-8; a text that is not is refused. Not thread-safe: one thread calls.
 
@@ -34,6 +38,13 @@ inline constexpr QSize kErrorPictureSize{300, 150};
 inline constexpr std::string_view kCellRenderingErrorPrefix = "Vantrel rendering error: ";
 // Pictures in pixels are never larger than this on either side.
 inline constexpr int kMaxRasterSide = 16384;
+// A picture of more marks than this is drawn as a raster where the detail it is shown with is
+// known: a viewer paints a few hundred residues' vector drawing in tens of milliseconds.
+inline constexpr std::size_t kMostVectorMarks = 600;
+// The most pixels a raster picture has, whatever size it is shown at (64 MB as an image).
+inline constexpr qint64 kMostRasterPixels = 16 * 1024 * 1024;
+// The most pixels of one image of a raster picture's strips (see raster_svg).
+inline constexpr int kMostStripPixels = 256 * 1024;
 
 struct CellRenderInfo {
     std::string render_info;
@@ -57,11 +68,14 @@ class CellRendering {
     // limit, render info and a molfile (which the core library does not check) pass at once.
     void RefuseOversizedPicture(std::string_view cell_text, std::string_view format_options);
 
-    // Draws the cell into an SVG file of that name and gives its size in pixels. Any failure
-    // writes the error picture instead (and gives its size); throws ClientError only when
-    // the error picture cannot be written either.
+    // Draws the cell into an SVG file of that name and gives its size in pixels. `detail` is
+    // the size in pixels of the most detail the picture is shown with, fitted into it (what a
+    // cell shows of it at the spreadsheet's largest zoom), or empty; a picture of more than
+    // kMostVectorMarks marks is then the raster of that detail (see raster_size). Any failure
+    // writes the error picture instead (and gives its size); throws ClientError only when the error
+    // picture cannot be written either.
     QSize MakeCellPicture(std::string_view cell_text, std::string_view format_options,
-                          const QString& file_name);
+                          const QString& file_name, QSize detail = {});
 
     // One line "<pid> <YYYY-MM-DD HH:NN:SS> : <message>." to standard error and, when a log
     // file is named, appended to it. Throws ClientError when the file cannot be written.
@@ -81,6 +95,9 @@ class CellRendering {
     // The core library's render info of the protein, refused before the work when it would be
     // longer than result_limit.
     std::string limited_render_info(std::string_view protein, int code, const std::string& options);
+    // Draws the cell's picture, the box its size, as a raster (bitmap true) or not.
+    void draw_picture(QPainter& painter, const QRect& box, const CellRenderInfo& cell,
+                      bool molecule, bool bitmap);
 
     quorvane::client::CoreLibrary& core_;
     TProteinRenderer sequence_renderer_;
@@ -96,8 +113,22 @@ CellRendering& cell_rendering();
 // cannot be written.
 QRect MakeErrorPicture(std::string_view message, const QString& file_name);
 
+// How many marks (lines, circles, boxes and letters) a picture of the render info draws,
+// roughly: a molecule's records, a sequence's residues, three for a three-letter code.
+std::size_t picture_marks(std::string_view render_info, bool one_letter_residues);
+
+// The size of the raster of a picture of that size for that detail: the picture fitted into
+// it, no larger than the picture, nor than kMostRasterPixels or kMaxRasterSide; at least 1 x 1.
+QSize raster_size(QSize picture, QSize detail);
+
+// An SVG picture of that size that shows the image stretched over it: the raster of a picture
+// as a viewer of SVG pictures takes it, in strips of whole rows, each one PNG image of at most
+// kMostStripPixels pixels (or one row), cut between rows of one colour where there are such.
+QByteArray raster_svg(QSize size, const QImage& image);
+
 // The cell picture file in pixels at the scale, on white, reduced where needed so that
-// neither side exceeds max_side; a null image when the file cannot be read.
+// neither side exceeds max_side (a raster picture smoothed); a null image when the file cannot
+// be read.
 QImage CellPictureImage(const QString& file_name, double scale = 1.0,
                         int max_side = kMaxRasterSide);
 

@@ -14,6 +14,7 @@
 #include "clients/rendering/render_test_support.h"
 #include "clients/rendering/scaled_font.h"
 #include "clients/shared/client_test_support.h"
+#include "testlib/plain_protein.h"
 
 namespace quorvane::rendering {
 namespace {
@@ -109,6 +110,76 @@ test::ColourArea reddish_area(const QImage& image) {
     return test::colour_area(marked, Qt::red);
 }
 
+// Two pictures of one size compared as a reader looks at them, in blocks of a few pixels: the
+// blocks inked (a dark pixel) in the first, those inked in one and blank in the other (a label,
+// bond or circle missing, added or moved), and the mean difference of grey of all pixels.
+struct Comparison {
+    int inked = 0;
+    int differing = 0;
+    double mean_grey = 0;
+};
+
+Comparison compared(const QImage& first, const QImage& second, int block) {
+    Comparison result;
+    long long grey = 0;
+    for (int top = 0; top < first.height(); top += block) {
+        for (int left = 0; left < first.width(); left += block) {
+            int darkest_first = 255, darkest_second = 255;
+            for (int y = top; y < std::min(top + block, first.height()); ++y) {
+                for (int x = left; x < std::min(left + block, first.width()); ++x) {
+                    const int a = qGray(first.pixel(x, y)), b = qGray(second.pixel(x, y));
+                    darkest_first = std::min(darkest_first, a);
+                    darkest_second = std::min(darkest_second, b);
+                    grey += std::abs(a - b);
+                }
+            }
+            result.inked += darkest_first < 140;
+            result.differing += (darkest_first < 140 && darkest_second > 200) ||
+                                (darkest_second < 140 && darkest_first > 200);
+        }
+    }
+    result.mean_grey = double(grey) / (double(first.width()) * first.height());
+    return result;
+}
+
+// The PNG images that an SVG picture holds as data, in order.
+std::vector<QImage> embedded_images(const std::string& svg) {
+    static const std::string kData = "data:image/png;base64,";
+    std::vector<QImage> images;
+    for (std::size_t start = svg.find(kData); start != std::string::npos;
+         start = svg.find(kData, start + kData.size())) {
+        const std::size_t end = svg.find('"', start);
+        images.push_back(
+            QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(
+                                 svg.substr(start + kData.size(), end - start - kData.size()))),
+                             "PNG"));
+    }
+    return images;
+}
+
+bool one_colour(const QImage& image, int row) {
+    for (int x = 1; x < image.width(); ++x) {
+        if (image.pixel(x, row) != image.pixel(0, row)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The size of the raster that an SVG picture holds as images one below the other; empty when
+// it holds none.
+QSize embedded_image_size(const std::string& svg) {
+    const std::vector<QImage> images = embedded_images(svg);
+    if (images.empty()) {
+        return {};
+    }
+    QSize size(0, 0);
+    for (const QImage& image : images) {
+        size = QSize(std::max(size.width(), image.width()), size.height() + image.height());
+    }
+    return size;
+}
+
 std::string description_of(const std::string& svg) {
     const std::size_t start = svg.find("<desc>");
     const std::size_t end = svg.find("</desc>");
@@ -201,6 +272,118 @@ TEST_F(CellPicturesTest, PictureHasTheSizeOfTheDrawingAndShowsWhatDrawingDirectl
         // Edges of outlines and of rasterised glyphs may differ by a pixel, nothing more.
         EXPECT_LT(differing, inked / 20) << "inked " << inked;
     }
+}
+
+// A cell shows a large protein's picture at most at its size at the spreadsheet's largest zoom,
+// and is given a raster of twice that detail (which that zoom shows halved, evenly); there the
+// raster shows what the whole drawing shows, every residue's label, circle and bond where it
+// was, and so it does at a quarter of that, at 100 %.
+TEST_F(CellPicturesTest, ALargePictureIsTheRasterOfWhatShowsWhereItIsShown) {
+    struct Case {
+        const char* format_options;
+        int residues;
+        QSize shown;
+    };
+    // Labels 8 to 16 pixels tall where shown, 2 to 4 at a quarter.
+    const Case cases[] = {
+        {"SEQ1", 300, {1200, 20000}},
+        {"MOL1", 250, {6000, 200}},
+        {"MOL0", 400, {8000, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format_options);
+        const std::string protein = quorvane::test::plain_protein(c.residues);
+        const QString whole = picture_path("whole.svg");
+        const QString raster = picture_path("raster.svg");
+        const QSize size = cells_.MakeCellPicture(protein, c.format_options, whole);
+        const QSize detail = 2 * c.shown;
+        EXPECT_EQ(cells_.MakeCellPicture(protein, c.format_options, raster, detail), size);
+        const std::string svg = file_text(raster.toStdString());
+        EXPECT_EQ(stated_size(svg), size);
+        EXPECT_EQ(QSvgRenderer(raster).defaultSize(), size);
+        const QSize pixels = embedded_image_size(svg);
+        EXPECT_EQ(pixels, raster_size(size, detail));
+        EXPECT_TRUE(pixels.width() == detail.width() || pixels.height() == detail.height());
+        EXPECT_EQ(svg.find("<path"), std::string::npos);
+        // Strips that a viewer reads quickly, each of whole rows, and a sequence's cut between
+        // its lines, where rows are of one colour.
+        const std::vector<QImage> strips = embedded_images(svg);
+        for (std::size_t i = 0; i < strips.size(); ++i) {
+            EXPECT_EQ(strips[i].width(), pixels.width());
+            EXPECT_LE(qint64(strips[i].width()) * strips[i].height(), kMostStripPixels);
+            if (std::string_view(c.format_options) == "SEQ1" && i + 1 < strips.size()) {
+                EXPECT_TRUE(one_colour(strips[i], strips[i].height() - 1)) << i;
+                EXPECT_TRUE(one_colour(strips[i + 1], 0)) << i;
+            }
+        }
+        EXPECT_GT(strips.size(), std::string_view(c.format_options) == "SEQ1" ? 3u : 0u);
+
+        // Shown as the office shows a raster, resampled smoothly, at the largest zoom and at a
+        // quarter of it.
+        const QImage native = CellPictureImage(raster, double(pixels.width()) / size.width());
+        ASSERT_EQ(native.size(), pixels);
+        for (const double zoom : {1.0, 0.25}) {
+            SCOPED_TRACE(zoom);
+            const QImage expected = CellPictureImage(whole, zoom * c.shown.width() / size.width());
+            const QImage drawn =
+                native.scaled(expected.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const Comparison comparison = compared(expected, drawn, zoom == 1 ? 4 : 2);
+            ASSERT_GT(comparison.inked, 300);
+            EXPECT_LT(comparison.differing, comparison.inked / 50)
+                << comparison.inked << " inked blocks";
+            EXPECT_LT(comparison.mean_grey, 8);
+        }
+    }
+    // In a cell of the default size, a few hundred pixels at the largest zoom, a large protein
+    // is a small picture.
+    const QString small = picture_path("small.svg");
+    cells_.MakeCellPicture(quorvane::test::plain_protein(3000), "MOL1", small, {682, 136});
+    EXPECT_LT(file_text(small.toStdString()).size(), 4000u);
+}
+
+TEST_F(CellPicturesTest, SmallPicturesAndThoseShownAnywhereAreDrawings) {
+    const std::string large = quorvane::test::plain_protein(400);
+    struct Case {
+        std::string protein;
+        const char* format_options;
+        QSize detail;
+    };
+    const Case cases[] = {
+        {kPeptide, "MOL1", {682, 136}},
+        {kLongPeptide, "SEQ1", {682, 136}},
+        {large, "MOL1", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.protein.substr(0, 20) + " " + c.format_options);
+        const QString path = picture_path("drawing.svg");
+        cells_.MakeCellPicture(c.protein, c.format_options, path, c.detail);
+        const std::string svg = file_text(path.toStdString());
+        EXPECT_NE(svg.find("<path"), std::string::npos);
+        EXPECT_EQ(embedded_image_size(svg), QSize());
+    }
+    EXPECT_LE(picture_marks(core_text(kLongPeptide, 1014, ""), false), kMostVectorMarks);
+    EXPECT_GT(picture_marks(core_text(large, 1015, ""), false), kMostVectorMarks);
+    EXPECT_GT(picture_marks(core_text(quorvane::test::plain_protein(700), 1014, ""), true),
+              kMostVectorMarks);
+}
+
+TEST(CellPictures, ARasterFitsThePictureIntoItsDetailAndNoFurther) {
+    struct Case {
+        QSize picture, detail, raster;
+    };
+    const std::int64_t side = 40000;  // more pixels than a raster may have
+    const Case cases[] = {
+        {{1000, 100}, {341, 68}, {341, 34}},           {{100, 1000}, {341, 68}, {7, 68}},
+        {{1000, 100}, {5000, 5000}, {1000, 100}},       // never finer than the drawing
+        {{2500600, 675}, {341, 68}, {341, 1}},          // at least a pixel a side
+        {{side, side}, {side, side}, {4096, 4096}},     // the most pixels
+        {{side, 10}, {side, 10}, {kMaxRasterSide, 4}},  // the longest side
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(raster_size(c.picture, c.detail), c.raster)
+            << c.picture.width() << " x " << c.picture.height();
+    }
+    EXPECT_LE(qint64(4096) * 4096, kMostRasterPixels);
 }
 
 TEST_F(CellPicturesTest, FailuresGiveTheErrorPictureWithTheirReason) {

@@ -120,7 +120,7 @@ const QString& CellRenderer::picture_file() {
 
 CellGraphics CellRenderer::GetCellGraphicsMaxRes(std::string_view document, std::string_view guid,
                                                  std::string_view cell_text,
-                                                 std::string_view format_options) {
+                                                 std::string_view format_options, QSize detail) {
     const auto log = [this](const std::string& line) {
         if (pictures_.debug_logging) {
             pictures_.LogDebugMessage(line);
@@ -139,7 +139,8 @@ CellGraphics CellRenderer::GetCellGraphicsMaxRes(std::string_view document, std:
     log("  CellText(first 50 chars)=\"" + first_characters(cell_text, 50) + "\".");
     const QString& file = picture_file();
     log("Now producing metafile max-res in \"" + file.toStdString() + "\"");
-    const CellGraphics graphics{file, pictures_.MakeCellPicture(cell_text, format_options, file)};
+    const CellGraphics graphics{file,
+                                pictures_.MakeCellPicture(cell_text, format_options, file, detail)};
     log("Metafile max-res produced successfully");
     return graphics;
 }

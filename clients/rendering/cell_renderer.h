@@ -56,9 +56,12 @@ class CellRenderer {
     std::string VANTREL_IMAGE(std::string_view document, std::string_view guid,
                               std::string_view molecule);
     // Draws the picture into this object's file (one per object, overwritten each time) and
-    // takes it off the document's list, unless it was listed again after the list was read.
+    // takes it off the document's list, unless it was listed again after the list was read;
+    // `detail`: the most detail it is shown with, when known (see
+    // CellRendering::MakeCellPicture).
     CellGraphics GetCellGraphicsMaxRes(std::string_view document, std::string_view guid,
-                                       std::string_view cell_text, std::string_view format_options);
+                                       std::string_view cell_text, std::string_view format_options,
+                                       QSize detail = {});
     // The document's entries in sorted order, each ended by CR LF; the drawings that follow
     // take off what this reading covers.
     std::string GetInvalidatedGuids(std::string_view document);

@@ -395,9 +395,9 @@ int OutlinedSvg::metric(PaintDeviceMetric metric) const {
     }
 }
 
-bool OutlinedSvg::save(const QString& file_name, QString* error) const {
+bool OutlinedSvg::save(const QByteArray& svg, const QString& file_name, QString* error) {
     QSaveFile file(file_name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data_) != data_.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size() || !file.commit()) {
         if (error != nullptr) {
             *error = file.errorString();
         }

@@ -35,7 +35,11 @@ class OutlinedSvg : public QPaintDevice {
     // Writes the SVG text under a temporary name and renames it, so that a reader never sees
     // half a picture and a failed write leaves an older file as it was. False on failure, with
     // the reason in `error`.
-    bool save(const QString& file_name, QString* error) const;
+    bool save(const QString& file_name, QString* error) const {
+        return save(data_, file_name, error);
+    }
+    // Writes any SVG text so.
+    static bool save(const QByteArray& svg, const QString& file_name, QString* error);
 
   protected:
     int metric(PaintDeviceMetric metric) const override;

@@ -23,11 +23,16 @@ constexpr double kPixelLimit = 1 << 24;
 // the picture at its size or larger blends with a neighbour's.
 constexpr double kTextReachMargin = 0.125;
 constexpr double kLeastTextReachMargin = 1;
-// Waiting labels are filed by the cells of a grid of this many pixels that their areas cover,
-// so that a new one is checked only against those near it. An area of more cells than the
-// most is checked against all, and all are checked against it.
-constexpr double kCellSize = 32;
+// Waiting labels are filed by the cells of a grid that their areas cover, so that a new one is
+// checked only against those near it. An area of more cells than the most is checked against
+// all, and all are checked against it. A cell keeps the latest of those that cover it, and of
+// the others only their highest layers: in a large molecule shrunk into a small picture labels
+// pile up by the hundred, and each is drawn after all that lie where it lies without a look at
+// each.
 constexpr long long kMostCells = 64;
+constexpr std::size_t kCrowd = 16;
+// A cell is half as tall as the run's first text.
+constexpr double kCellPerTextHeight = 0.5;
 
 }  // namespace
 
@@ -168,8 +173,8 @@ void RenderCanvas::text_out(int x, int y, const QString& text) {
         const QRectF reach = QRectF(box)
                                  .united(exact.boundingRect(text).translated(baseline))
                                  .adjusted(-margin, -margin, margin, margin);
-        waiting_texts_.push_back(
-            {baseline, text, font_, font_colour, reach, layer_of(reach, true)});
+        const int layer = layer_of(reach, true);
+        waiting_texts_.push_back({baseline, text, font_, font_colour, reach, layer});
         file(reach, Filed{true, waiting_texts_.size() - 1});
         return;
     }
@@ -181,34 +186,54 @@ void RenderCanvas::text_out(int x, int y, const QString& text) {
     painter_.drawStaticText(QPoint(x, y), laid_out(text));
 }
 
-QRect RenderCanvas::cells_of(const QRectF& area) {
-    const auto cell = [](double at) { return static_cast<int>(std::floor(at / kCellSize)); };
+QRect RenderCanvas::cells_of(const QRectF& area) const {
+    const auto cell = [this](double at) {
+        return static_cast<int>(std::clamp(std::floor(at / cell_size_), -1e9, 1e9));
+    };
     return QRect(QPoint(cell(area.left()), cell(area.top())),
                  QPoint(cell(area.right()), cell(area.bottom())));
 }
 
-template <typename Visit>
-void RenderCanvas::visit_near(const QRectF& area, Visit visit) const {
-    const QRect cells = cells_of(area);
+void RenderCanvas::meet(const QRectF& area, const QRectF& touch, bool text, int& layer) {
+    const auto met_box = [&](int met) {
+        layer = std::max(layer, met);
+        boxes_meet_texts_ = boxes_meet_texts_ || text;
+    };
+    // A box is drawn before the texts of its layer.
+    const auto met_text = [&](int met) {
+        layer = std::max(layer, text ? met : met + 1);
+        boxes_meet_texts_ = boxes_meet_texts_ || !text;
+    };
+    const auto meet_filed = [&](Filed filed) {
+        if (!filed.text && QRectF(waiting_boxes_[filed.index].box).intersects(touch)) {
+            met_box(waiting_boxes_[filed.index].layer);
+        } else if (filed.text && waiting_texts_[filed.index].reach.intersects(area)) {
+            met_text(waiting_texts_[filed.index].layer);
+        }
+    };
+    const QRect cells = cells_of(touch);
     if (static_cast<long long>(cells.width()) * cells.height() > kMostCells) {
         for (std::size_t i = 0; i < waiting_boxes_.size(); ++i) {
-            visit(Filed{false, i});
+            meet_filed(Filed{false, i});
         }
         for (std::size_t i = 0; i < waiting_texts_.size(); ++i) {
-            visit(Filed{true, i});
+            meet_filed(Filed{true, i});
         }
         return;
     }
-    for (const Filed& filed : unfiled_) {
-        visit(filed);
-    }
+    std::for_each(unfiled_.begin(), unfiled_.end(), meet_filed);
     for (int y = cells.top(); y <= cells.bottom(); ++y) {
         for (int x = cells.left(); x <= cells.right(); ++x) {
-            const auto found = cells_.find(cell_key(x, y));
-            if (found != cells_.end()) {
-                for (const Filed& filed : *found) {
-                    visit(filed);
-                }
+            const auto found = cells_.constFind(cell_key(x, y));
+            if (found == cells_.constEnd()) {
+                continue;
+            }
+            std::for_each(found->filed.begin(), found->filed.end(), meet_filed);
+            if (found->box_layer >= 0) {
+                met_box(found->box_layer);
+            }
+            if (found->text_layer >= 0) {
+                met_text(found->text_layer);
             }
         }
     }
@@ -222,32 +247,33 @@ void RenderCanvas::file(const QRectF& area, Filed filed) {
     }
     for (int y = cells.top(); y <= cells.bottom(); ++y) {
         for (int x = cells.left(); x <= cells.right(); ++x) {
-            cells_[cell_key(x, y)].push_back(filed);
+            Cell& cell = cells_[cell_key(x, y)];
+            if (cell.filed.size() == kCrowd) {
+                const Filed out = cell.filed.front();
+                int& highest = out.text ? cell.text_layer : cell.box_layer;
+                highest = std::max(highest, out.text ? waiting_texts_[out.index].layer
+                                                     : waiting_boxes_[out.index].layer);
+                cell.filed.erase(cell.filed.begin());
+            }
+            cell.filed.push_back(filed);
         }
     }
 }
 
 int RenderCanvas::layer_of(const QRectF& area, bool text) {
+    if (waiting_boxes_.empty() && waiting_texts_.empty()) {
+        cell_size_ = std::max(1.0, exact_metrics().height() * kCellPerTextHeight);
+    }
     int layer = 0;
     // Boxes that only touch share the pixels of their edges where the picture is scaled.
-    const QRectF touch = text ? area : area.adjusted(-1, -1, 1, 1);
-    visit_near(touch, [&](Filed filed) {
-        if (!filed.text && QRectF(waiting_boxes_[filed.index].box).intersects(touch)) {
-            layer = std::max(layer, waiting_boxes_[filed.index].layer);
-            boxes_meet_texts_ = boxes_meet_texts_ || text;
-        } else if (filed.text && waiting_texts_[filed.index].reach.intersects(area)) {
-            // A box is drawn before the texts of its layer.
-            const int met = waiting_texts_[filed.index].layer;
-            layer = std::max(layer, text ? met : met + 1);
-            boxes_meet_texts_ = boxes_meet_texts_ || !text;
-        }
-    });
+    meet(area, text ? area : area.adjusted(-1, -1, 1, 1), text, layer);
     layers_ = std::max(layers_, layer + 1);
     return layer;
 }
 
 void RenderCanvas::fill_box(const QRect& box, const QColor& colour) {
-    waiting_boxes_.push_back({box, colour, layer_of(QRectF(box), false)});
+    const int layer = layer_of(QRectF(box), false);
+    waiting_boxes_.push_back({box, colour, layer});
     file(QRectF(box), Filed{false, waiting_boxes_.size() - 1});
 }
 

@@ -113,12 +113,19 @@ class RenderCanvas {
         bool text;
         std::size_t index;
     };
-    static QRect cells_of(const QRectF& area);
+    // A cell of the grid: the latest boxes and texts filed there, and the highest layers of
+    // those that crowded out of it, which whatever meets the cell is drawn after.
+    struct Cell {
+        std::vector<Filed> filed;
+        int box_layer = -1;
+        int text_layer = -1;
+    };
+    QRect cells_of(const QRectF& area) const;
     static quint64 cell_key(int x, int y) { return (quint64(quint32(x)) << 32) | quint32(y); }
     void file(const QRectF& area, Filed filed);
-    // Calls `visit` with every waiting box and text filed where the area is, and some more.
-    template <typename Visit>
-    void visit_near(const QRectF& area, Visit visit) const;
+    // Raises the layer to the first after every waiting box and text that the box or text of
+    // the area meets (touch: the area within which a box meets a box).
+    void meet(const QRectF& area, const QRectF& touch, bool text, int& layer);
 
     // Text takes only the pen's colour: a line pen of that colour serves.
     bool text_pen_suits(const QColor& colour) const;
@@ -150,9 +157,11 @@ class RenderCanvas {
     std::vector<WaitingBox> waiting_boxes_;
     std::vector<WaitingText> waiting_texts_;
     // The waiting boxes and texts by the cells of the grid their areas cover, but for those of
-    // too many cells.
-    QHash<quint64, std::vector<Filed>> cells_;
+    // too many cells. A cell is half as tall as the run's first text, so that a label covers a
+    // few cells however small the picture draws it.
+    QHash<quint64, Cell> cells_;
     std::vector<Filed> unfiled_;
+    double cell_size_ = 0;
     int layers_ = 0;
     // Set once a waiting box and a waiting text meet.
     bool boxes_meet_texts_ = false;

@@ -174,6 +174,35 @@ std::vector<Label> crowded_labels() {
     return labels;
 }
 
+// Labels of a 1 point font piled by the hundred on a few pixels, as in a protein of tens of
+// thousands of residues fitted into a small picture: each cell of the canvas's grid that they
+// cover holds more of them than it keeps.
+std::vector<Label> piled_labels() {
+    const QColor colours[] = {Qt::red, Qt::darkGreen, Qt::blue};
+    std::vector<Label> labels;
+    for (int i = 0; i < 600; ++i) {
+        const QPoint at(30 + (i * 5) % 7, 20 + (i * 3) % 5);
+        labels.push_back({at, 1, colours[i % 3], i % 4 != 1, i % 2 == 0 ? "O" : "NH"});
+    }
+    return labels;
+}
+
+// A stack of boxed labels on one spot, then more labels than a cell of the grid keeps near it
+// that meet none of the stack, then a last label on the stack: its box covers the stack's
+// texts. The first, large label sets the grid's cells, large enough to hold them all.
+std::vector<Label> outnumbered_labels() {
+    const QColor colours[] = {Qt::red, Qt::darkGreen, Qt::blue};
+    std::vector<Label> labels{{{70, 10}, 30, Qt::red, false, "W"}};
+    for (int i = 0; i < 6; ++i) {
+        labels.push_back({{5, 5}, 1, colours[i % 3], true, "O"});
+    }
+    for (int i = 0; i < 40; ++i) {
+        labels.push_back({{15 + i % 4, 15 + i / 4 % 4}, 1, colours[i % 3], false, "O"});
+    }
+    labels.push_back({{5, 5}, 1, Qt::darkGreen, true, "N"});
+    return labels;
+}
+
 void draw_label(RenderCanvas& canvas, const Label& label) {
     canvas.set_font_size(label.points);
     canvas.font_colour = label.colour;
@@ -183,44 +212,53 @@ void draw_label(RenderCanvas& canvas, const Label& label) {
 }
 
 TEST(VectorLabels, CrowdedLabelsShowWhatDrawingEachInTurnShows) {
-    const std::vector<Label> labels = crowded_labels();
-    // Lines under the labels, as a molecule's bonds, in the first label's colour: texts that
-    // no box meets may go first.
-    const auto draw_lines = [&](RenderCanvas& canvas) {
-        canvas.pen_colour = labels.front().colour;
-        for (int y = 4; y < kCanvasSize.height(); y += 9) {
-            canvas.line(QPoint(0, y), QPoint(kCanvasSize.width(), y + 5));
-        }
-    };
-    const QByteArray together = svg_of([&](RenderCanvas& canvas) {
-        draw_lines(canvas);
-        for (const Label& label : labels) {
-            draw_label(canvas, label);
-        }
-    });
-    // A canvas draws what waits when it ends: one a label draws each before the next.
-    const QByteArray in_turn = svg_painted([&](QPainter& painter) {
-        {
-            RenderCanvas canvas(painter, false);
-            draw_lines(canvas);
-        }
-        for (const Label& label : labels) {
-            RenderCanvas canvas(painter, false);
-            draw_label(canvas, label);
-        }
-    });
-    for (const double scale : {1.0, 1.5, 3.0}) {
-        SCOPED_TRACE(scale);
-        // Antialiased, a box and a text that only share a pixel blend it in their order.
-        const QImage expected = rasterised(in_turn, scale, true);
-        const QImage shown = rasterised(together, scale, true);
-        int differing = 0;
-        for (int y = 0; y < expected.height(); ++y) {
-            for (int x = 0; x < expected.width(); ++x) {
-                differing += expected.pixel(x, y) != shown.pixel(x, y) ? 1 : 0;
+    const struct {
+        const char* name;
+        std::vector<Label> labels;
+    } cases[] = {{"crowded", crowded_labels()},
+                 {"piled", piled_labels()},
+                 {"outnumbered", outnumbered_labels()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Label>& labels = c.labels;
+        // Lines under the labels, as a molecule's bonds, in the first label's colour: texts
+        // that no box meets may go first.
+        const auto draw_lines = [&](RenderCanvas& canvas) {
+            canvas.pen_colour = labels.front().colour;
+            for (int y = 4; y < kCanvasSize.height(); y += 9) {
+                canvas.line(QPoint(0, y), QPoint(kCanvasSize.width(), y + 5));
             }
+        };
+        const QByteArray together = svg_of([&](RenderCanvas& canvas) {
+            draw_lines(canvas);
+            for (const Label& label : labels) {
+                draw_label(canvas, label);
+            }
+        });
+        // A canvas draws what waits when it ends: one a label draws each before the next.
+        const QByteArray in_turn = svg_painted([&](QPainter& painter) {
+            {
+                RenderCanvas canvas(painter, false);
+                draw_lines(canvas);
+            }
+            for (const Label& label : labels) {
+                RenderCanvas canvas(painter, false);
+                draw_label(canvas, label);
+            }
+        });
+        for (const double scale : {1.0, 1.5, 3.0}) {
+            SCOPED_TRACE(scale);
+            // Antialiased, a box and a text that only share a pixel blend it in their order.
+            const QImage expected = rasterised(in_turn, scale, true);
+            const QImage shown = rasterised(together, scale, true);
+            int differing = 0;
+            for (int y = 0; y < expected.height(); ++y) {
+                for (int x = 0; x < expected.width(); ++x) {
+                    differing += expected.pixel(x, y) != shown.pixel(x, y) ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(differing, 0);
         }
-        EXPECT_EQ(differing, 0);
     }
 }
 

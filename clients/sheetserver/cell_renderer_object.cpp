@@ -15,7 +15,8 @@ namespace {
 struct RendererMethod {
     std::int32_t dispid;
     const char* name;
-    std::string_view kinds;  // one letter per parameter: t text, i integer
+    std::string_view kinds;    // one letter per parameter: t text, i integer
+    std::size_t optional = 0;  // how many of the last parameters a call may leave out
 };
 
 using namespace renderer_dispid;
@@ -27,7 +28,8 @@ constexpr std::array kMethods{
     RendererMethod{Resume, "Resume", ""},
     RendererMethod{GetInvalidatedGuids, "GetInvalidatedGuids", "t"},
     RendererMethod{SetVBACallback, "SetVBACallback", "i"},
-    RendererMethod{GetCellGraphicsMaxRes, "GetCellGraphicsMaxRes", "tttt"},
+    // The last two: the most detail in pixels that the picture is shown with, when known.
+    RendererMethod{GetCellGraphicsMaxRes, "GetCellGraphicsMaxRes", "ttttii", 2},
     RendererMethod{RequestUpdate, "RequestUpdate", ""},
     RendererMethod{ClearInvalidatedGuids, "ClearInvalidatedGuids", "t"},
     RendererMethod{SetVBAInvalidateGuidsCallback, "SetVBAInvalidateGuidsCallback", "i"},
@@ -47,8 +49,10 @@ void check_arguments(const RendererMethod& method, std::span<const Value> argume
     const auto wrong = [&](const std::string& what) {
         throw MethodFailure(std::string(method.name) + ": " + what);
     };
-    if (arguments.size() != method.kinds.size()) {
-        wrong("takes " + std::to_string(method.kinds.size()) + " arguments, not " +
+    const std::size_t least = method.kinds.size() - method.optional;
+    if (arguments.size() < least || arguments.size() > method.kinds.size()) {
+        wrong("takes " + (method.optional == 0 ? "" : std::to_string(least) + " to ") +
+              std::to_string(method.kinds.size()) + " arguments, not " +
               std::to_string(arguments.size()) + ".");
     }
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -106,8 +110,9 @@ class CellRendererObject final : public RendererObject {
                     timer.set_invalidate_callback(callback(integer(0), "invalidate"));
                     return {};
                 case GetCellGraphicsMaxRes: {
-                    const rendering::CellGraphics graphics =
-                        renderer_.GetCellGraphicsMaxRes(text(0), text(1), text(2), text(3));
+                    const rendering::CellGraphics graphics = renderer_.GetCellGraphicsMaxRes(
+                        text(0), text(1), text(2), text(3),
+                        arguments.size() > 4 ? QSize(integer(4), integer(5)) : QSize());
                     outputs_ = {graphics.file_name.toStdString(), graphics.size.width(),
                                 graphics.size.height()};
                     return outputs_[0];

@@ -793,7 +793,8 @@ TEST(ServerProcess, CellRendererRaisesRedrawEventsAndDrawsPictures) {
     EXPECT_EQ(server.read_reply(), (Reply{ReplyStatus::Event, id + " redraw"}));
 
     EXPECT_EQ(call(206, {"doc"s}), Value{"pep\r\n"s});  // GetInvalidatedGuids
-    const Value file = call(209, {"doc"s, "pep|SEQ0"s, kPeptide, "SEQ0"s});
+    const Value file =
+        call(209, {"doc"s, "pep|SEQ0"s, kPeptide, "SEQ0"s, std::int32_t{0}, std::int32_t{0}});
     EXPECT_EQ(call(206, {"doc"s}), Value{""s});
     const Reply width = server.call({RequestKind::Output, renderer, 1});
     const Reply height = server.call({RequestKind::Output, renderer, 2});

@@ -14,6 +14,7 @@
 #include "core/protein/hvk/hvk_reader.h"
 #include "core/protein/model/protein.h"
 #include "core/structure/builder/molecule_builder.h"
+#include "testlib/plain_protein.h"
 
 namespace quorvane {
 namespace {
@@ -41,15 +42,6 @@ std::string mass(const std::string& protein, int code) {
     return text.str();
 }
 
-std::string plain(int residues) {
-    static const std::string kPattern = "ACDEFGHIKLMNPQRSTVWY";
-    std::string text = "H-";
-    for (int i = 0; i < residues; ++i) {
-        text += kPattern[static_cast<std::size_t>(i) % kPattern.size()];
-    }
-    return text + "-OH";
-}
-
 // The formula of the protein's condensed build, as the library made it before the letters
 // were counted.
 Formula built_formula(const std::string& hvk) {
@@ -73,7 +65,7 @@ TEST_F(LimitsAndShortcutsTest, PlainSequencesWeighAsTheirBuiltStructure) {
         "\xEF\xBB\xBFH-WW-OH",           // after a byte-order mark
         "H-AC-OH name=x",                // properties: read as before
         "H-A{d}C-OH",                    // a D form: read as before
-        plain(3000),
+        test::plain_protein(3000),
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text.substr(0, 40));
@@ -167,17 +159,18 @@ TEST_F(LimitsAndShortcutsTest, ResultsKnownToBeTooLongAreRefusedBeforeTheWork) {
     for (const int code : {1003, 1006, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1018,
                            1021, 1023, 1025}) {
         SCOPED_TRACE(code);
-        EXPECT_EQ(unary(plain(101), code), refused);
-        EXPECT_EQ(unary(plain(100), code).rfind("failed", 0), std::string::npos);
+        EXPECT_EQ(unary(test::plain_protein(101), code), refused);
+        EXPECT_EQ(unary(test::plain_protein(100), code).rfind("failed", 0), std::string::npos);
     }
     // Short results whatever the protein; and options that may shorten a structure's text.
     for (const int code : {1000, 1007, 1017, 1020, 1022, 1024}) {
-        EXPECT_EQ(unary(plain(101), code).rfind("failed", 0), std::string::npos) << code;
+        EXPECT_EQ(unary(test::plain_protein(101), code).rfind("failed", 0), std::string::npos)
+            << code;
     }
-    EXPECT_GT(unary(plain(101), 1013, "expansion-mode=minimal").size(), 100u);
+    EXPECT_GT(unary(test::plain_protein(101), 1013, "expansion-mode=minimal").size(), 100u);
     // A protein of a million residues is refused before a molfile of gigabytes is made.
     ASSERT_EQ(VntlDsk_set_result_limit(32000), 0);
-    EXPECT_EQ(unary(plain(1000000), 1013),
+    EXPECT_EQ(unary(test::plain_protein(1000000), 1013),
               "failed: class quorvane::ResultTooLargeError: The result would be at least "
               "1000000 characters long, more than the 32000 asked for.");
 
@@ -185,18 +178,18 @@ TEST_F(LimitsAndShortcutsTest, ResultsKnownToBeTooLongAreRefusedBeforeTheWork) {
     EXPECT_STREQ(VntlDsk_latest_error_message(),
                  "class std::invalid_argument: The result limit must not be negative (-1).");
     ASSERT_EQ(VntlDsk_set_result_limit(0), 0);
-    EXPECT_EQ(unary(plain(101), 1006).size(), 101u);
+    EXPECT_EQ(unary(test::plain_protein(101), 1006).size(), 101u);
 }
 
 TEST_F(LimitsAndShortcutsTest, InChIOfTooManyAtomsIsRefusedBeforeTheBuild) {
     // 5000 residues have more than 32767 heavy atoms, as the bound tells from the residues.
     for (const int code : {1021, 1022}) {
-        EXPECT_EQ(unary(plain(5000), code)
+        EXPECT_EQ(unary(test::plain_protein(5000), code)
                       .rfind("failed: class quorvane::InChIGeneratorError: InChI atom count out "
                              "of range (at least ",
                              0),
                   0u)
-            << unary(plain(5000), code);
+            << unary(test::plain_protein(5000), code);
     }
 }
 

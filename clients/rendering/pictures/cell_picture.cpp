@@ -1,9 +1,10 @@
 // Writes the picture of one spreadsheet cell, as the functions server does for a cell, so
 // that anyone can look at cell pictures without a spreadsheet:
-//   cell_picture [--png SCALE] FILE.svg FORMAT_OPTIONS CELL_TEXT
+//   cell_picture [--png SCALE] [--detail WIDTHxHEIGHT] FILE.svg FORMAT_OPTIONS CELL_TEXT
 // prints the picture's width and height in pixels; with --png also writes FILE.png at that
-// scale. The core library is found through VANTREL_DESKTOP_5_HOME when the cell holds a
-// protein text rather than render info.
+// scale; with --detail the picture is drawn as for a cell that shows at most that many pixels
+// of it (a large picture then as a raster of that detail). The core library is found through
+// VANTREL_DESKTOP_5_HOME when the cell holds a protein text rather than render info.
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -16,7 +17,9 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: cell_picture [--png SCALE] FILE.svg FORMAT_OPTIONS CELL_TEXT\n");
+    std::fprintf(stderr,
+                 "usage: cell_picture [--png SCALE] [--detail WIDTHxHEIGHT] FILE.svg "
+                 "FORMAT_OPTIONS CELL_TEXT\n");
     return 2;
 }
 
@@ -26,10 +29,21 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     QStringList arguments = QGuiApplication::arguments().mid(1);
     double png_scale = 0;
-    if (arguments.size() >= 2 && arguments.front() == "--png") {
-        arguments.removeFirst();
-        png_scale = arguments.takeFirst().toDouble();
-        if (!(png_scale > 0)) {
+    QSize detail;
+    while (arguments.size() >= 2 && arguments.front().startsWith("--")) {
+        const QString option = arguments.takeFirst();
+        const QString value = arguments.takeFirst();
+        if (option == "--png") {
+            png_scale = value.toDouble();
+            if (!(png_scale > 0)) {
+                return usage();
+            }
+        } else if (option == "--detail" && value.count('x') == 1) {
+            detail = QSize(value.section('x', 0, 0).toInt(), value.section('x', 1, 1).toInt());
+            if (detail.isEmpty()) {
+                return usage();
+            }
+        } else {
             return usage();
         }
     }
@@ -39,7 +53,7 @@ int main(int argc, char** argv) {
     const QString file = arguments[0];
     try {
         const QSize size = quorvane::rendering::cell_rendering().MakeCellPicture(
-            arguments[2].toStdString(), arguments[1].toStdString(), file);
+            arguments[2].toStdString(), arguments[1].toStdString(), file, detail);
         std::printf("%d %d\n", size.width(), size.height());
     } catch (const quorvane::client::ClientError& error) {
         std::fprintf(stderr, "cell_picture: %s\n", error.what());

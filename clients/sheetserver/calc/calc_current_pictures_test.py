@@ -77,12 +77,25 @@ class CurrentPictures(unittest.TestCase):
             self.document.setModified(False)
             self.document.close(True)
 
-    def expected(self, argument, text):
-        """What the picture of the text looks like, drawn by a server of the test's own."""
-        key = (argument, text)
+    def detail(self, cell):
+        """The most detail in pixels that the add-in draws the picture of the cell for: the
+        cell at Calc's largest zoom, 400 %, twice over, on the office's screen."""
+        context = self.office.context
+        device = context.ServiceManager.createInstanceWithContext(
+            "com.sun.star.awt.Toolkit", context).createScreenCompatibleDevice(1, 1)
+        per_metre = max(device.getInfo().PixelPerMeterX, 3780)
+        size = self.sheet.getCellRangeByName(cell).Size
+        return [max(int(side * per_metre * 4 * 2 / 100000), 1)
+                for side in (size.Width, size.Height)]
+
+    def expected(self, argument, text, detail):
+        """What the picture of the text looks like, drawn by a server of the test's own for
+        that detail."""
+        key = (argument, text, tuple(detail))
         if key not in self.expected_drawings:
             options = argument.partition("|")[2]
-            path = self.server.invoke(GET_CELL_GRAPHICS, ["expected", argument, text, options],
+            path = self.server.invoke(GET_CELL_GRAPHICS,
+                                      ["expected", argument, text, options] + detail,
                                       renderer=True)
             with open(path, "rb") as picture:
                 self.expected_drawings[key] = drawing(picture.read())
@@ -124,7 +137,9 @@ class CurrentPictures(unittest.TestCase):
         wrong = []
         for name, (options, input_cell) in pictures.items():
             text = self.sheet.getCellRangeByName(input_cell).getString()
-            if self.shown(name) != self.expected(name + "|" + options, text):
+            # The picture is in column B of its input's row.
+            detail = self.detail("B" + input_cell[1:])
+            if self.shown(name) != self.expected(name + "|" + options, text, detail):
                 wrong.append(name)
         return wrong
 

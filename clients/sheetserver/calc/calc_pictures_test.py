@@ -1,10 +1,13 @@
 """Cell pictures in real, headless Calc, driven over UNO: a VANTREL_IMAGE formula gets its
 picture as a graphic shape anchored to its own cell, drawn from the server's SVG file; a
-workbook whose pictures are drawn again as they were is not modified by it.
+workbook whose pictures are drawn again as they were is not modified by it; a large protein's
+picture is the raster of what its cell shows of it, drawn again when the cell grows.
 
     calc_pictures_test.py PROFILE_ROOT HOME
 """
+import base64
 import os
+import struct
 import sys
 import tempfile
 import time
@@ -39,6 +42,36 @@ def wait_for(condition, seconds=120, complete=False):
             return found
         time.sleep(0.1)
     return None
+
+
+def svg_text(context, graphic):
+    """The SVG text of the graphic as the office keeps it."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "picture.svg")
+        store = []
+        for name, value in (("URL", uno.systemPathToFileUrl(path)),
+                            ("MimeType", "image/svg+xml")):
+            store.append(PropertyValue())
+            store[-1].Name, store[-1].Value = name, value
+        context.ServiceManager.createInstanceWithContext(
+            "com.sun.star.graphic.GraphicProvider", context).storeGraphic(graphic, tuple(store))
+        with open(path, encoding="utf-8") as svg:
+            return svg.read()
+
+
+def raster_size(svg):
+    """The width and height of the raster the SVG holds as PNG images, strips one below the
+    other; None for a drawing."""
+    data = "data:image/png;base64,"
+    strips = []
+    start = svg.find(data)
+    while start >= 0:
+        header = base64.b64decode(svg[start + len(data):start + len(data) + 32])
+        strips.append(struct.unpack(">II", header[16:24]))
+        start = svg.find(data, start + len(data))
+    if not strips:
+        return None
+    return max(width for width, _ in strips), sum(height for _, height in strips)
 
 
 def pixel_width(shape):
@@ -127,6 +160,41 @@ class CalcPictures(unittest.TestCase):
             self.assertAlmostEqual(shape.Size.Width / shape.Size.Height,
                                    pixels.Width / pixels.Height, delta=0.02 * pixels.Width /
                                    pixels.Height)
+
+    def test_a_large_protein_is_the_raster_of_its_cell_drawn_again_as_the_cell_grows(self):
+        sheet = self.document.Sheets.getByIndex(0)
+        sheet.getCellRangeByName("K1").setString(PEPTIDE)
+        sheet.getCellRangeByName("K2").setString(
+            "H-" + ("ACDEFGHIKLMNPQRSTVWY" * 50) + "-OH")
+        sheet.getCellRangeByName("L1").setFormula('=VANTREL_IMAGE("small|SEQ1";K1)')
+        sheet.getCellRangeByName("L2").setFormula('=VANTREL_IMAGE("large|SEQ1";K2)')
+        self.document.calculate()
+        small = wait_for(lambda: self.shape_named(sheet, "vantrel:small"), complete=True)
+        large = wait_for(lambda: self.shape_named(sheet, "vantrel:large"), complete=True)
+        self.assertIsNotNone(small)
+        self.assertIsNotNone(large)
+        context = self.office.context
+        # A peptide's picture is a drawing, whatever its cell.
+        self.assertIn("<path", svg_text(context, small.Graphic))
+        self.assertIsNone(raster_size(svg_text(context, small.Graphic)))
+        # A thousand residues in a cell of the default size: a raster of what the cell shows at
+        # 400 %, twice over (96 dots per inch: 0.3 pixels per 1/100 mm), no more.
+        cell = sheet.getCellRangeByName("L2")
+        first = raster_size(svg_text(context, large.Graphic))
+        self.assertIsNotNone(first)
+        self.assertLessEqual(first[1], cell.Size.Height * 0.31)
+        self.assertGreater(first[1], cell.Size.Height * 0.29)
+        self.assertTrue(fits(large, cell), sizes(large, cell))
+
+        # A row ten times as tall: the picture grows with it and is drawn again with the detail
+        # the taller cell shows, without the sheet being calculated again.
+        sheet.Rows.getByIndex(1).Height = 10 * cell.Size.Height
+        finer = wait_for(lambda: (raster_size(svg_text(context, large.Graphic)) or first)[1] >
+                         5 * first[1])
+        self.assertTrue(finer, "the picture was not drawn again for the taller row")
+        self.assertTrue(wait_for(lambda: fits(large, cell)), sizes(large, cell))
+        grown = raster_size(svg_text(context, large.Graphic))
+        self.assertLessEqual(max(grown[0] / cell.Size.Width, grown[1] / cell.Size.Height), 0.31)
 
     def test_a_reopened_workbook_with_pictures_is_not_modified(self):
         folder = tempfile.TemporaryDirectory()

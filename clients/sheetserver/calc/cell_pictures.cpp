@@ -3,6 +3,8 @@
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/awt/XCallback.hpp>
+#include <com/sun/star/awt/XDevice.hpp>
+#include <com/sun/star/awt/XToolkit.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
@@ -229,23 +231,6 @@ BoxSize picture_size(const Reference<css::graphic::XGraphic>& graphic, BoxSize d
     return size.Width > 0 && size.Height > 0 ? BoxSize{size.Width, size.Height} : drawn;
 }
 
-// Every picture of the sheet fitted to its cell as the cell stands now.
-void refit(const Reference<css::drawing::XShapes>& page) {
-    for (sal_Int32 i = 0; i < page->getCount(); ++i) {
-        Reference<css::container::XNamed> named(page->getByIndex(i), UNO_QUERY);
-        if (!named.is() || !named->getName().startsWith(kShapePrefix)) {
-            continue;
-        }
-        Reference<css::drawing::XShape> shape(named, UNO_QUERY_THROW);
-        const auto cell = property<Reference<css::table::XCell>>(shape, "Anchor");
-        const auto graphic = property<Reference<css::graphic::XGraphic>>(shape, "Graphic");
-        if (!cell.is() || !graphic.is()) {
-            continue;  // anchored to the page by the user, or not drawn yet
-        }
-        fit_to_cell(shape, cell, picture_size(graphic, {1, 1}));
-    }
-}
-
 css::beans::PropertyValue property_value(const OUString& name, const css::uno::Any& value) {
     css::beans::PropertyValue result;
     result.Name = name;
@@ -267,13 +252,13 @@ std::string file_bytes(const std::string& path) {
     return bytes;
 }
 
-// Whether the graphic is the SVG picture of these bytes: the office keeps an SVG's own text,
-// also through saving and loading a document, and writes it back unchanged.
-bool shows_svg(const Reference<css::uno::XComponentContext>& context,
-               const Reference<css::graphic::XGraphicProvider>& provider,
-               const Reference<css::graphic::XGraphic>& graphic, const std::string& svg) {
+// The SVG text of the graphic as the office keeps it: an SVG's own text, also through saving
+// and loading a document, which it writes back unchanged; empty for any other graphic.
+css::uno::Sequence<sal_Int8> svg_of(const Reference<css::uno::XComponentContext>& context,
+                                    const Reference<css::graphic::XGraphicProvider>& provider,
+                                    const Reference<css::graphic::XGraphic>& graphic) {
     if (!graphic.is() || property<OUString>(graphic, "MimeType") != "image/svg+xml") {
-        return false;
+        return {};
     }
     Reference<css::io::XSequenceOutputStream> written(
         context->getServiceManager()->createInstanceWithContext(
@@ -284,9 +269,35 @@ bool shows_svg(const Reference<css::uno::XComponentContext>& context,
                        css::uno::Any(Reference<css::io::XOutputStream>(written, UNO_QUERY_THROW))),
         property_value("MimeType", css::uno::Any(OUString("image/svg+xml")))};
     provider->storeGraphic(graphic, css::uno::Sequence<css::beans::PropertyValue>(store, 2));
-    const auto bytes = written->getWrittenBytes();
-    return static_cast<std::size_t>(bytes.getLength()) == svg.size() &&
-           std::equal(svg.begin(), svg.end(), reinterpret_cast<const char*>(bytes.getConstArray()));
+    return written->getWrittenBytes();
+}
+
+std::string_view text_of(const css::uno::Sequence<sal_Int8>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.getConstArray()),
+            static_cast<std::size_t>(bytes.getLength())};
+}
+
+Reference<css::graphic::XGraphicProvider> graphic_provider(
+    const Reference<css::uno::XComponentContext>& context) {
+    return Reference<css::graphic::XGraphicProvider>(
+        context->getServiceManager()->createInstanceWithContext(
+            "com.sun.star.graphic.GraphicProvider", context),
+        UNO_QUERY_THROW);
+}
+
+// The office's screen in pixels per metre, at least the 96 dots per inch of Calc's 100 %.
+long screen_pixels_per_metre(const Reference<css::uno::XComponentContext>& context) {
+    constexpr long kLeast = 3780;
+    try {
+        Reference<css::awt::XToolkit> toolkit(
+            context->getServiceManager()->createInstanceWithContext("com.sun.star.awt.Toolkit",
+                                                                    context),
+            UNO_QUERY_THROW);
+        const auto device = toolkit->createScreenCompatibleDevice(1, 1);
+        return device.is() ? std::max<long>(kLeast, device->getInfo().PixelPerMeterX) : kLeast;
+    } catch (const css::uno::Exception&) {
+        return kLeast;
+    }
 }
 
 // The documents that the work finds unmodified keep that state: pictures drawn into a
@@ -321,6 +332,10 @@ void keeping_unmodified(const std::vector<Reference<css::uno::XInterface>>& docu
         throw;
     }
     restore();
+}
+
+std::string detail_key(const std::string& document, const OUString& shape) {
+    return document + '\n' + utf8(shape);
 }
 
 bool same_cell(const Reference<css::table::XCell>& a, const Reference<css::table::XCell>& b) {
@@ -451,6 +466,7 @@ void CellPictures::on_event(const std::string& event) {
 std::vector<CellPictures::Drawing> CellPictures::find_due(
     const std::map<std::string, std::set<std::string>>& due) {
     due_cells_.clear();
+    forget_closed_details();
     std::vector<Drawing> drawings;
     for (const auto& [key, names] : due) {
         Reference<css::uno::XInterface> document;
@@ -466,6 +482,9 @@ std::vector<CellPictures::Drawing> CellPictures::find_due(
         }
         try {
             for (const SheetPage& sheet : sheets_of(document)) {
+                // Rasters that their cells now show larger are drawn again for that size.
+                std::set<std::string> due_here = refit(key, sheet.page);
+                due_here.insert(names.begin(), names.end());
                 for (const PictureCell& found : picture_cells(sheet.sheet)) {
                     // Calc calculates a changed cell only when something needs its value, such
                     // as a window that shows it: one out of view, or in a document without a
@@ -474,7 +493,7 @@ std::vector<CellPictures::Drawing> CellPictures::find_due(
                     // next redraw.
                     const bool failing = found.cell->getError() != 0;
                     const std::string name = picture_name(found.argument);
-                    if (names.count(lower(name)) == 0) {
+                    if (due_here.count(lower(name)) == 0) {
                         continue;
                     }
                     if (failing) {
@@ -490,10 +509,10 @@ std::vector<CellPictures::Drawing> CellPictures::find_due(
                     drawing.key = key;
                     drawing.argument = found.argument;
                     drawing.text = cell_text(found.cell);
+                    drawing.detail = detail_of_cell(found.cell);
                     drawings.push_back(std::move(drawing));
                     due_cells_.push_back({document, sheet.page, found.cell});
                 }
-                refit(sheet.page);
             }
         } catch (const css::uno::Exception&) {
             // A document closing meanwhile; its pictures go with it.
@@ -506,7 +525,9 @@ void CellPictures::draw(Drawing& drawing) {
     try {
         const std::string file = std::get<std::string>(server_.invoke(
             Target::Renderer, dispid::GetCellGraphicsMaxRes,
-            {drawing.key, drawing.argument, drawing.text, picture_options(drawing.argument)}));
+            {drawing.key, drawing.argument, drawing.text, picture_options(drawing.argument),
+             static_cast<std::int32_t>(drawing.detail.width),
+             static_cast<std::int32_t>(drawing.detail.height)}));
         drawing.size = {std::get<std::int32_t>(server_.output(Target::Renderer, 1)),
                         std::get<std::int32_t>(server_.output(Target::Renderer, 2))};
         // Read now: the renderer draws its next picture into the same file.
@@ -523,10 +544,7 @@ void CellPictures::place(const Drawing& drawing) {
         return;
     }
     const DueCell& due = due_cells_.at(drawing.cell);
-    Reference<css::graphic::XGraphicProvider> provider(
-        context_->getServiceManager()->createInstanceWithContext(
-            "com.sun.star.graphic.GraphicProvider", context_),
-        UNO_QUERY_THROW);
+    const Reference<css::graphic::XGraphicProvider> provider = graphic_provider(context_);
     const OUString shape_name = kShapePrefix + from_utf8(picture_name(drawing.argument));
     // A picture drawn again keeps its shape; only a new one gets a shape of its own.
     Reference<css::drawing::XShape> shape = shape_named(due.page, shape_name);
@@ -539,9 +557,9 @@ void CellPictures::place(const Drawing& drawing) {
     }
     Reference<css::beans::XPropertySet> properties(shape, UNO_QUERY_THROW);
     // Only what differs is set, so that a picture that is right already changes nothing.
-    if (!known ||
-        !shows_svg(context_, provider,
-                   property<Reference<css::graphic::XGraphic>>(shape, "Graphic"), drawing.svg)) {
+    if (!known || text_of(svg_of(context_, provider,
+                                 property<Reference<css::graphic::XGraphic>>(shape, "Graphic"))) !=
+                      drawing.svg) {
         const css::uno::Any bytes(bytes_of(drawing.svg));
         const Reference<css::io::XInputStream> stream(
             context_->getServiceManager()->createInstanceWithArgumentsAndContext(
@@ -558,13 +576,69 @@ void CellPictures::place(const Drawing& drawing) {
         properties->setPropertyValue("Anchor", css::uno::Any(due.cell));
     }
     // Measured as the refit measures it, so that the refit finds it fitted.
-    fit_to_cell(
-        shape, due.cell,
-        picture_size(property<Reference<css::graphic::XGraphic>>(shape, "Graphic"), drawing.size));
+    const auto graphic = property<Reference<css::graphic::XGraphic>>(shape, "Graphic");
+    fit_to_cell(shape, due.cell, picture_size(graphic, drawing.size));
+    details_[detail_key(drawing.key, shape_name)] = {raster_pixels(drawing.svg), drawing.detail};
     if (!known) {
         // Last: a shape found by its name is complete.
         Reference<css::container::XNamed>(shape, UNO_QUERY_THROW)->setName(shape_name);
     }
+}
+
+CellPictures::PictureDetail& CellPictures::detail_of(
+    const std::string& key, const OUString& shape,
+    const Reference<css::graphic::XGraphic>& graphic) {
+    const std::string name = detail_key(key, shape);
+    auto found = details_.find(name);
+    if (found == details_.end()) {
+        const auto svg = svg_of(context_, graphic_provider(context_), graphic);
+        found = details_.emplace(name, PictureDetail{raster_pixels(text_of(svg)), {0, 0}}).first;
+    }
+    return found->second;
+}
+
+void CellPictures::forget_closed_details() {
+    std::lock_guard lock(mutex_);
+    for (auto entry = details_.begin(); entry != details_.end();) {
+        const bool open = documents_.count(entry->first.substr(0, entry->first.find('\n'))) != 0;
+        entry = open ? std::next(entry) : details_.erase(entry);
+    }
+}
+
+BoxSize CellPictures::detail_of_cell(const Reference<css::table::XCell>& cell) {
+    if (pixels_per_metre_ == 0) {
+        pixels_per_metre_ = screen_pixels_per_metre(context_);
+    }
+    const auto size = property<css::awt::Size>(cell, "Size");
+    return detail_pixels({size.Width, size.Height}, pixels_per_metre_);
+}
+
+std::set<std::string> CellPictures::refit(const std::string& key,
+                                          const Reference<css::drawing::XShapes>& page) {
+    std::set<std::string> coarse;
+    for (sal_Int32 i = 0; i < page->getCount(); ++i) {
+        Reference<css::container::XNamed> named(page->getByIndex(i), UNO_QUERY);
+        if (!named.is() || !named->getName().startsWith(kShapePrefix)) {
+            continue;
+        }
+        Reference<css::drawing::XShape> shape(named, UNO_QUERY_THROW);
+        const auto cell = property<Reference<css::table::XCell>>(shape, "Anchor");
+        const auto graphic = property<Reference<css::graphic::XGraphic>>(shape, "Graphic");
+        if (!cell.is() || !graphic.is()) {
+            continue;  // anchored to the page by the user, or not drawn yet
+        }
+        const BoxSize picture = picture_size(graphic, {1, 1});
+        fit_to_cell(shape, cell, picture);
+        const PictureDetail& held = detail_of(key, named->getName(), graphic);
+        const BoxSize detail = detail_of_cell(cell);
+        const BoxSize needed = fitted(detail, picture);
+        // A pixel more either way is the rounding of a picture drawn for this detail.
+        if (held.raster.width > 0 && !(held.asked == detail) &&
+            (needed.width > held.raster.width + 1 || needed.height > held.raster.height + 1)) {
+            coarse.insert(lower(utf8(named->getName().copy(kShapePrefix.getLength()))));
+        }
+    }
+    return coarse;
 }
 
 }  // namespace quorvane::sheetserver

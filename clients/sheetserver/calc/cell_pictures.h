@@ -23,6 +23,7 @@
 #include <com/sun/star/awt/XRequestCallback.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/drawing/XShapes.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
@@ -71,8 +72,16 @@ class CellPictures {
         std::size_t cell = 0;  // in due_cells_
         std::string key, argument, text;
         bool drawn = false;
+        BoxSize detail{0, 0};  // what the cell shows of it, in pixels (see detail_pixels)
         BoxSize size{1, 1};
         std::string svg;
+    };
+    // What a picture holds: the raster's pixels ({0, 0}: a vector drawing, every detail) and
+    // the detail it was last drawn for ({0, 0}: not known); by document and shape name, noted
+    // when the picture is placed, or read once from a picture the document came with.
+    struct PictureDetail {
+        BoxSize raster{0, 0};
+        BoxSize asked{0, 0};
     };
     // What the office holds of a due picture; used and released on the main thread only.
     struct DueCell {
@@ -88,13 +97,24 @@ class CellPictures {
     std::vector<Drawing> find_due(const std::map<std::string, std::set<std::string>>& due);
     void draw(Drawing& drawing);
     void place(const Drawing& drawing);
+    // Fits every picture of the page to its cell; gives the names (in lower case) of the
+    // rasters that the cell now shows larger than they were drawn for.
+    std::set<std::string> refit(const std::string& key,
+                                const css::uno::Reference<css::drawing::XShapes>& page);
+    PictureDetail& detail_of(const std::string& key, const rtl::OUString& shape,
+                             const css::uno::Reference<css::graphic::XGraphic>& graphic);
+    BoxSize detail_of_cell(const css::uno::Reference<css::table::XCell>& cell);
+    // Lets go of the graphics of documents closed meanwhile.
+    void forget_closed_details();
 
     css::uno::Reference<css::uno::XComponentContext> context_;
     css::uno::Reference<css::awt::XRequestCallback> main_thread_;
     SharedServer& server_;
     std::mutex mutex_;  // guards documents_ only; never held during a call out
     std::map<std::string, css::uno::Reference<css::uno::XInterface>> documents_;
-    std::vector<DueCell> due_cells_;  // main thread only
+    std::vector<DueCell> due_cells_;                // main thread only
+    std::map<std::string, PictureDetail> details_;  // main thread only
+    long pixels_per_metre_ = 0;                     // the screen's; main thread only
 };
 
 }  // namespace quorvane::sheetserver

@@ -55,6 +55,25 @@ std::optional<double> pixels(std::string_view text) {
     return value;
 }
 
+// Calc's largest zoom, 400 %, and a raster's pixels per pixel shown there.
+constexpr long kLargestZoom = 4;
+constexpr long kRasterPerShownPixel = 2;
+constexpr long kHundredthsOfMillimetrePerMetre = 100000;
+
+// The value of a base64 digit; -1 for any other character.
+int base64_value(char c) {
+    if (c >= 'A' && c <= 'Z') {
+        return c - 'A';
+    }
+    if (c >= 'a' && c <= 'z') {
+        return c - 'a' + 26;
+    }
+    if (c >= '0' && c <= '9') {
+        return c - '0' + 52;
+    }
+    return c == '+' ? 62 : c == '/' ? 63 : -1;
+}
+
 std::string number_text(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.6g", value);
@@ -151,6 +170,67 @@ std::string bounded_svg(std::string_view svg, double max_side) {
     result += bounded;
     result += svg.substr(end);
     return result;
+}
+
+BoxSize detail_pixels(BoxSize box, long pixels_per_metre) {
+    const auto pixels = [&](long side) {
+        return std::max(
+            1L, static_cast<long>(static_cast<double>(side) * pixels_per_metre * kLargestZoom *
+                                  kRasterPerShownPixel / kHundredthsOfMillimetrePerMetre));
+    };
+    return {pixels(box.width), pixels(box.height)};
+}
+
+namespace {
+
+// The width and height of the PNG image whose base64 digits start there; nothing when they
+// are not a PNG image's.
+std::optional<BoxSize> png_size(std::string_view digits) {
+    // The signature (8 bytes), the header chunk's length and type (8), its width and height.
+    constexpr std::size_t kHeaderEnd = 24;
+    digits = digits.substr(0, kHeaderEnd / 3 * 4);
+    std::string bytes;
+    for (std::size_t i = 0; i + 4 <= digits.size(); i += 4) {
+        long group = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            const int value = base64_value(digits[i + j]);
+            if (value < 0) {
+                return std::nullopt;
+            }
+            group = group * 64 + value;
+        }
+        bytes += static_cast<char>(group >> 16 & 0xff);
+        bytes += static_cast<char>(group >> 8 & 0xff);
+        bytes += static_cast<char>(group & 0xff);
+    }
+    if (bytes.size() < kHeaderEnd || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0) {
+        return std::nullopt;
+    }
+    const auto big_endian = [&](std::size_t start) {
+        long value = 0;
+        for (std::size_t i = start; i < start + 4; ++i) {
+            value = value * 256 + static_cast<unsigned char>(bytes[i]);
+        }
+        return value;
+    };
+    return BoxSize{big_endian(16), big_endian(20)};
+}
+
+}  // namespace
+
+BoxSize raster_pixels(std::string_view svg) {
+    static constexpr std::string_view kPngData = "data:image/png;base64,";
+    BoxSize raster{0, 0};
+    for (std::size_t at = svg.find(kPngData); at != std::string_view::npos;
+         at = svg.find(kPngData, at + kPngData.size())) {
+        const std::optional<BoxSize> strip = png_size(svg.substr(at + kPngData.size()));
+        if (!strip) {
+            return {0, 0};
+        }
+        raster = {std::max(raster.width, strip->width), raster.height + strip->height};
+    }
+    return raster;
 }
 
 }  // namespace quorvane::sheetserver

@@ -36,4 +36,14 @@ BoxSize fitted(BoxSize cell, BoxSize picture);
 // or whose size is not in pixels, is given back as it is.
 std::string bounded_svg(std::string_view svg, double max_side);
 
+// The detail in pixels that a picture fitted into a box of that size (1/100 mm) needs, on a
+// screen of that many pixels per metre: the box at the office's largest zoom, 400 %, and twice
+// that, since the office shows a raster at nearly its own size resampled unevenly, letters half
+// bold, and one it halves as drawn.
+BoxSize detail_pixels(BoxSize box, long pixels_per_metre);
+
+// The size in pixels of the raster that an SVG picture drawn as one holds: the PNG images given
+// as data, strips one below the other; {0, 0} for any other picture, or one cut short.
+BoxSize raster_pixels(std::string_view svg);
+
 }  // namespace quorvane::sheetserver

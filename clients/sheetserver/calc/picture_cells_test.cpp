@@ -91,5 +91,39 @@ TEST(PictureCells, BoundsTheDeclaredSizeOfAnSvgPictureKeepingItsDrawing) {
     }
 }
 
+// The default cell, 22.58 x 4.52 mm, and a row of 400 mm, at 96 and at 192 dots per inch.
+TEST(PictureCells, APicturesDetailIsItsCellAtTheLargestZoomTwiceOver) {
+    EXPECT_EQ(detail_pixels({2258, 452}, 3780), (BoxSize{682, 136}));
+    EXPECT_EQ(detail_pixels({2258, 40000}, 3780), (BoxSize{682, 12096}));
+    EXPECT_EQ(detail_pixels({2258, 452}, 7560), (BoxSize{1365, 273}));
+    EXPECT_EQ(detail_pixels({0, 1}, 3780), (BoxSize{1, 1}));
+}
+
+TEST(PictureCells, ReadsTheSizeOfTheRasterThatAPictureHolds) {
+    // The signature and header of a PNG image of 341 x 1 and of 70,000 x 258 pixels.
+    const std::string narrow = "iVBORw0KGgoAAAANSUhEUgAAAVUAAAABCAIAAAA";
+    const std::string wide = "iVBORw0KGgoAAAANSUhEUgABEXAAAAECCAIAAAA";
+    const std::string start =
+        R"(<svg width="4096" height="1" viewBox="0 0 2500600 675">)"
+        R"(<image width="2500600" height="675" xlink:href="data:image/png;base64,)";
+    EXPECT_EQ(raster_pixels(start + narrow + R"("/></svg>)"), (BoxSize{341, 1}));
+    EXPECT_EQ(raster_pixels(start + wide + R"("/></svg>)"), (BoxSize{70000, 258}));
+    // A raster in strips: their rows together.
+    const std::string strip = R"("/><image xlink:href="data:image/png;base64,)";
+    EXPECT_EQ(raster_pixels(start + narrow + strip + narrow + strip + narrow + R"("/></svg>)"),
+              (BoxSize{341, 3}));
+    // A drawing, an image of another kind, or one cut short: no raster.
+    EXPECT_EQ(raster_pixels(R"(<svg width="10" height="10"><path d="M0,0 L1,1"/></svg>)"),
+              (BoxSize{0, 0}));
+    EXPECT_EQ(raster_pixels(
+                  R"(<image xlink:href="data:image/jpeg;base64,/9j/4AAQSkZJRgABAQAAAQABAAD"/>)"),
+              (BoxSize{0, 0}));
+    EXPECT_EQ(raster_pixels(start + narrow.substr(0, 20) + R"("/></svg>)"), (BoxSize{0, 0}));
+    EXPECT_EQ(raster_pixels(start + narrow + strip + narrow.substr(0, 20) + R"("/></svg>)"),
+              (BoxSize{0, 0}));
+    EXPECT_EQ(raster_pixels(start + "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA" + R"("/></svg>)"),
+              (BoxSize{0, 0}));
+}
+
 }  // namespace
 }  // namespace quorvane::sheetserver

@@ -69,7 +69,7 @@ class SheetClient(unittest.TestCase):
         self.server.invoke(REQUEST_UPDATE, [], renderer=True)
         self.assertEqual(seen.get(timeout=10), ("invalidate", "pep\r\n"))
         self.assertEqual(seen.get(timeout=10), ("redraw", "pep\r\n"))
-        picture = self.server.invoke(GET_GRAPHICS, ["doc", "pep|SEQ0", PEPTIDE, "SEQ0"],
+        picture = self.server.invoke(GET_GRAPHICS, ["doc", "pep|SEQ0", PEPTIDE, "SEQ0", 0, 0],
                                      renderer=True)
         width, height = (self.server.output(i, renderer=True) for i in (1, 2))
         self.assertGreater(width, height)
