@@ -578,7 +578,8 @@ void CellPictures::place(const Drawing& drawing) {
     // Measured as the refit measures it, so that the refit finds it fitted.
     const auto graphic = property<Reference<css::graphic::XGraphic>>(shape, "Graphic");
     fit_to_cell(shape, due.cell, picture_size(graphic, drawing.size));
-    details_[detail_key(drawing.key, shape_name)] = {raster_pixels(drawing.svg), drawing.detail};
+    details_[detail_key(drawing.key, shape_name)] = {raster_pixels(drawing.svg), drawing.detail,
+                                                     shape};
     if (!known) {
         // Last: a shape found by its name is complete.
         Reference<css::container::XNamed>(shape, UNO_QUERY_THROW)->setName(shape_name);

@@ -82,6 +82,9 @@ class CellPictures {
     struct PictureDetail {
         BoxSize raster{0, 0};
         BoxSize asked{0, 0};
+        // The shape as placed. Held, so that it stays the office's object of the picture: a
+        // shape let go may come back to other callers without Calc's anchor.
+        css::uno::Reference<css::drawing::XShape> shape;
     };
     // What the office holds of a due picture; used and released on the main thread only.
     struct DueCell {
