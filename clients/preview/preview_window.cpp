@@ -13,6 +13,7 @@
 
 #include "clients/preview/preview_settings.h"
 #include "clients/rendering/screen_fitting.h"
+#include "clients/shared/client_error.h"
 #include "clients/shared/cursor_guard.h"
 #include "clients/shared/paint_panel_geometry.h"
 #include "clients/shared/preview_file.h"
@@ -138,7 +139,8 @@ void PreviewWindow::LoadPreviewFile() {
         protein_panel_->SetRenderInfo(file.SequenceRenderInfo, file.SequenceOneLetterCodes);
         molecule_panel_->SetRenderInfo(file.MoleculeRenderInfo, file.MoleculeOneLetterCodes);
         // A file with a message alone (an empty protein, a failure) shows it in red.
-        show_info(QString::fromStdString(file.Info), !file.HasPictures());
+        show_info(QString::fromStdString(client::WithoutErrorClass(file.Info)),
+                  !file.HasPictures());
     } catch (const std::exception& error) {
         const QString message = QString::fromStdString(error.what());
         protein_panel_->ShowCaption(message);

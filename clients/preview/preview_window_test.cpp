@@ -177,6 +177,15 @@ TEST_F(PreviewWindowTest, TheServersFailureLineShowsNoErrorClass) {
     EXPECT_TRUE(shown_in_red(*window.InfoLabel()));
 }
 
+// A preview file that an earlier server wrote still names the error classes.
+TEST_F(PreviewWindowTest, AnEarlierServersFailureLineShowsNoErrorClass) {
+    PreviewWindow window("../shared/testdata/failure.preview");
+    EXPECT_EQ(window.InfoLabel()->text(),
+              "[near character 6] The name 'NoSuchModification' cannot be mapped to a residue "
+              "(residue A3).");
+    EXPECT_TRUE(shown_in_red(*window.InfoLabel()));
+}
+
 TEST_F(PreviewWindowTest, ZoomsAreKeptAcrossWindows) {
     {
         PreviewWindow window("../shared/testdata/oxytocin.preview");

@@ -14,13 +14,18 @@ bool is_name_character(char c) {
 }
 
 // The length of "class <namespaces>::<name>: " at the start of the text; 0 when the text does
-// not start so (a class name without a namespace, or with a blank, is no error class).
-std::size_t error_class_length(std::string_view text) {
-    if (!text.starts_with(kClass)) {
+// not start so (a class name without a namespace, or with a blank, is no error class). Where
+// `bare` the word "class" may be missing, as at the start of a failure line that the functions
+// server wrote before it left the classes out.
+std::size_t error_class_length(std::string_view text, bool bare) {
+    std::size_t i = 0;
+    if (text.starts_with(kClass)) {
+        i = kClass.size();
+    } else if (!bare) {
         return 0;
     }
     bool qualified = false;
-    for (std::size_t i = kClass.size();;) {
+    for (;;) {
         const std::size_t start = i;
         while (i < text.size() && is_name_character(text[i])) {
             ++i;
@@ -48,7 +53,7 @@ std::string WithoutErrorClass(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         // Only where a word starts: "subclass a::b: " names no error.
         const bool word_starts = i == 0 || !is_name_character(text[i - 1]);
-        const std::size_t length = word_starts ? error_class_length(text.substr(i)) : 0;
+        const std::size_t length = word_starts ? error_class_length(text.substr(i), i == 0) : 0;
         if (length > 0) {
             i += length;
         } else {

@@ -50,6 +50,12 @@ TEST(WithoutErrorClass, LeavesOutEveryErrorClass) {
         {"Unable to read inline modification 'x...' error near character 3: 'class "
          "quorvane::MdlError: no atoms'.",
          "Unable to read inline modification 'x...' error near character 3: 'no atoms'."},
+        // The failure line of a preview file that an earlier server wrote.
+        {"quorvane::HvkReaderError: [near character 6] class "
+         "quorvane::ModificationTranslatorError: The name 'X' cannot be mapped to a residue "
+         "(residue A3).",
+         "[near character 6] The name 'X' cannot be mapped to a residue (residue A3)."},
+        {"Note: a::b: only at the start", "Note: a::b: only at the start"},
         {"class notes: a line that names no class", "class notes: a line that names no class"},
         {"class a::b without a colon", "class a::b without a colon"},
         {"a subclass a::b: stays", "a subclass a::b: stays"},
