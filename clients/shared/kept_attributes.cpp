@@ -125,7 +125,8 @@ std::string KeepAttributes(int fd, const std::string& old_file, const struct sta
     if (fstat(fd, &made) != 0) {
         return "its owner and group cannot be kept (" + reason(errno) + ")";
     }
-    // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
+    // The owner first: a change of owner clears the set-user-ID and set-group-ID bits. Only when
+    // it differs, as the permissions below.
     if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
         fchown(fd, old.st_uid, old.st_gid) != 0) {
         return "its owner and group cannot be kept (" + reason(errno) + ")";
@@ -134,8 +135,13 @@ std::string KeepAttributes(int fd, const std::string& old_file, const struct sta
     if (!why.empty()) {
         return why;
     }
-    // Last: setting an access control list sets the group's bits from its mask.
-    if (fchmod(fd, old.st_mode & 07777) != 0) {
+    // Last: setting an access control list sets the group's bits from its mask. Only what
+    // differs is set: a file system without modes (FAT, many network shares) refuses every
+    // change, though its files all have the one mode it shows and nothing would be lost.
+    if (fstat(fd, &made) != 0) {
+        return "its permissions cannot be kept (" + reason(errno) + ")";
+    }
+    if ((made.st_mode & 07777) != (old.st_mode & 07777) && fchmod(fd, old.st_mode & 07777) != 0) {
         return "its permissions cannot be kept (" + reason(errno) + ")";
     }
     return "";

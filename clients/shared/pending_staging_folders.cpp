@@ -9,6 +9,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "clients/shared/staging_folder.h"
+
 namespace quorvane::client {
 namespace {
 
@@ -21,25 +23,40 @@ bool is_dot_entry(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// Async-signal-safe: system calls only, the buffer on the stack.
-void remove_folder_and_files(const char* path) {
-    const int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
+// Calls `visit` with each entry's name but "." and ".."; whether every call returned true (it
+// stops at the first false). Async-signal-safe: system calls only, the buffer on the stack.
+template <class Visit>
+bool each_entry(int fd, Visit&& visit) {
+    lseek(fd, 0, SEEK_SET);
     // getdents64 fills in entries laid out as dirent64; readdir may allocate, this may not.
     alignas(dirent64) char buffer[4096];
     for (long got; (got = syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0;) {
         for (long at = 0; at < got;) {
             const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-            if (!is_dot_entry(entry->d_name)) {
-                unlinkat(fd, entry->d_name, 0);
+            if (!is_dot_entry(entry->d_name) && !visit(entry->d_name)) {
+                return false;
             }
             at += entry->d_reclen;
         }
     }
+    return true;
+}
+
+// Unless it holds an entry that no writer made (a user's file put there by hand): then it is
+// left as it is.
+void remove_folder_and_files(const char* path) {
+    const int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    if (each_entry(fd, IsStagingEntryName)) {
+        each_entry(fd, [fd](const char* name) {
+            unlinkat(fd, name, 0);
+            return true;
+        });
+        rmdir(path);
+    }
     close(fd);
-    rmdir(path);
 }
 
 }  // namespace

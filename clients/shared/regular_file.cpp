@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "clients/shared/written_path.h"
+
 namespace quorvane::client {
 
 FileDescriptor::~FileDescriptor() {
@@ -31,16 +33,17 @@ namespace {
                              " bytes.");
 }
 
-// The descriptor of the file opened with the flags, when it is a regular file.
-int open_regular(const std::string& name, int flags) {
+// The descriptor of the file `path` (as the user named it: `name`) opened with the flags, when
+// it is a regular file.
+int open_regular(const std::string& name, int flags, const std::string& path) {
     // Without waiting for the other end, should the name be a pipe.
-    const int descriptor = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (descriptor < 0) {
         const int code = errno;
         struct stat status {};
         // A socket cannot be opened at all, nor a pipe for writing while no one reads it ("No
         // such device or address").
-        if (code == ENXIO && ::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        if (code == ENXIO && ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
             throw_not_regular(name);
         }
         throw_system_error(code, "Cannot open", name);
@@ -59,14 +62,41 @@ int open_regular(const std::string& name, int flags) {
     return descriptor;
 }
 
+[[noreturn]] void throw_refused(const std::string& name, const std::string& why) {
+    throw std::runtime_error("Cannot open \"" + name + "\": " + why + ".");
+}
+
+// Opened for appending as the file writers replace files: no other user's link on the way, no
+// other user's file, in a sticky shared folder.
+int open_for_appending(const std::string& name) {
+    const WrittenPath written = ResolveWrittenPath(name);
+    if (!written.refused.empty()) {
+        throw_refused(name, written.refused);
+    }
+    if (written.error != 0) {
+        throw_system_error(written.error, "Cannot open", name);
+    }
+    // Every link is resolved: one there now was put there meanwhile.
+    const int descriptor =
+        open_regular(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, written.path);
+    struct stat status {};
+    const std::string why =
+        ::fstat(descriptor, &status) == 0 ? WhyAnotherUsersFile(written.path, status) : "";
+    if (!why.empty()) {
+        ::close(descriptor);
+        throw_refused(name, why);
+    }
+    return descriptor;
+}
+
 }  // namespace
 
 int OpenRegularFile(const std::string& name) {
-    return open_regular(name, O_RDONLY);
+    return open_regular(name, O_RDONLY, name);
 }
 
 void AppendToRegularFile(const std::string& name, std::string_view bytes) {
-    const FileDescriptor file(open_regular(name, O_WRONLY | O_APPEND | O_CREAT));
+    const FileDescriptor file(open_for_appending(name));
     while (!bytes.empty()) {
         const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) {

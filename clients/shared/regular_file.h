@@ -32,7 +32,9 @@ int OpenRegularFile(const std::string& name);
 
 // Appends the bytes to a file that a user named, made (read and write for all, less the
 // umask) when there is none. Refuses what OpenRegularFile refuses, with its messages, and never
-// waits for the reader of a pipe; a failed write throws std::system_error naming the file.
+// waits for the reader of a pipe; a failed write throws std::system_error naming the file. In a
+// sticky shared folder another user's link or file is refused as the file writers refuse it
+// (written_path.h): std::runtime_error "Cannot open \"<name>\": <why>."
 void AppendToRegularFile(const std::string& name, std::string_view bytes);
 
 // The bytes of a file opened as OpenRegularFile does. A file of more than `limit` bytes (refused

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "clients/shared/client_test_support.h"
+#include "testlib/ordinary_user.h"
 
 namespace quorvane::client {
 namespace {
@@ -104,6 +105,61 @@ TEST(RegularFile, AppendsOnlyToARegularFileAndNeverWaitsForAPipe) {
               "Cannot open \"" + folder.path() + "\": Is a directory");
     EXPECT_EQ(error_of([&] { AppendToRegularFile(folder / "missing/cells.log", "line\n"); }),
               "Cannot open \"" + folder / "missing/cells.log" + "\": No such file or directory");
+}
+
+// In a sticky shared folder (1777, as /tmp) another user may plant a link to a file of root's,
+// a link to a folder of their choice on the way, or a file they can read: root's log (whose
+// lines hold what a spreadsheet gave) goes into none of them, whatever fs.protected_symlinks
+// and fs.protected_regular say, and the refusal names the entry. Root's own log there grows.
+TEST(RegularFile, AnAppendedLogKeepsTheWritersRulesInAStickySharedFolder) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "entries of another user need root";
+    }
+    test::TempFolder folder;
+    chmod(folder.path().c_str(), 0755);
+    const std::string shared = folder / "tmp";
+    fs::create_directory(shared);
+    chmod(shared.c_str(), 01777);
+    const std::string secret = folder / "root-only.txt";
+    std::ofstream(secret) << "root's own\n";
+    chmod(secret.c_str(), 0600);
+    fs::create_directory(folder / "private");
+    ASSERT_EQ(
+        quorvane::test::as_ordinary_user([&] {
+            umask(0);
+            std::ofstream(shared + "/planted.log").close();
+            return std::to_string(symlink(secret.c_str(), (shared + "/render.log").c_str()) +
+                                  symlink((folder / "private").c_str(), (shared + "/dir").c_str()));
+        }),
+        "0");
+    const struct {
+        std::string name;
+        std::string why;
+    } cases[] = {
+        {shared + "/render.log", "the link \"" + shared + "/render.log\" in the shared folder \"" +
+                                     shared +
+                                     "\" belongs to another user, whose links there are not "
+                                     "followed"},
+        {shared + "/dir/cells.log", "the link \"" + shared + "/dir\" in the shared folder \"" +
+                                        shared +
+                                        "\" belongs to another user, whose links there are not "
+                                        "followed"},
+        {shared + "/planted.log", "the file \"" + shared +
+                                      "/planted.log\" in the shared folder \"" + shared +
+                                      "\" belongs to another user, whose files there are not "
+                                      "written"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(error_of([&] { AppendToRegularFile(c.name, "VANTREL_IMAGE(): p1|MOL0\n"); }),
+                  "Cannot open \"" + c.name + "\": " + c.why + ".");
+    }
+    EXPECT_EQ(test::file_text(secret), "root's own\n");
+    EXPECT_TRUE(fs::is_empty(folder / "private"));
+    EXPECT_EQ(test::file_text(shared + "/planted.log"), "");
+
+    AppendToRegularFile(shared + "/own.log", "first\n");
+    AppendToRegularFile(shared + "/own.log", "second\n");
+    EXPECT_EQ(test::file_text(shared + "/own.log"), "first\nsecond\n");
 }
 
 // A sparse file claims 100 GB and costs nothing on the disk: it is refused by its size, before

@@ -1,25 +1,22 @@
 #include "clients/shared/replacing_file.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <set>
-#include <system_error>
 
 #include "clients/shared/kept_attributes.h"
 #include "clients/shared/path_parts.h"
 #include "clients/shared/staging_folder.h"
+#include "clients/shared/written_path.h"
 
 namespace quorvane::client {
 namespace {
 
 constexpr std::size_t kWriteBufferSize = 65536;
-constexpr int kMostLinks = 40;  // as the kernel follows them
 
 const char* kind_of(mode_t mode) {
     if (S_ISDIR(mode)) {
@@ -74,68 +71,37 @@ std::string why_not_replaced(const std::string& target, const struct stat& old) 
     return "";
 }
 
-// Another user's link in a folder that everybody may write into and whose entries only their
-// owners may rename or remove (sticky): it may lead anywhere its owner chose, such as to a file
-// of the writer's. Followed only when it is the writer's own or the folder owner's.
-std::string why_link_not_followed(const std::string& link, const struct stat& info) {
-    const std::string folder = FolderOf(link);
-    struct stat folder_info {};
-    if (stat(folder.c_str(), &folder_info) != 0 || (folder_info.st_mode & S_ISVTX) == 0 ||
-        (folder_info.st_mode & S_IWOTH) == 0 || info.st_uid == geteuid() ||
-        info.st_uid == folder_info.st_uid) {
-        return "";
-    }
-    return "the link \"" + link + "\" in the shared folder \"" + folder +
-           "\" belongs to another user, whose links there are not followed";
-}
-
-std::string absolute(const std::string& path) {
-    std::error_code ignored;
-    const std::string made = std::filesystem::absolute(path, ignored).string();
-    return made.empty() ? path : made;
-}
-
 }  // namespace
 
 std::string ReplacedFile(const std::string& file_name) {
     if (file_name.empty()) {
         throw ReplacingFileError("Cannot write a file: no file name was given.");
     }
-    std::string path = file_name;
-    for (int links = 0; links <= kMostLinks; ++links) {
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0) {
-            if (errno == ENOENT) {
-                return path;  // a new file
-            }
-            throw ReplacingFileError("Cannot write the file \"" + file_name +
-                                     "\": " + reason(errno));
-        }
-        if (S_ISREG(info.st_mode)) {
-            const std::string why = why_not_replaced(path, info);
-            if (!why.empty()) {
-                throw refusal(file_name, why);
-            }
-            return path;
-        }
-        if (!S_ISLNK(info.st_mode)) {
-            throw refusal(file_name,
-                          std::string("it is ") + kind_of(info.st_mode) + ", not a regular file");
-        }
-        const std::string why = why_link_not_followed(path, info);
-        if (!why.empty()) {
-            throw refusal(file_name, why);
-        }
-        std::string link(static_cast<std::size_t>(PATH_MAX), '\0');
-        const ssize_t length = readlink(path.c_str(), link.data(), link.size());
-        if (length < 0) {
-            throw ReplacingFileError("Cannot write the file \"" + file_name +
-                                     "\": " + reason(errno));
-        }
-        link.resize(static_cast<std::size_t>(length));
-        path = link.starts_with('/') ? link : FolderOf(path) + "/" + link;
+    const WrittenPath written = ResolveWrittenPath(file_name);
+    if (!written.refused.empty()) {
+        throw refusal(file_name, written.refused);
     }
-    throw ReplacingFileError("Cannot write the file \"" + file_name + "\": " + reason(ELOOP));
+    if (written.error != 0) {
+        throw ReplacingFileError("Cannot write the file \"" + file_name +
+                                 "\": " + reason(written.error));
+    }
+    if (!written.exists) {
+        return written.path;  // a new file
+    }
+    if (!S_ISREG(written.info.st_mode)) {
+        throw refusal(file_name, std::string("it is ") + kind_of(written.info.st_mode) +
+                                     ", not a regular file");
+    }
+    // Renamed over, such a file would keep its owner's ownership and mode with the writer's
+    // content; the kernel's guard for opening it never sees a rename.
+    std::string why = WhyAnotherUsersFile(written.path, written.info);
+    if (why.empty()) {
+        why = why_not_replaced(written.path, written.info);
+    }
+    if (!why.empty()) {
+        throw refusal(file_name, why);
+    }
+    return written.path;
 }
 
 ReplacingFileSet::ReplacingFileSet(const std::vector<std::string>& file_names) {
@@ -143,7 +109,7 @@ ReplacingFileSet::ReplacingFileSet(const std::vector<std::string>& file_names) {
         File file;
         file.name = name;
         if (!name.empty()) {
-            file.target = absolute(ReplacedFile(name));
+            file.target = ReplacedFile(name);
             file.replaces = stat(file.target.c_str(), &file.old) == 0;
         }
         files_.push_back(file);
@@ -167,7 +133,7 @@ ReplacingFileSet::ReplacingFileSet(const std::vector<std::string>& file_names) {
                 file.folder->PointTo(*folders_.front());
             }
         }
-        file.staged = file.folder->Path() + "/" + std::to_string(k);
+        file.staged = file.folder->StagedPath(k);
     }
 }
 

@@ -25,9 +25,11 @@
 #include <string>
 #include <vector>
 
+#include "clients/shared/pending_staging_folders.h"
 #include "clients/shared/preview_file.h"
 #include "clients/shared/sd_file_writer.h"
 #include "testlib/access_control_lists.h"
+#include "testlib/fat_file_system.h"
 #include "testlib/file_text.h"
 #include "testlib/folder_names.h"
 #include "testlib/ordinary_user.h"
@@ -345,7 +347,7 @@ pid_t start_holder(const std::string& folder, const std::string& file) {
         ReplacingFile replacing(file);
         replacing.Write("part of an export");
         StagingFolder staging(folder);
-        std::ofstream(staging.Path() + "/x.sdf") << "staged";
+        std::ofstream(staging.StagedPath(0)) << "staged";
         const char byte = 1;
         if (write(ready[1], &byte, 1) != 1) {
             _exit(1);
@@ -592,6 +594,151 @@ TEST_F(ReplacingFileTest, AnotherUsersLinkInAStickySharedFolderIsNotFollowed) {
     EXPECT_EQ(test::file_text(path("user/users.mol")), "user's text");
 }
 
+// A file that another user planted in a sticky shared folder (umask 0, so that everybody may
+// read it) would, renamed over, keep its owner and mode and hand root's content to that user:
+// it is refused, naming it. Root's own file there, and a new one, are written.
+TEST_F(ReplacingFileTest, AnotherUsersFileInAStickySharedFolderIsNotReplaced) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "a file of another user needs root";
+    }
+    chmod(folder_.c_str(), 0755);
+    const std::string shared = path("tmp");
+    fs::create_directory(shared);
+    chmod(shared.c_str(), 01777);
+    const std::string planted = shared + "/r.mol";
+    ASSERT_EQ(test::as_ordinary_user([&] {
+                  umask(0);
+                  put(planted, "");
+                  return "";
+              }),
+              "");
+    const std::string refused = "Cannot write the file \"" + planted + "\": the file \"" + planted +
+                                "\" in the shared folder \"" + shared +
+                                "\" belongs to another user, whose files there are not written, "
+                                "and is left as it is.";
+    EXPECT_EQ(error_of([&] { replace(planted, kWater); }), refused);
+    EXPECT_EQ(error_of([&] { WritePreviewFile(planted, "root's preview"); }), refused);
+    EXPECT_EQ(test::file_text(planted), "");
+    EXPECT_EQ(test::folder_names(shared), std::vector<std::string>{"r.mol"});
+
+    put(shared + "/own.mol", "old");
+    replace(shared + "/own.mol", kWater);
+    replace(shared + "/new.mol", kWater);
+    EXPECT_EQ(test::file_text(shared + "/own.mol"), kWater);
+    EXPECT_EQ(test::file_text(shared + "/new.mol"), kWater);
+}
+
+// A link anywhere on the path, not only at its end, is followed under the same rule: another
+// user's link to a folder of their choice in a sticky shared folder is refused, naming it, while
+// that user follows it to their own folder.
+TEST_F(ReplacingFileTest, AnotherUsersLinkInTheMiddleOfThePathIsNotFollowed) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "a link of another user needs root";
+    }
+    chmod(folder_.c_str(), 0755);
+    const std::string shared = path("tmp");
+    fs::create_directory(shared);
+    chmod(shared.c_str(), 01777);
+    fs::create_directory(path("users"));
+    test::give_to_ordinary_user(path("users"));
+    ASSERT_EQ(test::as_ordinary_user([&] {
+                  return std::to_string(symlink(path("users").c_str(), (shared + "/dir").c_str()));
+              }),
+              "0");
+    const std::string link = shared + "/dir";
+    for (const std::string name : {shared + "/dir/mid.mol", shared + "/dir/../tmp/dir/mid.mol",
+                                   std::string("tmp/dir/mid.mol")}) {
+        SCOPED_TRACE(name);
+        const std::string cwd = fs::current_path();
+        fs::current_path(folder_);
+        EXPECT_EQ(error_of([&] { replace(name, "root's text"); }),
+                  "Cannot write the file \"" + name + "\": the link \"" + link +
+                      "\" in the shared folder \"" + shared +
+                      "\" belongs to another user, whose links there are not followed, and is "
+                      "left as it is.");
+        fs::current_path(cwd);
+    }
+    EXPECT_TRUE(test::folder_names(path("users")).empty());
+
+    EXPECT_EQ(test::as_ordinary_user([&] {
+                  return error_of([&] { replace(shared + "/dir/mid.mol", "user's text"); });
+              }),
+              "");
+    EXPECT_EQ(test::file_text(path("users/mid.mol")), "user's text");
+    // Root's own link on the way is followed.
+    fs::create_symlink(path("users"), shared + "/roots");
+    replace(shared + "/roots/mid.mol", "root's text");
+    EXPECT_EQ(test::file_text(path("users/mid.mol")), "root's text");
+}
+
+// A staging folder that a killed writer left, into which the user then moved a file of their
+// own, is no longer only the writer's: the next save in the folder leaves it as it is.
+TEST_F(ReplacingFileTest, AStagingFolderHoldingAUsersFileIsLeftAsItIs) {
+    const pid_t killed = start_holder(folder_, path("a.sdf"));
+    ASSERT_GT(killed, 0);
+    kill_hard(killed);
+    std::vector<std::string> staging;
+    for (const std::string& name : test::folder_names(folder_)) {
+        if (is_staging(name)) {
+            staging.push_back(path(name));
+        }
+    }
+    ASSERT_EQ(staging.size(), 2u);
+    put(path("notes.txt"), "the user's notes");
+    fs::rename(path("notes.txt"), staging[0] + "/notes.txt");
+
+    replace(path("c.sdf"), "new");
+    EXPECT_EQ(test::file_text(staging[0] + "/notes.txt"), "the user's notes");
+    EXPECT_EQ(test::folder_names(folder_),
+              (std::vector<std::string>{fs::path(staging[0]).filename(), "c.sdf"}));
+
+    // Nor does a writer ended by a signal, nor one that ends as usual, remove such a folder.
+    fs::remove_all(staging[0]);
+    std::string live_path;
+    {
+        StagingFolder live(folder_);
+        live_path = live.Path();
+        std::ofstream(live.StagedPath(0)) << "staged";
+        put(path("plan.txt"), "the user's plan");
+        fs::rename(path("plan.txt"), live_path + "/plan.txt");
+        RemovePendingStagingFolders();
+        EXPECT_EQ(test::file_text(live_path + "/plan.txt"), "the user's plan");
+        EXPECT_EQ(test::file_text(live.StagedPath(0)), "staged");
+    }
+    EXPECT_EQ(test::file_text(live_path + "/plan.txt"), "the user's plan");
+}
+
+// On a file system without owners and modes (FAT through FUSE) nothing a file had can be lost
+// by a replacement: files are replaced as new ones are made, and the set-user-ID bit that a
+// write clears is no concern there.
+TEST_F(ReplacingFileTest, FilesOnAFileSystemWithoutOwnersOrModesAreReplaced) {
+    test::FatFileSystem fat;
+    if (const std::string why = fat.Mount(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    replace(fat.Path("r.mol"), "first");
+    replace(fat.Path("r.mol"), kWater);
+    WritePreviewFile(fat.Path("preview.txt"), "first");
+    WritePreviewFile(fat.Path("preview.txt"), "second");
+    {
+        ReplacingFileSet set({fat.Path("x.sdf"), fat.Path("x.tsv")});
+        std::ofstream(set.StagedName(0)) << "structures";
+        std::ofstream(set.StagedName(1)) << "names";
+        set.Commit();
+    }
+    {
+        ReplacingFileSet set({fat.Path("x.sdf"), fat.Path("x.tsv")});
+        std::ofstream(set.StagedName(0)) << "new structures";
+        std::ofstream(set.StagedName(1)) << "new names";
+        set.Commit();
+    }
+    EXPECT_EQ(test::file_text(fat.Path("r.mol")), kWater);
+    EXPECT_EQ(test::file_text(fat.Path("x.sdf")), "new structures");
+    EXPECT_EQ(test::file_text(fat.Path("x.tsv")), "new names");
+    EXPECT_EQ(test::folder_names(fat.Folder()),
+              (std::vector<std::string>{"preview.txt", "r.mol", "x.sdf", "x.tsv"}));
+}
+
 // A file marked immutable (chattr +i) cannot be written by anyone, root included, nor one marked
 // append-only be replaced: each is said so, as a read-only file is, and left as it is.
 TEST_F(ReplacingFileTest, AnImmutableFileIsRefusedAsOneThatCannotBeWritten) {
@@ -637,7 +784,7 @@ TEST_F(ReplacingFileTest, StagingFoldersAndWritersNeverFailOneAnother) {
             replace(path(std::to_string(process) + ".mol"), "save " + std::to_string(round));
         } else {
             StagingFolder staging(folder_);
-            std::ofstream(staging.Path() + "/x.sdf") << "staged";
+            std::ofstream(staging.StagedPath(0)) << "staged";
         }
     });
     EXPECT_EQ(test::folder_names(folder_),

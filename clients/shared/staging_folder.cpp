@@ -38,6 +38,11 @@ std::string reason(int error) {
     return std::strerror(error);
 }
 
+bool is_number(std::string_view text) {
+    return !text.empty() && text.size() <= 20 &&
+           text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 // As mkdtemp makes them.
 bool is_staging_name(std::string_view name) {
     return name.starts_with(kStagingPrefix) && name.size() == kStagingPrefix.size() + kRandomLength;
@@ -285,14 +290,16 @@ std::optional<FolderReference> read_primary(int folder_fd) {
     return FolderReference{*path, *identity};
 }
 
-// Removes the files of an open staging folder, when it holds nothing but files (what this
-// system writes there); whether it did. The mark goes last, so that a process killed meanwhile
-// leaves a folder still provably this system's, or an empty one.
+// Removes the files of an open staging folder, when it holds nothing but files of the names a
+// writer gives them; whether it did. Anything else is a user's, put there by hand, and the
+// folder is left as it is. The mark goes last, so that a process killed meanwhile leaves a
+// folder still provably this system's, or an empty one.
 bool remove_files(int folder_fd) {
     std::vector<std::string> names = entry_names(folder_fd);
     for (const std::string& name : names) {
         struct stat info {};
-        if (fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (!IsStagingEntryName(name.c_str()) ||
+            fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(info.st_mode)) {
             return false;
         }
@@ -464,6 +471,22 @@ bool remove_if_abandoned(int folder_fd, const char* name) {
 }
 
 }  // namespace
+
+bool IsStagingEntryName(const char* name) {
+    const std::string_view entry = name;
+    if (entry == kCommitName || entry == kPrimaryName) {
+        return true;
+    }
+    std::string_view rest = entry;
+    if (entry.starts_with(kMarkPrefix)) {
+        // The mark: the folder's device and inode.
+        rest.remove_prefix(kMarkPrefix.size());
+        const std::size_t dash = rest.find('-');
+        return dash != std::string_view::npos && is_number(rest.substr(0, dash)) &&
+               is_number(rest.substr(dash + 1));
+    }
+    return is_number(rest);  // a staged file
+}
 
 FileIdentity IdentityOf(const std::string& path) {
     struct stat info {};

@@ -6,10 +6,11 @@
 // A staging folder is named ".vantrel-staging-XXXXXX", readable by its user alone, locked by
 // its process while that process lives, and marked inside as made by this system: a mark file
 // that names the folder's own identity. A writer removes only staging folders that it can prove
-// abandoned and its own system's (its user's, unlocked, marked, holding files only), and only
-// their files, and the empty private folders of its user that a writer killed while it made or
-// removed one leaves (removing those loses nothing); a folder of the same name that is anything
-// else (say, the user's own folder that someone renamed) is left as it is.
+// abandoned and its own system's (its user's, unlocked, marked, holding only files of the names
+// a writer gives them), and only their files, and the empty private folders of its user that a
+// writer killed while it made or removed one leaves (removing those loses nothing); a folder of the
+// same name that is anything else (say, the user's own folder that someone renamed) is left as it
+// is.
 //
 // A set of files that replaces another set as a whole (an export's three files) keeps its
 // staged files in one staging folder per target folder and writes a commit record before the
@@ -75,6 +76,8 @@ class StagingFolder {
 
     // Absolute, without a '/' at its end.
     const std::string& Path() const { return path_; }
+    // Where the staged file `k` of a set is made: the one name a writer gives a file there.
+    std::string StagedPath(std::size_t k) const { return path_ + "/" + std::to_string(k); }
     FileIdentity Identity() const { return identity_; }
 
     // This folder belongs to a set whose commit record is in the primary folder: a writer that
@@ -102,6 +105,11 @@ class StagingFolder {
     std::unique_ptr<PendingStagingFolder> pending_;
     bool left_ = false;
 };
+
+// Whether an entry of a staging folder has a name that a writer gives: a staged file (numbered
+// from 0), the commit record, the pointer to a set's primary folder, or the mark. A folder that
+// holds any other entry is not removed. Safe inside a signal handler.
+bool IsStagingEntryName(const char* name);
 
 // Removes from the folder the staging folders that their writers left when killed: those of
 // this user that no live process holds and that are provably this system's. A set committed
