@@ -183,6 +183,30 @@ void WriteExportSettings(QSettings& settings, const ExportSettings& choices) {
     fields(choices, FieldWriter{settings});
 }
 
+namespace {
+constexpr char kPendingSetsKey[] = "Export/PendingSets";
+}  // namespace
+
+std::vector<std::string> ReadPendingSetFolders(const QSettings& settings) {
+    std::vector<std::string> folders;
+    for (const QString& folder : settings.value(kPendingSetsKey).toStringList()) {
+        folders.push_back(folder.toStdString());
+    }
+    return folders;
+}
+
+void WritePendingSetFolders(QSettings& settings, const std::vector<std::string>& folders) {
+    if (folders.empty()) {
+        settings.remove(kPendingSetsKey);
+        return;
+    }
+    QStringList list;
+    for (const std::string& folder : folders) {
+        list.append(QString::fromStdString(folder));
+    }
+    settings.setValue(kPendingSetsKey, list);
+}
+
 std::string ReadPluginClassPath(const QSettings& settings) {
     return read_text(settings, kPlugins, "ClassPath", "");
 }

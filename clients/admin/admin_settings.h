@@ -78,6 +78,12 @@ struct ExportSettings {
 ExportSettings ReadExportSettings(const QSettings& settings);
 void WriteExportSettings(QSettings& settings, const ExportSettings& choices);
 
+// Section "Export", key "PendingSets": the folders of the set that an export or a backup is
+// putting in place, noted before its first rename and forgotten after its last, so that a start
+// completes a set that a killed program left half replaced.
+std::vector<std::string> ReadPendingSetFolders(const QSettings& settings);
+void WritePendingSetFolders(QSettings& settings, const std::vector<std::string>& folders);
+
 // Section "Plugins": the Java class path of the plug-ins; nothing writes it.
 std::string ReadPluginClassPath(const QSettings& settings);
 

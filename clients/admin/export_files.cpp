@@ -5,10 +5,13 @@
 #include <string_view>
 #include <utility>
 
+#include "clients/admin/admin_settings.h"
 #include "clients/admin/record_table.h"
 #include "clients/shared/client_error.h"
 #include "clients/shared/core_library.h"
 #include "clients/shared/replacing_file.h"
+#include "clients/shared/settings_file.h"
+#include "clients/shared/staging_folder.h"
 
 namespace quorvane::admin {
 namespace {
@@ -87,7 +90,44 @@ void ExportDatabase(client::CoreLibrary& core, const std::string& database_file,
     }
     // A kind that the export did not make (a table without rows) removes its old file, so the
     // set on disk is always the export's whole result.
+    NotePendingSet(set.Folders(), true);
     set.Commit();
+    NotePendingSet(set.Folders(), false);
+}
+
+void NotePendingSet(const std::vector<std::string>& folders, bool pending) {
+    try {
+        const std::unique_ptr<client::SettingsFile> settings = OpenSettings();
+        std::vector<std::string> noted = ReadPendingSetFolders(*settings);
+        for (const std::string& folder : folders) {
+            std::erase(noted, folder);
+            if (pending) {
+                noted.push_back(folder);
+            }
+        }
+        WritePendingSetFolders(*settings, noted);
+        SaveSettingsUnlessRefused(*settings);
+    } catch (const std::exception&) {
+        // Only a help for the next start: the next writer in the folder completes the set too.
+    }
+}
+
+void CompleteNotedSets() {
+    try {
+        const std::unique_ptr<client::SettingsFile> settings = OpenSettings();
+        const std::vector<std::string> noted = ReadPendingSetFolders(*settings);
+        if (noted.empty()) {
+            return;
+        }
+        for (const std::string& folder : noted) {
+            client::RemoveAbandonedTemporaries(folder);
+        }
+        WritePendingSetFolders(*settings, {});
+        SaveSettingsUnlessRefused(*settings);
+    } catch (const std::exception&) {
+        // Sets left pending are completed by the next writer in their folders, and refused
+        // by the import meanwhile.
+    }
 }
 
 std::vector<std::string> ShownIds(const QAbstractItemModel& shown, const TRecordTable& table) {

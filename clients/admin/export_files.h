@@ -40,9 +40,16 @@ std::vector<std::string> ExistingFiles(const ExportFileSet& files);
 // Exports the database into the set, replacing files of the set that exist. A named file that
 // the export does not make (a table without rows) is removed, so the set on disk is always the
 // export's whole result. On any failure every old file is left as it was; a process killed
-// while it puts the files in place leaves the rest to the next writer in their folder.
+// while it puts the files in place leaves the rest to the next writer in their folder, or to the
+// program's next start (NotePendingSet).
 void ExportDatabase(client::CoreLibrary& core, const std::string& database_file,
                     const ExportFileSet& files, bool use_filter, const std::string& id_list);
+
+// Notes in the settings (or forgets) the folders of a set being put in place; failures are
+// ignored.
+void NotePendingSet(const std::vector<std::string>& folders, bool pending);
+// Completes the sets noted and not forgotten: those of a program killed between their renames.
+void CompleteNotedSets();
 
 // The ids of the records that a grid shows, in display order: the ID field of the table row
 // behind each shown row (the grid's model is a proxy over the table's rows).

@@ -5,22 +5,33 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <thread>
 
+#include "clients/admin/admin_settings.h"
 #include "clients/admin/admin_test_support.h"
 #include "clients/admin/backup_form.h"
 #include "clients/admin/export_files.h"
+#include "clients/admin/import_form.h"
+#include "clients/admin/main_form.h"
+#include "clients/admin/sqlite_data_module_v5.h"
 #include "clients/shared/file_utils.h"
+#include "clients/shared/replacing_file.h"
 #include "testlib/folder_names.h"
+#include "testlib/killed_renames.h"
 #include "testlib/small_file_system.h"
 
 namespace quorvane::admin {
@@ -35,6 +46,7 @@ const char* const kSuffixes[] = {".sdf", ".altnames.tsv", ".uniterms.tsv"};
 constexpr char kChildDatabase[] = "VANTREL_TEST_EXPORT_DATABASE";
 constexpr char kChildSet[] = "VANTREL_TEST_EXPORT_SET";
 constexpr char kChildSaves[] = "VANTREL_TEST_SAVES_FILE";
+constexpr char kChildKilledBefore[] = "VANTREL_TEST_KILLED_BEFORE_RENAME";
 
 std::string shipped_database() {
     return std::string(VANTREL_CLIENT_TEST_HOME) + "/db/vantrel_desktop_mod_db.database";
@@ -128,6 +140,47 @@ class WholeSets : public ::testing::Test {
         return home;
     }
 
+    // Puts the old set in place and runs `killed_write`, a writer of the new set killed before
+    // its n-th rename, for n = 1, 2, ... until the set is left part new and part old; what each
+    // file is then. (A file takes one rename where the file system swaps names, else two.)
+    static std::string killed_until_mixed(const std::string& base,
+                                          const std::vector<std::string>& old,
+                                          const std::vector<std::string>& fresh,
+                                          const std::function<void(int)>& killed_write) {
+        const std::filesystem::path folder = std::filesystem::path(base).parent_path();
+        for (int rename = 1; rename <= 8; ++rename) {
+            for (const std::string& name : quorvane::test::folder_names(folder)) {
+                if (name.starts_with(".vantrel-staging-")) {
+                    std::filesystem::remove_all(folder / name);
+                }
+            }
+            put_set(base, old);
+            killed_write(rename);
+            const std::string version = version_of(base, old, fresh);
+            if (version != "old" && version != "new") {
+                return version;
+            }
+        }
+        return "never part new and part old";
+    }
+
+    // A set that differs from the shipped one in every file, exported into a new folder.
+    void export_older_set(const std::string& base) const {
+        const std::string other = folder_ / "other.database";
+        std::filesystem::copy_file(shipped_database(), other);
+        sqlite3* connection = nullptr;
+        ASSERT_EQ(sqlite3_open(other.c_str(), &connection), SQLITE_OK);
+        for (const char* table : {"modifications", "alt_mod_names", "uniprot_terminal_names"}) {
+            const std::string sql = std::string("update ") + table +
+                                    " set comments = 'older' where id = (select min(id) from " +
+                                    table + ");";
+            EXPECT_EQ(sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        sqlite3_close(connection);
+        std::filesystem::create_directories(std::filesystem::path(base).parent_path());
+        ExportDatabase(client::core(), other, set_named(base), false, "");
+    }
+
     test::TestUser user_;
     test::TempFolder folder_;
     rendering::test::ScriptedDialogs dialogs_;
@@ -200,21 +253,8 @@ TEST_F(WholeSets, OnANearlyFullDiskAnExportOrABackupReplacesAllOrNothing) {
 // the folder has been there, and nothing else; also when killed the moment its first new file
 // is in place.
 TEST_F(WholeSets, AnExportKilledAtAnyMomentLeavesTheOldSetOrTheNew) {
-    // An old set that differs from the new one in every file.
-    const std::string other = folder_ / "other.database";
-    std::filesystem::copy_file(shipped_database(), other);
-    sqlite3* connection = nullptr;
-    ASSERT_EQ(sqlite3_open(other.c_str(), &connection), SQLITE_OK);
-    for (const char* table : {"modifications", "alt_mod_names", "uniprot_terminal_names"}) {
-        const std::string sql = std::string("update ") + table +
-                                " set comments = 'older' where id = (select min(id) from " + table +
-                                ");";
-        EXPECT_EQ(sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-    sqlite3_close(connection);
-    std::filesystem::create_directory(folder_ / "set");
     const std::string base = folder_ / "set/x";
-    ExportDatabase(client::core(), other, set_named(base), false, "");
+    export_older_set(base);
     const std::vector<std::string> old = set_texts(base);
     const std::vector<std::string> fresh = set_texts(kDefaultSet);
     ASSERT_NE(old, fresh);
@@ -266,6 +306,89 @@ TEST_F(WholeSets, AnExportKilledAtAnyMomentLeavesTheOldSetOrTheNew) {
     std::cout << "[ NOTE     ] " << old_sets << " old and " << new_sets << " new sets\n";
 }
 
+// An export killed between its renames leaves its set part new and part old. The library's
+// import refuses to read such a set, naming the files still to be put in place; the import
+// window completes the set first and imports the new one whole.
+TEST_F(WholeSets, AnImportNeverReadsASetLeftHalfReplaced) {
+    const std::string base = folder_ / "set/x";
+    export_older_set(base);
+    const std::vector<std::string> old = set_texts(base);
+    const std::vector<std::string> fresh = set_texts(kDefaultSet);
+    const ExportFileSet files = set_named(base);
+    const std::string mixed = killed_until_mixed(base, old, fresh, [&](int rename) {
+        const pid_t child = fork();
+        if (child == 0) {
+            client::ReplacingFileSet set(
+                {files.structures, files.alt_names, files.uniprot_terminal_names});
+            for (std::size_t k = 0; k < fresh.size(); ++k) {
+                write_file(set.StagedName(k), fresh[k]);
+            }
+            quorvane::test::KilledRenames::KillBefore(rename);
+            set.Commit();
+            _exit(0);
+        }
+        waitpid(child, nullptr, 0);
+    });
+    ASSERT_NE(mixed, "never part new and part old");
+    const std::string error = test::client_error_of([&] {
+        client::core().CoreBeginImport(files.structures, files.alt_names,
+                                       files.uniprot_terminal_names);
+    });
+    EXPECT_NE(error.find("left half replaced"), std::string::npos) << error;
+    EXPECT_NE(error.find("still to be put in place: \"" + base + "."), std::string::npos) << error;
+    EXPECT_TRUE(error.ends_with(". The next save of its user in that folder completes it."))
+        << error;
+    EXPECT_EQ(version_of(base, old, fresh), mixed);
+
+    TImportForm form(client::core(), dialogs_);
+    form.show();
+    form.FileNameEdit()->setText(QString::fromStdString(files.structures));
+    QTest::mouseClick(form.ImportButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.Driver().IsRunning(); }, test::kPatienceMs));
+    EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text.toStdString();
+    EXPECT_EQ(version_of(base, old, fresh), "new");
+    EXPECT_EQ(quorvane::test::folder_names(folder_ / "set"),
+              (std::vector<std::string>{"x.altnames.tsv", "x.sdf", "x.uniterms.tsv"}));
+    EXPECT_TRUE(form.Log()->toPlainText().endsWith(
+        "Import completed. No record was created or updated: there is nothing to accept, and the "
+        "database has not been changed."))
+        << form.Log()->toPlainText().toStdString();
+}
+
+// An export killed between its renames (the settings saved with the note of its set, its first
+// file in place) leaves the set to the program's next start, which completes it before anything
+// reads it.
+TEST_F(WholeSets, TheNextStartCompletesASetLeftHalfReplaced) {
+    const std::string base = folder_ / "set/x";
+    export_older_set(base);
+    const std::vector<std::string> old = set_texts(base);
+    const std::vector<std::string> fresh = set_texts(kDefaultSet);
+    const std::string mixed = killed_until_mixed(base, old, fresh, [&](int rename) {
+        QProcess child;
+        start_child(child, "ExportChild.*",
+                    {{kChildDatabase, shipped_database()},
+                     {kChildSet, base},
+                     {kChildKilledBefore, std::to_string(rename)}});
+        const std::string home = wait_until_begun(child);
+        child.waitForFinished(test::kPatienceMs);
+        if (!home.empty()) {
+            std::filesystem::remove_all(home);
+        }
+    });
+    ASSERT_NE(mixed, "never part new and part old");
+
+    QSettings(QString::fromStdString(user_.settings_path()), QSettings::IniFormat)
+        .setValue("Backup/UserReminded", true);
+    TSqLiteDataModuleV5 data;
+    TMainForm main(data, dialogs_, "/nonexistent");
+    main.show();
+    ASSERT_TRUE(main.Start({test::database_path()}));
+    EXPECT_EQ(version_of(base, old, fresh), "new");
+    EXPECT_EQ(quorvane::test::folder_names(folder_ / "set"),
+              (std::vector<std::string>{"x.altnames.tsv", "x.sdf", "x.uniterms.tsv"}));
+    EXPECT_TRUE(ReadPendingSetFolders(*OpenSettings()).empty());
+}
+
 // Programs saving into the folder all the while clean up after killed writers there: no export
 // fails because of that.
 TEST_F(WholeSets, ExportsNeverFailWhileOtherProgramsSaveInTheFolder) {
@@ -303,6 +426,9 @@ TEST(ExportChild, DISABLED_ExportsTheDatabaseIntoTheSet) {
         GTEST_SKIP() << "runs in the process that a test above starts";
     }
     std::cout << "home " << test::core_home() << "\nbegins\n" << std::flush;
+    if (const char* rename = std::getenv(kChildKilledBefore)) {
+        quorvane::test::KilledRenames::KillBefore(std::atoi(rename));
+    }
     ExportDatabase(client::core(), database, set_named(base), false, "");
 }
 

@@ -11,6 +11,7 @@
 #include "clients/shared/client_error.h"
 #include "clients/shared/core_library.h"
 #include "clients/shared/cursor_guard.h"
+#include "clients/shared/staging_folder.h"
 
 namespace quorvane::admin {
 
@@ -68,6 +69,9 @@ void TImportDriver::Start(const ImportFileSet& files) {
     suggestions_ = QStringList{AltNameSuggestionHeader()};
     controls_.log->clear();
     pending_log_.clear();
+    // A set that an export killed between its renames left part new and part old is completed
+    // first; the library refuses to read one that is still pending.
+    client::CompletePendingSets({files.structures, files.alt_names, files.uniprot_terminal_names});
     core_.CoreBeginImport(files.structures, files.alt_names, files.uniprot_terminal_names);
     set_controls_enabled(false);
     controls_.cancel->setEnabled(true);

@@ -254,6 +254,9 @@ void TMainForm::run(const std::function<void()>& action) {
 
 bool TMainForm::Start(const std::vector<std::string>& arguments) {
     apply_window_settings();
+    // An export or a backup killed between the renames of its set left it part new and part
+    // old: it is completed before anything reads it.
+    CompleteNotedSets();
     const std::string given = DatabaseArgument(arguments);
     if (!given.empty()) {
         OpenDatabase(given);

@@ -144,6 +144,14 @@ ReplacingFileSet::~ReplacingFileSet() {
     }
 }
 
+std::vector<std::string> ReplacingFileSet::Folders() const {
+    std::vector<std::string> folders;
+    for (const std::unique_ptr<StagingFolder>& folder : folders_) {
+        folders.push_back(FolderOf(folder->Path()));
+    }
+    return folders;
+}
+
 void ReplacingFileSet::KeepAttributes(std::size_t k, int fd) const {
     const File& file = files_[k];
     if (!file.replaces) {

@@ -47,6 +47,10 @@ class ReplacingFileSet {
     ReplacingFileSet(const ReplacingFileSet&) = delete;
     ReplacingFileSet& operator=(const ReplacingFileSet&) = delete;
 
+    // The folders whose files the set replaces (links resolved), where a writer killed between
+    // the renames leaves the set for the next writer to complete (CompletePendingSets).
+    std::vector<std::string> Folders() const;
+
     // Where the new content of file `k` is to be made (a name that nothing holds yet); empty for
     // an empty name.
     const std::string& StagedName(std::size_t k) const { return files_[k].staged; }

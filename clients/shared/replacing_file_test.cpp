@@ -88,6 +88,15 @@ class ReplacingFileTest : public ::testing::Test {
             EXPECT_EQ(WEXITSTATUS(status), 0) << "writes failed";
         }
     }
+    // A folder "tmp" that everybody may write into and whose entries only their owners may
+    // remove (1777, as /tmp), in a folder that every user may pass.
+    std::string sticky_shared_folder() const {
+        chmod(folder_.c_str(), 0755);
+        const std::string shared = path("tmp");
+        fs::create_directory(shared);
+        chmod(shared.c_str(), 01777);
+        return shared;
+    }
     static void replace(const std::string& name, const std::string& text) {
         ReplacingFile file(name);
         file.Write(text);
@@ -555,10 +564,7 @@ TEST_F(ReplacingFileTest, AnotherUsersLinkInAStickySharedFolderIsNotFollowed) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "a link of another user needs root";
     }
-    chmod(folder_.c_str(), 0755);
-    const std::string shared = path("tmp");
-    fs::create_directory(shared);
-    chmod(shared.c_str(), 01777);
+    const std::string shared = sticky_shared_folder();
     const std::string secret = path("secret");
     put(secret, "root's own");
     chmod(secret.c_str(), 0600);
@@ -601,10 +607,7 @@ TEST_F(ReplacingFileTest, AnotherUsersFileInAStickySharedFolderIsNotReplaced) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "a file of another user needs root";
     }
-    chmod(folder_.c_str(), 0755);
-    const std::string shared = path("tmp");
-    fs::create_directory(shared);
-    chmod(shared.c_str(), 01777);
+    const std::string shared = sticky_shared_folder();
     const std::string planted = shared + "/r.mol";
     ASSERT_EQ(test::as_ordinary_user([&] {
                   umask(0);
@@ -635,10 +638,7 @@ TEST_F(ReplacingFileTest, AnotherUsersLinkInTheMiddleOfThePathIsNotFollowed) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "a link of another user needs root";
     }
-    chmod(folder_.c_str(), 0755);
-    const std::string shared = path("tmp");
-    fs::create_directory(shared);
-    chmod(shared.c_str(), 01777);
+    const std::string shared = sticky_shared_folder();
     fs::create_directory(path("users"));
     test::give_to_ordinary_user(path("users"));
     ASSERT_EQ(test::as_ordinary_user([&] {
@@ -646,8 +646,8 @@ TEST_F(ReplacingFileTest, AnotherUsersLinkInTheMiddleOfThePathIsNotFollowed) {
               }),
               "0");
     const std::string link = shared + "/dir";
-    for (const std::string name : {shared + "/dir/mid.mol", shared + "/dir/../tmp/dir/mid.mol",
-                                   std::string("tmp/dir/mid.mol")}) {
+    for (const std::string& name : {shared + "/dir/mid.mol", shared + "/dir/../tmp/dir/mid.mol",
+                                    std::string("tmp/dir/mid.mol")}) {
         SCOPED_TRACE(name);
         const std::string cwd = fs::current_path();
         fs::current_path(folder_);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -625,6 +626,19 @@ int RemoveAbandonedTemporaries(const std::string& folder) {
     }
     closedir(entries);
     return removed;
+}
+
+void CompletePendingSets(const std::vector<std::string>& files) {
+    std::set<std::string> folders;
+    for (const std::string& file : files) {
+        if (char* resolved = file.empty() ? nullptr : realpath(file.c_str(), nullptr)) {
+            folders.insert(FolderOf(resolved));
+            free(resolved);
+        }
+    }
+    for (const std::string& folder : folders) {
+        RemoveAbandonedTemporaries(folder);
+    }
 }
 
 void SyncFolder(const std::string& folder) {

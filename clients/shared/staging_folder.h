@@ -116,6 +116,11 @@ bool IsStagingEntryName(const char* name);
 // there is first put in place. Failures are ignored. The number of staging folders removed.
 int RemoveAbandonedTemporaries(const std::string& folder);
 
+// Before files are read as a set: finishes the sets that killed writers of this user left half
+// replaced in the files' folders (links resolved, as the writers resolve them), and removes what
+// they left there. Failures are ignored: a reader that still finds a set pending refuses it.
+void CompletePendingSets(const std::vector<std::string>& files);
+
 // Puts the folder's entries on the disk, so that the names renamed into it survive a crash.
 // ReplacingFileError when the system cannot.
 void SyncFolder(const std::string& folder);

@@ -9,6 +9,7 @@
 #include "core/base/os_utils.h"
 #include "core/base/text_utils.h"
 #include "core/database/fileset/import_checks.h"
+#include "core/database/fileset/pending_file_sets.h"
 #include "core/database/modification_database.h"
 #include "core/database/modification_loading.h"
 #include "core/database/name_clashes.h"
@@ -607,6 +608,26 @@ void ModificationImport::close_inputs() {
     uniprot_terminal_names_input_.close();
 }
 
+namespace {
+
+// A set that a killed writer left part new and part old is not read: the import would mix them.
+void throw_if_half_replaced(const std::vector<std::string>& files) {
+    const std::vector<std::string> pending = PendingSetFiles(files);
+    if (pending.empty()) {
+        return;
+    }
+    std::string named;
+    for (const std::string& file : pending) {
+        named += (named.empty() ? "\"" : ", \"") + file + "\"";
+    }
+    throw std::runtime_error(
+        "The files to import belong to a set that was left half replaced when the program saving "
+        "it was stopped, and are not read until it is completed; still to be put in place: " +
+        named + ". The next save of its user in that folder completes it.");
+}
+
+}  // namespace
+
 void ModificationImport::begin(const char* sd_file, const char* alt_names_file,
                                const char* uniprot_terminal_names_file) {
     open_modification_database(true);
@@ -619,11 +640,16 @@ void ModificationImport::begin(const char* sd_file, const char* alt_names_file,
                             {alt_names_file, &alt_names_input_, "Alternative names file '"},
                             {uniprot_terminal_names_file, &uniprot_terminal_names_input_,
                              "UniProt terminal names file '"}};
+    std::vector<std::string> named;
     for (const Input& input : inputs) {
         if (input.name != nullptr && !file_exists(input.name)) {
             throw std::runtime_error(std::string(input.what) + input.name + "' does not exist.");
         }
+        if (input.name != nullptr) {
+            named.emplace_back(input.name);
+        }
     }
+    throw_if_half_replaced(named);
     end(false);
     try {
         for (const Input& input : inputs) {

@@ -1,0 +1,274 @@
+#include "core/database/fileset/pending_file_sets.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace quorvane {
+namespace {
+
+constexpr std::string_view kStagingPrefix = ".vantrel-staging-";
+constexpr std::size_t kStagingNameLength = kStagingPrefix.size() + 6;
+constexpr char kCommitName[] = ".vantrel-commit";
+constexpr char kPrimaryName[] = ".vantrel-primary";
+constexpr std::string_view kCommitHead = "Vantrel staged set 1";
+constexpr std::string_view kPrimaryHead = "Vantrel staged set part 1";
+constexpr std::string_view kRecordEnd = "end";
+constexpr off_t kMostRecordBytes = 1 << 20;
+constexpr std::uint64_t kMostFiles = 1000;
+
+struct Identity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool exists() const { return inode != 0; }
+    bool operator==(const Identity&) const = default;
+};
+
+Identity identity_of(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+        return {};
+    }
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// A record file of the staging folder, read whole; none when it is not there or no small
+// regular file.
+std::optional<std::string> read_record(int folder_fd, const char* name) {
+    const Descriptor fd(openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size > kMostRecordBytes) {
+        return std::nullopt;
+    }
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t got = read(fd.get(), text.data() + done, text.size() - done);
+        if (got <= 0) {
+            return std::nullopt;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return text;
+}
+
+class Fields {
+  public:
+    explicit Fields(std::string text) : text_(std::move(text)) {}
+    std::optional<std::string> text() {
+        const std::size_t end = text_.find('\0', at_);
+        if (end == std::string::npos) {
+            return std::nullopt;
+        }
+        std::string field = text_.substr(at_, end - at_);
+        at_ = end + 1;
+        return field;
+    }
+    std::optional<std::uint64_t> number() {
+        const std::optional<std::string> field = text();
+        if (!field || field->empty() || field->size() > 19 ||
+            field->find_first_not_of("0123456789") != std::string::npos) {
+            return std::nullopt;
+        }
+        return std::stoull(*field);
+    }
+    std::optional<Identity> identity() {
+        const std::optional<std::uint64_t> device = number();
+        const std::optional<std::uint64_t> inode = number();
+        if (!device || !inode) {
+            return std::nullopt;
+        }
+        return Identity{*device, *inode};
+    }
+    bool at_end() const { return at_ == text_.size(); }
+
+  private:
+    std::string text_;
+    std::size_t at_ = 0;
+};
+
+// The set of the folder's commit record.
+std::optional<std::vector<RecordedReplacement>> read_set(int folder_fd) {
+    std::optional<std::string> text = read_record(folder_fd, kCommitName);
+    return text ? ReadCommitRecord(std::move(*text)) : std::nullopt;
+}
+
+// The folder holding the set's record: this one, or the primary that a part in another folder
+// names.
+std::optional<std::vector<RecordedReplacement>> set_of_staging_folder(int folder_fd) {
+    if (std::optional<std::vector<RecordedReplacement>> set = read_set(folder_fd)) {
+        return set;
+    }
+    std::optional<std::string> text = read_record(folder_fd, kPrimaryName);
+    if (!text) {
+        return std::nullopt;
+    }
+    Fields fields(std::move(*text));
+    const std::optional<std::string> primary =
+        fields.text() == kPrimaryHead ? fields.text() : std::nullopt;
+    const std::optional<Identity> identity = fields.identity();
+    if (!primary || !identity || identity_of(*primary) != *identity) {
+        return std::nullopt;
+    }
+    const Descriptor fd(open(primary->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return fd.get() < 0 ? std::nullopt : read_set(fd.get());
+}
+
+enum class Step { kDone, kToDo, kConflict };
+
+// As the writers judge it: a target that is neither the old file nor the new one was replaced
+// by a user since, whose file wins.
+Step step_of(const RecordedReplacement& file) {
+    const Identity target = identity_of(file.target);
+    const Identity staged = identity_of(file.staged);
+    const Identity old_file{file.old_device, file.old_inode};
+    const Identity new_file{file.new_device, file.new_inode};
+    if (new_file.exists()) {
+        if (target == new_file) {
+            return Step::kDone;
+        }
+        return target == old_file && staged == new_file ? Step::kToDo : Step::kConflict;
+    }
+    if (!old_file.exists() || (!target.exists() && staged == old_file)) {
+        return Step::kDone;
+    }
+    return target == old_file && !staged.exists() ? Step::kToDo : Step::kConflict;
+}
+
+// The set's files still to be put in place; none when it is settled.
+std::vector<std::string> still_to_do(const std::vector<RecordedReplacement>& set) {
+    std::vector<std::string> pending;
+    for (const RecordedReplacement& file : set) {
+        switch (step_of(file)) {
+            case Step::kConflict:
+                return {};
+            case Step::kToDo:
+                pending.push_back(file.target);
+                break;
+            case Step::kDone:
+                break;
+        }
+    }
+    return pending;
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::vector<std::string> staging_folders_in(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* entries = opendir(folder.c_str());
+    if (entries == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        if (name.starts_with(kStagingPrefix) && name.size() == kStagingNameLength) {
+            names.emplace_back(name);
+        }
+    }
+    closedir(entries);
+    return names;
+}
+
+}  // namespace
+
+std::optional<std::vector<RecordedReplacement>> ReadCommitRecord(std::string text) {
+    Fields fields(std::move(text));
+    const std::optional<std::uint64_t> count =
+        fields.text() == kCommitHead ? fields.number() : std::nullopt;
+    if (!count || *count > kMostFiles) {
+        return std::nullopt;
+    }
+    std::vector<RecordedReplacement> set;
+    for (std::uint64_t k = 0; k < *count; ++k) {
+        std::optional<std::string> staged = fields.text();
+        std::optional<std::string> target = fields.text();
+        std::optional<Identity> old_file = fields.identity();
+        std::optional<Identity> new_file = fields.identity();
+        if (!staged || !target || !old_file || !new_file) {
+            return std::nullopt;
+        }
+        set.push_back({*staged, *target, old_file->device, old_file->inode, new_file->device,
+                       new_file->inode});
+    }
+    // The set's folders elsewhere and the end mark close a whole record.
+    const std::optional<std::uint64_t> folders = fields.number();
+    if (!folders || *folders > kMostFiles) {
+        return std::nullopt;
+    }
+    for (std::uint64_t k = 0; k < *folders; ++k) {
+        if (!fields.text() || !fields.identity()) {
+            return std::nullopt;
+        }
+    }
+    if (fields.text() != kRecordEnd || !fields.at_end()) {
+        return std::nullopt;
+    }
+    return set;
+}
+
+std::vector<std::string> PendingSetFiles(const std::vector<std::string>& files) {
+    // The records name their targets with every link resolved.
+    std::vector<std::string> targets;
+    for (const std::string& file : files) {
+        if (char* resolved = realpath(file.c_str(), nullptr)) {
+            targets.emplace_back(resolved);
+            free(resolved);
+        }
+    }
+    std::vector<std::string> folders;
+    for (const std::string& target : targets) {
+        if (std::find(folders.begin(), folders.end(), folder_of(target)) == folders.end()) {
+            folders.push_back(folder_of(target));
+        }
+    }
+    std::vector<std::string> pending;
+    for (const std::string& folder : folders) {
+        for (const std::string& name : staging_folders_in(folder)) {
+            const Descriptor fd(open((folder + "/" + name).c_str(),
+                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            const std::optional<std::vector<RecordedReplacement>> set =
+                fd.get() < 0 ? std::nullopt : set_of_staging_folder(fd.get());
+            if (!set ||
+                std::none_of(set->begin(), set->end(), [&](const RecordedReplacement& file) {
+                    return std::find(targets.begin(), targets.end(), file.target) != targets.end();
+                })) {
+                continue;
+            }
+            for (const std::string& file : still_to_do(*set)) {
+                if (std::find(pending.begin(), pending.end(), file) == pending.end()) {
+                    pending.push_back(file);
+                }
+            }
+        }
+    }
+    return pending;
+}
+
+}  // namespace quorvane

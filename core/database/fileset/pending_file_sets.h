@@ -1,0 +1,39 @@
+#pragma once
+// File sets that the client programs replace as a whole (an export's three files) are put in
+// place by a series of renames, after a commit record that lists them is written in a staging
+// folder (".vantrel-staging-XXXXXX") beside the files. A writer killed between the renames leaves
+// the set part new and part old until a writer of the same user in that folder finishes it. An
+// import must not read such a mix: it would take new alternative names with old UniProt terminal
+// names. This reads the records on their own terms (fields ended by a NUL: the head, the count,
+// and per file its staged and target paths and the device and inode of the old and new file)
+// and tells what is still to be put in place.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvane {
+
+// One file of a set's commit record: the new content (staged) is to take the target's name;
+// with no new file the target is to go. A file is named by its device and inode, 0 0 for none.
+struct RecordedReplacement {
+    std::string staged;
+    std::string target;
+    std::uint64_t old_device = 0;
+    std::uint64_t old_inode = 0;
+    std::uint64_t new_device = 0;
+    std::uint64_t new_inode = 0;
+};
+
+// The files of a commit record's text; none when the text is no whole record (its writer was
+// killed while writing it, and the set was not committed).
+std::optional<std::vector<RecordedReplacement>> ReadCommitRecord(std::string text);
+
+// The files (as their set's record names them) still waiting to take their place in an
+// interrupted replacement of a set that holds any of `files`; none when no such set is pending
+// (a set whose files a user replaced since counts as settled, as its writers leave it). Staging
+// folders that this process may not read are passed over.
+std::vector<std::string> PendingSetFiles(const std::vector<std::string>& files);
+
+}  // namespace quorvane
