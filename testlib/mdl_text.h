@@ -63,6 +63,21 @@ inline std::string with_attachment_points_swapped(const std::string& molfile) {
     return swapped;
 }
 
+// The molfile with its two attachment points ("M  APO  2") both on the atom of its first point,
+// as one "M  APO" entry of value 3 writes them.
+inline std::string with_both_attachment_points_on_the_first(const std::string& molfile) {
+    std::string shared = molfile;
+    const std::size_t line = shared.find("M  APO  2");
+    const std::size_t end = shared.find('\n', line);
+    std::istringstream fields(shared.substr(line + 9, end - line - 9));
+    int first_atom = 0;
+    fields >> first_atom;
+    char text[40];
+    std::snprintf(text, sizeof text, "M  APO  1 %3d   3", first_atom);
+    shared.replace(line, end - line, text);
+    return shared;
+}
+
 // Lines 1 to 3 of every test file.
 inline const std::string kHeader = "name\n  prog\ncomment\n";
 
