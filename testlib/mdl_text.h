@@ -44,23 +44,36 @@ inline std::string lines(const std::vector<std::string>& texts) {
     return text;
 }
 
+// The molfile with its "M  APO  2" line replaced by what `line` writes of that line's numbers
+// (first atom, its point, second atom, its point).
+template <class Line>
+std::string with_attachment_point_line(const std::string& molfile, Line line) {
+    std::string changed = molfile;
+    const std::size_t begin = changed.find("M  APO  2");
+    const std::size_t end = changed.find('\n', begin);
+    std::istringstream fields(changed.substr(begin + 9, end - begin - 9));
+    int numbers[4] = {};
+    fields >> numbers[0] >> numbers[1] >> numbers[2] >> numbers[3];
+    char text[40];
+    line(text, sizeof text, numbers);
+    changed.replace(begin, end - begin, text);
+    return changed;
+}
+
 // The molfile with the numbers of its two attachment points swapped in its "M  APO  2" line,
 // as a structure stored the wrong way round has them.
 inline std::string with_attachment_points_swapped(const std::string& molfile) {
-    std::string swapped = molfile;
-    const std::size_t line = swapped.find("M  APO  2");
-    const std::size_t end = swapped.find('\n', line);
-    std::istringstream fields(swapped.substr(line + 9, end - line - 9));
-    int first_atom = 0;
-    int first_point = 0;
-    int second_atom = 0;
-    int second_point = 0;
-    fields >> first_atom >> first_point >> second_atom >> second_point;
-    char text[40];
-    std::snprintf(text, sizeof text, "M  APO  2 %3d %3d %3d %3d", first_atom, second_point,
-                  second_atom, first_point);
-    swapped.replace(line, end - line, text);
-    return swapped;
+    return with_attachment_point_line(molfile, [](char* text, std::size_t size, const int* n) {
+        std::snprintf(text, size, "M  APO  2 %3d %3d %3d %3d", n[0], n[3], n[2], n[1]);
+    });
+}
+
+// The molfile with its two attachment points both on the atom of its first point, as one
+// "M  APO" entry of value 3 writes them.
+inline std::string with_both_attachment_points_on_the_first(const std::string& molfile) {
+    return with_attachment_point_line(molfile, [](char* text, std::size_t size, const int* n) {
+        std::snprintf(text, size, "M  APO  1 %3d   3", n[0]);
+    });
 }
 
 // Lines 1 to 3 of every test file.

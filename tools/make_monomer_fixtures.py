@@ -17,6 +17,10 @@ clients/admin/testdata/n_methyl_alanine_r1_only.mol: N-methyl-L-alanine with R1 
 nitrogen and its free carboxyl group: R1 alone, the form of a terminal modification.
 clients/admin/testdata/monomer_formulas.tsv: RDKit's molecular formula of Gly-MeLeu-Phe with its
 free ends, "name<TAB>formula".
+core/api/testdata/gly_n_methyl_alanine_gly_right.mol and ..._reversed.mol: Gly-MeAla-Gly with its
+free ends as RDKit writes it, and the molecule that N-methyl-alanine joined the wrong way round
+makes in its place (a hydrazine and a 1,2-dione); core/api/testdata/gly_n_methyl_alanine_gly.tsv:
+RDKit's formula of each, "name<TAB>formula".
 """
 import pathlib
 
@@ -24,7 +28,9 @@ from rdkit import Chem
 from rdkit.Chem import rdDepictor
 from rdkit.Chem.rdMolDescriptors import CalcMolFormula
 
-ADMIN = pathlib.Path(__file__).resolve().parent.parent / "clients" / "admin" / "testdata"
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+ADMIN = ROOT / "clients" / "admin" / "testdata"
+API = ROOT / "core" / "api" / "testdata"
 
 # SMILES of the free amino acid; indexes of its amine nitrogen, carbonyl carbon and the hydroxyl
 # oxygen that the peptide bond removes (its last atom, so that removing it moves no other).
@@ -33,6 +39,8 @@ N_ETHYL_ALANINE = ("CCN[C@@H](C)C(=O)O", 2, 5, 7)
 N_METHYL_PHENYLALANINE = ("CN[C@@H](Cc1ccccc1)C(=O)O", 1, 10, 12)
 N_METHYL_ALANINE = ("CN[C@@H](C)C(=O)O", 1, 4, 6)
 PEPTIDE = ("Gly-MeLeu-Phe", "NCC(=O)N(C)[C@@H](CC(C)C)C(=O)N[C@@H](Cc1ccccc1)C(=O)O")
+JOINED = [("right", "NCC(=O)N(C)[C@@H](C)C(=O)NCC(=O)O"),
+          ("reversed", "C[C@@H](C(=O)C(=O)CN)N(C)NCC(=O)O")]
 
 
 def monomer_with_rgroups(name, amino_acid, labels=(1, 2)):
@@ -74,6 +82,15 @@ def main():
     name, smiles = PEPTIDE
     (ADMIN / "monomer_formulas.tsv").write_text(
         "%s\t%s\n" % (name, CalcMolFormula(Chem.MolFromSmiles(smiles))))
+    API.mkdir(parents=True, exist_ok=True)
+    rows = []
+    for name, smiles in JOINED:
+        molecule = Chem.MolFromSmiles(smiles)
+        rows.append("%s\t%s\n" % (name, CalcMolFormula(molecule)))
+        rdDepictor.Compute2DCoords(molecule)
+        molecule.SetProp("_Name", "Gly-MeAla-Gly " + name)
+        (API / ("gly_n_methyl_alanine_gly_%s.mol" % name)).write_text(Chem.MolToMolBlock(molecule))
+    (API / "gly_n_methyl_alanine_gly.tsv").write_text("".join(rows))
 
 
 if __name__ == "__main__":

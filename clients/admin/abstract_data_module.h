@@ -106,6 +106,12 @@ class TAbstractDataModule {
     virtual std::string GetDatabaseVersion() = 0;
     virtual std::string GetResidueStructure(char residue_code) = 0;
     virtual std::string GetRenderInfo(const std::string& molfile) = 0;
+    // Why a stored modification's structure cannot serve its kind (a residue code, or " " and
+    // the endpoint), as the core's structure check says, with what the user can do about it;
+    // empty when it can. Never throws.
+    virtual std::string StoredStructureProblem(const std::string& molfile,
+                                               const std::string& residue_code,
+                                               const std::string& terminal_endpoint) = 0;
 };
 
 }  // namespace quorvane::admin

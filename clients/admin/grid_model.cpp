@@ -76,6 +76,22 @@ void TGridModel::SetDeltaFormulaText(std::function<std::string(const std::string
     endResetModel();
 }
 
+void TGridModel::SetRowWarning(std::function<QString(int row)> warning) {
+    beginResetModel();
+    row_warning_ = std::move(warning);
+    endResetModel();
+}
+
+QVariant TGridModel::tool_tip(int row, const GridColumn& spec, bool first) const {
+    if ((first || spec.kind == CellKind::kPicture) && row_warning_) {
+        const QString warning = row_warning_(row);
+        if (!warning.isEmpty()) {
+            return warning;
+        }
+    }
+    return spec.kind == CellKind::kCheck ? QVariant() : shown(row, spec.field);
+}
+
 QVariant TGridModel::delta_formula(const QString& stored) const {
     if (!delta_formula_text_ || stored.isEmpty()) {
         return stored;
@@ -124,8 +140,14 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
     const bool check = spec.kind == CellKind::kCheck;
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole:
             return check ? QVariant() : shown(row, spec.field);
+        case Qt::ToolTipRole:
+            return tool_tip(row, spec, index.column() == 0);
+        case Qt::DecorationRole:
+            if (index.column() == 0 && row_warning_ && !row_warning_(row).isEmpty()) {
+                return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+            }
+            return {};
         case Qt::CheckStateRole:
             return check ? check_state(row, spec.field, spec.checked_value) : QVariant();
         case kLowerRole:

@@ -49,6 +49,10 @@ class TGridModel : public QAbstractTableModel {
     // Writes a stored delta formula in the convention of the formulas; may throw, and then the
     // stored text is shown.
     void SetDeltaFormulaText(std::function<std::string(const std::string&)> convert);
+    // What is wrong with a row's record, empty when nothing is: such a row is marked by a
+    // warning icon before its first column, whose tool tip, and that of its pictures, is the
+    // text.
+    void SetRowWarning(std::function<QString(int row)> warning);
     TRecordTable& table() { return table_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -62,10 +66,12 @@ class TGridModel : public QAbstractTableModel {
     QVariant check_state(int row, const QString& field, const QString& checked) const;
 
     QVariant delta_formula(const QString& stored) const;
+    QVariant tool_tip(int row, const GridColumn& spec, bool first) const;
 
     TRecordTable& table_;
     std::vector<GridColumn> columns_;
     std::function<std::string(const std::string&)> delta_formula_text_;
+    std::function<QString(int row)> row_warning_;
     mutable QHash<QString, QString> delta_formulas_;
 };
 

@@ -77,6 +77,7 @@ void TImportDriver::Start(const ImportFileSet& files) {
     controls_.cancel->setEnabled(true);
     cancel_requested_ = false;
     records_stored_ = 0;
+    records_refused_ = 0;
     AddLogLine(*controls_.log, LogTimeStamp() + "Import starting.", LogStyle::kHeading);
     busy_ = std::make_unique<client::TCursorGuard>(QCursor(Qt::BusyCursor));
     timer_.start();
@@ -108,6 +109,8 @@ bool TImportDriver::import_record() {
         }
         if (action == 'I' || action == 'U') {
             ++records_stored_;
+        } else if (action == 'E' && !message.empty()) {  // the last call repeats the action
+            ++records_refused_;
         }
     } catch (const std::exception& error) {
         finish_failed(QString::fromUtf8(error.what()));
@@ -176,10 +179,20 @@ void TImportDriver::finish_completed() {
     }
     controls_.accept->setEnabled(true);
     AddLogLine(*controls_.log,
-               LogTimeStamp() +
-                   "Import completed. The above database changes must be accepted or discarded.",
+               completed_line() + "The above database changes must be accepted or discarded.",
                LogStyle::kHeading);
     emit Finished();
+}
+
+// Refused records are easily lost among thousands of lines: the last line counts them.
+QString TImportDriver::completed_line() const {
+    QString line = LogTimeStamp() + "Import completed. ";
+    if (records_refused_ == 1) {
+        line += "1 record was refused (shown in red above). ";
+    } else if (records_refused_ > 1) {
+        line += QString("%1 records were refused (shown in red above). ").arg(records_refused_);
+    }
+    return line;
 }
 
 bool TImportDriver::roll_back() {
@@ -204,9 +217,9 @@ void TImportDriver::finish_unchanged() {
         return;
     }
     AddLogLine(*controls_.log,
-               LogTimeStamp() +
-                   "Import completed. No record was created or updated: there is nothing to "
-                   "accept, and the database has not been changed.",
+               completed_line() +
+                   "No record was created or updated: there is nothing to accept, and the "
+                   "database has not been changed.",
                LogStyle::kHeading);
     emit Finished();
 }

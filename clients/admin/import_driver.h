@@ -88,6 +88,8 @@ class TImportDriver : public QObject {
     void log(const QString& text, LogStyle style);
     void flush_log();
     void finish_completed();
+    // "Import completed. " and, when records were refused, how many.
+    QString completed_line() const;
     void finish_unchanged();
     void finish_cancelled();
     // Ends the import without its changes; false (with the error shown) when that failed.
@@ -101,7 +103,8 @@ class TImportDriver : public QObject {
     ImportControls controls_;
     QTimer timer_;
     bool cancel_requested_ = false;
-    int records_stored_ = 0;  // records of the run inserted or updated: what Accept would keep
+    int records_stored_ = 0;   // records of the run inserted or updated: what Accept would keep
+    int records_refused_ = 0;  // records of the run refused with a reason (action 'E')
     QStringList suggestions_;
     std::vector<LogEntry> pending_log_;  // lines of the slice that runs
     std::unique_ptr<client::TCursorGuard> busy_;

@@ -345,20 +345,21 @@ TEST_F(ImportWindow, SmallSetWithChangesLogsEachKindInItsColourAndAcceptCommits)
         {"Residue skipped: '" + QString::fromStdString(item(records[2], "primary_name")) +
              "' modification record has local modifications. ",
          fuchsia, true, true},
-        {"Residue ERROR: Record 4, line *: The " +
+        {"Residue ERROR: Record 4, line *, \"TestDuplicate\": The " +
              QString::fromStdString(item(records[0], "type")) +
              " structure 'TestDuplicate' is a duplicate of '" + QString::fromStdString(first_name) +
              "'.",
          red, true, false},
         {"  Alternative name entry suggested.", red, true, false},
         {"Alt. name created:  'TestAltName' alternative name record created.", black, false, false},
-        {"Import completed. The above database changes must be accepted or discarded.", black, true,
-         false},
+        {"Import completed. 1 record was refused (shown in red above). The above database "
+         "changes must be accepted or discarded.",
+         black, true, false},
     };
     const QStringList texts = log_texts(*form_.Log());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         // The line number of the error depends on the records' lengths.
-        EXPECT_EQ(QString(texts[i]).replace(QRegularExpression("line \\d+:"), "line *:"),
+        EXPECT_EQ(QString(texts[i]).replace(QRegularExpression("line \\d+"), "line *"),
                   expected[i].text)
             << i;
         EXPECT_EQ(lines[i].colour, expected[i].colour) << i;
@@ -432,12 +433,17 @@ TEST_F(ImportWindow, NothingToAcceptWhenEveryRecordFailed) {
     import(folder_ / "refused.sdf");
     const QStringList texts = log_texts(*form_.Log());
     ASSERT_EQ(texts.size(), 4) << texts.join('\n').toStdString();
+    // Each refused record named, and counted at the end.
     EXPECT_TRUE(texts[1].startsWith("Residue ERROR: Record 1, line ")) << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].contains(", \"._inline_x\": ")) << texts[1].toStdString();
     EXPECT_TRUE(texts[2].startsWith("<Unknown data type> ERROR: Record 2, line "))
         << texts[2].toStdString();
-    EXPECT_TRUE(
-        texts[3].endsWith("Import completed. No record was created or updated: there is "
-                          "nothing to accept, and the database has not been changed."))
+    EXPECT_TRUE(texts[2].contains(
+        ", \"" + QString::fromStdString(item(records[1], "primary_name")) + "\": "))
+        << texts[2].toStdString();
+    EXPECT_TRUE(texts[3].endsWith(
+        "Import completed. 2 records were refused (shown in red above). No record was created or "
+        "updated: there is nothing to accept, and the database has not been changed."))
         << texts[3].toStdString();
     EXPECT_FALSE(form_.AcceptButton()->isEnabled());
     EXPECT_FALSE(form_.DiscardButton()->isEnabled());
@@ -511,8 +517,11 @@ TEST_F(ImportWindow, ALongImportLogsAndStoresWhatTheLibraryReports) {
     ASSERT_EQ(logged.size(), reported.size() + 3);
     EXPECT_EQ(logged.takeFirst(), "Import starting.");
     EXPECT_EQ(logged.takeLast(), "Database changes accepted.");
-    EXPECT_EQ(logged.takeLast(),
-              "Import completed. The above database changes must be accepted or discarded.");
+    // The refused records counted as the library reported them.
+    EXPECT_EQ(logged.takeLast(), QString("Import completed. %1 records were refused (shown in red "
+                                         "above). The above database changes must be accepted or "
+                                         "discarded.")
+                                     .arg(reported.filter(" ERROR: ").size()));
     for (qsizetype i = 0; i < logged.size(); ++i) {
         ASSERT_EQ(logged[i], reported[i]) << "line " << i + 1;
     }

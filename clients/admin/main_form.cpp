@@ -150,6 +150,14 @@ QTableView* TMainForm::make_grid(TGridModel& model, TGridSortModel& sorted) {
 QWidget* TMainForm::make_modifications_page() {
     mod_model_ =
         std::make_unique<TGridModel>(data_.FindDataSet("ModDataSet"), ModificationGridColumns());
+    // A record stored in a form its kind cannot use (by an older program, say) is marked, with
+    // the reason and the way to mend it.
+    mod_model_->SetRowWarning([this](int row) {
+        const TRecordTable& table = data_.FindDataSet("ModDataSet");
+        const auto field = [&](const char* name) { return table.Text(row, name).toStdString(); };
+        return QString::fromStdString(data_.StoredStructureProblem(
+            field("STRUCTURE"), field("RESIDUE_CODE"), field("TERMINAL_ENDPOINT")));
+    });
     mod_sorted_ = std::make_unique<TGridSortModel>(*mod_model_);
     alt_names_model_ =
         std::make_unique<TGridModel>(data_.FindDataSet("AltNameDataSet"), AltNameGridColumns());

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -130,6 +131,48 @@ TEST_F(MainWindow, ShowsTheDefaultDatabaseWithStructurePicturesInBands) {
                          {current_id.toStdString()}));
     EXPECT_EQ(form->UniTermGrid()->model()->rowCount(),
               file_count("select count(*) from uniprot_terminal_names where id <> ''"));
+}
+
+// A residue modification stored with its attachment points numbered the wrong way round, by an
+// older program or a hand at the database: the grid marks it with a warning icon, and its name
+// and its picture tell the reason and how to mend it. No record of the shipped database is
+// marked.
+TEST_F(MainWindow, ARecordStoredInAFormItsKindCannotUseIsMarked) {
+    const std::vector<test::Row> record = query(
+        database_path(),
+        "select primary_name, structure from modifications where residue_code = 'S' and id <> '' "
+        "and structure like '%M  APO  2%' limit 1");
+    ASSERT_EQ(record.size(), 1u);
+    const QString name = QString::fromStdString(record[0][0].value());
+    // Its points swapped as a structure editor's user swaps their special atoms.
+    const std::string swapped = data_.TransformStructure(
+        data_.TransformStructure(record[0][1].value(), "Lr Lu Tm", "FOR"), "Lu Lr Tm", "BCK");
+    test::change_behind(
+        database_path(),
+        "update modifications set structure = ? where id <> '' and primary_name = ?",
+        {swapped, name.toStdString()});
+    mark_reminded();
+    auto form = started();
+    QTableView* grid = form->ModGrid();
+    const std::string reason =
+        "The structure's attachment points are numbered the wrong way round: point 1 is on a "
+        "carbonyl carbon and point 2 on a nitrogen. A residue modification is joined to the chain "
+        "at attachment point 1 (amino side) and attachment point 2 (carbonyl side): swap the "
+        "numbers of the two attachment points. To mend the record, load or paste a structure "
+        "that suits it; or untick \"Enabled\" to keep it, unused, as it is.";
+    QStringList marked;
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        const QModelIndex first = grid->model()->index(row, 0);
+        if (first.data(Qt::DecorationRole).value<QIcon>().isNull()) {
+            EXPECT_EQ(first.data(Qt::ToolTipRole).toString(), first.data().toString());
+            continue;
+        }
+        marked.append(first.data().toString());
+        EXPECT_EQ(first.data(Qt::ToolTipRole).toString().toStdString(), reason);
+        EXPECT_EQ(grid->model()->index(row, 1).data(Qt::ToolTipRole).toString().toStdString(),
+                  reason);
+    }
+    EXPECT_EQ(marked, QStringList{name});
 }
 
 TEST_F(MainWindow, SortsByNamesAndMassesButNotByPictures) {

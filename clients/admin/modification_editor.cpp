@@ -163,12 +163,19 @@ QWidget* TEditModForm::MakeTypeGroup() {
     n_term_button_->setObjectName("NTermRadioButton");
     c_term_button_ = new QRadioButton("C-terminal");
     c_term_button_->setObjectName("CTermRadioButton");
-    connect(residue_button_, &QRadioButton::clicked, this, [this] { ResidueClicked(); });
+    connect(residue_button_, &QRadioButton::clicked, this, [this] {
+        ResidueClicked();
+        KindChosen();
+    });
     connect(residue_code_chooser_, &QComboBox::activated, this, [this] { ChooserChanged(); });
-    connect(n_term_button_, &QRadioButton::clicked, this,
-            [this] { TerminalClicked(kNTerminalTemplate); });
-    connect(c_term_button_, &QRadioButton::clicked, this,
-            [this] { TerminalClicked(kCTerminalTemplate); });
+    connect(n_term_button_, &QRadioButton::clicked, this, [this] {
+        TerminalClicked(kNTerminalTemplate);
+        KindChosen();
+    });
+    connect(c_term_button_, &QRadioButton::clicked, this, [this] {
+        TerminalClicked(kCTerminalTemplate);
+        KindChosen();
+    });
     auto* row = new QHBoxLayout(group);
     row->addWidget(residue_button_);
     row->addWidget(residue_code_chooser_);
@@ -263,6 +270,7 @@ void TEditModForm::PrepareNew() {
         set_text_quietly(edit, "");
     }
     PrepareCommonValues();
+    shown_kind_ = Kind();
 }
 
 void TEditModForm::LoadFromDataSet(const TRecordTable& table) {
@@ -291,6 +299,7 @@ void TEditModForm::LoadFromDataSet(const TRecordTable& table) {
     set_text_quietly(uniprot_dform_name_edit_, table.CurrentText("UNIPROT_NAME_DFORM"));
     set_text_quietly(gpmaw_name_edit_, table.CurrentText("GPMAW_NAME"));
     LoadCommonValues(table);
+    shown_kind_ = Kind();
 }
 
 void TEditModForm::SetStructure(const std::string& molfile, bool chosen) {
@@ -338,6 +347,21 @@ void TEditModForm::TerminalClicked(const char* template_molfile) {
         SetStructure(template_molfile, false);
     }
     DataChanged(nullptr);
+}
+
+// The structure the user gave, or the record's, is checked against the kind chosen now, as it
+// is when it is given: the user learns at once that it fits no modification of the kind, and
+// supplies one that does, rather than learning it from OK.
+void TEditModForm::KindChosen() {
+    const ModificationKind kind = Kind();
+    if (kind == shown_kind_) {
+        return;
+    }
+    shown_kind_ = kind;
+    if (structure_is_chosen_) {
+        dialogs_.ShowErrorsOf(
+            this, [&] { data_.TransformStructure(Molfile(), StructureCheckWord(kind), "APO"); });
+    }
 }
 
 // Paste, load or the structure editor gave the structure.

@@ -75,6 +75,8 @@ class TEditModForm : public TRecordEditor {
     void ResidueClicked();
     void ChooserChanged();
     void TerminalClicked(const char* template_molfile);
+    // After a type button's click: a change of kind checks the structure at once.
+    void KindChosen();
     void StructureSupplied();
     void FileLoaded(const QString& base_name);
     // The name box without a change of the record; the structure link names the item by it.
@@ -93,6 +95,8 @@ class TEditModForm : public TRecordEditor {
     QTimer* plugin_update_timer_ = nullptr;
     // Paste, load or the structure editor gave a structure since the form was prepared.
     bool structure_supplied_ = false;
+    // The kind the type buttons held when the form was prepared or last changed kind.
+    ModificationKind shown_kind_ = ModificationKind::kNone;
 
     QLineEdit* name_edit_;
     QRadioButton* residue_button_;

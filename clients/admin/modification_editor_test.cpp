@@ -30,6 +30,7 @@
 #include "clients/admin/structure_frame.h"
 #include "clients/rendering/render_info/molecule_render_info_reader.h"
 #include "clients/shared/core_library.h"
+#include "core/api/vantrel_desktop.h"
 
 namespace quorvane::admin {
 namespace {
@@ -166,6 +167,12 @@ TEST_F(ModificationEditor, ANewResidueModificationIsCheckedForDuplicatesAndStore
     paste(*form, lys_z);
     EXPECT_TRUE(form->StructureIsChosen());
     click(*form, "NTermRadioButton");  // a pasted structure stays
+    // It fits no terminal modification, and the click says so at once.
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_EQ(dialogs_.messages[1].text.toStdString(),
+              "The structure's attachment points (1, 2) fit no terminal modification. A terminal "
+              "modification has one R-group atom, R1, where the chain end joins it.");
+    dialogs_.messages.pop_back();
     EXPECT_FALSE(child<QLineEdit>(*form, "UniprotNameEdit")->isVisible());
     EXPECT_FALSE(child<QComboBox>(*form, "ResidueCodeChooser")->isEnabled());
     click(*form, "ResidueModRadioButton");
@@ -954,31 +961,141 @@ TEST_F(ModificationEditor, AttachmentPointsNumberedTheWrongWayRoundAreRefusedAtL
               structure_of("ProbeNMeAla"));
 }
 
-// A record stored the wrong way round by an older program is refused at OK by the core's check
-// of the structure, with the same words, and the file is left as it was.
-TEST_F(ModificationEditor, ARecordStoredTheWrongWayRoundIsRefusedAtOk) {
-    const std::string right = n_methyl_alanine(data_);
-    const std::string reversed =
-        data_.TransformStructure(with_markup_atoms_swapped(data_, right), "Lu Lr Tm", "BCK");
-    auto form = shown_new(dialogs_);
-    paste(*form, data_.TransformStructure(right, "Lu Lr Tm", "FOR"));
-    type(*form, "NameEdit", "ProbeNMeAla");
-    click(*form, "OkButton");
-    ASSERT_EQ(form->result(), QDialog::Accepted);
-    test::change_behind(database_path(),
-                        "update modifications set structure = ? where primary_name = 'ProbeNMeAla'",
-                        {reversed});
-    data_.OpenDataSets();
+const std::string kStoredStructureAdvice =
+    " To mend the record, load or paste a structure that suits it; or untick \"Enabled\" to keep "
+    "it, unused, as it is.";
 
-    form = shown_stored("ProbeNMeAla");
+// A record stored the wrong way round by an older program: stored by the editor, its structure
+// then reversed behind the program's back.
+class ModificationEditorReversedRecord : public ModificationEditor {
+  protected:
+    void SetUp() override {
+        const std::string right = n_methyl_alanine(data_);
+        reversed_ =
+            data_.TransformStructure(with_markup_atoms_swapped(data_, right), "Lu Lr Tm", "BCK");
+        auto form = shown_new(dialogs_);
+        paste(*form, data_.TransformStructure(right, "Lu Lr Tm", "FOR"));
+        type(*form, "NameEdit", "ProbeNMeAla");
+        click(*form, "OkButton");
+        ASSERT_EQ(form->result(), QDialog::Accepted);
+        test::change_behind(
+            database_path(),
+            "update modifications set structure = ? where primary_name = 'ProbeNMeAla'",
+            {reversed_});
+        data_.OpenDataSets();
+        dialogs_.messages.clear();
+    }
+
+    std::string reversed_;
+};
+
+// Kept enabled, it is refused at OK by the core's check of the structure, with the same words
+// and what the user can do, and the file is left as it was.
+TEST_F(ModificationEditorReversedRecord, ARecordStoredTheWrongWayRoundIsRefusedAtOk) {
+    auto form = shown_stored("ProbeNMeAla");
     const std::string before = test::file_text(database_path());
-    dialogs_.messages.clear();
     type(*form, "GpmawNameEdit", "pMeA");
     click(*form, "OkButton");
     ASSERT_EQ(dialogs_.messages.size(), 1u);
-    EXPECT_EQ(dialogs_.messages[0].text.toStdString(), kPointsReversed);
+    EXPECT_EQ(dialogs_.messages[0].text.toStdString(), kPointsReversed + kStoredStructureAdvice);
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(test::file_text(database_path()) == before);
+}
+
+// Disabled, it keeps its structure and what the library computed of it; enabled again as it
+// is, it is refused. Mended by loading the structure numbered the
+// right way round, it is stored so, and the peptide using it is RDKit's Gly-MeAla-Gly.
+TEST_F(ModificationEditorReversedRecord, ItCanBeDisabledOrMendedByLoad) {
+    const auto columns = [] {
+        return query(database_path(),
+                     "select structure, mw, fmla, mw_delta, fmla_delta, structure_key, is_enabled "
+                     "from modifications where primary_name = 'ProbeNMeAla'");
+    };
+    std::vector<test::Row> row = columns();
+    auto form = shown_stored("ProbeNMeAla");
+    QTest::mouseClick(child<QCheckBox>(*form, "EnabledFlag"), Qt::LeftButton);
+    click(*form, "OkButton");
+    ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.at(0).text.toStdString();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    row.at(0).back() = "N";
+    EXPECT_EQ(columns(), row);
+    EXPECT_EQ(structure_of("ProbeNMeAla"), reversed_);
+
+    form = shown_stored("ProbeNMeAla");
+    QTest::mouseClick(child<QCheckBox>(*form, "EnabledFlag"), Qt::LeftButton);
+    click(*form, "OkButton");
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text.toStdString(), kPointsReversed + kStoredStructureAdvice);
+    EXPECT_EQ(columns(), row);
+
+    test::TempFolder folder;
+    const std::string file = folder / "right.mol";
+    test::write_file(file, n_methyl_alanine(data_));
+    dialogs_.messages.clear();
+    dialogs_.file_answers.push_back(QString::fromStdString(file));
+    click(*form, "LoadButton");
+    click(*form, "OkButton");
+    ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.at(0).text.toStdString();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(stored("ProbeNMeAla").at(0).at(12), "Y");
+    EXPECT_EQ(data_.TransformStructure(structure_of("ProbeNMeAla"), "MOD", "APO"),
+              structure_of("ProbeNMeAla"));
+    EXPECT_EQ(client::core().CoreUnaryProteinFunc("H-G[ProbeNMeAla]G-OH", VNTLDSK_INCHI_KEY, ""),
+              client::core().CoreUnaryProteinFunc(
+                  test::file_text("../../core/api/testdata/gly_n_methyl_alanine_gly_right.mol"),
+                  VNTLDSK_INCHI_KEY, ""));
+}
+
+// A change of kind is checked at once, as a structure is when it is given: a structure the user
+// gave, or the record's, that fits no modification of the new kind is told at the click, and
+// nothing when it fits.
+TEST_F(ModificationEditor, AChangeOfKindIsCheckedAtOnce) {
+    const std::string terminal = test::file_text("testdata/n_methyl_alanine_r1_only.mol");
+    const std::string residue = n_methyl_alanine(data_);
+    const std::string no_residue =
+        "The structure's R-group atoms (R1) fit no residue modification. A residue modification "
+        "is joined to the chain at R1 (amino side) and R2 (carbonyl side), each on one single "
+        "bond, or at attachment points 1 and 2.";
+    const std::string no_terminal =
+        "The structure's attachment points (1, 2) fit no terminal modification. A terminal "
+        "modification has one R-group atom, R1, where the chain end joins it.";
+    const struct {
+        const char* given_as;
+        std::string structure;
+        const char* chosen;
+        std::string message;  // empty: none
+    } cases[] = {
+        {"NTermRadioButton", terminal, "ResidueModRadioButton", no_residue},
+        {"NTermRadioButton", terminal, "CTermRadioButton", ""},
+        {"ResidueModRadioButton", residue, "NTermRadioButton", no_terminal},
+        {"ResidueModRadioButton", residue, "CTermRadioButton", no_terminal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.given_as) + " to " + c.chosen);
+        auto form = shown_new(dialogs_);
+        click(*form, c.given_as);
+        paste(*form, c.structure);
+        ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.at(0).text.toStdString();
+        click(*form, c.chosen);
+        // The same kind clicked again asks nothing more.
+        click(*form, c.chosen);
+        ASSERT_EQ(dialogs_.messages.size(), c.message.empty() ? 0u : 1u);
+        if (!c.message.empty()) {
+            EXPECT_EQ(dialogs_.messages[0].text.toStdString(), c.message);
+        }
+        dialogs_.messages.clear();
+    }
+    // A stored residue modification turned into a terminal one.
+    auto form = shown_stored(QString::fromStdString(
+        query(database_path(),
+              "select primary_name from modifications where residue_code = 'S' and id <> '' "
+              "and structure like '%M  APO  2%' limit 1")
+            .at(0)
+            .at(0)
+            .value()));
+    click(*form, "CTermRadioButton");
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text.toStdString(), no_terminal);
 }
 
 // Trifluoroacetyl, an N-terminal group the default database lacks: R#-C(=O)-CF3.

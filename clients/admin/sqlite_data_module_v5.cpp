@@ -159,6 +159,11 @@ void prepare_select(client::CoreLibrary& core, const std::string& sql,
     }
 }
 
+// What a user can do with a stored record whose structure the check refuses.
+const char* const kStoredStructureAdvice =
+    " To mend the record, load or paste a structure that suits it; or untick \"Enabled\" to "
+    "keep it, unused, as it is.";
+
 std::string format_message(const char* pattern, const std::string& value) {
     return QString::fromUtf8(pattern).arg(QString::fromStdString(value)).toStdString();
 }
@@ -382,10 +387,7 @@ void TSqLiteDataModuleV5::SetModificationParams(const std::string& record_id,
         CheckName(values.gpmaw_name);
     }
     const bool residue = values.residue_code != " ";
-    const client::ModificationDataCheck check = core_.CoreCheckModificationData(
-        values.molfile, residue ? "MOD" : "TRM",
-        residue ? values.residue_code[0] : values.terminal_endpoint[0]);
-    const StructureKeys keys = GetStructureKeys(values.molfile);
+    const auto [check, keys] = CheckStructure(record_id, values);
     if (values.is_enabled) {
         // A terminal modification's UniProt names lead nowhere: texts do not look them up.
         std::vector<std::string> names = {values.primary_name};
@@ -415,6 +417,52 @@ void TSqLiteDataModuleV5::SetModificationParams(const std::string& record_id,
     BindFlag(16, values.is_local_edit);
     BindFlag(17, values.is_enabled);
     core_.CoreSqlExecDml(kWriteHandle);
+}
+
+TSqLiteDataModuleV5::CheckedStructure TSqLiteDataModuleV5::CheckStructure(
+    const std::string& record_id, const ModificationValues& values) {
+    const bool residue = values.residue_code != " ";
+    try {
+        const client::ModificationDataCheck check = core_.CoreCheckModificationData(
+            values.molfile, residue ? "MOD" : "TRM",
+            residue ? values.residue_code[0] : values.terminal_endpoint[0]);
+        return {check, GetStructureKeys(values.molfile)};
+    } catch (const ClientError& error) {
+        // A record stored so by an older program: it can still be disabled, renamed or
+        // commented while it keeps its structure, and never builds a protein meanwhile.
+        std::optional<CheckedStructure> kept =
+            record_id.empty() ? std::nullopt : KeptStructure(record_id, values);
+        if (!kept) {
+            throw;
+        }
+        if (values.is_enabled) {
+            throw ClientError(std::string(error.what()) + kStoredStructureAdvice);
+        }
+        return *kept;
+    }
+}
+
+std::optional<TSqLiteDataModuleV5::CheckedStructure> TSqLiteDataModuleV5::KeptStructure(
+    const std::string& record_id, const ModificationValues& values) {
+    prepare_select(core_,
+                   "select structure, residue_code, terminal_endpoint, mw, fmla, mw_delta, "
+                   "fmla_delta, structure_key, structure_key_dform from modifications where id = ?",
+                   {record_id});
+    OpenSelect select(core_);
+    const auto text = [this](unsigned column) {
+        return core_.CoreSqlGetString(kSelectHandle, column);
+    };
+    if (!select.Next() || text(0) != values.molfile || text(1) != values.residue_code ||
+        text(2) != values.terminal_endpoint) {
+        return std::nullopt;
+    }
+    CheckedStructure kept;
+    kept.check.mass = core_.CoreSqlGetDouble(kSelectHandle, 3);
+    kept.check.result1 = text(4);
+    kept.check.delta_mass = core_.CoreSqlGetDouble(kSelectHandle, 5);
+    kept.check.result2 = text(6);
+    kept.keys = {text(7), text(8)};
+    return kept;
 }
 
 std::string TSqLiteDataModuleV5::InsertModification(const ModificationValues& values) {
@@ -591,6 +639,26 @@ std::string TSqLiteDataModuleV5::GetResidueStructure(char residue_code) {
 
 std::string TSqLiteDataModuleV5::GetRenderInfo(const std::string& molfile) {
     return core_.CoreUnaryProteinFunc(molfile, VNTLDSK_MOLECULE_RENDER_INFO, "M");
+}
+
+std::string TSqLiteDataModuleV5::StoredStructureProblem(const std::string& molfile,
+                                                        const std::string& residue_code,
+                                                        const std::string& terminal_endpoint) {
+    const bool residue = residue_code != " ";
+    const std::string kind = residue ? "MOD" : "TRM";
+    const char character = (residue ? residue_code : terminal_endpoint).c_str()[0];
+    const std::string asked = kind + character + molfile;
+    auto found = structure_problems_.find(asked);
+    if (found == structure_problems_.end()) {
+        std::string problem;
+        try {
+            core_.CoreCheckModificationData(molfile, kind, character);
+        } catch (const std::exception& error) {
+            problem = client::WithoutErrorClass(error.what()) + kStoredStructureAdvice;
+        }
+        found = structure_problems_.emplace(asked, problem).first;
+    }
+    return found->second;
 }
 
 }  // namespace quorvane::admin

@@ -6,6 +6,8 @@
 // including the masses, formulas and keys that the core library computed.
 
 #include <QObject>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,8 @@ class TSqLiteDataModuleV5 : public QObject, public TAbstractDataModule {
     std::string GetDatabaseVersion() override;
     std::string GetResidueStructure(char residue_code) override;
     std::string GetRenderInfo(const std::string& molfile) override;
+    std::string StoredStructureProblem(const std::string& molfile, const std::string& residue_code,
+                                       const std::string& terminal_endpoint) override;
 
   private:
     using Parameters = std::vector<std::string>;
@@ -75,6 +79,17 @@ class TSqLiteDataModuleV5 : public QObject, public TAbstractDataModule {
                         const std::string& terminal_endpoint);
     // record_id: the row an update writes, empty for an insert.
     void SetModificationParams(const std::string& record_id, const ModificationValues& values);
+    // What the values store of their structure: its masses, formulas and keys. A structure the
+    // check refuses is kept as stored while the record stays disabled with the structure and
+    // kind it has; enabled, it is refused, saying how to mend it.
+    struct CheckedStructure {
+        client::ModificationDataCheck check;
+        StructureKeys keys;
+    };
+    CheckedStructure CheckStructure(const std::string& record_id, const ModificationValues& values);
+    // The structure columns of the stored row, when it holds the values' structure and kind.
+    std::optional<CheckedStructure> KeptStructure(const std::string& record_id,
+                                                  const ModificationValues& values);
     // The modification the alternative name belongs to: its id, residue code and endpoint, and
     // whether it is enabled; `sql` finds it by the parameter.
     struct NameOwner {
@@ -98,6 +113,8 @@ class TSqLiteDataModuleV5 : public QObject, public TAbstractDataModule {
     TRecordTable* mod_data_set_;
     TRecordTable* alt_name_data_set_;
     TRecordTable* uni_term_data_set_;
+    // The core's answer for a structure and kind never changes; the grid asks on every paint.
+    std::map<std::string, std::string> structure_problems_;
 };
 
 // A new record id: a random UUID as 32 upper-case hexadecimal digits.

@@ -47,6 +47,16 @@ struct ImportedRecord {
 
 class LibraryFixture : public ModificationDatabaseFixture {
   public:
+    // The text of a unary protein function, or "error: " and the library's error text.
+    static std::string protein_function(const std::string& protein, int code) {
+        const char* result = nullptr;
+        int length = 0;
+        if (VntlDsk_unary_protein_func(protein.c_str(), code, nullptr, &result, &length) != 0) {
+            return std::string("error: ") + VntlDsk_latest_error_message();
+        }
+        return std::string(result, static_cast<std::size_t>(length));
+    }
+
     // Imports the file set (an empty name: no such file) into the database in use through the
     // library's exports, and accepts it; the records the import reported on.
     static std::vector<ImportedRecord> import_file_set(const std::string& sd,

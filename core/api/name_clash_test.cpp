@@ -56,16 +56,6 @@ class NameClashTest : public test::LibraryFixture {
                                               test::file_text("testdata/n_ethyl_alanine.mol")));
     }
 
-    // The text of a unary function, or "error: " and the library's error text.
-    static std::string unary(const std::string& protein, int code) {
-        const char* result = nullptr;
-        int length = 0;
-        if (VntlDsk_unary_protein_func(protein.c_str(), code, nullptr, &result, &length) != 0) {
-            return std::string("error: ") + VntlDsk_latest_error_message();
-        }
-        return std::string(result, static_cast<std::size_t>(length));
-    }
-
     // Changes rows behind the library's back; the registry forgets what it had loaded.
     void change_rows(const std::string& sql) {
         test::run_sql(database_file(), sql);
@@ -77,10 +67,11 @@ class NameClashTest : public test::LibraryFixture {
 
 TEST_F(NameClashTest, ANameOfTwoModificationsComputesNeitherByTextNorByStructure) {
     // Apart, each name computes its own structure, and the drawn peptide reads back as itself.
-    EXPECT_EQ(unary("H-G[Ser(PO3H2)]F-OH", VNTLDSK_SUM_FORMULA),
+    EXPECT_EQ(protein_function("H-G[Ser(PO3H2)]F-OH", VNTLDSK_SUM_FORMULA),
               rdkit_formula("Gly-Ser(PO3H2)-Phe"));
-    EXPECT_EQ(unary(peptide_, VNTLDSK_AS_HVK), "H-G[NEtAla]F-OH name=Gly-NEtAla-Phe");
-    EXPECT_EQ(unary("H-G[NEtAla]F-OH", VNTLDSK_SUM_FORMULA), rdkit_formula("Gly-NEtAla-Phe"));
+    EXPECT_EQ(protein_function(peptide_, VNTLDSK_AS_HVK), "H-G[NEtAla]F-OH name=Gly-NEtAla-Phe");
+    EXPECT_EQ(protein_function("H-G[NEtAla]F-OH", VNTLDSK_SUM_FORMULA),
+              rdkit_formula("Gly-NEtAla-Phe"));
 
     change_rows("update modifications set primary_name = 'Ser(PO3H2)' where id = '" +
                 kEthylAlanineId + "';");
@@ -93,21 +84,23 @@ TEST_F(NameClashTest, ANameOfTwoModificationsComputesNeitherByTextNorByStructure
     const std::string alanine =
         "the Ala residue modification 'Ser(PO3H2)' (C5 H9 N O; its "
         "primary name)";
-    for (const std::string& answer :
-         {unary("H-G[Ser(PO3H2)]F-OH", VNTLDSK_SUM_FORMULA), unary(peptide_, VNTLDSK_AS_HVK),
-          unary("H-G[ser(po3h2)]F-OH", VNTLDSK_AS_HVK)}) {
+    for (const std::string& answer : {protein_function("H-G[Ser(PO3H2)]F-OH", VNTLDSK_SUM_FORMULA),
+                                      protein_function(peptide_, VNTLDSK_AS_HVK),
+                                      protein_function("H-G[ser(po3h2)]F-OH", VNTLDSK_AS_HVK)}) {
         EXPECT_TRUE(answer.starts_with(both)) << answer;
         EXPECT_NE(answer.find(serine), std::string::npos) << answer;
         EXPECT_NE(answer.find(alanine), std::string::npos) << answer;
         EXPECT_TRUE(answer.ends_with(". Rename or disable one of them.")) << answer;
     }
     // The structure as drawn still weighs what it is.
-    EXPECT_EQ(unary(peptide_, VNTLDSK_SUM_FORMULA), rdkit_formula("Gly-NEtAla-Phe"));
+    EXPECT_EQ(protein_function(peptide_, VNTLDSK_SUM_FORMULA), rdkit_formula("Gly-NEtAla-Phe"));
 
     // Once one of them is disabled the name means the other, by text and by structure alike.
     change_rows("update modifications set is_enabled = 'N' where id = '" + kPhosphoserineId + "';");
-    EXPECT_EQ(unary(peptide_, VNTLDSK_AS_HVK), "H-G[Ser(PO3H2)]F-OH name=Gly-NEtAla-Phe");
-    EXPECT_EQ(unary("H-G[Ser(PO3H2)]F-OH", VNTLDSK_SUM_FORMULA), rdkit_formula("Gly-NEtAla-Phe"));
+    EXPECT_EQ(protein_function(peptide_, VNTLDSK_AS_HVK),
+              "H-G[Ser(PO3H2)]F-OH name=Gly-NEtAla-Phe");
+    EXPECT_EQ(protein_function("H-G[Ser(PO3H2)]F-OH", VNTLDSK_SUM_FORMULA),
+              rdkit_formula("Gly-NEtAla-Phe"));
 }
 
 // A name differing only in case, or one record's alternative name the other's primary name:
@@ -115,13 +108,13 @@ TEST_F(NameClashTest, ANameOfTwoModificationsComputesNeitherByTextNorByStructure
 TEST_F(NameClashTest, NamesMatchIgnoringCaseAndAcrossKindsOfName) {
     change_rows("update modifications set primary_name = 'SER(po3h2)' where id = '" +
                 kEthylAlanineId + "';");
-    EXPECT_NE(unary("H-G[SER(po3h2)]F-OH", VNTLDSK_AS_HVK).find("names two enabled"),
+    EXPECT_NE(protein_function("H-G[SER(po3h2)]F-OH", VNTLDSK_AS_HVK).find("names two enabled"),
               std::string::npos);
     change_rows("update modifications set primary_name = 'NEtAla' where id = '" + kEthylAlanineId +
                 "'; insert into alt_mod_names (id, alternative_name, modification_id) values "
                 "('0000000000000000000000000000B001', 'Ser(PO3H2)', '" +
                 kEthylAlanineId + "');");
-    const std::string answer = unary("H-G[NEtAla]F-OH", VNTLDSK_SUM_FORMULA);
+    const std::string answer = protein_function("H-G[NEtAla]F-OH", VNTLDSK_SUM_FORMULA);
     EXPECT_NE(answer.find("the Ala residue modification 'NEtAla' (C5 H9 N O; its alternative "
                           "name)"),
               std::string::npos)
@@ -132,7 +125,8 @@ TEST_F(NameClashTest, NamesMatchIgnoringCaseAndAcrossKindsOfName) {
         << answer;
     // A disabled alternative name names nothing.
     change_rows("update alt_mod_names set is_enabled = 'N';");
-    EXPECT_EQ(unary("H-G[NEtAla]F-OH", VNTLDSK_SUM_FORMULA), rdkit_formula("Gly-NEtAla-Phe"));
+    EXPECT_EQ(protein_function("H-G[NEtAla]F-OH", VNTLDSK_SUM_FORMULA),
+              rdkit_formula("Gly-NEtAla-Phe"));
 }
 
 // The check that the administration program runs before it stores names: any of the names
@@ -229,11 +223,12 @@ class UniprotTerminalNameClashTest : public NameClashTest {
 // A second enabled UniProt terminal name alike, made by SQL: the entry computes as neither, and
 // the message names both records; disabled, the name means the other again.
 TEST_F(UniprotTerminalNameClashTest, AnEntryNamingTwoRecordsComputesAsNeither) {
-    EXPECT_EQ(unary(kAmideEntry, VNTLDSK_SUM_FORMULA), rdkit_formula("Met-Gly-Lys-Phe-NH2"));
+    EXPECT_EQ(protein_function(kAmideEntry, VNTLDSK_SUM_FORMULA),
+              rdkit_formula("Met-Gly-Lys-Phe-NH2"));
 
     change_rows(
         uniprot_terminal_name_sql(kMethylEsterNameId, "PHENYLALANINE AMIDE", kMethylEsterId, 'F'));
-    const std::string answer = unary(kAmideEntry, VNTLDSK_SUM_FORMULA);
+    const std::string answer = protein_function(kAmideEntry, VNTLDSK_SUM_FORMULA);
     EXPECT_TRUE(answer.starts_with("error: class quorvane::ModificationDataError: The name '"))
         << answer;
     EXPECT_NE(answer.find("' names two enabled modifications in the database: "), std::string::npos)
@@ -246,13 +241,15 @@ TEST_F(UniprotTerminalNameClashTest, AnEntryNamingTwoRecordsComputesAsNeither) {
 
     change_rows("update uniprot_terminal_names set is_enabled = 'N' where id = '" + kAmideNameId +
                 "';");
-    EXPECT_EQ(unary(kAmideEntry, VNTLDSK_SUM_FORMULA), rdkit_formula("Met-Gly-Lys-Phe-OMe"));
+    EXPECT_EQ(protein_function(kAmideEntry, VNTLDSK_SUM_FORMULA),
+              rdkit_formula("Met-Gly-Lys-Phe-OMe"));
     // A name whose terminal modification is disabled is in no use either.
     change_rows(
         "update uniprot_terminal_names set is_enabled = 'Y'; "
         "update modifications set is_enabled = 'N' where id = '" +
         kMethylEsterId + "';");
-    EXPECT_EQ(unary(kAmideEntry, VNTLDSK_SUM_FORMULA), rdkit_formula("Met-Gly-Lys-Phe-NH2"));
+    EXPECT_EQ(protein_function(kAmideEntry, VNTLDSK_SUM_FORMULA),
+              rdkit_formula("Met-Gly-Lys-Phe-NH2"));
 }
 
 // With "Phenylalanine amide" naming both the amide and the methyl ester on Phe, as a database
@@ -282,12 +279,12 @@ TEST_F(UniprotTerminalNameClashTest, ATextGetsOneAnswerWhateverWasAskedBefore) {
         VntlDsk_reset();
         std::string first_entry_answer;
         if (entry_first) {
-            first_entry_answer = unary(kAmideEntry, VNTLDSK_SUM_FORMULA);
+            first_entry_answer = protein_function(kAmideEntry, VNTLDSK_SUM_FORMULA);
             entry_fails(first_entry_answer);
         }
         for (int call = 0; call < 3; ++call) {
-            EXPECT_EQ(unary("H-GF-[OMe]", VNTLDSK_SUM_FORMULA), ester);
-            const std::string answer = unary(kAmideEntry, VNTLDSK_SUM_FORMULA);
+            EXPECT_EQ(protein_function("H-GF-[OMe]", VNTLDSK_SUM_FORMULA), ester);
+            const std::string answer = protein_function(kAmideEntry, VNTLDSK_SUM_FORMULA);
             entry_fails(answer);
             if (!first_entry_answer.empty()) {
                 EXPECT_EQ(answer, first_entry_answer);
@@ -297,8 +294,9 @@ TEST_F(UniprotTerminalNameClashTest, ATextGetsOneAnswerWhateverWasAskedBefore) {
     // Resolved, the entry reads as the one record left.
     change_rows("update uniprot_terminal_names set is_enabled = 'N' where id = '" +
                 kMethylEsterNameId + "';");
-    EXPECT_EQ(unary(kAmideEntry, VNTLDSK_SUM_FORMULA), rdkit_formula("Met-Gly-Lys-Phe-NH2"));
-    EXPECT_EQ(unary("H-GF-[OMe]", VNTLDSK_SUM_FORMULA), ester);
+    EXPECT_EQ(protein_function(kAmideEntry, VNTLDSK_SUM_FORMULA),
+              rdkit_formula("Met-Gly-Lys-Phe-NH2"));
+    EXPECT_EQ(protein_function("H-GF-[OMe]", VNTLDSK_SUM_FORMULA), ester);
 }
 
 // A UniProt text reads one UniProt terminal name for a terminal modification with its residue,

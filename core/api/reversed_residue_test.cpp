@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,38 +61,119 @@ TEST_F(ReversedResidueTest, TheStructureCheckRefusesIt) {
 }
 
 // Exported from a database that holds it, and imported into a new one: the record is refused
-// with the reason, the others are stored, and the new file, read by a connection of its own,
-// holds no reversed residue.
+// with the reason and its name, the others are stored, and the new file, read by a connection of
+// its own, holds no such residue. So is a record with both attachment points on its nitrogen,
+// which no chain could be built through.
 TEST_F(ReversedResidueTest, TheImportOfAFileSetRefusesItAndKeepsTheOthers) {
+    const std::string right = n_methyl_alanine();
+    const struct {
+        std::string structure;
+        std::string reason;
+    } cases[] = {
+        {mdl_test::with_attachment_points_swapped(right), kReversed},
+        {mdl_test::with_both_attachment_points_on_the_first(right),
+         "Residue structures must have their two attachment points on two distinct atoms: points "
+         "1 and 2 are both on a nitrogen."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const std::string source = folder_.file("source.database");
+        std::filesystem::remove(source);
+        test::make_modification_database(source);
+        use_database(source, false);
+        test::run_sql(
+            source,
+            test::modification_insert_sql(kMethylAlanineId, "NMeAla", 'A', right) +
+                test::modification_insert_sql(kPhosphoserineId, "Ser(PO3H2)", 'S',
+                                              test::file_text("testdata/phosphoserine.mol")) +
+                "update modifications set structure = '" + c.structure + "' where id = '" +
+                kMethylAlanineId + "';");
+        const std::string sd = folder_.file("set.sdf");
+        std::filesystem::remove(sd);
+        ASSERT_EQ(VntlDsk_export_database_to_file(source.c_str(), sd.c_str(), nullptr, nullptr), 0)
+            << VntlDsk_latest_error_message();
+
+        const std::string fresh = folder_.file("fresh.database");
+        std::filesystem::remove(fresh);
+        test::make_modification_database(fresh);
+        use_database(fresh, false);
+        const std::vector<test::ImportedRecord> records =
+            test::LibraryFixture::import_file_set(sd, "", "");
+        std::string actions;
+        for (const test::ImportedRecord& record : records) {
+            actions += std::string(1, record.data_type) + record.action + " ";
+            if (record.action == 'E') {
+                EXPECT_TRUE(std::regex_match(record.message,
+                                             std::regex("Record 1, line [0-9]+, \"NMeAla\": .*")))
+                    << record.message;
+                EXPECT_EQ(record.message.substr(record.message.find(": ") + 2), c.reason);
+            }
+        }
+        EXPECT_EQ(actions, "RE RI ");
+        EXPECT_EQ(test::select_rows(fresh, "select primary_name from modifications where id <> ''"),
+                  std::vector<std::string>{"Ser(PO3H2)"});
+    }
+}
+
+// RDKit's formula of the peptide (tools/make_monomer_fixtures.py), as the library writes it.
+std::string rdkit_formula(const std::string& name) {
+    std::istringstream table(test::file_text("testdata/gly_n_methyl_alanine_gly.tsv"));
+    for (std::string row, formula; std::getline(table, row, '\t') && table >> formula;
+         table.ignore()) {
+        if (row == name) {
+            return std::regex_replace(formula, std::regex("([0-9])([A-Z])"), "$1 $2");
+        }
+    }
+    return "(not in the table)";
+}
+
+// A database made by an older program holds the record reversed. What the joins decide fails,
+// naming the record and how to mend it; the formula and the masses, which they do not change,
+// still come. Mended with the structure numbered the right way round, the peptide is RDKit's
+// Gly-MeAla-Gly, not the hydrazine and 1,2-dione the reversed record made of it.
+TEST_F(ReversedResidueTest, AStoredReversedRecordFailsWhatItsJoinsDecideNamingIt) {
     const std::string right = n_methyl_alanine();
     test::run_sql(database_file(),
                   test::modification_insert_sql(kMethylAlanineId, "NMeAla", 'A', right) +
-                      test::modification_insert_sql(kPhosphoserineId, "Ser(PO3H2)", 'S',
-                                                    test::file_text("testdata/phosphoserine.mol")) +
                       "update modifications set structure = '" +
                       mdl_test::with_attachment_points_swapped(right) + "' where id = '" +
                       kMethylAlanineId + "';");
-    const std::string sd = folder_.file("set.sdf");
-    ASSERT_EQ(
-        VntlDsk_export_database_to_file(database_file().c_str(), sd.c_str(), nullptr, nullptr), 0)
-        << VntlDsk_latest_error_message();
-
-    const std::string fresh = folder_.file("fresh.database");
-    test::make_modification_database(fresh);
-    use_database(fresh, false);
-    const std::vector<test::ImportedRecord> records =
-        test::LibraryFixture::import_file_set(sd, "", "");
-    std::string actions;
-    for (const test::ImportedRecord& record : records) {
-        actions += std::string(1, record.data_type) + record.action + " ";
-        if (record.action == 'E') {
-            EXPECT_EQ(record.message.substr(record.message.find(": ") + 2), kReversed)
-                << record.message;
-        }
+    const std::string peptide = "H-G[NMeAla]G-OH";
+    const std::string lactam = "H-K(lactam1)[NMeAla]D(lactam1)-OH";
+    const std::string failure =
+        "error: class quorvane::MoleculeBuilderError: Cannot place residue A2: the residue "
+        "modification 'NMeAla' is stored the wrong way round. " +
+        kReversed +
+        " To mend the record, edit it in the administration program and load or paste its "
+        "structure numbered the right way round, or untick \"Enabled\" to leave it unused.";
+    for (const int code :
+         {VNTLDSK_AS_MOLFILE, VNTLDSK_MOLECULE_RENDER_INFO, VNTLDSK_INCHI, VNTLDSK_INCHI_KEY}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(protein_function(peptide, code), failure);
     }
-    EXPECT_EQ(actions, "RE RI ");
-    EXPECT_EQ(test::select_rows(fresh, "select primary_name from modifications where id <> ''"),
-              std::vector<std::string>{"Ser(PO3H2)"});
+    EXPECT_EQ(protein_function(peptide, VNTLDSK_SUM_FORMULA), rdkit_formula("right"));
+    double mass = 0;
+    double formula_mass = 0;
+    ASSERT_EQ(VntlDsk_protein_mw(peptide.c_str(), VNTLDSK_MONOISOTOPIC_MASS, &mass), 0)
+        << VntlDsk_latest_error_message();
+    ASSERT_EQ(VntlDsk_unary_formula_func(rdkit_formula("right").c_str(),
+                                         VNTLDSK_FORMULA_MONOISOTOPIC_MASS, &formula_mass),
+              0);
+    EXPECT_NEAR(mass, formula_mass, 1e-6);
+    // A lactam takes its formula from a build: the build for a formula only takes the record.
+    const std::string lactam_formula = protein_function(lactam, VNTLDSK_SUM_FORMULA);
+    EXPECT_EQ(lactam_formula.rfind("C", 0), 0u) << lactam_formula;
+
+    test::run_sql(database_file(), "update modifications set structure = '" + right +
+                                       "' where id = '" + kMethylAlanineId + "';");
+    VntlDsk_reset();
+    const std::string key = protein_function(peptide, VNTLDSK_INCHI_KEY);
+    EXPECT_EQ(key, protein_function(test::file_text("testdata/gly_n_methyl_alanine_gly_right.mol"),
+                                    VNTLDSK_INCHI_KEY));
+    EXPECT_NE(key,
+              protein_function(test::file_text("testdata/gly_n_methyl_alanine_gly_reversed.mol"),
+                               VNTLDSK_INCHI_KEY));
+    EXPECT_EQ(protein_function(lactam, VNTLDSK_SUM_FORMULA), lactam_formula);
 }
 
 }  // namespace

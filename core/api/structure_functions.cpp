@@ -62,6 +62,7 @@ Formula structure_formula(const ProteinInput& input) {
         formula = std::move(*summed);
     } else {
         MoleculeBuilder builder(input.protein, ExpansionMode::kCondensed);
+        builder.formula_only = true;
         builder.build();
         formula.add_molecule(builder.molecule());
     }

@@ -715,13 +715,16 @@ void ModificationImport::end(bool accept) {
 }
 
 template <class Import>
-void ModificationImport::guarded(ImportInput& input, Import&& import) {
+void ModificationImport::guarded(ImportInput& input, const std::string& name, Import&& import) {
     try {
         import();
     } catch (const std::exception& error) {
         action_ = 'E';
+        // The name in double quotes, which no name may hold: a reason quotes names in single
+        // ones, and readers of the log take them from there.
         message_ = "Record " + to_string(input.record_number) + ", line " +
-                   to_string(input.line_number) + ": " + error.what();
+                   to_string(input.line_number) + (name.empty() ? "" : ", \"" + name + "\"") +
+                   ": " + error.what();
         close_if_finished(input);
         throw;
     }
@@ -741,14 +744,15 @@ void ModificationImport::import_record() {
     forget_other_case_values_if_written();
     try {
         if (sd_input_.is_open()) {
-            guarded(sd_input_, [&] { import_sd_record(); });
+            guarded(sd_input_, mod_record_.primary_name, [&] { import_sd_record(); });
         }
         if (!sd_input_.is_open()) {
             if (alt_names_input_.is_open()) {
-                guarded(alt_names_input_, [&] { import_alt_name_record(); });
+                guarded(alt_names_input_, alt_name_record_.alt_name,
+                        [&] { import_alt_name_record(); });
             }
             if (!alt_names_input_.is_open() && uniprot_terminal_names_input_.is_open()) {
-                guarded(uniprot_terminal_names_input_,
+                guarded(uniprot_terminal_names_input_, uniterm_record_.name,
                         [&] { import_uniprot_terminal_name_record(); });
             }
         }

@@ -64,9 +64,10 @@ class ModificationImport {
     void import_sd_record();
     void import_alt_name_record();
     void import_uniprot_terminal_name_record();
-    // Runs one record's import, turning its failure into action 'E' and a placed message.
+    // Runs one record's import, turning its failure into action 'E' and a message placed by
+    // record and line and naming the record by `name` (the record's name field as read so far).
     template <class Import>
-    void guarded(ImportInput& input, Import&& import);
+    void guarded(ImportInput& input, const std::string& name, Import&& import);
 
     ImportInput sd_input_;
     ImportInput alt_names_input_;

@@ -371,9 +371,11 @@ TEST_F(ImportTest, AMolfileErrorNamesTheFileAndItsLine) {
     const auto steps = import(text);
     ASSERT_EQ(steps.size(), 2u);
     EXPECT_EQ(steps[1].action, 'E');
+    // The record is read to its end before its error is told: its name is known.
     const std::string prefix = "Record 2, line " + std::to_string(line_of(text.size() - 1)) +
-                               ": Reading from '" + folder_.file("mods.sdf") + "', line " +
-                               std::to_string(line_of(bad_line_offset)) + ": Invalid atom (";
+                               ", \"Cys(Ac)\": Reading from '" + folder_.file("mods.sdf") +
+                               "', line " + std::to_string(line_of(bad_line_offset)) +
+                               ": Invalid atom (";
     EXPECT_EQ(steps[1].message.substr(0, prefix.size()), prefix) << steps[1].message;
 }
 
@@ -868,7 +870,7 @@ TEST_F(ImportTest, AWriteFailureEndsTheImportWithItsReason) {
                 std::_Exit(active ? 4 : 0);
             },
             ::testing::ExitedWithCode(0),
-            std::string("^Record [0-9]+, line [0-9]+: ") + with.reason +
+            std::string("^Record [0-9]+, line [0-9]+(, \"[^\"]*\")?: ") + with.reason +
                 " - the import ended there; nothing of it was committed.$")
             << with.disk;
         EXPECT_EQ(database_state(database_file()), before) << with.disk;

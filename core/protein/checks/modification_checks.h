@@ -31,7 +31,7 @@ inline constexpr std::string_view kUniprotEvidenceNotes[] = {" (By similarity)",
 void check_uniprot_name(const std::string& name);
 
 // Returns when the structure suits a residue modification (exactly two filled
-// attachment-point slots, no R-group atoms, not numbered the wrong way round) or, with
+// attachment-point slots on two atoms, no R-group atoms, not numbered the wrong way round) or, with
 // `residue` false, a terminal modification (exactly one R-group atom, no attachment-point
 // slots at all); otherwise StructureCheckError.
 void validate_modification_structure(const Molecule& molecule, bool residue);
@@ -47,5 +47,10 @@ enum class JoinMarkers { kAttachmentPoints, kRGroupAtoms };
 // swap the numbers; otherwise empty, for atoms that tell the sides apart by nothing leave the
 // numbers as they are.
 std::string reversed_joins_message(const Atom& first, const Atom& second, JoinMarkers markers);
+
+// A residue modification joins its chain through two atoms; with both attachment points on one
+// atom no chain could be built through it. The message that says so when `first` and `second`
+// are that one atom; otherwise empty.
+std::string shared_join_atom_message(const Atom& first, const Atom& second);
 
 }  // namespace quorvane

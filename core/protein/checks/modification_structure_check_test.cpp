@@ -56,10 +56,14 @@ TEST(ModificationStructureCheckTest, AttachmentPointsAndRGroupAtomsSuitTheKindOf
     const std::string one_rgroup = "Terminal structures must have exactly one R-group atom.";
     const std::string terminal_points =
         "Terminal structures are not allowed to contain attachment points.";
+    // No chain could be built through it: "Cannot place residue ...: ... two distinct atoms".
+    const std::string one_atom =
+        "Residue structures must have their two attachment points on two distinct atoms: points "
+        "1 and 2 are both on the C atom.";
     const std::vector<StructureCase> cases = {
         {"residue, two points", true, {0, 2}, 0, ""},
         {"residue, empty first slot", true, {kEmpty, 0, 2}, 0, ""},
-        {"residue, one atom in both slots", true, {1, 1}, 0, ""},
+        {"residue, one atom in both slots", true, {1, 1}, 0, one_atom},
         {"residue, no points", true, {}, 0, two_points},
         {"residue, one point", true, {0}, 0, two_points},
         {"residue, two empty slots", true, {kEmpty, kEmpty}, 0, two_points},

@@ -155,6 +155,10 @@ class MoleculeBuilder {
     // whole; 0 switches either off.
     std::int32_t expansion_context = 0;
     std::int32_t condensed_chain_threshold = 0;
+    // Set before building when only the molecule's formula is wanted. A residue modification
+    // whose joins are numbered the wrong way round (stored so by an older program) builds
+    // another molecule of the same formula: refused, naming the record, unless this is set.
+    bool formula_only = false;
 
     const Protein& protein() const { return *protein_; }
     ExpansionMode expansion_mode() const { return mode_; }

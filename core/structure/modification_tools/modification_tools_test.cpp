@@ -419,6 +419,27 @@ TEST_F(ModificationToolsTest, AttachmentPointsNumberedTheWrongWayRoundAreRefused
     EXPECT_EQ(run_structure_check(right, "MOD", 'A').change_formula, "C1H2");
 }
 
+// Both attachment points on the nitrogen ("M  APO" value 3) leave no second atom to join the
+// chain through: every protein using such a record failed to build. Refused as it is taken and
+// before it is stored, saying why.
+TEST_F(ModificationToolsTest, BothAttachmentPointsOnOneAtomAreRefused) {
+    const std::string shared =
+        mdl_test::with_both_attachment_points_on_the_first(n_methyl_alanine_points());
+    const auto molecule = read(shared);
+    ASSERT_EQ(molecule->attachment_points.size(), 2u);
+    ASSERT_EQ(molecule->attachment_points[0], molecule->attachment_points[1]);
+    ASSERT_EQ(molecule->attachment_points[0]->symbol(), "N");
+    const std::string message =
+        "Residue structures must have their two attachment points on two distinct atoms: points "
+        "1 and 2 are both on a nitrogen.";
+    EXPECT_ERROR(run_structure_check(shared, "MOD", 'A'), StructureCheckError, message);
+    for (const char* kind : {"", "MOD"}) {
+        SCOPED_TRACE(kind);
+        EXPECT_ERROR(transform_modification_molfile(shared, kind, "APO"), StructureTransformError,
+                     message);
+    }
+}
+
 // Attachment points that make no modification of the kind are refused as they are taken, as
 // R-group atoms are: point 1 alone (a structure editor's markup atom for it alone), and any
 // attachment point of a terminal modification.

@@ -296,8 +296,12 @@ std::string rgroups_fit_no_form(const Molecule& molecule, ModificationForm form)
                         form);
 }
 
-void refuse_reversed(const Atom* first, const Atom* second, JoinMarkers markers) {
-    const std::string message = reversed_joins_message(*first, *second, markers);
+// Both joins on one atom, or numbered the wrong way round: refused, saying which.
+void refuse_unusable_joins(const Atom* first, const Atom* second, JoinMarkers markers) {
+    std::string message = shared_join_atom_message(*first, *second);
+    if (message.empty()) {
+        message = reversed_joins_message(*first, *second, markers);
+    }
     if (!message.empty()) {
         throw StructureTransformError(message);
     }
@@ -319,7 +323,7 @@ void check_attachment_points(const Molecule& molecule, ModificationForm form) {
         return;
     }
     if (filled.size() == 2) {
-        refuse_reversed(filled[0], filled[1], JoinMarkers::kAttachmentPoints);
+        refuse_unusable_joins(filled[0], filled[1], JoinMarkers::kAttachmentPoints);
     }
     if (filled.size() != 2 || form == ModificationForm::kTerminal) {
         throw StructureTransformError(fits_no_form("attachment points (" + numbers + ")", form));
@@ -351,7 +355,7 @@ std::string as_stored_form(const std::string& structure, const std::string& para
     }
     Atom* anchors[2] = {markers[0]->bonds.front()->other_atom(markers[0]),
                         markers[1]->bonds.front()->other_atom(markers[1])};
-    refuse_reversed(anchors[0], anchors[1], JoinMarkers::kRGroupAtoms);
+    refuse_unusable_joins(anchors[0], anchors[1], JoinMarkers::kRGroupAtoms);
     molecule.attachment_points.clear();
     for (int n = 1; n <= 2; ++n) {
         molecule.set_attachment_point(n, anchors[n - 1]);
