@@ -14,17 +14,17 @@ constexpr double kBlockLength = 4.0;
 AtomStrips::AtomStrips(const Molecule& molecule, bool columns, double width)
     : columns_(columns), width_(width), block_(width * kBlockLength) {
     for (const Atom* atom : molecule.atoms) {
-        block_of(*atom).push_back(entry_of(*atom));
+        block_for(key_at(*atom)).push_back(entry_of(*atom));
     }
     for (std::vector<Entry>& entries : blocks_) {
         std::sort(entries.begin(), entries.end(), before);
     }
 }
 
-std::vector<AtomStrips::Entry>& AtomStrips::block_of(const Atom& atom) {
+std::uint64_t AtomStrips::key_at(const Atom& atom) const {
     const double across = columns_ ? atom.x : atom.y;
     const double along = columns_ ? atom.y : atom.x;
-    return block_for(key_of(step_of(across, width_), step_of(along, block_)));
+    return key_of(step_of(across, width_), step_of(along, block_));
 }
 
 std::vector<AtomStrips::Entry>& AtomStrips::block_for(std::uint64_t key) {
@@ -44,7 +44,11 @@ std::vector<AtomStrips::Entry>& AtomStrips::block_for(std::uint64_t key) {
 }
 
 void AtomStrips::erase(const Atom& atom) {
-    std::vector<Entry>& entries = block_of(atom);
+    const std::int32_t place = place_of(key_at(atom));
+    if (place < 0) {
+        return;
+    }
+    std::vector<Entry>& entries = blocks_[static_cast<std::size_t>(place)];
     const Entry held = entry_of(atom);
     const auto at = std::lower_bound(entries.begin(), entries.end(), held, before);
     if (at != entries.end() && at->atom == atom.index) {
@@ -53,7 +57,7 @@ void AtomStrips::erase(const Atom& atom) {
 }
 
 void AtomStrips::insert(const Atom& atom) {
-    std::vector<Entry>& entries = block_of(atom);
+    std::vector<Entry>& entries = block_for(key_at(atom));
     const Entry held = entry_of(atom);
     entries.insert(std::lower_bound(entries.begin(), entries.end(), held, before), held);
 }

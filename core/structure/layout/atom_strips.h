@@ -23,9 +23,13 @@ class AtomStrips {
     // `columns`: strips across x, the atoms of each by y; else rows across y, by x.
     AtomStrips(const Molecule& molecule, bool columns, double width);
 
-    // Takes the atom out where it lies now, or puts it in.
+    // Takes the atom out where it lies now, or puts it in. Taking out an atom that is not there
+    // leaves the strips as they were: no block is made where none was.
     void erase(const Atom& atom);
     void insert(const Atom& atom);
+
+    // The blocks made so far, empty ones too: what the strips hold beside their atoms.
+    std::size_t blocks() const { return blocks_.size(); }
 
     // Visits every atom that may lie within `reach` of the segment, and some beyond, strip by
     // strip along it, until `visit` returns false: its index and where it was put in (x, y), so
@@ -48,9 +52,9 @@ class AtomStrips {
     static std::uint64_t key_of(std::int64_t strip, std::int64_t block) {
         return static_cast<std::uint64_t>(strip) << 32 ^ static_cast<std::uint32_t>(block);
     }
-    std::vector<Entry>& block_of(const Atom& atom);
-    // The block of the key, null for none; or the block made for it.
-    const std::vector<Entry>* find(std::uint64_t key) const;
+    std::uint64_t key_at(const Atom& atom) const;
+    // Where the key's block lies among the blocks, -1 for none; or the block made for it.
+    std::int32_t place_of(std::uint64_t key) const;
     std::vector<Entry>& block_for(std::uint64_t key);
     std::size_t slot_of(std::uint64_t key) const;
     Entry entry_of(const Atom& atom) const {
@@ -78,23 +82,19 @@ inline std::size_t AtomStrips::slot_of(std::uint64_t key) const {
     return slot;
 }
 
-inline const std::vector<AtomStrips::Entry>* AtomStrips::find(std::uint64_t key) const {
-    if (slots_.empty()) {
-        return nullptr;
-    }
-    const std::int32_t block = slots_[slot_of(key)];
-    return block < 0 ? nullptr : &blocks_[static_cast<std::size_t>(block)];
+inline std::int32_t AtomStrips::place_of(std::uint64_t key) const {
+    return slots_.empty() ? -1 : slots_[slot_of(key)];
 }
 
 template <class Visit>
 void AtomStrips::visit_near(const LineSegment& segment, double reach, Visit&& visit) const {
     const auto in_strip = [&](std::int64_t strip, double first, double last) {
         for (std::int64_t block = step_of(first, block_); block <= step_of(last, block_); ++block) {
-            const std::vector<Entry>* found = find(key_of(strip, block));
-            if (found == nullptr) {
+            const std::int32_t place = place_of(key_of(strip, block));
+            if (place < 0) {
                 continue;
             }
-            const std::vector<Entry>& entries = *found;
+            const std::vector<Entry>& entries = blocks_[static_cast<std::size_t>(place)];
             auto entry = std::lower_bound(
                 entries.begin(), entries.end(), first,
                 [](const Entry& held, double along) { return held.along < along; });

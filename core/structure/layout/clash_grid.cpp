@@ -525,14 +525,22 @@ void ClashGrid::visit_cells_of(const Bond& bond, Visit&& visit) const {
     }
 }
 
+// The strips serve the long bonds alone: a drawing without any keeps none.
+void ClashGrid::move_in_strips(const Atom& atom, void (AtomStrips::*change)(const Atom&)) {
+    if (long_bonds_.empty()) {
+        return;
+    }
+    for (AtomStrips& strips : strips_) {
+        (strips.*change)(atom);
+    }
+}
+
 void ClashGrid::insert_atom(int atom) {
     const Atom& placed = *molecule_.atoms[static_cast<std::size_t>(atom)];
     const Cell cell = cell_of(placed.x, placed.y);
     push(tile_for(cell), in_tile(cell), atom);
     mark_long_bonds_near(placed);
-    for (AtomStrips& strips : strips_) {
-        strips.insert(placed);
-    }
+    move_in_strips(placed, &AtomStrips::insert);
 }
 
 void ClashGrid::insert_bond(int bond) {
@@ -554,9 +562,7 @@ void ClashGrid::erase_atom(int atom) {
         erase(memory_.tiles[static_cast<std::size_t>(tile)], in_tile(cell), atom);
     }
     mark_long_bonds_near(placed);
-    for (AtomStrips& strips : strips_) {
-        strips.erase(placed);
-    }
+    move_in_strips(placed, &AtomStrips::erase);
 }
 
 void ClashGrid::erase_bond(int bond) {
@@ -573,6 +579,14 @@ void ClashGrid::erase_bond(int bond) {
             erase(memory_.tiles[static_cast<std::size_t>(tile)], kTileCells + in_tile(cell), bond);
         }
     });
+}
+
+std::size_t ClashGrid::strip_blocks() const {
+    std::size_t blocks = 0;
+    for (const AtomStrips& strips : strips_) {
+        blocks += strips.blocks();
+    }
+    return blocks;
 }
 
 // The bonds of the atoms, each once.

@@ -77,6 +77,9 @@ class ClashGrid {
     void remove(std::span<const int> atoms);
     void insert(std::span<const int> atoms);
 
+    // The blocks of the strips of atoms kept for the long bonds: none in a drawing without any.
+    std::size_t strip_blocks() const;
+
   private:
     // A cell of one drawing unit, by row (y) and column (x).
     struct Cell {
@@ -164,6 +167,7 @@ class ClashGrid {
     void insert_bond(int bond);
     void erase_atom(int atom);
     void erase_bond(int bond);
+    void move_in_strips(const Atom& atom, void (AtomStrips::*change)(const Atom&));
     // A long bond is kept out of the cells (long_squares_ holds where it passes), with the atoms
     // it clashes with and the sum of their shares (`total`), found again once it moved or an atom
     // came into or left its clearance (`stale`).

@@ -120,6 +120,25 @@ TEST_F(ClashGridTest, LooksAgainWhereAtomsMovedAndFindsWhatAFreshGridFinds) {
     }
 }
 
+// The strips of atoms serve only the long bonds: a drawing without any, whose atoms move
+// thousands of times, keeps none, however far the atoms go.
+TEST_F(ClashGridTest, KeepsNoStripsOfAtomsWithoutLongBonds) {
+    ASSERT_TRUE(std::none_of(molecule().bonds.begin(), molecule().bonds.end(),
+                             [](const Bond* bond) { return is_long(*bond); }));
+    test::SeededRandom random(43);
+    ClashGrid grid(molecule(), left_out(false));
+    for (int round = 0; round < 300; ++round) {
+        const std::vector<int> atoms = some_atoms(random, 8);
+        const double dx = (random.below(41) - 20) / 2.0;
+        const double dy = (random.below(41) - 20) / 2.0;
+        move(grid, atoms, [&](Atom& atom) {
+            atom.x += dx;
+            atom.y += dy;
+        });
+    }
+    EXPECT_EQ(grid.strip_blocks(), 0u);
+}
+
 // Lists that fill up move to room that other lists left, and when there is none left the lists
 // are moved down together: after thousands of moves back and forth over the same ground (the
 // lists moving down many times) the grid still finds what a fresh one finds.

@@ -9,6 +9,7 @@
 #include <set>
 #include <span>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -161,16 +162,11 @@ class ClashRemoval {
     std::map<MoveKey, Trial> gains_;
     // Clashes that no move lessened; they are not tried again.
     std::set<std::tuple<int, int, int>> given_up_;
-    // The penalties of the atoms of the moves before they move, by the moves' `set` (the pieces,
-    // then the branches), each with the count of changes of the drawing it was figured after.
-    struct KnownPenalty {
-        std::uint64_t changes = 0;
-        double penalty = 0;
-    };
-    std::vector<KnownPenalty> penalties_before_;
-    // The same of the crowding at the centres of turns, by atom.
-    std::vector<KnownPenalty> crowding_before_;
-    std::uint64_t changes_ = 1;
+    // The penalties of the atoms of the moves before they move, by the moves' `set`, and the
+    // crowding at the centres of turns, by atom, figured since the drawing last changed: only
+    // those asked for since then, not a place for every branch and atom of a large drawing.
+    std::unordered_map<std::int64_t, double> penalties_before_;
+    std::unordered_map<int, double> crowding_before_;
     // The directions of an atom's bonds, kept for the next crowding(); its neighbours by their
     // directions, and in their order around it before and after a trial's turn, for the next.
     mutable std::vector<double> angles_;
@@ -226,7 +222,6 @@ ClashRemoval::ClashRemoval(MoleculeBuilder& builder)
       grid_(builder.molecule(), row_joins(builder)),
       piece_of_(builder.molecule().atoms.size(), -1),
       moving_(builder.molecule().atoms.size(), 0),
-      crowding_before_(builder.molecule().atoms.size()),
       every_atom_(builder.molecule().atoms.size()) {
     std::iota(every_atom_.begin(), every_atom_.end(), 0);
     collect_pieces();
@@ -607,25 +602,20 @@ double ClashRemoval::local_penalty(const Move& move, double enough) const {
 // The same before any move of the atoms, kept until the drawing changes: the moves of one
 // branch share it, and the clashes of one place share most of their moves.
 double ClashRemoval::penalty_before(const Move& move) {
-    const std::size_t place = move.set < 0 ? static_cast<std::size_t>(-1 - move.set)
-                                           : pieces_.size() + static_cast<std::size_t>(move.set);
-    if (place >= penalties_before_.size()) {
-        penalties_before_.resize(pieces_.size() + branches_.size());
-    }
-    KnownPenalty& known = penalties_before_[place];
-    if (known.changes != changes_) {
+    const auto [known, fresh] = penalties_before_.try_emplace(move.set, 0.0);
+    if (fresh) {
         mark(move.atoms, true);
-        known = {changes_, grid_.placed_penalty(move.atoms, moving_)};
+        known->second = grid_.placed_penalty(move.atoms, moving_);
         mark(move.atoms, false);
     }
     if (move.kind != MoveKind::kTurn) {
-        return known.penalty;
+        return known->second;
     }
-    KnownPenalty& centre = crowding_before_[static_cast<std::size_t>(move.a)];
-    if (centre.changes != changes_) {
-        centre = {changes_, crowding(move.a)};
+    const auto [centre, new_centre] = crowding_before_.try_emplace(move.a, 0.0);
+    if (new_centre) {
+        centre->second = crowding(move.a);
     }
-    return known.penalty + centre.penalty;
+    return known->second + centre->second;
 }
 
 // Whether the move keeps every stereo centre and double bond as drawn.
@@ -730,8 +720,9 @@ const Move* ClashRemoval::best_move(const std::vector<Move>& moves) {
 }
 
 void ClashRemoval::commit(const Move& move) {
-    ++changes_;
     gains_.clear();
+    penalties_before_.clear();
+    crowding_before_.clear();
     apply(move);
     negate_wedges(move);
     if (move.kind == MoveKind::kResidueMirror) {
