@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clients/admin/about_box.h"
@@ -180,6 +181,79 @@ TEST_F(WindowCaptions, RecordEditorFormLabelsKeepRoomAfterTheirLastLetter) {
                     EXPECT_LT(last_inked_column(*label), columns - 1)
                         << label->text().toStdString() << " in "
                         << editor->objectName().toStdString() << ", hinting " << hinting;
+                }
+            }
+            editor->hide();
+        }
+    }
+    QApplication::setFont(font);
+}
+
+// The last column, in the label's own units, that its text inks as the label draws it when it
+// has room to spare: the label widened for a moment and drawn.
+double drawn_text_right(QLabel& label) {
+    const QSize size = label.size();
+    label.resize(size.width() + 100, size.height());
+    const int inked = last_inked_column(label);
+    label.resize(size);
+    return (inked + 1) / label.devicePixelRatio();
+}
+
+// Each record editor's form as it opens, the UniProt terminal-name editor for a new name and
+// for a stored one: every label is at least as wide as its text is drawn, and the field of its
+// row starts after that text, clear of it. Again with full hinting, and, through the test named
+// "...AtScale2", on a screen scaled twice.
+TEST_F(WindowCaptions, RecordEditorFieldsStartAfterTheirLabelsDrawnText) {
+    const QFont font = QApplication::font();
+    for (const auto hinting : {font.hintingPreference(), QFont::PreferFullHinting}) {
+        QFont hinted = font;
+        hinted.setHintingPreference(hinting);
+        QApplication::setFont(hinted);
+        TMainForm form(data_, dialogs_, "/nonexistent");
+        form.show();
+        ASSERT_TRUE(form.Start({test::database_path()}));
+        const std::vector<std::pair<std::string, std::function<QDialog*()>>> editors = {
+            {"new UniProt terminal name",
+             [&] {
+                 form.EditUniTermForm()->PrepareNew();
+                 return form.EditUniTermForm();
+             }},
+            {"stored UniProt terminal name",
+             [&] {
+                 form.EditUniTermForm()->LoadFromDataSet(data_.FindDataSet("UniTermDataSet"));
+                 return form.EditUniTermForm();
+             }},
+            {"modification",
+             [&] {
+                 form.EditModForm()->LoadFromDataSet(data_.FindDataSet("ModDataSet"));
+                 return form.EditModForm();
+             }},
+            {"alternative name",
+             [&] {
+                 form.EditAltNameForm()->PrepareNew("x", "Ser(Ac)");
+                 return form.EditAltNameForm();
+             }},
+        };
+        for (const auto& [name, open] : editors) {
+            QDialog* editor = open();
+            editor->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(editor, test::kPatienceMs));
+            QApplication::processEvents();
+            for (const QFormLayout* fields : editor->findChildren<QFormLayout*>()) {
+                for (int row = 0; row < fields->rowCount(); ++row) {
+                    const QLayoutItem* item = fields->itemAt(row, QFormLayout::LabelRole);
+                    auto* label = item != nullptr ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+                    const QLayoutItem* field = fields->itemAt(row, QFormLayout::FieldRole);
+                    if (label == nullptr || label->text().isEmpty() || field == nullptr) {
+                        continue;
+                    }
+                    SCOPED_TRACE(label->text().toStdString() + " in the " + name +
+                                 " editor, hinting " + std::to_string(hinting));
+                    const double text_right = drawn_text_right(*label);
+                    EXPECT_LT(text_right, label->width());
+                    EXPECT_GE(field->geometry().left(), label->x() + text_right + 2)
+                        << "label " << label->x() << " + " << label->width() << ", text "
+                        << text_right;
                 }
             }
             editor->hide();
