@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <filesystem>
 
 #include "clients/admin/admin_test_support.h"
 #include "clients/admin/main_form.h"
+#include "clients/admin/options_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 #include "testlib/access_control_lists.h"
 #include "testlib/ordinary_user.h"
@@ -193,6 +197,43 @@ TEST(AdminSettings, AnUnreadableSettingsFileIsToldOnceAndLeftAsItIs) {
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     }
+}
+
+// With a settings file that cannot be read, OK in the options dialog says once that the chosen
+// options cannot be kept (they hold until the program ends), and the file stays as it is.
+TEST(AdminSettings, OptionsChosenWithAnUnreadableSettingsFileAreToldNotKept) {
+    test::ensure_widget_application();
+    test::core_home();
+    TestUser user;
+    const std::string file = GetConfigIniPath();
+    write_file(file, "[Window]\nLeft=1\n");
+    chmod(file.c_str(), 0200);
+    test::ScriptedDialogs dialogs;
+    const test::ObeyFilePermissions obey;
+    TSqLiteDataModuleV5 data;
+    TMainForm main(data, dialogs, "/nonexistent");
+    main.show();
+    ASSERT_TRUE(main.Start({test::database_path()}));
+    ASSERT_EQ(dialogs.messages.size(), 1u);  // told at the start
+
+    TOptionsForm& options = *main.OptionsForm();
+    options.show();
+    auto* editor = options.findChild<QLineEdit*>("EditorExeEdit");
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "/opt/moled");
+    QTest::mouseClick(options.findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+    EXPECT_FALSE(options.isVisible());
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1].title.toStdString(), "Options not kept");
+    EXPECT_EQ(dialogs.messages[1].text.toStdString(),
+              "These options cannot be kept: they apply until VantrelAdmin ends, and at its next "
+              "start it uses its default settings again.\n\nThe settings file \"" +
+                  file + "\" cannot be read: Permission denied. The file is left as it is.");
+    EXPECT_EQ(options.EditorCommand(), "/opt/moled");  // for the rest of this run
+    EXPECT_TRUE(main.close());
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+    chmod(file.c_str(), 0600);
+    EXPECT_EQ(file_text(file), "[Window]\nLeft=1\n");
 }
 
 }  // namespace
