@@ -152,6 +152,17 @@ TEST(AdminSettings, ClosingTheProgramKeepsTheSettingsFilesOwnerAndAccessList) {
     EXPECT_NE(ReadWindowSettings(*OpenSettings()).left, 1);
 }
 
+// The program as a user starts it on the default database, its boxes shown to `dialogs`.
+struct StartedProgram {
+    explicit StartedProgram(rendering::TUserDialogs& dialogs)
+        : main(data, dialogs, "/nonexistent") {
+        main.show();
+        EXPECT_TRUE(main.Start({test::database_path()}));
+    }
+    TSqLiteDataModuleV5 data;
+    TMainForm main;
+};
+
 // A settings file that cannot be read is told once, as the program starts, and left as it is:
 // the program runs with its defaults, and closing it says nothing more.
 TEST(AdminSettings, AnUnreadableSettingsFileIsToldOnceAndLeftAsItIs) {
@@ -181,11 +192,8 @@ TEST(AdminSettings, AnUnreadableSettingsFileIsToldOnceAndLeftAsItIs) {
         test::ScriptedDialogs dialogs;
         {
             const test::ObeyFilePermissions obey;
-            TSqLiteDataModuleV5 data;
-            TMainForm main(data, dialogs, "/nonexistent");
-            main.show();
-            ASSERT_TRUE(main.Start({test::database_path()}));
-            EXPECT_TRUE(main.close());
+            StartedProgram program(dialogs);
+            EXPECT_TRUE(program.main.close());
         }
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_EQ(dialogs.messages[0].title, "Error reading settings");
@@ -210,13 +218,10 @@ TEST(AdminSettings, OptionsChosenWithAnUnreadableSettingsFileAreToldNotKept) {
     chmod(file.c_str(), 0200);
     test::ScriptedDialogs dialogs;
     const test::ObeyFilePermissions obey;
-    TSqLiteDataModuleV5 data;
-    TMainForm main(data, dialogs, "/nonexistent");
-    main.show();
-    ASSERT_TRUE(main.Start({test::database_path()}));
+    StartedProgram program(dialogs);
     ASSERT_EQ(dialogs.messages.size(), 1u);  // told at the start
 
-    TOptionsForm& options = *main.OptionsForm();
+    TOptionsForm& options = *program.main.OptionsForm();
     options.show();
     auto* editor = options.findChild<QLineEdit*>("EditorExeEdit");
     ASSERT_NE(editor, nullptr);
@@ -230,7 +235,7 @@ TEST(AdminSettings, OptionsChosenWithAnUnreadableSettingsFileAreToldNotKept) {
               "start it uses its default settings again.\n\nThe settings file \"" +
                   file + "\" cannot be read: Permission denied. The file is left as it is.");
     EXPECT_EQ(options.EditorCommand(), "/opt/moled");  // for the rest of this run
-    EXPECT_TRUE(main.close());
+    EXPECT_TRUE(program.main.close());
     EXPECT_EQ(dialogs.messages.size(), 2u);
     chmod(file.c_str(), 0600);
     EXPECT_EQ(file_text(file), "[Window]\nLeft=1\n");
