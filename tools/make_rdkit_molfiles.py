@@ -76,8 +76,21 @@ def molecules():
     yield "peg_repeating_unit", polymer
 
 
+# The alanine residue with its two attachment points (N, then the carbonyl C), which RDKit
+# writes in V3000 as ATTCHPT fields on the atoms.
+def alanine_residue_with_attachment_points():
+    mol = Chem.MolFromSmiles("N[C@@H](C)C=O")
+    mol.GetAtomWithIdx(0).SetIntProp("molAttchpt", 1)
+    mol.GetAtomWithIdx(3).SetIntProp("molAttchpt", 2)
+    AllChem.Compute2DCoords(mol)
+    mol.SetProp("_Name", "alanine_residue_attchpt")
+    return mol
+
+
 def main():
     OUT.mkdir(parents=True, exist_ok=True)
+    (OUT / "rdkit_alanine_residue_attchpt_v3000.mol").write_text(
+        Chem.MolToV3KMolBlock(alanine_residue_with_attachment_points()))
     for name, mol in molecules():
         (OUT / f"rdkit_{name}_v2000.mol").write_text(Chem.MolToMolBlock(mol))
         (OUT / f"rdkit_{name}_v3000.mol").write_text(Chem.MolToV3KMolBlock(mol))

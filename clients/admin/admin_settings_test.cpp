@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <filesystem>
 
 #include "clients/admin/admin_test_support.h"
 #include "clients/admin/main_form.h"
+#include "clients/admin/options_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 #include "testlib/access_control_lists.h"
 #include "testlib/ordinary_user.h"
@@ -148,6 +152,17 @@ TEST(AdminSettings, ClosingTheProgramKeepsTheSettingsFilesOwnerAndAccessList) {
     EXPECT_NE(ReadWindowSettings(*OpenSettings()).left, 1);
 }
 
+// The program as a user starts it on the default database, its boxes shown to `dialogs`.
+struct StartedProgram {
+    explicit StartedProgram(rendering::TUserDialogs& dialogs)
+        : main(data, dialogs, "/nonexistent") {
+        main.show();
+        EXPECT_TRUE(main.Start({test::database_path()}));
+    }
+    TSqLiteDataModuleV5 data;
+    TMainForm main;
+};
+
 // A settings file that cannot be read is told once, as the program starts, and left as it is:
 // the program runs with its defaults, and closing it says nothing more.
 TEST(AdminSettings, AnUnreadableSettingsFileIsToldOnceAndLeftAsItIs) {
@@ -177,11 +192,8 @@ TEST(AdminSettings, AnUnreadableSettingsFileIsToldOnceAndLeftAsItIs) {
         test::ScriptedDialogs dialogs;
         {
             const test::ObeyFilePermissions obey;
-            TSqLiteDataModuleV5 data;
-            TMainForm main(data, dialogs, "/nonexistent");
-            main.show();
-            ASSERT_TRUE(main.Start({test::database_path()}));
-            EXPECT_TRUE(main.close());
+            StartedProgram program(dialogs);
+            EXPECT_TRUE(program.main.close());
         }
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_EQ(dialogs.messages[0].title, "Error reading settings");
@@ -193,6 +205,40 @@ TEST(AdminSettings, AnUnreadableSettingsFileIsToldOnceAndLeftAsItIs) {
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     }
+}
+
+// With a settings file that cannot be read, OK in the options dialog says once that the chosen
+// options cannot be kept (they hold until the program ends), and the file stays as it is.
+TEST(AdminSettings, OptionsChosenWithAnUnreadableSettingsFileAreToldNotKept) {
+    test::ensure_widget_application();
+    test::core_home();
+    TestUser user;
+    const std::string file = GetConfigIniPath();
+    write_file(file, "[Window]\nLeft=1\n");
+    chmod(file.c_str(), 0200);
+    test::ScriptedDialogs dialogs;
+    const test::ObeyFilePermissions obey;
+    StartedProgram program(dialogs);
+    ASSERT_EQ(dialogs.messages.size(), 1u);  // told at the start
+
+    TOptionsForm& options = *program.main.OptionsForm();
+    options.show();
+    auto* editor = options.findChild<QLineEdit*>("EditorExeEdit");
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "/opt/moled");
+    QTest::mouseClick(options.findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+    EXPECT_FALSE(options.isVisible());
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1].title.toStdString(), "Options not kept");
+    EXPECT_EQ(dialogs.messages[1].text.toStdString(),
+              "These options cannot be kept: they apply until VantrelAdmin ends, and at its next "
+              "start it uses its default settings again.\n\nThe settings file \"" +
+                  file + "\" cannot be read: Permission denied. The file is left as it is.");
+    EXPECT_EQ(options.EditorCommand(), "/opt/moled");  // for the rest of this run
+    EXPECT_TRUE(program.main.close());
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+    chmod(file.c_str(), 0600);
+    EXPECT_EQ(file_text(file), "[Window]\nLeft=1\n");
 }
 
 }  // namespace

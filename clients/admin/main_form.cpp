@@ -290,13 +290,13 @@ void TMainForm::OpenDatabase(const std::string& file_name) {
     }
     data_.OpenDatabaseFile(file_name);
     setWindowTitle(CaptionWithDatabase(kCaption, QString::fromStdString(file_name)));
-    check_database_version();
+    check_database_version(file_name);
     check_core_version();
     data_.OpenDataSets();
     show_tables();
 }
 
-void TMainForm::check_database_version() {
+void TMainForm::check_database_version(const std::string& file_name) {
     const std::string version = data_.GetDatabaseVersion();
     if (version == "5") {
         return;
@@ -310,10 +310,10 @@ void TMainForm::check_database_version() {
             action->setEnabled(false);
         }
         // Fails the opening, as any file that cannot be opened does.
-        throw client::ClientError(
-            "The database file you opened cannot be read as a Vantrel database: it is damaged, "
-            "or it is no database of this program.\n\nSQLite's reason: " +
-            reason);
+        throw client::ClientError("The database file \"" + file_name +
+                                  "\" cannot be read as a Vantrel database: it is damaged, or it "
+                                  "is no database of this program.\n\nSQLite's reason: " +
+                                  reason);
     }
     dialogs_.ShowMessage(
         this, "Database version mismatch",

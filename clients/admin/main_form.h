@@ -97,7 +97,7 @@ class TMainForm : public QMainWindow {
     QTableView* make_grid(TGridModel& model, TGridSortModel& sorted);
     void apply_window_settings();
     void save_window_settings();
-    void check_database_version();
+    void check_database_version(const std::string& file_name);
     void check_core_version();
     void show_tables();
     void follow_current_modification();

@@ -406,33 +406,46 @@ TEST_F(MainWindow, WithoutADatabaseArgumentTheStartUpDialogAsksUntilAFileOpens) 
 namespace quorvane::admin {
 namespace {
 
-// A database whose pages were overwritten reads as damaged, with SQLite's reason, not as a
-// database of another version.
+// A database whose pages were overwritten, and an empty file, read as damaged, with SQLite's
+// reason and the file named, not as a database of another version.
 TEST_F(MainWindow, ADamagedDatabaseIsReportedAsDamagedWithSQLitesReason) {
     mark_reminded();
     test::TempFolder folder;
-    const std::string copy = folder / "damaged.database";
-    std::filesystem::copy_file(database_path(), copy);
+    const std::string overwritten = folder / "damaged.database";
+    std::filesystem::copy_file(database_path(), overwritten);
     {
         // The schema's page after the file header.
-        std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+        std::fstream file(overwritten, std::ios::in | std::ios::out | std::ios::binary);
         file.seekp(100);
         const std::string garbage(3996, '\x5a');
         file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
     }
-    TMainForm form(data_, dialogs_, "/nonexistent");
-    try {
-        form.Start({copy});
-        ADD_FAILURE() << "a damaged database opened";
-    } catch (const client::ClientError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "The database file you opened cannot be read as a Vantrel database: it is "
-                  "damaged, or it is no database of this program.\n\nSQLite's reason: database "
-                  "disk image is malformed");
-    }
-    EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].title.toStdString();
-    for (QAction* action : form.Actions()) {
-        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    const std::string empty = folder / "empty.database";
+    test::write_file(empty, "");
+    const struct {
+        std::string file;
+        std::string reason;
+    } cases[] = {
+        {overwritten, "database disk image is malformed"},
+        {empty, "database disk image is malformed (the file is empty)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TMainForm form(data_, dialogs_, "/nonexistent");
+        try {
+            form.Start({c.file});
+            ADD_FAILURE() << "a damaged database opened";
+        } catch (const client::ClientError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "The database file \"" + c.file +
+                          "\" cannot be read as a Vantrel database: it is damaged, or it is no "
+                          "database of this program.\n\nSQLite's reason: " +
+                          c.reason);
+        }
+        EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].title.toStdString();
+        for (QAction* action : form.Actions()) {
+            EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+        }
     }
 }
 

@@ -195,10 +195,9 @@ void TOptionsForm::LoadSettings() {
     ShowValues(options);
 }
 
-void TOptionsForm::SaveSettings() {
-    const std::unique_ptr<client::SettingsFile> settings = OpenSettings();
-    WriteOptionsSettings(*settings, ControlValues());
-    admin::SaveSettings(*settings);
+void TOptionsForm::SaveSettings(client::SettingsFile& settings) {
+    WriteOptionsSettings(settings, ControlValues());
+    admin::SaveSettings(settings);
 }
 
 void TOptionsForm::UpdateEnabledStates() {
@@ -282,7 +281,18 @@ void TOptionsForm::accept() {
     if (!BackupFolderIsValid()) {
         return;
     }
-    dialogs_.ShowErrorsOf(this, "Error saving settings", [this] { SaveSettings(); });
+    const std::unique_ptr<client::SettingsFile> settings = OpenSettings();
+    if (!settings->Problem().empty()) {
+        // The file was told unreadable at the start; what matters now is what becomes of these.
+        dialogs_.ShowMessage(this, "Options not kept",
+                             "These options cannot be kept: they apply until VantrelAdmin ends, "
+                             "and at its next start it uses its default settings again.\n\n" +
+                                 QString::fromStdString(settings->Problem()) +
+                                 " The file is left as it is.",
+                             rendering::TUserDialogs::Icon::kWarning);
+    } else {
+        dialogs_.ShowErrorsOf(this, "Error saving settings", [&] { SaveSettings(*settings); });
+    }
     QDialog::accept();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "clients/rendering/user_dialogs.h"
+#include "clients/shared/settings_file.h"
 
 class QCheckBox;
 class QLabel;
@@ -58,7 +59,7 @@ class TOptionsForm : public QDialog {
     void ShowValues(const OptionsSettings& options);
     OptionsSettings ControlValues() const;
     bool BackupFolderIsValid();
-    void SaveSettings();
+    void SaveSettings(client::SettingsFile& settings);
 
     rendering::TUserDialogs& dialogs_;
     QString program_folder_;

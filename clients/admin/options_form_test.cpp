@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 
 #include "clients/admin/admin_settings.h"
 #include "clients/admin/admin_test_support.h"
@@ -217,14 +218,37 @@ TEST_F(OptionsDialog, TakesTheBridgeBesideTheProgram) {
               std::vector<std::string>{user_ / "my editor"});
 }
 
+// A settings file that can be read but not replaced, and a name that holds no settings file.
 TEST_F(OptionsDialog, ClosesWithOkWhenTheSettingsCannotBeSaved) {
-    std::filesystem::create_directories(user_.settings_path());
-    auto form = show_form(dialogs_);
-    EXPECT_EQ(form->SpecialAtomList(), "Lu Lr Tm");
-    click(*form, "OkButton");
-    EXPECT_EQ(form->result(), QDialog::Accepted);
-    ASSERT_EQ(dialogs_.messages.size(), 1u);
-    EXPECT_EQ(dialogs_.messages[0].title, "Error saving settings");
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* title;
+    } cases[] = {
+        {"a file with another name, which a new file would not replace",
+         [](const std::string& path) {
+             write_file(path, "[Backup]\nIntervalDays=9\n");
+             std::filesystem::create_hard_link(path, path + ".other");
+         },
+         "Error saving settings"},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directories(path); },
+         "Options not kept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path path = user_.settings_path();
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path.parent_path());
+        c.make(path);
+        ScriptedDialogs dialogs;
+        auto form = show_form(dialogs);
+        type_into(control<QLineEdit>(*form, "EditorExeEdit"), "/opt/moled");
+        click(*form, "OkButton");
+        EXPECT_EQ(form->result(), QDialog::Accepted);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].title.toStdString(), c.title);
+        EXPECT_EQ(form->EditorCommand(), "/opt/moled");
+    }
 }
 
 TEST_F(OptionsDialog, ShowsARealMessageBox) {

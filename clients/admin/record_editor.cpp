@@ -5,13 +5,16 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "clients/admin/editor_decisions.h"
@@ -27,15 +30,81 @@ QStringList ResidueChooserItemList(bool with_pyl_and_xaa) {
     return items;
 }
 
+namespace {
+
+// The width that a label's text takes as the label draws it on its screen: the last column its
+// glyphs ink, drawn unclipped at the screen's pixel ratio, in the label's own units. The
+// underline of a shortcut letter parts the text where the font would kern it ("&Terminal" is
+// drawn 2 pixels wider than it measures), and hinting, smoothing or a scaled screen can ink
+// beyond the width that the font's metrics give too.
+int DrawnTextWidth(const QLabel& label) {
+    const QFontMetrics metrics(label.font());
+    const QSize measured = metrics.size(Qt::TextShowMnemonic, label.text());
+    // Room for what reaches past the measure.
+    const QRect area(0, 0, measured.width() + 2 * metrics.height(), 2 * metrics.height());
+    const qreal ratio = label.devicePixelRatioF();
+    QImage drawn((QSizeF(area.size()) * ratio).toSize(), QImage::Format_Grayscale8);
+    drawn.setDevicePixelRatio(ratio);
+    drawn.fill(Qt::white);
+    QPainter painter(&drawn);
+    painter.setFont(label.font());
+    painter.setPen(Qt::black);
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, label.text());
+    painter.end();
+    for (int x = drawn.width() - 1; x >= 0; --x) {
+        for (int y = 0; y < drawn.height(); ++y) {
+            if (qGray(drawn.pixel(x, y)) < 255) {
+                return std::max(measured.width(), static_cast<int>(std::ceil((x + 1) / ratio)));
+            }
+        }
+    }
+    return measured.width();
+}
+
+// Keeps a form label as wide as its text is drawn, plus half a blank of room, whenever it is
+// shown (then on the screen it is drawn on) or its font changes.
+class DrawnWidthKeeper : public QObject {
+  public:
+    explicit DrawnWidthKeeper(QLabel& label) : QObject(&label), label_(label) {
+        label.installEventFilter(this);
+        Fit();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::FontChange:
+            case QEvent::StyleChange:
+            case QEvent::ScreenChangeInternal:
+                if (watched == &label_) {
+                    Fit();
+                }
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+  private:
+    void Fit() {
+        const QMargins margins = label_.contentsMargins();
+        // Half a blank: the text does not touch the field that follows.
+        const int room = std::max(2, label_.fontMetrics().horizontalAdvance(QLatin1Char(' ')) / 2);
+        label_.setMinimumWidth(margins.left() + DrawnTextWidth(label_) + room + margins.right());
+    }
+
+    QLabel& label_;
+};
+
+}  // namespace
+
 void GiveFormLabelsRoom(QFormLayout& form) {
     for (int row = 0; row < form.rowCount(); ++row) {
         const QLayoutItem* item = form.itemAt(row, QFormLayout::LabelRole);
         auto* label = item != nullptr ? qobject_cast<QLabel*>(item->widget()) : nullptr;
-        if (label != nullptr) {
-            // Half a blank: more than a glyph ever overhangs its measure.
-            const int room =
-                std::max(2, label->fontMetrics().horizontalAdvance(QLatin1Char(' ')) / 2);
-            label->setContentsMargins(0, 0, room, 0);
+        if (label != nullptr && !label->text().isEmpty()) {
+            new DrawnWidthKeeper(*label);
         }
     }
 }

@@ -24,10 +24,12 @@ namespace quorvane::admin {
 // The items of a residue chooser (editor_decisions.h) for a combo box.
 QStringList ResidueChooserItemList(bool with_pyl_and_xaa);
 
-// Gives each label of the form room after its text. A form makes a label exactly as wide as the
-// font's metrics say its text is, yet the text is drawn at a fraction of a pixel from the edge,
-// and hinting, subpixel smoothing or a scaled screen draw a glyph wider than it measures: the
-// label's last letter would be cut off. Call it once the rows are added.
+// Makes the form's label column as wide as its labels' texts are drawn, with room after them. A
+// form makes a label as wide as the font's metrics say its text is, yet a shortcut letter's
+// underline, hinting, smoothing or a scaled screen can draw the text wider than it measures, and
+// the label's last letter would be cut off with the field starting on it. Each label is measured as
+// drawn on its screen, again whenever it is shown or its font changes. Call it once the rows are
+// added.
 void GiveFormLabelsRoom(QFormLayout& form);
 
 class TRecordEditor : public QDialog {

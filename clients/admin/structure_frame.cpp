@@ -209,6 +209,15 @@ void TStructureEditorFrame::Supply(const std::string& text) {
     emit StructureSupplied(molfile_);
 }
 
+// A text that is no molfile is refused naming where it came from, which the reader cannot know.
+void TStructureEditorFrame::SupplyFrom(const std::string& text, const std::string& source) {
+    try {
+        Supply(text);
+    } catch (const ClientError& error) {
+        throw ClientError(client::WithReadSourceNamed(error.what(), source));
+    }
+}
+
 void TStructureEditorFrame::Copy() {
     dialogs_.ShowErrorsOf(this, [this] {
         const auto busy = client::NewCursorGuard();
@@ -219,7 +228,7 @@ void TStructureEditorFrame::Copy() {
 void TStructureEditorFrame::Paste() {
     dialogs_.ShowErrorsOf(this, [this] {
         const auto busy = client::NewCursorGuard();
-        Supply(QApplication::clipboard()->text().toStdString());
+        SupplyFrom(QApplication::clipboard()->text().toStdString(), "the pasted text");
     });
 }
 
@@ -230,7 +239,7 @@ void TStructureEditorFrame::Load() {
             return;
         }
         const auto busy = client::NewCursorGuard();
-        Supply(read_molfile(path));
+        SupplyFrom(read_molfile(path), "'" + path.toStdString() + "'");
         emit FileLoaded(QFileInfo(path).completeBaseName());
     });
 }

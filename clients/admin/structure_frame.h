@@ -119,6 +119,8 @@ class TStructureEditorFrame : public QWidget {
     // A residue structure (two attachment points) oriented as OK stores it; others unchanged.
     std::string AsDrawnForResidues(const std::string& molfile);
     void Supply(const std::string& text);
+    // Supply, a refusal naming the text's source (a path in quotes, "the pasted text").
+    void SupplyFrom(const std::string& text, const std::string& source);
 
     rendering::TUserDialogs& dialogs_;
     TOptionsForm& options_;

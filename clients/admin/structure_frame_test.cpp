@@ -260,3 +260,40 @@ TEST_F(StructureFrame, ADoubleClickOnThePictureEdits) {
 
 }  // namespace
 }  // namespace quorvane::admin
+
+namespace quorvane::admin {
+namespace {
+
+// A file or a pasted text that is no molfile (a FASTA or UniProt text) is refused naming where
+// it came from: the file's path, or the pasted text; the molfile reader knows neither.
+TEST_F(StructureFrame, AFileOrPasteThatIsNoMolfileIsRefusedNamingIt) {
+    const std::string fasta =
+        ">sp|P01375|TNFA_HUMAN Tumor necrosis factor\nMSTESMIRDVELAEEALPKKTGGPQGSRRCLFLSLFSFLIV\n"
+        "AGATTLFCLLHFGVIGPQREEFPRDLSLISPLAQAVRSSSRTPSDKPVAHVVANPQAEGQ\nLQWLNRRANALLANGVELRDN\n";
+    const std::string uniprot =
+        "ID   TNFA_HUMAN              Reviewed;         233 AA.\nAC   P01375; O43647;\n"
+        "DT   21-JUL-1986, integrated into UniProtKB/Swiss-Prot.\n"
+        "DE   RecName: Full=Tumor necrosis factor;\n";
+    const std::string file = user_ / "tnf.fasta";
+    write_file(file, fasta);
+    for (const StructureFrameStyle& style :
+         {StructureFrameStyle{}, StructureFrameStyle::ModificationEditor()}) {
+        auto frame = shown(style);
+        dialogs_.messages.clear();
+        dialogs_.file_answers = {QString::fromStdString(file)};
+        click(*frame, "LoadButton");
+        QApplication::clipboard()->setText(QString::fromStdString(uniprot));
+        click(*frame, "PasteButton");
+        ASSERT_EQ(dialogs_.messages.size(), 2u);
+        const std::string counts_line =
+            ", line 4: Invalid header line - must be 39 characters long.";
+        EXPECT_EQ(dialogs_.messages[0].text.toStdString(),
+                  "Reading from '" + file + "'" + counts_line);
+        EXPECT_EQ(dialogs_.messages[1].text.toStdString(),
+                  "Reading from the pasted text" + counts_line);
+        EXPECT_EQ(frame->Molfile(), kEmptyMolfile);
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::admin

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clients/admin/about_box.h"
@@ -147,45 +148,106 @@ int last_inked_column(QWidget& widget) {
     return last;
 }
 
-// The labels of the record editors' forms as the dialogs open: after the last letter of each
-// the label keeps a clear column, so that a glyph drawn a little wider than its font measures it
-// (as a desktop's full hinting or subpixel smoothing draws it) is not cut off. Again with full
-// hinting, and, through the test named "...AtScale2", on a screen scaled twice.
-TEST_F(WindowCaptions, RecordEditorFormLabelsKeepRoomAfterTheirLastLetter) {
+// Runs `check` on each record editor as it opens (the UniProt terminal-name editor for a new
+// name and for a stored one), with the application's font as it is and with full hinting.
+void ForEachRecordEditorShown(
+    TSqLiteDataModuleV5& data, rendering::TUserDialogs& dialogs,
+    const std::function<void(QDialog& editor, const std::string& what)>& check) {
     const QFont font = QApplication::font();
     for (const auto hinting : {font.hintingPreference(), QFont::PreferFullHinting}) {
         QFont hinted = font;
         hinted.setHintingPreference(hinting);
         QApplication::setFont(hinted);
-        TMainForm form(data_, dialogs_, "/nonexistent");
+        TMainForm form(data, dialogs, "/nonexistent");
         form.show();
         ASSERT_TRUE(form.Start({test::database_path()}));
-        form.EditUniTermForm()->LoadFromDataSet(data_.FindDataSet("UniTermDataSet"));
-        form.EditModForm()->LoadFromDataSet(data_.FindDataSet("ModDataSet"));
-        form.EditAltNameForm()->PrepareNew("x", "Ser(Ac)");
-        for (QDialog* editor : std::initializer_list<QDialog*>{
-                 form.EditUniTermForm(), form.EditModForm(), form.EditAltNameForm()}) {
+        const std::vector<std::pair<std::string, std::function<QDialog*()>>> editors = {
+            {"new UniProt terminal name",
+             [&] {
+                 form.EditUniTermForm()->PrepareNew();
+                 return form.EditUniTermForm();
+             }},
+            {"stored UniProt terminal name",
+             [&] {
+                 form.EditUniTermForm()->LoadFromDataSet(data.FindDataSet("UniTermDataSet"));
+                 return form.EditUniTermForm();
+             }},
+            {"modification",
+             [&] {
+                 form.EditModForm()->LoadFromDataSet(data.FindDataSet("ModDataSet"));
+                 return form.EditModForm();
+             }},
+            {"alternative name",
+             [&] {
+                 form.EditAltNameForm()->PrepareNew("x", "Ser(Ac)");
+                 return form.EditAltNameForm();
+             }},
+        };
+        for (const auto& [name, open] : editors) {
+            QDialog* editor = open();
             editor->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(editor, test::kPatienceMs));
             QApplication::processEvents();
-            for (const QFormLayout* fields : editor->findChildren<QFormLayout*>()) {
-                for (int row = 0; row < fields->rowCount(); ++row) {
-                    const QLayoutItem* item = fields->itemAt(row, QFormLayout::LabelRole);
-                    auto* label = item != nullptr ? qobject_cast<QLabel*>(item->widget()) : nullptr;
-                    if (label == nullptr || label->text().isEmpty()) {
-                        continue;
-                    }
-                    const int columns =
-                        static_cast<int>(label->width() * label->devicePixelRatio());
-                    EXPECT_LT(last_inked_column(*label), columns - 1)
-                        << label->text().toStdString() << " in "
-                        << editor->objectName().toStdString() << ", hinting " << hinting;
-                }
-            }
+            check(*editor, "the " + name + " editor, hinting " + std::to_string(hinting));
             editor->hide();
         }
     }
     QApplication::setFont(font);
+}
+
+// Runs `look` on each label with a text in the editor's forms, with the field of its row.
+void ForEachFormLabel(QDialog& editor,
+                      const std::function<void(QLabel& label, const QLayoutItem* field)>& look) {
+    for (const QFormLayout* fields : editor.findChildren<QFormLayout*>()) {
+        for (int row = 0; row < fields->rowCount(); ++row) {
+            const QLayoutItem* item = fields->itemAt(row, QFormLayout::LabelRole);
+            auto* label = item != nullptr ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+            if (label != nullptr && !label->text().isEmpty()) {
+                SCOPED_TRACE(label->text().toStdString());
+                look(*label, fields->itemAt(row, QFormLayout::FieldRole));
+            }
+        }
+    }
+}
+
+// The labels of the record editors' forms as the dialogs open: after the last letter of each
+// the label keeps a clear column, so that a glyph drawn a little wider than its font measures it
+// (as a desktop's full hinting or subpixel smoothing draws it) is not cut off. Again with full
+// hinting, and, through the test named "...AtScale2", on a screen scaled twice.
+TEST_F(WindowCaptions, RecordEditorFormLabelsKeepRoomAfterTheirLastLetter) {
+    ForEachRecordEditorShown(data_, dialogs_, [](QDialog& editor, const std::string& what) {
+        SCOPED_TRACE(what);
+        ForEachFormLabel(editor, [](QLabel& label, const QLayoutItem*) {
+            const int columns = static_cast<int>(label.width() * label.devicePixelRatio());
+            EXPECT_LT(last_inked_column(label), columns - 1);
+        });
+    });
+}
+
+// The last column, in the label's own units, that its text inks as the label draws it when it
+// has room to spare: the label widened for a moment and drawn.
+double drawn_text_right(QLabel& label) {
+    const QSize size = label.size();
+    label.resize(size.width() + 100, size.height());
+    const int inked = last_inked_column(label);
+    label.resize(size);
+    return (inked + 1) / label.devicePixelRatio();
+}
+
+// Each record editor's form as it opens: every label is at least as wide as its text is drawn,
+// and the field of its row starts after that text, clear of it. Again with full hinting, and,
+// through the test named "...AtScale2", on a screen scaled twice.
+TEST_F(WindowCaptions, RecordEditorFieldsStartAfterTheirLabelsDrawnText) {
+    ForEachRecordEditorShown(data_, dialogs_, [](QDialog& editor, const std::string& what) {
+        SCOPED_TRACE(what);
+        ForEachFormLabel(editor, [](QLabel& label, const QLayoutItem* field) {
+            ASSERT_NE(field, nullptr);
+            const double text_right = drawn_text_right(label);
+            EXPECT_LT(text_right, label.width());
+            EXPECT_GE(field->geometry().left(), label.x() + text_right + 2)
+                << "label " << label.x() << " + " << label.width() << ", text " << text_right;
+        });
+    });
 }
 
 // The column that shows the caption; -1 when none does.

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -161,19 +162,42 @@ TEST_F(PreviewWindowTest, AMessageAloneIsRedAndAPictureFileIsNot) {
 // The functions server's preview file of a text the core library refuses: the window's line
 // gives the reason as a user is to read it, without the classes of the library's errors, in
 // red.
-TEST_F(PreviewWindowTest, TheServersFailureLineShowsNoErrorClass) {
-    const QString name = home_.dir.filePath("refused.preview");
+// The functions server, with the core library of `home`, writes the preview file of a text that
+// names a modification no database holds.
+void server_writes_preview_file(const QString& home, const QString& name) {
     QProcess server;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("VANTREL_FOR_SPREADSHEETS_5_HOME", VANTREL_CLIENT_TEST_HOME);
+    environment.insert("VANTREL_FOR_SPREADSHEETS_5_HOME", home);
     server.setProcessEnvironment(environment);
     server.start(VANTREL_COM_SERVER,
                  {"SaveRenderInfo", "Sheet1.B2", "H-A[Foo]G-OH", name, "10", "0", "", "0"});
     ASSERT_TRUE(server.waitForFinished(quorvane::test::kPatienceMs));
     ASSERT_EQ(server.exitCode(), 0) << server.readAllStandardError().toStdString();
+}
+
+TEST_F(PreviewWindowTest, TheServersFailureLineShowsNoErrorClass) {
+    const QString name = home_.dir.filePath("refused.preview");
+    ASSERT_NO_FATAL_FAILURE(server_writes_preview_file(VANTREL_CLIENT_TEST_HOME, name));
     PreviewWindow window(name);
     EXPECT_EQ(window.InfoLabel()->text(),
               "[near character 5] The name 'Foo' cannot be mapped to a residue (residue A2).");
+    EXPECT_TRUE(shown_in_red(*window.InfoLabel()));
+}
+
+// The functions server's preview file where the modification database is an empty file: the
+// window calls the database damaged and names it, not only SQLite's reason.
+TEST_F(PreviewWindowTest, TheServersLineNamesADamagedDatabase) {
+    QDir home(home_.dir.filePath("core"));
+    ASSERT_TRUE(home.mkpath("db"));
+    ASSERT_TRUE(QFile::link(QString(VANTREL_CLIENT_TEST_HOME) + "/lib", home.filePath("lib")));
+    const QString database = home_.Write("core/db/vantrel_desktop_mod_db.database", "");
+    const QString name = home_.dir.filePath("damaged.preview");
+    ASSERT_NO_FATAL_FAILURE(server_writes_preview_file(home.path(), name));
+    PreviewWindow window(name);
+    EXPECT_EQ(window.InfoLabel()->text().toStdString(),
+              "The modification database \"" + database.toStdString() +
+                  "\" cannot be read: it is damaged, or it is no database of this program.  "
+                  "SQLite's reason: database disk image is malformed (the file is empty)");
     EXPECT_TRUE(shown_in_red(*window.InfoLabel()));
 }
 

@@ -82,4 +82,15 @@ std::string DamagedDatabaseText(std::string_view text, const std::string& databa
     return "";
 }
 
+std::string WithReadSourceNamed(std::string message, std::string_view source) {
+    constexpr std::string_view kStream = "Reading from 'std::istream'";
+    const std::string named = "Reading from " + std::string(source);
+    for (std::size_t at = message.find(kStream); at != std::string::npos;
+         at = message.find(kStream, at)) {
+        message.replace(at, kStream.size(), named);
+        at += named.size();
+    }
+    return message;
+}
+
 }  // namespace quorvane::client

@@ -32,4 +32,9 @@ std::string WithoutErrorClass(std::string_view text);
 // that names the file and says so, with SQLite's reason; otherwise empty.
 std::string DamagedDatabaseText(std::string_view text, const std::string& database_file);
 
+// A reader's message about a text that the program handed it from a file or the clipboard:
+// where the reader names the stream it read ("Reading from 'std::istream'"), the text's source
+// is named instead, as given ("'/home/me/x.mol'", "the pasted text").
+std::string WithReadSourceNamed(std::string message, std::string_view source);
+
 }  // namespace quorvane::client

@@ -54,8 +54,8 @@ namespace detail {
 
 SettingsCopy::SettingsCopy(const QString& path) : path_(path) {
     if (!folder_.isValid()) {
-        refusal_ = named(path) + " cannot be read: no temporary folder can be made (" +
-                   folder_.errorString().toStdString() + ").";
+        Refuse(named(path) + " cannot be read: no temporary folder can be made (" +
+               folder_.errorString().toStdString() + ").");
         return;
     }
     copy_ = folder_.filePath("settings.ini");
@@ -65,14 +65,16 @@ SettingsCopy::SettingsCopy(const QString& path) : path_(path) {
             WriteTextFile(read_, copy_.toStdString());
         }
     } catch (const std::exception& error) {
-        refusal_ = error.what();
-        read_.clear();
+        Refuse(error.what());
     }
-    if (!refusal_.empty()) {
-        refusal_ += kRefusedSettings;
-        // No name: QSettings reads nothing and writes nowhere.
-        copy_.clear();
-    }
+}
+
+void SettingsCopy::Refuse(const std::string& problem) {
+    problem_ = problem;
+    refusal_ = problem + kRefusedSettings;
+    read_.clear();
+    // No name: QSettings reads nothing and writes nowhere.
+    copy_.clear();
 }
 
 }  // namespace detail
@@ -80,7 +82,7 @@ SettingsCopy::SettingsCopy(const QString& path) : path_(path) {
 SettingsFile::SettingsFile(const QString& path)
     : detail::SettingsCopy(path), QSettings(copy_, QSettings::IniFormat) {
     if (refusal_.empty() && status() != QSettings::NoError) {
-        refusal_ = named(path) + " cannot be read: it is not in the INI format." + kRefusedSettings;
+        Refuse(named(path) + " cannot be read: it is not in the INI format.");
         clear();
     }
 }

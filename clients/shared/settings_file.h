@@ -26,11 +26,14 @@ namespace detail {
 class SettingsCopy {
   protected:
     explicit SettingsCopy(const QString& path);
+    // Nothing is read from the file nor written to it.
+    void Refuse(const std::string& problem);
 
     QTemporaryDir folder_;
     QString path_;
     QString copy_;
     std::string read_;  // the file's bytes as read
+    std::string problem_;
     std::string refusal_;
 };
 
@@ -48,6 +51,8 @@ class SettingsFile : private detail::SettingsCopy, public QSettings {
     ~SettingsFile() override;
 
     const std::string& Refusal() const { return refusal_; }
+    // Why the file was refused, without what follows for the program; empty when it was not.
+    const std::string& Problem() const { return problem_; }
     const QString& Path() const { return path_; }
 
     // Writes the values to the file when they changed. ClientError saying why when it cannot (a

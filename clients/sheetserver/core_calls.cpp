@@ -61,4 +61,8 @@ std::string BoundCoreCalls::home_dir() {
     return client::CoreLibrary::GetCoreHomeDir();
 }
 
+std::string BoundCoreCalls::database_file() {
+    return library_.GetCoreDbFilename();
+}
+
 }  // namespace quorvane::sheetserver

@@ -35,6 +35,8 @@ class CoreCalls {
     virtual std::string latest_error_message() { return {}; }
     // The core's home folder with a trailing '/', where outside plug-ins live; empty: none.
     virtual std::string home_dir() { return {}; }
+    // The modification database file the library reads; empty: none.
+    virtual std::string database_file() { return {}; }
 };
 
 class BoundCoreCalls final : public CoreCalls {
@@ -57,6 +59,7 @@ class BoundCoreCalls final : public CoreCalls {
     void reset() override;
     std::string latest_error_message() override;
     std::string home_dir() override;
+    std::string database_file() override;
 
   private:
     client::CoreLibrary& library_;

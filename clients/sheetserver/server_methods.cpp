@@ -3,6 +3,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "clients/shared/client_error.h"
 #include "clients/shared/file_utils.h"
 #include "clients/shared/preview_file.h"
 #include "clients/shared/sd_file_writer.h"
@@ -88,15 +89,8 @@ std::string imported_text(const std::string& file) {
 
 // A reader's message about the text of a file, with the file named where the reader named the
 // stream it read the file's lines from.
-std::string file_named(std::string message, const std::string& file) {
-    constexpr std::string_view kStream = "Reading from 'std::istream'";
-    for (std::size_t at = message.find(kStream); at != std::string::npos;
-         at = message.find(kStream, at)) {
-        const std::string named = "Reading from '" + file + "'";
-        message.replace(at, kStream.size(), named);
-        at += named.size();
-    }
-    return message;
+std::string file_named(const std::string& message, const std::string& file) {
+    return client::WithReadSourceNamed(message, "'" + file + "'");
 }
 
 }  // namespace
@@ -360,7 +354,11 @@ std::string VantrelFunctions::preview_file_text(const ServerArguments& in) {
         preview.MoleculeOneLetterCodes = !in.flag("Mol3LetterCodes");
         return client::PreviewFileText(preview);
     } catch (const std::exception& error) {
-        return client::MessagePreviewFileText(shown_error_text(error.what()));
+        // A damaged database would otherwise be told by SQLite's words alone, without its name.
+        const std::string damaged =
+            client::DamagedDatabaseText(error.what(), core_.database_file());
+        return client::MessagePreviewFileText(
+            shown_error_text(damaged.empty() ? error.what() : damaged));
     }
 }
 

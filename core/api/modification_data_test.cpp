@@ -87,10 +87,34 @@ TEST(ConvertToModification, Refusals) {
     EXPECT_ERROR(convert_to_modification(kTwoGlycines, kGlycineResidue, "0,7 2,10\n"),
                  std::runtime_error,
                  "Atom map 1 is invalid. Query carbon maps to a non-carbon atom in target.");
-    EXPECT_ERROR(convert_to_modification(kTwoGlycines, kGlycineResidue, "0,7 2,12\n"),
-                 std::out_of_range, "invalid vector<T> subscript");
-    EXPECT_ERROR(convert_to_modification(kTwoGlycines, kGlycineResidue, "0,7 2,-1\n"),
-                 std::out_of_range, "invalid vector<T> subscript");
+    // A map naming an atom the target lacks is refused with that atom, whichever line names it.
+    const struct {
+        std::string molfile;
+        const char* map;
+        const char* message;
+    } beyond[] = {
+        {kTwoGlycines, "0,7 2,12\n",
+         "Atom map 1 is invalid. Query atom 2 maps to atom 12, but the target has atoms 0 to 11 "
+         "only."},
+        {kTwoGlycines, "0,7 2,-1\n",
+         "Atom map 1 is invalid. Query atom 2 maps to atom -1, but the target has atoms 0 to 11 "
+         "only."},
+        {kTwoGlycines, "0,0 2,2\n0,12 2,9\n",
+         "Atom map 2 is invalid. Query atom 0 maps to atom 12, but the target has atoms 0 to 11 "
+         "only."},
+        {kHeader + lines({counts_line(4, 3), atom_line(0, 0, "N"), atom_line(1, 0, "C"),
+                          atom_line(2, 0, "C"), atom_line(2, -1, "O"), bond_line(1, 2, 1),
+                          bond_line(2, 3, 1), bond_line(3, 4, 2), "M  END"}),
+         "0,4 2,2\n",
+         "Atom map 1 is invalid. Query atom 0 maps to atom 4, but the target has atoms 0 to 3 "
+         "only."},
+        {kHeader + lines({counts_line(0, 0), "M  END"}), "0,0 2,2\n",
+         "Atom map 1 is invalid. Query atom 0 maps to atom 0, but the target has no atoms."},
+    };
+    for (const auto& refused : beyond) {
+        EXPECT_ERROR(convert_to_modification(refused.molfile, kGlycineResidue, refused.map),
+                     std::runtime_error, refused.message);
+    }
     EXPECT_ERROR(convert_to_modification(kTwoGlycines, kGlycineResidue, "0,7 2,x\n"), BadConversion,
                  "str2int(\"x\")");
     // Nitrogen of one glycine, carbon of the other.

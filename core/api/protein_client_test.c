@@ -934,7 +934,8 @@ static void test_modification_data(void) {
                   "class std::runtime_error: Atom map 1 is invalid. Query nitrogen maps to a "
                   "non-nitrogen atom in target.");
     CHECK_FAILURE(api.convert_to_modification(salt, residue, "0,0 3,99\n", &result),
-                  "class std::out_of_range: invalid vector<T> subscript");
+                  "class std::runtime_error: Atom map 1 is invalid. Query atom 3 maps to atom 99, "
+                  "but the target has atoms 0 to 9 only.");
     CHECK_FAILURE(api.convert_to_modification(salt, residue, "0,0 1,1\n", &result),
                   "class std::runtime_error: Query atom index 3 is not listed in atom map. Map "
                   "data does not correspond with residue molfile and is invalid.");

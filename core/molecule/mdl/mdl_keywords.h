@@ -61,6 +61,7 @@ inline constexpr std::string_view kMassField = "MASS=";
 inline constexpr std::string_view kValField = "VAL=";
 inline constexpr std::string_view kRadField = "RAD=";
 inline constexpr std::string_view kRgroupsField = "RGROUPS=";
+inline constexpr std::string_view kAttchptField = "ATTCHPT=";
 inline constexpr std::string_view kBeginCollection = "BEGIN COLLECTION";
 inline constexpr std::string_view kHilite = "MDLV30/HILITE";
 inline constexpr std::string_view kAtomsField = "ATOMS=";

@@ -137,6 +137,16 @@ TEST(MdlRdkitFiles, PolymerRepeatingUnitWithItsRepeatCount) {
     EXPECT_TRUE(read_file("peg_repeating_unit_v3000")->repeating_groups.empty());
 }
 
+// RDKit writes a residue's attachment points in V3000 as ATTCHPT fields. The reader takes
+// attachment points from "M  APO" lines only, and says so rather than read a residue without
+// its joins.
+TEST(MdlRdkitFiles, V3000AttachmentPointsAreRefusedNamingTheV2000Form) {
+    EXPECT_EQ(
+        mdl_test::read_error(test::file_text("testdata/rdkit_alanine_residue_attchpt_v3000.mol")),
+        "Reading from 'std::istream', line 8: Invalid atom (V3000 attachment points "
+        "('ATTCHPT=1') are not read; give them in the V2000 form, as an 'M  APO' line.).");
+}
+
 // Reader and InChI together: wedges and charges as another program drew them must give
 // the published structure keys.
 TEST(MdlRdkitFiles, StructureKeysMatchPublishedKeys) {

@@ -303,6 +303,14 @@ std::vector<ReaderErrorCase> v3000_cases() {
          at(9, "Invalid atom (Atom charge out of range (16). Must be -15..15.).")},
         {"mass beyond int", v3000_replacing(9, "M  V30 2 O 1.1 0 0 0 MASS=99999999999"),
          at(9, "Invalid atom (Invalid integer. Value out of int range.).")},
+        {"attachment point", v3000_replacing(9, "M  V30 2 O 1.1 0 0 0 ATTCHPT=2"),
+         at(9,
+            "Invalid atom (V3000 attachment points ('ATTCHPT=2') are not read; give them in the "
+            "V2000 form, as an 'M  APO' line.).")},
+        {"both attachment points", v3000_replacing(8, "M  V30 1 C 0 0 0 0 ATTCHPT=-1"),
+         at(8,
+            "Invalid atom (V3000 attachment points ('ATTCHPT=-1') are not read; give them in the "
+            "V2000 form, as an 'M  APO' line.).")},
         {"continued atom line", v3000_replacing(8, "M  V30 1 C 0 0 0 0 -\nM  V30 CHG=1"),
          at(9,
             "Invalid atom (A V3000 atom line must hold an index, a symbol, x, y, z and an "

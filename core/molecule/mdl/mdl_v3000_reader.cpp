@@ -163,6 +163,11 @@ V3000Atom parse_atom_record(std::string_view line, int number, bool written_as_v
                                          "R-group atoms are only supported in molecules of fewer "
                                          "than 1000 atoms and bonds.");
             atom.rgroup = rgroup_value(fields.from(field));
+        } else if (field.starts_with(mdl::kAttchptField)) {
+            // Passed over, the structure would lose its joins without a word.
+            throw MdlReaderError("V3000 attachment points ('" + std::string(field) +
+                                 "') are not read; give them in the V2000 form, as an '" +
+                                 std::string(mdl::kApo) + "' line.");
         }
     }
     return atom;
