@@ -288,14 +288,18 @@ void RenderCanvas::meet(const QRectF& area, const QRectF& touch, bool text, int&
     }
     std::for_each(unfiled_.begin(), unfiled_.end(), meet_filed);
     visit_cells(cells, false, [&](const Cell& cell) {
-        for (std::size_t i = 0; i < cell.count; ++i) {
-            meet_filed(rings_[cell.ring][(cell.first + i) % kCrowd]);
+        if (cell.ring < 0) {
+            return;
         }
-        if (cell.box_layer >= 0) {
-            met_box(cell.box_layer);
+        const Ring& ring = rings_[cell.ring];
+        for (std::size_t i = 0; i < ring.count; ++i) {
+            meet_filed(ring.filed[(ring.first + i) % kCrowd]);
         }
-        if (cell.text_layer >= 0) {
-            met_text(cell.text_layer);
+        if (ring.box_layer >= 0) {
+            met_box(ring.box_layer);
+        }
+        if (ring.text_layer >= 0) {
+            met_text(ring.text_layer);
         }
     });
 }
@@ -315,17 +319,17 @@ void RenderCanvas::file_in(Cell& cell, Filed filed) {
         rings_.emplace_back();
     }
     Ring& ring = rings_[cell.ring];
-    if (cell.count < kCrowd) {
-        ring[(cell.first + cell.count++) % kCrowd] = filed;
+    if (ring.count < kCrowd) {
+        ring.filed[(ring.first + ring.count++) % kCrowd] = filed;
         return;
     }
     // The oldest makes room, leaving its layer.
-    Filed& out = ring[cell.first];
-    int& highest = out.text() ? cell.text_layer : cell.box_layer;
+    Filed& out = ring.filed[ring.first];
+    int& highest = out.text() ? ring.text_layer : ring.box_layer;
     highest = std::max(highest, out.text() ? waiting_texts_[out.index()].layer
                                            : waiting_boxes_[out.index()].layer);
     out = filed;
-    cell.first = static_cast<std::uint8_t>((cell.first + 1) % kCrowd);
+    ring.first = static_cast<std::uint8_t>((ring.first + 1) % kCrowd);
 }
 
 int RenderCanvas::layer_of(const QRectF& area, bool text) {

@@ -19,6 +19,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -122,16 +123,19 @@ class RenderCanvas {
     static Filed filed_box(std::size_t index) { return {std::uint32_t(index << 1U)}; }
     // How many boxes and texts a cell keeps.
     static constexpr std::size_t kCrowd = 16;
-    // A cell of the grid: the latest boxes and texts filed there (in a ring of the pool, the
-    // oldest at `first`; most cells never hold one), and the highest layers of those that
-    // crowded out of it, which whatever meets the cell is drawn after.
-    using Ring = std::array<Filed, kCrowd>;
-    struct Cell {
-        std::int32_t ring = -1;
+    // What a cell of the grid holds once a box or text is filed there: the latest boxes and
+    // texts (a ring, the oldest at `first`), and the highest layers of those that crowded out,
+    // which whatever meets the cell is drawn after.
+    struct Ring {
+        std::array<Filed, kCrowd> filed{};
         int box_layer = -1;
         int text_layer = -1;
         std::uint8_t first = 0;
         std::uint8_t count = 0;
+    };
+    // A cell of the grid: its ring, or none (most cells of a tile never hold a label).
+    struct Cell {
+        std::int32_t ring = -1;
     };
     // The cells of a square of the grid, side by side in memory: a label covers tens of cells
     // and a few tiles, found once each.
@@ -222,8 +226,9 @@ class RenderCanvas {
         std::uint32_t tile = kNoTile;
     };
     std::array<FoundTile, kFoundSide * kFoundSide> found_tiles_{};
-    std::vector<Tile> tiles_;
-    std::vector<Ring> rings_;
+    // In blocks, which the next canvas finds free without asking the system for pages.
+    std::deque<Tile> tiles_;
+    std::deque<Ring> rings_;
     std::vector<Filed> unfiled_;
     double cell_size_ = 0;
     int layers_ = 0;
