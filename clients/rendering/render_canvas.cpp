@@ -256,6 +256,8 @@ void RenderCanvas::clear_cells() {
     tiles_.clear();
     rings_.clear();
     unfiled_.clear();
+    looked_at_.clear();
+    looks_ = 0;
 }
 
 void RenderCanvas::meet(const QRectF& area, const QRectF& touch, bool text, int& layer) {
@@ -287,13 +289,23 @@ void RenderCanvas::meet(const QRectF& area, const QRectF& touch, bool text, int&
         return;
     }
     std::for_each(unfiled_.begin(), unfiled_.end(), meet_filed);
+    // A box or text filed in many of the cells is looked at once.
+    if (++looks_ == 0) {
+        std::fill(looked_at_.begin(), looked_at_.end(), 0);
+        looks_ = 1;
+    }
+    const std::uint32_t look = looks_;
     visit_cells(cells, false, [&](const Cell& cell) {
         if (cell.ring < 0) {
             return;
         }
         const Ring& ring = rings_[cell.ring];
         for (std::size_t i = 0; i < ring.count; ++i) {
-            meet_filed(ring.filed[(ring.first + i) % kCrowd]);
+            const Filed filed = ring.filed[(ring.first + i) % kCrowd];
+            if (looked_at_[filed.code] != look) {
+                looked_at_[filed.code] = look;
+                meet_filed(filed);
+            }
         }
         if (ring.box_layer >= 0) {
             met_box(ring.box_layer);
@@ -309,6 +321,9 @@ void RenderCanvas::file(const QRectF& area, Filed filed) {
     if (static_cast<long long>(cells.width()) * cells.height() > kMostCells) {
         unfiled_.push_back(filed);
         return;
+    }
+    if (looked_at_.size() <= filed.code) {
+        looked_at_.resize(std::size_t(filed.code) + 1, 0);
     }
     visit_cells(cells, true, [&](Cell& cell) { file_in(cell, filed); });
 }

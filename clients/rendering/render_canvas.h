@@ -19,9 +19,10 @@
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <vector>
+
+#include "clients/rendering/block_pool.h"
 
 namespace quorvane::rendering {
 
@@ -226,10 +227,13 @@ class RenderCanvas {
         std::uint32_t tile = kNoTile;
     };
     std::array<FoundTile, kFoundSide * kFoundSide> found_tiles_{};
-    // In blocks, which the next canvas finds free without asking the system for pages.
-    std::deque<Tile> tiles_;
-    std::deque<Ring> rings_;
+    // In blocks of tens of kB.
+    BlockPool<Tile, 6> tiles_;
+    BlockPool<Ring, 9> rings_;
     std::vector<Filed> unfiled_;
+    // By filed code: the latest look at the cells that met it.
+    std::vector<std::uint32_t> looked_at_;
+    std::uint32_t looks_ = 0;
     double cell_size_ = 0;
     int layers_ = 0;
     // Set once a waiting box and a waiting text meet.
