@@ -30,7 +30,6 @@ constexpr double kLeastTextReachMargin = 1;
 // pile up by the hundred, and each is drawn after all that lie where it lies without a look at
 // each.
 constexpr long long kMostCells = 64;
-constexpr std::size_t kCrowd = 16;
 // A cell is half as tall as the run's first text.
 constexpr double kCellPerTextHeight = 0.5;
 
@@ -121,6 +120,8 @@ void RenderCanvas::use_font() {
     }
     metrics_.reset();
     exact_metrics_.reset();
+    font_key_ = {font_.pointSizeF(), font_.pixelSize(), font_.weight(),
+                 int(font_.style()) | (font_.underline() ? 8 : 0) | (font_.strikeOut() ? 16 : 0)};
 }
 
 const QFontMetrics& RenderCanvas::metrics() {
@@ -137,8 +138,17 @@ const QFontMetricsF& RenderCanvas::exact_metrics() {
     return *exact_metrics_;
 }
 
+RenderCanvas::Measure& RenderCanvas::measure(const QString& text) {
+    const MeasureKey key{text, font_key_};
+    auto found = measures_.find(key);
+    if (found == measures_.end()) {
+        found = measures_.insert(key, Measure{metrics().horizontalAdvance(text), std::nullopt});
+    }
+    return *found;
+}
+
 int RenderCanvas::text_width(const QString& text) {
-    return metrics().horizontalAdvance(text);
+    return measure(text).advance;
 }
 
 int RenderCanvas::text_height(const QString&) {
@@ -161,7 +171,8 @@ const QStaticText& RenderCanvas::laid_out(const QString& text) {
 
 void RenderCanvas::text_out(int x, int y, const QString& text) {
     const QFontMetrics& m = metrics();
-    const QRect box(x, y, m.horizontalAdvance(text), m.height());
+    Measure& measured = measure(text);
+    const QRect box(x, y, measured.advance, m.height());
     if (!raster_) {
         // SVG and PDF keep text as text.
         if (brush_solid) {
@@ -170,12 +181,15 @@ void RenderCanvas::text_out(int x, int y, const QString& text) {
         const QPoint baseline(x, y + m.ascent());
         const QFontMetricsF& exact = exact_metrics();
         const double margin = std::max(kLeastTextReachMargin, exact.height() * kTextReachMargin);
+        if (!measured.glyphs) {
+            measured.glyphs = exact.boundingRect(text);
+        }
         const QRectF reach = QRectF(box)
-                                 .united(exact.boundingRect(text).translated(baseline))
+                                 .united(measured.glyphs->translated(baseline))
                                  .adjusted(-margin, -margin, margin, margin);
         const int layer = layer_of(reach, true);
         waiting_texts_.push_back({baseline, text, font_, font_colour, reach, layer});
-        file(reach, Filed{true, waiting_texts_.size() - 1});
+        file(reach, filed_text(waiting_texts_.size() - 1));
         return;
     }
     if (brush_solid) {
@@ -194,6 +208,58 @@ QRect RenderCanvas::cells_of(const QRectF& area) const {
                  QPoint(cell(area.right()), cell(area.bottom())));
 }
 
+template <typename Visit>
+void RenderCanvas::visit_cells(const QRect& cells, bool make, Visit visit) {
+    constexpr int kLast = kTileSide - 1;
+    for (int ty = cells.top() >> kTileShift; ty <= cells.bottom() >> kTileShift; ++ty) {
+        const int top = std::max(cells.top(), ty * kTileSide);
+        const int bottom = std::min(cells.bottom(), ty * kTileSide + kLast);
+        for (int tx = cells.left() >> kTileShift; tx <= cells.right() >> kTileShift; ++tx) {
+            Tile* tile = tile_at(tx, ty, make);
+            if (tile == nullptr) {
+                continue;
+            }
+            const int left = std::max(cells.left(), tx * kTileSide) & kLast;
+            const int right = std::min(cells.right(), tx * kTileSide + kLast) & kLast;
+            for (int y = top; y <= bottom; ++y) {
+                Cell* row = tile->data() + (y & kLast) * kTileSide;
+                for (int x = left; x <= right; ++x) {
+                    visit(row[x]);
+                }
+            }
+        }
+    }
+}
+
+RenderCanvas::Tile* RenderCanvas::tile_at(int x, int y, bool make) {
+    const quint64 key = tile_key(x, y);
+    constexpr int kLow = kFoundSide - 1;
+    FoundTile& found = found_tiles_[(x & kLow) + (y & kLow) * kFoundSide];
+    if (found.tile != kNoTile && found.key == key) {
+        return &tiles_[found.tile];
+    }
+    auto filed = tile_at_.constFind(key);
+    if (filed == tile_at_.constEnd()) {
+        if (!make) {
+            return nullptr;
+        }
+        filed = tile_at_.insert(key, static_cast<std::uint32_t>(tiles_.size()));
+        tiles_.emplace_back();
+    }
+    found = {key, *filed};
+    return &tiles_[*filed];
+}
+
+void RenderCanvas::clear_cells() {
+    tile_at_.clear();
+    found_tiles_.fill(FoundTile{});
+    tiles_.clear();
+    rings_.clear();
+    unfiled_.clear();
+    looked_at_.clear();
+    looks_ = 0;
+}
+
 void RenderCanvas::meet(const QRectF& area, const QRectF& touch, bool text, int& layer) {
     const auto met_box = [&](int met) {
         layer = std::max(layer, met);
@@ -205,38 +271,49 @@ void RenderCanvas::meet(const QRectF& area, const QRectF& touch, bool text, int&
         boxes_meet_texts_ = boxes_meet_texts_ || !text;
     };
     const auto meet_filed = [&](Filed filed) {
-        if (!filed.text && QRectF(waiting_boxes_[filed.index].box).intersects(touch)) {
-            met_box(waiting_boxes_[filed.index].layer);
-        } else if (filed.text && waiting_texts_[filed.index].reach.intersects(area)) {
-            met_text(waiting_texts_[filed.index].layer);
+        const std::size_t index = filed.index();
+        if (!filed.text() && QRectF(waiting_boxes_[index].box).intersects(touch)) {
+            met_box(waiting_boxes_[index].layer);
+        } else if (filed.text() && waiting_texts_[index].reach.intersects(area)) {
+            met_text(waiting_texts_[index].layer);
         }
     };
     const QRect cells = cells_of(touch);
     if (static_cast<long long>(cells.width()) * cells.height() > kMostCells) {
         for (std::size_t i = 0; i < waiting_boxes_.size(); ++i) {
-            meet_filed(Filed{false, i});
+            meet_filed(filed_box(i));
         }
         for (std::size_t i = 0; i < waiting_texts_.size(); ++i) {
-            meet_filed(Filed{true, i});
+            meet_filed(filed_text(i));
         }
         return;
     }
     std::for_each(unfiled_.begin(), unfiled_.end(), meet_filed);
-    for (int y = cells.top(); y <= cells.bottom(); ++y) {
-        for (int x = cells.left(); x <= cells.right(); ++x) {
-            const auto found = cells_.constFind(cell_key(x, y));
-            if (found == cells_.constEnd()) {
-                continue;
-            }
-            std::for_each(found->filed.begin(), found->filed.end(), meet_filed);
-            if (found->box_layer >= 0) {
-                met_box(found->box_layer);
-            }
-            if (found->text_layer >= 0) {
-                met_text(found->text_layer);
+    // A box or text filed in many of the cells is looked at once.
+    if (++looks_ == 0) {
+        std::fill(looked_at_.begin(), looked_at_.end(), 0);
+        looks_ = 1;
+    }
+    const std::uint32_t look = looks_;
+    visit_cells(cells, false, [&](const Cell& cell) {
+        if (cell.ring < 0) {
+            return;
+        }
+        const Ring& ring = rings_[cell.ring];
+        for (std::size_t i = 0; i < ring.count; ++i) {
+            const Filed filed = ring.filed[(ring.first + i) % kCrowd];
+            if (looked_at_[filed.code] != look) {
+                looked_at_[filed.code] = look;
+                meet_filed(filed);
             }
         }
-    }
+        if (ring.box_layer >= 0) {
+            met_box(ring.box_layer);
+        }
+        if (ring.text_layer >= 0) {
+            met_text(ring.text_layer);
+        }
+    });
 }
 
 void RenderCanvas::file(const QRectF& area, Filed filed) {
@@ -245,19 +322,29 @@ void RenderCanvas::file(const QRectF& area, Filed filed) {
         unfiled_.push_back(filed);
         return;
     }
-    for (int y = cells.top(); y <= cells.bottom(); ++y) {
-        for (int x = cells.left(); x <= cells.right(); ++x) {
-            Cell& cell = cells_[cell_key(x, y)];
-            if (cell.filed.size() == kCrowd) {
-                const Filed out = cell.filed.front();
-                int& highest = out.text ? cell.text_layer : cell.box_layer;
-                highest = std::max(highest, out.text ? waiting_texts_[out.index].layer
-                                                     : waiting_boxes_[out.index].layer);
-                cell.filed.erase(cell.filed.begin());
-            }
-            cell.filed.push_back(filed);
-        }
+    if (looked_at_.size() <= filed.code) {
+        looked_at_.resize(std::size_t(filed.code) + 1, 0);
     }
+    visit_cells(cells, true, [&](Cell& cell) { file_in(cell, filed); });
+}
+
+void RenderCanvas::file_in(Cell& cell, Filed filed) {
+    if (cell.ring < 0) {
+        cell.ring = static_cast<std::int32_t>(rings_.size());
+        rings_.emplace_back();
+    }
+    Ring& ring = rings_[cell.ring];
+    if (ring.count < kCrowd) {
+        ring.filed[(ring.first + ring.count++) % kCrowd] = filed;
+        return;
+    }
+    // The oldest makes room, leaving its layer.
+    Filed& out = ring.filed[ring.first];
+    int& highest = out.text() ? ring.text_layer : ring.box_layer;
+    highest = std::max(highest, out.text() ? waiting_texts_[out.index()].layer
+                                           : waiting_boxes_[out.index()].layer);
+    out = filed;
+    ring.first = static_cast<std::uint8_t>((ring.first + 1) % kCrowd);
 }
 
 int RenderCanvas::layer_of(const QRectF& area, bool text) {
@@ -274,7 +361,7 @@ int RenderCanvas::layer_of(const QRectF& area, bool text) {
 void RenderCanvas::fill_box(const QRect& box, const QColor& colour) {
     const int layer = layer_of(QRectF(box), false);
     waiting_boxes_.push_back({box, colour, layer});
-    file(QRectF(box), Filed{false, waiting_boxes_.size() - 1});
+    file(QRectF(box), filed_box(waiting_boxes_.size() - 1));
 }
 
 void RenderCanvas::use_text_pen(const QColor& colour) {
@@ -313,10 +400,9 @@ void RenderCanvas::draw_waiting() {
             }
         }
     }
+    clear_cells();
     waiting_boxes_.clear();
     waiting_texts_.clear();
-    cells_.clear();
-    unfiled_.clear();
     layers_ = 0;
     boxes_meet_texts_ = false;
 }

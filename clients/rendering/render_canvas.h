@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QHashFunctions>
 #include <QPainter>
 #include <QPen>
 #include <QPoint>
@@ -16,8 +17,12 @@
 #include <QRectF>
 #include <QStaticText>
 #include <QString>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "clients/rendering/block_pool.h"
 
 namespace quorvane::rendering {
 
@@ -108,28 +113,79 @@ class RenderCanvas {
     void draw_waiting_box(const WaitingBox& box);
     void draw_waiting_text(const WaitingText& text);
 
-    // A waiting box or text filed by the cells its area covers.
+    // A waiting box or text filed by the cells its area covers, in 32 bits since cells hold
+    // many: its index, twice, and one more for a text.
     struct Filed {
-        bool text;
-        std::size_t index;
+        std::uint32_t code;
+        bool text() const { return (code & 1U) != 0; }
+        std::size_t index() const { return code >> 1U; }
     };
-    // A cell of the grid: the latest boxes and texts filed there, and the highest layers of
-    // those that crowded out of it, which whatever meets the cell is drawn after.
-    struct Cell {
-        std::vector<Filed> filed;
+    static Filed filed_text(std::size_t index) { return {std::uint32_t(index << 1U) | 1U}; }
+    static Filed filed_box(std::size_t index) { return {std::uint32_t(index << 1U)}; }
+    // How many boxes and texts a cell keeps.
+    static constexpr std::size_t kCrowd = 16;
+    // What a cell of the grid holds once a box or text is filed there: the latest boxes and
+    // texts (a ring, the oldest at `first`), and the highest layers of those that crowded out,
+    // which whatever meets the cell is drawn after.
+    struct Ring {
+        std::array<Filed, kCrowd> filed{};
         int box_layer = -1;
         int text_layer = -1;
+        std::uint8_t first = 0;
+        std::uint8_t count = 0;
     };
+    // A cell of the grid: its ring, or none (most cells of a tile never hold a label).
+    struct Cell {
+        std::int32_t ring = -1;
+    };
+    // The cells of a square of the grid, side by side in memory: a label covers tens of cells
+    // and a few tiles, found once each.
+    static constexpr int kTileShift = 3;
+    static constexpr int kTileSide = 1 << kTileShift;
+    using Tile = std::array<Cell, kTileSide * kTileSide>;
     QRect cells_of(const QRectF& area) const;
-    static quint64 cell_key(int x, int y) { return (quint64(quint32(x)) << 32) | quint32(y); }
+    // Calls `visit` with each cell of the grid in `cells`, making those not yet there when
+    // `make` is set and leaving them out otherwise.
+    template <typename Visit>
+    void visit_cells(const QRect& cells, bool make, Visit visit);
+    static quint64 tile_key(int x, int y) { return (quint64(quint32(x)) << 32) | quint32(y); }
+    // The tile of the grid's tile coordinates, or none.
+    Tile* tile_at(int x, int y, bool make);
     void file(const QRectF& area, Filed filed);
+    void file_in(Cell& cell, Filed filed);
     // Raises the layer to the first after every waiting box and text that the box or text of
     // the area meets (touch: the area within which a box meets a box).
     void meet(const QRectF& area, const QRectF& touch, bool text, int& layer);
+    void clear_cells();
 
     // Text takes only the pen's colour: a line pen of that colour serves.
     bool text_pen_suits(const QColor& colour) const;
     void use_text_pen(const QColor& colour);
+
+    // What a font of the canvas tells of a text: its advance, and on a vector target where its
+    // glyphs reach once asked. Shaping a text costs more than drawing it, and pictures repeat a
+    // few labels thousands of times.
+    struct FontKey {
+        double points;
+        int pixels;
+        int weight;
+        int style;
+        friend bool operator==(const FontKey&, const FontKey&) = default;
+    };
+    struct MeasureKey {
+        QString text;
+        FontKey font;
+        friend bool operator==(const MeasureKey&, const MeasureKey&) = default;
+        friend size_t qHash(const MeasureKey& key, size_t seed) {
+            return qHashMulti(seed, key.text, key.font.points, key.font.pixels, key.font.weight,
+                              key.font.style);
+        }
+    };
+    struct Measure {
+        int advance;
+        std::optional<QRectF> glyphs;
+    };
+    Measure& measure(const QString& text);
 
     const QFontMetrics& metrics();
     // Unrounded, for where a vector target's text reaches.
@@ -154,13 +210,30 @@ class RenderCanvas {
     std::optional<QPen> painter_pen_;
     // Texts laid out once per font: pictures repeat a few labels thousands of times.
     QHash<QString, QStaticText> texts_;
+    QHash<MeasureKey, Measure> measures_;
+    FontKey font_key_{};
     std::vector<WaitingBox> waiting_boxes_;
     std::vector<WaitingText> waiting_texts_;
     // The waiting boxes and texts by the cells of the grid their areas cover, but for those of
     // too many cells. A cell is half as tall as the run's first text, so that a label covers a
     // few cells however small the picture draws it.
-    QHash<quint64, Cell> cells_;
+    QHash<quint64, std::uint32_t> tile_at_;
+    // The tiles last found, by the low bits of their coordinates: a label's tiles are mostly
+    // those of the labels before it.
+    static constexpr std::uint32_t kNoTile = ~std::uint32_t(0);
+    static constexpr int kFoundSide = 8;
+    struct FoundTile {
+        quint64 key = 0;
+        std::uint32_t tile = kNoTile;
+    };
+    std::array<FoundTile, kFoundSide * kFoundSide> found_tiles_{};
+    // In blocks of tens of kB.
+    BlockPool<Tile, 6> tiles_;
+    BlockPool<Ring, 9> rings_;
     std::vector<Filed> unfiled_;
+    // By filed code: the latest look at the cells that met it.
+    std::vector<std::uint32_t> looked_at_;
+    std::uint32_t looks_ = 0;
     double cell_size_ = 0;
     int layers_ = 0;
     // Set once a waiting box and a waiting text meet.
