@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -832,6 +833,48 @@ TEST(ServerProcess, CellRendererRaisesRedrawEventsAndDrawsPictures) {
         "UseOneLetterResidue = 1.",
         "Metafile max-res produced successfully."};
     EXPECT_EQ(client::test::logged_messages(log), expected);
+}
+
+// A detail below one pixel on a side is one not known: the picture is the one that the call
+// without a detail draws (for a large protein the drawing, not a raster), never a failure. A
+// width without its height is refused.
+TEST(ServerProcess, CellPictureDetailBelowOnePixelIsOneNotKnown) {
+    ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+    const Reply created = server.call({RequestKind::CreateRenderer});
+    ASSERT_EQ(created.status, ReplyStatus::Done);
+    const auto renderer = static_cast<std::uint32_t>(std::get<std::int32_t>(created.value));
+    std::string residues;
+    for (int i = 0; i < 100; ++i) {
+        residues += "ACDEFGHIKLMNPQRSTVWY";
+    }
+    const std::vector<Value> picture = {"doc"s, "big|SEQ1"s, "H-" + residues + "-OH", "SEQ1"s};
+    const auto drawn = [&](std::vector<Value> detail) {
+        std::vector<Value> arguments = picture;
+        arguments.insert(arguments.end(), detail.begin(), detail.end());
+        const Reply reply = server.call({RequestKind::Invoke, renderer, 209, arguments});
+        return reply.status == ReplyStatus::Done
+                   ? client::test::file_text(std::get<std::string>(reply.value))
+                   : "failed: " + std::get<std::string>(reply.value);
+    };
+    const std::string unknown = drawn({});
+    ASSERT_EQ(unknown.find("data:image/png"), std::string::npos) << "a drawing, not a raster";
+    EXPECT_NE(drawn({std::int32_t{400}, std::int32_t{40}}).find("data:image/png"),
+              std::string::npos)
+        << "a known detail gives the raster";
+    const std::vector<Value> not_known[] = {
+        {std::int32_t{0}, std::int32_t{0}},
+        {std::int32_t{0}, std::int32_t{300}},
+        {std::int32_t{300}, std::int32_t{-1}},
+        {std::int32_t{-2147483647 - 1}, std::int32_t{-5}},
+    };
+    for (const auto& detail : not_known) {
+        EXPECT_EQ(drawn(detail), unknown);
+    }
+    EXPECT_EQ(drawn({std::int32_t{300}}),
+              "failed: GetCellGraphicsMaxRes: the detail takes its width and its height, not the "
+              "width alone; leave both out when the detail is not known.");
+    server.close_input();
+    EXPECT_EQ(server.wait(), 0) << "the server lives through every call";
 }
 
 // A debug log is a regular file. Start refuses a pipe (with or without a reader), a device or a
