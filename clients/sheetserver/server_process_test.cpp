@@ -835,6 +835,35 @@ TEST(ServerProcess, CellRendererRaisesRedrawEventsAndDrawsPictures) {
     EXPECT_EQ(client::test::logged_messages(log), expected);
 }
 
+// The server holds no descriptor of its caller but its standard streams: an office's pipe held
+// open by the server keeps the office's writes to it from failing after the office closed its
+// reading end, so that a write blocks once the pipe is full.
+TEST(ServerProcess, KeepsNoDescriptorOfItsCaller) {
+    int caller_pipe[2];
+    ASSERT_EQ(::pipe(caller_pipe), 0);  // inheritable, as an office's own pipes may be
+    ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+    ASSERT_EQ(server.call({RequestKind::Create}).status, ReplyStatus::Done);
+    const auto identity = [](const std::string& path) {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    const ino_t pipe_inode = identity("/proc/self/fd/" + std::to_string(caller_pipe[0]));
+    std::vector<int> held;
+    const std::string descriptors = "/proc/" + std::to_string(server.process_id()) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors)) {
+        const int fd = std::stoi(entry.path().filename().string());
+        if (fd > STDERR_FILENO && identity(entry.path().string()) == pipe_inode) {
+            held.push_back(fd);
+        }
+    }
+    ::close(caller_pipe[0]);
+    ::close(caller_pipe[1]);
+    EXPECT_TRUE(held.empty()) << "the server holds the caller's pipe as " << held.size()
+                              << " descriptors";
+    server.close_input();
+    EXPECT_EQ(server.wait(), 0);
+}
+
 // A detail below one pixel on a side is one not known: the picture is the one that the call
 // without a detail draws (for a large protein the drawing, not a raster), never a failure. A
 // width without its height is refused.
