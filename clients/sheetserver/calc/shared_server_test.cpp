@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -235,6 +236,22 @@ TEST(SharedServer, RendererEventsReachTheHandlerWhileCallsGoOn) {
     auto future = listed.get_future();
     ASSERT_EQ(future.wait_for(client::test::kPatience), std::future_status::ready);
     EXPECT_EQ(future.get(), "pep\r\n");
+}
+
+// At the office's end the server is told to end and nothing more is asked of it, without the
+// office waiting for anything: the server ends by itself, the next call fails at once, and no
+// event reaches the handler any more.
+TEST(SharedServer, AtTheOfficesEndTheServerEndsAndNothingIsAsked) {
+    std::atomic<int> events = 0;
+    SharedServer server(test_server, [&](const std::string&) { ++events; });
+    server.invoke(Target::Renderer, dispid::RequestUpdate, {});
+    const pid_t pid = server.process_id();
+    ASSERT_GT(pid, 0);
+    server.shut_down();
+    wait_until_ended(pid);
+    EXPECT_EQ(failure_of(server, kMwMono, {kPeptide}), "The Vantrel add-in is shutting down.");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(events, 0) << "the redraw asked before the end is not handled after it";
 }
 
 }  // namespace
