@@ -1,12 +1,14 @@
 """How long picture cells out of view take to get their pictures in windowed Calc, nothing else
 happening: the office on its X11 display plug-in (run it under a virtual display: xvfb-run -a
 -s "-screen 0 1280x1024x24"), with the add-in installed into a profile of the program's own, a
-new workbook in a window of 1200 x 900 pixels showing row 1, a column of picture cells filled
-down in rows 1000 onward by a script. Measures, for each add-in given, in turns:
+new workbook in a window of 1200 x 900 pixels showing row 1, columns of picture cells in rows
+1000 onward, set by a script. Measures, for each add-in given, in turns:
 
-- arrival: the seconds until every picture is placed (or "none" / "n of N" at the limit);
-- save: a second such column, saved as .ods at once: the seconds of the save and how many
-  pictures the file holds.
+- arrival: the seconds until every picture is placed (or how many are at the limit), for a
+  column whose formulas a script sets one by one, the workbook's first, and then for a column
+  filled down from its first formula;
+- save: a third such column, saved as .ods at once: the seconds of the save and how many
+  pictures the file holds, and the seconds of the same save again, all pictures there.
 
     calc_unseen_pictures.py HOME LABEL=OXT [LABEL=OXT...] [--cells N] [--rounds N] [--limit S]
 
@@ -37,9 +39,10 @@ def protein(residues):
     return "H-" + (RESIDUES * (residues // len(RESIDUES) + 1))[:residues] + "-OH"
 
 
-def fill_down(sheet, column, first, count, prefix):
+def picture_column(sheet, column, first, count, prefix, filled):
     """Chains in column A (and names beside them), picture formulas in the column, rows from
-    first on, out of a window that shows row 1."""
+    first on, out of a window that shows row 1: the first formula filled down, or each set by
+    the script."""
     names = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
     name_column = names[names.index(column) + 1]
     last = first + count - 1
@@ -47,10 +50,25 @@ def fill_down(sheet, column, first, count, prefix):
         tuple((protein(5 + row % 30),) for row in range(count)))
     sheet.getCellRangeByName("%s%d:%s%d" % (name_column, first, name_column, last)).setDataArray(
         tuple(("%s%d|SEQ0" % (prefix, first + row),) for row in range(count)))
+    pictures = sheet.getCellRangeByName("%s%d:%s%d" % (column, first, column, last))
+    if not filled:
+        for row in range(first, last + 1):
+            sheet.getCellRangeByName("%s%d" % (column, row)).setFormula(
+                "=VANTREL_IMAGE(%s%d;A%d)" % (name_column, row, row))
+        return
     sheet.getCellRangeByName("%s%d" % (column, first)).setFormula(
         "=VANTREL_IMAGE(%s%d;A%d)" % (name_column, first, first))
     from com.sun.star.sheet.FillDirection import TO_BOTTOM
-    sheet.getCellRangeByName("%s%d:%s%d" % (column, first, column, last)).fillAuto(TO_BOTTOM, 1)
+    pictures.fillAuto(TO_BOTTOM, 1)
+
+
+def arrival(sheet, prefix, cells, limit):
+    started = time.monotonic()
+    while time.monotonic() - started < limit:
+        if pictures_on(sheet, prefix) == cells:
+            return "all there after %.1f s" % (time.monotonic() - started)
+        time.sleep(0.1)
+    return "%d of %d after %d s" % (pictures_on(sheet, prefix), cells, limit)
 
 
 def pictures_on(sheet, prefix):
@@ -82,18 +100,13 @@ def measure(oxt, home, folder, cells, limit):
         controller.setFirstVisibleRow(0)
         sheet = document.Sheets.getByIndex(0)
 
-        started = time.monotonic()
-        fill_down(sheet, "B", 1000, cells, "a")
-        arrived = None
-        while time.monotonic() - started < limit:
-            if pictures_on(sheet, "a") == cells:
-                arrived = time.monotonic() - started
-                break
-            time.sleep(0.1)
-        arrival = "%.1f s" % arrived if arrived is not None else \
-            "%d of %d after %d s" % (pictures_on(sheet, "a"), cells, limit)
+        # Set by a script first: no picture call has come from the workbook yet.
+        picture_column(sheet, "B", 1000, cells, "a", filled=False)
+        scripted = arrival(sheet, "a", cells, limit)
+        picture_column(sheet, "D", 1000, cells, "b", filled=True)
+        filled = arrival(sheet, "b", cells, limit)
 
-        fill_down(sheet, "D", 1000, cells, "s")
+        picture_column(sheet, "F", 1000, cells, "s", filled=True)
         path = os.path.join(folder, "saved.ods")
         target = PropertyValue()
         target.Name, target.Value = "FilterName", "calc8"
@@ -101,10 +114,15 @@ def measure(oxt, home, folder, cells, limit):
         document.storeToURL(uno.systemPathToFileUrl(path), (target,))
         saving = time.monotonic() - started
         held = saved_pictures(path, "s")
+        # The same again, every picture there: what the office's writing of them costs.
+        started = time.monotonic()
+        document.storeToURL(uno.systemPathToFileUrl(path), (target,))
+        again = time.monotonic() - started
         document.setModified(False)
         document.close(True)
-        return "arrival %s; saved at once: %.1f s, %d of %d pictures" % (arrival, saving, held,
-                                                                          cells)
+        return ("set by a script: %s; filled down: %s; saved at once: %.1f s, "
+                "%d of %d pictures; saved again: %.1f s" % (scripted, filled, saving, held, cells,
+                                                            again))
     finally:
         session.close()
 

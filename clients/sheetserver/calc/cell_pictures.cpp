@@ -412,6 +412,10 @@ void CellPictures::document_changed() {
     }
 }
 
+void CellPictures::redraw_soon() {
+    server_.post_event("documents redraw");
+}
+
 bool CellPictures::adopt(const Reference<css::uno::XInterface>& document) {
     const Reference<css::sheet::XSpreadsheetDocument> spreadsheet(document, UNO_QUERY);
     const Reference<css::beans::XPropertySet> properties(document, UNO_QUERY);

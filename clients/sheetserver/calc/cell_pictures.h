@@ -69,6 +69,9 @@ class CellPictures {
     void on_event(const std::string& event);
     // A change in a document that shows pictures.
     void document_changed();
+    // A redraw on the event thread, without waiting for the server: a document just opened or
+    // made, while the server may still be starting.
+    void redraw_soon();
     void forget(const css::uno::Reference<css::uno::XInterface>& document);
     // Watches a spreadsheet document for changes; false for any other document.
     bool adopt(const css::uno::Reference<css::uno::XInterface>& document);

@@ -50,11 +50,11 @@ class OfficeEvents : public cppu::WeakImplHelper2<css::document::XDocumentEventL
             if (one_of(event.EventName, kAboutToWrite)) {
                 pictures_.bring_in(event.Source);
             } else if (one_of(event.EventName, kStarted) && pictures_.adopt(event.Source)) {
-                pictures_.document_changed();  // its picture cells without a picture are due
+                pictures_.redraw_soon();  // its picture cells without a picture are due
             }
-        } catch (const css::uno::Exception&) {
-            // The document goes as it is; a save or print is never stopped by its pictures.
-        } catch (const CallFailed&) {
+        } catch (...) {
+            // The document goes as it is; a save or print is never stopped by its pictures, and
+            // nothing but a UNO exception may reach the office.
         }
     }
 
@@ -62,8 +62,12 @@ class OfficeEvents : public cppu::WeakImplHelper2<css::document::XDocumentEventL
     // Called once every document is closed, before the office's last steps.
     void SAL_CALL notifyTermination(const css::lang::EventObject&) override {
         ended_ = true;
-        pictures_.end();
-        server_.shut_down();
+        try {
+            pictures_.end();
+            server_.shut_down();
+        } catch (...) {
+            // The office ends all the same.
+        }
     }
     void SAL_CALL disposing(const css::lang::EventObject&) override {}
 
@@ -83,7 +87,7 @@ void adopt_open_documents(const Reference<css::frame::XDesktop>& desktop, CellPi
     while (each.is() && each->hasMoreElements()) {
         Reference<css::uno::XInterface> document(each->nextElement(), UNO_QUERY);
         if (pictures.adopt(document)) {
-            pictures.document_changed();
+            pictures.redraw_soon();
         }
     }
 }
@@ -109,9 +113,8 @@ void watch_office(const Reference<css::uno::XComponentContext>& context, CellPic
             desktop->addTerminateListener(Reference<css::frame::XTerminateListener>(events.get()));
             adopt_open_documents(desktop, pictures);
         }
-    } catch (const css::uno::Exception&) {
+    } catch (...) {
         // An office without them (a converter, say): pictures come from their calls alone.
-    } catch (const CallFailed&) {
     }
 }
 

@@ -153,6 +153,17 @@ void SharedServer::start_early(std::int32_t dispid) {
     });
 }
 
+void SharedServer::post_event(const std::string& event) {
+    {
+        std::lock_guard lock(event_mutex_);
+        if (stopping_) {
+            return;
+        }
+        events_.push_back(event);
+    }
+    event_ready_.notify_one();
+}
+
 void SharedServer::shut_down() {
     {
         std::lock_guard lock(event_mutex_);

@@ -238,6 +238,19 @@ TEST(SharedServer, RendererEventsReachTheHandlerWhileCallsGoOn) {
     EXPECT_EQ(future.get(), "pep\r\n");
 }
 
+// An event of the add-in's own reaches the handler on the event thread at once, whether or not
+// a server runs: the office's thread that posts it waits for nothing.
+TEST(SharedServer, APostedEventReachesTheHandlerWithoutAServer) {
+    std::promise<std::string> handled;
+    SharedServer server([]() -> Launch { throw CallFailed("no server here"); },
+                        [&](const std::string& event) { handled.set_value(event); });
+    server.post_event("documents redraw");
+    auto result = handled.get_future();
+    ASSERT_EQ(result.wait_for(client::test::kPatience), std::future_status::ready);
+    EXPECT_EQ(result.get(), "documents redraw");
+    EXPECT_EQ(server.process_id(), -1);
+}
+
 // At the office's end the server is told to end and nothing more is asked of it, without the
 // office waiting for anything: the server ends by itself, the next call fails at once, and no
 // event reaches the handler any more.
@@ -250,6 +263,7 @@ TEST(SharedServer, AtTheOfficesEndTheServerEndsAndNothingIsAsked) {
     server.shut_down();
     wait_until_ended(pid);
     EXPECT_EQ(failure_of(server, kMwMono, {kPeptide}), "The Vantrel add-in is shutting down.");
+    server.post_event("documents redraw");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(events, 0) << "the redraw asked before the end is not handled after it";
 }
