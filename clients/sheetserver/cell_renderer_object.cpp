@@ -64,6 +64,22 @@ void check_arguments(const RendererMethod& method, std::span<const Value> argume
     }
 }
 
+// The detail that a call gives: its width and height together, or none. A side below one
+// pixel says no more than a detail left out, and is drawn as the call without one is: a picture
+// call fails only when no picture can be written at all.
+QSize detail_of(std::span<const Value> arguments) {
+    if (arguments.size() <= 4) {
+        return {};
+    }
+    if (arguments.size() != 6) {
+        throw MethodFailure(
+            "GetCellGraphicsMaxRes: the detail takes its width and its height, not the width "
+            "alone; leave both out when the detail is not known.");
+    }
+    const QSize detail(std::get<std::int32_t>(arguments[4]), std::get<std::int32_t>(arguments[5]));
+    return detail.width() >= 1 && detail.height() >= 1 ? detail : QSize();
+}
+
 void ensure_picture_application() {
     static int argc = 3;
     static char name[] = "VantrelComServer", platform[] = "-platform", offscreen[] = "offscreen";
@@ -111,8 +127,7 @@ class CellRendererObject final : public RendererObject {
                     return {};
                 case GetCellGraphicsMaxRes: {
                     const rendering::CellGraphics graphics = renderer_.GetCellGraphicsMaxRes(
-                        text(0), text(1), text(2), text(3),
-                        arguments.size() > 4 ? QSize(integer(4), integer(5)) : QSize());
+                        text(0), text(1), text(2), text(3), detail_of(arguments));
                     outputs_ = {graphics.file_name.toStdString(), graphics.size.width(),
                                 graphics.size.height()};
                     return outputs_[0];

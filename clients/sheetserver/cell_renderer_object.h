@@ -3,8 +3,9 @@
 // cell-picture interface by DISPID, drawing in this process (Qt offscreen), never inside the
 // spreadsheet. The document comes first in every method that touches an invalidation list:
 // the spreadsheet names the document, not the cell. GetCellGraphicsMaxRes takes two integers
-// more, the width and height in pixels of the most detail the picture is shown with (0: not
-// known), since a large picture is drawn as the raster of that detail. The copy-drag hook, the
+// more, the width and height in pixels of the most detail the picture is shown with (left out,
+// or a side below one pixel, when not known: the picture is then drawn as without them), since
+// a large picture is drawn as the raster of that detail. The copy-drag hook, the
 // application reference and the beep have no meaning here and are not offered.
 
 #include "clients/sheetserver/renderer_object.h"

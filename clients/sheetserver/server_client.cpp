@@ -72,6 +72,10 @@ ServerClient::ServerClient(const std::string& program, const std::vector<std::st
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    // Nothing else of the caller's: a spreadsheet's pipes held open by its server keep the
+    // spreadsheet's own writes to them from failing once it closed their reading end, and the
+    // write blocks when the pipe is full, at its end, say.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     std::vector<std::string> argv_texts{program};
     argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
     std::vector<std::string> env_texts = merged_environment(environment);

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -832,6 +833,77 @@ TEST(ServerProcess, CellRendererRaisesRedrawEventsAndDrawsPictures) {
         "UseOneLetterResidue = 1.",
         "Metafile max-res produced successfully."};
     EXPECT_EQ(client::test::logged_messages(log), expected);
+}
+
+// The server holds no descriptor of its caller but its standard streams: an office's pipe held
+// open by the server keeps the office's writes to it from failing after the office closed its
+// reading end, so that a write blocks once the pipe is full.
+TEST(ServerProcess, KeepsNoDescriptorOfItsCaller) {
+    int caller_pipe[2];
+    ASSERT_EQ(::pipe(caller_pipe), 0);  // inheritable, as an office's own pipes may be
+    ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+    ASSERT_EQ(server.call({RequestKind::Create}).status, ReplyStatus::Done);
+    const auto identity = [](const std::string& path) {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    const ino_t pipe_inode = identity("/proc/self/fd/" + std::to_string(caller_pipe[0]));
+    std::vector<int> held;
+    const std::string descriptors = "/proc/" + std::to_string(server.process_id()) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors)) {
+        const int fd = std::stoi(entry.path().filename().string());
+        if (fd > STDERR_FILENO && identity(entry.path().string()) == pipe_inode) {
+            held.push_back(fd);
+        }
+    }
+    ::close(caller_pipe[0]);
+    ::close(caller_pipe[1]);
+    EXPECT_TRUE(held.empty()) << "the server holds the caller's pipe as " << held.size()
+                              << " descriptors";
+    server.close_input();
+    EXPECT_EQ(server.wait(), 0);
+}
+
+// A detail below one pixel on a side is one not known: the picture is the one that the call
+// without a detail draws (for a large protein the drawing, not a raster), never a failure. A
+// width without its height is refused.
+TEST(ServerProcess, CellPictureDetailBelowOnePixelIsOneNotKnown) {
+    ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+    const Reply created = server.call({RequestKind::CreateRenderer});
+    ASSERT_EQ(created.status, ReplyStatus::Done);
+    const auto renderer = static_cast<std::uint32_t>(std::get<std::int32_t>(created.value));
+    std::string residues;
+    for (int i = 0; i < 100; ++i) {
+        residues += "ACDEFGHIKLMNPQRSTVWY";
+    }
+    const std::vector<Value> picture = {"doc"s, "big|SEQ1"s, "H-" + residues + "-OH", "SEQ1"s};
+    const auto drawn = [&](std::vector<Value> detail) {
+        std::vector<Value> arguments = picture;
+        arguments.insert(arguments.end(), detail.begin(), detail.end());
+        const Reply reply = server.call({RequestKind::Invoke, renderer, 209, arguments});
+        return reply.status == ReplyStatus::Done
+                   ? client::test::file_text(std::get<std::string>(reply.value))
+                   : "failed: " + std::get<std::string>(reply.value);
+    };
+    const std::string unknown = drawn({});
+    ASSERT_EQ(unknown.find("data:image/png"), std::string::npos) << "a drawing, not a raster";
+    EXPECT_NE(drawn({std::int32_t{400}, std::int32_t{40}}).find("data:image/png"),
+              std::string::npos)
+        << "a known detail gives the raster";
+    const std::vector<Value> not_known[] = {
+        {std::int32_t{0}, std::int32_t{0}},
+        {std::int32_t{0}, std::int32_t{300}},
+        {std::int32_t{300}, std::int32_t{-1}},
+        {std::int32_t{-2147483647 - 1}, std::int32_t{-5}},
+    };
+    for (const auto& detail : not_known) {
+        EXPECT_EQ(drawn(detail), unknown);
+    }
+    EXPECT_EQ(drawn({std::int32_t{300}}),
+              "failed: GetCellGraphicsMaxRes: the detail takes its width and its height, not the "
+              "width alone; leave both out when the detail is not known.");
+    server.close_input();
+    EXPECT_EQ(server.wait(), 0) << "the server lives through every call";
 }
 
 // A debug log is a regular file. Start refuses a pipe (with or without a reader), a device or a

@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <utility>
 
 #include "clients/rendering/cell_pictures.h"
 #include "clients/shared/client_error.h"
@@ -21,6 +24,34 @@ int usage() {
                  "usage: cell_picture [--png SCALE] [--detail WIDTHxHEIGHT] FILE.svg "
                  "FORMAT_OPTIONS CELL_TEXT\n");
     return 2;
+}
+
+int wrong_value(const QString& problem) {
+    std::fprintf(stderr, "cell_picture: %s\n", qPrintable(problem));
+    return usage();
+}
+
+// One side of --detail, a whole number of pixels from 1 to the largest int; an empty text
+// when it is one, else what is wrong with it.
+QString detail_side_problem(const QString& name, const QString& side) {
+    static const QRegularExpression whole("^[+-]?[0-9]+$");
+    if (!whole.match(side).hasMatch()) {
+        return QString("the %1 of --detail must be a whole number of pixels, not \"%2\".")
+            .arg(name, side);
+    }
+    const QString digits = side.startsWith('+') ? side.mid(1) : side;
+    QString magnitude = digits.startsWith('-') ? digits.mid(1) : digits;
+    magnitude.remove(QRegularExpression("^0+"));
+    if (digits.startsWith('-') || magnitude.isEmpty()) {
+        return QString("the %1 of --detail must be at least 1 pixel, not %2.").arg(name, side);
+    }
+    const QString largest = QString::number(std::numeric_limits<int>::max());
+    if (magnitude.size() > largest.size() ||
+        (magnitude.size() == largest.size() && magnitude > largest)) {
+        return QString("the %1 of --detail must be at most %2 pixels, not %3.")
+            .arg(name, largest, side);
+    }
+    return {};
 }
 
 }  // namespace
@@ -38,11 +69,22 @@ int main(int argc, char** argv) {
             if (!(png_scale > 0)) {
                 return usage();
             }
-        } else if (option == "--detail" && value.count('x') == 1) {
-            detail = QSize(value.section('x', 0, 0).toInt(), value.section('x', 1, 1).toInt());
-            if (detail.isEmpty()) {
-                return usage();
+        } else if (option == "--detail") {
+            if (value.count('x') != 1) {
+                return wrong_value(
+                    QString("--detail takes the width and height in pixels as WIDTHxHEIGHT, "
+                            "such as 800x200, not \"%1\".")
+                        .arg(value));
             }
+            const QString width = value.section('x', 0, 0), height = value.section('x', 1, 1);
+            for (const auto& [name, side] :
+                 {std::pair{QString("width"), width}, std::pair{QString("height"), height}}) {
+                const QString problem = detail_side_problem(name, side);
+                if (!problem.isEmpty()) {
+                    return wrong_value(problem);
+                }
+            }
+            detail = QSize(width.toInt(), height.toInt());
         } else {
             return usage();
         }

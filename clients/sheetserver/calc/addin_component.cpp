@@ -27,6 +27,7 @@
 #include "clients/sheetserver/calc/addin_values.h"
 #include "clients/sheetserver/calc/cell_pictures.h"
 #include "clients/sheetserver/calc/document_calls.h"
+#include "clients/sheetserver/calc/office_events.h"
 #include "clients/sheetserver/calc/result_cache.h"
 #include "clients/sheetserver/calc/shared_server.h"
 #include "clients/sheetserver/error_text.h"
@@ -72,6 +73,13 @@ class AddinState {
 
     SharedServer& server() { return server_; }
     CellPictures& pictures() { return pictures_; }
+    // Once a process, outside the making of the state: the office is asked for its documents,
+    // which may wait for its lock.
+    void watch_office_once(const Reference<css::uno::XComponentContext>& context) {
+        if (!watching_.exchange(true)) {
+            watch_office(context, pictures_, server_);
+        }
+    }
 
     // A worksheet function's answer given before, if it still holds; asked_at is what
     // remember() needs to know when the question was asked.
@@ -192,6 +200,7 @@ class AddinState {
     std::string latest_error_;
     std::vector<css::uno::WeakReference<css::beans::XPropertySet>> called_;
     std::atomic<const void*> latest_document_{nullptr};
+    std::atomic<bool> watching_{false};
     std::uint64_t asked_ahead_ = 0;
 };
 
@@ -232,8 +241,9 @@ class VantrelFunctions
     // Calc makes the add-in when a document or the Function Wizard first needs its functions.
     explicit VantrelFunctions(const Reference<css::uno::XComponentContext>& context)
         : context_(context) {
-        AddinState::instance(context_).server().start_early(
-            sheetserver::find_method("VANTREL_VERSION")->dispid);
+        AddinState& state = AddinState::instance(context_);
+        state.server().start_early(sheetserver::find_method("VANTREL_VERSION")->dispid);
+        state.watch_office_once(context_);
     }
 
 #include "vantrel_calc_methods.inc"

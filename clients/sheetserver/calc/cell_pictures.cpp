@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <iterator>
@@ -76,11 +77,20 @@ class ChangeListener : public cppu::WeakImplHelper1<css::util::XModifyListener> 
     CellPictures& pictures_;
 };
 
-// Work for the office's main thread; the waiting thread learns when it has run.
+// Work for the office's main thread; the waiting thread learns when it has run. Once the
+// office ends, its main thread runs no more callbacks: the waiting thread then gives up on work
+// not begun, which is never run after that, since what it refers to is gone.
 class MainThreadWork : public cppu::WeakImplHelper1<css::awt::XCallback> {
   public:
     explicit MainThreadWork(std::function<void()> work) : work_(std::move(work)) {}
     void SAL_CALL notify(const css::uno::Any&) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (abandoned_) {
+                return;
+            }
+            begun_ = true;
+        }
         try {
             work_();
         } catch (...) {
@@ -90,16 +100,24 @@ class MainThreadWork : public cppu::WeakImplHelper1<css::awt::XCallback> {
         done_ = true;
         finished_.notify_all();
     }
-    void wait() {
+    // True once the work has run; false when the office ended before it began.
+    bool wait(const std::atomic<bool>& ending) {
         std::unique_lock lock(mutex_);
-        finished_.wait(lock, [this] { return done_; });
+        while (!done_) {
+            if (ending && !begun_) {
+                abandoned_ = true;
+                return false;
+            }
+            finished_.wait_for(lock, std::chrono::milliseconds(100));
+        }
+        return true;
     }
 
   private:
     std::function<void()> work_;
     std::mutex mutex_;
     std::condition_variable finished_;
-    bool done_ = false;
+    bool begun_ = false, done_ = false, abandoned_ = false;
 };
 
 std::string document_key(const Reference<css::beans::XPropertySet>& document) {
@@ -186,6 +204,18 @@ std::vector<PictureCell> picture_cells(const Reference<css::sheet::XSpreadsheet>
         }
     }
     return found;
+}
+
+// The names (in lower case, without the prefix) of the page's pictures.
+std::set<std::string> picture_names(const Reference<css::drawing::XShapes>& page) {
+    std::set<std::string> names;
+    for (sal_Int32 i = 0; i < page->getCount(); ++i) {
+        Reference<css::container::XNamed> named(page->getByIndex(i), UNO_QUERY);
+        if (named.is() && named->getName().startsWith(kShapePrefix)) {
+            names.insert(lower(utf8(named->getName().copy(kShapePrefix.getLength()))));
+        }
+    }
+    return names;
 }
 
 Reference<css::drawing::XShape> shape_named(const Reference<css::drawing::XShapes>& page,
@@ -360,16 +390,7 @@ CellPictures::CellPictures(const Reference<css::uno::XComponentContext>& context
 OUString CellPictures::image(const Reference<css::beans::XPropertySet>& document,
                              const OUString& name, const OUString& molecule) {
     const std::string key = document_key(document);
-    bool known = false;
-    {
-        std::lock_guard lock(mutex_);
-        known = documents_.count(key) != 0;
-        documents_[key] = document;
-    }
-    if (!known) {
-        Reference<css::util::XModifyBroadcaster> broadcaster(document, UNO_QUERY_THROW);
-        broadcaster->addModifyListener(new ChangeListener(*this));
-    }
+    adopt(document);
     sheetserver::Value result;
     try {
         result = server_.invoke(Target::Renderer, dispid::VANTREL_IMAGE,
@@ -391,11 +412,74 @@ void CellPictures::document_changed() {
     }
 }
 
+void CellPictures::redraw_soon() {
+    server_.post_event("documents redraw");
+}
+
+bool CellPictures::adopt(const Reference<css::uno::XInterface>& document) {
+    const Reference<css::sheet::XSpreadsheetDocument> spreadsheet(document, UNO_QUERY);
+    const Reference<css::beans::XPropertySet> properties(document, UNO_QUERY);
+    if (!spreadsheet.is() || !properties.is() || ending_) {
+        return false;
+    }
+    const std::string key = document_key(properties);
+    bool known = false;
+    {
+        std::lock_guard lock(mutex_);
+        known = documents_.count(key) != 0;
+        documents_[key] = document;
+    }
+    if (!known) {
+        Reference<css::util::XModifyBroadcaster> broadcaster(document, UNO_QUERY_THROW);
+        broadcaster->addModifyListener(new ChangeListener(*this));
+    }
+    return true;
+}
+
+void CellPictures::bring_in(const Reference<css::uno::XInterface>& document) {
+    if (!adopt(document)) {
+        return;
+    }
+    const std::string key = document_key(Reference<css::beans::XPropertySet>(document, UNO_QUERY));
+    std::vector<DueCell> cells;
+    keeping_unmodified({document}, [&] {
+        std::vector<Drawing> drawings = find_due({key}, cells);
+        for (Drawing& drawing : drawings) {
+            draw(drawing);
+            try {
+                place(drawing, cells);
+            } catch (const css::uno::Exception&) {
+                // The others go on.
+            }
+        }
+    });
+}
+
+void CellPictures::end() {
+    ending_ = true;
+    std::map<std::string, Reference<css::uno::XInterface>> documents;
+    {
+        std::lock_guard lock(mutex_);
+        documents.swap(documents_);
+    }
+    documents.clear();
+    details_.clear();
+}
+
 void CellPictures::forget(const Reference<css::uno::XInterface>& document) {
     std::lock_guard lock(mutex_);
     for (auto entry = documents_.begin(); entry != documents_.end();) {
         entry = entry->second == document ? documents_.erase(entry) : std::next(entry);
     }
+}
+
+std::vector<std::string> CellPictures::known_keys() {
+    std::vector<std::string> keys;
+    std::lock_guard lock(mutex_);
+    for (const auto& entry : documents_) {
+        keys.push_back(entry.first);
+    }
+    return keys;
 }
 
 std::vector<Reference<css::uno::XInterface>> CellPictures::known_documents() {
@@ -408,41 +492,29 @@ std::vector<Reference<css::uno::XInterface>> CellPictures::known_documents() {
 }
 
 bool CellPictures::on_main_thread(const std::function<void()>& work) {
+    if (ending_) {
+        return false;
+    }
     rtl::Reference<MainThreadWork> call(new MainThreadWork(work));
     try {
         main_thread_->addCallback(Reference<css::awt::XCallback>(call.get()), css::uno::Any());
     } catch (const css::uno::Exception&) {
         return false;  // the office is shutting down
     }
-    call->wait();
-    return true;
+    return call->wait(ending_);
 }
 
 void CellPictures::on_event(const std::string& event) {
     if (event.size() < 7 || event.compare(event.size() - 7, 7, " redraw") != 0) {
         return;
     }
-    // The due names of each document, asked here: the office is not touched for them.
-    std::map<std::string, std::set<std::string>> due;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& entry : documents_) {
-            due[entry.first];
-        }
-    }
-    for (auto& [key, names] : due) {
-        try {
-            const auto listing =
-                server_.invoke(Target::Renderer, dispid::GetInvalidatedGuids, {key});
-            const auto* text = std::get_if<std::string>(&listing);
-            names = due_names(text != nullptr ? *text : "");
-        } catch (const CallFailed&) {
-            // Fitted to their cells only, this time.
-        }
-    }
     std::vector<Drawing> drawings;
-    if (!on_main_thread(
-            [&] { keeping_unmodified(known_documents(), [&] { drawings = find_due(due); }); }) ||
+    if (!on_main_thread([&] {
+            keeping_unmodified(known_documents(), [&] {
+                due_cells_.clear();
+                drawings = find_due(known_keys(), due_cells_);
+            });
+        }) ||
         drawings.empty()) {
         return;
     }
@@ -450,25 +522,36 @@ void CellPictures::on_event(const std::string& event) {
     // that Calc handles its events between them.
     for (Drawing& drawing : drawings) {
         draw(drawing);
-        on_main_thread([&] {
-            keeping_unmodified(known_documents(), [&] {
-                try {
-                    place(drawing);
-                } catch (const css::uno::Exception&) {
-                    // Its document closing meanwhile; the others go on.
-                }
-            });
-        });
+        if (!on_main_thread([&] {
+                keeping_unmodified(known_documents(), [&] {
+                    try {
+                        place(drawing, due_cells_);
+                    } catch (const css::uno::Exception&) {
+                        // Its document closing meanwhile; the others go on.
+                    }
+                });
+            })) {
+            return;
+        }
     }
     on_main_thread([&] { due_cells_.clear(); });
 }
 
-std::vector<CellPictures::Drawing> CellPictures::find_due(
-    const std::map<std::string, std::set<std::string>>& due) {
-    due_cells_.clear();
+std::set<std::string> CellPictures::listed_due(const std::string& key) {
+    try {
+        const auto listing = server_.invoke(Target::Renderer, dispid::GetInvalidatedGuids, {key});
+        const auto* text = std::get_if<std::string>(&listing);
+        return due_names(text != nullptr ? *text : "");
+    } catch (const CallFailed&) {
+        return {};  // those without a picture only, this time
+    }
+}
+
+std::vector<CellPictures::Drawing> CellPictures::find_due(const std::vector<std::string>& keys,
+                                                          std::vector<DueCell>& cells) {
     forget_closed_details();
     std::vector<Drawing> drawings;
-    for (const auto& [key, names] : due) {
+    for (const std::string& key : keys) {
         Reference<css::uno::XInterface> document;
         {
             std::lock_guard lock(mutex_);
@@ -481,38 +564,8 @@ std::vector<CellPictures::Drawing> CellPictures::find_due(
             continue;
         }
         try {
-            for (const SheetPage& sheet : sheets_of(document)) {
-                // Rasters that their cells now show larger are drawn again for that size.
-                std::set<std::string> due_here = refit(key, sheet.page);
-                due_here.insert(names.begin(), names.end());
-                for (const PictureCell& found : picture_cells(sheet.sheet)) {
-                    // Calc calculates a changed cell only when something needs its value, such
-                    // as a window that shows it: one out of view, or in a document without a
-                    // window, would keep the picture of its earlier input. Its state is asked
-                    // for here, which calculates it; its picture call then lists it for the
-                    // next redraw.
-                    const bool failing = found.cell->getError() != 0;
-                    const std::string name = picture_name(found.argument);
-                    if (due_here.count(lower(name)) == 0) {
-                        continue;
-                    }
-                    if (failing) {
-                        // A failing cell shows no picture, nor the one of what it held before.
-                        const auto shape = shape_named(sheet.page, kShapePrefix + from_utf8(name));
-                        if (shape.is()) {
-                            sheet.page->remove(shape);
-                        }
-                        continue;
-                    }
-                    Drawing drawing;
-                    drawing.cell = due_cells_.size();
-                    drawing.key = key;
-                    drawing.argument = found.argument;
-                    drawing.text = cell_text(found.cell);
-                    drawing.detail = detail_of_cell(found.cell);
-                    drawings.push_back(std::move(drawing));
-                    due_cells_.push_back({document, sheet.page, found.cell});
-                }
+            for (Drawing& drawing : find_due_in(key, document, cells)) {
+                drawings.push_back(std::move(drawing));
             }
         } catch (const css::uno::Exception&) {
             // A document closing meanwhile; its pictures go with it.
@@ -521,7 +574,65 @@ std::vector<CellPictures::Drawing> CellPictures::find_due(
     return drawings;
 }
 
+std::vector<CellPictures::Drawing> CellPictures::find_due_in(
+    const std::string& key, const Reference<css::uno::XInterface>& document,
+    std::vector<DueCell>& cells) {
+    struct SheetCells {
+        SheetPage sheet;
+        std::vector<PictureCell> cells;
+        std::vector<bool> failing;
+        std::set<std::string> due;  // rasters to draw finer, and cells without a picture
+    };
+    std::vector<SheetCells> sheets;
+    for (const SheetPage& sheet : sheets_of(document)) {
+        SheetCells found{sheet, picture_cells(sheet.sheet), {}, refit(key, sheet.page)};
+        const std::set<std::string> shown = picture_names(sheet.page);
+        for (const PictureCell& cell : found.cells) {
+            // Calc calculates a changed cell only when something needs its value, such as a
+            // window that shows it: one out of view, or in a document without a window, would
+            // keep the picture of its earlier input. Its state is asked for here, which
+            // calculates it, and its picture call lists it as due.
+            found.failing.push_back(cell.cell->getError() != 0);
+            const std::string name = lower(picture_name(cell.argument));
+            if (shown.count(name) == 0) {
+                found.due.insert(name);
+            }
+        }
+        sheets.push_back(std::move(found));
+    }
+    // Read after the calculation above, so that it holds what that listed.
+    const std::set<std::string> listed = listed_due(key);
+    std::vector<Drawing> drawings;
+    for (const SheetCells& sheet : sheets) {
+        for (std::size_t i = 0; i < sheet.cells.size(); ++i) {
+            const PictureCell& found = sheet.cells[i];
+            const std::string name = picture_name(found.argument);
+            if (listed.count(lower(name)) == 0 && sheet.due.count(lower(name)) == 0) {
+                continue;
+            }
+            if (sheet.failing[i]) {
+                // A failing cell shows no picture, nor the one of what it held before.
+                const auto shape = shape_named(sheet.sheet.page, kShapePrefix + from_utf8(name));
+                if (shape.is()) {
+                    sheet.sheet.page->remove(shape);
+                }
+                continue;
+            }
+            Drawing drawing;
+            drawing.cell = cells.size();
+            drawing.key = key;
+            drawing.argument = found.argument;
+            drawing.text = cell_text(found.cell);
+            drawing.detail = detail_of_cell(found.cell);
+            drawings.push_back(std::move(drawing));
+            cells.push_back({document, sheet.sheet.page, found.cell});
+        }
+    }
+    return drawings;
+}
+
 void CellPictures::draw(Drawing& drawing) {
+    std::lock_guard lock(drawing_mutex_);
     try {
         const std::string file = std::get<std::string>(server_.invoke(
             Target::Renderer, dispid::GetCellGraphicsMaxRes,
@@ -539,11 +650,16 @@ void CellPictures::draw(Drawing& drawing) {
     }
 }
 
-void CellPictures::place(const Drawing& drawing) {
-    if (!drawing.drawn) {
+void CellPictures::place(const Drawing& drawing, const std::vector<DueCell>& cells) {
+    if (!drawing.drawn || drawing.cell >= cells.size()) {
         return;
     }
-    const DueCell& due = due_cells_.at(drawing.cell);
+    const DueCell& due = cells[drawing.cell];
+    // A cell changed since it was read is due again by its own picture call; its picture may
+    // also have been placed meanwhile, before a save: an older one never replaces it.
+    if (cell_text(due.cell) != drawing.text) {
+        return;
+    }
     const Reference<css::graphic::XGraphicProvider> provider = graphic_provider(context_);
     const OUString shape_name = kShapePrefix + from_utf8(picture_name(drawing.argument));
     // A picture drawn again keeps its shape; only a new one gets a shape of its own.

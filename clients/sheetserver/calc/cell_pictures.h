@@ -17,8 +17,12 @@
 // A Calc add-in function is given its document but not its cell, so the redraw finds the
 // cells by their formulas: the picture name is the formula's first argument, a text or a cell.
 // Calc calculates a changed cell only when something needs its value (a window showing it, a
-// reader): the redraw asks each picture cell for its state, so that one out of view is
-// calculated too, its picture call listing it for the next redraw.
+// reader): the redraw asks each picture cell for its state first, so that one out of view is
+// calculated too and its picture call lists it, then draws what is listed and every picture
+// cell that has no picture yet. Every spreadsheet document is watched from its start (see
+// office_events.h), so that a picture cell out of view gets its picture though no picture call
+// ever came from its document, and before the office saves, exports or prints a document, its
+// due pictures are brought in at once, on the thread of that event.
 
 #include <com/sun/star/awt/XRequestCallback.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -28,6 +32,7 @@
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -64,7 +69,18 @@ class CellPictures {
     void on_event(const std::string& event);
     // A change in a document that shows pictures.
     void document_changed();
+    // A redraw on the event thread, without waiting for the server: a document just opened or
+    // made, while the server may still be starting.
+    void redraw_soon();
     void forget(const css::uno::Reference<css::uno::XInterface>& document);
+    // Watches a spreadsheet document for changes; false for any other document.
+    bool adopt(const css::uno::Reference<css::uno::XInterface>& document);
+    // Draws and places every due picture of the document before returning, as the office is
+    // about to write or print it; with the office's lock held.
+    void bring_in(const css::uno::Reference<css::uno::XInterface>& document);
+    // The office ends: nothing is asked of it any more, and every document, shape and
+    // listener is let go.
+    void end();
 
   private:
     // A due picture on its way: found on the main thread, drawn on the event thread.
@@ -97,9 +113,16 @@ class CellPictures {
     // would not take it.
     bool on_main_thread(const std::function<void()>& work);
     std::vector<css::uno::Reference<css::uno::XInterface>> known_documents();
-    std::vector<Drawing> find_due(const std::map<std::string, std::set<std::string>>& due);
+    std::vector<std::string> known_keys();
+    // The due pictures of the documents; `cells` receives what the office holds of each.
+    std::vector<Drawing> find_due(const std::vector<std::string>& keys,
+                                  std::vector<DueCell>& cells);
+    std::vector<Drawing> find_due_in(const std::string& key,
+                                     const css::uno::Reference<css::uno::XInterface>& document,
+                                     std::vector<DueCell>& cells);
+    std::set<std::string> listed_due(const std::string& key);
     void draw(Drawing& drawing);
-    void place(const Drawing& drawing);
+    void place(const Drawing& drawing, const std::vector<DueCell>& cells);
     // Fits every picture of the page to its cell; gives the names (in lower case) of the
     // rasters that the cell now shows larger than they were drawn for.
     std::set<std::string> refit(const std::string& key,
@@ -115,7 +138,11 @@ class CellPictures {
     SharedServer& server_;
     std::mutex mutex_;  // guards documents_ only; never held during a call out
     std::map<std::string, css::uno::Reference<css::uno::XInterface>> documents_;
-    std::vector<DueCell> due_cells_;                // main thread only
+    // One picture drawn at a time: the renderer draws each into the same file and gives its
+    // size as outputs of the call, read after it.
+    std::mutex drawing_mutex_;
+    std::atomic<bool> ending_{false};
+    std::vector<DueCell> due_cells_;                // the redraw's; main thread only
     std::map<std::string, PictureDetail> details_;  // main thread only
     long pixels_per_metre_ = 0;                     // the screen's; main thread only
 };

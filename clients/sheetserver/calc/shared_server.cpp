@@ -153,6 +153,30 @@ void SharedServer::start_early(std::int32_t dispid) {
     });
 }
 
+void SharedServer::post_event(const std::string& event) {
+    {
+        std::lock_guard lock(event_mutex_);
+        if (stopping_) {
+            return;
+        }
+        events_.push_back(event);
+    }
+    event_ready_.notify_one();
+}
+
+void SharedServer::shut_down() {
+    {
+        std::lock_guard lock(event_mutex_);
+        stopping_ = true;
+    }
+    event_ready_.notify_all();
+    // The end of its input lets the server remove its files as it ends.
+    std::unique_lock lock(call_mutex_, std::try_to_lock);
+    if (lock.owns_lock() && connection_) {
+        connection_->client.close_input();
+    }
+}
+
 pid_t SharedServer::process_id() const {
     std::lock_guard lock(call_mutex_);
     return connection_ ? connection_->client.process_id() : -1;

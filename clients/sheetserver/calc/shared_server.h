@@ -84,6 +84,12 @@ class SharedServer {
     // own work, such as loading the document, rather than adding to the first calculation.
     // Once only; a failure is left for the next call to meet.
     void start_early(std::int32_t dispid);
+    // Hands the event to the event thread as if the server had sent it.
+    void post_event(const std::string& event);
+    // The office ends: no call is made any more and no event handled; a server between calls
+    // is told to end (one in a call ends when the office's end closes its input). Waits for
+    // nothing.
+    void shut_down();
     // The running server's process id; -1 when none runs.
     pid_t process_id() const;
     // How many servers were started so far, and the home of the latest.

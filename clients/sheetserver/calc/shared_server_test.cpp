@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -235,6 +236,36 @@ TEST(SharedServer, RendererEventsReachTheHandlerWhileCallsGoOn) {
     auto future = listed.get_future();
     ASSERT_EQ(future.wait_for(client::test::kPatience), std::future_status::ready);
     EXPECT_EQ(future.get(), "pep\r\n");
+}
+
+// An event of the add-in's own reaches the handler on the event thread at once, whether or not
+// a server runs: the office's thread that posts it waits for nothing.
+TEST(SharedServer, APostedEventReachesTheHandlerWithoutAServer) {
+    std::promise<std::string> handled;
+    SharedServer server([]() -> Launch { throw CallFailed("no server here"); },
+                        [&](const std::string& event) { handled.set_value(event); });
+    server.post_event("documents redraw");
+    auto result = handled.get_future();
+    ASSERT_EQ(result.wait_for(client::test::kPatience), std::future_status::ready);
+    EXPECT_EQ(result.get(), "documents redraw");
+    EXPECT_EQ(server.process_id(), -1);
+}
+
+// At the office's end the server is told to end and nothing more is asked of it, without the
+// office waiting for anything: the server ends by itself, the next call fails at once, and no
+// event reaches the handler any more.
+TEST(SharedServer, AtTheOfficesEndTheServerEndsAndNothingIsAsked) {
+    std::atomic<int> events = 0;
+    SharedServer server(test_server, [&](const std::string&) { ++events; });
+    server.invoke(Target::Renderer, dispid::RequestUpdate, {});
+    const pid_t pid = server.process_id();
+    ASSERT_GT(pid, 0);
+    server.shut_down();
+    wait_until_ended(pid);
+    EXPECT_EQ(failure_of(server, kMwMono, {kPeptide}), "The Vantrel add-in is shutting down.");
+    server.post_event("documents redraw");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(events, 0) << "the redraw asked before the end is not handled after it";
 }
 
 }  // namespace

@@ -1,0 +1,150 @@
+"""How long picture cells out of view take to get their pictures in windowed Calc, nothing else
+happening: the office on its X11 display plug-in (run it under a virtual display: xvfb-run -a
+-s "-screen 0 1280x1024x24"), with the add-in installed into a profile of the program's own, a
+new workbook in a window of 1200 x 900 pixels showing row 1, columns of picture cells in rows
+1000 onward, set by a script. Measures, for each add-in given, in turns:
+
+- arrival: the seconds until every picture is placed (or how many are at the limit), for a
+  column whose formulas a script sets one by one, the workbook's first, and then for a column
+  filled down from its first formula;
+- save: a third such column, saved as .ods at once: the seconds of the save and how many
+  pictures the file holds, and the seconds of the same save again, all pictures there.
+
+    calc_unseen_pictures.py HOME LABEL=OXT [LABEL=OXT...] [--cells N] [--rounds N] [--limit S]
+
+HOME is the home the server works in (the build's calc-home), each OXT an add-in
+(build/<folder>/clients/sheetserver/calc/vantrel-calc.oxt). Prints one line per add-in and
+round.
+"""
+import argparse
+import os
+import re
+import sys
+import tempfile
+import time
+import zipfile
+
+import uno
+from com.sun.star.beans import PropertyValue
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "clients",
+                                "sheetserver", "calc"))
+import calc_office  # noqa: E402
+
+RESIDUES = "ACDEFGHIKLMNPQRSTVWY"
+POS_SIZE = 15  # com.sun.star.awt.PosSize.POSSIZE
+
+
+def protein(residues):
+    return "H-" + (RESIDUES * (residues // len(RESIDUES) + 1))[:residues] + "-OH"
+
+
+def picture_column(sheet, column, first, count, prefix, filled):
+    """Chains in column A (and names beside them), picture formulas in the column, rows from
+    first on, out of a window that shows row 1: the first formula filled down, or each set by
+    the script."""
+    names = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    name_column = names[names.index(column) + 1]
+    last = first + count - 1
+    sheet.getCellRangeByName("A%d:A%d" % (first, last)).setDataArray(
+        tuple((protein(5 + row % 30),) for row in range(count)))
+    sheet.getCellRangeByName("%s%d:%s%d" % (name_column, first, name_column, last)).setDataArray(
+        tuple(("%s%d|SEQ0" % (prefix, first + row),) for row in range(count)))
+    pictures = sheet.getCellRangeByName("%s%d:%s%d" % (column, first, column, last))
+    if not filled:
+        for row in range(first, last + 1):
+            sheet.getCellRangeByName("%s%d" % (column, row)).setFormula(
+                "=VANTREL_IMAGE(%s%d;A%d)" % (name_column, row, row))
+        return
+    sheet.getCellRangeByName("%s%d" % (column, first)).setFormula(
+        "=VANTREL_IMAGE(%s%d;A%d)" % (name_column, first, first))
+    from com.sun.star.sheet.FillDirection import TO_BOTTOM
+    pictures.fillAuto(TO_BOTTOM, 1)
+
+
+def arrival(sheet, prefix, cells, limit):
+    started = time.monotonic()
+    while time.monotonic() - started < limit:
+        if pictures_on(sheet, prefix) == cells:
+            return "all there after %.1f s" % (time.monotonic() - started)
+        time.sleep(0.1)
+    return "%d of %d after %d s" % (pictures_on(sheet, prefix), cells, limit)
+
+
+def pictures_on(sheet, prefix):
+    try:
+        page = sheet.DrawPage
+        return sum(page.getByIndex(i).Name.startswith("vantrel:" + prefix)
+                   for i in range(page.Count))
+    except Exception:  # noqa: BLE001 - read while the add-in works on the page
+        return 0
+
+
+def saved_pictures(path, prefix):
+    with zipfile.ZipFile(path) as package:
+        content = package.read("content.xml").decode("utf-8")
+    return len(re.findall(r'draw:name="vantrel:%s' % prefix, content))
+
+
+def measure(oxt, home, folder, cells, limit):
+    root = os.path.join(folder, "office")
+    calc_office.install(root, oxt)
+    session = calc_office.OfficeSession(root, home, display=True)
+    try:
+        misc = session.settings("/org.openoffice.Office.Common/Misc")
+        misc.ShowTipOfTheDay = False
+        misc.commitChanges()
+        document = session.new_spreadsheet()
+        controller = document.getCurrentController()
+        controller.getFrame().getContainerWindow().setPosSize(0, 0, 1200, 900, POS_SIZE)
+        controller.setFirstVisibleRow(0)
+        sheet = document.Sheets.getByIndex(0)
+
+        # Set by a script first: no picture call has come from the workbook yet.
+        picture_column(sheet, "B", 1000, cells, "a", filled=False)
+        scripted = arrival(sheet, "a", cells, limit)
+        picture_column(sheet, "D", 1000, cells, "b", filled=True)
+        filled = arrival(sheet, "b", cells, limit)
+
+        picture_column(sheet, "F", 1000, cells, "s", filled=True)
+        path = os.path.join(folder, "saved.ods")
+        target = PropertyValue()
+        target.Name, target.Value = "FilterName", "calc8"
+        started = time.monotonic()
+        document.storeToURL(uno.systemPathToFileUrl(path), (target,))
+        saving = time.monotonic() - started
+        held = saved_pictures(path, "s")
+        # The same again, every picture there: what the office's writing of them costs.
+        started = time.monotonic()
+        document.storeToURL(uno.systemPathToFileUrl(path), (target,))
+        again = time.monotonic() - started
+        document.setModified(False)
+        document.close(True)
+        return ("set by a script: %s; filled down: %s; saved at once: %.1f s, "
+                "%d of %d pictures; saved again: %.1f s" % (scripted, filled, saving, held, cells,
+                                                            again))
+    finally:
+        session.close()
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("home")
+    parser.add_argument("addins", nargs="+", metavar="LABEL=OXT")
+    parser.add_argument("--cells", type=int, default=200)
+    parser.add_argument("--rounds", type=int, default=1)
+    parser.add_argument("--limit", type=int, default=120)
+    arguments = parser.parse_args(argv[1:])
+    addins = [item.split("=", 1) for item in arguments.addins]
+    for round_number in range(arguments.rounds):
+        for label, oxt in addins:
+            with tempfile.TemporaryDirectory() as folder:
+                print("%s, round %d, %d cells: %s" % (
+                    label, round_number + 1, arguments.cells,
+                    measure(oxt, arguments.home, folder, arguments.cells, arguments.limit)),
+                    flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,244 @@
+"""Picture cells that no window shows get their pictures in real Calc, in a window on the X11
+display plug-in (run under a virtual display): formulas set below the window, filled down, or
+in a workbook opened with them out of view (one saved without its pictures among them). What
+the office writes or prints right after such a change, before any picture was drawn, holds
+every picture: a save, an export to PDF, an autosave and a print.
+
+    calc_unseen_pictures_test.py PROFILE_ROOT HOME [--display]
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+
+import uno
+from com.sun.star.beans import PropertyValue
+from com.sun.star.lang import IndexOutOfBoundsException
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import calc_office  # noqa: E402
+
+ROOT, HOME = sys.argv[1:3] if len(sys.argv) >= 3 else (None, None)
+DISPLAY = "--display" in sys.argv[3:]
+RESIDUES = "ACDEFGHIKLMNPQRSTVWY"
+POS_SIZE = 15  # com.sun.star.awt.PosSize.POSSIZE
+# How long pictures out of view may take to come on a loaded machine, nothing else happening.
+ARRIVAL_SECONDS = 120
+
+
+def protein(residues):
+    return "H-" + (RESIDUES * (residues // len(RESIDUES) + 1))[:residues] + "-OH"
+
+
+def properties(**values):
+    found = []
+    for name, value in values.items():
+        found.append(PropertyValue())
+        found[-1].Name, found[-1].Value = name, value
+    return tuple(found)
+
+
+def saved_pictures(path):
+    """The names of the cell pictures that a saved workbook holds, each with its SVG file."""
+    with zipfile.ZipFile(path) as package:
+        content = package.read("content.xml").decode("utf-8")
+        files = set(package.namelist())
+    names = []
+    for frame in re.finditer(r'<draw:frame[^>]*draw:name="vantrel:([^"]*)".*?</draw:frame>',
+                             content, re.S):
+        image = re.search(r'<draw:image[^>]*xlink:href="(Pictures/[^"]*\.svg)"', frame.group(0))
+        if image and image.group(1) in files:
+            names.append(frame.group(1))
+    return sorted(names)
+
+
+def without_pictures(path, copy):
+    """A copy of the saved workbook without its cell pictures, as a spreadsheet without the
+    add-in would write it after they were removed."""
+    with zipfile.ZipFile(path) as source, zipfile.ZipFile(copy, "w") as target:
+        for item in source.infolist():
+            data = source.read(item.filename)
+            if item.filename == "content.xml":
+                data = re.sub(rb'<draw:frame[^>]*draw:name="vantrel:.*?</draw:frame>', b"", data,
+                              flags=re.S)
+            target.writestr(item, data)
+
+
+def pdf_images(path):
+    """How many images the PDF holds: a large protein's picture is a raster."""
+    listing = subprocess.run(["pdfimages", "-list", path], capture_output=True, text=True,
+                             check=True).stdout.splitlines()
+    return len(listing) - 2
+
+
+class UnseenPictures(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.office = calc_office.OfficeSession(ROOT, HOME, display=DISPLAY, autosave=True)
+        cls.autosave = cls.office.set_autosave(False, 1)
+        cls.folder = tempfile.TemporaryDirectory()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.office.answers():
+            cls.office.set_autosave(*cls.autosave)
+        cls.office.close()
+        cls.folder.cleanup()
+
+    def open_window(self, document):
+        if DISPLAY:
+            # A window as a user has it, row 1 in view: without a window manager it is one
+            # pixel wide and shows no cell.
+            document.getCurrentController().getFrame().getContainerWindow().setPosSize(
+                0, 0, 1200, 900, POS_SIZE)
+            document.getCurrentController().setFirstVisibleRow(0)
+        self.addCleanup(self.close, document)
+        return document
+
+    def close(self, document):
+        if self.office.answers():
+            document.setModified(False)
+            document.close(True)
+
+    def new_workbook(self):
+        return self.open_window(self.office.new_spreadsheet())
+
+    def path(self, name):
+        return os.path.join(self.folder.name, name)
+
+    def store(self, document, name, filter_name):
+        path = self.path(name)
+        document.storeToURL(uno.systemPathToFileUrl(path), properties(FilterName=filter_name))
+        return path
+
+    @staticmethod
+    def pictures_on(sheet):
+        names = []
+        page = sheet.DrawPage
+        try:
+            for index in range(page.Count):
+                name = page.getByIndex(index).Name
+                if name.startswith("vantrel:"):
+                    names.append(name[len("vantrel:"):])
+        except (AttributeError, IndexOutOfBoundsException):
+            pass  # read while the add-in works on the page
+        return sorted(names)
+
+    def wait_for_pictures(self, sheet, expected, seconds=ARRIVAL_SECONDS):
+        deadline = time.monotonic() + seconds
+        while self.pictures_on(sheet) != expected and time.monotonic() < deadline:
+            time.sleep(0.2)
+        return self.pictures_on(sheet)
+
+    def below_the_window(self, document):
+        """A short chain and two long ones set by a script in rows far below the window."""
+        sheet = document.Sheets.getByIndex(0)
+        for row, name, residues in ((300, "out20", 20), (301, "out3000", 3000),
+                                    (302, "out1000", 1000)):
+            sheet.getCellRangeByName("A%d" % row).setString(protein(residues))
+            sheet.getCellRangeByName("B%d" % row).setFormula(
+                '=VANTREL_IMAGE("%s|SEQ0";A%d)' % (name, row))
+        return sheet
+
+    def test_a_save_then_an_export_right_after_the_formulas_are_set(self):
+        document = self.new_workbook()
+        self.below_the_window(document)
+        saved = self.store(document, "saved-first.ods", "calc8")
+        self.assertEqual(saved_pictures(saved), ["out1000", "out20", "out3000"])
+        exported = self.store(document, "saved-first.pdf", "calc_pdf_Export")
+        self.assertGreaterEqual(pdf_images(exported), 2, "the long chains' pictures")
+
+    def test_an_export_then_a_save_right_after_the_formulas_are_set(self):
+        document = self.new_workbook()
+        self.below_the_window(document)
+        exported = self.store(document, "exported-first.pdf", "calc_pdf_Export")
+        self.assertGreaterEqual(pdf_images(exported), 2, "the long chains' pictures")
+        saved = self.store(document, "exported-first.ods", "calc8")
+        self.assertEqual(saved_pictures(saved), ["out1000", "out20", "out3000"])
+
+    def test_pictures_below_the_window_come_with_nothing_else_happening(self):
+        document = self.new_workbook()
+        sheet = self.below_the_window(document)
+        self.assertEqual(self.wait_for_pictures(sheet, ["out1000", "out20", "out3000"]),
+                         ["out1000", "out20", "out3000"])
+
+    def test_a_column_filled_down_out_of_view_saved_at_once(self):
+        document = self.new_workbook()
+        sheet = document.Sheets.getByIndex(0)
+        first, count = 1000, 200
+        sheet.getCellRangeByName("A%d:A%d" % (first, first + count - 1)).setDataArray(
+            tuple((protein(5 + row % 30),) for row in range(count)))
+        sheet.getCellRangeByName("C%d:C%d" % (first, first + count - 1)).setDataArray(
+            tuple(("fill%d|SEQ0" % (first + row),) for row in range(count)))
+        sheet.getCellRangeByName("B%d" % first).setFormula(
+            "=VANTREL_IMAGE(C%d;A%d)" % (first, first))
+        from com.sun.star.sheet.FillDirection import TO_BOTTOM
+        sheet.getCellRangeByName("B%d:B%d" % (first, first + count - 1)).fillAuto(TO_BOTTOM, 1)
+        saved = self.store(document, "filled.ods", "calc8")
+        self.assertEqual(saved_pictures(saved),
+                         sorted("fill%d" % (first + row) for row in range(count)))
+
+    def test_a_print_right_after_the_formulas_are_set(self):
+        document = self.new_workbook()
+        sheet = self.below_the_window(document)
+        printed = self.path("printed.ps")
+        document.print(properties(FileName=printed, Wait=True))
+        # Brought in before the office printed, not after.
+        self.assertEqual(self.pictures_on(sheet), ["out1000", "out20", "out3000"])
+        self.assertTrue(os.path.getsize(printed) > 0)
+
+    def test_a_workbook_opened_with_pictures_out_of_view(self):
+        document = self.new_workbook()
+        sheet = self.below_the_window(document)
+        self.assertEqual(self.wait_for_pictures(sheet, ["out1000", "out20", "out3000"]),
+                         ["out1000", "out20", "out3000"])
+        saved = self.store(document, "reopened.ods", "calc8")
+        bare = self.path("without-pictures.ods")
+        without_pictures(saved, bare)
+        self.assertEqual(saved_pictures(bare), [])
+        # Opened as it is, its cells not calculated, and exported at once; then left alone.
+        before = self.office.set_recalculation_on_load(1)
+        self.addCleanup(self.office.set_recalculation_on_load, before)
+        for name in ("reopened.ods", "without-pictures.ods"):
+            with self.subTest(workbook=name):
+                opened = self.open_window(self.office.desktop.loadComponentFromURL(
+                    uno.systemPathToFileUrl(self.path(name)), "_blank", 0,
+                    properties(Hidden=not DISPLAY)))
+                exported = self.store(opened, name + ".pdf", "calc_pdf_Export")
+                self.assertGreaterEqual(pdf_images(exported), 2, "the long chains' pictures")
+                self.assertEqual(
+                    self.wait_for_pictures(opened.Sheets.getByIndex(0),
+                                           ["out1000", "out20", "out3000"]),
+                    ["out1000", "out20", "out3000"])
+
+    @unittest.skipUnless(DISPLAY, "a headless office does not autosave")
+    def test_an_autosave_holds_the_pictures_of_formulas_set_just_before(self):
+        document = self.new_workbook()
+        backups = self.office.backup_folder()
+        known = set(os.listdir(backups)) if os.path.isdir(backups) else set()
+        self.office.set_autosave(True, 1)
+        self.addCleanup(self.office.set_autosave, False, 1)
+        # Set when the next autosave is at most a minute away, so that it may come first.
+        self.below_the_window(document)
+        deadline = time.monotonic() + 150
+        backup = None
+        while backup is None and time.monotonic() < deadline:
+            for name in os.listdir(backups) if os.path.isdir(backups) else ():
+                path = os.path.join(backups, name)
+                if name not in known and name.endswith(".ods") and zipfile.is_zipfile(path):
+                    backup = path
+            time.sleep(0.5)
+        self.assertIsNotNone(backup, "nothing autosaved")
+        copy = self.path("autosaved.ods")
+        time.sleep(2)  # written whole
+        with open(backup, "rb") as source, open(copy, "wb") as target:
+            target.write(source.read())
+        self.assertEqual(saved_pictures(copy), ["out1000", "out20", "out3000"])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + [a for a in sys.argv[3:] if a != "--display"])
