@@ -182,6 +182,31 @@ class UnseenPictures(unittest.TestCase):
         self.assertEqual(saved_pictures(saved),
                          sorted("fill%d" % (first + row) for row in range(count)))
 
+    def test_pictures_in_rows_a_filter_hides_come_too(self):
+        document = self.new_workbook()
+        sheet = document.Sheets.getByIndex(0)
+        # The sheet's only picture formulas in rows the filter hides.
+        rows = (("shown", None, 5), ("hidden", "unseen7", 7), ("hidden", "unseen9", 9))
+        sheet.getCellRangeByName("A1:C4").setDataArray(
+            (("chain", "picture", "kept"),) +
+            tuple((protein(residues), "", kept) for kept, _name, residues in rows))
+        table = sheet.getCellRangeByName("A1:C4")
+        from com.sun.star.sheet import TableFilterField
+        from com.sun.star.sheet.FilterOperator import EQUAL
+        field = TableFilterField()
+        field.Field, field.Operator, field.IsNumeric, field.StringValue = 2, EQUAL, False, "shown"
+        descriptor = table.createFilterDescriptor(True)
+        descriptor.ContainsHeader = True
+        descriptor.setFilterFields((field,))
+        table.filter(descriptor)
+        self.assertFalse(sheet.getRows().getByIndex(2).IsVisible, "row 3 filtered out")
+        for row, (_kept, name, _residues) in enumerate(rows, start=2):
+            if name:
+                sheet.getCellRangeByName("B%d" % row).setFormula(
+                    '=VANTREL_IMAGE("%s|SEQ0";A%d)' % (name, row))
+        expected = ["unseen7", "unseen9"]
+        self.assertEqual(self.wait_for_pictures(sheet, expected, 30), expected)
+
     def test_a_print_right_after_the_formulas_are_set(self):
         document = self.new_workbook()
         sheet = self.below_the_window(document)
