@@ -254,6 +254,7 @@ void RenderCanvas::clear_cells() {
     tile_at_.clear();
     found_tiles_.fill(FoundTile{});
     tiles_.clear();
+    few_.clear();
     rings_.clear();
     unfiled_.clear();
     looked_at_.clear();
@@ -295,17 +296,24 @@ void RenderCanvas::meet(const QRectF& area, const QRectF& touch, bool text, int&
         looks_ = 1;
     }
     const std::uint32_t look = looks_;
+    const auto look_at = [&](Filed filed) {
+        if (looked_at_[filed.code] != look) {
+            looked_at_[filed.code] = look;
+            meet_filed(filed);
+        }
+    };
     visit_cells(cells, false, [&](const Cell& cell) {
-        if (cell.ring < 0) {
+        if (cell.held == kEmpty) {
             return;
         }
-        const Ring& ring = rings_[cell.ring];
+        if ((cell.held & kInRing) == 0) {
+            const Few& few = few_[cell.held];
+            std::for_each(few.filed.begin(), few.filed.begin() + few.count, look_at);
+            return;
+        }
+        const Ring& ring = rings_[cell.held & ~kInRing];
         for (std::size_t i = 0; i < ring.count; ++i) {
-            const Filed filed = ring.filed[(ring.first + i) % kCrowd];
-            if (looked_at_[filed.code] != look) {
-                looked_at_[filed.code] = look;
-                meet_filed(filed);
-            }
+            look_at(ring.filed[(ring.first + i) % kCrowd]);
         }
         if (ring.box_layer >= 0) {
             met_box(ring.box_layer);
@@ -329,11 +337,16 @@ void RenderCanvas::file(const QRectF& area, Filed filed) {
 }
 
 void RenderCanvas::file_in(Cell& cell, Filed filed) {
-    if (cell.ring < 0) {
-        cell.ring = static_cast<std::int32_t>(rings_.size());
-        rings_.emplace_back();
+    if (cell.held == kEmpty) {
+        cell.held = static_cast<std::uint32_t>(few_.size());
+        few_.emplace_back();
     }
-    Ring& ring = rings_[cell.ring];
+    if ((cell.held & kInRing) == 0 && few_[cell.held].count < kFew) {
+        Few& few = few_[cell.held];
+        few.filed[few.count++] = filed;
+        return;
+    }
+    Ring& ring = ring_of(cell);
     if (ring.count < kCrowd) {
         ring.filed[(ring.first + ring.count++) % kCrowd] = filed;
         return;
@@ -345,6 +358,18 @@ void RenderCanvas::file_in(Cell& cell, Filed filed) {
                                            : waiting_boxes_[out.index()].layer);
     out = filed;
     ring.first = static_cast<std::uint8_t>((ring.first + 1) % kCrowd);
+}
+
+RenderCanvas::Ring& RenderCanvas::ring_of(Cell& cell) {
+    if ((cell.held & kInRing) != 0) {
+        return rings_[cell.held & ~kInRing];
+    }
+    const Few& few = few_[cell.held];
+    cell.held = static_cast<std::uint32_t>(rings_.size()) | kInRing;
+    Ring& ring = rings_.emplace_back();
+    std::copy(few.filed.begin(), few.filed.end(), ring.filed.begin());
+    ring.count = kFew;
+    return ring;
 }
 
 int RenderCanvas::layer_of(const QRectF& area, bool text) {

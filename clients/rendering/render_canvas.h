@@ -124,8 +124,8 @@ class RenderCanvas {
     static Filed filed_box(std::size_t index) { return {std::uint32_t(index << 1U)}; }
     // How many boxes and texts a cell keeps.
     static constexpr std::size_t kCrowd = 16;
-    // What a cell of the grid holds once a box or text is filed there: the latest boxes and
-    // texts (a ring, the oldest at `first`), and the highest layers of those that crowded out,
+    // What a cell of the grid holds once more boxes and texts than a few are filed there: the
+    // latest (a ring, the oldest at `first`), and the highest layers of those that crowded out,
     // which whatever meets the cell is drawn after.
     struct Ring {
         std::array<Filed, kCrowd> filed{};
@@ -134,9 +134,19 @@ class RenderCanvas {
         std::uint8_t first = 0;
         std::uint8_t count = 0;
     };
-    // A cell of the grid: its ring, or none (most cells of a tile never hold a label).
+    // What it holds before: most cells of a picture never hold more than a few, and a ring for
+    // each would take megabytes of fresh memory at every drawing.
+    static constexpr std::size_t kFew = 4;
+    struct Few {
+        std::array<Filed, kFew> filed{};
+        std::uint8_t count = 0;
+    };
+    // A cell of the grid: the number of its Few, or with kInRing set of its Ring, or none (most
+    // cells of a tile never hold a label).
+    static constexpr std::uint32_t kInRing = std::uint32_t(1) << 31U;
+    static constexpr std::uint32_t kEmpty = ~std::uint32_t(0);
     struct Cell {
-        std::int32_t ring = -1;
+        std::uint32_t held = kEmpty;
     };
     // The cells of a square of the grid, side by side in memory: a label covers tens of cells
     // and a few tiles, found once each.
@@ -153,6 +163,8 @@ class RenderCanvas {
     Tile* tile_at(int x, int y, bool make);
     void file(const QRectF& area, Filed filed);
     void file_in(Cell& cell, Filed filed);
+    // The cell's Ring, made of its Few when it has none.
+    Ring& ring_of(Cell& cell);
     // Raises the layer to the first after every waiting box and text that the box or text of
     // the area meets (touch: the area within which a box meets a box).
     void meet(const QRectF& area, const QRectF& touch, bool text, int& layer);
@@ -229,6 +241,7 @@ class RenderCanvas {
     std::array<FoundTile, kFoundSide * kFoundSide> found_tiles_{};
     // In blocks of tens of kB.
     BlockPool<Tile, 6> tiles_;
+    BlockPool<Few, 11> few_;
     BlockPool<Ring, 9> rings_;
     std::vector<Filed> unfiled_;
     // By filed code: the latest look at the cells that met it.
