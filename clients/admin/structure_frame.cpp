@@ -172,7 +172,12 @@ std::string TStructureEditorFrame::AsModificationStructure(const std::string& te
         if (client::IsCoreErrorOf(error.what(), "StructureTransformError")) {
             throw ClientError(error.what() + MarkupAtomsNote(error.what()));
         }
-        // A text the core library cannot read is kept and drawn empty; OK says why.
+        // No molfile at all is refused as the mapping to the editor's atoms refuses it.
+        if (client::IsCoreErrorOf(error.what(), "MdlReaderError")) {
+            throw;
+        }
+        // A structure the core library cannot make one of a modification is kept and drawn
+        // empty; OK says why.
         return text;
     }
 }

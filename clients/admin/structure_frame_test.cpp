@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QImage>
 #include <QPushButton>
@@ -265,7 +266,9 @@ namespace quorvane::admin {
 namespace {
 
 // A file or a pasted text that is no molfile (a FASTA or UniProt text) is refused naming where
-// it came from: the file's path, or the pasted text; the molfile reader knows neither.
+// it came from: the file's path, or the pasted text; the molfile reader knows neither. So also
+// where attachment points are not mapped to the structure editor's special atoms, and the text
+// goes to the reader only to be made a modification's structure.
 TEST_F(StructureFrame, AFileOrPasteThatIsNoMolfileIsRefusedNamingIt) {
     const std::string fasta =
         ">sp|P01375|TNFA_HUMAN Tumor necrosis factor\nMSTESMIRDVELAEEALPKKTGGPQGSRRCLFLSLFSFLIV\n"
@@ -276,8 +279,12 @@ TEST_F(StructureFrame, AFileOrPasteThatIsNoMolfileIsRefusedNamingIt) {
         "DE   RecName: Full=Tumor necrosis factor;\n";
     const std::string file = user_ / "tnf.fasta";
     write_file(file, fasta);
-    for (const StructureFrameStyle& style :
-         {StructureFrameStyle{}, StructureFrameStyle::ModificationEditor()}) {
+    for (const auto& [style, mapped] :
+         {std::pair{StructureFrameStyle{}, true},
+          std::pair{StructureFrameStyle::ModificationEditor(), true},
+          std::pair{StructureFrameStyle::ModificationEditor(), false}}) {
+        SCOPED_TRACE(mapped ? "special atoms mapped" : "special atoms not mapped");
+        options_->findChild<QCheckBox*>("DoMapCheckBox")->setChecked(mapped);
         auto frame = shown(style);
         dialogs_.messages.clear();
         dialogs_.file_answers = {QString::fromStdString(file)};
