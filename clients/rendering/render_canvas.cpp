@@ -155,18 +155,14 @@ int RenderCanvas::text_height(const QString&) {
     return metrics().height();
 }
 
-const QStaticText& RenderCanvas::laid_out(const QString& text) {
-    const QString key =
-        text + QChar(0x1f) + QString::number(font_.pointSize()) + (font_.bold() ? 'b' : 'n');
-    auto found = texts_.find(key);
-    if (found == texts_.end()) {
-        QStaticText laid_out(text);
+const QStaticText& RenderCanvas::laid_out(Measure& measured, const QString& text) {
+    if (!measured.laid_out) {
+        QStaticText& laid_out = measured.laid_out.emplace(text);
         laid_out.setTextFormat(Qt::PlainText);
         laid_out.setPerformanceHint(QStaticText::AggressiveCaching);
         laid_out.prepare(QTransform(), font_);
-        found = texts_.insert(key, laid_out);
     }
-    return *found;
+    return *measured.laid_out;
 }
 
 void RenderCanvas::text_out(int x, int y, const QString& text) {
@@ -197,7 +193,7 @@ void RenderCanvas::text_out(int x, int y, const QString& text) {
     }
     // Text takes only the pen's colour; keeping the line pen saves a pen change per label.
     use_text_pen(font_colour);
-    painter_.drawStaticText(QPoint(x, y), laid_out(text));
+    painter_.drawStaticText(QPoint(x, y), laid_out(measured, text));
 }
 
 QRect RenderCanvas::cells_of(const QRectF& area) const {

@@ -174,9 +174,9 @@ class RenderCanvas {
     bool text_pen_suits(const QColor& colour) const;
     void use_text_pen(const QColor& colour);
 
-    // What a font of the canvas tells of a text: its advance, and on a vector target where its
-    // glyphs reach once asked. Shaping a text costs more than drawing it, and pictures repeat a
-    // few labels thousands of times.
+    // What a font of the canvas tells of a text: its advance, on a vector target where its
+    // glyphs reach, and on a raster target its glyphs laid out, each once asked. Shaping a text
+    // costs more than drawing it, and pictures repeat a few labels thousands of times.
     struct FontKey {
         double points;
         int pixels;
@@ -196,6 +196,7 @@ class RenderCanvas {
     struct Measure {
         int advance;
         std::optional<QRectF> glyphs;
+        std::optional<QStaticText> laid_out;
     };
     Measure& measure(const QString& text);
 
@@ -207,7 +208,7 @@ class RenderCanvas {
     void use_font();
 
     void set_painter_pen(const QPen& pen);
-    const QStaticText& laid_out(const QString& text);
+    const QStaticText& laid_out(Measure& measured, const QString& text);
 
     QPainter& painter_;
     QPainter::RenderHints hints_;
@@ -220,8 +221,6 @@ class RenderCanvas {
     QPoint current_;
     // The pen last given to the painter: pictures draw thousands of lines with one pen.
     std::optional<QPen> painter_pen_;
-    // Texts laid out once per font: pictures repeat a few labels thousands of times.
-    QHash<QString, QStaticText> texts_;
     QHash<MeasureKey, Measure> measures_;
     FontKey font_key_{};
     std::vector<WaitingBox> waiting_boxes_;
