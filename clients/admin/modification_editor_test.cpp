@@ -1046,6 +1046,20 @@ TEST_F(ModificationEditorReversedRecord, ItCanBeDisabledOrMendedByLoad) {
                   VNTLDSK_INCHI_KEY, ""));
 }
 
+// Its structure is kept as stored only for the residue it was stored for: disabled and given
+// another residue, it is refused with the check's words, and the file is left as it was.
+TEST_F(ModificationEditorReversedRecord, DisabledItKeepsItsStructureOnlyForItsResidue) {
+    auto form = shown_stored("ProbeNMeAla");
+    const std::string before = test::file_text(database_path());
+    QTest::mouseClick(child<QCheckBox>(*form, "EnabledFlag"), Qt::LeftButton);
+    choose(*form, "ResidueCodeChooser", "G / Gly");
+    click(*form, "OkButton");
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text.toStdString(), kPointsReversed);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(test::file_text(database_path()) == before);
+}
+
 // A change of kind is checked at once, as a structure is when it is given: a structure the user
 // gave, or the record's, that fits no modification of the new kind is told at the click, and
 // nothing when it fits.

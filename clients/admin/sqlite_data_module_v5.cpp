@@ -421,11 +421,9 @@ void TSqLiteDataModuleV5::SetModificationParams(const std::string& record_id,
 
 TSqLiteDataModuleV5::CheckedStructure TSqLiteDataModuleV5::CheckStructure(
     const std::string& record_id, const ModificationValues& values) {
-    const bool residue = values.residue_code != " ";
     try {
-        const client::ModificationDataCheck check = core_.CoreCheckModificationData(
-            values.molfile, residue ? "MOD" : "TRM",
-            residue ? values.residue_code[0] : values.terminal_endpoint[0]);
+        const client::ModificationDataCheck check =
+            CheckStructureOfKind(values.molfile, values.residue_code, values.terminal_endpoint);
         return {check, GetStructureKeys(values.molfile)};
     } catch (const ClientError& error) {
         // A record stored so by an older program: it can still be disabled, renamed or
@@ -440,6 +438,14 @@ TSqLiteDataModuleV5::CheckedStructure TSqLiteDataModuleV5::CheckStructure(
         }
         return *kept;
     }
+}
+
+client::ModificationDataCheck TSqLiteDataModuleV5::CheckStructureOfKind(
+    const std::string& molfile, const std::string& residue_code,
+    const std::string& terminal_endpoint) {
+    const bool residue = residue_code != " ";
+    return core_.CoreCheckModificationData(molfile, residue ? "MOD" : "TRM",
+                                           residue ? residue_code[0] : terminal_endpoint[0]);
 }
 
 std::optional<TSqLiteDataModuleV5::CheckedStructure> TSqLiteDataModuleV5::KeptStructure(
@@ -644,15 +650,12 @@ std::string TSqLiteDataModuleV5::GetRenderInfo(const std::string& molfile) {
 std::string TSqLiteDataModuleV5::StoredStructureProblem(const std::string& molfile,
                                                         const std::string& residue_code,
                                                         const std::string& terminal_endpoint) {
-    const bool residue = residue_code != " ";
-    const std::string kind = residue ? "MOD" : "TRM";
-    const char character = (residue ? residue_code : terminal_endpoint).c_str()[0];
-    const std::string asked = kind + character + molfile;
+    const auto asked = std::tuple(molfile, residue_code, terminal_endpoint);
     auto found = structure_problems_.find(asked);
     if (found == structure_problems_.end()) {
         std::string problem;
         try {
-            core_.CoreCheckModificationData(molfile, kind, character);
+            CheckStructureOfKind(molfile, residue_code, terminal_endpoint);
         } catch (const std::exception& error) {
             problem = client::WithoutErrorClass(error.what()) + kStoredStructureAdvice;
         }

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "clients/admin/abstract_data_module.h"
@@ -87,6 +88,10 @@ class TSqLiteDataModuleV5 : public QObject, public TAbstractDataModule {
         StructureKeys keys;
     };
     CheckedStructure CheckStructure(const std::string& record_id, const ModificationValues& values);
+    // The core's check of the structure for the kind: a residue code, or " " and the endpoint.
+    client::ModificationDataCheck CheckStructureOfKind(const std::string& molfile,
+                                                       const std::string& residue_code,
+                                                       const std::string& terminal_endpoint);
     // The structure columns of the stored row, when it holds the values' structure and kind.
     std::optional<CheckedStructure> KeptStructure(const std::string& record_id,
                                                   const ModificationValues& values);
@@ -114,7 +119,8 @@ class TSqLiteDataModuleV5 : public QObject, public TAbstractDataModule {
     TRecordTable* alt_name_data_set_;
     TRecordTable* uni_term_data_set_;
     // The core's answer for a structure and kind never changes; the grid asks on every paint.
-    std::map<std::string, std::string> structure_problems_;
+    // By structure, residue code and endpoint.
+    std::map<std::tuple<std::string, std::string, std::string>, std::string> structure_problems_;
 };
 
 // A new record id: a random UUID as 32 upper-case hexadecimal digits.

@@ -259,12 +259,6 @@ TEST_F(StructureFrame, ADoubleClickOnThePictureEdits) {
     EXPECT_TRUE(dialogs_.messages[0].text.startsWith("No structure editor selected."));
 }
 
-}  // namespace
-}  // namespace quorvane::admin
-
-namespace quorvane::admin {
-namespace {
-
 // A file or a pasted text that is no molfile (a FASTA or UniProt text) is refused naming where
 // it came from: the file's path, or the pasted text; the molfile reader knows neither. So also
 // where attachment points are not mapped to the structure editor's special atoms, and the text

@@ -14,7 +14,6 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "clients/admin/about_box.h"
@@ -37,6 +36,43 @@ namespace quorvane::admin {
 namespace {
 
 using rendering::test::CutCaptions;
+
+// A record editor named, opened as the program prepares it.
+struct RecordEditor {
+    std::string name;
+    std::function<QDialog*()> open;
+};
+
+// The record editors of the main window, each prepared for a new record and for a stored one.
+std::vector<RecordEditor> RecordEditors(TMainForm& form, TSqLiteDataModuleV5& data) {
+    return {
+        {"new modification",
+         [&form] {
+             form.EditModForm()->PrepareNew();
+             return form.EditModForm();
+         }},
+        {"edited modification",
+         [&form, &data] {
+             form.EditModForm()->LoadFromDataSet(data.FindDataSet("ModDataSet"));
+             return form.EditModForm();
+         }},
+        {"new alternative name",
+         [&form] {
+             form.EditAltNameForm()->PrepareNew("x", "Ser(Ac)");
+             return form.EditAltNameForm();
+         }},
+        {"new UniProt terminal name",
+         [&form] {
+             form.EditUniTermForm()->PrepareNew();
+             return form.EditUniTermForm();
+         }},
+        {"stored UniProt terminal name",
+         [&form, &data] {
+             form.EditUniTermForm()->LoadFromDataSet(data.FindDataSet("UniTermDataSet"));
+             return form.EditUniTermForm();
+         }},
+    };
+}
 
 class WindowCaptions : public ::testing::Test {
   protected:
@@ -79,26 +115,6 @@ TEST_F(WindowCaptions, EveryWindowShowsItsCaptionsWhole) {
     };
     const std::vector<Window> windows = {
         {"main window", [&] { return &form; }},
-        {"new modification",
-         [&] {
-             form.EditModForm()->PrepareNew();
-             return form.EditModForm();
-         }},
-        {"edited modification",
-         [&] {
-             form.EditModForm()->LoadFromDataSet(data_.FindDataSet("ModDataSet"));
-             return form.EditModForm();
-         }},
-        {"new alternative name",
-         [&] {
-             form.EditAltNameForm()->PrepareNew("x", "Ser(Ac)");
-             return form.EditAltNameForm();
-         }},
-        {"UniProt terminal name",
-         [&] {
-             form.EditUniTermForm()->LoadFromDataSet(data_.FindDataSet("UniTermDataSet"));
-             return form.EditUniTermForm();
-         }},
         {"options",
          [&] {
              form.OptionsForm()->LoadSettings();
@@ -130,6 +146,9 @@ TEST_F(WindowCaptions, EveryWindowShowsItsCaptionsWhole) {
     for (const Window& window : windows) {
         EXPECT_EQ(cut_when_shown(*window.open()), std::vector<std::string>()) << window.name;
     }
+    for (const RecordEditor& editor : RecordEditors(form, data_)) {
+        EXPECT_EQ(cut_when_shown(*editor.open()), std::vector<std::string>()) << editor.name;
+    }
 }
 
 // The last column of the widget's picture that holds ink (a pixel clearly darker than the
@@ -148,8 +167,8 @@ int last_inked_column(QWidget& widget) {
     return last;
 }
 
-// Runs `check` on each record editor as it opens (the UniProt terminal-name editor for a new
-// name and for a stored one), with the application's font as it is and with full hinting.
+// Runs `check` on each record editor as it opens, with the application's font as it is and with
+// full hinting.
 void ForEachRecordEditorShown(
     TSqLiteDataModuleV5& data, rendering::TUserDialogs& dialogs,
     const std::function<void(QDialog& editor, const std::string& what)>& check) {
@@ -161,29 +180,7 @@ void ForEachRecordEditorShown(
         TMainForm form(data, dialogs, "/nonexistent");
         form.show();
         ASSERT_TRUE(form.Start({test::database_path()}));
-        const std::vector<std::pair<std::string, std::function<QDialog*()>>> editors = {
-            {"new UniProt terminal name",
-             [&] {
-                 form.EditUniTermForm()->PrepareNew();
-                 return form.EditUniTermForm();
-             }},
-            {"stored UniProt terminal name",
-             [&] {
-                 form.EditUniTermForm()->LoadFromDataSet(data.FindDataSet("UniTermDataSet"));
-                 return form.EditUniTermForm();
-             }},
-            {"modification",
-             [&] {
-                 form.EditModForm()->LoadFromDataSet(data.FindDataSet("ModDataSet"));
-                 return form.EditModForm();
-             }},
-            {"alternative name",
-             [&] {
-                 form.EditAltNameForm()->PrepareNew("x", "Ser(Ac)");
-                 return form.EditAltNameForm();
-             }},
-        };
-        for (const auto& [name, open] : editors) {
+        for (const auto& [name, open] : RecordEditors(form, data)) {
             QDialog* editor = open();
             editor->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(editor, test::kPatienceMs));

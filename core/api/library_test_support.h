@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,27 @@ inline std::string modification_insert_sql(const std::string& id, const std::str
            id + "', '" + name + "', '" + quoted + "', " + std::to_string(check.average_mass) +
            ", '" + check.formula + "', '" + key + "', '" + dform_key + "', '" + residue + "', '" +
            endpoint + "');";
+}
+
+// RDKit's formula of the row `name` of a table "name<TAB>formula" that a generator under tools/
+// wrote, as the library writes formulas: "C16H23N3O4" becomes "C16 H23 N3 O4".
+inline std::string rdkit_formula(const std::string& table_path, const std::string& name) {
+    std::ifstream table(table_path);
+    for (std::string row, formula; std::getline(table, row, '\t') && table >> formula;
+         table.ignore()) {
+        if (row != name) {
+            continue;
+        }
+        std::string spaced;
+        for (const char c : formula) {
+            if (std::isupper(static_cast<unsigned char>(c)) && !spaced.empty()) {
+                spaced += ' ';
+            }
+            spaced += c;
+        }
+        return spaced;
+    }
+    return "(" + name + " not in " + table_path + ")";
 }
 
 // One record of an import as VntlDsk_import_record reports it.

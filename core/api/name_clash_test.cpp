@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <fstream>
-#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -26,22 +23,9 @@ namespace {
 const std::string kPhosphoserineId = "0000000000000000000000000000A001";
 const std::string kEthylAlanineId = "0000000000000000000000000000A002";
 
-// RDKit's formula, as the library writes formulas: "C16H23N3O4" becomes "C16 H23 N3 O4".
+// RDKit's formula of the peptide (tools/make_name_clash_fixtures.py).
 std::string rdkit_formula(const std::string& peptide) {
-    std::ifstream table("testdata/name_clash_formulas.tsv");
-    std::map<std::string, std::string> formulas;
-    for (std::string name, formula; std::getline(table, name, '\t') && table >> formula;
-         table.ignore()) {
-        formulas[name] = formula;
-    }
-    std::string spaced;
-    for (const char c : formulas.at(peptide)) {
-        if (std::isupper(static_cast<unsigned char>(c)) && !spaced.empty()) {
-            spaced += ' ';
-        }
-        spaced += c;
-    }
-    return spaced;
+    return test::rdkit_formula("testdata/name_clash_formulas.tsv", peptide);
 }
 
 class NameClashTest : public test::LibraryFixture {

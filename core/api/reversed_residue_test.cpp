@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,14 +116,7 @@ TEST_F(ReversedResidueTest, TheImportOfAFileSetRefusesItAndKeepsTheOthers) {
 
 // RDKit's formula of the peptide (tools/make_monomer_fixtures.py), as the library writes it.
 std::string rdkit_formula(const std::string& name) {
-    std::istringstream table(test::file_text("testdata/gly_n_methyl_alanine_gly.tsv"));
-    for (std::string row, formula; std::getline(table, row, '\t') && table >> formula;
-         table.ignore()) {
-        if (row == name) {
-            return std::regex_replace(formula, std::regex("([0-9])([A-Z])"), "$1 $2");
-        }
-    }
-    return "(not in the table)";
+    return test::rdkit_formula("testdata/gly_n_methyl_alanine_gly.tsv", name);
 }
 
 // A database made by an older program holds the record reversed. What the joins decide fails,

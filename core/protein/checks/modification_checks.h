@@ -48,9 +48,9 @@ enum class JoinMarkers { kAttachmentPoints, kRGroupAtoms };
 // numbers as they are.
 std::string reversed_joins_message(const Atom& first, const Atom& second, JoinMarkers markers);
 
-// A residue modification joins its chain through two atoms; with both attachment points on one
-// atom no chain could be built through it. The message that says so when `first` and `second`
-// are that one atom; otherwise empty.
-std::string shared_join_atom_message(const Atom& first, const Atom& second);
+// Why a residue modification could not join its chain at the atoms its two marks stand on: both
+// on one atom (no chain could be built through it), else numbered the wrong way round
+// (reversed_joins_message); empty when it could.
+std::string unusable_joins_message(const Atom& first, const Atom& second, JoinMarkers markers);
 
 }  // namespace quorvane

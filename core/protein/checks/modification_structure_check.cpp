@@ -67,11 +67,9 @@ void check_residue_structure(const Molecule& molecule) {
     throw_unless<StructureCheckError>(
         molecule.rgroup_atoms.empty(),
         "Residue structures are not allowed to contain R-group atoms.");
-    const std::string shared = shared_join_atom_message(*filled[0], *filled[1]);
-    throw_unless<StructureCheckError>(shared.empty(), shared);
-    const std::string reversed =
-        reversed_joins_message(*filled[0], *filled[1], JoinMarkers::kAttachmentPoints);
-    throw_unless<StructureCheckError>(reversed.empty(), reversed);
+    const std::string unusable =
+        unusable_joins_message(*filled[0], *filled[1], JoinMarkers::kAttachmentPoints);
+    throw_unless<StructureCheckError>(unusable.empty(), unusable);
 }
 
 void check_terminal_structure(const Molecule& molecule) {
@@ -103,13 +101,13 @@ std::string reversed_joins_message(const Atom& first, const Atom& second, JoinMa
            " (carbonyl side): swap the numbers of the two " + words.plural + ".";
 }
 
-std::string shared_join_atom_message(const Atom& first, const Atom& second) {
-    if (&first != &second) {
-        return {};
+std::string unusable_joins_message(const Atom& first, const Atom& second, JoinMarkers markers) {
+    if (&first == &second) {
+        return "Residue structures must have their two attachment points on two distinct atoms: "
+               "points 1 and 2 are both on " +
+               atom_words(first) + ".";
     }
-    return "Residue structures must have their two attachment points on two distinct atoms: "
-           "points 1 and 2 are both on " +
-           atom_words(first) + ".";
+    return reversed_joins_message(first, second, markers);
 }
 
 void validate_modification_structure(const Molecule& molecule, bool residue) {

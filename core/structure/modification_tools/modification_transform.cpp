@@ -298,10 +298,7 @@ std::string rgroups_fit_no_form(const Molecule& molecule, ModificationForm form)
 
 // Both joins on one atom, or numbered the wrong way round: refused, saying which.
 void refuse_unusable_joins(const Atom* first, const Atom* second, JoinMarkers markers) {
-    std::string message = shared_join_atom_message(*first, *second);
-    if (message.empty()) {
-        message = reversed_joins_message(*first, *second, markers);
-    }
+    const std::string message = unusable_joins_message(*first, *second, markers);
     if (!message.empty()) {
         throw StructureTransformError(message);
     }
