@@ -105,6 +105,10 @@ TEST(RegularFile, AppendsOnlyToARegularFileAndNeverWaitsForAPipe) {
               "Cannot open \"" + folder.path() + "\": Is a directory");
     EXPECT_EQ(error_of([&] { AppendToRegularFile(folder / "missing/cells.log", "line\n"); }),
               "Cannot open \"" + folder / "missing/cells.log" + "\": No such file or directory");
+    // Nothing lies beyond a file, not even its "..".
+    EXPECT_EQ(error_of([&] { AppendToRegularFile(folder / "cells.log/../other.log", "x"); }),
+              "Cannot open \"" + folder / "cells.log/../other.log" + "\": Not a directory");
+    EXPECT_FALSE(fs::exists(folder / "other.log"));
 }
 
 // In a sticky shared folder (1777, as /tmp) another user may plant a link to a file of root's,

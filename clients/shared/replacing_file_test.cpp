@@ -186,6 +186,22 @@ TEST_F(ReplacingFileTest, WritesThroughSymbolicLinks) {
     EXPECT_TRUE(fs::is_symlink(path("later.sdf")));
 }
 
+// Nothing lies beyond a file, not even its "." or its ".." (the system says "Not a directory"):
+// a path that goes on past one, itself or through a link, is refused and nothing is written.
+TEST_F(ReplacingFileTest, APathThatGoesOnPastAFileIsRefused) {
+    put(path("notes.txt"), "notes");
+    fs::create_symlink("notes.txt", path("link.txt"));
+    for (const std::string& name :
+         {path("notes.txt/../r.mol"), path("notes.txt/."), path("link.txt/../r.mol")}) {
+        SCOPED_TRACE(name);
+        const std::string refused = "Cannot write the file \"" + name + "\": Not a directory";
+        EXPECT_EQ(error_of([&] { replace(name, "text"); }), refused);
+        EXPECT_EQ(error_of([&] { WritePreviewFile(name, "preview"); }), refused);
+    }
+    EXPECT_EQ(test::folder_names(folder_), (std::vector<std::string>{"link.txt", "notes.txt"}));
+    EXPECT_EQ(test::file_text(path("notes.txt")), "notes");
+}
+
 // A file counts as written only once a crash can no longer take it back: its bytes and, in the
 // folder the link leads to, its new name are on the disk.
 TEST_F(ReplacingFileTest, AWrittenFileAndItsNameAreOnTheDisk) {

@@ -88,6 +88,12 @@ WrittenPath ResolveWrittenPath(const std::string& name) {
             return written;
         }
         if (!S_ISLNK(info.st_mode)) {
+            // Nothing lies beyond what is no folder, not even its "." or "..".
+            if (!parts.empty() && !S_ISDIR(info.st_mode)) {
+                written.error = ENOTDIR;
+                written.path = path;
+                return written;
+            }
             folder = path;
             written.info = info;
             continue;
