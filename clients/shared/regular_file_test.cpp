@@ -108,6 +108,7 @@ TEST(RegularFile, AppendsOnlyToARegularFileAndNeverWaitsForAPipe) {
     // Nothing lies beyond a file, not even its "..".
     EXPECT_EQ(error_of([&] { AppendToRegularFile(folder / "cells.log/../other.log", "x"); }),
               "Cannot open \"" + folder / "cells.log/../other.log" + "\": Not a directory");
+    EXPECT_NE(error_of([&] { AppendToRegularFile(folder / "other.log/", "x"); }), "");
     EXPECT_FALSE(fs::exists(folder / "other.log"));
 }
 

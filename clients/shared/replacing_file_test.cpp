@@ -187,17 +187,21 @@ TEST_F(ReplacingFileTest, WritesThroughSymbolicLinks) {
 }
 
 // Nothing lies beyond a file, not even its "." or its ".." (the system says "Not a directory"):
-// a path that goes on past one, itself or through a link, is refused and nothing is written.
+// a path that goes on past one, itself or through a link, or that ends in a '/' after one, is
+// refused and nothing is written.
 TEST_F(ReplacingFileTest, APathThatGoesOnPastAFileIsRefused) {
     put(path("notes.txt"), "notes");
     fs::create_symlink("notes.txt", path("link.txt"));
     for (const std::string& name :
-         {path("notes.txt/../r.mol"), path("notes.txt/."), path("link.txt/../r.mol")}) {
+         {path("notes.txt/../r.mol"), path("notes.txt/."), path("link.txt/../r.mol"),
+          path("notes.txt/"), path("link.txt/")}) {
         SCOPED_TRACE(name);
         const std::string refused = "Cannot write the file \"" + name + "\": Not a directory";
         EXPECT_EQ(error_of([&] { replace(name, "text"); }), refused);
         EXPECT_EQ(error_of([&] { WritePreviewFile(name, "preview"); }), refused);
     }
+    // Nor is a file made by a name that ends in a '/'.
+    EXPECT_NE(error_of([&] { replace(path("new.mol/"), "text"); }), "");
     EXPECT_EQ(test::folder_names(folder_), (std::vector<std::string>{"link.txt", "notes.txt"}));
     EXPECT_EQ(test::file_text(path("notes.txt")), "notes");
 }
