@@ -206,6 +206,21 @@ TEST_F(ReplacingFileTest, APathThatGoesOnPastAFileIsRefused) {
     EXPECT_EQ(test::file_text(path("notes.txt")), "notes");
 }
 
+// Links that lead round in a loop, at the name's end or on its way, lead to no file: refused with
+// the system's reason, and nothing is written.
+TEST_F(ReplacingFileTest, ALoopOfLinksIsRefused) {
+    fs::create_symlink("b", path("a"));
+    fs::create_symlink("a", path("b"));
+    for (const std::string& name : {path("a"), path("a/r.mol")}) {
+        SCOPED_TRACE(name);
+        const std::string refused =
+            "Cannot write the file \"" + name + "\": Too many levels of symbolic links";
+        EXPECT_EQ(error_of([&] { replace(name, "text"); }), refused);
+        EXPECT_EQ(error_of([&] { WritePreviewFile(name, "preview"); }), refused);
+    }
+    EXPECT_EQ(test::folder_names(folder_), (std::vector<std::string>{"a", "b"}));
+}
+
 // A file counts as written only once a crash can no longer take it back: its bytes and, in the
 // folder the link leads to, its new name are on the disk.
 TEST_F(ReplacingFileTest, AWrittenFileAndItsNameAreOnTheDisk) {
