@@ -8,8 +8,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <stdlib.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,17 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "testlib/mounted_file_system.h"
+
 extern char** environ;
 
 namespace quorvane::test {
 
-class FatFileSystem {
+class FatFileSystem : public MountedFileSystem {
   public:
-    FatFileSystem() = default;
-    ~FatFileSystem() { Unmount(); }
-    FatFileSystem(const FatFileSystem&) = delete;
-    FatFileSystem& operator=(const FatFileSystem&) = delete;
-
     // Empty on success, else why it cannot be mounted here.
     std::string Mount() {
         if (geteuid() != 0) {
@@ -38,11 +33,9 @@ class FatFileSystem {
         if (access("/dev/fuse", R_OK | W_OK) != 0) {
             return std::string("/dev/fuse cannot be used (") + std::strerror(errno) + ")";
         }
-        char pattern[] = "/tmp/fat_file_system_XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
+        if (!make_work_folder("fat_file_system")) {
             return std::string("cannot make a folder: ") + std::strerror(errno);
         }
-        work_ = pattern;
         const std::string image = work_ + "/image";
         folder_ = work_ + "/mounted";
         std::filesystem::create_directory(folder_);
@@ -54,22 +47,6 @@ class FatFileSystem {
         }
         mounted_ = true;
         return "";
-    }
-
-    // Without a '/' at its end.
-    const std::string& Folder() const { return folder_; }
-    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
-
-    void Unmount() {
-        if (mounted_) {
-            umount2(folder_.c_str(), MNT_DETACH);
-            mounted_ = false;
-        }
-        if (!work_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(work_, ignored);
-            work_.clear();
-        }
     }
 
   private:
@@ -91,10 +68,6 @@ class FatFileSystem {
         return failed == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
                WEXITSTATUS(status) == 0;
     }
-
-    std::string work_;
-    std::string folder_;
-    bool mounted_ = false;
 };
 
 }  // namespace quorvane::test

@@ -4,48 +4,36 @@
 // one. Mounting needs the right to mount (root); where it is missing, Mount() says why and the
 // test skips with that reason. The file system goes when the object does.
 
-#include <stdlib.h>
 #include <sys/mount.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
+
+#include "testlib/mounted_file_system.h"
 
 namespace quorvane::test {
 
-class SmallFileSystem {
+class SmallFileSystem : public MountedFileSystem {
   public:
-    SmallFileSystem() = default;
-    ~SmallFileSystem() { Unmount(); }
-    SmallFileSystem(const SmallFileSystem&) = delete;
-    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-
     // Mounts `kilobytes` of tmpfs, read-only when asked; empty on success, else the reason.
     std::string Mount(int kilobytes, bool read_only = false) {
-        char pattern[] = "/tmp/small_file_system_XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
+        if (!make_work_folder("small_file_system")) {
             return std::string("cannot make a mount point: ") + std::strerror(errno);
         }
-        folder_ = pattern;
+        folder_ = work_;
         const std::string options = "size=" + std::to_string(kilobytes) + "k,mode=0755";
         if (mount("tmpfs", folder_.c_str(), "tmpfs", read_only ? MS_RDONLY : 0, options.c_str()) !=
             0) {
             const std::string reason = std::strerror(errno);
-            rmdir(folder_.c_str());
-            folder_.clear();
+            Unmount();
             return "a small tmpfs cannot be mounted here (" + reason +
                    "); the test needs the right to mount";
         }
         mounted_ = true;
         return "";
     }
-
-    // Without a '/' at its end.
-    const std::string& Folder() const { return folder_; }
-    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
 
     // Fills what is left with a file of that name, so that the next write fails.
     void Fill(const std::string& name) const {
@@ -60,21 +48,6 @@ class SmallFileSystem {
         std::fwrite(block.data(), 1, 1, file);  // the last partial page
         std::fclose(file);
     }
-
-    void Unmount() {
-        if (mounted_) {
-            umount2(folder_.c_str(), MNT_DETACH);
-            mounted_ = false;
-        }
-        if (!folder_.empty()) {
-            rmdir(folder_.c_str());
-            folder_.clear();
-        }
-    }
-
-  private:
-    std::string folder_;
-    bool mounted_ = false;
 };
 
 }  // namespace quorvane::test

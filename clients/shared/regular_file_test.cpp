@@ -105,6 +105,14 @@ TEST(RegularFile, AppendsOnlyToARegularFileAndNeverWaitsForAPipe) {
               "Cannot open \"" + folder.path() + "\": Is a directory");
     EXPECT_EQ(error_of([&] { AppendToRegularFile(folder / "missing/cells.log", "line\n"); }),
               "Cannot open \"" + folder / "missing/cells.log" + "\": No such file or directory");
+    // Nothing lies beyond a file, not even its "..".
+    EXPECT_EQ(error_of([&] { AppendToRegularFile(folder / "cells.log/../other.log", "x"); }),
+              "Cannot open \"" + folder / "cells.log/../other.log" + "\": Not a directory");
+    EXPECT_NE(error_of([&] { AppendToRegularFile(folder / "other.log/", "x"); }), "");
+    EXPECT_FALSE(fs::exists(folder / "other.log"));
+    fs::create_symlink("loop.log", folder / "loop.log");
+    EXPECT_EQ(error_of([&] { AppendToRegularFile(folder / "loop.log", "x"); }),
+              "Cannot open \"" + folder / "loop.log" + "\": Too many levels of symbolic links");
 }
 
 // In a sticky shared folder (1777, as /tmp) another user may plant a link to a file of root's,

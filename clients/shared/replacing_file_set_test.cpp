@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,6 +167,38 @@ TEST_F(ReplacingFileSetTest, AWriterKilledBetweenItsRenamesLeavesTheSetToTheNext
         EXPECT_EQ(set_version(), "new");
         EXPECT_EQ(left_in_folders(), whole_);
     }
+}
+
+// A commit record whose number does not fit in 64 bits (18446744073709551616, one over the
+// most) is no record the writers make: the set counts as never committed, as with a record cut
+// short, and the next writers leave the old set and remove the staging folders.
+TEST_F(ReplacingFileSetTest, ARecordWithANumberTooLargeCountsAsNoCommit) {
+    ASSERT_TRUE(replace_set_in_child(1));
+    std::string record_file;
+    for (const std::string& name : quorvane::test::folder_names(folder_)) {
+        if (fs::exists(folder_ + "/" + name + "/.vantrel-commit")) {
+            record_file = folder_ + "/" + name + "/.vantrel-commit";
+        }
+    }
+    ASSERT_FALSE(record_file.empty());
+    // Fields: the head, the count, then the first file's staged and target paths and the
+    // device and inode of its old file.
+    std::vector<std::string> fields;
+    std::istringstream record(test::file_text(record_file));
+    for (std::string field; std::getline(record, field, '\0');) {
+        fields.push_back(field);
+    }
+    ASSERT_GT(fields.size(), 5u);
+    fields[5] = "18446744073709551616";
+    std::ofstream rewritten(record_file, std::ios::binary | std::ios::trunc);
+    for (const std::string& field : fields) {
+        rewritten << field << '\0';
+    }
+    rewritten.close();
+
+    next_writers();
+    EXPECT_EQ(set_version(), "old");
+    EXPECT_EQ(left_in_folders(), whole_);
 }
 
 // Killed at any moment, the writer leaves the old set or the new one, once the next writer in

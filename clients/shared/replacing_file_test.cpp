@@ -186,6 +186,41 @@ TEST_F(ReplacingFileTest, WritesThroughSymbolicLinks) {
     EXPECT_TRUE(fs::is_symlink(path("later.sdf")));
 }
 
+// Nothing lies beyond a file, not even its "." or its ".." (the system says "Not a directory"):
+// a path that goes on past one, itself or through a link, or that ends in a '/' after one, is
+// refused and nothing is written.
+TEST_F(ReplacingFileTest, APathThatGoesOnPastAFileIsRefused) {
+    put(path("notes.txt"), "notes");
+    fs::create_symlink("notes.txt", path("link.txt"));
+    for (const std::string& name :
+         {path("notes.txt/../r.mol"), path("notes.txt/."), path("link.txt/../r.mol"),
+          path("notes.txt/"), path("link.txt/")}) {
+        SCOPED_TRACE(name);
+        const std::string refused = "Cannot write the file \"" + name + "\": Not a directory";
+        EXPECT_EQ(error_of([&] { replace(name, "text"); }), refused);
+        EXPECT_EQ(error_of([&] { WritePreviewFile(name, "preview"); }), refused);
+    }
+    // Nor is a file made by a name that ends in a '/'.
+    EXPECT_NE(error_of([&] { replace(path("new.mol/"), "text"); }), "");
+    EXPECT_EQ(test::folder_names(folder_), (std::vector<std::string>{"link.txt", "notes.txt"}));
+    EXPECT_EQ(test::file_text(path("notes.txt")), "notes");
+}
+
+// Links that lead round in a loop, at the name's end or on its way, lead to no file: refused with
+// the system's reason, and nothing is written.
+TEST_F(ReplacingFileTest, ALoopOfLinksIsRefused) {
+    fs::create_symlink("b", path("a"));
+    fs::create_symlink("a", path("b"));
+    for (const std::string& name : {path("a"), path("a/r.mol")}) {
+        SCOPED_TRACE(name);
+        const std::string refused =
+            "Cannot write the file \"" + name + "\": Too many levels of symbolic links";
+        EXPECT_EQ(error_of([&] { replace(name, "text"); }), refused);
+        EXPECT_EQ(error_of([&] { WritePreviewFile(name, "preview"); }), refused);
+    }
+    EXPECT_EQ(test::folder_names(folder_), (std::vector<std::string>{"a", "b"}));
+}
+
 // A file counts as written only once a crash can no longer take it back: its bytes and, in the
 // folder the link leads to, its new name are on the disk.
 TEST_F(ReplacingFileTest, AWrittenFileAndItsNameAreOnTheDisk) {

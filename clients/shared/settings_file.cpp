@@ -71,7 +71,6 @@ SettingsCopy::SettingsCopy(const QString& path) : path_(path) {
 
 void SettingsCopy::Refuse(const std::string& problem) {
     problem_ = problem;
-    refusal_ = problem + kRefusedSettings;
     read_.clear();
     // No name: QSettings reads nothing and writes nowhere.
     copy_.clear();
@@ -81,7 +80,7 @@ void SettingsCopy::Refuse(const std::string& problem) {
 
 SettingsFile::SettingsFile(const QString& path)
     : detail::SettingsCopy(path), QSettings(copy_, QSettings::IniFormat) {
-    if (refusal_.empty() && status() != QSettings::NoError) {
+    if (problem_.empty() && status() != QSettings::NoError) {
         Refuse(named(path) + " cannot be read: it is not in the INI format.");
         clear();
     }
@@ -89,15 +88,19 @@ SettingsFile::SettingsFile(const QString& path)
 
 SettingsFile::~SettingsFile() = default;
 
+std::string SettingsFile::Refusal() const {
+    return problem_.empty() ? "" : problem_ + kRefusedSettings;
+}
+
 void SettingsFile::SaveUnlessRefused() {
-    if (refusal_.empty()) {
+    if (problem_.empty()) {
         Save();
     }
 }
 
 void SettingsFile::Save() {
-    if (!refusal_.empty()) {
-        throw ClientError(refusal_);
+    if (!problem_.empty()) {
+        throw ClientError(Refusal());
     }
     sync();
     if (status() != QSettings::NoError) {

@@ -32,9 +32,8 @@ class SettingsCopy {
     QTemporaryDir folder_;
     QString path_;
     QString copy_;
-    std::string read_;  // the file's bytes as read
-    std::string problem_;
-    std::string refusal_;
+    std::string read_;     // the file's bytes as read
+    std::string problem_;  // why the file was refused; empty when it was not
 };
 
 }  // namespace detail
@@ -50,7 +49,7 @@ class SettingsFile : private detail::SettingsCopy, public QSettings {
     explicit SettingsFile(const QString& path);
     ~SettingsFile() override;
 
-    const std::string& Refusal() const { return refusal_; }
+    std::string Refusal() const;
     // Why the file was refused, without what follows for the program; empty when it was not.
     const std::string& Problem() const { return problem_; }
     const QString& Path() const { return path_; }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -185,13 +186,19 @@ class RecordReader {
         at_ = end + 1;
         return field;
     }
+    // Decimal digits only, and no more than 64 bits hold.
     std::optional<std::uint64_t> Number() {
         const std::optional<std::string> field = Field();
-        if (!field || field->empty() || field->size() > 20 ||
-            field->find_first_not_of("0123456789") != std::string::npos) {
+        if (!field) {
             return std::nullopt;
         }
-        return std::stoull(*field);
+        std::uint64_t number = 0;
+        const char* end = field->data() + field->size();
+        const auto [stop, error] = std::from_chars(field->data(), end, number);
+        if (error != std::errc() || stop != end) {
+            return std::nullopt;
+        }
+        return number;
     }
     std::optional<FileIdentity> Identity() {
         const std::optional<std::uint64_t> device = Number();

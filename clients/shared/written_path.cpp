@@ -33,16 +33,20 @@ bool is_another_users(const std::string& path, const struct stat& info, std::str
     return is_shared_sticky(folder, owner) && info.st_uid != geteuid() && info.st_uid != owner;
 }
 
+// Puts the path's parts before those still to walk. A '/' at its end counts as a "." after it:
+// what it follows must be a folder.
 void push_parts(const std::string& path, std::deque<std::string>& parts) {
-    std::deque<std::string> added;
+    auto next = parts.begin();
     for (std::size_t at = 0; at <= path.size();) {
         const std::size_t slash = std::min(path.find('/', at), path.size());
         if (slash > at) {
-            added.push_back(path.substr(at, slash - at));
+            next = parts.insert(next, path.substr(at, slash - at)) + 1;
         }
         at = slash + 1;
     }
-    parts.insert(parts.begin(), added.begin(), added.end());
+    if (path.size() > 1 && path.ends_with('/')) {
+        parts.insert(next, ".");
+    }
 }
 
 std::string start_folder(const std::string& name) {
@@ -88,6 +92,12 @@ WrittenPath ResolveWrittenPath(const std::string& name) {
             return written;
         }
         if (!S_ISLNK(info.st_mode)) {
+            // Nothing lies beyond what is no folder, not even its "." or "..".
+            if (!parts.empty() && !S_ISDIR(info.st_mode)) {
+                written.error = ENOTDIR;
+                written.path = path;
+                return written;
+            }
             folder = path;
             written.info = info;
             continue;

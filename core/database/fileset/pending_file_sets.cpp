@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -87,13 +88,19 @@ class Fields {
         at_ = end + 1;
         return field;
     }
+    // Decimal digits only, as many as 64 bits hold: the writers write any device and inode.
     std::optional<std::uint64_t> number() {
         const std::optional<std::string> field = text();
-        if (!field || field->empty() || field->size() > 19 ||
-            field->find_first_not_of("0123456789") != std::string::npos) {
+        if (!field) {
             return std::nullopt;
         }
-        return std::stoull(*field);
+        std::uint64_t number = 0;
+        const char* end = field->data() + field->size();
+        const auto [stop, error] = std::from_chars(field->data(), end, number);
+        if (error != std::errc() || stop != end) {
+            return std::nullopt;
+        }
+        return number;
     }
     std::optional<Identity> identity() {
         const std::optional<std::uint64_t> device = number();
