@@ -2,7 +2,8 @@
 display plug-in (run under a virtual display): formulas set below the window, filled down, or
 in a workbook opened with them out of view (one saved without its pictures among them). What
 the office writes or prints right after such a change, before any picture was drawn, holds
-every picture: a save, an export to PDF, an autosave and a print.
+every picture: a save, an export to PDF, an autosave and a print; a save right after an input
+out of view changed, to one the server cannot draw too, holds the new input's picture.
 
     calc_unseen_pictures_test.py PROFILE_ROOT HOME [--display]
 """
@@ -21,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import calc_office  # noqa: E402
 from calc_office import properties  # noqa: E402
 from picture_sheets import (picture_column, picture_names, protein,  # noqa: E402
-                            saved_pictures, set_picture)
+                            saved_picture_files, saved_pictures, set_picture)
 
 (ROOT, HOME), DISPLAY, UNITTEST_ARGUMENTS = calc_office.test_arguments(2)
 # How long pictures out of view may take to come on a loaded machine, nothing else happening.
@@ -119,6 +120,24 @@ class UnseenPictures(unittest.TestCase):
         sheet = self.below_the_window(document)
         self.assertEqual(self.wait_for_pictures(sheet, ["out1000", "out20", "out3000"]),
                          ["out1000", "out20", "out3000"])
+
+    def test_a_save_right_after_an_input_out_of_view_changed(self):
+        document = self.new_workbook()
+        sheet = self.below_the_window(document)
+        expected = ["out1000", "out20", "out3000"]
+        self.assertEqual(self.wait_for_pictures(sheet, expected), expected)
+        before = saved_picture_files(self.store(document, "unchanged.ods", "calc8"))
+        # A chain, then a text the server cannot draw: its picture then shows why.
+        for turn, chain in enumerate(("H-ACDEFG-OH", "H-A[Nope]G-OH")):
+            with self.subTest(chain=chain):
+                sheet.getCellRangeByName("A300").setString(chain)
+                saved = saved_picture_files(self.store(document, "changed%d.ods" % turn,
+                                                       "calc8"))
+                self.assertEqual(sorted(saved), expected)
+                # Compared whole, not shown: an SVG file is long.
+                self.assertTrue(saved["out20"] != before["out20"], "the new input's picture")
+                self.assertTrue(saved["out3000"] == before["out3000"], "the other kept")
+                before = saved
 
     def test_a_column_filled_down_out_of_view_saved_at_once(self):
         document = self.new_workbook()

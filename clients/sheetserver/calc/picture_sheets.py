@@ -59,15 +59,21 @@ def picture_names(sheet):
     return sorted(names)
 
 
-def saved_pictures(path):
-    """The names of the cell pictures that a saved workbook holds, each with its SVG file."""
+def saved_picture_files(path):
+    """The SVG files of the cell pictures that a saved workbook holds, by picture name."""
     with zipfile.ZipFile(path) as package:
         content = package.read("content.xml").decode("utf-8")
         files = set(package.namelist())
-    names = []
-    for frame in re.finditer(r'<draw:frame[^>]*draw:name="vantrel:([^"]*)".*?</draw:frame>',
-                             content, re.S):
-        image = re.search(r'<draw:image[^>]*xlink:href="(Pictures/[^"]*\.svg)"', frame.group(0))
-        if image and image.group(1) in files:
-            names.append(frame.group(1))
-    return sorted(names)
+        found = {}
+        for frame in re.finditer(
+                r'<draw:frame[^>]*draw:name="vantrel:([^"]*)".*?</draw:frame>', content, re.S):
+            image = re.search(r'<draw:image[^>]*xlink:href="(Pictures/[^"]*\.svg)"',
+                              frame.group(0))
+            if image and image.group(1) in files:
+                found[frame.group(1)] = package.read(image.group(1))
+    return found
+
+
+def saved_pictures(path):
+    """The names of the cell pictures that a saved workbook holds, each with its SVG file."""
+    return sorted(saved_picture_files(path))
