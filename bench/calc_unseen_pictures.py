@@ -18,48 +18,16 @@ round.
 """
 import argparse
 import os
-import re
 import sys
 import tempfile
 import time
-import zipfile
 
 import uno
-from com.sun.star.beans import PropertyValue
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "clients",
                                 "sheetserver", "calc"))
 import calc_office  # noqa: E402
-
-RESIDUES = "ACDEFGHIKLMNPQRSTVWY"
-POS_SIZE = 15  # com.sun.star.awt.PosSize.POSSIZE
-
-
-def protein(residues):
-    return "H-" + (RESIDUES * (residues // len(RESIDUES) + 1))[:residues] + "-OH"
-
-
-def picture_column(sheet, column, first, count, prefix, filled):
-    """Chains in column A (and names beside them), picture formulas in the column, rows from
-    first on, out of a window that shows row 1: the first formula filled down, or each set by
-    the script."""
-    names = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-    name_column = names[names.index(column) + 1]
-    last = first + count - 1
-    sheet.getCellRangeByName("A%d:A%d" % (first, last)).setDataArray(
-        tuple((protein(5 + row % 30),) for row in range(count)))
-    sheet.getCellRangeByName("%s%d:%s%d" % (name_column, first, name_column, last)).setDataArray(
-        tuple(("%s%d|SEQ0" % (prefix, first + row),) for row in range(count)))
-    pictures = sheet.getCellRangeByName("%s%d:%s%d" % (column, first, column, last))
-    if not filled:
-        for row in range(first, last + 1):
-            sheet.getCellRangeByName("%s%d" % (column, row)).setFormula(
-                "=VANTREL_IMAGE(%s%d;A%d)" % (name_column, row, row))
-        return
-    sheet.getCellRangeByName("%s%d" % (column, first)).setFormula(
-        "=VANTREL_IMAGE(%s%d;A%d)" % (name_column, first, first))
-    from com.sun.star.sheet.FillDirection import TO_BOTTOM
-    pictures.fillAuto(TO_BOTTOM, 1)
+from picture_sheets import picture_column, picture_names, saved_pictures  # noqa: E402
 
 
 def arrival(sheet, prefix, cells, limit):
@@ -72,18 +40,11 @@ def arrival(sheet, prefix, cells, limit):
 
 
 def pictures_on(sheet, prefix):
-    try:
-        page = sheet.DrawPage
-        return sum(page.getByIndex(i).Name.startswith("vantrel:" + prefix)
-                   for i in range(page.Count))
-    except Exception:  # noqa: BLE001 - read while the add-in works on the page
-        return 0
+    return sum(name.startswith(prefix) for name in picture_names(sheet))
 
 
-def saved_pictures(path, prefix):
-    with zipfile.ZipFile(path) as package:
-        content = package.read("content.xml").decode("utf-8")
-    return len(re.findall(r'draw:name="vantrel:%s' % prefix, content))
+def pictures_saved(path, prefix):
+    return sum(name.startswith(prefix) for name in saved_pictures(path))
 
 
 def measure(oxt, home, folder, cells, limit):
@@ -91,13 +52,10 @@ def measure(oxt, home, folder, cells, limit):
     calc_office.install(root, oxt)
     session = calc_office.OfficeSession(root, home, display=True)
     try:
-        misc = session.settings("/org.openoffice.Office.Common/Misc")
-        misc.ShowTipOfTheDay = False
-        misc.commitChanges()
+        session.hide_tip_of_the_day()
         document = session.new_spreadsheet()
-        controller = document.getCurrentController()
-        controller.getFrame().getContainerWindow().setPosSize(0, 0, 1200, 900, POS_SIZE)
-        controller.setFirstVisibleRow(0)
+        session.place_window(document, 1200, 900)
+        document.getCurrentController().setFirstVisibleRow(0)
         sheet = document.Sheets.getByIndex(0)
 
         # Set by a script first: no picture call has come from the workbook yet.
@@ -108,15 +66,14 @@ def measure(oxt, home, folder, cells, limit):
 
         picture_column(sheet, "F", 1000, cells, "s", filled=True)
         path = os.path.join(folder, "saved.ods")
-        target = PropertyValue()
-        target.Name, target.Value = "FilterName", "calc8"
+        target = calc_office.properties(FilterName="calc8")
         started = time.monotonic()
-        document.storeToURL(uno.systemPathToFileUrl(path), (target,))
+        document.storeToURL(uno.systemPathToFileUrl(path), target)
         saving = time.monotonic() - started
-        held = saved_pictures(path, "s")
+        held = pictures_saved(path, "s")
         # The same again, every picture there: what the office's writing of them costs.
         started = time.monotonic()
-        document.storeToURL(uno.systemPathToFileUrl(path), (target,))
+        document.storeToURL(uno.systemPathToFileUrl(path), target)
         again = time.monotonic() - started
         document.setModified(False)
         document.close(True)

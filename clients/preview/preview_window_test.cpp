@@ -159,9 +159,6 @@ TEST_F(PreviewWindowTest, AMessageAloneIsRedAndAPictureFileIsNot) {
     EXPECT_FALSE(pictures.MoleculePanel()->RenderInfo().empty());
 }
 
-// The functions server's preview file of a text the core library refuses: the window's line
-// gives the reason as a user is to read it, without the classes of the library's errors, in
-// red.
 // The functions server, with the core library of `home`, writes the preview file of a text that
 // names a modification no database holds.
 void server_writes_preview_file(const QString& home, const QString& name) {
@@ -175,6 +172,9 @@ void server_writes_preview_file(const QString& home, const QString& name) {
     ASSERT_EQ(server.exitCode(), 0) << server.readAllStandardError().toStdString();
 }
 
+// The functions server's preview file of a text the core library refuses: the window's line
+// gives the reason as a user is to read it, without the classes of the library's errors, in
+// red.
 TEST_F(PreviewWindowTest, TheServersFailureLineShowsNoErrorClass) {
     const QString name = home_.dir.filePath("refused.preview");
     ASSERT_NO_FATAL_FAILURE(server_writes_preview_file(VANTREL_CLIENT_TEST_HOME, name));

@@ -39,17 +39,15 @@ QString detail_side_problem(const QString& name, const QString& side) {
         return QString("the %1 of --detail must be a whole number of pixels, not \"%2\".")
             .arg(name, side);
     }
-    const QString digits = side.startsWith('+') ? side.mid(1) : side;
-    QString magnitude = digits.startsWith('-') ? digits.mid(1) : digits;
-    magnitude.remove(QRegularExpression("^0+"));
-    if (digits.startsWith('-') || magnitude.isEmpty()) {
+    // Past the pattern above, only a number beyond an int's range fails to convert.
+    bool fits = false;
+    const int pixels = side.toInt(&fits);
+    if (side.startsWith('-') || (fits && pixels < 1)) {
         return QString("the %1 of --detail must be at least 1 pixel, not %2.").arg(name, side);
     }
-    const QString largest = QString::number(std::numeric_limits<int>::max());
-    if (magnitude.size() > largest.size() ||
-        (magnitude.size() == largest.size() && magnitude > largest)) {
+    if (!fits) {
         return QString("the %1 of --detail must be at most %2 pixels, not %3.")
-            .arg(name, largest, side);
+            .arg(name, QString::number(std::numeric_limits<int>::max()), side);
     }
     return {};
 }

@@ -36,12 +36,32 @@ STARTED = time.monotonic()
 DEADLINE = os.environ.get("CALC_TEST_DEADLINE")
 # Seconds an office gets to end when asked, outside a test with a deadline.
 ENDING_SECONDS = 120
+POS_SIZE = 15  # com.sun.star.awt.PosSize.POSSIZE
 
 
 def log(text):
     """A step of a long test, timed from the test's start: the last one a failing test printed
     says where it was."""
     print("[%6.1f s] %s" % (time.monotonic() - STARTED, text), file=sys.stderr, flush=True)
+
+
+def test_arguments(count):
+    """What an office test is given: its first count arguments (each None when they are not
+    all given), whether --display follows them, and the arguments left for unittest."""
+    given = sys.argv[1:count + 1]
+    rest = sys.argv[count + 1:]
+    return (tuple(given) if len(given) == count else (None,) * count, "--display" in rest,
+            sys.argv[:1] + [argument for argument in rest if argument != "--display"])
+
+
+def properties(**values):
+    """The values as the PropertyValue tuple that UNO calls take."""
+    from com.sun.star.beans import PropertyValue
+    found = []
+    for name, value in values.items():
+        found.append(PropertyValue())
+        found[-1].Name, found[-1].Value = name, value
+    return tuple(found)
 
 
 def descendants(pid):
@@ -206,6 +226,18 @@ class OfficeSession:
         self.desktop = context.ServiceManager.createInstanceWithContext(
             "com.sun.star.frame.Desktop", context)
 
+    def place_window(self, document, width, height):
+        """Gives the document's window that size at the screen's corner, as a user has it:
+        without a window manager it is one pixel wide and shows no cell. Headless, nothing."""
+        if self.display:
+            document.getCurrentController().getFrame().getContainerWindow().setPosSize(
+                0, 0, width, height, POS_SIZE)
+
+    def hide_tip_of_the_day(self):
+        misc = self.settings("/org.openoffice.Office.Common/Misc")
+        misc.ShowTipOfTheDay = False
+        misc.commitChanges()
+
     def backup_folder(self):
         """Where AutoRecovery writes its copies of the open documents."""
         return os.path.join(self.root, "profile", "user", "backup")
@@ -300,11 +332,9 @@ class OfficeSession:
         self.kill()
         os._exit(1)
 
-    def close(self):
-        """Asks the office to end and waits for it. Ending may take long (the office writes
-        its recovery data, say), and may hang: a test with a deadline keeps it armed until the
-        office has ended, so that it says where the office stands; without one, an office that
-        has not ended in the ending time is shown and killed."""
+    def ask_to_end(self):
+        """Asks the office to end, on a thread of its own: the call returns, or fails, only as
+        the office goes. Gives the event set then."""
         asked = threading.Event()
 
         def terminate():
@@ -314,6 +344,14 @@ class OfficeSession:
                 pass
             asked.set()
         threading.Thread(target=terminate, daemon=True).start()
+        return asked
+
+    def close(self):
+        """Asks the office to end and waits for it. Ending may take long (the office writes
+        its recovery data, say), and may hang: a test with a deadline keeps it armed until the
+        office has ended, so that it says where the office stands; without one, an office that
+        has not ended in the ending time is shown and killed."""
+        asked = self.ask_to_end()
         if asked.wait(None if self.watchdog is not None else ENDING_SECONDS):
             try:
                 self.process.wait(timeout=30)

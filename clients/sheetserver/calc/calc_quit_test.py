@@ -6,28 +6,17 @@ within seconds of being asked, its functions server with it, time after time.
 """
 import os
 import sys
-import threading
 import time
 import unittest
 
-import uno  # noqa: F401 - makes the com.sun.star modules importable
-from com.sun.star.lang import IndexOutOfBoundsException
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import calc_office  # noqa: E402
+from picture_sheets import picture_names, protein, set_picture  # noqa: E402
 
-ROOT, HOME = sys.argv[1:3] if len(sys.argv) >= 3 else (None, None)
-DISPLAY = "--display" in sys.argv[3:]
-RESIDUES = "ACDEFGHIKLMNPQRSTVWY"
-POS_SIZE = 15  # com.sun.star.awt.PosSize.POSSIZE
+(ROOT, HOME), DISPLAY, UNITTEST_ARGUMENTS = calc_office.test_arguments(2)
 QUITS = 20
 # What "within seconds" allows on a loaded machine.
 ENDING_SECONDS = 10
-
-
-def protein(residues, start=0):
-    turn = RESIDUES[start:] + RESIDUES[:start]
-    return "H-" + (turn * (residues // len(turn) + 1))[:residues] + "-OH"
 
 
 def running(pid):
@@ -39,32 +28,13 @@ def running(pid):
         return False
 
 
-def pictures_on(sheet):
-    try:
-        page = sheet.DrawPage
-        return sum(page.getByIndex(i).Name.startswith("vantrel:") for i in range(page.Count))
-    except (AttributeError, IndexOutOfBoundsException):
-        return 0
-
-
-def terminate(office):
-    try:
-        office.desktop.terminate()
-    except Exception:  # noqa: BLE001 - the bridge goes down with the office
-        pass
-
-
 class Quitting(unittest.TestCase):
     def workbook(self, office, turn):
         document = office.new_spreadsheet()
-        if DISPLAY:
-            document.getCurrentController().getFrame().getContainerWindow().setPosSize(
-                0, 0, 1000, 700, POS_SIZE)
+        office.place_window(document, 1000, 700)
         sheet = document.Sheets.getByIndex(0)
         for row, residues in ((1, 12), (2, 3000), (200, 40)):
-            sheet.getCellRangeByName("A%d" % row).setString(protein(residues, turn % 20))
-            sheet.getCellRangeByName("B%d" % row).setFormula(
-                '=VANTREL_IMAGE("q%d|SEQ0";A%d)' % (row, row))
+            set_picture(sheet, row, "q%d" % row, protein(residues, turn % 20))
         return document, sheet
 
     def test_calc_with_pictures_on_two_workbooks_quits_within_seconds(self):
@@ -72,16 +42,14 @@ class Quitting(unittest.TestCase):
         for turn in range(QUITS):
             office = calc_office.OfficeSession(ROOT, HOME, display=DISPLAY)
             try:
-                misc = office.settings("/org.openoffice.Office.Common/Misc")
-                misc.ShowTipOfTheDay = False
-                misc.commitChanges()
+                office.hide_tip_of_the_day()
                 workbooks = [self.workbook(office, turn) for _ in range(2)]
                 sheets = [sheet for _, sheet in workbooks]
                 deadline = time.monotonic() + 120
-                while min(pictures_on(sheet) for sheet in sheets) < 3 and \
+                while min(len(picture_names(sheet)) for sheet in sheets) < 3 and \
                         time.monotonic() < deadline:
                     time.sleep(0.2)
-                self.assertEqual([pictures_on(sheet) for sheet in sheets], [3, 3])
+                self.assertEqual([len(picture_names(sheet)) for sheet in sheets], [3, 3])
                 # More to draw while the office is asked to end: a long chain in each.
                 for document, sheet in workbooks:
                     sheet.getCellRangeByName("A2").setString(protein(8000, turn % 20 + 1))
@@ -90,7 +58,7 @@ class Quitting(unittest.TestCase):
                 time.sleep(0.3 * (turn % 4))
                 processes = [office.process.pid] + calc_office.descendants(office.process.pid)
                 started = time.monotonic()
-                threading.Thread(target=terminate, args=(office,), daemon=True).start()
+                office.ask_to_end()
                 while any(running(pid) for pid in processes) and \
                         time.monotonic() - started < 60:
                     time.sleep(0.05)
@@ -110,4 +78,4 @@ class Quitting(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1] + [a for a in sys.argv[3:] if a != "--display"])
+    unittest.main(argv=UNITTEST_ARGUMENTS)

@@ -2,7 +2,8 @@
 display plug-in (run under a virtual display): formulas set below the window, filled down, or
 in a workbook opened with them out of view (one saved without its pictures among them). What
 the office writes or prints right after such a change, before any picture was drawn, holds
-every picture: a save, an export to PDF, an autosave and a print.
+every picture: a save, an export to PDF, an autosave and a print; a save right after an input
+out of view changed, to one the server cannot draw too, holds the new input's picture.
 
     calc_unseen_pictures_test.py PROFILE_ROOT HOME [--display]
 """
@@ -16,44 +17,16 @@ import unittest
 import zipfile
 
 import uno
-from com.sun.star.beans import PropertyValue
-from com.sun.star.lang import IndexOutOfBoundsException
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import calc_office  # noqa: E402
+from calc_office import properties  # noqa: E402
+from picture_sheets import (picture_column, picture_names, protein,  # noqa: E402
+                            saved_picture_files, saved_pictures, set_picture)
 
-ROOT, HOME = sys.argv[1:3] if len(sys.argv) >= 3 else (None, None)
-DISPLAY = "--display" in sys.argv[3:]
-RESIDUES = "ACDEFGHIKLMNPQRSTVWY"
-POS_SIZE = 15  # com.sun.star.awt.PosSize.POSSIZE
+(ROOT, HOME), DISPLAY, UNITTEST_ARGUMENTS = calc_office.test_arguments(2)
 # How long pictures out of view may take to come on a loaded machine, nothing else happening.
 ARRIVAL_SECONDS = 120
-
-
-def protein(residues):
-    return "H-" + (RESIDUES * (residues // len(RESIDUES) + 1))[:residues] + "-OH"
-
-
-def properties(**values):
-    found = []
-    for name, value in values.items():
-        found.append(PropertyValue())
-        found[-1].Name, found[-1].Value = name, value
-    return tuple(found)
-
-
-def saved_pictures(path):
-    """The names of the cell pictures that a saved workbook holds, each with its SVG file."""
-    with zipfile.ZipFile(path) as package:
-        content = package.read("content.xml").decode("utf-8")
-        files = set(package.namelist())
-    names = []
-    for frame in re.finditer(r'<draw:frame[^>]*draw:name="vantrel:([^"]*)".*?</draw:frame>',
-                             content, re.S):
-        image = re.search(r'<draw:image[^>]*xlink:href="(Pictures/[^"]*\.svg)"', frame.group(0))
-        if image and image.group(1) in files:
-            names.append(frame.group(1))
-    return sorted(names)
 
 
 def without_pictures(path, copy):
@@ -90,12 +63,9 @@ class UnseenPictures(unittest.TestCase):
         cls.folder.cleanup()
 
     def open_window(self, document):
+        self.office.place_window(document, 1200, 900)
         if DISPLAY:
-            # A window as a user has it, row 1 in view: without a window manager it is one
-            # pixel wide and shows no cell.
-            document.getCurrentController().getFrame().getContainerWindow().setPosSize(
-                0, 0, 1200, 900, POS_SIZE)
-            document.getCurrentController().setFirstVisibleRow(0)
+            document.getCurrentController().setFirstVisibleRow(0)  # row 1 in view
         self.addCleanup(self.close, document)
         return document
 
@@ -115,33 +85,18 @@ class UnseenPictures(unittest.TestCase):
         document.storeToURL(uno.systemPathToFileUrl(path), properties(FilterName=filter_name))
         return path
 
-    @staticmethod
-    def pictures_on(sheet):
-        names = []
-        page = sheet.DrawPage
-        try:
-            for index in range(page.Count):
-                name = page.getByIndex(index).Name
-                if name.startswith("vantrel:"):
-                    names.append(name[len("vantrel:"):])
-        except (AttributeError, IndexOutOfBoundsException):
-            pass  # read while the add-in works on the page
-        return sorted(names)
-
     def wait_for_pictures(self, sheet, expected, seconds=ARRIVAL_SECONDS):
         deadline = time.monotonic() + seconds
-        while self.pictures_on(sheet) != expected and time.monotonic() < deadline:
+        while picture_names(sheet) != expected and time.monotonic() < deadline:
             time.sleep(0.2)
-        return self.pictures_on(sheet)
+        return picture_names(sheet)
 
     def below_the_window(self, document):
         """A short chain and two long ones set by a script in rows far below the window."""
         sheet = document.Sheets.getByIndex(0)
         for row, name, residues in ((300, "out20", 20), (301, "out3000", 3000),
                                     (302, "out1000", 1000)):
-            sheet.getCellRangeByName("A%d" % row).setString(protein(residues))
-            sheet.getCellRangeByName("B%d" % row).setFormula(
-                '=VANTREL_IMAGE("%s|SEQ0";A%d)' % (name, row))
+            set_picture(sheet, row, name, protein(residues))
         return sheet
 
     def test_a_save_then_an_export_right_after_the_formulas_are_set(self):
@@ -166,18 +121,29 @@ class UnseenPictures(unittest.TestCase):
         self.assertEqual(self.wait_for_pictures(sheet, ["out1000", "out20", "out3000"]),
                          ["out1000", "out20", "out3000"])
 
+    def test_a_save_right_after_an_input_out_of_view_changed(self):
+        document = self.new_workbook()
+        sheet = self.below_the_window(document)
+        expected = ["out1000", "out20", "out3000"]
+        self.assertEqual(self.wait_for_pictures(sheet, expected), expected)
+        before = saved_picture_files(self.store(document, "unchanged.ods", "calc8"))
+        # A chain, then a text the server cannot draw: its picture then shows why.
+        for turn, chain in enumerate(("H-ACDEFG-OH", "H-A[Nope]G-OH")):
+            with self.subTest(chain=chain):
+                sheet.getCellRangeByName("A300").setString(chain)
+                saved = saved_picture_files(self.store(document, "changed%d.ods" % turn,
+                                                       "calc8"))
+                self.assertEqual(sorted(saved), expected)
+                # Compared whole, not shown: an SVG file is long.
+                self.assertTrue(saved["out20"] != before["out20"], "the new input's picture")
+                self.assertTrue(saved["out3000"] == before["out3000"], "the other kept")
+                before = saved
+
     def test_a_column_filled_down_out_of_view_saved_at_once(self):
         document = self.new_workbook()
         sheet = document.Sheets.getByIndex(0)
         first, count = 1000, 200
-        sheet.getCellRangeByName("A%d:A%d" % (first, first + count - 1)).setDataArray(
-            tuple((protein(5 + row % 30),) for row in range(count)))
-        sheet.getCellRangeByName("C%d:C%d" % (first, first + count - 1)).setDataArray(
-            tuple(("fill%d|SEQ0" % (first + row),) for row in range(count)))
-        sheet.getCellRangeByName("B%d" % first).setFormula(
-            "=VANTREL_IMAGE(C%d;A%d)" % (first, first))
-        from com.sun.star.sheet.FillDirection import TO_BOTTOM
-        sheet.getCellRangeByName("B%d:B%d" % (first, first + count - 1)).fillAuto(TO_BOTTOM, 1)
+        picture_column(sheet, "B", first, count, "fill", filled=True)
         saved = self.store(document, "filled.ods", "calc8")
         self.assertEqual(saved_pictures(saved),
                          sorted("fill%d" % (first + row) for row in range(count)))
@@ -213,7 +179,7 @@ class UnseenPictures(unittest.TestCase):
         printed = self.path("printed.ps")
         document.print(properties(FileName=printed, Wait=True))
         # Brought in before the office printed, not after.
-        self.assertEqual(self.pictures_on(sheet), ["out1000", "out20", "out3000"])
+        self.assertEqual(picture_names(sheet), ["out1000", "out20", "out3000"])
         self.assertTrue(os.path.getsize(printed) > 0)
 
     def test_a_workbook_opened_with_pictures_out_of_view(self):
@@ -266,4 +232,4 @@ class UnseenPictures(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1] + [a for a in sys.argv[3:] if a != "--display"])
+    unittest.main(argv=UNITTEST_ARGUMENTS)

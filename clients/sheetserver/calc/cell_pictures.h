@@ -85,7 +85,7 @@ class CellPictures {
   private:
     // A due picture on its way: found on the main thread, drawn on the event thread.
     struct Drawing {
-        std::size_t cell = 0;  // in due_cells_
+        std::size_t cell = 0;  // in the cells it was found with: the redraw's, or a bring_in's own
         std::string key, argument, text;
         bool drawn = false;
         BoxSize detail{0, 0};  // what the cell shows of it, in pixels (see detail_pixels)

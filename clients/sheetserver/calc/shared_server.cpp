@@ -288,11 +288,7 @@ void SharedServer::read_frames(Connection& current) {
             return;
         }
         if (reply.status == ReplyStatus::Event) {
-            {
-                std::lock_guard lock(event_mutex_);
-                events_.push_back(text_of(reply.value));
-            }
-            event_ready_.notify_one();
+            post_event(text_of(reply.value));
             continue;
         }
         std::lock_guard lock(current.mutex);
