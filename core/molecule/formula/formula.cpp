@@ -1,8 +1,10 @@
 #include "core/molecule/formula/formula.h"
 
 #include <cctype>
+#include <cstddef>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/base/text_utils.h"
 #include "core/molecule/elements/periodic_table.h"
@@ -124,27 +126,61 @@ void add_isotope_counts(std::vector<bool>& isotope_seen, IsotopeCounts& counts,
     isotope_seen = std::move(seen);
 }
 
-void Formula::add_scaled(const Formula& other, int factor) {
-    check_same_ptable(counts.size() == other.counts.size());
-    // Every sum is checked before anything changes, so that a failure leaves the formula as it
-    // was without a copy of it; `other` may be this formula.
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        if (other.counts[i] != 0) {
-            fit_count(static_cast<long long>(counts[i]) +
-                          static_cast<long long>(factor) * other.counts[i],
-                      *periodic_table, static_cast<int>(i) + 1);
+namespace {
+
+// Takes back factor times the source's counts from the slots before `end`: exact, as every
+// count there was added and fitted.
+void undo_counts(std::vector<int>& counts, const std::vector<int>& source, int factor,
+                 std::size_t end) {
+    for (std::size_t i = 0; i < end; ++i) {
+        if (source[i] != 0) {
+            counts[i] = static_cast<int>(static_cast<long long>(counts[i]) -
+                                         static_cast<long long>(factor) * source[i]);
         }
     }
-    const int new_charge =
-        fit_charge(static_cast<long long>(charge) + static_cast<long long>(factor) * other.charge);
-    if (!other.isotope_counts.empty()) {
-        add_isotope_counts(isotope_seen, isotope_counts, other.isotope_counts, factor);
+}
+
+// Adds factor times the source's counts in one pass that changes only the slots the source
+// holds; a sum that does not fit takes the earlier slots back and throws, leaving `counts` as
+// it was.
+void add_counts(std::vector<int>& counts, const std::vector<int>& source, int factor,
+                const PeriodicTable& table) {
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source[i] == 0) {
+            continue;
+        }
+        const long long sum =
+            static_cast<long long>(counts[i]) + static_cast<long long>(factor) * source[i];
+        if (!fits_int(sum)) {
+            undo_counts(counts, source, factor, i);
+            fit_count(sum, table, static_cast<int>(i) + 1);
+        }
+        counts[i] = static_cast<int>(sum);
     }
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        counts[i] = static_cast<int>(static_cast<long long>(counts[i]) +
-                                     static_cast<long long>(factor) * other.counts[i]);
+}
+
+}  // namespace
+
+void Formula::add_scaled(const Formula& other, int factor) {
+    check_same_ptable(counts.size() == other.counts.size());
+    if (&other == this) {
+        // Adding in place would change the source under the pass.
+        const Formula copy = other;
+        add_scaled(copy, factor);
+        return;
     }
-    charge = new_charge;
+    add_counts(counts, other.counts, factor, *periodic_table);
+    try {
+        const int new_charge = fit_charge(static_cast<long long>(charge) +
+                                          static_cast<long long>(factor) * other.charge);
+        if (!other.isotope_counts.empty()) {
+            add_isotope_counts(isotope_seen, isotope_counts, other.isotope_counts, factor);
+        }
+        charge = new_charge;
+    } catch (...) {
+        undo_counts(counts, other.counts, factor, counts.size());
+        throw;
+    }
 }
 
 void Formula::add(const Formula& other) {

@@ -72,6 +72,8 @@ class Formula {
     void expand_residue_atoms();
 
   private:
+    // Whether any residue pseudo-element has a count (isotopes included).
+    bool holds_residue_atoms() const;
     void add_scaled(const Formula& other, int factor);
 };
 

@@ -35,7 +35,7 @@ double Formula::average_mass() const {
     double mass = 0;
     for (std::size_t i = 0; i < counts.size(); ++i) {
         if (counts[i] != 0) {
-            mass += counts[i] * periodic_table->element(static_cast<int>(i) + 1).average_mass;
+            mass += counts[i] * periodic_table->elements[i].average_mass;
         }
     }
     return with_charge(*this, mass + isotope_sum(*this));
@@ -47,7 +47,7 @@ double Formula::monoisotopic_mass() const {
         if (counts[i] == 0) {
             continue;
         }
-        const ElementRecord& record = periodic_table->element(static_cast<int>(i) + 1);
+        const ElementRecord& record = periodic_table->elements[i];
         if (record.monoisotopic_mass < 0) {
             throw FormulaError(kUndefinedMonoisotopicPrefix + record.symbol +
                                kUndefinedMonoisotopicSuffix);

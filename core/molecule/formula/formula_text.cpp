@@ -28,15 +28,18 @@ std::vector<int> build_element_order() {
 
 // Carbon, hydrogen, then the rest by symbol when Hill order applies; all by symbol
 // otherwise.
-std::vector<int> writing_order(bool hill) {
+const std::vector<int>& writing_order(bool hill) {
     const std::vector<int>& by_symbol = element_order_list();
     if (!hill) {
         return by_symbol;
     }
-    std::vector<int> order{kCarbon, kHydrogen};
-    std::copy_if(by_symbol.begin(), by_symbol.end(), std::back_inserter(order),
-                 [](int element) { return element != kCarbon && element != kHydrogen; });
-    return order;
+    static const std::vector<int> hill_order = [&by_symbol] {
+        std::vector<int> order{kCarbon, kHydrogen};
+        std::copy_if(by_symbol.begin(), by_symbol.end(), std::back_inserter(order),
+                     [](int element) { return element != kCarbon && element != kHydrogen; });
+        return order;
+    }();
+    return hill_order;
 }
 
 // "{+}", "{-2}", or "" for charge 0.
@@ -82,6 +85,9 @@ template <class Visit>
 void for_each_token(const Formula& formula, bool hill, bool collapse_isotopes, Visit visit) {
     for (const int element : writing_order(hill)) {
         if (element > static_cast<int>(formula.counts.size())) {
+            continue;
+        }
+        if (formula.counts[element - 1] == 0 && !formula.isotope_counts.contains(element)) {
             continue;
         }
         const std::string& symbol = formula.periodic_table->element(element).symbol;

@@ -57,7 +57,19 @@ const std::array<int, kResidueCount>& residue_pseudo_elements() {
     return residue_formula_tables().pseudo_elements;
 }
 
+bool Formula::holds_residue_atoms() const {
+    for (const int element : residue_formula_tables().pseudo_elements) {
+        if (element != 0 && count_of_element(element, true) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Formula::expand_residue_atoms() {
+    if (!holds_residue_atoms()) {
+        return;
+    }
     const ResidueFormulaTables& tables = residue_formula_tables();
     // Expanded into a copy so that a count that overflows leaves this formula as it was.
     Formula expanded = *this;

@@ -148,22 +148,38 @@ std::optional<PartCounts> count_parts(const Protein& protein) {
     return counts;
 }
 
-// The residues' counts summed element by element, each residue kind's non-zero counts only.
-Formula residue_sum(const std::array<int, kResidueCount>& residue_counts) {
+// The plain ends: a hydrogen on the amino group, a hydroxyl on the carboxyl group.
+const SparseFormula& end_hydrogen() {
+    static const SparseFormula hydrogen(Formula("H"));
+    return hydrogen;
+}
+
+const SparseFormula& end_hydroxyl() {
+    static const SparseFormula hydroxyl(Formula("O H"));
+    return hydroxyl;
+}
+
+// The standard residues and the plain ends summed element by element in 64 bits, each part's
+// non-zero counts only, and fitted once: a plain chain touches no other element slot.
+Formula standard_parts_sum(const PartCounts& counts) {
     const std::vector<SparseFormula>& residues = placed_residue_formulas();
     Formula formula;
     std::vector<long long> sums(formula.counts.size(), 0);
     long long charge = 0;
-    for (std::size_t r = 0; r < residues.size(); ++r) {
-        const long long times = residue_counts[r];
+    const auto add = [&sums, &charge](const SparseFormula& part, long long times) {
         if (times == 0) {
-            continue;
+            return;
         }
-        for (const auto& [element, count] : residues[r].counts) {
+        for (const auto& [element, count] : part.counts) {
             sums[element] += times * count;
         }
-        charge += times * residues[r].charge;
+        charge += times * part.charge;
+    };
+    for (std::size_t r = 0; r < residues.size(); ++r) {
+        add(residues[r], counts.residues[r]);
     }
+    add(end_hydrogen(), static_cast<long long>(counts.n_terminals) - counts.bridged_chalcogens);
+    add(end_hydroxyl(), counts.c_terminals);
     for (std::size_t i = 0; i < sums.size(); ++i) {
         if (sums[i] != 0) {
             formula.counts[i] =
@@ -175,15 +191,10 @@ Formula residue_sum(const std::array<int, kResidueCount>& residue_counts) {
 }
 
 Formula weigh_parts(const PartCounts& counts) {
-    Formula formula = residue_sum(counts.residues);
+    Formula formula = standard_parts_sum(counts);
     for (const auto& [modification, count] : counts.modifications) {
         formula.add_times(Formula(*modification->structure), count);
     }
-    // The plain ends: a hydrogen on the amino group, a hydroxyl on the carboxyl group.
-    static const Formula hydrogen("H");
-    static const Formula hydroxyl("O H");
-    formula.add_times(hydrogen, counts.n_terminals - counts.bridged_chalcogens);
-    formula.add_times(hydroxyl, counts.c_terminals);
     return formula;
 }
 
