@@ -86,7 +86,8 @@ TEST(FormulaArithmetic, CountsStayWithinWhatTextsReadBack) {
 }
 
 TEST(FormulaArithmetic, RefusedOperationsChangeNothing) {
-    const Formula big("C2147483647[13C]2147483647{+2147483647}");
+    // The hydrogen comes before carbon in the table: a refused carbon count must take it back.
+    const Formula big("H C2147483647[13C]2147483647{+2147483647}");
     struct Case {
         std::string name;
         std::string start;
