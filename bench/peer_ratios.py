@@ -18,6 +18,10 @@ rounds is the figure (below 1.0: we are faster).
 
 Run on a quiet core of a Release build:
   /usr/bin/python3 bench/peer_ratios.py --build build/release --cpu 5 [masses fasta inchi png]
+With --previous and an earlier Release build (of the commit before a change, in a folder beside
+it), the masses of both libraries are timed in the same rounds against the same peer:
+  /usr/bin/python3 bench/peer_ratios.py --build build/release --previous build/base --cpu 5 \
+      masses --lengths 30 300 3000
 The process pins itself (and the programs it starts) to the one core given.
 """
 import argparse
@@ -93,25 +97,28 @@ def per_call(call, seconds=0.05):
         number *= 2 if elapsed <= 0 else max(2, min(10, int(seconds / elapsed) + 1))
 
 
-def compare(label, ours, peer, rounds):
-    """Interleaves our calls and the peer's; prints the median times and the median ratio."""
-    ours(), peer()  # warm both
-    mine, theirs, ratios = [], [], []
+def compare(label, ours, peer, rounds, previous=None):
+    """Interleaves our calls and the peer's (and the previous build's, when given); prints the
+    median times and the median ratio of each build to the peer."""
+    builds = [("ours", ours)] + ([("previous", previous)] if previous else [])
+    calls = [call for _, call in builds] + [peer]
+    for call in calls:  # warm them all
+        call()
+    times = [[] for _ in calls]
     for k in range(rounds):
-        first, second = (ours, peer) if k % 2 == 0 else (peer, ours)
-        a = per_call(first)
-        b = per_call(second)
-        ours_time, peer_time = (a, b) if k % 2 == 0 else (b, a)
-        mine.append(ours_time)
-        theirs.append(peer_time)
-        ratios.append(ours_time / peer_time)
-    print(f"{label:<46} ours {statistics.median(mine) * 1e6:11.2f} us   "
-          f"peer {statistics.median(theirs) * 1e6:11.2f} us   "
-          f"ratio {statistics.median(ratios):6.3f}  "
-          f"(rounds {min(ratios):.3f}-{max(ratios):.3f})", flush=True)
+        # Each round starts with another of them, so that none always runs first.
+        shift = k % len(calls)
+        for j in list(range(shift, len(calls))) + list(range(shift)):
+            times[j].append(per_call(calls[j]))
+    for (name, _), mine in zip(builds, times):
+        ratios = [a / b for a, b in zip(mine, times[-1])]
+        print(f"{label:<46} {name:<8} {statistics.median(mine) * 1e6:11.2f} us   "
+              f"peer {statistics.median(times[-1]) * 1e6:11.2f} us   "
+              f"ratio {statistics.median(ratios):6.3f}  "
+              f"(rounds {min(ratios):.3f}-{max(ratios):.3f})", flush=True)
 
 
-def masses(library, rounds):
+def masses(library, rounds, lengths, previous=None):
     from Bio.SeqUtils.ProtParam import ProteinAnalysis
 
     def peer_formula(analysis):
@@ -127,7 +134,7 @@ def masses(library, rounds):
         return peer_formula(mono), average, mono.molecular_weight()
 
     for kind, make in (("random-like", random_like), ("repeating", repeating)):
-        for length in (30, 300, 3000, 30000):
+        for length in lengths:
             text = make(length)
             protein = f"H-{text}-OH".encode()
             peer_average = ProteinAnalysis(text).molecular_weight()
@@ -136,12 +143,20 @@ def masses(library, rounds):
             # a residue.
             assert abs(ours_average - peer_average) < 1e-3 * length + 0.01, (
                 ours_average, peer_average)
-            compare(f"average mass, {kind} {length}", lambda: library.mw(protein, 2001),
-                    lambda: ProteinAnalysis(text).molecular_weight(), rounds)
-            compare(f"formula and masses, {kind} {length}",
-                    lambda: (library.unary(protein, 1007), library.mw(protein, 2001),
-                             library.mw(protein, 2002)),
-                    lambda: peer_all(text), rounds)
+            def average(build):
+                return lambda: build.mw(protein, 2001)
+
+            def three_calls(build):
+                return lambda: (build.unary(protein, 1007), build.mw(protein, 2001),
+                                build.mw(protein, 2002))
+
+            if previous:
+                assert three_calls(previous)() == three_calls(library)(), "the builds differ"
+            compare(f"average mass, {kind} {length}", average(library),
+                    lambda: ProteinAnalysis(text).molecular_weight(), rounds,
+                    previous and average(previous))
+            compare(f"formula and masses, {kind} {length}", three_calls(library),
+                    lambda: peer_all(text), rounds, previous and three_calls(previous))
 
 
 def fasta(library, rounds):
@@ -243,6 +258,10 @@ def main():
     parser.add_argument("--build", default=str(ROOT / "build/release"))
     parser.add_argument("--cpu", type=int, help="the one core to run on")
     parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--previous", help="an earlier build, whose masses are timed in the "
+                        "same rounds for a before-and-after figure")
+    parser.add_argument("--lengths", type=int, nargs="+", default=[30, 300, 3000, 30000],
+                        help="the protein lengths of the masses")
     parser.add_argument("parts", nargs="*", default=["masses", "fasta", "inchi", "png"])
     arguments = parser.parse_args()
     if arguments.cpu is not None:
@@ -252,6 +271,10 @@ def main():
     for part in arguments.parts:
         if part == "png":
             png(build, arguments.rounds)
+        elif part == "masses":
+            previous = arguments.previous and Library(
+                pathlib.Path(arguments.previous).resolve() / "core/api/libvantrel_desktop.so.5")
+            masses(library, arguments.rounds, arguments.lengths, previous)
         else:
             globals()[part](library, arguments.rounds)
 
