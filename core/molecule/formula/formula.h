@@ -72,7 +72,7 @@ class Formula {
     void expand_residue_atoms();
 
   private:
-    // Whether any residue pseudo-element has a count (isotopes included).
+    // Whether any residue pseudo-element has a count or has had an isotope count.
     bool holds_residue_atoms() const;
     void add_scaled(const Formula& other, int factor);
 };

@@ -59,7 +59,8 @@ const std::array<int, kResidueCount>& residue_pseudo_elements() {
 
 bool Formula::holds_residue_atoms() const {
     for (const int element : residue_formula_tables().pseudo_elements) {
-        if (element != 0 && count_of_element(element, true) != 0) {
+        const auto slot = static_cast<std::size_t>(element - 1);
+        if (element != 0 && (counts.at(slot) != 0 || isotope_seen.at(slot))) {
             return true;
         }
     }

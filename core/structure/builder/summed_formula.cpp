@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <exception>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -159,10 +160,30 @@ const SparseFormula& end_hydroxyl() {
     return hydroxyl;
 }
 
+// The element slots that any standard residue or plain end holds, ascending.
+const std::vector<std::size_t>& standard_part_elements() {
+    static const std::vector<std::size_t> elements = [] {
+        std::set<std::size_t> held;
+        for (const SparseFormula* part : {&end_hydrogen(), &end_hydroxyl()}) {
+            for (const auto& [element, count] : part->counts) {
+                held.insert(element);
+            }
+        }
+        for (const SparseFormula& residue : placed_residue_formulas()) {
+            for (const auto& [element, count] : residue.counts) {
+                held.insert(element);
+            }
+        }
+        return std::vector<std::size_t>(held.begin(), held.end());
+    }();
+    return elements;
+}
+
 // The standard residues and the plain ends summed element by element in 64 bits, each part's
 // non-zero counts only, and fitted once: a plain chain touches no other element slot.
 Formula standard_parts_sum(const PartCounts& counts) {
     const std::vector<SparseFormula>& residues = placed_residue_formulas();
+    const std::vector<std::size_t>& elements = standard_part_elements();
     Formula formula;
     std::vector<long long> sums(formula.counts.size(), 0);
     long long charge = 0;
@@ -180,7 +201,7 @@ Formula standard_parts_sum(const PartCounts& counts) {
     }
     add(end_hydrogen(), static_cast<long long>(counts.n_terminals) - counts.bridged_chalcogens);
     add(end_hydroxyl(), counts.c_terminals);
-    for (std::size_t i = 0; i < sums.size(); ++i) {
+    for (const std::size_t i : elements) {
         if (sums[i] != 0) {
             formula.counts[i] =
                 fit_count(sums[i], *formula.periodic_table, static_cast<int>(i) + 1);
