@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,49 +20,13 @@
 #include "core/protein/model/protein.h"
 #include "core/protein/registry/modification_translator.h"
 #include "core/structure/builder/molecule_builder.h"
+#include "core/structure/modification_tools/modification_tools.h"
+#include "testlib/atoms_on_bonds.h"
+#include "testlib/mdl_text.h"
 #include "testlib/modification_database_files.h"
 
 namespace quorvane {
 namespace {
-
-// Closer than this to a bond, an atom's label or corner reads as part of it (bonds are
-// 0.825 long in residue structures; residue circles have this radius).
-constexpr double kClearance = 0.45;
-constexpr int kCarbon = 6;
-
-double distance_to_segment(const Atom& atom, const Bond& bond) {
-    const double dx = bond.atom2->x - bond.atom1->x;
-    const double dy = bond.atom2->y - bond.atom1->y;
-    const double length2 = dx * dx + dy * dy;
-    double t = ((atom.x - bond.atom1->x) * dx + (atom.y - bond.atom1->y) * dy) / length2;
-    t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(atom.x - bond.atom1->x - t * dx, atom.y - bond.atom1->y - t * dy);
-}
-
-// Every atom (or every labelled one: all but carbon) that lies closer than the clearance
-// to a bond it is not part of, as "O12 on C3-C4 at 0.21".
-std::vector<std::string> atoms_on_bonds(const Molecule& molecule, bool labels_only) {
-    std::vector<std::string> found;
-    for (const Atom* atom : molecule.atoms) {
-        if (labels_only && atom->element == kCarbon) {
-            continue;
-        }
-        for (const Bond* bond : molecule.bonds) {
-            if (bond->atom1 == atom || bond->atom2 == atom) {
-                continue;
-            }
-            const double distance = distance_to_segment(*atom, *bond);
-            if (distance < kClearance) {
-                std::ostringstream text;
-                text << atom->symbol() << atom->index << " on " << bond->atom1->symbol()
-                     << bond->atom1->index << "-" << bond->atom2->symbol() << bond->atom2->index
-                     << " at " << distance;
-                found.push_back(text.str());
-            }
-        }
-    }
-    return found;
-}
 
 // The primary name and type ("K-residue", "N-terminal") of every record of the shipped set.
 std::vector<std::pair<std::string, std::string>> shipped_modifications() {
@@ -87,6 +49,12 @@ std::vector<std::pair<std::string, std::string>> shipped_modifications() {
         }
     }
     return records;
+}
+
+// The molfile's lines after its header (whose second line holds the time it was written).
+std::string molfile_table(const Molecule& molecule) {
+    const std::string text = mdl_test::write_text(molecule);
+    return text.substr(text.find('\n', text.find('\n', text.find('\n') + 1) + 1));
 }
 
 // A short peptide with the modification in the place its kind takes.
@@ -144,7 +112,7 @@ class ModificationDrawingsTest : public testing::Test {
             EXPECT_EQ(inchi_key(builder.molecule()), inchi_key(unarranged.molecule()))
                 << "layout changed the chemistry";
         }
-        return atoms_on_bonds(builder.molecule(), labels_only);
+        return test::atoms_on_bonds(builder.molecule(), labels_only);
     }
 
     static test::TempFolder* folder_;
@@ -163,6 +131,24 @@ TEST_F(ModificationDrawingsTest, EveryShippedModificationInAShortPeptideIsDrawnW
             EXPECT_EQ(drawn(text, mode, false), std::vector<std::string>{});
         }
     }
+}
+
+// The builder turns a residue record's structure as the modification editor turns one it stores;
+// every shipped record is stored so already, and peptides using them are drawn as they were.
+TEST_F(ModificationDrawingsTest, EveryShippedResidueRecordIsStoredTheWayTheBuilderTurnsIt) {
+    int residues = 0;
+    for (const auto& [name, type] : shipped_modifications()) {
+        if (type.ends_with("-terminal")) {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        ++residues;
+        const Molecule& stored = *default_translator().name2modification(name)->structure;
+        const auto turned = mdl_test::read_text(mdl_test::write_text(stored));
+        orient_residue_modification(*turned);
+        EXPECT_EQ(molfile_table(*turned), molfile_table(stored));
+    }
+    EXPECT_EQ(residues, 80);
 }
 
 // Crosslinks and long protecting groups, in the forms the cell pictures ask for (MOL0 and

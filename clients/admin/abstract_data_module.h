@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "clients/admin/record_table.h"
+#include "clients/shared/client_error.h"
 #include "clients/shared/core_library.h"
 
 namespace quorvane::admin {
@@ -106,6 +107,22 @@ class TAbstractDataModule {
     virtual std::string GetDatabaseVersion() = 0;
     virtual std::string GetResidueStructure(char residue_code) = 0;
     virtual std::string GetRenderInfo(const std::string& molfile) = 0;
+
+    // A residue structure cleaned and turned as OK stores it and as a peptide places it: point
+    // 1 left, point 2 level to its right, groups off the stubs. Any other structure, and one
+    // the core cannot turn, comes back as it is.
+    std::string AsDrawnForResidues(const std::string& molfile) {
+        try {
+            return TransformStructure(molfile, "", "CLR");
+        } catch (const client::ClientError&) {
+            return molfile;
+        }
+    }
+    // The picture of a stored structure: a record that keeps another program's coordinates
+    // would draw its attachment points' stubs over its bonds.
+    std::string GetStoredRenderInfo(const std::string& molfile) {
+        return GetRenderInfo(AsDrawnForResidues(molfile));
+    }
     // Why a stored modification's structure cannot serve its kind (a residue code, or " " and
     // the endpoint), as the core's structure check says, with what the user can do about it;
     // empty when it can. Never throws.

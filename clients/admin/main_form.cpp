@@ -132,7 +132,8 @@ QTableView* TMainForm::make_grid(TGridModel& model, TGridSortModel& sorted) {
     auto* grid = new QTableView;
     grid->setModel(&sorted);
     grid->setItemDelegate(new TGridDelegate(
-        model, [this](const std::string& molfile) { return data_.GetRenderInfo(molfile); }, grid));
+        model, [this](const std::string& molfile) { return data_.GetStoredRenderInfo(molfile); },
+        grid));
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);

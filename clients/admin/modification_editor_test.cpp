@@ -779,6 +779,47 @@ TEST_F(ModificationEditor, AStructureDrawnElsewhereIsStoredTheWayPeptidesAreDraw
     EXPECT_GT(circles.at("Phe") - circles.at("Gly"), 150);
 }
 
+// A record keeps the coordinates it came with (a file set's import stores structures as given,
+// and databases from elsewhere hold them): N-methyl-alanine as RDKit draws it, turned through the
+// four quarter turns and mirrored (tools/make_layout_fixtures.py). Opened in the editor,
+// and in the grid's picture, it is drawn as a peptide places it, its stubs clear of its bonds,
+// and kept as it is stored; peptides using it run left to right.
+TEST_F(ModificationEditor, AStoredRecordIsDrawnByItsGeometryWhateverItsTurn) {
+    auto form = shown_new(dialogs_);
+    dialogs_.file_answers.push_back(
+        QString::fromStdString(std::filesystem::absolute("testdata/n_methyl_alanine_rdkit.mol")));
+    click(*form, "LoadButton");
+    type(*form, "NameEdit", "Turned");
+    click(*form, "OkButton");
+    ASSERT_EQ(form->result(), QDialog::Accepted);
+    std::string name = "Turned";
+    for (const char* turn :
+         {"0", "0_mirrored", "90", "90_mirrored", "180", "180_mirrored", "270", "270_mirrored"}) {
+        SCOPED_TRACE(turn);
+        const std::string kept =
+            test::file_text(std::string("testdata/n_methyl_alanine_turned_") + turn + ".mol");
+        // Renamed too, so that the core library reads the record afresh.
+        const std::string renamed = std::string("Turned") + turn;
+        test::change_behind(
+            database_path(),
+            "update modifications set structure = ?, primary_name = ? where primary_name = ?",
+            {kept, renamed, name});
+        name = renamed;
+        data_.OpenDataSets();
+        ASSERT_EQ(structure_of(name), kept);
+
+        form = shown_stored(QString::fromStdString(name));
+        EXPECT_EQ(form->Molfile(), kept);
+        EXPECT_EQ(stub_clashes(form->StructureFrame()->RenderInfo()), std::vector<std::string>{});
+        EXPECT_EQ(stub_clashes(data_.GetStoredRenderInfo(kept)), std::vector<std::string>{});
+
+        const auto circles = residue_circles(
+            client::core().CoreUnaryProteinFunc("H-G[" + name + "]F-OH name=probe", 1015, ""));
+        ASSERT_EQ(circles.size(), 2u);
+        EXPECT_GT(circles.at("Phe") - circles.at("Gly"), 150);
+    }
+}
+
 // RDKit, like most drawing programs, writes a monomer with R-group atoms where the chain joins
 // it: R1 on the amino side, R2 on the carbonyl side. Loaded, it is shown with the attachment
 // points the stored form uses, and OK stores it; R-group atoms that fit no modification are

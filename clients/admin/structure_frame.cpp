@@ -103,7 +103,9 @@ void TStructureEditorFrame::SetMolfile(const std::string& text) {
     std::string render_info;
     if (!text.empty()) {
         try {
-            render_info = data_.GetRenderInfo(text);
+            // A modification's structure is shown as a peptide places it.
+            render_info = style_.convert_pasted_and_loaded ? data_.GetStoredRenderInfo(text)
+                                                           : data_.GetRenderInfo(text);
         } catch (const std::exception&) {
             if (!style_.keep_undrawable) {
                 throw;
@@ -166,7 +168,7 @@ std::string TStructureEditorFrame::AsModificationStructure(const std::string& te
         return text;
     }
     try {
-        return AsDrawnForResidues(
+        return data_.AsDrawnForResidues(
             data_.TransformStructure(text, modification_kind_ ? modification_kind_() : "", "APO"));
     } catch (const ClientError& error) {
         if (client::IsCoreErrorOf(error.what(), "StructureTransformError")) {
@@ -195,18 +197,6 @@ std::string TStructureEditorFrame::MarkupAtomsNote(const std::string& message) c
     symbols >> first >> second;
     return " In the structure editor, attachment point 1 is drawn as the atom " + first +
            " and point 2 as the atom " + second + ".";
-}
-
-// A residue structure drawn elsewhere may run in any direction, its groups where the stubs of
-// its attachment points go; shown oriented and cleaned as OK stores it, it is drawn with the
-// points level and their stubs and labels clear of its bonds. Any other structure stays as it
-// came.
-std::string TStructureEditorFrame::AsDrawnForResidues(const std::string& molfile) {
-    try {
-        return data_.TransformStructure(molfile, "", "CLR");
-    } catch (const ClientError&) {
-        return molfile;
-    }
 }
 
 void TStructureEditorFrame::Supply(const std::string& text) {

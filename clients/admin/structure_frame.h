@@ -116,8 +116,6 @@ class TStructureEditorFrame : public QWidget {
     // attachment points as the molfile gives them), are refused (ClientError).
     std::string AsModificationStructure(const std::string& text);
     std::string MarkupAtomsNote(const std::string& message) const;
-    // A residue structure (two attachment points) oriented as OK stores it; others unchanged.
-    std::string AsDrawnForResidues(const std::string& molfile);
     void Supply(const std::string& text);
     // Supply, a refusal naming the text's source (a path in quotes, "the pasted text").
     void SupplyFrom(const std::string& text, const std::string& source);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "core/base/errors.h"
@@ -14,6 +15,7 @@
 #include "core/protein/residues/residue_definitions.h"
 #include "core/protein/residues/residue_structures.h"
 #include "core/structure/errors.h"
+#include "core/structure/modification_tools/modification_tools.h"
 
 namespace quorvane {
 namespace {
@@ -44,6 +46,23 @@ void refuse_reversed_record(const ResidueModification& modification, const Resid
                " To mend the record, edit it in the administration program and load or paste its "
                "structure numbered the right way round, or untick \"Enabled\" to leave it unused.";
     });
+}
+
+// A copy of a residue modification's structure turned as the modification editor turns one it
+// stores: point 1 left, point 2 level to its right, the group hanging up. A record that keeps
+// another program's coordinates would otherwise run back over its neighbours; one stored that
+// way already comes out as it was.
+std::unique_ptr<Molecule> oriented_copy(const Molecule& structure) {
+    auto copy = std::make_unique<Molecule>(structure.name(), *structure.periodic_table);
+    copy->chiral = structure.chiral;
+    Bounds ignored;
+    copy->append_molecule(structure, 0, 0, ignored);
+    const auto& points = copy->attachment_points;
+    if (points.size() == 2 && points[0] != nullptr && points[1] != nullptr &&
+        points[0] != points[1]) {
+        orient_residue_modification(*copy);
+    }
+    return copy;
 }
 
 void extend_bounds_by(Bounds& bounds, const Bounds& other) {
@@ -208,7 +227,8 @@ void MoleculeBuilder::place_residue(ResidueLayout& layout, Point& position) {
         if (!formula_only) {
             refuse_reversed_record(*modification, residue);
         }
-        layout.place(*modification->structure, layout.flipped, position, layout.bounds, molecule_);
+        layout.place(oriented_structure(*modification->structure), layout.flipped, position,
+                     layout.bounds, molecule_);
         return;
     }
     if (layout.expanded) {
@@ -233,6 +253,14 @@ void MoleculeBuilder::place_residue(ResidueLayout& layout, Point& position) {
         layout.last_atom = chalcogen;
         extend_bounds(layout.bounds, layout.bounds.min_x, chalcogen->y);
     }
+}
+
+const Molecule& MoleculeBuilder::oriented_structure(const Molecule& structure) {
+    std::unique_ptr<Molecule>& oriented = oriented_structures_[&structure];
+    if (oriented == nullptr) {
+        oriented = oriented_copy(structure);
+    }
+    return *oriented;
 }
 
 void MoleculeBuilder::close_cyclic_chains() {
