@@ -5,31 +5,16 @@
 // program only, and arm it in a child process.
 
 #include <dlfcn.h>
-#include <signal.h>
 #include <sys/types.h>
 
-#include <atomic>
 #include <cstddef>
+
+#include "testlib/killed_countdown.h"
 
 namespace quorvane::test {
 
-class KilledWrites {
-  public:
-    // The process ends before its `writes`-th pwrite from now (1: before the next one).
-    static void KillBefore(int writes) { left() = writes; }
-    // Before each pwrite: ends the process when its turn has come.
-    static void Count() {
-        if (left() > 0 && --left() == 0) {
-            raise(SIGKILL);
-        }
-    }
-
-  private:
-    static std::atomic<int>& left() {
-        static std::atomic<int> value{0};
-        return value;
-    }
-};
+struct WriteCalls;
+using KilledWrites = KilledCountdown<WriteCalls>;
 
 }  // namespace quorvane::test
 

@@ -237,6 +237,24 @@ TEST_F(ReplacingFileSetTest, StagingFoldersBesideADamagedRecordAreLeftAsTheyAre)
     EXPECT_EQ(left_in_folders(), whole_);
 }
 
+// A writer killed while it wrote its commit record leaves the record under a name of its own,
+// cut short: the set was never committed, and the next writers remove its staging folders.
+TEST_F(ReplacingFileSetTest, ARecordCutShortByItsWriterCountsAsNoCommit) {
+    ASSERT_TRUE(replace_set_in_child(1));
+    std::string staging;
+    for (const std::string& name : quorvane::test::folder_names(folder_)) {
+        if (fs::exists(folder_ + "/" + name + "/.vantrel-commit")) {
+            staging = folder_ + "/" + name;
+        }
+    }
+    ASSERT_FALSE(staging.empty());
+    fs::rename(staging + "/.vantrel-commit", staging + "/.vantrel-record-part");
+    fs::resize_file(staging + "/.vantrel-record-part", 50);
+    next_writers();
+    EXPECT_EQ(set_version(), "old");
+    EXPECT_EQ(left_in_folders(), whole_);
+}
+
 // Killed at any moment, the writer leaves the old set or the new one, once the next writer in
 // the folders has been there; and nothing else.
 TEST_F(ReplacingFileSetTest, AWriterKilledAtAnyMomentLeavesTheOldSetOrTheNew) {
