@@ -1,6 +1,7 @@
 #include "clients/shared/in_place_rewrite.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +93,13 @@ bool starts(int whole, int part) {
     }
 }
 
+// Held while the file is rewritten or put back: two of this system's writers of the same file
+// take turns, so that neither writes into the middle of the other's content.
+void lock_exclusively(int fd) {
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
 struct Recorded {
     std::string target;
     FileIdentity file;
@@ -158,6 +166,7 @@ void InPlaceRewrite::Commit() {
     if (new_content.get() < 0 || fsync(new_content.get()) != 0) {
         throw failure("", errno);
     }
+    lock_exclusively(file_.get());
     // The copy and the record on the disk before the file is touched.
     const Descriptor copy(openat(staging_.FolderFd(), kCopyName,
                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -204,6 +213,7 @@ InPlaceState SettleInPlaceRewrite(int folder_fd) {
     if (!S_ISREG(info.st_mode) || identity_of(info) != recorded->file) {
         return settled(folder_fd);  // another file took the name since, and stays
     }
+    lock_exclusively(file.get());
     const Descriptor copy(openat(folder_fd, kCopyName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     const Descriptor new_content(
         openat(folder_fd, recorded->content.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));

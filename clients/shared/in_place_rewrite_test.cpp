@@ -197,6 +197,46 @@ TEST_F(GroupFolderTest, AnotherUsersFileInAStickySharedFolderIsStillLeftAsItIs) 
     EXPECT_EQ(test::folder_names(sticky), std::vector<std::string>{"r.mol"});
 }
 
+// Members saving the same teammate's file at once all succeed, take turns (none finds another's
+// folder abandoned) and leave one whole save, the teammate's still.
+TEST_F(GroupFolderTest, SavesInPlaceAtOnceAllSucceedAndEndWhole) {
+    constexpr int kSavers = 3;
+    constexpr int kRounds = 15;
+    const auto content = [](int saver, int round) {
+        return "save " + std::to_string(saver) + "." + std::to_string(round) + " " +
+               std::string(150'000, static_cast<char>('a' + saver));
+    };
+    std::vector<pid_t> savers;
+    for (int saver = 0; saver < kSavers; ++saver) {
+        const pid_t child = fork();
+        if (child == 0) {
+            become_member<kMemberA>();
+            int failures = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                failures +=
+                    error_of([&] { replace(file_, content(saver, round)); }).empty() ? 0 : 1;
+            }
+            std::_Exit(failures);
+        }
+        savers.push_back(child);
+    }
+    for (const pid_t saver : savers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(saver, &status, 0), saver);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const std::string text = test::file_text(file_);
+    bool whole = false;
+    for (int saver = 0; saver < kSavers; ++saver) {
+        for (int round = 0; round < kRounds; ++round) {
+            whole = whole || text == content(saver, round);
+        }
+    }
+    EXPECT_TRUE(whole) << text.substr(0, 20) << "... " << text.size() << " bytes";
+    EXPECT_EQ(stat_of(file_).st_uid, kMemberB);
+    EXPECT_EQ(test::folder_names(shared_), std::vector<std::string>{"team.mol"});
+}
+
 // Member a's save, killed before its `write`-th positioned write: the first copies the file
 // into the staging folder, the later ones write the new content into the file in chunks.
 std::string killed_save(const std::string& file, const std::string& text, int write) {
