@@ -6,30 +6,14 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
 
-#include <atomic>
+#include "testlib/killed_countdown.h"
 
 namespace quorvane::test {
 
-class KilledRenames {
-  public:
-    // The process ends before its `renames`-th rename from now (1: before the next one).
-    static void KillBefore(int renames) { left() = renames; }
-    // Before each rename: ends the process when its turn has come.
-    static void Count() {
-        if (left() > 0 && --left() == 0) {
-            raise(SIGKILL);
-        }
-    }
-
-  private:
-    static std::atomic<int>& left() {
-        static std::atomic<int> value{0};
-        return value;
-    }
-};
+struct RenameCalls;
+using KilledRenames = KilledCountdown<RenameCalls>;
 
 }  // namespace quorvane::test
 

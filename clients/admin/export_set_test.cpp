@@ -164,6 +164,46 @@ class WholeSets : public ::testing::Test {
         return "never part new and part old";
     }
 
+    // A writer of the files' new texts in this test's process, killed before its n-th rename.
+    static std::function<void(int)> killed_in_renames(const ExportFileSet& files,
+                                                      const std::vector<std::string>& fresh) {
+        return [files, fresh](int rename) {
+            const pid_t child = fork();
+            if (child == 0) {
+                client::ReplacingFileSet set(
+                    {files.structures, files.alt_names, files.uniprot_terminal_names});
+                for (std::size_t k = 0; k < fresh.size(); ++k) {
+                    write_file(set.StagedName(k), fresh[k]);
+                }
+                quorvane::test::KilledRenames::KillBefore(rename);
+                set.Commit();
+                _exit(0);
+            }
+            waitpid(child, nullptr, 0);
+        };
+    }
+
+    // An older set exported as "set/x", then a writer of the shipped set killed between its
+    // renames until the set is part new and part old.
+    struct HalfReplacedSet {
+        std::string base;
+        std::vector<std::string> old;
+        std::vector<std::string> fresh;
+        ExportFileSet files;
+        std::string mixed;  // what each file is
+    };
+    HalfReplacedSet half_replaced_set() const {
+        HalfReplacedSet set;
+        set.base = folder_ / "set/x";
+        export_older_set(set.base);
+        set.old = set_texts(set.base);
+        set.fresh = set_texts(kDefaultSet);
+        set.files = set_named(set.base);
+        set.mixed = killed_until_mixed(set.base, set.old, set.fresh,
+                                       killed_in_renames(set.files, set.fresh));
+        return set;
+    }
+
     // A set that differs from the shipped one in every file, exported into a new folder.
     void export_older_set(const std::string& base) const {
         const std::string other = folder_ / "other.database";
@@ -310,25 +350,7 @@ TEST_F(WholeSets, AnExportKilledAtAnyMomentLeavesTheOldSetOrTheNew) {
 // import refuses to read such a set, naming the files still to be put in place; the import
 // window completes the set first and imports the new one whole.
 TEST_F(WholeSets, AnImportNeverReadsASetLeftHalfReplaced) {
-    const std::string base = folder_ / "set/x";
-    export_older_set(base);
-    const std::vector<std::string> old = set_texts(base);
-    const std::vector<std::string> fresh = set_texts(kDefaultSet);
-    const ExportFileSet files = set_named(base);
-    const std::string mixed = killed_until_mixed(base, old, fresh, [&](int rename) {
-        const pid_t child = fork();
-        if (child == 0) {
-            client::ReplacingFileSet set(
-                {files.structures, files.alt_names, files.uniprot_terminal_names});
-            for (std::size_t k = 0; k < fresh.size(); ++k) {
-                write_file(set.StagedName(k), fresh[k]);
-            }
-            quorvane::test::KilledRenames::KillBefore(rename);
-            set.Commit();
-            _exit(0);
-        }
-        waitpid(child, nullptr, 0);
-    });
+    const auto [base, old, fresh, files, mixed] = half_replaced_set();
     ASSERT_NE(mixed, "never part new and part old");
     const std::string error = test::client_error_of([&] {
         client::core().CoreBeginImport(files.structures, files.alt_names,
@@ -353,6 +375,34 @@ TEST_F(WholeSets, AnImportNeverReadsASetLeftHalfReplaced) {
         "Import completed. No record was created or updated: there is nothing to accept, and the "
         "database has not been changed."))
         << form.Log()->toPlainText().toStdString();
+}
+
+// A set left half replaced whose commit record was damaged since (here cut short): which of its
+// files are new is unknown. The import refuses to read it, naming the staging folder, and the
+// next save in the folder leaves that folder as it is.
+TEST_F(WholeSets, AnImportRefusesASetBesideADamagedRecord) {
+    const auto [base, old, fresh, files, mixed] = half_replaced_set();
+    ASSERT_NE(mixed, "never part new and part old");
+    std::string staging;
+    for (const std::string& name : quorvane::test::folder_names(folder_ / "set")) {
+        if (std::filesystem::exists(folder_ / ("set/" + name + "/.vantrel-commit"))) {
+            staging = folder_ / ("set/" + name);
+        }
+    }
+    ASSERT_FALSE(staging.empty());
+    const std::string record = staging + "/.vantrel-commit";
+    std::filesystem::resize_file(record, std::filesystem::file_size(record) / 2);
+    const std::vector<std::string> staged = quorvane::test::folder_names(staging);
+
+    client::WriteTextFile("the next save", folder_ / "set/next.txt");
+    const std::string error = test::client_error_of([&] {
+        client::core().CoreBeginImport(files.structures, files.alt_names,
+                                       files.uniprot_terminal_names);
+    });
+    EXPECT_NE(error.find("whose record cannot be read: \"" + staging + "\""), std::string::npos)
+        << error;
+    EXPECT_EQ(version_of(base, old, fresh), mixed);
+    EXPECT_EQ(quorvane::test::folder_names(staging), staged);
 }
 
 // An export killed between its renames (the settings saved with the note of its set, its first

@@ -657,7 +657,8 @@ TEST_F(Editor, SaveSaysWhatToDoWhenTheFolderOrTheOwnerRefusesTheFile) {
         user_.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                           std::filesystem::perms::others_exec);
-    // The user's own file in root's folder; root's file that anybody may write in the user's.
+    // The user's own file in root's folder; root's file that anybody may write but not read (so
+    // not keep a copy of while writing it in place) in the user's.
     const std::string locked = user_ / "locked";
     std::filesystem::create_directory(locked);
     const std::string own = locked + "/own.hvk";
@@ -668,7 +669,7 @@ TEST_F(Editor, SaveSaysWhatToDoWhenTheFolderOrTheOwnerRefusesTheFile) {
     quorvane::test::give_to_ordinary_user(shared);
     const std::string roots = shared + "/roots.hvk";
     write_file(roots, "H-AG-OH\r\n");
-    chmod(roots.c_str(), 0666);
+    chmod(roots.c_str(), 0622);
     const struct {
         std::string file;
         std::string why;
@@ -676,7 +677,8 @@ TEST_F(Editor, SaveSaysWhatToDoWhenTheFolderOrTheOwnerRefusesTheFile) {
         {own,
          "no temporary file can be made in its folder \"" + locked + "\" (Permission denied)."},
         {roots,
-         "its owner and group cannot be kept (Operation not permitted), and is left as it is."},
+         "its owner and group cannot be kept by a new file, nor can it be opened to be written in "
+         "place (Permission denied), and is left as it is."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -120,16 +120,24 @@ std::string keep_extended_attributes(int fd, const std::string& old_file) {
 
 }  // namespace
 
-std::string KeepAttributes(int fd, const std::string& old_file, const struct stat& old) {
+int KeepOwnerAndGroup(int fd, const struct stat& old) {
     struct stat made {};
     if (fstat(fd, &made) != 0) {
-        return "its owner and group cannot be kept (" + reason(errno) + ")";
+        return errno;
     }
-    // The owner first: a change of owner clears the set-user-ID and set-group-ID bits. Only when
-    // it differs, as the permissions below.
+    // Only when they differ, as the permissions below: a file system without owners refuses
+    // every change.
     if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
         fchown(fd, old.st_uid, old.st_gid) != 0) {
-        return "its owner and group cannot be kept (" + reason(errno) + ")";
+        return errno;
+    }
+    return 0;
+}
+
+std::string KeepAttributes(int fd, const std::string& old_file, const struct stat& old) {
+    // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
+    if (const int error = KeepOwnerAndGroup(fd, old); error != 0) {
+        return "its owner and group cannot be kept (" + reason(error) + ")";
     }
     const std::string why = keep_extended_attributes(fd, old_file);
     if (!why.empty()) {
@@ -138,6 +146,7 @@ std::string KeepAttributes(int fd, const std::string& old_file, const struct sta
     // Last: setting an access control list sets the group's bits from its mask. Only what
     // differs is set: a file system without modes (FAT, many network shares) refuses every
     // change, though its files all have the one mode it shows and nothing would be lost.
+    struct stat made {};
     if (fstat(fd, &made) != 0) {
         return "its permissions cannot be kept (" + reason(errno) + ")";
     }

@@ -15,4 +15,8 @@ namespace quorvane::client {
 // is kept, else why not ("its owner and group cannot be kept (Operation not permitted)").
 std::string KeepAttributes(int fd, const std::string& old_file, const struct stat& old);
 
+// Gives the new file (open as `fd`) the owner and group of the old one (`old` its stat) where they
+// differ: 0, or the system's error (EPERM: this user may not give a file that owner or group).
+int KeepOwnerAndGroup(int fd, const struct stat& old);
+
 }  // namespace quorvane::client

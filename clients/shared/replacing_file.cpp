@@ -163,6 +163,16 @@ void ReplacingFileSet::KeepAttributes(std::size_t k, int fd) const {
     }
 }
 
+bool ReplacingFileSet::TakesOwnerAndGroup(std::size_t k, int fd) const {
+    return !files_[k].replaces || KeepOwnerAndGroup(fd, files_[k].old) != EPERM;
+}
+
+std::unique_ptr<InPlaceRewrite> ReplacingFileSet::RewriteInPlace(std::size_t k) const {
+    const File& file = files_[k];
+    return std::make_unique<InPlaceRewrite>(file.target, file.old, file.name, *file.folder,
+                                            std::to_string(k));
+}
+
 FileIdentity ReplacingFileSet::prepare(std::size_t k) const {
     const File& file = files_[k];
     const int fd = open(file.staged.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -269,7 +279,11 @@ ReplacingFile::ReplacingFile(std::string file_name) : file_name_(std::move(file_
     }
     // What cannot be kept is said before anything is written.
     try {
-        set_->KeepAttributes(0, fd_);
+        if (set_->TakesOwnerAndGroup(0, fd_)) {
+            set_->KeepAttributes(0, fd_);
+        } else {
+            in_place_ = set_->RewriteInPlace(0);
+        }
     } catch (const ReplacingFileError&) {
         close_temporary();
         throw;
@@ -289,6 +303,7 @@ void ReplacingFile::close_temporary() noexcept {
 
 void ReplacingFile::fail(const std::string& what, int error) {
     close_temporary();
+    in_place_.reset();
     set_.reset();
     done_ = true;
     throw ReplacingFileError(what + " \"" + file_name_ + "\": " + reason(error));
@@ -346,6 +361,11 @@ void ReplacingFile::Commit() {
     }
     done_ = true;
     const std::unique_ptr<ReplacingFileSet> set = std::move(set_);
+    if (in_place_) {
+        const std::unique_ptr<InPlaceRewrite> in_place = std::move(in_place_);
+        in_place->Commit();
+        return;
+    }
     set->Commit();
 }
 

@@ -15,6 +15,9 @@
 //   new file cannot take is refused with a message and left alone: a replacement would override
 //   its protection, leave the other names with the old content, or hand the file to another
 //   owner or other users. A file replaced keeps all of them and its permissions.
+// - Except that a single file (ReplacingFile) whose owner and group alone a new file cannot take
+//   (a teammate's file in a shared folder) is written in place, once a copy of it is on the
+//   disk (in_place_rewrite.h); it is its owner's still, with all it had.
 // - A set of files (ReplacingFileSet) is replaced as a whole or not at all.
 
 #include <sys/stat.h>
@@ -24,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "clients/shared/in_place_rewrite.h"
 #include "clients/shared/replacing_file_error.h"
 #include "clients/shared/staging_folder.h"
 
@@ -58,6 +62,15 @@ class ReplacingFileSet {
     // Gives the staged file `k` (open as `fd`) the owner, group, extended attributes and
     // permissions of the file it replaces, if any; ReplacingFileError when it cannot, saying why.
     void KeepAttributes(std::size_t k, int fd) const;
+    // Whether the staged file `k` (open as `fd`) takes the owner and group of the file it
+    // replaces (yes when there is none); when this user may not give them to a file, only
+    // writing the file in place keeps them.
+    bool TakesOwnerAndGroup(std::size_t k, int fd) const;
+    // The file `k` opened to be written in place with the content staged for it (see
+    // in_place_rewrite.h), in the set's staging folder; ReplacingFileError when it cannot be.
+    // For a set of that one file only: a file written in place is never part of a set replaced
+    // as a whole, as it cannot be put in place by the one rename that a set's record finishes.
+    std::unique_ptr<InPlaceRewrite> RewriteInPlace(std::size_t k) const;
     // Puts every staged file in place of its file, and removes the files for which nothing was
     // staged, after everything is on the disk: all of them, or (ReplacingFileError saying why)
     // none. Nothing when already done.
@@ -106,7 +119,8 @@ class ReplacingFile {
     void close_temporary() noexcept;
 
     std::string file_name_;
-    std::unique_ptr<ReplacingFileSet> set_;  // none once done or failed
+    std::unique_ptr<ReplacingFileSet> set_;     // none once done or failed
+    std::unique_ptr<InPlaceRewrite> in_place_;  // when the file is written in place
     int fd_ = -1;
     std::string buffer_;
     int error_ = 0;  // the first write failure

@@ -169,11 +169,14 @@ TEST_F(ReplacingFileSetTest, AWriterKilledBetweenItsRenamesLeavesTheSetToTheNext
     }
 }
 
-// A commit record whose number does not fit in 64 bits (18446744073709551616, one over the
-// most) is no record the writers make: the set counts as never committed, as with a record cut
-// short, and the next writers leave the old set and remove the staging folders.
-TEST_F(ReplacingFileSetTest, ARecordWithANumberTooLargeCountsAsNoCommit) {
-    ASSERT_TRUE(replace_set_in_child(1));
+// A commit record that is there but does not read is damaged (a record takes its name only whole):
+// which files of its set were put in place is unknown. Whatever the damage, the next writers
+// leave the staging folders as they are, the set stays as the killed writer left it, and with
+// the record mended the set is completed.
+TEST_F(ReplacingFileSetTest, StagingFoldersBesideADamagedRecordAreLeftAsTheyAre) {
+    ASSERT_TRUE(replace_set_in_child(2));
+    const std::string mixed = set_version();
+    ASSERT_EQ(mixed, "new old old ");
     std::string record_file;
     for (const std::string& name : quorvane::test::folder_names(folder_)) {
         if (fs::exists(folder_ + "/" + name + "/.vantrel-commit")) {
@@ -181,21 +184,72 @@ TEST_F(ReplacingFileSetTest, ARecordWithANumberTooLargeCountsAsNoCommit) {
         }
     }
     ASSERT_FALSE(record_file.empty());
+    const std::string whole = test::file_text(record_file);
     // Fields: the head, the count, then the first file's staged and target paths and the
     // device and inode of its old file.
-    std::vector<std::string> fields;
-    std::istringstream record(test::file_text(record_file));
-    for (std::string field; std::getline(record, field, '\0');) {
-        fields.push_back(field);
+    const auto with_field = [&](std::size_t k, const std::string& value) {
+        std::vector<std::string> fields;
+        std::istringstream record(whole);
+        for (std::string field; std::getline(record, field, '\0');) {
+            fields.push_back(field);
+        }
+        fields.at(k) = value;
+        std::string text;
+        for (const std::string& field : fields) {
+            text += field + '\0';
+        }
+        return text;
+    };
+    std::vector<std::pair<std::string, std::string>> damaged = {
+        {"a number over 64 bits", with_field(5, "18446744073709551616")},
+        {"a number of -1", with_field(5, "-1")},
+        {"a count of 2^64-1", with_field(1, "18446744073709551615")},
+    };
+    for (std::size_t size = 0; size < whole.size(); ++size) {
+        damaged.emplace_back("cut to " + std::to_string(size) + " bytes", whole.substr(0, size));
     }
-    ASSERT_GT(fields.size(), 5u);
-    fields[5] = "18446744073709551616";
-    std::ofstream rewritten(record_file, std::ios::binary | std::ios::trunc);
-    for (const std::string& field : fields) {
-        rewritten << field << '\0';
+    // As the killed writer left them, with the next writers' files.
+    std::vector<std::string> left = left_in_folders();
+    left.insert(left.end(), {"data/next.txt", "next.txt"});
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> staged_files;
+    for (const std::string& name : left) {
+        if (name.find(".vantrel-staging-") != std::string::npos) {
+            for (const std::string& entry : quorvane::test::folder_names(folder_ + "/" + name)) {
+                staged_files.push_back(name + "/" + entry);
+            }
+        }
     }
-    rewritten.close();
+    for (const auto& [what, text] : damaged) {
+        SCOPED_TRACE(what);
+        std::ofstream(record_file, std::ios::binary | std::ios::trunc) << text;
+        next_writers();
+        EXPECT_EQ(set_version(), mixed);
+        ASSERT_EQ(left_in_folders(), left);
+        for (const std::string& name : staged_files) {
+            EXPECT_TRUE(fs::exists(folder_ + "/" + name)) << name;
+        }
+    }
 
+    std::ofstream(record_file, std::ios::binary | std::ios::trunc) << whole;
+    next_writers();
+    EXPECT_EQ(set_version(), "new");
+    EXPECT_EQ(left_in_folders(), whole_);
+}
+
+// A writer killed while it wrote its commit record leaves the record under a name of its own,
+// cut short: the set was never committed, and the next writers remove its staging folders.
+TEST_F(ReplacingFileSetTest, ARecordCutShortByItsWriterCountsAsNoCommit) {
+    ASSERT_TRUE(replace_set_in_child(1));
+    std::string staging;
+    for (const std::string& name : quorvane::test::folder_names(folder_)) {
+        if (fs::exists(folder_ + "/" + name + "/.vantrel-commit")) {
+            staging = folder_ + "/" + name;
+        }
+    }
+    ASSERT_FALSE(staging.empty());
+    fs::rename(staging + "/.vantrel-commit", staging + "/.vantrel-record-part");
+    fs::resize_file(staging + "/.vantrel-record-part", 50);
     next_writers();
     EXPECT_EQ(set_version(), "old");
     EXPECT_EQ(left_in_folders(), whole_);

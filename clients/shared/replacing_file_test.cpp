@@ -345,21 +345,31 @@ TEST_F(ReplacingFileTest, KeepsOwnerGroupAndModeAndRefusesWhatItCannotKeep) {
     EXPECT_EQ(test::file_text(linked), "old");
     EXPECT_EQ(fs::hard_link_count(linked), 2u);
 
-    // Root's file that others may write: an ordinary user cannot give a new file to root.
+    // Root's file that others may write: an ordinary user cannot give a new file to root, so
+    // the file is written in place and stays root's; unless the user may not read it to keep a
+    // copy meanwhile.
     const std::string roots = path("root's.sdf");
     put(roots, "old");
     chmod(roots.c_str(), 0666);
+    const std::string unread = path("unread.sdf");
+    put(unread, "old");
+    chmod(unread.c_str(), 0622);
     test::give_to_ordinary_user(folder_);
-    EXPECT_EQ(test::as_ordinary_user([&] { return error_of([&] { replace(roots, "new"); }); }),
-              "Cannot write the file \"" + roots +
-                  "\": its owner and group cannot be kept (Operation not permitted), and is left "
-                  "as it is.");
+    EXPECT_EQ(test::as_ordinary_user([&] {
+                  return error_of([&] { replace(roots, "new"); }) + "\n" +
+                         error_of([&] { replace(unread, "new"); });
+              }),
+              "\nCannot write the file \"" + unread +
+                  "\": its owner and group cannot be kept by a new file, nor can it be opened to "
+                  "be written in place (Permission denied), and is left as it is.");
     ASSERT_EQ(stat(roots.c_str(), &info), 0);
-    EXPECT_EQ(test::file_text(roots), "old");
+    EXPECT_EQ(test::file_text(roots), "new");
     EXPECT_EQ(info.st_uid, 0u);
-    EXPECT_EQ(
-        test::folder_names(folder_),
-        (std::vector<std::string>{"given.sdf", "linked.sdf", "other name.sdf", "root's.sdf"}));
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
+    EXPECT_EQ(test::file_text(unread), "old");
+    EXPECT_EQ(test::folder_names(folder_),
+              (std::vector<std::string>{"given.sdf", "linked.sdf", "other name.sdf", "root's.sdf",
+                                        "unread.sdf"}));
 }
 
 TEST_F(ReplacingFileTest, AnEmptyNameSaysThatNoFileNameWasGiven) {

@@ -18,8 +18,10 @@
 #include <string_view>
 #include <system_error>
 
+#include "clients/shared/in_place_rewrite.h"
 #include "clients/shared/path_parts.h"
 #include "clients/shared/pending_staging_folders.h"
+#include "clients/shared/staging_records.h"
 
 namespace quorvane::client {
 namespace {
@@ -30,6 +32,9 @@ constexpr std::size_t kRandomLength = 6;  // the XXXXXX of mkdtemp
 constexpr std::string_view kMarkPrefix = ".vantrel-staging-";
 constexpr char kCommitName[] = ".vantrel-commit";
 constexpr char kPrimaryName[] = ".vantrel-primary";
+// A record being written, renamed to its name once whole and on the disk: a record under its
+// name is never cut short, so one that does not read is damaged.
+constexpr char kRecordPartName[] = ".vantrel-record-part";
 constexpr std::string_view kCommitHead = "Vantrel staged set 1";
 constexpr std::string_view kPrimaryHead = "Vantrel staged set part 1";
 constexpr std::string_view kRecordEnd = "end";
@@ -65,22 +70,6 @@ std::string mark_name(const FileIdentity& folder) {
            std::to_string(folder.inode);
 }
 
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 void lock_exclusively(int fd) {
     while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
@@ -88,30 +77,6 @@ void lock_exclusively(int fd) {
 
 bool lock_if_free(int fd) {
     return flock(fd, LOCK_EX | LOCK_NB) == 0;
-}
-
-// A small file of the staging folder, read whole; none when it is not there or not one of ours
-// (a regular file of this user with one name).
-std::optional<std::string> read_own_file(int folder_fd, const char* name) {
-    const Descriptor fd(openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
-    if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_uid != geteuid() || info.st_nlink != 1 || info.st_size > kMostRecordBytes) {
-        return std::nullopt;
-    }
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t got = read(fd.get(), text.data() + done, text.size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return std::nullopt;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return text;
 }
 
 std::vector<std::string> entry_names(int folder_fd) {
@@ -150,71 +115,11 @@ Kind kind_of_folder(int fd) {
         (info.st_mode & 0777) != 0700) {
         return Kind::kOther;
     }
-    if (read_own_file(fd, mark_name(identity_of(info)).c_str()) == "") {
+    if (ReadOwnRecord(fd, mark_name(identity_of(info)).c_str()) == "") {
         return Kind::kOurs;
     }
     return entry_names(fd).empty() ? Kind::kEmptyShell : Kind::kOther;
 }
-
-// The record's fields, each ended by a NUL (a path may hold any other character).
-class RecordWriter {
-  public:
-    RecordWriter& operator<<(std::string_view field) {
-        text_.append(field);
-        text_.push_back('\0');
-        return *this;
-    }
-    RecordWriter& operator<<(std::uint64_t number) { return *this << std::to_string(number); }
-    RecordWriter& operator<<(const FileIdentity& identity) {
-        return *this << identity.device << identity.inode;
-    }
-    const std::string& Text() const { return text_; }
-
-  private:
-    std::string text_;
-};
-
-class RecordReader {
-  public:
-    explicit RecordReader(std::string text) : text_(std::move(text)) {}
-    std::optional<std::string> Field() {
-        const std::size_t end = text_.find('\0', at_);
-        if (end == std::string::npos) {
-            return std::nullopt;
-        }
-        std::string field = text_.substr(at_, end - at_);
-        at_ = end + 1;
-        return field;
-    }
-    // Decimal digits only, and no more than 64 bits hold.
-    std::optional<std::uint64_t> Number() {
-        const std::optional<std::string> field = Field();
-        if (!field) {
-            return std::nullopt;
-        }
-        std::uint64_t number = 0;
-        const char* end = field->data() + field->size();
-        const auto [stop, error] = std::from_chars(field->data(), end, number);
-        if (error != std::errc() || stop != end) {
-            return std::nullopt;
-        }
-        return number;
-    }
-    std::optional<FileIdentity> Identity() {
-        const std::optional<std::uint64_t> device = Number();
-        const std::optional<std::uint64_t> inode = Number();
-        if (!device || !inode) {
-            return std::nullopt;
-        }
-        return FileIdentity{*device, *inode};
-    }
-    bool At(std::string_view field) { return Field() == field; }
-    bool AtEnd() const { return at_ == text_.size(); }
-
-  private:
-    std::string text_;
-    std::size_t at_ = 0;
-};
 
 struct FolderReference {
     std::string path;
@@ -241,10 +146,9 @@ std::string commit_text(const std::vector<StagedReplacement>& set,
     return record.Text();
 }
 
-// A record cut short (its writer killed while writing it) reads as none: the set was not
-// committed.
+// None when there is no whole record (see RecordThere for one that is there but damaged).
 std::optional<CommitRecord> read_commit_record(int folder_fd) {
-    std::optional<std::string> text = read_own_file(folder_fd, kCommitName);
+    std::optional<std::string> text = ReadOwnRecord(folder_fd, kCommitName);
     if (!text) {
         return std::nullopt;
     }
@@ -284,7 +188,7 @@ std::optional<CommitRecord> read_commit_record(int folder_fd) {
 }
 
 std::optional<FolderReference> read_primary(int folder_fd) {
-    std::optional<std::string> text = read_own_file(folder_fd, kPrimaryName);
+    std::optional<std::string> text = ReadOwnRecord(folder_fd, kPrimaryName);
     if (!text) {
         return std::nullopt;
     }
@@ -296,6 +200,20 @@ std::optional<FolderReference> read_primary(int folder_fd) {
         return std::nullopt;
     }
     return FolderReference{*path, *identity};
+}
+
+// Whether the folder holds a staged file, or the old file that a rename swapped into its place.
+bool holds_staged_files(int folder_fd) {
+    const std::vector<std::string> names = entry_names(folder_fd);
+    return std::any_of(names.begin(), names.end(),
+                       [](const std::string& name) { return is_number(name); });
+}
+
+// A record that is there but does not read, beside staged files, is damaged: which of the
+// set's files were put in place is unknown, and removing the staged ones could leave the set
+// half replaced for good. Such a folder is left as it is (and the import refuses its set).
+bool damaged_record_beside_staged_files(int folder_fd, const char* name) {
+    return RecordThere(folder_fd, name) && holds_staged_files(folder_fd);
 }
 
 // Removes the files of an open staging folder, when it holds nothing but files of the names a
@@ -448,6 +366,8 @@ bool settle_primary(const FolderReference& primary) {
     }
     if (const std::optional<CommitRecord> record = read_commit_record(fd.get())) {
         finish_committed_set(*record);
+    } else if (damaged_record_beside_staged_files(fd.get(), kCommitName)) {
+        return false;
     }
     return remove_files(fd.get()) && rmdir(primary.path.c_str()) == 0;
 }
@@ -464,25 +384,58 @@ bool remove_if_abandoned(int folder_fd, const char* name) {
     if (fd.get() < 0 || !lock_if_free(fd.get()) ||
         fstatat(folder_fd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         identity_of(named) != identity_of_fd(fd.get()) ||
-        kind_of_folder(fd.get()) == Kind::kOther) {
+        kind_of_folder(fd.get()) == Kind::kOther ||
+        SettleInPlaceRewrite(fd.get()) == InPlaceState::kUnsettled) {
         return false;
     }
     if (const std::optional<CommitRecord> record = read_commit_record(fd.get())) {
         finish_committed_set(*record);
+    } else if (damaged_record_beside_staged_files(fd.get(), kCommitName)) {
+        return false;
     } else if (const std::optional<FolderReference> primary = read_primary(fd.get())) {
         // Part of a set in other folders: its primary decides.
         if (!settle_primary(*primary)) {
             return false;
         }
+    } else if (damaged_record_beside_staged_files(fd.get(), kPrimaryName)) {
+        return false;
     }
     return remove_files(fd.get()) && unlinkat(folder_fd, name, AT_REMOVEDIR) == 0;
 }
 
 }  // namespace
 
+std::optional<std::string> ReadOwnRecord(int folder_fd, const char* name) {
+    const Descriptor fd(openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != geteuid() || info.st_nlink != 1 || info.st_size > kMostRecordBytes) {
+        return std::nullopt;
+    }
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t got = read(fd.get(), text.data() + done, text.size() - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return std::nullopt;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return text;
+}
+
+bool RecordThere(int folder_fd, const char* name) {
+    struct stat info {};
+    return fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
 bool IsStagingEntryName(const char* name) {
     const std::string_view entry = name;
-    if (entry == kCommitName || entry == kPrimaryName) {
+    if (entry == kCommitName || entry == kPrimaryName || entry == kRecordPartName ||
+        IsInPlaceEntryName(entry)) {
         return true;
     }
     std::string_view rest = entry;
@@ -579,9 +532,13 @@ int StagingFolder::write_own_file(const char* name, const std::string& content, 
     return error;
 }
 
-void StagingFolder::write_record(const char* name, const std::string& content, bool sync) {
-    const int error = write_own_file(name, content, sync);
+void StagingFolder::WriteRecord(const char* name, const std::string& content) {
+    int error = write_own_file(kRecordPartName, content, true);
+    if (error == 0 && renameat(fd_, kRecordPartName, fd_, name) != 0) {
+        error = errno;
+    }
     if (error != 0) {
+        unlinkat(fd_, kRecordPartName, 0);
         throw ReplacingFileError("Cannot write into the folder \"" + FolderOf(path_) +
                                  "\": " + reason(error));
     }
@@ -590,7 +547,7 @@ void StagingFolder::write_record(const char* name, const std::string& content, b
 void StagingFolder::PointTo(const StagingFolder& primary) {
     RecordWriter record;
     record << kPrimaryHead << primary.path_ << primary.identity_ << kRecordEnd;
-    write_record(kPrimaryName, record.Text(), false);
+    WriteRecord(kPrimaryName, record.Text());
 }
 
 void StagingFolder::Commit(const std::vector<StagedReplacement>& set,
@@ -600,12 +557,24 @@ void StagingFolder::Commit(const std::vector<StagedReplacement>& set,
         secondary->Sync();
         references.push_back({secondary->path_, secondary->identity_});
     }
-    write_record(kCommitName, commit_text(set, references), true);
+    WriteRecord(kCommitName, commit_text(set, references));
     Sync();
     pending_->Keep();
     for (StagingFolder* secondary : secondaries) {
         secondary->pending_->Keep();
     }
+}
+
+void StagingFolder::RemoveRecord(const char* name) {
+    if (unlinkat(fd_, name, 0) != 0 && errno != ENOENT) {
+        throw ReplacingFileError("Cannot write into the folder \"" + FolderOf(path_) +
+                                 "\": " + reason(errno));
+    }
+    Sync();
+}
+
+void StagingFolder::KeepOnSignal() {
+    pending_->Keep();
 }
 
 void StagingFolder::Sync() const {

@@ -10,7 +10,9 @@
 // a writer gives them), and only their files, and the empty private folders of its user that a
 // writer killed while it made or removed one leaves (removing those loses nothing); a folder of the
 // same name that is anything else (say, the user's own folder that someone renamed) is left as it
-// is.
+// is, and so is one holding staged files beside a record that is there but does not read (a
+// record takes its name only whole, so such a record is damaged, and which files of its set were
+// put in place is unknown).
 //
 // A set of files that replaces another set as a whole (an export's three files) keeps its
 // staged files in one staging folder per target folder and writes a commit record before the
@@ -94,10 +96,19 @@ class StagingFolder {
     // Puts the folder's entries on the disk. ReplacingFileError when the system cannot.
     void Sync() const;
 
+    // The open folder, for the files made in it.
+    int FolderFd() const { return fd_; }
+    // Writes a record of the folder (see staging_records.h): whole and on the disk under its
+    // name, or not there. ReplacingFileError when it cannot be written.
+    void WriteRecord(const char* name, const std::string& content);
+    // Removes the record and puts that on the disk. ReplacingFileError when it cannot.
+    void RemoveRecord(const char* name);
+    // From now on a signal leaves the folder as it is, for the next writer to settle.
+    void KeepOnSignal();
+
   private:
     // 0, or the system's error.
     int write_own_file(const char* name, const std::string& content, bool sync);
-    void write_record(const char* name, const std::string& content, bool sync);
 
     std::string path_;
     FileIdentity identity_;

@@ -610,16 +610,38 @@ void ModificationImport::close_inputs() {
 
 namespace {
 
+std::string quoted_list(const std::vector<std::string>& names) {
+    std::string named;
+    for (const std::string& name : names) {
+        named += (named.empty() ? "\"" : ", \"") + name + "\"";
+    }
+    return named;
+}
+
 // A set that a killed writer left part new and part old is not read: the import would mix them.
 void throw_if_half_replaced(const std::vector<std::string>& files) {
+    const std::vector<std::string> damaged = DamagedSetRecords(files);
+    if (!damaged.empty()) {
+        throw std::runtime_error(
+            "The files to import lie beside the staging folder of a set being saved whose record "
+            "cannot be read: " +
+            quoted_list(damaged) +
+            ". Whether the set was left half replaced is unknown, so they are not read. The files "
+            "staged there are left as they are: check the set's files, then remove the folder.");
+    }
+    const std::vector<std::string> half_written = FilesLeftHalfWritten(files);
+    if (!half_written.empty()) {
+        throw std::runtime_error(
+            "The files to import are being written in place, or were when the program writing "
+            "them was stopped, and are not read until they are whole: " +
+            quoted_list(half_written) +
+            ". The next save of their user in that folder puts back what a stopped program left.");
+    }
     const std::vector<std::string> pending = PendingSetFiles(files);
     if (pending.empty()) {
         return;
     }
-    std::string named;
-    for (const std::string& file : pending) {
-        named += (named.empty() ? "\"" : ", \"") + file + "\"";
-    }
+    const std::string named = quoted_list(pending);
     throw std::runtime_error(
         "The files to import belong to a set that was left half replaced when the program saving "
         "it was stopped, and are not read until it is completed; still to be put in place: " +

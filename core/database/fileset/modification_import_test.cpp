@@ -396,6 +396,42 @@ TEST_F(ImportTest, WhatIsNoRegularFileIsRefusedAtBegin) {
     }
 }
 
+// A staging folder beside the files holding a record of a writer that was stopped, or is still
+// at work: a file written in place, or a set's commit record that does not read. The import
+// reads nothing then, naming the file or the folder.
+TEST_F(ImportTest, FilesBesideAWritersUnsettledRecordAreNotRead) {
+    const std::string sd = std::filesystem::canonical(file("mods.sdf", mods_file())).string();
+    const std::string staging =
+        std::filesystem::path(sd).parent_path().string() + "/.vantrel-staging-Ab3dE6";
+    std::filesystem::create_directory(staging);
+    test::write_file(staging + "/0", "the new content");
+    struct stat info {};
+    ASSERT_EQ(stat(sd.c_str(), &info), 0);
+    const std::string fields[] = {"Vantrel in-place rewrite 1", sd,  std::to_string(info.st_dev),
+                                  std::to_string(info.st_ino),  "0", "end"};
+    std::string record;
+    for (const std::string& field : fields) {
+        record += field + '\0';
+    }
+    test::write_file(staging + "/.vantrel-in-place", record);
+    EXPECT_ERROR(modification_import().begin(sd.c_str(), nullptr, nullptr), std::runtime_error,
+                 "The files to import are being written in place, or were when the program "
+                 "writing them was stopped, and are not read until they are whole: \"" +
+                     sd +
+                     "\". The next save of their user in that folder puts back what a stopped "
+                     "program left.");
+
+    std::filesystem::remove(staging + "/.vantrel-in-place");
+    test::write_file(staging + "/.vantrel-commit", "Vantrel staged set 1");
+    EXPECT_ERROR(modification_import().begin(sd.c_str(), nullptr, nullptr), std::runtime_error,
+                 "The files to import lie beside the staging folder of a set being saved whose "
+                 "record cannot be read: \"" +
+                     staging +
+                     "\". Whether the set was left half replaced is unknown, so they are not "
+                     "read. The files staged there are left as they are: check the set's files, "
+                     "then remove the folder.");
+}
+
 // The log names a refused record by its own kind, whatever the record before it was.
 TEST_F(ImportTest, ARefusedRecordIsLoggedAsItsOwnKind) {
     const std::string molfile_without_counts = "name\n\n\nno counts\nM  END\n";

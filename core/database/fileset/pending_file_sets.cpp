@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -19,6 +20,8 @@ constexpr std::string_view kStagingPrefix = ".vantrel-staging-";
 constexpr std::size_t kStagingNameLength = kStagingPrefix.size() + 6;
 constexpr char kCommitName[] = ".vantrel-commit";
 constexpr char kPrimaryName[] = ".vantrel-primary";
+constexpr char kInPlaceName[] = ".vantrel-in-place";
+constexpr std::string_view kInPlaceHead = "Vantrel in-place rewrite 1";
 constexpr std::string_view kCommitHead = "Vantrel staged set 1";
 constexpr std::string_view kPrimaryHead = "Vantrel staged set part 1";
 constexpr std::string_view kRecordEnd = "end";
@@ -117,31 +120,78 @@ class Fields {
     std::size_t at_ = 0;
 };
 
-// The set of the folder's commit record.
-std::optional<std::vector<RecordedReplacement>> read_set(int folder_fd) {
-    std::optional<std::string> text = read_record(folder_fd, kCommitName);
-    return text ? ReadCommitRecord(std::move(*text)) : std::nullopt;
+// Whether the folder has an entry of the name, be it readable or not.
+bool entry_there(int folder_fd, const char* name) {
+    struct stat info {};
+    return fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
-// The folder holding the set's record: this one, or the primary that a part in another folder
-// names.
-std::optional<std::vector<RecordedReplacement>> set_of_staging_folder(int folder_fd) {
-    if (std::optional<std::vector<RecordedReplacement>> set = read_set(folder_fd)) {
-        return set;
+// Whether the folder holds a staged file (its name a number), or an old file swapped into one's
+// place.
+bool holds_staged_files(int folder_fd) {
+    const int copy = dup(folder_fd);
+    DIR* entries = copy >= 0 ? fdopendir(copy) : nullptr;
+    if (entries == nullptr) {
+        if (copy >= 0) {
+            close(copy);
+        }
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        found = found || (!name.empty() && name.size() <= 20 &&
+                          name.find_first_not_of("0123456789") == std::string_view::npos);
+    }
+    closedir(entries);
+    return found;
+}
+
+// What a staging folder tells of its set: the set of its commit record, or of the primary
+// folder that a part in another folder names; or the folder whose record is there but does not
+// read beside staged files (the writers write a record whole under its name, so it is damaged,
+// and which files of the set were put in place is unknown).
+// Or the file that its writer was writing in place.
+struct StagedSet {
+    std::optional<std::vector<RecordedReplacement>> set;
+    std::string damaged;
+    std::string rewritten;
+};
+
+StagedSet set_of_folder(const std::string& path, int folder_fd) {
+    const auto damaged = [&](const char* name) {
+        return entry_there(folder_fd, name) && holds_staged_files(folder_fd) ? path : "";
+    };
+    if (entry_there(folder_fd, kInPlaceName)) {
+        const std::optional<std::string> text = read_record(folder_fd, kInPlaceName);
+        const std::optional<RecordedRewrite> rewrite =
+            text ? ReadInPlaceRecord(*text) : std::nullopt;
+        return {std::nullopt, rewrite ? "" : damaged(kInPlaceName), rewrite ? rewrite->target : ""};
+    }
+    if (std::optional<std::string> text = read_record(folder_fd, kCommitName)) {
+        if (std::optional<std::vector<RecordedReplacement>> set = ReadCommitRecord(*text)) {
+            return {std::move(set), "", ""};
+        }
+    }
+    if (entry_there(folder_fd, kCommitName)) {
+        return {std::nullopt, damaged(kCommitName), ""};
     }
     std::optional<std::string> text = read_record(folder_fd, kPrimaryName);
-    if (!text) {
-        return std::nullopt;
-    }
-    Fields fields(std::move(*text));
+    Fields fields(text.value_or(""));
     const std::optional<std::string> primary =
-        fields.text() == kPrimaryHead ? fields.text() : std::nullopt;
-    const std::optional<Identity> identity = fields.identity();
-    if (!primary || !identity || identity_of(*primary) != *identity) {
-        return std::nullopt;
+        text && fields.text() == kPrimaryHead ? fields.text() : std::nullopt;
+    const std::optional<Identity> identity = primary ? fields.identity() : std::nullopt;
+    if (!identity || fields.text() != kRecordEnd || !fields.at_end()) {
+        return {std::nullopt, damaged(kPrimaryName), ""};
+    }
+    if (identity_of(*primary) != *identity) {
+        return {};  // the set is settled and its primary gone
     }
     const Descriptor fd(open(primary->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    return fd.get() < 0 ? std::nullopt : read_set(fd.get());
+    if (fd.get() < 0 || entry_there(fd.get(), kPrimaryName)) {
+        return {};
+    }
+    return set_of_folder(*primary, fd.get());
 }
 
 enum class Step { kDone, kToDo, kConflict };
@@ -203,6 +253,47 @@ std::vector<std::string> staging_folders_in(const std::string& folder) {
     return names;
 }
 
+// The files with every link resolved, as the records name their targets.
+std::vector<std::string> resolved(const std::vector<std::string>& files) {
+    std::vector<std::string> targets;
+    for (const std::string& file : files) {
+        if (char* path = realpath(file.c_str(), nullptr)) {
+            targets.emplace_back(path);
+            free(path);
+        }
+    }
+    return targets;
+}
+
+// What each staging folder in the folders of the targets tells of its set. Staging folders that
+// this process may not read are passed over.
+std::vector<StagedSet> staged_sets_beside(const std::vector<std::string>& targets) {
+    std::vector<std::string> folders;
+    for (const std::string& target : targets) {
+        if (std::find(folders.begin(), folders.end(), folder_of(target)) == folders.end()) {
+            folders.push_back(folder_of(target));
+        }
+    }
+    std::vector<StagedSet> sets;
+    for (const std::string& folder : folders) {
+        for (const std::string& name : staging_folders_in(folder)) {
+            const std::string path = folder + "/" + name;
+            const Descriptor fd(
+                open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (fd.get() >= 0) {
+                sets.push_back(set_of_folder(path, fd.get()));
+            }
+        }
+    }
+    return sets;
+}
+
+void add_once(std::vector<std::string>& list, const std::string& item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) {
+        list.push_back(item);
+    }
+}
+
 }  // namespace
 
 std::optional<std::vector<RecordedReplacement>> ReadCommitRecord(std::string text) {
@@ -240,42 +331,56 @@ std::optional<std::vector<RecordedReplacement>> ReadCommitRecord(std::string tex
     return set;
 }
 
+std::optional<RecordedRewrite> ReadInPlaceRecord(std::string text) {
+    Fields fields(std::move(text));
+    std::optional<std::string> target;
+    std::optional<Identity> file;
+    std::optional<std::string> content;
+    if (fields.text() != kInPlaceHead || !(target = fields.text()) || !target->starts_with('/') ||
+        !(file = fields.identity()) || !(content = fields.text()) || fields.text() != kRecordEnd ||
+        !fields.at_end()) {
+        return std::nullopt;
+    }
+    return RecordedRewrite{*target, file->device, file->inode, *content};
+}
+
 std::vector<std::string> PendingSetFiles(const std::vector<std::string>& files) {
-    // The records name their targets with every link resolved.
-    std::vector<std::string> targets;
-    for (const std::string& file : files) {
-        if (char* resolved = realpath(file.c_str(), nullptr)) {
-            targets.emplace_back(resolved);
-            free(resolved);
-        }
-    }
-    std::vector<std::string> folders;
-    for (const std::string& target : targets) {
-        if (std::find(folders.begin(), folders.end(), folder_of(target)) == folders.end()) {
-            folders.push_back(folder_of(target));
-        }
-    }
+    const std::vector<std::string> targets = resolved(files);
     std::vector<std::string> pending;
-    for (const std::string& folder : folders) {
-        for (const std::string& name : staging_folders_in(folder)) {
-            const Descriptor fd(open((folder + "/" + name).c_str(),
-                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            const std::optional<std::vector<RecordedReplacement>> set =
-                fd.get() < 0 ? std::nullopt : set_of_staging_folder(fd.get());
-            if (!set ||
-                std::none_of(set->begin(), set->end(), [&](const RecordedReplacement& file) {
-                    return std::find(targets.begin(), targets.end(), file.target) != targets.end();
-                })) {
-                continue;
-            }
-            for (const std::string& file : still_to_do(*set)) {
-                if (std::find(pending.begin(), pending.end(), file) == pending.end()) {
-                    pending.push_back(file);
-                }
-            }
+    for (const StagedSet& staged : staged_sets_beside(targets)) {
+        if (!staged.set || std::none_of(staged.set->begin(), staged.set->end(),
+                                        [&](const RecordedReplacement& file) {
+                                            return std::find(targets.begin(), targets.end(),
+                                                             file.target) != targets.end();
+                                        })) {
+            continue;
+        }
+        for (const std::string& file : still_to_do(*staged.set)) {
+            add_once(pending, file);
         }
     }
     return pending;
+}
+
+std::vector<std::string> DamagedSetRecords(const std::vector<std::string>& files) {
+    std::vector<std::string> damaged;
+    for (const StagedSet& staged : staged_sets_beside(resolved(files))) {
+        if (!staged.damaged.empty()) {
+            add_once(damaged, staged.damaged);
+        }
+    }
+    return damaged;
+}
+
+std::vector<std::string> FilesLeftHalfWritten(const std::vector<std::string>& files) {
+    const std::vector<std::string> targets = resolved(files);
+    std::vector<std::string> left;
+    for (const StagedSet& staged : staged_sets_beside(targets)) {
+        if (std::find(targets.begin(), targets.end(), staged.rewritten) != targets.end()) {
+            add_once(left, staged.rewritten);
+        }
+    }
+    return left;
 }
 
 }  // namespace quorvane

@@ -30,10 +30,34 @@ struct RecordedReplacement {
 // killed while writing it, and the set was not committed).
 std::optional<std::vector<RecordedReplacement>> ReadCommitRecord(std::string text);
 
+// The record of a file that its writer writes in place (its owner and group could not be kept by
+// a new file): the file, by its path with links resolved and its device and inode, and the
+// staging folder's entry that holds the new content. A copy of the old content waits beside it.
+struct RecordedRewrite {
+    std::string target;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::string content;
+};
+
+// The rewrite of a record's text; none when the text is no whole record.
+std::optional<RecordedRewrite> ReadInPlaceRecord(std::string text);
+
+// Those of `files` (links resolved) that a writer is writing in place, or was when it was
+// stopped: part new, part old, or empty, until the writer is done or the next writer of its user
+// in the folder puts the old content back.
+std::vector<std::string> FilesLeftHalfWritten(const std::vector<std::string>& files);
+
 // The files (as their set's record names them) still waiting to take their place in an
 // interrupted replacement of a set that holds any of `files`; none when no such set is pending
 // (a set whose files a user replaced since counts as settled, as its writers leave it). Staging
 // folders that this process may not read are passed over.
 std::vector<std::string> PendingSetFiles(const std::vector<std::string>& files);
+
+// The staging folders beside `files` (links resolved) that hold staged files beside a record
+// that is there but does not read: the writers make a record appear only whole, so it is
+// damaged, and whether its set is half replaced is unknown. The writers leave such a folder as
+// it is; the import does not read files beside it.
+std::vector<std::string> DamagedSetRecords(const std::vector<std::string>& files);
 
 }  // namespace quorvane

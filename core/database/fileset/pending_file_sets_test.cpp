@@ -79,8 +79,25 @@ void put(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// Two files, "x.sdf" and "x.tsv", whose new versions wait in a staging folder with the set's
-// commit record beside them; each case then does what a writer or a user did since.
+// Two files, "x.sdf" and "x.tsv", whose new versions wait in the staging folder; the set's commit
+// record.
+std::string staged_set(const std::string& folder, const std::string& staging) {
+    fs::create_directory(staging);
+    std::vector<std::string> fields = {"Vantrel staged set 1", "2"};
+    for (const char* name : {"x.sdf", "x.tsv"}) {
+        const std::string target = folder + "/" + name;
+        const std::string staged = staging + (name == std::string("x.sdf") ? "/0" : "/1");
+        put(target, "old");
+        put(staged, "new");
+        fields.insert(fields.end(), {staged, target, device_of(target), inode_of(target),
+                                     device_of(staged), inode_of(staged)});
+    }
+    fields.insert(fields.end(), {"0", "end"});
+    return record_of(fields);
+}
+
+// The set's commit record beside its staged files; each case then does what a writer or a user
+// did since.
 TEST(PendingFileSets, TheFilesNotYetInPlaceArePendingUnlessAUserReplacedOneSince) {
     const struct {
         const char* what;
@@ -105,29 +122,13 @@ TEST(PendingFileSets, TheFilesNotYetInPlaceArePendingUnlessAUserReplacedOneSince
              fs::rename(folder + "/users", folder + "/x.sdf");
          },
          {}},
-        {"the record cut short",
-         [](const std::string&, const std::string& staging) {
-             fs::resize_file(staging + "/.vantrel-commit", 30);
-         },
-         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const test::TempFolder made;
         const std::string folder = fs::canonical(made.path()).string();
         const std::string staging = folder + "/.vantrel-staging-a1B2c3";
-        fs::create_directory(staging);
-        std::vector<std::string> fields = {"Vantrel staged set 1", "2"};
-        for (const char* name : {"x.sdf", "x.tsv"}) {
-            const std::string target = folder + "/" + name;
-            const std::string staged = staging + (name == std::string("x.sdf") ? "/0" : "/1");
-            put(target, "old");
-            put(staged, "new");
-            fields.insert(fields.end(), {staged, target, device_of(target), inode_of(target),
-                                         device_of(staged), inode_of(staged)});
-        }
-        fields.insert(fields.end(), {"0", "end"});
-        put(staging + "/.vantrel-commit", record_of(fields));
+        put(staging + "/.vantrel-commit", staged_set(folder, staging));
         c.since(folder, staging);
 
         std::vector<std::string> expected;
@@ -138,6 +139,96 @@ TEST(PendingFileSets, TheFilesNotYetInPlaceArePendingUnlessAUserReplacedOneSince
         fs::create_directory_symlink(folder, folder + "/here");
         EXPECT_EQ(PendingSetFiles({folder + "/here/x.tsv"}), expected);
     }
+}
+
+// A record that is there but does not read (the writers make one appear only whole) leaves
+// unknown which files of its set were put in place: the staging folder holding staged files
+// beside it is named, whatever the damage, and the set's files are not taken for settled. So is
+// a part of a set in another folder whose pointer to its primary is damaged.
+TEST(PendingFileSets, AStagingFolderWithADamagedRecordBesideStagedFilesIsNamed) {
+    const test::TempFolder made;
+    const std::string folder = fs::canonical(made.path()).string();
+    const std::string staging = folder + "/.vantrel-staging-a1B2c3";
+    const std::string whole = staged_set(folder, staging);
+    const std::string record = staging + "/.vantrel-commit";
+    std::vector<std::pair<std::string, std::string>> damaged;
+    for (std::size_t size = 0; size < whole.size(); ++size) {
+        damaged.emplace_back("cut to " + std::to_string(size) + " bytes", whole.substr(0, size));
+    }
+    const auto with_field = [&](std::size_t k, const std::string& value) {
+        std::vector<std::string> fields;
+        for (std::size_t at = 0; at < whole.size();) {
+            const std::size_t end = whole.find('\0', at);
+            fields.push_back(whole.substr(at, end - at));
+            at = end + 1;
+        }
+        fields[k] = value;
+        return record_of(fields);
+    };
+    damaged.emplace_back("an inode over 64 bits", with_field(5, "18446744073709551616"));
+    damaged.emplace_back("an inode of -1", with_field(5, "-1"));
+    damaged.emplace_back("a count of 2^64-1", with_field(1, "18446744073709551615"));
+    damaged.emplace_back("an empty count", with_field(1, ""));
+    for (const auto& [what, text] : damaged) {
+        SCOPED_TRACE(what);
+        put(record, text);
+        EXPECT_EQ(DamagedSetRecords({folder + "/x.sdf"}), std::vector<std::string>{staging});
+        EXPECT_TRUE(PendingSetFiles({folder + "/x.sdf"}).empty());
+    }
+    put(record, whole);
+    EXPECT_TRUE(DamagedSetRecords({folder + "/x.sdf"}).empty());
+    EXPECT_EQ(PendingSetFiles({folder + "/x.sdf"}).size(), 2u);
+
+    // Without staged files nothing is left to lose: a damaged record alone is passed over.
+    put(record, whole.substr(0, 40));
+    fs::remove(staging + "/0");
+    fs::remove(staging + "/1");
+    EXPECT_TRUE(DamagedSetRecords({folder + "/x.sdf"}).empty());
+
+    // A part in another folder, its pointer to the primary cut short.
+    const std::string part = folder + "/data/.vantrel-staging-d4E5f6";
+    fs::create_directories(part);
+    put(part + "/2", "new");
+    put(folder + "/data/x.uniterms.tsv", "old");
+    put(part + "/.vantrel-primary",
+        record_of({"Vantrel staged set part 1", staging}).substr(0, 30));
+    EXPECT_EQ(DamagedSetRecords({folder + "/data/x.uniterms.tsv"}), std::vector<std::string>{part});
+}
+
+// A file that a writer was writing in place (its copy and the record naming it beside the new
+// content) is left half written until the copy is put back, while a record for another file
+// names nothing, and one that does not read is damaged.
+TEST(PendingFileSets, AFileBeingWrittenInPlaceIsLeftHalfWritten) {
+    const test::TempFolder made;
+    const std::string folder = fs::canonical(made.path()).string();
+    const std::string staging = folder + "/.vantrel-staging-g7H8i9";
+    fs::create_directory(staging);
+    put(folder + "/x.sdf", "part of the new");
+    put(folder + "/y.sdf", "another");
+    put(staging + "/0", "part of the new content");
+    put(staging + "/.vantrel-backup", "the old content");
+    const std::string record =
+        record_of({"Vantrel in-place rewrite 1", folder + "/x.sdf", device_of(folder + "/x.sdf"),
+                   inode_of(folder + "/x.sdf"), "0", "end"});
+    put(staging + "/.vantrel-in-place", record);
+    fs::create_directory_symlink(folder, folder + "/here");
+    EXPECT_EQ(FilesLeftHalfWritten({folder + "/here/x.sdf", folder + "/y.sdf"}),
+              std::vector<std::string>{folder + "/x.sdf"});
+    EXPECT_TRUE(FilesLeftHalfWritten({folder + "/y.sdf"}).empty());
+    EXPECT_TRUE(DamagedSetRecords({folder + "/x.sdf"}).empty());
+
+    const std::optional<RecordedRewrite> rewrite = ReadInPlaceRecord(record);
+    ASSERT_TRUE(rewrite);
+    EXPECT_EQ(rewrite->target, folder + "/x.sdf");
+    EXPECT_EQ(std::to_string(rewrite->inode), inode_of(folder + "/x.sdf"));
+    EXPECT_EQ(rewrite->content, "0");
+    for (std::size_t size = 0; size < record.size(); ++size) {
+        EXPECT_FALSE(ReadInPlaceRecord(record.substr(0, size))) << size;
+    }
+
+    put(staging + "/.vantrel-in-place", record.substr(0, 40));
+    EXPECT_TRUE(FilesLeftHalfWritten({folder + "/x.sdf"}).empty());
+    EXPECT_EQ(DamagedSetRecords({folder + "/x.sdf"}), std::vector<std::string>{staging});
 }
 
 }  // namespace

@@ -1,0 +1,236 @@
+#include "clients/shared/in_place_rewrite.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace quorvane::client {
+namespace {
+
+constexpr char kRecordName[] = ".vantrel-in-place";
+constexpr char kCopyName[] = ".vantrel-backup";
+constexpr std::string_view kRecordHead = "Vantrel in-place rewrite 1";
+constexpr std::string_view kRecordEnd = "end";
+constexpr std::size_t kChunk = 65536;
+
+std::string reason(int error) {
+    return std::strerror(error);
+}
+
+FileIdentity identity_of(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// Up to `size` bytes from `at` on, fewer only at the end of the file; -1 on a failure.
+ssize_t read_at(int fd, char* buffer, std::size_t size, off_t at) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = pread(fd, buffer + done, size - done, at + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Makes `to` hold what `from` holds, on the disk: 0, or the system's error.
+int copy_over(int from, int to) {
+    if (ftruncate(to, 0) != 0) {
+        return errno;
+    }
+    std::vector<char> buffer(kChunk);
+    for (off_t at = 0;;) {
+        const ssize_t got = read_at(from, buffer.data(), buffer.size(), at);
+        if (got < 0) {
+            return errno;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put =
+                pwrite(to, buffer.data() + done, static_cast<std::size_t>(got - done), at + done);
+            if (put < 0 && errno != EINTR) {
+                return errno;
+            }
+            done += put > 0 ? put : 0;
+        }
+        if (got < static_cast<ssize_t>(buffer.size())) {
+            break;
+        }
+        at += got;
+    }
+    return fsync(to) != 0 ? errno : 0;
+}
+
+// Whether what `part` holds is the start of what `whole` holds (or all of it).
+bool starts(int whole, int part) {
+    std::vector<char> expected(kChunk);
+    std::vector<char> found(kChunk);
+    for (off_t at = 0;;) {
+        const ssize_t got = read_at(part, found.data(), found.size(), at);
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        if (read_at(whole, expected.data(), static_cast<std::size_t>(got), at) != got ||
+            std::memcmp(expected.data(), found.data(), static_cast<std::size_t>(got)) != 0) {
+            return false;
+        }
+        at += got;
+    }
+}
+
+// Held while the file is rewritten or put back: two of this system's writers of the same file
+// take turns, so that neither writes into the middle of the other's content.
+void lock_exclusively(int fd) {
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+struct Recorded {
+    std::string target;
+    FileIdentity file;
+    std::string content;  // the staging folder's entry with the new content
+};
+
+std::optional<Recorded> read_record(int folder_fd) {
+    std::optional<std::string> text = ReadOwnRecord(folder_fd, kRecordName);
+    if (!text) {
+        return std::nullopt;
+    }
+    RecordReader reader(std::move(*text));
+    std::optional<std::string> target;
+    std::optional<FileIdentity> file;
+    std::optional<std::string> content;
+    if (!reader.At(kRecordHead) || !(target = reader.Field()) || !target->starts_with('/') ||
+        !(file = reader.Identity()) || !(content = reader.Field()) ||
+        !IsStagingEntryName(content->c_str()) || !reader.At(kRecordEnd) || !reader.AtEnd()) {
+        return std::nullopt;
+    }
+    return Recorded{*target, *file, *content};
+}
+
+InPlaceState settled(int folder_fd) {
+    return unlinkat(folder_fd, kRecordName, 0) == 0 && fsync(folder_fd) == 0
+               ? InPlaceState::kSettled
+               : InPlaceState::kUnsettled;
+}
+
+}  // namespace
+
+InPlaceRewrite::InPlaceRewrite(std::string target, const struct stat& old, std::string name,
+                               StagingFolder& staging, std::string content)
+    : target_(std::move(target)),
+      old_(identity_of(old)),
+      name_(std::move(name)),
+      staging_(staging),
+      content_(std::move(content)),
+      file_(open(target_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)) {
+    if (file_.get() < 0) {
+        const int error = errno;
+        throw ReplacingFileError(
+            "Cannot write the file \"" + name_ +
+                "\": its owner and group cannot be kept by a new file, nor can it be opened to be "
+                "written in place (" +
+                reason(error) + "), and is left as it is.",
+            IsRefusalOfTheFolder(error));
+    }
+    struct stat info {};
+    if (fstat(file_.get(), &info) != 0 || !S_ISREG(info.st_mode) || identity_of(info) != old_) {
+        throw ReplacingFileError("Cannot write the file \"" + name_ +
+                                 "\": another file took its name while it was being saved, and "
+                                 "is left as it is.");
+    }
+}
+
+void InPlaceRewrite::Commit() {
+    const auto failure = [&](const std::string& what, int error) {
+        return ReplacingFileError("Cannot write the file \"" + name_ + "\": " + what +
+                                  reason(error) + (what.empty() ? "" : ")"));
+    };
+    const Descriptor new_content(
+        openat(staging_.FolderFd(), content_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (new_content.get() < 0 || fsync(new_content.get()) != 0) {
+        throw failure("", errno);
+    }
+    lock_exclusively(file_.get());
+    // The copy and the record on the disk before the file is touched.
+    const Descriptor copy(openat(staging_.FolderFd(), kCopyName,
+                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (copy.get() < 0) {
+        throw failure("no copy of it can be kept while it is written in place (", errno);
+    }
+    if (const int error = copy_over(file_.get(), copy.get()); error != 0) {
+        throw failure("no copy of it can be kept while it is written in place (", error);
+    }
+    RecordWriter record;
+    record << kRecordHead << target_ << old_ << content_ << kRecordEnd;
+    staging_.WriteRecord(kRecordName, record.Text());
+    staging_.Sync();
+    staging_.KeepOnSignal();
+    if (const int error = copy_over(new_content.get(), file_.get()); error != 0) {
+        if (copy_over(copy.get(), file_.get()) != 0) {
+            staging_.LeaveForNextWriter();
+            throw ReplacingFileError(
+                "Cannot write the file \"" + name_ + "\": " + reason(error) +
+                " (its old content could not be put back yet; a copy is kept in \"" +
+                staging_.Path() + "\", which the next save in its folder puts back)");
+        }
+        staging_.RemoveRecord(kRecordName);
+        throw failure("", error);
+    }
+    staging_.RemoveRecord(kRecordName);
+}
+
+InPlaceState SettleInPlaceRewrite(int folder_fd) {
+    if (!RecordThere(folder_fd, kRecordName)) {
+        return InPlaceState::kNone;
+    }
+    const std::optional<Recorded> recorded = read_record(folder_fd);
+    if (!recorded) {
+        return InPlaceState::kUnsettled;
+    }
+    const Descriptor file(
+        open(recorded->target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (file.get() < 0 || fstat(file.get(), &info) != 0) {
+        // Removed since: nothing to put back.
+        return errno == ENOENT ? settled(folder_fd) : InPlaceState::kUnsettled;
+    }
+    if (!S_ISREG(info.st_mode) || identity_of(info) != recorded->file) {
+        return settled(folder_fd);  // another file took the name since, and stays
+    }
+    lock_exclusively(file.get());
+    const Descriptor copy(openat(folder_fd, kCopyName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const Descriptor new_content(
+        openat(folder_fd, recorded->content.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (copy.get() < 0 || new_content.get() < 0) {
+        return InPlaceState::kUnsettled;
+    }
+    // Cut short by the killed writer while it wrote the new content or put back the old; else
+    // written since by someone else.
+    if ((starts(new_content.get(), file.get()) || starts(copy.get(), file.get())) &&
+        copy_over(copy.get(), file.get()) != 0) {
+        return InPlaceState::kUnsettled;
+    }
+    return settled(folder_fd);
+}
+
+bool IsInPlaceEntryName(std::string_view name) {
+    return name == kRecordName || name == kCopyName;
+}
+
+}  // namespace quorvane::client

@@ -1,0 +1,301 @@
+#include "clients/shared/in_place_rewrite.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "clients/shared/preview_file.h"
+#include "clients/shared/replacing_file.h"
+#include "clients/shared/sd_file_writer.h"
+#include "testlib/access_control_lists.h"
+#include "testlib/file_text.h"
+#include "testlib/folder_names.h"
+#include "testlib/killed_writes.h"
+#include "testlib/ordinary_user.h"
+
+namespace quorvane::client {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two members of a team's group, each with a group of their own as well; ids without accounts,
+// apart from those of the other tests.
+constexpr gid_t kTeam = 64900;
+constexpr uid_t kMemberA = 64901;
+constexpr uid_t kMemberB = 64902;
+
+template <uid_t kUser>
+void become_member() {
+    const gid_t team = kTeam;
+    if (setgroups(1, &team) != 0 || setgid(kUser) != 0 || setuid(kUser) != 0) {
+        std::_Exit(3);
+    }
+    umask(002);  // the team's files are the team's to write
+}
+
+std::string as_a(const std::function<std::string()>& action) {
+    return test::as_user_of(become_member<kMemberA>, action);
+}
+
+std::string as_b(const std::function<std::string()>& action) {
+    return test::as_user_of(become_member<kMemberB>, action);
+}
+
+std::string error_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const ReplacingFileError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+void put(const std::string& name, const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+}
+
+void replace(const std::string& name, const std::string& text) {
+    ReplacingFile file(name);
+    file.Write(text);
+    file.Commit();
+}
+
+std::string extended_attribute(const std::string& file, const char* name) {
+    std::string value(256, '\0');
+    const ssize_t size = getxattr(file.c_str(), name, value.data(), value.size());
+    return size < 0 ? "(none)" : value.substr(0, static_cast<std::size_t>(size));
+}
+
+const std::string kWater =
+    "water\n  test\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n"
+    "    0.0000    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\nM  END\n";
+
+// A folder "G" that the team shares (2775, of the team's group) in a folder every user may
+// pass, holding member b's "team.mol" (0664, of the team's group).
+class GroupFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "two members of a group need root";
+        }
+        char pattern[] = "/tmp/in_place_rewrite_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        top_ = pattern;
+        shared_ = top_ + "/G";
+        file_ = shared_ + "/team.mol";
+        chmod(top_.c_str(), 0755);
+        ASSERT_EQ(mkdir(shared_.c_str(), 0755), 0);
+        ASSERT_EQ(chown(shared_.c_str(), 0, kTeam), 0);
+        ASSERT_EQ(chmod(shared_.c_str(), 02775), 0);
+        ASSERT_EQ(as_b([&] {
+                      put(file_, old_);
+                      return "";
+                  }),
+                  "");
+    }
+    void TearDown() override {
+        if (!top_.empty()) {
+            fs::remove_all(top_);
+        }
+    }
+    static struct stat stat_of(const std::string& path) {
+        struct stat info {};
+        EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+        return info;
+    }
+
+    std::string top_;
+    std::string shared_;
+    std::string file_;
+    // Copied in one write; the new content in four, so that a rewrite can be killed halfway.
+    const std::string old_ = "b's molecule " + std::string(1000, 'b');
+    const std::string new_ = "a's molecule " + std::string(200'000, 'a');
+};
+
+// A member saves over the teammate's file that the group may write: a new file could not take
+// its owner and group, so the file is written in place and stays the teammate's, with its
+// permissions, access control list, extended attributes and inode, and nothing else is left in
+// the folder. Every writer does so.
+TEST_F(GroupFolderTest, AMemberSavesOverATeammatesFileInPlace) {
+    const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> writers = {
+        {"replacing file", [&](const std::string& f) { replace(f, new_); }},
+        {"preview writer", [&](const std::string& f) { WritePreviewFile(f, new_); }},
+        {"SD writer",
+         [](const std::string& f) {
+             SDFileWriter writer(f);
+             writer.WriteMolfile(kWater);
+             writer.Close();
+         }},
+    };
+    const bool lists = test::acl_tools_present();
+    for (const auto& [writer, write] : writers) {
+        SCOPED_TRACE(writer);
+        put(file_, old_);
+        const std::string origin = "bench 4";
+        const bool attributes =
+            setxattr(file_.c_str(), "user.origin", origin.data(), origin.size(), 0) == 0;
+        if (lists) {
+            ASSERT_TRUE(test::set_acl("u:" + std::to_string(test::kColleague) + ":r", file_));
+        }
+        const std::string list = test::acl_text(file_);
+        const struct stat before = stat_of(file_);
+        ASSERT_EQ(before.st_uid, kMemberB);
+        ASSERT_EQ(before.st_gid, kTeam);
+
+        EXPECT_EQ(as_a([&] { return error_of([&] { write(file_); }); }), "");
+        const struct stat after = stat_of(file_);
+        EXPECT_NE(test::file_text(file_), old_);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, kMemberB);
+        EXPECT_EQ(after.st_gid, kTeam);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_nlink, 1u);
+        EXPECT_EQ(test::acl_text(file_), list);
+        if (attributes) {
+            EXPECT_EQ(extended_attribute(file_, "user.origin"), origin);
+        }
+        EXPECT_EQ(test::folder_names(shared_), std::vector<std::string>{"team.mol"});
+    }
+
+    // Files a member may not write are left as they are, as before.
+    const std::string saved = test::file_text(file_);
+    chmod(file_.c_str(), 0644);
+    EXPECT_EQ(as_a([&] { return error_of([&] { replace(file_, new_); }); }),
+              "Cannot write the file \"" + file_ + "\": it is read-only, and is left as it is.");
+    EXPECT_EQ(test::file_text(file_), saved);
+}
+
+// In a sticky folder that everybody may write into, another user's file may be planted there to
+// read what the writer puts into it: though the member may write it, it is left as it is.
+TEST_F(GroupFolderTest, AnotherUsersFileInAStickySharedFolderIsStillLeftAsItIs) {
+    const std::string sticky = top_ + "/tmp";
+    ASSERT_EQ(mkdir(sticky.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+    const std::string planted = sticky + "/r.mol";
+    ASSERT_EQ(as_b([&] {
+                  umask(0);
+                  put(planted, "");
+                  return "";
+              }),
+              "");
+    EXPECT_EQ(as_a([&] { return error_of([&] { replace(planted, new_); }); }),
+              "Cannot write the file \"" + planted + "\": the file \"" + planted +
+                  "\" in the shared folder \"" + sticky +
+                  "\" belongs to another user, whose files there are not written, and is left "
+                  "as it is.");
+    EXPECT_EQ(test::file_text(planted), "");
+    EXPECT_EQ(test::folder_names(sticky), std::vector<std::string>{"r.mol"});
+}
+
+// Members saving the same teammate's file at once all succeed, take turns (none finds another's
+// folder abandoned) and leave one whole save, the teammate's still.
+TEST_F(GroupFolderTest, SavesInPlaceAtOnceAllSucceedAndEndWhole) {
+    constexpr int kSavers = 3;
+    constexpr int kRounds = 15;
+    const auto content = [](int saver, int round) {
+        return "save " + std::to_string(saver) + "." + std::to_string(round) + " " +
+               std::string(150'000, static_cast<char>('a' + saver));
+    };
+    std::vector<pid_t> savers;
+    for (int saver = 0; saver < kSavers; ++saver) {
+        const pid_t child = fork();
+        if (child == 0) {
+            become_member<kMemberA>();
+            int failures = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                failures +=
+                    error_of([&] { replace(file_, content(saver, round)); }).empty() ? 0 : 1;
+            }
+            std::_Exit(failures);
+        }
+        savers.push_back(child);
+    }
+    for (const pid_t saver : savers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(saver, &status, 0), saver);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const std::string text = test::file_text(file_);
+    bool whole = false;
+    for (int saver = 0; saver < kSavers; ++saver) {
+        for (int round = 0; round < kRounds; ++round) {
+            whole = whole || text == content(saver, round);
+        }
+    }
+    EXPECT_TRUE(whole) << text.substr(0, 20) << "... " << text.size() << " bytes";
+    EXPECT_EQ(stat_of(file_).st_uid, kMemberB);
+    EXPECT_EQ(test::folder_names(shared_), std::vector<std::string>{"team.mol"});
+}
+
+// Member a's save, killed before its `write`-th positioned write: the first copies the file
+// into the staging folder, the later ones write the new content into the file in chunks.
+std::string killed_save(const std::string& file, const std::string& text, int write) {
+    return as_a([&] {
+        const pid_t child = fork();
+        if (child == 0) {
+            test::KilledWrites::KillBefore(write);
+            const std::string error = error_of([&] { replace(file, text); });
+            std::_Exit(error.empty() ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return std::string(WIFSIGNALED(status) ? "killed" : "not killed");
+    });
+}
+
+// Killed while it wrote the copy or the file (empty, or part of the new content), a member's
+// save leaves the file to the next save of that member in the folder, which puts the old content
+// back from the copy; a file that someone wrote since is left as they wrote it.
+TEST_F(GroupFolderTest, TheNextSaveInTheFolderPutsBackAFileLeftHalfWritten) {
+    const struct {
+        int write;
+        std::size_t left;  // bytes of the new content in the file when killed
+    } cases[] = {{1, old_.size()}, {2, 0}, {3, 65536}, {4, 131072}};
+    const ino_t inode = stat_of(file_).st_ino;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.write);
+        ASSERT_EQ(killed_save(file_, new_, c.write), "killed");
+        const std::string left = test::file_text(file_);
+        if (c.write == 1) {
+            EXPECT_EQ(left, old_);
+        } else {
+            EXPECT_EQ(left, new_.substr(0, c.left));
+        }
+        const std::vector<std::string> names = test::folder_names(shared_);
+        EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                                [](const std::string& name) {
+                                    return name.starts_with(".vantrel-staging-");
+                                }),
+                  1);
+
+        EXPECT_EQ(as_a([&] { return error_of([&] { replace(shared_ + "/next.mol", kWater); }); }),
+                  "");
+        EXPECT_EQ(test::file_text(file_), old_);
+        EXPECT_EQ(stat_of(file_).st_ino, inode);
+        EXPECT_EQ(stat_of(file_).st_uid, kMemberB);
+        EXPECT_EQ(test::folder_names(shared_), (std::vector<std::string>{"next.mol", "team.mol"}));
+    }
+
+    ASSERT_EQ(killed_save(file_, new_, 3), "killed");
+    ASSERT_EQ(as_b([&] {
+                  put(file_, "b's later molecule");
+                  return "";
+              }),
+              "");
+    EXPECT_EQ(as_a([&] { return error_of([&] { replace(shared_ + "/next.mol", kWater); }); }), "");
+    EXPECT_EQ(test::file_text(file_), "b's later molecule");
+    EXPECT_EQ(test::folder_names(shared_), (std::vector<std::string>{"next.mol", "team.mol"}));
+}
+
+}  // namespace
+}  // namespace quorvane::client

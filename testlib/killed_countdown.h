@@ -1,0 +1,30 @@
+#pragma once
+// A countdown that ends the test program as a kill -9 would, just before its n-th call of a kind
+// from now (a rename, a positioned write): the killed_*.h headers count their calls with one.
+
+#include <signal.h>
+
+#include <atomic>
+
+namespace quorvane::test {
+
+template <class Kind>
+class KilledCountdown {
+  public:
+    // The process ends before its `calls`-th call from now (1: before the next one).
+    static void KillBefore(int calls) { left() = calls; }
+    // Before each call: ends the process when its turn has come.
+    static void Count() {
+        if (left() > 0 && --left() == 0) {
+            raise(SIGKILL);
+        }
+    }
+
+  private:
+    static std::atomic<int>& left() {
+        static std::atomic<int> value{0};
+        return value;
+    }
+};
+
+}  // namespace quorvane::test
