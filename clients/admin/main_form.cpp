@@ -305,7 +305,7 @@ void TMainForm::check_database_version(const std::string& file_name) {
     // of ours, and SQLite says why.
     if (version.starts_with(kUnreadableDatabaseVersion)) {
         const std::string reason =
-            client::WithoutErrorClass(version.substr(kUnreadableDatabaseVersion.size()));
+            client::SQLiteReason(version.substr(kUnreadableDatabaseVersion.size()));
         for (QAction* action : actions_) {
             action->setEnabled(false);
         }
