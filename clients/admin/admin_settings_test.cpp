@@ -163,8 +163,23 @@ struct StartedProgram {
     TMainForm main;
 };
 
+// Boxes answered as ScriptedDialogs answers them, with a look at the window behind each as it
+// is shown.
+class DialogsLookingBehind : public test::ScriptedDialogs {
+  public:
+    void ShowMessage(QWidget* parent, const QString& title, const QString& text,
+                     Icon icon) override {
+        if (look_behind) {
+            look_behind(parent);
+        }
+        ScriptedDialogs::ShowMessage(parent, title, text, icon);
+    }
+    std::function<void(QWidget*)> look_behind;
+};
+
 // A settings file that cannot be read is told once, as the program starts, and left as it is:
-// the program runs with its defaults, and closing it says nothing more.
+// the program runs with its defaults, and closing it says nothing more. Behind the box, the
+// grids show their captions whole.
 TEST(AdminSettings, AnUnreadableSettingsFileIsToldOnceAndLeftAsItIs) {
     const struct {
         const char* what;
@@ -189,12 +204,23 @@ TEST(AdminSettings, AnUnreadableSettingsFileIsToldOnceAndLeftAsItIs) {
         c.make(file);
         struct stat before {};
         ASSERT_EQ(lstat(file.c_str(), &before), 0);
-        test::ScriptedDialogs dialogs;
+        DialogsLookingBehind dialogs;
+        int grids_seen = 0;
+        dialogs.look_behind = [&](QWidget* behind) {
+            auto* main = qobject_cast<TMainForm*>(behind);
+            ASSERT_NE(main, nullptr);
+            for (const QTableView* grid :
+                 {main->ModGrid(), main->AltNamesGrid(), main->UniTermGrid()}) {
+                test::expect_captions_whole(*grid);
+                ++grids_seen;
+            }
+        };
         {
             const test::ObeyFilePermissions obey;
             StartedProgram program(dialogs);
             EXPECT_TRUE(program.main.close());
         }
+        EXPECT_EQ(grids_seen, 3);
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_EQ(dialogs.messages[0].title, "Error reading settings");
         EXPECT_EQ(dialogs.messages[0].text.toStdString(),

@@ -8,9 +8,11 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableView>
 #include <QTimer>
 #include <deque>
 #include <filesystem>
@@ -146,6 +148,16 @@ inline std::vector<std::string> MolfileLinesWithoutStamp(const std::string& molf
 }
 
 // The application object that widgets need; the platform comes from QT_QPA_PLATFORM.
+// Every caption of the grid whole: each column at least as wide as its header needs.
+inline void expect_captions_whole(const QTableView& grid) {
+    const QHeaderView& header = *grid.horizontalHeader();
+    for (int column = 0; column < header.count(); ++column) {
+        EXPECT_GE(header.sectionSize(column), header.sectionSizeHint(column))
+            << grid.objectName().toStdString() << ": "
+            << grid.model()->headerData(column, Qt::Horizontal).toString().toStdString();
+    }
+}
+
 inline void ensure_widget_application() {
     static int argc = 1;
     static char name[] = "admin_tests";

@@ -646,8 +646,10 @@ TEST_F(ExportAndBackup, ADatabaseOfAnotherVersionCanStillBeExported) {
     ASSERT_TRUE(main.Start({older}));
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].title, "Database version mismatch");
+    // Export may still read it, and leaving the program always works.
     for (QAction* action : main.menuBar()->actions().at(0)->menu()->actions()) {
-        EXPECT_EQ(action->isEnabled(), action->text() == "&Export..." || action->isSeparator())
+        EXPECT_EQ(action->isEnabled(), action->text() == "&Export..." ||
+                                           action->text() == "E&xit" || action->isSeparator())
             << action->text().toStdString();
     }
 }

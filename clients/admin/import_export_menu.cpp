@@ -39,8 +39,8 @@ std::vector<QAction*> TImportExportMenu::AddActions(QMenu& file_menu) {
         connect(from_clipboard, &QAction::triggered, this,
                 &TImportExportMenu::ShowImportFromClipboard);
         need_version_5 = {from_file, from_clipboard};
-        QAction* export_action = file_menu.addAction("&Export...");
-        connect(export_action, &QAction::triggered, this, &TImportExportMenu::ShowExport);
+        export_action_ = file_menu.addAction("&Export...");
+        connect(export_action_, &QAction::triggered, this, &TImportExportMenu::ShowExport);
     }
     file_menu.addSeparator();
     return need_version_5;

@@ -31,6 +31,8 @@ class TImportExportMenu : public QObject {
     // Adds the entries to the menu; returns those that need a version 5 database (export also
     // works with older ones).
     std::vector<QAction*> AddActions(QMenu& file_menu);
+    // "Export..."; none for a remote database.
+    QAction* ExportAction() const { return export_action_; }
 
     void ShowImport();
     void ShowImportFromClipboard();
@@ -55,6 +57,7 @@ class TImportExportMenu : public QObject {
     client::CoreLibrary& core_;
     std::function<ShownRecords()> shown_records_;
     std::function<void()> refresh_;
+    QAction* export_action_ = nullptr;
     TImportForm* import_form_ = nullptr;
     TImportFromClipboardForm* clipboard_form_ = nullptr;
     TExportForm* export_form_ = nullptr;

@@ -34,6 +34,12 @@ namespace {
 const char* const kColumnNames[] = {
     "ID",           "PRIMARY_NAME",      "MOLFILE",  "STRUCTURE_KEY_UNIQUE_EXTRA",
     "RESIDUE_CODE", "TERMINAL_ENDPOINT", "COMMENTS", "STATUS"};
+// Why the dialog closes with nothing to import.
+const QString kNoClipboardText =
+    "The clipboard holds no text to import. Copy a protein text whose modifications are defined "
+    "inline, then choose Import from clipboard again.";
+const QString kNoInlineDefinitions =
+    "There is nothing to import: the text on the clipboard defines no modification inline.";
 // The longest text each column takes.
 const int kColumnSizes[] = {40, 256, 0, 256, 1, 1, 512, 512};
 
@@ -197,17 +203,29 @@ void TImportFromClipboardForm::LoadClipboard() {
     log_->clear();
     records_->removeRows(0, records_->rowCount());
     try {
-        const std::string text = QGuiApplication::clipboard()->text().toStdString();
-        show_records(ReadClipboardModifications(
-            core_.CoreUnaryProteinFunc(text, VNTLDSK_INLINE_MODS, "inline-mod-format=sdfile")));
+        const QString text = QGuiApplication::clipboard()->text();
+        if (text.trimmed().isEmpty()) {
+            give_up(kNoClipboardText);
+        } else if (!show_records(ReadClipboardModifications(core_.CoreUnaryProteinFunc(
+                       text.toStdString(), VNTLDSK_INLINE_MODS, "inline-mod-format=sdfile")))) {
+            give_up(kNoInlineDefinitions);
+        }
     } catch (const std::exception& error) {
         QDialog::reject();
-        dialogs_.ShowError(parentWidget(), QString::fromUtf8(error.what()));
+        dialogs_.ShowError(parentWidget(), QString::fromStdString(client::WithReadSourceNamed(
+                                               client::WithoutErrorClass(error.what()),
+                                               "the text on the clipboard")));
     }
     emit ClipboardLoaded();
 }
 
-void TImportFromClipboardForm::show_records(const std::vector<ClipboardModification>& records) {
+void TImportFromClipboardForm::give_up(const QString& reason) {
+    QDialog::reject();
+    dialogs_.ShowMessage(parentWidget(), windowTitle(), reason,
+                         rendering::TUserDialogs::Icon::kInformation);
+}
+
+bool TImportFromClipboardForm::show_records(const std::vector<ClipboardModification>& records) {
     for (const ClipboardModification& record : records) {
         QList<QStandardItem*> row;
         for (const std::string* value :
@@ -218,6 +236,7 @@ void TImportFromClipboardForm::show_records(const std::vector<ClipboardModificat
         row[kMolfile]->setEditable(false);
         records_->appendRow(row);
     }
+    return !records.empty();
 }
 
 std::vector<ClipboardModification> TImportFromClipboardForm::grid_records() const {

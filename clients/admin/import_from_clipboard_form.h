@@ -48,7 +48,8 @@ class TImportFromClipboardForm : public TImportDialog {
     QTableView* Grid() const { return grid_; }
     QStandardItemModel* Records() const { return records_; }
 
-    // Reads the clipboard into the grid; closes the dialog with the error box on a failure.
+    // Reads the clipboard into the grid; closes the dialog with the error box on a failure, and
+    // with a note when the clipboard holds nothing to import.
     void LoadClipboard();
     void Import();
 
@@ -61,7 +62,10 @@ class TImportFromClipboardForm : public TImportDialog {
 
   private:
     std::vector<ClipboardModification> grid_records() const;
-    void show_records(const std::vector<ClipboardModification>& records);
+    // Fills the grid; false when there are no records.
+    bool show_records(const std::vector<ClipboardModification>& records);
+    // Closes the dialog, telling the user why there is nothing to import.
+    void give_up(const QString& reason);
     void show_status(int row, const std::string& status);
     std::string write_import_file(const std::vector<ClipboardModification>& records);
 

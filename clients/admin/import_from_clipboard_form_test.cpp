@@ -180,19 +180,57 @@ TEST_F(ClipboardWindow, EveryCaptionIsShownWhole) {
     }
 }
 
-TEST_F(ClipboardWindow, TextWithoutDefinitionsGivesAnEmptyGrid) {
-    open_with("[Ac]-CYIQNCPLG-[NH2]");
-    EXPECT_TRUE(form_.isVisible());
-    EXPECT_EQ(form_.Records()->rowCount(), 0);
-    EXPECT_TRUE(dialogs_.messages.empty());
+// A clipboard without text, or with a text that defines no modification inline, leaves nothing
+// to import: the dialog closes saying so, as a note rather than an error.
+TEST_F(ClipboardWindow, NothingToImportClosesTheDialogSayingWhy) {
+    const QString no_text =
+        "The clipboard holds no text to import. Copy a protein text whose modifications are "
+        "defined inline, then choose Import from clipboard again.";
+    const QString no_definitions =
+        "There is nothing to import: the text on the clipboard defines no modification inline.";
+    const struct {
+        const char* clipboard;
+        QString message;
+    } cases[] = {
+        {"", no_text},
+        {" \r\n\t", no_text},
+        {"H-AG-OH", no_definitions},
+        {"[Ac]-CYIQNCPLG-[NH2]", no_definitions},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clipboard);
+        dialogs_.messages.clear();
+        open_with(c.clipboard);
+        EXPECT_FALSE(form_.isVisible());
+        EXPECT_EQ(form_.result(), QDialog::Rejected);
+        EXPECT_EQ(form_.Records()->rowCount(), 0);
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        EXPECT_EQ(dialogs_.messages[0].title, "Import modifications from clipboard");
+        EXPECT_EQ(dialogs_.messages[0].text, c.message);
+        EXPECT_EQ(dialogs_.messages[0].icon, rendering::TUserDialogs::Icon::kInformation);
+    }
 }
 
+// A text the core library refuses closes the dialog with the reason; where a reader names the
+// stream it read, the box names the text on the clipboard.
 TEST_F(ClipboardWindow, TextTheCoreCannotReadClosesTheDialogWithItsMessage) {
-    open_with("ACDE inline-mod=X-residue");
-    EXPECT_FALSE(form_.isVisible());
-    EXPECT_EQ(form_.result(), QDialog::Rejected);
-    ASSERT_EQ(dialogs_.messages.size(), 1u);
-    EXPECT_EQ(dialogs_.messages[0].icon, rendering::TUserDialogs::Icon::kError);
+    const std::string molfile_cut_short = "\n  test\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n";
+    for (const std::string& text : {std::string("ACDE inline-mod=X-residue"),
+                                    std::string(">sp|X|Y\nAC*DE\n"), molfile_cut_short}) {
+        SCOPED_TRACE(text);
+        dialogs_.messages.clear();
+        open_with(text);
+        EXPECT_FALSE(form_.isVisible());
+        EXPECT_EQ(form_.result(), QDialog::Rejected);
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        EXPECT_EQ(dialogs_.messages[0].icon, rendering::TUserDialogs::Icon::kError);
+        EXPECT_FALSE(dialogs_.messages[0].text.contains("std::istream"))
+            << dialogs_.messages[0].text.toStdString();
+        EXPECT_FALSE(dialogs_.messages[0].text.contains("class "))
+            << dialogs_.messages[0].text.toStdString();
+    }
+    EXPECT_TRUE(dialogs_.messages[0].text.startsWith("Reading from the text on the clipboard"))
+        << dialogs_.messages[0].text.toStdString();
 }
 
 }  // namespace

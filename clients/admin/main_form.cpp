@@ -36,6 +36,7 @@
 #include "clients/shared/core_library.h"
 #include "clients/shared/cursor_guard.h"
 #include "clients/shared/desktop_opener.h"
+#include "clients/shared/settings_file.h"
 #include "clients/shared/shell_utils.h"
 #include "clients/shared/window_placement.h"
 
@@ -145,6 +146,8 @@ QTableView* TMainForm::make_grid(TGridModel& model, TGridSortModel& sorted) {
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->setWordWrap(false);
+    // Every caption whole, also before a database fills the grid.
+    SizeBandColumns(*grid, model);
     return grid;
 }
 
@@ -177,7 +180,6 @@ QWidget* TMainForm::make_modifications_page() {
         keep_current_row_shown();
         update_summary();
     });
-    SizeBandColumns(*mod_grid_, *mod_model_);
     for (int column = 0; column < mod_model_->columnCount(); ++column) {
         mod_grid_columns_width_ += mod_grid_->columnWidth(column);
     }
@@ -247,7 +249,7 @@ void TMainForm::make_menus() {
     for (QAction* action : import_export_->AddActions(*file)) {
         actions_.push_back(action);
     }
-    add(file, "E&xit", &QWidget::close);
+    exit_action_ = add(file, "E&xit", &QWidget::close);
     QMenu* view = menuBar()->addMenu("&View");
     add(view, "&Refresh", [this] { run([this] { Refresh(); }); })->setShortcut(Qt::Key_F5);
     QMenu* tools = menuBar()->addMenu("&Tools");
@@ -270,6 +272,11 @@ bool TMainForm::Start(const std::vector<std::string>& arguments) {
     if (!given.empty()) {
         OpenDatabase(given);
     } else {
+        const std::string refused = RefusedDatabaseArgument(arguments);
+        if (!refused.empty()) {
+            dialogs_.ShowMessage(this, "Startup error", QString::fromStdString(refused),
+                                 rendering::TUserDialogs::Icon::kWarning);
+        }
         TMyLogonForm logon(dialogs_, this);
         while (!data_.IsOpen()) {
             if (logon.exec() != QDialog::Accepted) {
@@ -285,13 +292,13 @@ bool TMainForm::Start(const std::vector<std::string>& arguments) {
 }
 
 void TMainForm::OpenDatabase(const std::string& file_name) {
-    // A file that failed before may have disabled the menus; each file is judged on its own.
-    for (QAction* action : actions_) {
-        action->setEnabled(true);
-    }
+    // A file that failed before may have disabled the menus; each file is judged on its own,
+    // and the caption names a database only once one is in use.
+    enable_database_actions(true, true);
+    setWindowTitle(kCaption);
     data_.OpenDatabaseFile(file_name);
-    setWindowTitle(CaptionWithDatabase(kCaption, QString::fromStdString(file_name)));
     check_database_version(file_name);
+    setWindowTitle(CaptionWithDatabase(kCaption, QString::fromStdString(file_name)));
     check_core_version();
     data_.OpenDataSets();
     show_tables();
@@ -306,10 +313,9 @@ void TMainForm::check_database_version(const std::string& file_name) {
     // of ours, and SQLite says why.
     if (version.starts_with(kUnreadableDatabaseVersion)) {
         const std::string reason =
-            client::WithoutErrorClass(version.substr(kUnreadableDatabaseVersion.size()));
-        for (QAction* action : actions_) {
-            action->setEnabled(false);
-        }
+            client::SQLiteReason(version.substr(kUnreadableDatabaseVersion.size()));
+        // Nothing can be read, not even for an export.
+        enable_database_actions(false, false);
         // Fails the opening, as any file that cannot be opened does.
         throw client::ClientError("The database file \"" + file_name +
                                   "\" cannot be read as a Vantrel database: it is damaged, or it "
@@ -326,8 +332,16 @@ void TMainForm::check_database_version(const std::string& file_name) {
             "All menu items in VantrelAdmin except database export (which may work for this "
             "database version) have been disabled.",
         rendering::TUserDialogs::Icon::kError);
+    enable_database_actions(false, true);
+}
+
+void TMainForm::enable_database_actions(bool enabled, bool export_enabled) {
     for (QAction* action : actions_) {
-        action->setEnabled(false);
+        // Leaving the program never needs a database.
+        action->setEnabled(enabled || action == exit_action_);
+    }
+    if (QAction* export_action = import_export_->ExportAction()) {
+        export_action->setEnabled(export_enabled);
     }
 }
 
@@ -470,7 +484,7 @@ void TMainForm::apply_window_settings() {
     WindowSettings window = first_start;
     // A settings file that cannot be read is told here, once; everything else then works with
     // the defaults and leaves the file alone.
-    dialogs_.ShowErrorsOf(this, "Error reading settings", [&] {
+    dialogs_.ShowErrorsOf(this, client::kSettingsReadErrorTitle, [&] {
         const std::unique_ptr<client::SettingsFile> settings = OpenSettings();
         window = ReadWindowSettings(*settings, first_start);
         if (!settings->Refusal().empty()) {

@@ -99,6 +99,8 @@ class TMainForm : public QMainWindow {
     void save_window_settings();
     void check_database_version(const std::string& file_name);
     void check_core_version();
+    // The menu entries but "Exit" (which always works), and "Export..." on its own.
+    void enable_database_actions(bool enabled, bool export_enabled);
     void show_tables();
     void follow_current_modification();
     void keep_current_row_shown();
@@ -131,6 +133,7 @@ class TMainForm : public QMainWindow {
     QWidget* alt_names_panel_ = nullptr;
     QSplitter* splitter_ = nullptr;
     std::vector<QAction*> actions_;
+    QAction* exit_action_ = nullptr;
     std::unique_ptr<TGridModel> mod_model_, alt_names_model_, uni_term_model_;
     std::unique_ptr<TGridSortModel> mod_sorted_, alt_names_sorted_, uni_term_sorted_;
     TOptionsForm* options_form_ = nullptr;

@@ -28,6 +28,7 @@
 #include "clients/admin/admin_test_support.h"
 #include "clients/admin/filter_bar.h"
 #include "clients/admin/grid_model.h"
+#include "clients/admin/import_export_menu.h"
 #include "clients/admin/logon_form.h"
 #include "clients/admin/options_form.h"
 #include "clients/admin/sqlite_data_module_v5.h"
@@ -383,20 +384,59 @@ TEST_F(MainWindow, WithoutADatabaseArgumentTheStartUpDialogAsksUntilAFileOpens) 
     TSqLiteDataModuleV5 data;
     TMainForm form(data, said, "/nonexistent");
     EXPECT_TRUE(form.Start({"/missing/file.database"}));
-    ASSERT_GE(said.messages.size(), 3u);
-    EXPECT_EQ(said.messages[0].text, "You must select a file or type a file name.");
+    ASSERT_GE(said.messages.size(), 4u);
+    EXPECT_EQ(said.messages[0].text,
+              "The database file \"/missing/file.database\" named on the command line does not "
+              "exist. Locate the database file to use.");
+    EXPECT_EQ(said.messages[1].text, "You must select a file or type a file name.");
     EXPECT_EQ(
-        said.messages[1].text,
+        said.messages[2].text,
         QString::fromStdString("The file " + folder / "missing.database" + " does not exist."));
     // A file that is no database fails to open and the dialog comes back; the menus that its
     // unreadable version disabled work again once the real database is open.
-    EXPECT_EQ(said.messages[2].title, "Startup error");
-    EXPECT_TRUE(said.messages[2].text.contains("SQLite's reason: file is not a database"))
-        << said.messages[2].text.toStdString();
+    EXPECT_EQ(said.messages[3].title, "Startup error");
+    EXPECT_TRUE(said.messages[3].text.contains("SQLite's reason: file is not a database"))
+        << said.messages[3].text.toStdString();
     EXPECT_EQ(said.messages.back().title, "Startup error");
     EXPECT_GT(form.ModGrid()->model()->rowCount(), 10);
     for (QAction* action : form.Actions()) {
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    }
+}
+
+// A database named on the command line that is no file is told, with the reason, before the
+// start-up dialog asks for another: one that does not exist, and a folder.
+TEST_F(MainWindow, ADatabaseArgumentThatIsNoFileIsToldBeforeTheStartUpDialog) {
+    mark_reminded();
+    test::TempFolder folder;
+    const struct {
+        std::string given;
+        std::string why;
+    } cases[] = {
+        {folder / "missing.database", "does not exist"},
+        {folder.path(), "is a folder, not a database file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        dialogs_.messages.clear();
+        // The number of messages said when the dialog came up; the user then cancels.
+        std::optional<std::size_t> told_before_asked;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* logon = qobject_cast<TMyLogonForm*>(QApplication::activeModalWidget())) {
+                told_before_asked = dialogs_.messages.size();
+                logon->reject();
+            }
+        });
+        watch.start(20);
+        TMainForm form(data_, dialogs_, "/nonexistent");
+        EXPECT_FALSE(form.Start({c.given}));
+        EXPECT_EQ(told_before_asked, 1u);
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        EXPECT_EQ(dialogs_.messages[0].title, "Startup error");
+        EXPECT_EQ(dialogs_.messages[0].text.toStdString(),
+                  "The database file \"" + c.given + "\" named on the command line " + c.why +
+                      ". Locate the database file to use.");
     }
 }
 
@@ -407,7 +447,9 @@ namespace quorvane::admin {
 namespace {
 
 // A database whose pages were overwritten, and an empty file, read as damaged, with SQLite's
-// reason and the file named, not as a database of another version.
+// reason and the file named, not as a database of another version. The window then names no
+// database, offers nothing that needs one (not even an export) but leaves the program, and
+// shows its grids' captions whole.
 TEST_F(MainWindow, ADamagedDatabaseIsReportedAsDamagedWithSQLitesReason) {
     mark_reminded();
     test::TempFolder folder;
@@ -432,6 +474,7 @@ TEST_F(MainWindow, ADamagedDatabaseIsReportedAsDamagedWithSQLitesReason) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         TMainForm form(data_, dialogs_, "/nonexistent");
+        form.show();
         try {
             form.Start({c.file});
             ADD_FAILURE() << "a damaged database opened";
@@ -443,9 +486,21 @@ TEST_F(MainWindow, ADamagedDatabaseIsReportedAsDamagedWithSQLitesReason) {
                           c.reason);
         }
         EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].title.toStdString();
+        EXPECT_EQ(form.windowTitle(), "Quorvane Vantrel - admin tool");
+        QAction* exit = nullptr;
         for (QAction* action : form.Actions()) {
-            EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+            if (action->text() == "E&xit") {
+                exit = action;
+            }
+            EXPECT_EQ(action->isEnabled(), action == exit) << action->text().toStdString();
         }
+        EXPECT_FALSE(form.ImportExport().ExportAction()->isEnabled());
+        for (const QTableView* grid : {form.ModGrid(), form.AltNamesGrid(), form.UniTermGrid()}) {
+            test::expect_captions_whole(*grid);
+        }
+        ASSERT_NE(exit, nullptr);
+        exit->trigger();
+        EXPECT_FALSE(form.isVisible());
     }
 }
 
@@ -467,9 +522,14 @@ TEST_F(MainWindow, AnotherDatabaseVersionDisablesTheMenusAfterItsMessage) {
     ASSERT_FALSE(dialogs_.messages.empty());
     EXPECT_EQ(dialogs_.messages[0].title, "Database version mismatch");
     EXPECT_NE(dialogs_.messages[0].text.indexOf("but the database reports \"4\"."), -1);
+    // Export may still read it, and leaving the program always works.
     for (QAction* action : form.Actions()) {
-        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+        EXPECT_EQ(action->isEnabled(), action->text() == "E&xit") << action->text().toStdString();
     }
+    EXPECT_TRUE(form.ImportExport().ExportAction()->isEnabled());
+    EXPECT_TRUE(
+        form.windowTitle().contains("[using local database \"" + QString::fromStdString(copy)))
+        << form.windowTitle().toStdString();
     // The data is shown all the same.
     EXPECT_GT(form.ModGrid()->model()->rowCount(), 10);
     data_.OpenDatabaseFile(database_path());
@@ -513,8 +573,10 @@ TEST_F(MainWindow, RefreshReadsRowsWrittenByOthersAndTheGuideIsLookedFor) {
 }  // namespace
 }  // namespace quorvane::admin
 
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include "clients/admin/about_box.h"
+#include "clients/admin/import_from_clipboard_form.h"
 #include "clients/admin/modification_editor.h"
 #include "clients/admin/name_editors.h"
 
@@ -860,6 +922,29 @@ TEST_F(MainWindow, AnswersARealMessageBox) {
     EXPECT_EQ(answers.titles[0], "VantrelAdmin");
     EXPECT_EQ(answers.texts[0],
               "Unable to locate the User's Guide \"VantrelAdmin_2.4_UsersGuide.pdf\".");
+}
+
+// Import from clipboard, chosen in the menu with the clipboard empty and with a text that
+// defines no modification inline, says why there is nothing to import instead of an error or an
+// empty grid.
+TEST_F(MainWindow, ImportFromClipboardSaysWhenThereIsNothingToImport) {
+    mark_reminded();
+    auto form = started();
+    TImportFromClipboardForm& clipboard_form = *form->ImportExport().ClipboardForm();
+    for (const char* text : {"", "H-AG-OH"}) {
+        SCOPED_TRACE(text);
+        dialogs_.messages.clear();
+        QGuiApplication::clipboard()->setText(text);
+        // A grid left open would wait for the user: closed, the test goes on to fail.
+        QTimer::singleShot(test::kPatienceMs, &clipboard_form, &QDialog::reject);
+        action_named(*form, "Import from &clipboard...")->trigger();
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        EXPECT_EQ(dialogs_.messages[0].icon, rendering::TUserDialogs::Icon::kInformation);
+        EXPECT_TRUE(dialogs_.messages[0].text.contains(*text == '\0' ? "holds no text to import"
+                                                                     : "nothing to import"))
+            << dialogs_.messages[0].text.toStdString();
+        EXPECT_FALSE(clipboard_form.isVisible());
+    }
 }
 
 }  // namespace

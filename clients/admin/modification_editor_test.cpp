@@ -1088,7 +1088,8 @@ TEST_F(ModificationEditorReversedRecord, ItCanBeDisabledOrMendedByLoad) {
 }
 
 // Its structure is kept as stored only for the residue it was stored for: disabled and given
-// another residue, it is refused with the check's words, and the file is left as it was.
+// another residue, it is refused with the check's words and that reason, and the file is left
+// as it was.
 TEST_F(ModificationEditorReversedRecord, DisabledItKeepsItsStructureOnlyForItsResidue) {
     auto form = shown_stored("ProbeNMeAla");
     const std::string before = test::file_text(database_path());
@@ -1096,7 +1097,10 @@ TEST_F(ModificationEditorReversedRecord, DisabledItKeepsItsStructureOnlyForItsRe
     choose(*form, "ResidueCodeChooser", "G / Gly");
     click(*form, "OkButton");
     ASSERT_EQ(dialogs_.messages.size(), 1u);
-    EXPECT_EQ(dialogs_.messages[0].text.toStdString(), kPointsReversed);
+    EXPECT_EQ(dialogs_.messages[0].text.toStdString(),
+              kPointsReversed +
+                  " Disabled, the record keeps this structure as stored only for its own residue "
+                  "(A): choose that again, or load or paste a structure that suits the new one.");
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(test::file_text(database_path()) == before);
 }

@@ -164,6 +164,17 @@ const char* const kStoredStructureAdvice =
     " To mend the record, load or paste a structure that suits it; or untick \"Enabled\" to "
     "keep it, unused, as it is.";
 
+// Why a disabled record that keeps a structure the check refuses cannot be given another kind:
+// the structure is kept only as it was stored, for the residue or terminal it was stored for.
+std::string KeptOnlyForItsKind(const std::string& residue_code,
+                               const std::string& terminal_endpoint) {
+    const std::string kind = residue_code != " "
+                                 ? "its own residue (" + residue_code + ")"
+                                 : "its own terminal (" + terminal_endpoint + "-terminal)";
+    return " Disabled, the record keeps this structure as stored only for " + kind +
+           ": choose that again, or load or paste a structure that suits the new one.";
+}
+
 std::string format_message(const char* pattern, const std::string& value) {
     return QString::fromUtf8(pattern).arg(QString::fromStdString(value)).toStdString();
 }
@@ -428,15 +439,25 @@ TSqLiteDataModuleV5::CheckedStructure TSqLiteDataModuleV5::CheckStructure(
     } catch (const ClientError& error) {
         // A record stored so by an older program: it can still be disabled, renamed or
         // commented while it keeps its structure, and never builds a protein meanwhile.
-        std::optional<CheckedStructure> kept =
-            record_id.empty() ? std::nullopt : KeptStructure(record_id, values);
-        if (!kept) {
+        const std::optional<StoredStructure> stored =
+            record_id.empty() ? std::nullopt : StoredStructureOf(record_id);
+        if (!stored || stored->molfile != values.molfile) {
             throw;
         }
-        if (values.is_enabled) {
+        const bool same_kind = stored->residue_code == values.residue_code &&
+                               stored->terminal_endpoint == values.terminal_endpoint;
+        if (same_kind && values.is_enabled) {
             throw ClientError(std::string(error.what()) + kStoredStructureAdvice);
         }
-        return *kept;
+        if (!same_kind) {
+            // Enabled, it is a structure given for the new kind, refused as any other.
+            if (values.is_enabled) {
+                throw;
+            }
+            throw ClientError(std::string(error.what()) +
+                              KeptOnlyForItsKind(stored->residue_code, stored->terminal_endpoint));
+        }
+        return stored->checked;
     }
 }
 
@@ -448,8 +469,8 @@ client::ModificationDataCheck TSqLiteDataModuleV5::CheckStructureOfKind(
                                            residue ? residue_code[0] : terminal_endpoint[0]);
 }
 
-std::optional<TSqLiteDataModuleV5::CheckedStructure> TSqLiteDataModuleV5::KeptStructure(
-    const std::string& record_id, const ModificationValues& values) {
+std::optional<TSqLiteDataModuleV5::StoredStructure> TSqLiteDataModuleV5::StoredStructureOf(
+    const std::string& record_id) {
     prepare_select(core_,
                    "select structure, residue_code, terminal_endpoint, mw, fmla, mw_delta, "
                    "fmla_delta, structure_key, structure_key_dform from modifications where id = ?",
@@ -458,17 +479,19 @@ std::optional<TSqLiteDataModuleV5::CheckedStructure> TSqLiteDataModuleV5::KeptSt
     const auto text = [this](unsigned column) {
         return core_.CoreSqlGetString(kSelectHandle, column);
     };
-    if (!select.Next() || text(0) != values.molfile || text(1) != values.residue_code ||
-        text(2) != values.terminal_endpoint) {
+    if (!select.Next()) {
         return std::nullopt;
     }
-    CheckedStructure kept;
-    kept.check.mass = core_.CoreSqlGetDouble(kSelectHandle, 3);
-    kept.check.result1 = text(4);
-    kept.check.delta_mass = core_.CoreSqlGetDouble(kSelectHandle, 5);
-    kept.check.result2 = text(6);
-    kept.keys = {text(7), text(8)};
-    return kept;
+    StoredStructure stored;
+    stored.molfile = text(0);
+    stored.residue_code = text(1);
+    stored.terminal_endpoint = text(2);
+    stored.checked.check.mass = core_.CoreSqlGetDouble(kSelectHandle, 3);
+    stored.checked.check.result1 = text(4);
+    stored.checked.check.delta_mass = core_.CoreSqlGetDouble(kSelectHandle, 5);
+    stored.checked.check.result2 = text(6);
+    stored.checked.keys = {text(7), text(8)};
+    return stored;
 }
 
 std::string TSqLiteDataModuleV5::InsertModification(const ModificationValues& values) {

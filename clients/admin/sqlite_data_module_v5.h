@@ -92,9 +92,14 @@ class TSqLiteDataModuleV5 : public QObject, public TAbstractDataModule {
     client::ModificationDataCheck CheckStructureOfKind(const std::string& molfile,
                                                        const std::string& residue_code,
                                                        const std::string& terminal_endpoint);
-    // The structure columns of the stored row, when it holds the values' structure and kind.
-    std::optional<CheckedStructure> KeptStructure(const std::string& record_id,
-                                                  const ModificationValues& values);
+    // The stored row's structure, its kind and what was computed of it; none without the row.
+    struct StoredStructure {
+        std::string molfile;
+        std::string residue_code;
+        std::string terminal_endpoint;
+        CheckedStructure checked;
+    };
+    std::optional<StoredStructure> StoredStructureOf(const std::string& record_id);
     // The modification the alternative name belongs to: its id, residue code and endpoint, and
     // whether it is enabled; `sql` finds it by the parameter.
     struct NameOwner {

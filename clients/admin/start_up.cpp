@@ -54,6 +54,26 @@ std::string DatabaseArgument(const std::vector<std::string>& arguments) {
     return {};
 }
 
+std::string RefusedDatabaseArgument(const std::vector<std::string>& arguments) {
+    if (arguments.empty() || begins_with_switch(arguments.front()) ||
+        !DatabaseArgument(arguments).empty()) {
+        return {};
+    }
+    const std::string& given = arguments.front();
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(given, error);
+    std::string why = "does not exist";
+    if (std::filesystem::is_directory(status)) {
+        why = "is a folder, not a database file";
+    } else if (std::filesystem::exists(status)) {
+        why = "is no regular file";
+    } else if (error && error != std::errc::no_such_file_or_directory) {
+        why = "cannot be reached: " + error.message();
+    }
+    return "The database file \"" + given + "\" named on the command line " + why +
+           ". Locate the database file to use.";
+}
+
 QString CaptionWithDatabase(const QString& caption, const QString& file_name) {
     const QString shown = file_name.size() > 60 ? "..." + file_name.right(57) : file_name;
     return caption + "  -  [using local database \"" + shown + "\"]";

@@ -24,6 +24,10 @@ void ResolveCoreHome(const std::vector<std::string>& arguments, const std::strin
 
 // The first argument when it names an existing file (not a folder); empty otherwise.
 std::string DatabaseArgument(const std::vector<std::string>& arguments);
+// Why the first argument cannot be the database file, told before the user is asked for one: it
+// names nothing, or a folder or another thing that is no file. Empty without arguments, for the
+// home switch and for an existing file.
+std::string RefusedDatabaseArgument(const std::vector<std::string>& arguments);
 
 // The caption with "  -  [using local database "name"]"; a name over 60 characters is shown
 // as "..." and its last 57.

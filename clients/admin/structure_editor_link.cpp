@@ -328,7 +328,8 @@ bool EditorChosen(QWidget* parent, const EditorExchangeContext& context, bool se
 
 QString ReadFailureQuestion(const char* reason) {
     return QString("The edited molecule could not be read:\n\n") +
-           QString::fromStdString(client::WithoutErrorClass(reason)) +
+           QString::fromStdString(client::WithReadSourceNamed(client::WithoutErrorClass(reason),
+                                                              "the edited molecule")) +
            "\n\nWould you like to go back to the editor and continue your work on the "
            "molecule ?";
 }

@@ -259,6 +259,11 @@ TEST_F(StructureEditorLink, AnUnreadableTextCanGoBackToTheEditor) {
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].title, "Error reading edited molecule");
     EXPECT_TRUE(dialogs_.messages[0].text.startsWith("The edited molecule could not be read:\n\n"));
+    // The reader's stream is the molecule the editor saved.
+    EXPECT_FALSE(dialogs_.messages[0].text.contains("std::istream"))
+        << dialogs_.messages[0].text.toStdString();
+    EXPECT_TRUE(dialogs_.messages[0].text.contains("Reading from the edited molecule, line "))
+        << dialogs_.messages[0].text.toStdString();
     EXPECT_TRUE(dialogs_.messages[0].text.endsWith(
         "\n\nWould you like to go back to the editor and continue your work on the molecule ?"));
     EXPECT_EQ(dialogs_.messages[0].icon, rendering::TUserDialogs::Icon::kWarning);

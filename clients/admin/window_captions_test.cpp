@@ -102,7 +102,9 @@ TEST_F(WindowCaptions, EveryWindowShowsItsCaptionsWhole) {
     TMainForm form(data_, dialogs_, "/nonexistent");
     form.show();
     ASSERT_TRUE(form.Start({test::database_path()}));
-    QApplication::clipboard()->setText("H-AG-OH");  // defines no modification
+    // Modifications defined inline, which the clipboard import shows.
+    QApplication::clipboard()->setText(QString::fromStdString(client::core().CoreUnaryProteinFunc(
+        "[Ac]-CYIQNCPLG-[NH2]", 1008, "inline-mods=include-all")));
 
     struct Window {
         const char* name;
@@ -264,7 +266,9 @@ TEST_F(WindowCaptions, EveryGridFillsItsPanelWithOneColumn) {
     TMainForm form(data_, dialogs_, "/nonexistent");
     form.show();
     ASSERT_TRUE(form.Start({test::database_path()}));
-    QApplication::clipboard()->setText("H-AG-OH");  // defines no modification
+    // Modifications defined inline, which the clipboard import shows.
+    QApplication::clipboard()->setText(QString::fromStdString(client::core().CoreUnaryProteinFunc(
+        "[Ac]-CYIQNCPLG-[NH2]", 1008, "inline-mods=include-all")));
     TImportFromClipboardForm clipboard(client::core(), data_, dialogs_);
 
     struct Grid {

@@ -271,7 +271,7 @@ void TMainForm::Start(const QStringList& arguments) {
         }
     }
     SaveAction_->setEnabled(false);
-    guarded([this] { LoadEditorSettings(); });
+    dialogs_.ShowErrorsOf(this, client::kSettingsReadErrorTitle, [this] { LoadEditorSettings(); });
     SequencePanel_->SetRenderInfo({}, false);
     MoleculePanel_->SetRenderInfo({}, one_letter_residues_);
     UpdateOneThreeLetterGlyph();
@@ -391,7 +391,9 @@ void TMainForm::UpdateRenderingsTimerTimer() {
     } catch (const std::exception& error) {
         sequence_render_info_.clear();
         molecule_render_info_.clear();
-        ErrMsgMemo_->setPlainText(QString::fromStdString(shown_error_text(error.what())));
+        // The reader names its stream; to the user it read the text typed above.
+        ErrMsgMemo_->setPlainText(QString::fromStdString(
+            client::WithReadSourceNamed(shown_error_text(error.what()), "the text")));
         ErrMsgPanel_->show();
     }
     SequencePanel_->SetRenderInfo(sequence_render_info_, false);

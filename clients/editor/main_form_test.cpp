@@ -267,6 +267,32 @@ TEST_F(Editor, TheErrorAreaShowsTheReasonWithoutErrorClasses) {
     EXPECT_EQ(form_.HvkMemo()->textCursor().selectedText(), "[");
 }
 
+// A reader that fails on a line of the typed text names the text, not the stream it read: a
+// FASTA text, a UniProt text and a molfile cut short.
+TEST_F(Editor, AReadersFailureOnALineNamesTheText) {
+    start();
+    for (const char* text :
+         {">sp|X|Y\nAC*DE\n",
+          "ID   X_HUMAN  Reviewed;  5 AA.\nSQ   SEQUENCE   5 AA;\n     AC*DE\n//\n",
+          "\n  test\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n"}) {
+        SCOPED_TRACE(text);
+        form_.HvkMemo()->clear();
+        // Typed line by line, each ended by the Return key.
+        const QStringList lines = QString(text).split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0) {
+                QTest::keyClick(form_.HvkMemo(), Qt::Key_Return);
+            }
+            type(lines[i]);
+        }
+        wait_for_pictures();
+        ASSERT_TRUE(form_.ErrMsgMemo()->isVisible());
+        const std::string shown = form_.ErrMsgMemo()->toPlainText().toStdString();
+        EXPECT_TRUE(shown.starts_with("Reading from the text, line ")) << shown;
+        EXPECT_EQ(shown.find("std::istream"), std::string::npos) << shown;
+    }
+}
+
 // The click selects the residue the reader refused; the caret label and Modify then name that
 // residue, not the one after the selection.
 TEST_F(Editor, AfterAClickOnTheErrorModifyReplacesTheRefusedResidue) {
@@ -762,6 +788,7 @@ TEST_F(Editor, AnUnreadableSettingsFileIsSaidAtTheStartAndLeftAsItIs) {
         EXPECT_TRUE(form_.close());
     }
     ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].title, "Error reading settings");
     EXPECT_EQ(dialogs_.messages[0].text.toStdString(),
               "The settings file \"" + settings +
                   "\" cannot be read: Permission denied. The program uses its default settings "

@@ -138,8 +138,10 @@ void PreviewWindow::LoadPreviewFile() {
             client::ReadPreviewFile(file_name_.toStdString());
         protein_panel_->SetRenderInfo(file.SequenceRenderInfo, file.SequenceOneLetterCodes);
         molecule_panel_->SetRenderInfo(file.MoleculeRenderInfo, file.MoleculeOneLetterCodes);
-        // A file with a message alone (an empty protein, a failure) shows it in red.
-        show_info(QString::fromStdString(client::WithoutErrorClass(file.Info)),
+        // A file with a message alone (an empty protein, a failure) shows it in red; a reader's
+        // failure names the cell's text where the reader named its stream.
+        show_info(QString::fromStdString(client::WithReadSourceNamed(
+                      client::WithoutErrorClass(file.Info), "the text")),
                   !file.HasPictures());
     } catch (const std::exception& error) {
         const QString message = QString::fromStdString(error.what());
@@ -172,7 +174,8 @@ void PreviewWindow::load_settings() {
         values = ReadPreviewSettings(*settings);
     } catch (const std::exception& error) {
         values = PreviewSettings{};
-        QMessageBox::critical(this, tr("Configuration error"), QString::fromUtf8(error.what()));
+        QMessageBox::critical(this, client::kSettingsReadErrorTitle,
+                              QString::fromUtf8(error.what()));
     }
     rendering::PlaceSplitWindow(*this, QRect(values.left, values.top, values.width, values.height),
                                 *splitter_, values.top_panel_height);

@@ -7,18 +7,22 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
 #include <QTextDocument>
+#include <QTimer>
 
 #include "clients/preview/preview_settings.h"
 #include "clients/preview/preview_test_support.h"
 #include "clients/rendering/screen_fitting_test_support.h"
 #include "clients/shared/preview_file.h"
+#include "testlib/obeyed_permissions.h"
 #include "testlib/patience.h"
 
 namespace quorvane::preview {
@@ -161,13 +165,14 @@ TEST_F(PreviewWindowTest, AMessageAloneIsRedAndAPictureFileIsNot) {
 
 // The functions server, with the core library of `home`, writes the preview file of a text that
 // names a modification no database holds.
-void server_writes_preview_file(const QString& home, const QString& name) {
+void server_writes_preview_file(const QString& home, const QString& name,
+                                const QString& text = "H-A[Foo]G-OH") {
     QProcess server;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("VANTREL_FOR_SPREADSHEETS_5_HOME", home);
     server.setProcessEnvironment(environment);
     server.start(VANTREL_COM_SERVER,
-                 {"SaveRenderInfo", "Sheet1.B2", "H-A[Foo]G-OH", name, "10", "0", "", "0"});
+                 {"SaveRenderInfo", "Sheet1.B2", text, name, "10", "0", "", "0"});
     ASSERT_TRUE(server.waitForFinished(quorvane::test::kPatienceMs));
     ASSERT_EQ(server.exitCode(), 0) << server.readAllStandardError().toStdString();
 }
@@ -199,6 +204,44 @@ TEST_F(PreviewWindowTest, TheServersLineNamesADamagedDatabase) {
                   "\" cannot be read: it is damaged, or it is no database of this program.  "
                   "SQLite's reason: database disk image is malformed (the file is empty)");
     EXPECT_TRUE(shown_in_red(*window.InfoLabel()));
+}
+
+// A server's preview file of a text that a reader refuses on one of its lines: the line names
+// the text, not the stream the reader read it from.
+TEST_F(PreviewWindowTest, TheServersLineOfAReadersFailureNamesTheText) {
+    const QString name = home_.dir.filePath("fasta.preview");
+    ASSERT_NO_FATAL_FAILURE(
+        server_writes_preview_file(VANTREL_CLIENT_TEST_HOME, name, ">sp|X|Y\nAC*DE\n"));
+    PreviewWindow window(name);
+    const QString line = window.InfoLabel()->text();
+    EXPECT_TRUE(line.startsWith("Reading from the text, line 2")) << line.toStdString();
+    EXPECT_FALSE(line.contains("std::istream")) << line.toStdString();
+    EXPECT_TRUE(shown_in_red(*window.InfoLabel()));
+}
+
+// A settings file its user may not read is told in a box under the title that every program
+// gives it, and the window opens all the same.
+TEST_F(PreviewWindowTest, AnUnreadableSettingsFileIsToldUnderTheCommonTitle) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(home_.Settings()).path()));
+    home_.Write("config/Quorvane/config/GlimpseTool.ini", "[Window]\nLeft=1\n");
+    ASSERT_TRUE(QFile::setPermissions(home_.Settings(), QFile::WriteOwner));
+    QString title;
+    QString text;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            text = box->text();
+            box->accept();
+        }
+    });
+    watch.start(20);
+    {
+        const quorvane::test::ObeyFilePermissions obey;
+        PreviewWindow window("");
+    }
+    EXPECT_EQ(title, "Error reading settings");
+    EXPECT_TRUE(text.contains("cannot be read: Permission denied")) << text.toStdString();
 }
 
 // A preview file that an earlier server wrote still names the error classes.

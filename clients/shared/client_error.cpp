@@ -63,6 +63,13 @@ std::string WithoutErrorClass(std::string_view text) {
     return shown;
 }
 
+std::string SQLiteReason(std::string_view text) {
+    constexpr std::string_view kReason = "SQLite's reason: ";
+    const std::string shown = WithoutErrorClass(text);
+    const std::size_t at = shown.find(kReason);
+    return at == std::string::npos ? shown : shown.substr(at + kReason.size());
+}
+
 std::string DamagedDatabaseText(std::string_view text, const std::string& database_file) {
     // SQLite's own texts for a damaged file and for a file that is no database.
     constexpr std::array<std::string_view, 2> kDamage = {"database disk image is malformed",
@@ -70,7 +77,7 @@ std::string DamagedDatabaseText(std::string_view text, const std::string& databa
     if (!IsCoreErrorOf(text, "database_error")) {
         return "";
     }
-    const std::string reason = WithoutErrorClass(text);
+    const std::string reason = SQLiteReason(text);
     for (const std::string_view damage : kDamage) {
         if (reason.find(damage) != std::string::npos) {
             return "The modification database \"" + database_file +

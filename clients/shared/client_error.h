@@ -28,6 +28,10 @@ inline bool IsCoreErrorOf(std::string_view text, std::string_view name) {
 // starts goes.
 std::string WithoutErrorClass(std::string_view text);
 
+// SQLite's reason in a text of the core library about a database: after "SQLite's reason: "
+// where the library named the damaged file itself, otherwise the text without error classes.
+std::string SQLiteReason(std::string_view text);
+
 // When the failure is SQLite finding the database file damaged (or no database at all), a text
 // that names the file and says so, with SQLite's reason; otherwise empty.
 std::string DamagedDatabaseText(std::string_view text, const std::string& database_file);

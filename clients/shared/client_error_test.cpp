@@ -78,6 +78,15 @@ TEST(DamagedDatabaseText, OnlyForSQLitesDamageTexts) {
               "image is malformed");
     EXPECT_NE(DamagedDatabaseText("class sqlite3x::database_error: file is not a database", file),
               "");
+    // The library's own text names the file already: told once, in the programs' words.
+    EXPECT_EQ(DamagedDatabaseText("class sqlite3x::database_error: The modification database "
+                                  "\"/home/u/db/mods.database\" cannot be read: it is damaged, or "
+                                  "it is no database of this program. SQLite's reason: database "
+                                  "disk image is malformed (the file is empty)",
+                                  file),
+              "The modification database \"/home/u/db/mods.database\" cannot be read: it is "
+              "damaged, or it is no database of this program.\n\nSQLite's reason: database disk "
+              "image is malformed (the file is empty)");
     for (const char* other : {"class sqlite3x::database_error: database is locked",
                               "class quorvane::HvkReaderError: database disk image is malformed",
                               "database disk image is malformed"}) {

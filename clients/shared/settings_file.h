@@ -20,6 +20,9 @@ namespace quorvane::client {
 // Far above what any program writes.
 inline constexpr std::int64_t kMostSettingsBytes = 1 << 20;
 
+// The title of the box, in every program, that tells a settings file that cannot be read.
+inline constexpr char kSettingsReadErrorTitle[] = "Error reading settings";
+
 namespace detail {
 
 // The private copy that QSettings works on, made before QSettings opens it.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -193,6 +194,25 @@ TEST_F(CoreResults, CoreErrorsReachTextCellsRawAndNumberCellsCleaned) {
     std::erase(flattened, '\r');
     std::ranges::replace(flattened, '\n', ' ');
     EXPECT_EQ(cleaned, flattened);
+}
+
+// A database file cut short to nothing is named as damaged in the cells, text and number cells
+// alike, rather than told by SQLite's words alone.
+TEST_F(CoreResults, AnEmptyDatabaseFileIsNamedAsDamagedInTheCells) {
+    client::test::TempFolder folder;
+    const std::string empty = folder.path() + "/empty.database";
+    std::ofstream{empty};
+    const std::string sound = library_.GetCoreDbFilename();
+    library_.CoreSetDbFilename(empty);
+    const std::string named = "The modification database \"" + empty +
+                              "\" cannot be read: it is damaged, or it is no database of this "
+                              "program. SQLite's reason: database disk image is malformed (the "
+                              "file is empty)";
+    EXPECT_EQ(failure_of("VANTREL_FORMULA", {"H-A[Foo]G-OH"s}),
+              "class sqlite3x::database_error: " + named);
+    EXPECT_EQ(failure_of("VANTREL_MW_MONO", {"H-A[Foo]G-OH"s}),
+              "sqlite3x::database_error: " + named);
+    library_.CoreSetDbFilename(sound);
 }
 
 TEST_F(CoreResults, TextThatIsNotUtf8NeverReachesTheCore) {

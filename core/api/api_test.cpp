@@ -98,25 +98,42 @@ TEST_F(ApiTest, StatementTableGrowsToTheHandleAndNoFurther) {
 
 // SQLite takes an empty file for an empty database. Here it is a database file cut short,
 // damaged as one cut anywhere else, wherever the library meets it: a protein that needs the
-// database, the SQL pass-through and the export. The file stays as it was.
-TEST_F(ApiTest, AnEmptyDatabaseFileIsDamagedForEveryUse) {
-    const std::string empty = folder_.file("empty.database");
-    std::ofstream{empty};
-    ASSERT_EQ(VntlDsk_set_db_filename(empty.c_str(), 0), 0) << latest_error();
-    const std::string damaged =
-        "class sqlite3x::database_error: database disk image is malformed (the file is empty)";
-    const char* result = nullptr;
-    int length = 0;
-    EXPECT_EQ(VntlDsk_unary_protein_func("H-A[Foo]G-OH", VNTLDSK_SUM_FORMULA, "", &result, &length),
-              -1);
-    EXPECT_EQ(latest_error(), damaged);
-    EXPECT_EQ(VntlDsk_sql_prepare_statement(0, "select version_string from database_version;"), -1);
-    EXPECT_EQ(latest_error(), damaged);
-    const std::string sd = folder_.file("out.sdf");
-    EXPECT_EQ(VntlDsk_export_database_to_file(empty.c_str(), sd.c_str(), nullptr, nullptr), -1);
-    EXPECT_EQ(latest_error(), damaged);
-    EXPECT_FALSE(std::filesystem::exists(sd));
-    EXPECT_EQ(std::filesystem::file_size(empty), 0u);
+// database, the SQL pass-through and the export; so is a file of other bytes. The failure
+// names the file and calls it damaged, with SQLite's reason. The file stays as it was.
+TEST_F(ApiTest, AnEmptyOrDamagedDatabaseFileIsNamedAsDamagedForEveryUse) {
+    const struct {
+        const char* name;
+        std::string content;
+        const char* reason;
+    } cases[] = {
+        {"empty.database", "", "database disk image is malformed (the file is empty)"},
+        {"text.database", std::string(4096, 'x'), "file is not a database"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder_.file(c.name);
+        std::ofstream(file, std::ios::binary) << c.content;
+        ASSERT_EQ(VntlDsk_set_db_filename(file.c_str(), 0), 0) << latest_error();
+        const std::string damaged = "class sqlite3x::database_error: The modification database \"" +
+                                    file +
+                                    "\" cannot be read: it is damaged, or it is no database of "
+                                    "this program. SQLite's reason: " +
+                                    c.reason;
+        const char* result = nullptr;
+        int length = 0;
+        EXPECT_EQ(
+            VntlDsk_unary_protein_func("H-A[Foo]G-OH", VNTLDSK_SUM_FORMULA, "", &result, &length),
+            -1);
+        EXPECT_EQ(latest_error(), damaged);
+        EXPECT_EQ(VntlDsk_sql_prepare_statement(0, "select version_string from database_version;"),
+                  -1);
+        EXPECT_EQ(latest_error(), damaged);
+        const std::string sd = folder_.file("out.sdf");
+        EXPECT_EQ(VntlDsk_export_database_to_file(file.c_str(), sd.c_str(), nullptr, nullptr), -1);
+        EXPECT_EQ(latest_error(), damaged);
+        EXPECT_FALSE(std::filesystem::exists(sd));
+        EXPECT_EQ(std::filesystem::file_size(file), c.content.size());
+    }
     // A statement that fails on a sound database is no damage.
     ASSERT_EQ(VntlDsk_set_db_filename(database_file().c_str(), 0), 0) << latest_error();
     EXPECT_EQ(VntlDsk_sql_prepare_statement(0, "select x from no_such_table;"), -1);

@@ -73,7 +73,7 @@ int VntlDsk_sql_prepare_statement(int handle, const char* sql) {
             command = std::make_unique<sqlite3x::SqlCommand>(connection, sql);
         } catch (const sqlite3x::database_error&) {
             // An empty file has no tables: it is the file that is wrong, not the statement.
-            refuse_empty_database_file(connection);
+            refuse_damaged_database_file(connection, modification_database().file_name);
             throw;
         }
         // Only the first statement would ever run: refuse the text rather than drop the rest.

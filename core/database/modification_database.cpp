@@ -65,6 +65,10 @@ void connect(ModificationDatabase& database) {
         // Room for the pages of a database of many thousand modifications (taken as pages are
         // read), so that a registry fill does not read the same pages from the file again.
         execute_sql("pragma cache_size = -32768; ");
+    } catch (const database_error& error) {
+        // A connection without its settings must not be taken up by the next open.
+        sqlite3x::close(database.connection);
+        throw_naming_damage(error, database.file_name);
     } catch (...) {
         // A connection without its settings must not be taken up by the next open.
         sqlite3x::close(database.connection);
@@ -73,7 +77,7 @@ void connect(ModificationDatabase& database) {
 }
 
 void check_version(ModificationDatabase& database) {
-    refuse_empty_database_file(database.connection);
+    refuse_damaged_database_file(database.connection, database.file_name);
     SqlCommand select(database.connection, "select version_string from database_version; ");
     SqlReader reader = select.open_reader();
     if (!reader.read()) {
@@ -195,12 +199,32 @@ void close_modification_database() {
     database.monitor_crashed.store(false, std::memory_order_release);
 }
 
-void refuse_empty_database_file(sqlite3x::SqlConnection& connection) {
-    SqlCommand pages(connection, "pragma page_count; ");
-    SqlReader reader = pages.open_reader();
-    if (reader.read() && reader.get_text(0) == "0") {
-        throw database_error(std::string(sqlite3_errstr(SQLITE_CORRUPT)) + " (the file is empty)");
+void refuse_damaged_database_file(sqlite3x::SqlConnection& connection,
+                                  const std::string& file_name) {
+    try {
+        SqlCommand pages(connection, "pragma page_count; ");
+        SqlReader reader = pages.open_reader();
+        if (reader.read() && reader.get_text(0) == "0") {
+            throw database_error(std::string(sqlite3_errstr(SQLITE_CORRUPT)) +
+                                 " (the file is empty)");
+        }
+        SqlCommand schema(connection, "select count(*) from sqlite_master; ");
+        schema.open_reader().read();
+    } catch (const database_error& error) {
+        throw_naming_damage(error, file_name);
     }
+}
+
+void throw_naming_damage(const sqlite3x::database_error& error, const std::string& file_name) {
+    const std::string reason = error.what();
+    if (reason.find(sqlite3_errstr(SQLITE_CORRUPT)) == std::string::npos &&
+        reason.find(sqlite3_errstr(SQLITE_NOTADB)) == std::string::npos) {
+        throw error;
+    }
+    throw database_error("The modification database \"" + file_name +
+                         "\" cannot be read: it is damaged, or it is no database of this "
+                         "program. SQLite's reason: " +
+                         reason);
 }
 
 SqlCommand& kept_statement(const char* sql) {

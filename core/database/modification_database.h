@@ -66,8 +66,16 @@ void execute_sql(const std::string& sql);
 
 // SQLite takes a file without a byte for a new, empty database, and a statement on it then
 // fails only for want of the tables. To this library such a file is a database file cut short,
-// as damaged as one cut anywhere else: throws database_error "database disk image is malformed
-// (the file is empty)" when the connection's file holds no page, and returns otherwise.
-void refuse_empty_database_file(sqlite3x::SqlConnection& connection);
+// as damaged as one cut anywhere else. Reads the file's size and schema: when the file holds no
+// page ("database disk image is malformed (the file is empty)"), or SQLite finds it damaged or
+// no database, throws database_error naming the file: "The modification database "<file>"
+// cannot be read: it is damaged, or it is no database of this program. SQLite's reason:
+// <reason>". Other failures are thrown as they come; a sound file returns.
+void refuse_damaged_database_file(sqlite3x::SqlConnection& connection,
+                                  const std::string& file_name);
+// Throws the error of SQLite finding the file damaged, or no database, as the database_error
+// above that names it; any other as it is.
+[[noreturn]] void throw_naming_damage(const sqlite3x::database_error& error,
+                                      const std::string& file_name);
 
 }  // namespace quorvane

@@ -128,7 +128,10 @@ TEST_F(ModificationDatabaseTest, FileThatIsNotADatabase) {
     const std::string text = folder_.file("notes.database");
     std::ofstream(text) << "These are not the modifications you are looking for.\n";
     use_database(text, false);
-    EXPECT_ERROR(open_modification_database(true), database_error, "file is not a database");
+    EXPECT_ERROR(open_modification_database(true), database_error,
+                 "The modification database \"" + text +
+                     "\" cannot be read: it is damaged, or it is no database of this program. "
+                     "SQLite's reason: file is not a database");
     EXPECT_FALSE(modification_database().open);
     // The file is left as it was.
     std::ifstream in(text);

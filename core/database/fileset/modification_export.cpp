@@ -211,7 +211,6 @@ void fill_filter(ExportConnection& connection, const char* id_list) {
 }
 
 std::string database_version(ExportConnection& connection) {
-    refuse_empty_database_file(connection.handle());
     SqlCommand select(connection.handle(), "select version_string from database_version; ");
     SqlReader row = select.open_reader();
     if (!row.read()) {
@@ -336,6 +335,7 @@ void export_modification_file_set(const std::string& database_file, const char* 
     }
     ExportConnection connection(database_file);
     sqlite3x::set_busy_timeout(connection.handle());
+    refuse_damaged_database_file(connection.handle(), database_file);
     connection.execute("pragma temp_store=2; ");
     if (use_filter) {
         fill_filter(connection, id_list);
