@@ -1,6 +1,7 @@
 #include "clients/admin/admin_settings.h"
 
 #include <concepts>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <type_traits>
@@ -52,10 +53,8 @@ constexpr char kPlugins[] = "Plugins";
 
 std::string GetConfigIniPath() {
     const std::string path = client::GetUserConfigIniPath(kProgramName);
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    if (error) {
-        throw ClientError("Unable to create the folder of " + path + ": " + error.message());
+    if (const int error = client::MakeFoldersOnTheWay(path); error != 0) {
+        throw ClientError("Unable to create the folder of " + path + ": " + std::strerror(error));
     }
     return path;
 }

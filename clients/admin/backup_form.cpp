@@ -1,10 +1,13 @@
 #include "clients/admin/backup_form.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <exception>
 
 #include "clients/admin/admin_settings.h"
@@ -13,6 +16,7 @@
 #include "clients/shared/client_error.h"
 #include "clients/shared/core_library.h"
 #include "clients/shared/staging_folder.h"
+#include "pathwalk/written_path.h"
 
 namespace quorvane::admin {
 namespace {
@@ -36,20 +40,26 @@ bool BackupIsDue(const QString& today, const QString& due_date) {
 }
 
 QString MakeBackupFolder(const QString& destination, const QDateTime& now) {
-    const QDir parent(destination);
+    const std::string refused =
+        "Unable to create a backup folder in \"" + destination.toStdString() + "\"";
+    // Made in the folder that the writers' walk checked, never through a link they refuse.
+    const pathwalk::WrittenPath parent =
+        pathwalk::ResolveWrittenPath(destination.toStdString() + "/.");
+    if (!parent.refused.empty()) {
+        throw client::ClientError(refused + ": " + parent.refused + ".");
+    }
     const QString stamp = now.toString("yyyy-MM-dd_HH-mm-ss");
-    for (int attempt = 1; attempt < 100; ++attempt) {
+    for (int attempt = 1; parent.folder.valid() && attempt < 100; ++attempt) {
         const QString name = attempt == 1 ? stamp : stamp + "_" + QString::number(attempt);
         // mkdir fails when the folder exists, so two backups never share one.
-        if (parent.mkdir(name)) {
-            return parent.filePath(name);
+        if (mkdirat(parent.folder.get(), name.toStdString().c_str(), 0777) == 0) {
+            return QDir(destination).filePath(name);
         }
-        if (!parent.exists(name)) {
+        if (errno != EEXIST) {
             break;
         }
     }
-    throw client::ClientError("Unable to create a backup folder in \"" + destination.toStdString() +
-                              "\".");
+    throw client::ClientError(refused + ".");
 }
 
 void RemoveAbandonedBackups(const QString& destination) {

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -545,6 +546,44 @@ TEST_F(ExportAndBackup, BackupIntoAMissingFolderFailsAndIsNotRecorded) {
               "Error running backup:\n\nInvalid backup destination directory. Please correct "
               "this in Tools->Options.");
     EXPECT_EQ(latest_performed(), "2001-01-01");
+}
+
+// A backup destination that another user's link in a sticky shared folder leads to a root
+// folder: the backup is refused naming the link, and nothing is made where the link leads, not
+// even for a moment (a folder made there and removed again would be open to the other user
+// meanwhile).
+TEST_F(ExportAndBackup, BackupThroughAnotherUsersLinkIsRefusedAndMakesNothingThere) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "another user's link needs root";
+    }
+    const std::filesystem::path shared = folder_ / "tmp";
+    const std::filesystem::path root_only = folder_ / "root";
+    std::filesystem::permissions(folder_.path(), std::filesystem::perms(0755));
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms(01777));
+    std::filesystem::create_directory(root_only);
+    std::filesystem::permissions(root_only, std::filesystem::perms(0700));
+    const std::string link = (shared / "backups").string();
+    ASSERT_EQ(quorvane::test::as_ordinary_user(
+                  [&] { return std::to_string(symlink(root_only.c_str(), link.c_str())); }),
+              "0");
+    write_backup_settings(link, "2001-01-01");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, root_only.c_str(), IN_CREATE), 0);
+    TBackupForm backup(client::core(), dialogs_, nullptr);
+    backup.SetCloseDelay(10);
+    backup.StartIfDue();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !backup.isVisible(); }, test::kPatienceMs));
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_TRUE(dialogs_.messages[0].text.contains(
+        QString::fromStdString("the link \"" + link + "\" in the shared folder \"" +
+                               shared.string() + "\" belongs to another user")))
+        << dialogs_.messages[0].text.toStdString();
+    EXPECT_EQ(latest_performed(), "2001-01-01");
+    EXPECT_TRUE(quorvane::test::folder_names(root_only).empty());
+    char event[4096];
+    EXPECT_LT(read(watch, event, sizeof event), 0) << "something was made in the root folder";
+    close(watch);
 }
 
 // A backup that fails on a full disk says why, records nothing and leaves no folder.

@@ -1,8 +1,5 @@
 #include "clients/editor/editor_settings.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include "clients/shared/file_utils.h"
 
 namespace quorvane::editor {
@@ -14,7 +11,7 @@ constexpr char kWindow[] = "Window";
 
 QString EditorSettingsPath() {
     const QString path = QString::fromStdString(client::GetUserConfigIniPath("HvkEditor"));
-    QDir().mkpath(QFileInfo(path).path());
+    client::MakeFoldersOnTheWay(path.toStdString());
     return path;
 }
 

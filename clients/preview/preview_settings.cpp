@@ -1,8 +1,5 @@
 #include "clients/preview/preview_settings.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include "clients/shared/file_utils.h"
 
 namespace quorvane::preview {
@@ -14,7 +11,7 @@ constexpr char kCopyOptions[] = "Copy options";
 
 QString PreviewSettingsPath() {
     const QString path = QString::fromStdString(client::GetUserConfigIniPath("GlimpseTool"));
-    QDir().mkpath(QFileInfo(path).path());
+    client::MakeFoldersOnTheWay(path.toStdString());
     return path;
 }
 

@@ -12,6 +12,7 @@
 
 #include "clients/shared/client_error.h"
 #include "clients/shared/replacing_file.h"
+#include "pathwalk/written_path.h"
 
 namespace quorvane::client {
 
@@ -89,6 +90,10 @@ void WriteTextFile(const std::string& text, const std::string& file_name) {
         }
         throw ClientError(error.what());
     }
+}
+
+int MakeFoldersOnTheWay(const std::string& file_name) {
+    return pathwalk::ResolveWrittenPath(file_name, pathwalk::MissingFolders::kMake).error;
 }
 
 std::string GetTempDir() {

@@ -26,6 +26,11 @@ class FileRefusedError : public ClientError {
 // failed; the file is then as it was.
 void WriteTextFile(const std::string& text, const std::string& file_name);
 
+// Makes the missing folders on the way to the file, each in the folder the writers' walk
+// checked before it (pathwalk/written_path.h), so none is made through a link the writers do
+// not follow. 0, or the system's error; a path the writers refuse is refused when it is written.
+int MakeFoldersOnTheWay(const std::string& file_name);
+
 // The temporary folder (TMPDIR, else /tmp) with a trailing '/'.
 std::string GetTempDir();
 

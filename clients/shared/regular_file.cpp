@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "clients/shared/written_path.h"
+#include "pathwalk/written_path.h"
 
 namespace quorvane::client {
 
@@ -33,17 +33,18 @@ namespace {
                              " bytes.");
 }
 
-// The descriptor of the file `path` (as the user named it: `name`) opened with the flags, when
-// it is a regular file.
-int open_regular(const std::string& name, int flags, const std::string& path) {
+// The descriptor of the file `path` in the folder (as the user named it: `name`) opened with the
+// flags, when it is a regular file.
+int open_regular(const std::string& name, int flags, int folder, const std::string& path) {
     // Without waiting for the other end, should the name be a pipe.
-    const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    const int descriptor = ::openat(folder, path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (descriptor < 0) {
         const int code = errno;
         struct stat status {};
         // A socket cannot be opened at all, nor a pipe for writing while no one reads it ("No
         // such device or address").
-        if (code == ENXIO && ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        if (code == ENXIO && ::fstatat(folder, path.c_str(), &status, 0) == 0 &&
+            !S_ISREG(status.st_mode)) {
             throw_not_regular(name);
         }
         throw_system_error(code, "Cannot open", name);
@@ -66,22 +67,26 @@ int open_regular(const std::string& name, int flags, const std::string& path) {
     throw std::runtime_error("Cannot open \"" + name + "\": " + why + ".");
 }
 
-// Opened for appending as the file writers replace files: no other user's link on the way, no
-// other user's file, in a sticky shared folder.
+// Opened for appending as the file writers replace files (pathwalk/written_path.h), in the
+// folder that was checked.
 int open_for_appending(const std::string& name) {
-    const WrittenPath written = ResolveWrittenPath(name);
+    const pathwalk::WrittenPath written = pathwalk::ResolveWrittenPath(name);
     if (!written.refused.empty()) {
         throw_refused(name, written.refused);
+    }
+    if (written.missing_folder_named) {
+        throw_refused(name,
+                      "its name ends in \"/\", and there is no folder \"" + written.path + "\"");
     }
     if (written.error != 0) {
         throw_system_error(written.error, "Cannot open", name);
     }
     // Every link is resolved: one there now was put there meanwhile.
-    const int descriptor =
-        open_regular(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, written.path);
+    const int descriptor = open_regular(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW,
+                                        written.folder.get(), written.name);
     struct stat status {};
     const std::string why =
-        ::fstat(descriptor, &status) == 0 ? WhyAnotherUsersFile(written.path, status) : "";
+        ::fstat(descriptor, &status) == 0 ? pathwalk::WhyAnotherUsersFile(written, status) : "";
     if (!why.empty()) {
         ::close(descriptor);
         throw_refused(name, why);
@@ -92,7 +97,7 @@ int open_for_appending(const std::string& name) {
 }  // namespace
 
 int OpenRegularFile(const std::string& name) {
-    return open_regular(name, O_RDONLY, name);
+    return open_regular(name, O_RDONLY, AT_FDCWD, name);
 }
 
 void AppendToRegularFile(const std::string& name, std::string_view bytes) {

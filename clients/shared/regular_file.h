@@ -32,9 +32,10 @@ int OpenRegularFile(const std::string& name);
 
 // Appends the bytes to a file that a user named, made (read and write for all, less the
 // umask) when there is none. Refuses what OpenRegularFile refuses, with its messages, and never
-// waits for the reader of a pipe; a failed write throws std::system_error naming the file. In a
-// sticky shared folder another user's link or file is refused as the file writers refuse it
-// (written_path.h): std::runtime_error "Cannot open \"<name>\": <why>."
+// waits for the reader of a pipe; a failed write throws std::system_error naming the file. The
+// path is walked as the file writers walk it, and the file opened in the folder the walk checked;
+// a link or file the writers refuse is refused (pathwalk/written_path.h): std::runtime_error
+// "Cannot open \"<name>\": <why>."
 void AppendToRegularFile(const std::string& name, std::string_view bytes);
 
 // The bytes of a file opened as OpenRegularFile does. A file of more than `limit` bytes (refused

@@ -9,12 +9,14 @@
 #include <set>
 
 #include "clients/shared/kept_attributes.h"
-#include "clients/shared/path_parts.h"
 #include "clients/shared/staging_folder.h"
-#include "clients/shared/written_path.h"
+#include "pathwalk/path_parts.h"
 
 namespace quorvane::client {
 namespace {
+
+using pathwalk::FolderOf;
+using pathwalk::WrittenPath;
 
 constexpr std::size_t kWriteBufferSize = 65536;
 
@@ -44,9 +46,11 @@ ReplacingFileError refusal(const std::string& file_name, const std::string& why)
 // Why the file is left alone, else empty. The system would refuse to write into it, and a
 // replacement must not override that; or other names lead to it, which a replacement would
 // leave with the old content.
-std::string why_not_replaced(const std::string& target, const struct stat& old) {
+std::string why_not_replaced(const WrittenPath& target) {
+    const int folder = target.folder.get();
+    const char* name = target.name.c_str();
     struct statx attributes {};
-    if (statx(AT_FDCWD, target.c_str(), AT_SYMLINK_NOFOLLOW, 0, &attributes) == 0) {
+    if (statx(folder, name, AT_SYMLINK_NOFOLLOW, 0, &attributes) == 0) {
         const auto has = [&](std::uint64_t attribute) {
             return (attributes.stx_attributes_mask & attributes.stx_attributes & attribute) != 0;
         };
@@ -57,7 +61,7 @@ std::string why_not_replaced(const std::string& target, const struct stat& old) 
             return "it is append-only, so it may only grow";
         }
     }
-    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    if (faccessat(folder, name, W_OK, AT_EACCESS) != 0) {
         if (errno == EACCES) {
             return "it is read-only";
         }
@@ -65,28 +69,43 @@ std::string why_not_replaced(const std::string& target, const struct stat& old) 
             return "it cannot be written (" + reason(EPERM) + ")";
         }
     }
-    if (old.st_nlink > 1) {
+    if (target.info.st_nlink > 1) {
         return "it has other names (hard links) that would keep the old content";
     }
     return "";
 }
 
-}  // namespace
+[[noreturn]] void refuse_missing_folder(const std::string& file_name, const WrittenPath& written) {
+    if (written.missing_folder_named) {
+        throw ReplacingFileError("Cannot write the file \"" + file_name +
+                                     "\": its name ends in \"/\", and there is no folder \"" +
+                                     written.path + "\".",
+                                 true);
+    }
+    throw ReplacingFileError("Cannot write the file \"" + file_name +
+                                 "\": no temporary file can be made in its folder \"" +
+                                 FolderOf(written.path) + "\" (" + reason(ENOENT) + ").",
+                             IsRefusalOfTheFolder(ENOENT));
+}
 
-std::string ReplacedFile(const std::string& file_name) {
+// The file that writing `file_name` replaces, walked and checked as ReplacedFile says.
+WrittenPath checked_file(const std::string& file_name) {
     if (file_name.empty()) {
         throw ReplacingFileError("Cannot write a file: no file name was given.");
     }
-    const WrittenPath written = ResolveWrittenPath(file_name);
+    WrittenPath written = pathwalk::ResolveWrittenPath(file_name);
     if (!written.refused.empty()) {
         throw refusal(file_name, written.refused);
+    }
+    if (written.error == ENOENT) {
+        refuse_missing_folder(file_name, written);
     }
     if (written.error != 0) {
         throw ReplacingFileError("Cannot write the file \"" + file_name +
                                  "\": " + reason(written.error));
     }
     if (!written.exists) {
-        return written.path;  // a new file
+        return written;  // a new file
     }
     if (!S_ISREG(written.info.st_mode)) {
         throw refusal(file_name, std::string("it is ") + kind_of(written.info.st_mode) +
@@ -94,14 +113,20 @@ std::string ReplacedFile(const std::string& file_name) {
     }
     // Renamed over, such a file would keep its owner's ownership and mode with the writer's
     // content; the kernel's guard for opening it never sees a rename.
-    std::string why = WhyAnotherUsersFile(written.path, written.info);
+    std::string why = pathwalk::WhyAnotherUsersFile(written, written.info);
     if (why.empty()) {
-        why = why_not_replaced(written.path, written.info);
+        why = why_not_replaced(written);
     }
     if (!why.empty()) {
         throw refusal(file_name, why);
     }
-    return written.path;
+    return written;
+}
+
+}  // namespace
+
+std::string ReplacedFile(const std::string& file_name) {
+    return checked_file(file_name).path;
 }
 
 ReplacingFileSet::ReplacingFileSet(const std::vector<std::string>& file_names) {
@@ -109,10 +134,12 @@ ReplacingFileSet::ReplacingFileSet(const std::vector<std::string>& file_names) {
         File file;
         file.name = name;
         if (!name.empty()) {
-            file.target = ReplacedFile(name);
-            file.replaces = stat(file.target.c_str(), &file.old) == 0;
+            file.walked = checked_file(name);
+            file.target = file.walked.path;
+            file.replaces = file.walked.exists;
+            file.old = file.walked.info;
         }
-        files_.push_back(file);
+        files_.push_back(std::move(file));
     }
     // One staging folder in each target's folder: a rename never leaves its file system.
     for (std::size_t k = 0; k < files_.size(); ++k) {
@@ -120,20 +147,23 @@ ReplacingFileSet::ReplacingFileSet(const std::vector<std::string>& file_names) {
         if (file.name.empty()) {
             continue;
         }
-        const std::string folder = FolderOf(file.target);
-        for (const std::unique_ptr<StagingFolder>& made : folders_) {
-            if (FolderOf(made->Path()) == folder) {
-                file.folder = made.get();
+        const FileIdentity folder = IdentityOfOpen(file.walked.folder.get());
+        for (std::size_t j = 0; j < k; ++j) {
+            if (files_[j].folder != nullptr &&
+                IdentityOfOpen(files_[j].walked.folder.get()) == folder) {
+                file.folder = files_[j].folder;
             }
         }
         if (file.folder == nullptr) {
-            folders_.push_back(std::make_unique<StagingFolder>(folder));
+            folders_.push_back(
+                std::make_unique<StagingFolder>(file.walked.folder.get(), file.walked.folder_path));
             file.folder = folders_.back().get();
             if (folders_.size() > 1) {
                 file.folder->PointTo(*folders_.front());
             }
         }
         file.staged = file.folder->StagedPath(k);
+        file.staged_at = file.folder->StagedPlace(k);
     }
 }
 
@@ -175,7 +205,8 @@ std::unique_ptr<InPlaceRewrite> ReplacingFileSet::RewriteInPlace(std::size_t k) 
 
 FileIdentity ReplacingFileSet::prepare(std::size_t k) const {
     const File& file = files_[k];
-    const int fd = open(file.staged.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openat(file.staged_at.folder, file.staged_at.name.c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) {
             return {};  // nothing staged: the file goes
@@ -220,7 +251,8 @@ void ReplacingFileSet::Commit() {
                           : FileIdentity{};
         const FileIdentity new_file = prepare(k);
         if (new_file.Exists() || old_file.Exists()) {
-            set.push_back({file.staged, file.target, old_file, new_file});
+            set.push_back({file.staged, file.target, old_file, new_file, file.staged_at,
+                           Place{file.walked.folder.get(), file.walked.name}});
             names.push_back(file.name);
         }
     }
@@ -246,12 +278,11 @@ void ReplacingFileSet::Commit() {
                                                     "completes the set)"));
     }
     // The new names, too, must be on the disk before the files count as written.
-    std::set<std::string> target_folders;
-    for (const StagedReplacement& file : set) {
-        target_folders.insert(FolderOf(file.target));
-    }
-    for (const std::string& folder : target_folders) {
-        SyncFolder(folder);
+    std::set<StagingFolder*> target_folders;
+    for (const File& file : files_) {
+        if (file.folder != nullptr && target_folders.insert(file.folder).second) {
+            SyncFolder(file.walked.folder.get(), file.walked.folder_path);
+        }
     }
 }
 
@@ -268,8 +299,10 @@ ReplacingFile::ReplacingFile(std::string file_name) : file_name_(std::move(file_
                                  error.AnotherNameWouldDo());
     }
     const std::string& staged = set_->StagedName(0);
+    const Place place = set_->StagedPlace(0);
     // A new file gets the permissions of any new file in its folder.
-    fd_ = open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd_ = openat(place.folder, place.name.c_str(),
+                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         const int error = errno;
         throw ReplacingFileError("Cannot write the file \"" + file_name_ +

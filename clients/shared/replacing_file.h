@@ -5,9 +5,9 @@
 // was.
 //
 // - A symbolic link is written through: the file it leads to is replaced and the link stays.
-//   In a folder that everybody may write into and that keeps its entries to their owners
-//   (sticky, as /tmp), another user's link is not followed, as the kernel's own guard for such
-//   links does: it may lead to a file of the writer's that its owner chose.
+//   The path is walked, and the links on it followed or refused, by the rules of every writer
+//   (pathwalk/written_path.h); the staging folder, the staged files and the renames act in the
+//   folder the walk checked, whatever another user renames meanwhile.
 // - Only a regular file is replaced: a device, a FIFO, a socket or a folder under the name is
 //   refused with a message and left alone.
 // - A file that the user may not write (read-only, immutable, append-only), that has other
@@ -30,6 +30,7 @@
 #include "clients/shared/in_place_rewrite.h"
 #include "clients/shared/replacing_file_error.h"
 #include "clients/shared/staging_folder.h"
+#include "pathwalk/written_path.h"
 
 namespace quorvane::client {
 
@@ -58,6 +59,8 @@ class ReplacingFileSet {
     // Where the new content of file `k` is to be made (a name that nothing holds yet); empty for
     // an empty name.
     const std::string& StagedName(std::size_t k) const { return files_[k].staged; }
+    // The same in the staging folder as it was made, whatever is renamed meanwhile.
+    const Place& StagedPlace(std::size_t k) const { return files_[k].staged_at; }
 
     // Gives the staged file `k` (open as `fd`) the owner, group, extended attributes and
     // permissions of the file it replaces, if any; ReplacingFileError when it cannot, saying why.
@@ -81,6 +84,8 @@ class ReplacingFileSet {
         std::string name;  // as the caller named it; empty: no file
         std::string target;
         std::string staged;
+        Place staged_at;
+        pathwalk::WrittenPath walked;  // holds the folder checked
         bool replaces = false;
         struct stat old {};
         StagingFolder* folder = nullptr;

@@ -27,6 +27,7 @@
 
 #include "clients/shared/pending_staging_folders.h"
 #include "clients/shared/preview_file.h"
+#include "clients/shared/regular_file.h"
 #include "clients/shared/sd_file_writer.h"
 #include "testlib/access_control_lists.h"
 #include "testlib/fat_file_system.h"
@@ -35,6 +36,7 @@
 #include "testlib/ordinary_user.h"
 #include "testlib/recorded_syncs.h"
 #include "testlib/small_file_system.h"
+#include "testlib/swapping_link.h"
 
 namespace quorvane::client {
 namespace {
@@ -834,6 +836,157 @@ TEST_F(ReplacingFileTest, StagingFoldersAndWritersNeverFailOneAnother) {
     });
     EXPECT_EQ(test::folder_names(folder_),
               (std::vector<std::string>{"0.mol", "1.mol", "2.mol", "3.mol"}));
+}
+
+// Every writer of a file a user names, each saving `text` as `name`.
+using Writer = std::function<void(const std::string& name, const std::string& text)>;
+std::vector<Writer> every_writer() {
+    return {
+        [](const std::string& name, const std::string& text) {
+            ReplacingFile file(name);
+            file.Write(text);
+            file.Commit();
+        },
+        [](const std::string& name, const std::string& text) {
+            SDFileWriter writer(name);
+            writer.WriteMolfile(text);
+            writer.Close();
+        },
+        [](const std::string& name, const std::string& text) { WritePreviewFile(name, text); },
+        [](const std::string& name, const std::string& text) { AppendToRegularFile(name, text); },
+        [](const std::string& name, const std::string& text) {
+            ReplacingFileSet set({name, name + ".names"});
+            std::ofstream(set.StagedName(0)) << text;
+            std::ofstream(set.StagedName(1)) << text;
+            set.Commit();
+        },
+    };
+}
+
+// What the writer said when it failed; empty when it wrote.
+std::string message_of(const Writer& write, const std::string& name) {
+    try {
+        write(name, kWater);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "";
+}
+
+// Each writer refuses the name saying why (each in its own words around it).
+void expect_every_writer_refuses(const std::string& name, const std::string& why) {
+    for (const Writer& write : every_writer()) {
+        const std::string said = message_of(write, name);
+        EXPECT_NE(said.find("\"" + name + "\": " + why), std::string::npos) << said;
+    }
+}
+
+// Another user swaps their folder with their link to a root folder while root saves into the
+// folder, again and again: whichever writer it is, nothing lands in the root folder, since the
+// staging folder, the staged files and the renames act in the folder that was checked.
+TEST_F(ReplacingFileTest, AFolderSwappedForAnotherUsersLinkNeverTakesAWrite) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "another user's swaps need root";
+    }
+    const std::string shared = sticky_shared_folder();
+    fs::create_directory(path("R"));
+    put(path("R/r.mol"), "ROOT VALUABLE");
+    int saved = 0;
+    {
+        const test::SwappingLink swapping(shared, path("R"));
+        ASSERT_TRUE(swapping.Started());
+        for (const Writer& write : every_writer()) {
+            for (int k = 0; k < 150; ++k) {
+                saved += message_of(write, shared + "/d/r.mol").empty() ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(saved, 0);
+    EXPECT_EQ(test::folder_names(path("R")), std::vector<std::string>{"r.mol"});
+    EXPECT_EQ(test::file_text(path("R/r.mol")), "ROOT VALUABLE");
+}
+
+// A folder of root, root-only, holding a root-only file.
+struct RootOnly {
+    explicit RootOnly(const std::string& folder) : folder(folder), file(folder + "/secret") {
+        fs::create_directory(folder);
+        chmod(folder.c_str(), 0700);
+        std::ofstream(file) << "ROOT VALUABLE";
+        chmod(file.c_str(), 0600);
+    }
+    void expect_untouched() const {
+        EXPECT_EQ(test::file_text(file), "ROOT VALUABLE");
+        EXPECT_EQ(test::folder_names(folder), std::vector<std::string>{"secret"});
+    }
+    std::string folder;
+    std::string file;
+};
+
+// In a folder that a group may write into, another member's link may lead anywhere that member
+// chose: root does not follow it, sticky or not, by any writer.
+TEST_F(ReplacingFileTest, AnotherMembersLinkInAGroupFolderIsNotFollowed) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "a member's link needs root";
+    }
+    chmod(folder_.c_str(), 0755);
+    const RootOnly root(path("root"));
+    const std::string group = path("G");
+    fs::create_directory(group);
+    ASSERT_EQ(chown(group.c_str(), 0, test::ordinary_gid()), 0);
+    chmod(group.c_str(), 02775);
+    const std::string link = group + "/link.mol";
+    ASSERT_EQ(test::as_ordinary_user(
+                  [&] { return std::to_string(symlink(root.file.c_str(), link.c_str())); }),
+              "0");
+    for (const mode_t mode : {02775, 03775}) {
+        chmod(group.c_str(), mode);
+        expect_every_writer_refuses(link, "the link \"" + link + "\" in the shared folder \"" +
+                                              group +
+                                              "\" belongs to another user, whose links there "
+                                              "are not followed");
+    }
+    root.expect_untouched();
+}
+
+// Below a folder of another user, in a sticky shared folder, that user's links lead only to
+// what they own: not to a root file, nor into a root folder.
+TEST_F(ReplacingFileTest, BelowAnotherUsersFolderTheirLinksLeadOnlyToTheirOwn) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "another user's folder needs root";
+    }
+    const std::string shared = sticky_shared_folder();
+    const RootOnly root(path("root"));
+    ASSERT_EQ(
+        test::as_ordinary_user([&] {
+            umask(0);
+            return std::to_string(mkdir((shared + "/bown").c_str(), 0777) +
+                                  mkdir((shared + "/bd").c_str(), 0777) +
+                                  mkdir((shared + "/bd/real").c_str(), 0777) +
+                                  symlink(root.file.c_str(), (shared + "/bown/l.log").c_str()) +
+                                  symlink(root.folder.c_str(), (shared + "/bd/l").c_str()) +
+                                  symlink("real", (shared + "/bd/own").c_str()));
+        }),
+        "0");
+    const auto leads_out = [](const std::string& link) {
+        return "the link \"" + link +
+               "\", made by another user, leads to \"/\", which that user does not own";
+    };
+    expect_every_writer_refuses(shared + "/bown/l.log", leads_out(shared + "/bown/l.log"));
+    expect_every_writer_refuses(shared + "/bd/l/in.mol", leads_out(shared + "/bd/l"));
+    root.expect_untouched();
+    // Their link to their own folder is followed.
+    for (const Writer& write : every_writer()) {
+        EXPECT_EQ(message_of(write, shared + "/bd/own/x.mol"), "");
+    }
+    EXPECT_TRUE(fs::exists(shared + "/bd/real/x.mol"));
+}
+
+// A name ending in "/" names a folder: where there is none, the message says so.
+TEST_F(ReplacingFileTest, ANameEndingInASlashWithoutSuchAFolderSaysSo) {
+    expect_every_writer_refuses(
+        path("new.mol/"),
+        "its name ends in \"/\", and there is no folder \"" + path("new.mol") + "\"");
+    EXPECT_TRUE(test::folder_names(folder_).empty());
 }
 
 }  // namespace

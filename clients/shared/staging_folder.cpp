@@ -12,19 +12,20 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <set>
 #include <string_view>
-#include <system_error>
 
 #include "clients/shared/in_place_rewrite.h"
-#include "clients/shared/path_parts.h"
 #include "clients/shared/pending_staging_folders.h"
 #include "clients/shared/staging_records.h"
+#include "pathwalk/path_parts.h"
+#include "pathwalk/written_path.h"
 
 namespace quorvane::client {
 namespace {
+
+using pathwalk::FolderOf;
 
 constexpr std::string_view kStagingPrefix = ".vantrel-staging-";
 constexpr std::size_t kRandomLength = 6;  // the XXXXXX of mkdtemp
@@ -246,9 +247,20 @@ bool still_named(int fd, const std::string& path) {
 
 enum class Step { kDone, kToDo, kConflict };
 
+FileIdentity identity_at(const Place& place) {
+    struct stat info {};
+    return fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+               ? identity_of(info)
+               : FileIdentity{};
+}
+
+int rename_places(const Place& from, const Place& to, unsigned int flags = 0) {
+    return renameat2(from.folder, from.name.c_str(), to.folder, to.name.c_str(), flags);
+}
+
 Step step_of(const StagedReplacement& file) {
-    const FileIdentity target = IdentityOf(file.target);
-    const FileIdentity staged = IdentityOf(file.staged);
+    const FileIdentity target = identity_at(file.target_at);
+    const FileIdentity staged = identity_at(file.staged_at);
     if (file.new_file.Exists()) {
         if (target == file.new_file) {
             return Step::kDone;
@@ -265,26 +277,25 @@ enum class Renamed { kSwapped, kOver, kMovedOut, kNew, kNothing };
 
 // One rename of the set, as the files stand now; how it was done, or the system's error.
 std::optional<Renamed> rename_one(const StagedReplacement& file, int& error) {
-    const bool target_there = IdentityOf(file.target).Exists();
+    const bool target_there = identity_at(file.target_at).Exists();
     if (!file.new_file.Exists()) {
         if (!target_there) {
             return Renamed::kNothing;
         }
-        if (std::rename(file.target.c_str(), file.staged.c_str()) == 0) {
+        if (rename_places(file.target_at, file.staged_at) == 0) {
             return Renamed::kMovedOut;
         }
     } else if (!target_there) {
-        if (std::rename(file.staged.c_str(), file.target.c_str()) == 0) {
+        if (rename_places(file.staged_at, file.target_at) == 0) {
             return Renamed::kNew;
         }
     } else {
         // Swapped, the old file can be put back should a later rename fail.
-        if (renameat2(AT_FDCWD, file.staged.c_str(), AT_FDCWD, file.target.c_str(),
-                      RENAME_EXCHANGE) == 0) {
+        if (rename_places(file.staged_at, file.target_at, RENAME_EXCHANGE) == 0) {
             return Renamed::kSwapped;
         }
         if ((errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) &&
-            std::rename(file.staged.c_str(), file.target.c_str()) == 0) {
+            rename_places(file.staged_at, file.target_at) == 0) {
             return Renamed::kOver;
         }
     }
@@ -295,12 +306,11 @@ std::optional<Renamed> rename_one(const StagedReplacement& file, int& error) {
 bool undo(const StagedReplacement& file, Renamed how) {
     switch (how) {
         case Renamed::kSwapped:
-            return renameat2(AT_FDCWD, file.staged.c_str(), AT_FDCWD, file.target.c_str(),
-                             RENAME_EXCHANGE) == 0;
+            return rename_places(file.staged_at, file.target_at, RENAME_EXCHANGE) == 0;
         case Renamed::kMovedOut:
-            return std::rename(file.staged.c_str(), file.target.c_str()) == 0;
+            return rename_places(file.staged_at, file.target_at) == 0;
         case Renamed::kNew:
-            return std::rename(file.target.c_str(), file.staged.c_str()) == 0;
+            return rename_places(file.target_at, file.staged_at) == 0;
         case Renamed::kNothing:
             return true;
         case Renamed::kOver:
@@ -432,6 +442,10 @@ bool RecordThere(int folder_fd, const char* name) {
     return fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
+FileIdentity IdentityOfOpen(int fd) {
+    return identity_of_fd(fd);
+}
+
 bool IsStagingEntryName(const char* name) {
     const std::string_view entry = name;
     if (entry == kCommitName || entry == kPrimaryName || entry == kRecordPartName ||
@@ -449,31 +463,59 @@ bool IsStagingEntryName(const char* name) {
     return is_number(rest);  // a staged file
 }
 
-FileIdentity IdentityOf(const std::string& path) {
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0 ? identity_of(info) : FileIdentity{};
+namespace {
+
+// A name that no entry of the folder may have yet, as mkdtemp picks them.
+std::string staging_name() {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name(kStagingPrefix);
+    for (std::size_t k = 0; k < kRandomLength; ++k) {
+        name += kLetters[arc4random_uniform(sizeof kLetters - 1)];
+    }
+    return name;
 }
 
-StagingFolder::StagingFolder(const std::string& folder) {
-    RemoveAbandonedTemporaries(folder);
-    std::error_code ignored;
-    const std::string absolute = std::filesystem::absolute(folder, ignored).string();
-    const std::string base = absolute.empty() ? folder : absolute;
+}  // namespace
+
+StagingFolder::StagingFolder(const std::string& folder)
+    : StagingFolder(
+          pathwalk::Descriptor(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)).get(),
+          folder) {}
+
+// A folder descriptor below 0 is a folder that could not be opened, errno saying why.
+StagingFolder::StagingFolder(int folder_fd, const std::string& folder_path) {
+    const int open_error = errno;
     const auto refuse = [&](int error) {
-        throw StagingFolderError("Cannot write into the folder \"" + folder +
+        if (folder_fd_ >= 0) {
+            close(folder_fd_);
+        }
+        throw StagingFolderError("Cannot write into the folder \"" + folder_path +
                                      "\": no temporary folder can be made in it (" + reason(error) +
                                      ").",
-                                 folder, error);
+                                 folder_path, error);
     };
+    if (folder_fd < 0) {
+        refuse(open_error);
+    }
+    RemoveAbandonedTemporaries(folder_fd);
+    folder_fd_ = fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
+    if (folder_fd_ < 0) {
+        refuse(errno);
+    }
     for (int attempt = 0; fd_ < 0; ++attempt) {
-        std::string name = (base == "/" ? "" : base) + "/" + std::string(kStagingPrefix) + "XXXXXX";
-        if (mkdtemp(name.data()) == nullptr) {
-            refuse(errno);
+        std::string name = staging_name();
+        if (mkdirat(folder_fd_, name.c_str(), 0700) != 0) {
+            if (errno != EEXIST || attempt >= kMostAttempts) {
+                refuse(errno);
+            }
+            continue;
         }
-        const int fd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd =
+            openat(folder_fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
-            rmdir(name.c_str());
+            unlinkat(folder_fd_, name.c_str(), AT_REMOVEDIR);
             if (error != ENOENT || attempt >= kMostAttempts) {
                 refuse(error);
             }
@@ -482,9 +524,11 @@ StagingFolder::StagingFolder(const std::string& folder) {
         lock_exclusively(fd);
         // Made and locked under its name: a clean-up of an earlier version may have removed it
         // in between, and the name may now be another's.
-        if (still_named(fd, name)) {
+        struct stat named {};
+        if (fstatat(folder_fd_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            identity_of(named) == identity_of_fd(fd)) {
             fd_ = fd;
-            path_ = name;
+            name_ = std::move(name);
         } else {
             close(fd);
             if (attempt >= kMostAttempts) {
@@ -492,11 +536,12 @@ StagingFolder::StagingFolder(const std::string& folder) {
             }
         }
     }
+    path_ = (folder_path == "/" ? "" : folder_path) + "/" + name_;
     identity_ = identity_of_fd(fd_);
     pending_ = std::make_unique<PendingStagingFolder>(path_);
     if (const int error = write_own_file(mark_name(identity_).c_str(), "", false); error != 0) {
         remove_files(fd_);
-        rmdir(path_.c_str());
+        unlinkat(folder_fd_, name_.c_str(), AT_REMOVEDIR);
         pending_.reset();
         close(fd_);
         refuse(error);
@@ -506,10 +551,11 @@ StagingFolder::StagingFolder(const std::string& folder) {
 StagingFolder::~StagingFolder() {
     if (!left_) {
         remove_files(fd_);
-        rmdir(path_.c_str());
+        unlinkat(folder_fd_, name_.c_str(), AT_REMOVEDIR);
     }
     pending_.reset();
     close(fd_);
+    close(folder_fd_);
 }
 
 int StagingFolder::write_own_file(const char* name, const std::string& content, bool sync) {
@@ -585,8 +631,17 @@ void StagingFolder::Sync() const {
 }
 
 int RemoveAbandonedTemporaries(const std::string& folder) {
-    DIR* entries = opendir(folder.c_str());
+    const Descriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.get() < 0 ? 0 : RemoveAbandonedTemporaries(fd.get());
+}
+
+int RemoveAbandonedTemporaries(int folder) {
+    const int copy = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = copy < 0 ? nullptr : fdopendir(copy);
     if (entries == nullptr) {
+        if (copy >= 0) {
+            close(copy);
+        }
         return 0;
     }
     const int folder_fd = dirfd(entries);
@@ -618,7 +673,12 @@ void CompletePendingSets(const std::vector<std::string>& files) {
 }
 
 void SyncFolder(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    SyncFolder(AT_FDCWD, folder);
+}
+
+void SyncFolder(int folder_fd, const std::string& folder) {
+    const int fd = openat(folder_fd, folder_fd == AT_FDCWD ? folder.c_str() : ".",
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int error = fd < 0 || fsync(fd) != 0 ? errno : 0;
     if (fd >= 0) {
         close(fd);

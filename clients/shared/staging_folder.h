@@ -19,6 +19,8 @@
 // first rename. Should its writer be killed between the renames, the next writer in that folder
 // finishes them, so that the set is the old one or the new one.
 
+#include <fcntl.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,8 +41,14 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-// lstat's identity of the path; none when nothing is there (or it cannot be looked at).
-FileIdentity IdentityOf(const std::string& path);
+// Where an entry is acted on: a name in an open folder, or a path (AT_FDCWD).
+struct Place {
+    int folder = AT_FDCWD;
+    std::string name;
+};
+
+// fstat's identity of the open file; none when it cannot be looked at.
+FileIdentity IdentityOfOpen(int fd);
 
 // One file of a set: the new content in its staging folder is to take the target's name; with
 // no staged file the target is to go.
@@ -49,6 +57,10 @@ struct StagedReplacement {
     std::string target;  // absolute, links resolved
     FileIdentity old_file;
     FileIdentity new_file;  // none: the target is removed
+    // Where the renames act: by default the paths; a writer's own set acts in the folders it
+    // checked, whatever is renamed meanwhile.
+    Place staged_at{AT_FDCWD, staged};
+    Place target_at{AT_FDCWD, target};
 };
 
 // Raised when no staging folder can be made in a folder; the callers say what it was for.
@@ -68,8 +80,12 @@ class StagingFolderError : public ReplacingFileError {
 
 class StagingFolder {
   public:
-    // Makes, locks and marks a staging folder in the folder (after removing the abandoned ones
-    // there). StagingFolderError when the system refuses.
+    // Makes, locks and marks a staging folder in the open folder (`folder_path` its path, for
+    // the records and messages), after removing the abandoned ones there. StagingFolderError
+    // when the system refuses.
+    StagingFolder(int folder_fd, const std::string& folder_path);
+    // The same in the folder named, opened as it is named (not walked by the writers' rules):
+    // for folders the program chose itself.
     explicit StagingFolder(const std::string& folder);
     // Removes the folder and its files, unless a commit record in it awaits its renames.
     ~StagingFolder();
@@ -80,6 +96,8 @@ class StagingFolder {
     const std::string& Path() const { return path_; }
     // Where the staged file `k` of a set is made: the one name a writer gives a file there.
     std::string StagedPath(std::size_t k) const { return path_ + "/" + std::to_string(k); }
+    // The staged file `k` in this folder, to act on whatever is renamed meanwhile.
+    Place StagedPlace(std::size_t k) const { return {fd_, std::to_string(k)}; }
     FileIdentity Identity() const { return identity_; }
 
     // This folder belongs to a set whose commit record is in the primary folder: a writer that
@@ -111,6 +129,8 @@ class StagingFolder {
     int write_own_file(const char* name, const std::string& content, bool sync);
 
     std::string path_;
+    std::string name_;  // in its folder
+    int folder_fd_ = -1;
     FileIdentity identity_;
     int fd_ = -1;  // locked while the folder is in use
     std::unique_ptr<PendingStagingFolder> pending_;
@@ -126,6 +146,7 @@ bool IsStagingEntryName(const char* name);
 // this user that no live process holds and that are provably this system's. A set committed
 // there is first put in place. Failures are ignored. The number of staging folders removed.
 int RemoveAbandonedTemporaries(const std::string& folder);
+int RemoveAbandonedTemporaries(int folder_fd);
 
 // Before files are read as a set: finishes the sets that killed writers of this user left half
 // replaced in the files' folders (links resolved, as the writers resolve them), and removes what
@@ -135,6 +156,8 @@ void CompletePendingSets(const std::vector<std::string>& files);
 // Puts the folder's entries on the disk, so that the names renamed into it survive a crash.
 // ReplacingFileError when the system cannot.
 void SyncFolder(const std::string& folder);
+// The same for an open folder (`folder` its path, for the message).
+void SyncFolder(int folder_fd, const std::string& folder);
 
 // Renames each staged file over its target (the old one swapped into the staging folder where
 // the file system can swap names) and moves a target without a staged file into the staging

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "clients/shared/preview_file.h"
 #include "clients/shared/utf8_text.h"
 #include "clients/sheetserver/server_files.h"
+#include "pathwalk/written_path.h"
 
 namespace quorvane::sheetserver {
 
@@ -41,11 +43,13 @@ void require_line_text(std::string_view text, std::string_view what) {
 }
 
 // Holds an exclusive lock on "<path>.lock" for its lifetime.
+// Beside the file, in the folder that the walk to it checked.
 class LockFile {
   public:
-    explicit LockFile(const std::string& path) {
-        const std::string lock_path = path + ".lock";
-        fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    LockFile(const pathwalk::WrittenPath& file, const std::string& path) {
+        const std::string lock_name = file.name + ".lock";
+        fd_ = openat(file.folder.get(), lock_name.c_str(),
+                     O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd_ < 0) {
             throw std::system_error(errno, std::generic_category(),
                                     "Cannot lock the file \"" + path + "\"");
@@ -180,8 +184,14 @@ IniFile LoadIniFile(const std::string& path) {
 }
 
 void SaveIniChanges(const std::string& path, const IniFile& changes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const LockFile lock(path);
+    // The folders on the way are made as the walk checks them. Where the writers refuse the path
+    // nothing is locked, and the write below says why.
+    const pathwalk::WrittenPath file =
+        pathwalk::ResolveWrittenPath(path, pathwalk::MissingFolders::kMake);
+    std::optional<LockFile> lock;
+    if (file.folder.valid() && file.name != ".") {
+        lock.emplace(file, path);
+    }
     IniFile merged = LoadIniFile(path);
     merged.Merge(changes);
     // The preview writer's exclusive temporary file and rename serve any small text file.

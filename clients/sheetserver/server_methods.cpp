@@ -98,7 +98,6 @@ std::string file_named(const std::string& message, const std::string& file) {
 IniFile& VantrelFunctions::open_config() {
     if (!config_) {
         const std::string path = client::GetUserConfigIniPath("VantrelForSpreadsheets");
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         config_ = LoadIniFile(path);
     }
     return *config_;

@@ -17,6 +17,8 @@
 #include "clients/sheetserver/stand_in_core_calls.h"
 #include "clients/sheetserver/vantrel_functions.h"
 #include "testlib/file_text.h"
+#include "testlib/folder_names.h"
+#include "testlib/ordinary_user.h"
 
 namespace quorvane::sheetserver {
 namespace {
@@ -202,6 +204,48 @@ TEST_F(ServerMethodsTest, SettingsOfTwoObjectsAreBothKept) {
     } else {
         unsetenv("XDG_CONFIG_HOME");
     }
+}
+
+// Another user's link in a shared configuration folder, leading to a root folder: the save is
+// refused naming the link, and no folder (nor lock file) is made where the link leads.
+TEST_F(ServerMethodsTest, SettingsMakeNoFolderThroughAnotherUsersLink) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "another user's link needs root";
+    }
+    const fs::path shared = dir_ / "config";
+    const fs::path root_only = dir_ / "root";
+    fs::permissions(dir_, fs::perms(0755));
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms(01777));
+    fs::create_directory(root_only);
+    fs::permissions(root_only, fs::perms(0700));
+    const fs::path link = shared / "Quorvane";
+    ASSERT_EQ(test::as_ordinary_user(
+                  [&] { return std::to_string(symlink(root_only.c_str(), link.c_str())); }),
+              "0");
+    const char* old = getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", shared.c_str(), 1);
+    {
+        VantrelFunctions object(core_);
+        call(object, "ConfigSetValue", {std::string("S"), std::string("a"), std::string("1")});
+        try {
+            call(object, "ConfigSaveValues");
+            ADD_FAILURE() << "saved through the link";
+        } catch (const std::exception& error) {
+            EXPECT_NE(std::string(error.what())
+                          .find("the link \"" + link.string() + "\" in the shared folder \"" +
+                                shared.string() + "\" belongs to another user"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+    if (old) {
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    EXPECT_TRUE(test::folder_names(root_only).empty());
 }
 
 TEST(IniFileTest, ParsesSectionsKeysAndSkipsNoise) {

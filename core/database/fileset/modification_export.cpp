@@ -1,6 +1,7 @@
 #include "core/database/fileset/modification_export.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,8 @@
 #include "core/base/os_utils.h"
 #include "core/database/modification_database.h"
 #include "core/database/sqlite3x.h"
+#include "pathwalk/path_parts.h"
+#include "pathwalk/written_path.h"
 
 namespace quorvane {
 namespace {
@@ -46,16 +49,26 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the file; it must not exist.
+    // Creates the file; it must not exist. Its folder is walked and checked as every writer's
+    // (pathwalk/written_path.h), and the file is made in the folder that was checked.
     void create() {
-        fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0) {
-            const int code = errno;
-            if (code == EEXIST) {
-                throw std::runtime_error(exists_message_);
-            }
+        pathwalk::WrittenPath folder = pathwalk::ResolveWrittenPath(pathwalk::FolderOf(name_));
+        if (!folder.refused.empty()) {
             throw std::runtime_error("Unable to create the file '" + name_ +
-                                     "': " + error_text(code));
+                                     "': " + folder.refused + ".");
+        }
+        if (folder.error == 0 && !S_ISDIR(folder.info.st_mode)) {
+            folder.error = folder.exists ? ENOTDIR : ENOENT;
+        }
+        if (folder.error != 0) {
+            fail_to_create(folder.error);
+        }
+        folder_ = std::move(folder.folder);
+        name_in_folder_ = pathwalk::NameOf(name_);
+        fd_ = ::openat(folder_.get(), name_in_folder_.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            fail_to_create(errno);
         }
         created_ = true;
     }
@@ -88,12 +101,19 @@ class OutputFile {
             fd_ = -1;
         }
         if (created_) {
-            ::unlink(name_.c_str());
+            ::unlinkat(folder_.get(), name_in_folder_.c_str(), 0);
             created_ = false;
         }
     }
 
   private:
+    [[noreturn]] void fail_to_create(int code) const {
+        if (code == EEXIST) {
+            throw std::runtime_error(exists_message_);
+        }
+        throw std::runtime_error("Unable to create the file '" + name_ + "': " + error_text(code));
+    }
+
     void flush() {
         std::size_t done = 0;
         while (done < buffer_.size()) {
@@ -115,6 +135,8 @@ class OutputFile {
 
     std::string name_;
     std::string exists_message_;
+    pathwalk::Descriptor folder_;  // the folder checked, where the file is made
+    std::string name_in_folder_;
     int fd_ = -1;
     bool created_ = false;
     std::string buffer_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +20,9 @@
 #include "testlib/folder_names.h"
 #include "testlib/modification_database_fixture.h"
 #include "testlib/modification_file_sets.h"
+#include "testlib/ordinary_user.h"
 #include "testlib/recorded_syncs.h"
+#include "testlib/swapping_link.h"
 #include "testlib/test_modifications.h"
 
 namespace quorvane {
@@ -259,6 +262,72 @@ TEST_F(ExportTest, AWriteTheDiskLostFailsTheExport) {
     test::RecordedSyncs::FailWith(0);
     EXPECT_EQ(message, "Writing to '" + base + ".sdf' failed: Input/output error");
     EXPECT_EQ(files(), before);
+}
+
+// The export walks the path as every writer of this system does: in a sticky shared folder
+// another user's link is not followed, below another user's folder their link leads only to
+// what they own, and a folder swapped for a link meanwhile never takes the file.
+TEST_F(ExportTest, TheExportKeepsTheWritersRulesOfThePath) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "another user's links need root";
+    }
+    const std::string shared = folder_.file("T");
+    const std::string root_only = folder_.file("R");
+    chmod(folder_.path().c_str(), 0755);
+    ASSERT_TRUE(std::filesystem::create_directory(shared));
+    chmod(shared.c_str(), 01777);
+    ASSERT_TRUE(std::filesystem::create_directory(root_only));
+    chmod(root_only.c_str(), 0700);
+    ASSERT_EQ(test::as_ordinary_user([&] {
+                  return std::to_string(symlink(root_only.c_str(), (shared + "/dir").c_str()) +
+                                        mkdir((shared + "/bd").c_str(), 0777) +
+                                        symlink(root_only.c_str(), (shared + "/bd/l").c_str()));
+              }),
+              "0");
+    const std::string not_followed = "the link \"" + shared + "/dir\" in the shared folder \"" +
+                                     shared +
+                                     "\" belongs to another user, whose links there are not "
+                                     "followed.";
+    struct Case {
+        std::string name;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {shared + "/dir/mid.sdf", not_followed},
+        {shared + "/dir/../dot.sdf", not_followed},
+        {"dir/rel.sdf", not_followed},
+        {shared + "/bd/l/in.sdf", "the link \"" + shared +
+                                      "/bd/l\", made by another user, leads to \"/\", which that "
+                                      "user does not own."},
+    };
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(shared);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            export_modification_file_set(database_file(), c.name.c_str(), nullptr, nullptr, false,
+                                         nullptr);
+            ADD_FAILURE() << "exported";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Unable to create the file '" + c.name + "': " + c.why);
+        }
+    }
+    std::filesystem::current_path(cwd);
+    {
+        const test::SwappingLink swapping(shared, root_only);
+        ASSERT_TRUE(swapping.Started());
+        for (int k = 0; k < 150; ++k) {
+            const std::string name = shared + "/d/r" + std::to_string(k) + ".sdf";
+            try {
+                export_modification_file_set(database_file(), name.c_str(), nullptr, nullptr, false,
+                                             nullptr);
+            } catch (const std::runtime_error&) {
+                // Refused while the link stood there.
+            }
+        }
+    }
+    EXPECT_TRUE(test::folder_names(root_only).empty());
 }
 
 }  // namespace

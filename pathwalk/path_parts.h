@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace quorvane::client {
+namespace quorvane::pathwalk {
 
 // "." for a bare name, "/" for a name in the root folder.
 inline std::string FolderOf(const std::string& path) {
@@ -20,4 +20,4 @@ inline std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace quorvane::client
+}  // namespace quorvane::pathwalk
