@@ -21,6 +21,9 @@ core/api/testdata/gly_n_methyl_alanine_gly_right.mol and ..._reversed.mol: Gly-M
 free ends as RDKit writes it, and the molecule that N-methyl-alanine joined the wrong way round
 makes in its place (a hydrazine and a 1,2-dione); core/api/testdata/gly_n_methyl_alanine_gly.tsv:
 RDKit's formula of each, "name<TAB>formula".
+core/api/testdata/n_methyl_alanine_residue.mol: N-methyl-L-alanine as it stands in a chain, the
+carbonyl carbon's free valence an aldehyde hydrogen, as RDKit writes it, its atoms in the order
+N, C-alpha, N-methyl C, C', C-beta, O, and without attachment points: the tests give them.
 """
 import pathlib
 
@@ -39,6 +42,9 @@ N_ETHYL_ALANINE = ("CCN[C@@H](C)C(=O)O", 2, 5, 7)
 N_METHYL_PHENYLALANINE = ("CN[C@@H](Cc1ccccc1)C(=O)O", 1, 10, 12)
 N_METHYL_ALANINE = ("CN[C@@H](C)C(=O)O", 1, 4, 6)
 PEPTIDE = ("Gly-MeLeu-Phe", "NCC(=O)N(C)[C@@H](CC(C)C)C(=O)N[C@@H](Cc1ccccc1)C(=O)O")
+# The residue's SMILES, and the order of its atoms in the file: N, C-alpha, N-methyl C, C', C-beta,
+# O (indexes into the SMILES' atoms).
+N_METHYL_ALANINE_RESIDUE = ("CN[C@@H](C)C=O", [1, 2, 0, 4, 3, 5])
 JOINED = [("right", "NCC(=O)N(C)[C@@H](C)C(=O)NCC(=O)O"),
           ("reversed", "C[C@@H](C(=O)C(=O)CN)N(C)NCC(=O)O")]
 
@@ -91,6 +97,11 @@ def main():
         molecule.SetProp("_Name", "Gly-MeAla-Gly " + name)
         (API / ("gly_n_methyl_alanine_gly_%s.mol" % name)).write_text(Chem.MolToMolBlock(molecule))
     (API / "gly_n_methyl_alanine_gly.tsv").write_text("".join(rows))
+    smiles, order = N_METHYL_ALANINE_RESIDUE
+    residue = Chem.RenumberAtoms(Chem.MolFromSmiles(smiles), order)
+    rdDepictor.Compute2DCoords(residue)
+    residue.SetProp("_Name", "N-methyl-alanine")
+    (API / "n_methyl_alanine_residue.mol").write_text(Chem.MolToMolBlock(residue))
 
 
 if __name__ == "__main__":

@@ -62,20 +62,10 @@ std::vector<std::string> atom_map_lines(const std::string& atom_map) {
     return lines;
 }
 
-// The target atom that mapping `number` (counted from 1) pairs with the query atom.
-Atom* target_atom(Molecule& target, int query_index, const std::string& line,
-                  const std::string& number) {
-    const int index = map_query_atom(query_index, line + ' ');
-    if (index < 0 || static_cast<std::size_t>(index) >= target.atoms.size()) {
-        const std::string atoms =
-            target.atoms.empty()
-                ? "no atoms"
-                : "atoms 0 to " + std::to_string(target.atoms.size() - 1) + " only";
-        throw std::runtime_error("Atom map " + number + " is invalid. Query atom " +
-                                 std::to_string(query_index) + " maps to atom " +
-                                 std::to_string(index) + ", but the target has " + atoms + ".");
-    }
-    return target.atoms[static_cast<std::size_t>(index)];
+// The target atom that a mapping, whose pairs all name atoms that exist, pairs with the query
+// atom.
+Atom* target_atom(Molecule& target, int query_index, const std::string& line) {
+    return target.atoms.at(static_cast<std::size_t>(map_query_atom(query_index, line + ' ')));
 }
 
 // The one oxygen single-bonded to the carbon, when there is exactly one.
@@ -159,8 +149,13 @@ std::string convert_to_modification(const std::string& molfile, const std::strin
     const std::vector<std::string> lines = atom_map_lines(atom_map);
     for (std::size_t i = 0; i < lines.size() && nitrogen == nullptr; ++i) {
         const std::string number = std::to_string(i + 1);
-        Atom* n = target_atom(target, query_nitrogen, lines[i], number);
-        Atom* c = target_atom(target, query_carbon, lines[i], number);
+        const std::string missing =
+            missing_atom_of_pairs(lines[i], residue.atoms.size(), target.atoms.size());
+        if (!missing.empty()) {
+            throw std::runtime_error("Atom map " + number + " is invalid. " + missing);
+        }
+        Atom* n = target_atom(target, query_nitrogen, lines[i]);
+        Atom* c = target_atom(target, query_carbon, lines[i]);
         if (n->element != kNitrogen) {
             throw std::runtime_error("Atom map " + number +
                                      " is invalid. Query nitrogen maps to a non-nitrogen atom "

@@ -67,9 +67,10 @@ TEST(ConvertToModification, TheFirstLineThatFitsIsUsed) {
     const std::string converted =
         convert_to_modification(kTwoGlycines, kGlycineResidue, "0,0 2,2\n0,7 2,9\n");
     EXPECT_EQ(residue_formula(converted), "C2 H3 N O");
-    // The pairs in any order; a query index is matched whole ("10," is not "0,").
+    // The pairs in any order, and pairs for the residue's other atoms.
     EXPECT_EQ(convert_to_modification(kTwoGlycines, kGlycineResidue, "2,9 0,7\n"), converted);
-    EXPECT_EQ(convert_to_modification(kTwoGlycines, kGlycineResidue, "10,3 0,7 2,9\n"), converted);
+    EXPECT_EQ(convert_to_modification(kTwoGlycines, kGlycineResidue, "3,10 1,8 0,7 2,9\n"),
+              converted);
     // A last line without its line feed counts; CR LF ends a line as LF does.
     EXPECT_EQ(convert_to_modification(kTwoGlycines, kGlycineResidue, "0,0 2,2\r\n0,7 2,9"),
               converted);
@@ -87,7 +88,8 @@ TEST(ConvertToModification, Refusals) {
     EXPECT_ERROR(convert_to_modification(kTwoGlycines, kGlycineResidue, "0,7 2,10\n"),
                  std::runtime_error,
                  "Atom map 1 is invalid. Query carbon maps to a non-carbon atom in target.");
-    // A map naming an atom the target lacks is refused with that atom, whichever line names it.
+    // A map naming an atom the target or the residue structure lacks is refused with the pair
+    // that names it, whichever line holds it and whether or not the conversion reads the pair.
     const struct {
         std::string molfile;
         const char* map;
@@ -102,6 +104,21 @@ TEST(ConvertToModification, Refusals) {
         {kTwoGlycines, "0,0 2,2\n0,12 2,9\n",
          "Atom map 2 is invalid. Query atom 0 maps to atom 12, but the target has atoms 0 to 11 "
          "only."},
+        {kTwoGlycines, "0,7 2,9 400,5\n",
+         "Atom map 1 is invalid. Query atom 400 maps to atom 5, but the residue structure has "
+         "atoms 0 to 3 only."},
+        {kTwoGlycines, "10,3 0,7 2,9\n",
+         "Atom map 1 is invalid. Query atom 10 maps to atom 3, but the residue structure has "
+         "atoms 0 to 3 only."},
+        {kTwoGlycines, "0,7 40,9\n",
+         "Atom map 1 is invalid. Query atom 40 maps to atom 9, but the residue structure has "
+         "atoms 0 to 3 only."},
+        {kTwoGlycines, "0,7 2,9 3,40\n",
+         "Atom map 1 is invalid. Query atom 3 maps to atom 40, but the target has atoms 0 to 11 "
+         "only."},
+        {kTwoGlycines, "0,7 -1,9 2,9\n",
+         "Atom map 1 is invalid. Query atom -1 maps to atom 9, but the residue structure has "
+         "atoms 0 to 3 only."},
         {kHeader + lines({counts_line(4, 3), atom_line(0, 0, "N"), atom_line(1, 0, "C"),
                           atom_line(2, 0, "C"), atom_line(2, -1, "O"), bond_line(1, 2, 1),
                           bond_line(2, 3, 1), bond_line(3, 4, 2), "M  END"}),

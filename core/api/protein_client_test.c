@@ -936,6 +936,16 @@ static void test_modification_data(void) {
     CHECK_FAILURE(api.convert_to_modification(salt, residue, "0,0 3,99\n", &result),
                   "class std::runtime_error: Atom map 1 is invalid. Query atom 3 maps to atom 99, "
                   "but the target has atoms 0 to 9 only.");
+    /* A pair naming an atom neither structure has, read by the conversion or not. */
+    CHECK_FAILURE(api.convert_to_modification(salt, residue, "0,0 3,3 400,5\n", &result),
+                  "class std::runtime_error: Atom map 1 is invalid. Query atom 400 maps to atom "
+                  "5, but the residue structure has atoms 0 to 4 only.");
+    CHECK_FAILURE(api.convert_to_modification(salt, residue, "0,0 2,10 3,3\n", &result),
+                  "class std::runtime_error: Atom map 1 is invalid. Query atom 2 maps to atom 10, "
+                  "but the target has atoms 0 to 9 only.");
+    CHECK_FAILURE(api.convert_to_modification(salt, residue, "0,0 40,6\n", &result),
+                  "class std::runtime_error: Atom map 1 is invalid. Query atom 40 maps to atom 6, "
+                  "but the residue structure has atoms 0 to 4 only.");
     CHECK_FAILURE(api.convert_to_modification(salt, residue, "0,0 1,1\n", &result),
                   "class std::runtime_error: Query atom index 3 is not listed in atom map. Map "
                   "data does not correspond with residue molfile and is invalid.");

@@ -168,5 +168,111 @@ TEST_F(ReversedResidueTest, AStoredReversedRecordFailsWhatItsJoinsDecideNamingIt
     EXPECT_EQ(protein_function(lactam, VNTLDSK_SUM_FORMULA), lactam_formula);
 }
 
+// What each function code of the interface gives for a text using a record stored so that no
+// chain is joined through it as its structure says: made from the residue's structure (the
+// molfile, the picture, the InChI and InChIKey, the protein key and its checksum, the Kivrel
+// functions, which compare residues by structure key) it fails, naming the residue, the record,
+// why and how to mend it; the others answer, the formula and masses from the record's formula.
+const int kStructureCodes[] = {VNTLDSK_AS_MOLFILE,  VNTLDSK_MOLECULE_RENDER_INFO,
+                               VNTLDSK_INCHI,       VNTLDSK_INCHI_KEY,
+                               VNTLDSK_PROTEIN_KEY, VNTLDSK_PROTEIN_KEY_MD5};
+
+bool made_from_the_structure(int code) {
+    for (const int structure_code : kStructureCodes) {
+        if (code == structure_code) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string binary_function(const std::string& protein, const std::string& reference, int code) {
+    const char* result = nullptr;
+    int length = 0;
+    if (VntlDsk_binary_protein_func(protein.c_str(), reference.c_str(), code, nullptr, &result,
+                                    &length) != 0) {
+        return std::string("error: ") + VntlDsk_latest_error_message();
+    }
+    return std::string(result, static_cast<std::size_t>(length));
+}
+
+std::string mending_failure(const std::string& state, const std::string& reason,
+                            const std::string& mended) {
+    return "error: class quorvane::MoleculeBuilderError: Cannot place residue A2: the residue "
+           "modification 'NMeAla' is stored " +
+           state + ". " + reason +
+           " To mend the record, edit it in the administration program and load or paste its "
+           "structure " +
+           mended + ", or untick \"Enabled\" to leave it unused.";
+}
+
+TEST_F(ReversedResidueTest, EveryFunctionMadeFromAStoredRecordsStructureRefusesIt) {
+    const std::string right = n_methyl_alanine();
+    const struct {
+        const char* name;
+        std::string stored;
+        std::string failure;
+    } records[] = {
+        {"reversed", mdl_test::with_attachment_points_swapped(right),
+         mending_failure("the wrong way round", kReversed, "numbered the right way round")},
+        {"both on one atom", mdl_test::with_both_attachment_points_on_the_first(right),
+         mending_failure("with both attachment points on one atom",
+                         "Residue structures must have their two attachment points on two "
+                         "distinct atoms: points 1 and 2 are both on a nitrogen.",
+                         "with the two attachment points on two distinct atoms")},
+    };
+    test::run_sql(database_file(),
+                  test::modification_insert_sql(kMethylAlanineId, "NMeAla", 'A', right));
+    const std::string peptide = "H-G[NMeAla]G-OH";
+    for (const auto& record : records) {
+        SCOPED_TRACE(record.name);
+        test::run_sql(database_file(), "update modifications set structure = '" + record.stored +
+                                           "' where id = '" + kMethylAlanineId + "';");
+        VntlDsk_reset();
+        for (int code = VNTLDSK_FORMAT_READ; code <= VNTLDSK_RESIDUE_LISTING; ++code) {
+            SCOPED_TRACE(code);
+            const std::string answer = protein_function(peptide, code);
+            if (made_from_the_structure(code)) {
+                EXPECT_EQ(answer, record.failure);
+            } else {
+                EXPECT_EQ(answer.rfind("error: ", 0), std::string::npos) << answer;
+            }
+        }
+        // The Kivrel functions say which of them failed.
+        for (const int code : {VNTLDSK_KIVREL_DIFF, VNTLDSK_KIVREL_DISTANCE}) {
+            SCOPED_TRACE(code);
+            EXPECT_EQ(binary_function(peptide, "H-GAG-OH", code),
+                      "error: class quorvane::KivrelWriterError: " +
+                          record.failure.substr(std::string("error: ").size()));
+        }
+        const std::string formula = protein_function(peptide, VNTLDSK_SUM_FORMULA);
+        for (const auto& [code, formula_code] :
+             {std::pair{VNTLDSK_AVERAGE_MASS, VNTLDSK_FORMULA_AVERAGE_MASS},
+              std::pair{VNTLDSK_MONOISOTOPIC_MASS, VNTLDSK_FORMULA_MONOISOTOPIC_MASS}}) {
+            double mass = 0;
+            double formula_mass = 0;
+            ASSERT_EQ(VntlDsk_protein_mw(peptide.c_str(), code, &mass), 0)
+                << VntlDsk_latest_error_message();
+            ASSERT_EQ(VntlDsk_unary_formula_func(formula.c_str(), formula_code, &formula_mass), 0);
+            EXPECT_NEAR(mass, formula_mass, 1e-6);
+        }
+        double sequence_mass = 0;
+        EXPECT_EQ(
+            VntlDsk_protein_mw(peptide.c_str(), VNTLDSK_SEQUENCE_AVERAGE_MASS, &sequence_mass), 0)
+            << VntlDsk_latest_error_message();
+    }
+    // With both joins on one atom, a lactam, whose formula comes from a build, fails naming the
+    // record (reversed, the build for the formula alone takes it: see above).
+    EXPECT_EQ(protein_function("H-K(lactam1)[NMeAla]D(lactam1)-OH", VNTLDSK_SUM_FORMULA),
+              records[1].failure);
+
+    // Mended, the protein key is that of N-methyl-alanine, not of what the reversed record made.
+    test::run_sql(database_file(), "update modifications set structure = '" + right +
+                                       "' where id = '" + kMethylAlanineId + "';");
+    VntlDsk_reset();
+    const std::string key = protein_function(peptide, VNTLDSK_PROTEIN_KEY);
+    EXPECT_EQ(key.rfind("Gly-[KKCJJJQRMCNVKC-", 0), 0u) << key;
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -14,6 +14,10 @@ QUORVANE_ERROR_CLASS(ResidueTableError);
 QUORVANE_ERROR_CLASS(FingerprintError);
 // Raised by the checks of modification structures before they are registered.
 QUORVANE_ERROR_CLASS(StructureCheckError);
+// Proteins the all-atom builder cannot build or lay out, and bad builder requests. Declared with
+// the protein model because the check of a stored record that every use of a residue's
+// structure makes (residue_record.h) refuses a residue as the builder would place it.
+QUORVANE_ERROR_CLASS(MoleculeBuilderError);
 // Chains, residues and crosslinks refused by the protein model.
 QUORVANE_ERROR_CLASS(ProteinError);
 // How the protein model and the protein texts raise a ProteinError.

@@ -2,11 +2,12 @@
 // Error classes of the structure layer.
 
 #include "core/base/errors.h"
+#include "core/protein/errors.h"
 
 namespace quorvane {
 
-// Proteins the all-atom builder cannot build or lay out, and bad builder requests.
-QUORVANE_ERROR_CLASS(MoleculeBuilderError);
+// MoleculeBuilderError (core/protein/errors.h): proteins the all-atom builder cannot build or
+// lay out, and bad builder requests.
 // Modification structures the transform and orientation tools refuse, and bad tool requests.
 QUORVANE_ERROR_CLASS(StructureTransformError);
 // Structures the fragment finder cannot map onto a protein.

@@ -14,6 +14,7 @@
 #include "core/formats/kivrel/kivrel_errors.h"
 #include "core/formats/kivrel/kivrel_names.h"
 #include "core/protein/model/protein.h"
+#include "core/protein/model/residue_record.h"
 #include "core/protein/registry/modification.h"
 #include "core/protein/residues/residue_definitions.h"
 
@@ -27,12 +28,10 @@ const std::string kNoSimilarity = "No similarity - not all chains could be paire
 class ResidueTokens {
   public:
     int token(const Residue& residue) {
-        const ResidueModificationPtr& modification = residue.modification();
-        if (!modification) {
+        if (!residue.modification()) {
             return 2 * residue.residue_number() + (residue.dform() ? 1 : 0);
         }
-        const std::string& key = residue.dform() ? modification->structure_key_mirrored()
-                                                 : modification->structure_key();
+        const std::string& key = residue_record_key(residue);
         const auto [entry, added] =
             keys_.emplace(key, kFirstKeyToken + static_cast<int>(keys_.size()));
         return entry->second;

@@ -180,6 +180,20 @@ std::vector<ReaderErrorCase> property_cases() {
          at(10, "APO number out of range (4). Must be 1..3.")},
         {"attachment point on atom 5", ethanol_with({"M  APO  1   5   1"}),
          at(10, "APO atom number out of range (5). Must be 1..3.")},
+        // The lines of a file make one list.
+        {"three attachment points on two lines",
+         ethanol_with({"M  APO  2   1   1   3   2", "M  APO  1   2   1"}),
+         at(11, "APO count out of range (3). Must be 1..2.")},
+        {"three attachment points on three lines",
+         ethanol_with({"M  APO  1   1   1", "M  APO  1   3   2", "M  APO  1   2   1"}),
+         at(12, "APO count out of range (3). Must be 1..2.")},
+        {"point 1 on two lines", ethanol_with({"M  APO  1   1   1", "M  APO  1   2   1"}),
+         at(11, "Attachment point 1 is given more than once (atoms 1 and 2).")},
+        {"point 1 twice on one line", ethanol_with({"M  APO  2   3   1   1   1"}),
+         at(10, "Attachment point 1 is given more than once (atoms 3 and 1).")},
+        {"point 2 on an atom that is both",
+         ethanol_with({"M  APO  1   1   3", "M  APO  1   3   2"}),
+         at(11, "Attachment point 2 is given more than once (atoms 1 and 3).")},
     };
 }
 

@@ -140,6 +140,12 @@ TEST(MdlReader, ReadsRGroupAtomsAndAttachmentPoints) {
     EXPECT_EQ(indexes(molecule->attachment_points), (std::vector<int>{2, 0}));
     molecule = read_text(base + lines({rgroups, "M  APO  1   3   2", "M  END"}));
     EXPECT_EQ(indexes(molecule->attachment_points), (std::vector<int>{-1, 2}));
+    // Given on two lines, and as two items for one atom, as one line gives them.
+    molecule =
+        read_text(base + lines({rgroups, "M  APO  1   3   2", "M  APO  1   1   1", "M  END"}));
+    EXPECT_EQ(indexes(molecule->attachment_points), (std::vector<int>{0, 2}));
+    molecule = read_text(base + lines({rgroups, "M  APO  2   2   2   2   1", "M  END"}));
+    EXPECT_EQ(indexes(molecule->attachment_points), (std::vector<int>{1, 1}));
 }
 
 TEST(MdlReader, ReadsAnAbbreviation) {

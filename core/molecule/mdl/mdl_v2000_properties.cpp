@@ -1,5 +1,6 @@
 #include "core/molecule/mdl/mdl_v2000_properties.h"
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -212,13 +213,31 @@ void V2000Properties::read_attachment_points(const std::string& line) {
     const auto points = atom_values(line, 2, "APO count", "APO atom number", [](int value) {
         check_range<MdlReaderError>(value, 1, 3, "APO number");
     });
-    // Value 3 marks an atom that is both attachment points.
-    for (auto [point, value] : points) {
-        if (value & 1) {
-            molecule_.set_attachment_point(1, point);
+    // The lines of a file make one list: a point given on a later line would otherwise replace
+    // the one given before, and a residue be joined at the wrong atom.
+    attachment_items_ += static_cast<int>(points.size());
+    check_range<MdlReaderError>(attachment_items_, 1, 2, "APO count");
+    std::array<Atom*, 2> given = attachment_atoms_;
+    for (const auto& item : points) {
+        Atom* const point = item.first;
+        const int value = item.second;
+        // Value 3 marks an atom that is both attachment points.
+        for (std::size_t slot = 0; slot < given.size(); ++slot) {
+            if ((value & (1 << slot)) == 0) {
+                continue;
+            }
+            throw_unless<MdlReaderError>(given[slot] == nullptr, [&] {
+                return "Attachment point " + std::to_string(slot + 1) +
+                       " is given more than once (atoms " + std::to_string(given[slot]->index + 1) +
+                       " and " + std::to_string(point->index + 1) + ").";
+            });
+            given[slot] = point;
         }
-        if (value & 2) {
-            molecule_.set_attachment_point(2, point);
+    }
+    attachment_atoms_ = given;
+    for (std::size_t slot = 0; slot < given.size(); ++slot) {
+        if (given[slot] != nullptr) {
+            molecule_.set_attachment_point(static_cast<int>(slot) + 1, given[slot]);
         }
     }
 }

@@ -3,6 +3,7 @@
 // bookkeeping one read keeps for it: the S-group table, the atoms whose charge
 // or mass came from the atom block, and the repeating-unit links.
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +89,9 @@ class V2000Properties {
     std::vector<Atom*> block_mass_;
     bool charges_seen_ = false;
     bool isotopes_seen_ = false;
+    // What the "M  APO" lines read so far gave: their items, and the atom of each point.
+    int attachment_items_ = 0;
+    std::array<Atom*, 2> attachment_atoms_{};
     std::vector<std::pair<Abbreviation*, Annotation*>> hierarchy_;
 };
 

@@ -1,7 +1,10 @@
 #include "core/structure/atom_map/atom_map.h"
 
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
+#include "core/base/errors.h"
 #include "core/base/text_utils.h"
 
 namespace quorvane {
@@ -17,7 +20,63 @@ bool is_separator(char c) {
     return c == ' ' || c == '\n';
 }
 
+// A pair's index as the look-up reads it; nothing for what it would not read.
+std::optional<int> pair_index(std::string_view text) {
+    try {
+        return str2int(text);
+    } catch (const BadConversion&) {
+        return std::nullopt;
+    }
+}
+
+std::string atoms_range(std::size_t count) {
+    return count == 0 ? std::string("no atoms")
+                      : "atoms 0 to " + std::to_string(count - 1) + " only";
+}
+
+// Why the pair names an atom that does not exist; empty when both exist.
+std::string missing_atom_of_pair(int query, int target, std::size_t query_atoms,
+                                 std::size_t target_atoms) {
+    const std::string pair =
+        "Query atom " + std::to_string(query) + " maps to atom " + std::to_string(target);
+    if (query < 0 || static_cast<std::size_t>(query) >= query_atoms) {
+        return pair + ", but the residue structure has " + atoms_range(query_atoms) + ".";
+    }
+    if (target < 0 || static_cast<std::size_t>(target) >= target_atoms) {
+        return pair + ", but the target has " + atoms_range(target_atoms) + ".";
+    }
+    return {};
+}
+
 }  // namespace
+
+std::string missing_atom_of_pairs(const std::string& mapping, std::size_t query_atoms,
+                                  std::size_t target_atoms) {
+    const std::string_view text(mapping);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of(" \n", start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view pair = text.substr(start, end - start);
+        start = end + 1;
+        const std::size_t comma = pair.find(',');
+        if (comma == std::string_view::npos) {
+            continue;
+        }
+        const auto query = pair_index(pair.substr(0, comma));
+        const auto target = pair_index(pair.substr(comma + 1));
+        if (!query || !target) {
+            continue;
+        }
+        std::string missing = missing_atom_of_pair(*query, *target, query_atoms, target_atoms);
+        if (!missing.empty()) {
+            return missing;
+        }
+    }
+    return {};
+}
 
 int map_query_atom(int query_index, const std::string& mapping) {
     const std::string wanted = to_string(query_index) + ",";

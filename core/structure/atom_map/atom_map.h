@@ -5,6 +5,7 @@
 // is a run of "query,target" pairs of decimal atom indexes, every pair followed by a space or a
 // line feed.
 
+#include <cstddef>
 #include <string>
 
 namespace quorvane {
@@ -13,5 +14,12 @@ namespace quorvane {
 // the query index is not listed or its pair is not closed by a space or line feed;
 // BadConversion when the target is no plain integer.
 int map_query_atom(int query_index, const std::string& mapping);
+
+// Why a mapping text cannot be taken for a query of `query_atoms` atoms and a target of
+// `target_atoms`: its first pair that names an atom either has not, as "Query atom 40 maps to
+// atom 6, but the residue structure has atoms 0 to 3 only."; empty when every pair names atoms
+// that exist. Pairs the look-up could not read are left to map_query_atom.
+std::string missing_atom_of_pairs(const std::string& mapping, std::size_t query_atoms,
+                                  std::size_t target_atoms);
 
 }  // namespace quorvane

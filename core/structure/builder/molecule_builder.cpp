@@ -9,8 +9,8 @@
 
 #include "core/base/errors.h"
 #include "core/molecule/elements/periodic_table.h"
-#include "core/protein/checks/modification_checks.h"
 #include "core/protein/model/protein.h"
+#include "core/protein/model/residue_record.h"
 #include "core/protein/registry/modification.h"
 #include "core/protein/residues/residue_definitions.h"
 #include "core/protein/residues/residue_structures.h"
@@ -30,23 +30,6 @@ constexpr double kResidueSpacing = 1.0;
 constexpr double kChainSpacing = 5.0;
 // Where a condensed cysteine or selenocysteine draws its chalcogen, above the pseudo-atom.
 constexpr double kChalcogenHeight = 0.8;
-
-// Joined as stored, such a record would put a hydrazine and a 1,2-dione where the peptide bonds
-// go, in every protein that uses it. What the user can do about it goes with the reason.
-void refuse_reversed_record(const ResidueModification& modification, const Residue& residue) {
-    const auto& points = modification.structure->attachment_points;
-    if (points.size() < 2 || points.front() == nullptr || points.back() == nullptr) {
-        return;  // placing it says what is missing
-    }
-    const std::string reversed =
-        reversed_joins_message(*points.front(), *points.back(), JoinMarkers::kAttachmentPoints);
-    throw_unless<MoleculeBuilderError>(reversed.empty(), [&] {
-        return "Cannot place residue " + residue_locant(residue) + ": the residue modification '" +
-               modification.name + "' is stored the wrong way round. " + reversed +
-               " To mend the record, edit it in the administration program and load or paste its "
-               "structure numbered the right way round, or untick \"Enabled\" to leave it unused.";
-    });
-}
 
 // A copy of a residue modification's structure turned as the modification editor turns one it
 // stores: point 1 left, point 2 level to its right, the group hanging up. A record that keeps
@@ -224,9 +207,8 @@ void MoleculeBuilder::place_residue(ResidueLayout& layout, Point& position) {
         throw_unless<MoleculeBuilderError>(modification->structure != nullptr, [&] {
             return kNoModificationStructure + modification->name + kNoModificationStructureEnd;
         });
-        if (!formula_only) {
-            refuse_reversed_record(*modification, residue);
-        }
+        check_residue_record(residue,
+                             formula_only ? RecordUse::kFormulaOnly : RecordUse::kStructure);
         layout.place(oriented_structure(*modification->structure), layout.flipped, position,
                      layout.bounds, molecule_);
         return;

@@ -23,6 +23,7 @@
 
 #include "core/molecule/model/bounds.h"
 #include "core/molecule/model/molecule.h"
+#include "core/protein/model/residue_record.h"
 
 namespace quorvane {
 
@@ -133,9 +134,6 @@ struct CycleEndpoint {
     int last() const { return layout->last_atom_index(); }
 };
 
-// The chain letter followed by the residue's position from 1, as in "A12".
-std::string residue_locant(const Residue& residue);
-
 // Moves the atoms and bounds of the group at one end; nothing when none was placed there.
 // MoleculeBuilderError for a terminal index other than kN or kC.
 void translate_terminal(ChainLayout& layout, int terminal_index, double dx, double dy);
@@ -158,7 +156,8 @@ class MoleculeBuilder {
     std::int32_t condensed_chain_threshold = 0;
     // Set before building when only the molecule's formula is wanted. A residue modification
     // whose joins are numbered the wrong way round (stored so by an older program) builds
-    // another molecule of the same formula: refused, naming the record, unless this is set.
+    // another molecule of the same formula: refused, naming the record (check_residue_record),
+    // unless this is set.
     bool formula_only = false;
 
     const Protein& protein() const { return *protein_; }

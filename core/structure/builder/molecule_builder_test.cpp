@@ -339,7 +339,15 @@ TEST_F(MoleculeBuilderTest, StructuresTheBuilderCannotUseAreRefused) {
         "Cannot place residue A2: its structure needs atoms, bonds and a first and last "
         "attachment point on two distinct atoms.";
     EXPECT_EQ(failure_with("A:GAG", 1, without_second_point(), 1), unusable);
-    EXPECT_EQ(failure_with("A:GAG", 1, both_points_on_one_atom(), 1), unusable);
+    // A record stored so is named, with why and how to mend it.
+    EXPECT_EQ(failure_with("A:GAG", 1, both_points_on_one_atom(), 1),
+              error +
+                  "Cannot place residue A2: the residue modification 'Drawn' is stored with both "
+                  "attachment points on one atom. Residue structures must have their two "
+                  "attachment points on two distinct atoms: points 1 and 2 are both on a "
+                  "nitrogen. To mend the record, edit it in the administration program and load "
+                  "or paste its structure with the two attachment points on two distinct atoms, "
+                  "or untick \"Enabled\" to leave it unused.");
     EXPECT_EQ(failure_with("A:GAG", 1, no_atoms(), 1), unusable);
     EXPECT_EQ(failure_with("A:GAG", 1, test::with_attachment_points({1, 0, 2}), 1),
               "(no exception)");

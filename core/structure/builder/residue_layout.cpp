@@ -85,10 +85,6 @@ bool contains(const std::vector<Bond*>& bonds, const Bond* bond) {
 
 }  // namespace
 
-std::string residue_locant(const Residue& residue) {
-    return std::string(1, residue.chain()->locant()) + std::to_string(residue.index() + 1);
-}
-
 void ResidueLayout::place(const Molecule& structure, bool flip, Point& position, Bounds& bounds,
                           Molecule& target) {
     const auto& points = structure.attachment_points;

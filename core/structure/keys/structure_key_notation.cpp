@@ -13,6 +13,7 @@
 #include "core/molecule/model/molecule.h"
 #include "core/protein/canonical/canonical_order.h"
 #include "core/protein/model/protein.h"
+#include "core/protein/model/residue_record.h"
 #include "core/protein/registry/modification_translator.h"
 #include "core/protein/residues/residue_definitions.h"
 #include "core/protein/residues/residue_structures.h"
@@ -32,11 +33,7 @@ std::string record_text(const void* record, const std::string& key) {
 std::string residue_text(const Residue& residue) {
     std::string text = residue.dform() ? "d" : "";
     if (const auto& modification = residue.modification()) {
-        text +=
-            "[" +
-            record_text(modification.get(), residue.dform() ? modification->structure_key_mirrored()
-                                                            : modification->structure_key()) +
-            "]";
+        text += "[" + record_text(modification.get(), residue_record_key(residue)) + "]";
     } else {
         text += std::string(residue_definition(residue.residue_number()).three_letter_code);
     }
@@ -108,11 +105,8 @@ std::string residue_key_token(const Residue& residue) {
         const ChainTerminal& end = *chain.terminal(n_group ? ChainTerminal::kN : ChainTerminal::kC);
         return "[" + terminal_complex_key(translator, end, residue) + "]";
     }
-    if (const auto& modification = residue.modification()) {
-        return "[" +
-               (residue.dform() ? modification->structure_key_mirrored()
-                                : modification->structure_key()) +
-               "]";
+    if (residue.modification()) {
+        return "[" + residue_record_key(residue) + "]";
     }
     return (residue.dform() ? "d" : "") +
            std::string(residue_definition(residue.residue_number()).three_letter_code);

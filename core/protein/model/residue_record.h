@@ -1,0 +1,32 @@
+#pragma once
+// What is made of a modified residue's structure (its all-atom structure, its pictures, its
+// InChI and every structure key that stands for it) takes the record through here. A record
+// stored so that no chain is joined through it as its structure says (both joins on one atom,
+// or numbered the wrong way round: by an older program, or by a hand at the database) is refused,
+// naming the residue, the record, why and how to mend it.
+
+#include <string>
+
+namespace quorvane {
+
+class Residue;
+
+// The chain letter followed by the residue's position from 1, as in "A12".
+std::string residue_locant(const Residue& residue);
+
+// What the residue's record is taken for: everything its structure decides, or a build for the
+// formula alone, which a record numbered the wrong way round gives right (the same atoms), but
+// one with both joins on one atom cannot be built for.
+enum class RecordUse { kStructure, kFormulaOnly };
+
+// Returns when the residue carries no modification or its record can serve; otherwise
+// MoleculeBuilderError "Cannot place residue A2: the residue modification 'X' is stored ...",
+// with the reason and the mending. A record without two attachment points is left to what
+// places it.
+void check_residue_record(const Residue& residue, RecordUse use = RecordUse::kStructure);
+
+// The structure key of the residue's modification in the residue's form (the mirror image's
+// for a D form), the record checked first. The residue must carry a modification.
+const std::string& residue_record_key(const Residue& residue);
+
+}  // namespace quorvane
