@@ -131,14 +131,14 @@ InPlaceState settled(int folder_fd) {
 
 }  // namespace
 
-InPlaceRewrite::InPlaceRewrite(std::string target, const struct stat& old, std::string name,
-                               StagingFolder& staging, std::string content)
+InPlaceRewrite::InPlaceRewrite(const Place& at, std::string target, const struct stat& old,
+                               std::string name, StagingFolder& staging, std::string content)
     : target_(std::move(target)),
       old_(identity_of(old)),
       name_(std::move(name)),
       staging_(staging),
       content_(std::move(content)),
-      file_(open(target_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)) {
+      file_(openat(at.folder, at.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)) {
     if (file_.get() < 0) {
         const int error = errno;
         throw ReplacingFileError(

@@ -20,11 +20,11 @@ namespace quorvane::client {
 
 class InPlaceRewrite {
   public:
-    // Opens the file `target` (`old` its stat when it was checked; `name` as the user named it,
-    // for the messages) to read and write it, the same file that was checked, to be written with
-    // what the staging folder's entry `content` will hold. ReplacingFileError when it cannot:
-    // nothing is written then.
-    InPlaceRewrite(std::string target, const struct stat& old, std::string name,
+    // Opens the file `target`, found at `at` in the folder its path's walk checked (`old` its
+    // stat then; `name` as the user named it, for the messages) to read and write it, the same
+    // file that was checked, to be written with what the staging folder's entry `content` will
+    // hold. ReplacingFileError when it cannot: nothing is written then.
+    InPlaceRewrite(const Place& at, std::string target, const struct stat& old, std::string name,
                    StagingFolder& staging, std::string content);
 
     // Puts a copy of the file and a record naming it on the disk in the staging folder,

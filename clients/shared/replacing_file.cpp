@@ -199,7 +199,8 @@ bool ReplacingFileSet::TakesOwnerAndGroup(std::size_t k, int fd) const {
 
 std::unique_ptr<InPlaceRewrite> ReplacingFileSet::RewriteInPlace(std::size_t k) const {
     const File& file = files_[k];
-    return std::make_unique<InPlaceRewrite>(file.target, file.old, file.name, *file.folder,
+    return std::make_unique<InPlaceRewrite>(Place{file.walked.folder.get(), file.walked.name},
+                                            file.target, file.old, file.name, *file.folder,
                                             std::to_string(k));
 }
 

@@ -15,25 +15,11 @@
 #include <string_view>
 
 #include "clients/shared/staging_folder.h"
+#include "pathwalk/written_path.h"
 
 namespace quorvane::client {
 
-// Closes the descriptor when it goes.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
+using pathwalk::Descriptor;
 
 // The record's fields, each ended by a NUL (a path may hold any other character).
 class RecordWriter {

@@ -295,8 +295,8 @@ std::optional<NameClash> find_reading_clash(const UniprotTerminalName& name,
                                             const std::string& coming_into_use) {
     if (const int residue = dform_name2residue_number(name.name); residue > 0) {
         const ResidueDefinition& definition = residue_definition(residue);
-        NameClash clash{name.name, NameRole::kUniprotTerminal, {}};
-        clash.kind = ClashKind::kOtherReading;
+        NameClash clash{name.name, NameRole::kUniprotTerminal, {}, ClashKind::kOtherReading, {},
+                        {}};
         clash.reading = "the D form of " + std::string(definition.name) + " (" +
                         std::string(definition.three_letter_code) + ")";
         return clash;
@@ -315,8 +315,9 @@ std::optional<NameClash> find_reading_clash(const UniprotTerminalName& name,
     if (!row.read()) {
         return std::nullopt;
     }
-    NameClash clash{name.name, NameRole::kUniprotTerminal, named_modification(row)};
-    clash.kind = ClashKind::kSameMeaning;
+    NameClash clash{
+        name.name, NameRole::kUniprotTerminal, named_modification(row), ClashKind::kSameMeaning, {},
+        {}};
     clash.other_name = row.get_text(8);
     return clash;
 }
@@ -378,7 +379,7 @@ std::optional<NameClash> find_name_clash(const ModificationNames& names) {
         select.bind_text(6, names.moving_alternative_name_id);
         select.bind_text(7, name.uniprot_terminal_name_id);
         if (auto other = first_owner(select)) {
-            return NameClash{name.text, name.role, std::move(*other)};
+            return NameClash{name.text, name.role, std::move(*other), ClashKind::kSameName, {}, {}};
         }
     }
     for (const UniprotTerminalName& name : coming_into_use) {

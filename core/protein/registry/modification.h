@@ -67,6 +67,10 @@ class ResidueModification : public Modification {
     bool is_chiral() const;
     bool keys_computed() const { return !structure_key_.empty(); }
 
+    // The structure turned as a chain places it (point 1 left, point 2 to its right), made by
+    // the structure builder at its first use and kept for the next build, as the keys are.
+    mutable std::shared_ptr<const Molecule> placed_structure;
+
   private:
     void compute_keys() const;
 

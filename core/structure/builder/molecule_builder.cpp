@@ -209,8 +209,9 @@ void MoleculeBuilder::place_residue(ResidueLayout& layout, Point& position) {
         });
         check_residue_record(residue,
                              formula_only ? RecordUse::kFormulaOnly : RecordUse::kStructure);
-        layout.place(oriented_structure(*modification->structure), layout.flipped, position,
-                     layout.bounds, molecule_);
+        // Where the atoms lie matters to no formula: it is placed as stored then.
+        layout.place(formula_only ? *modification->structure : oriented_structure(*modification),
+                     layout.flipped, position, layout.bounds, molecule_);
         return;
     }
     if (layout.expanded) {
@@ -237,12 +238,11 @@ void MoleculeBuilder::place_residue(ResidueLayout& layout, Point& position) {
     }
 }
 
-const Molecule& MoleculeBuilder::oriented_structure(const Molecule& structure) {
-    std::unique_ptr<Molecule>& oriented = oriented_structures_[&structure];
-    if (oriented == nullptr) {
-        oriented = oriented_copy(structure);
+const Molecule& MoleculeBuilder::oriented_structure(const ResidueModification& modification) {
+    if (modification.placed_structure == nullptr) {
+        modification.placed_structure = oriented_copy(*modification.structure);
     }
-    return *oriented;
+    return *modification.placed_structure;
 }
 
 void MoleculeBuilder::close_cyclic_chains() {

@@ -16,7 +16,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +29,7 @@ namespace quorvane {
 class Chain;
 class Protein;
 class Residue;
+class ResidueModification;
 
 // How many residues are drawn with all their atoms.
 enum class ExpansionMode : std::int32_t {
@@ -202,8 +202,8 @@ class MoleculeBuilder {
     void mark_expanded_residues();
     void place_chains();
     void place_residue(ResidueLayout& layout, Point& position);
-    // A modification record's structure as it is placed, oriented once per build.
-    const Molecule& oriented_structure(const Molecule& structure);
+    // A modification record's structure as it is placed, oriented once per record.
+    static const Molecule& oriented_structure(const ResidueModification& modification);
     void build_disulfide_bridges();
     void build_cycles();
     void build_lactam_cycle(const CycleEndpoint& a, const CycleEndpoint& b);
@@ -218,8 +218,6 @@ class MoleculeBuilder {
     ExpansionMode mode_;
     bool built_ = false;
     bool laid_out_ = false;
-    // By the record's structure, which outlives the build.
-    std::map<const Molecule*, std::unique_ptr<Molecule>> oriented_structures_;
     Molecule molecule_;
     // Destroyed before the molecule: the layouts refer to its atoms.
     std::vector<std::unique_ptr<ChainLayout>> chain_layouts_;
