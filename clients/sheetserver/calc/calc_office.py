@@ -20,6 +20,7 @@ the last-version settings; they are written before the first start.
 import faulthandler
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -184,9 +185,10 @@ class OfficeSession:
     """A headless office with the profile, driven over UNO through a pipe of its own; with
     display, one with windows on its X11 display plug-in (on the display that DISPLAY names).
     With autosave, the office keeps AutoRecovery on (which --norestore turns off) but offers no
-    recovery of an earlier office's documents at its start."""
+    recovery of an earlier office's documents at its start. With file_limit, no file the office
+    or its server writes grows beyond that many bytes: one that would ends the process."""
 
-    def __init__(self, root, home, display=False, autosave=False):
+    def __init__(self, root, home, display=False, autosave=False, file_limit=None):
         import uno  # only the UNO tests need the bridge
         pipe = "vantrel_test_%d" % os.getpid()
         environment = office_environment(root, home)
@@ -201,7 +203,9 @@ class OfficeSession:
             [OFFICE] + ([] if autosave else ["--norestore"]) +
             ([] if display else ["--headless", "--invisible"]) +
             office_flags(root) + ["--accept=pipe,name=%s;urp;" % pipe], env=environment,
-            start_new_session=True)
+            start_new_session=True,
+            preexec_fn=None if file_limit is None else lambda: resource.setrlimit(
+                resource.RLIMIT_FSIZE, (file_limit, file_limit)))
         self.watchdog = None
         if DEADLINE:
             self.watchdog = threading.Timer(

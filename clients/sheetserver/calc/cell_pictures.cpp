@@ -594,7 +594,7 @@ std::vector<CellPictures::Drawing> CellPictures::find_due_in(
             // calculates it, and its picture call lists it as due.
             found.failing.push_back(cell.cell->getError() != 0);
             const std::string name = lower(picture_name(cell.argument));
-            if (shown.count(name) == 0) {
+            if (shown.count(name) == 0 || placed_from_other_input(key, cell)) {
                 found.due.insert(name);
             }
         }
@@ -629,6 +629,21 @@ std::vector<CellPictures::Drawing> CellPictures::find_due_in(
         }
     }
     return drawings;
+}
+
+// A drawing of the cell's earlier input may be on its way to the page, taken off the server's
+// list already, while the office writes the document: the picture placed on the cell is what
+// tells which input it shows.
+bool CellPictures::placed_from_other_input(const std::string& key, const PictureCell& cell) {
+    const auto found =
+        details_.find(detail_key(key, kShapePrefix + from_utf8(picture_name(cell.argument))));
+    if (found == details_.end() || !found->second.input || !found->second.shape.is()) {
+        return false;
+    }
+    // Another cell of the same picture name is not this one's.
+    return same_cell(property<Reference<css::table::XCell>>(found->second.shape, "Anchor"),
+                     cell.cell) &&
+           *found->second.input != cell_text(cell.cell);
 }
 
 void CellPictures::draw(Drawing& drawing) {
@@ -695,7 +710,7 @@ void CellPictures::place(const Drawing& drawing, const std::vector<DueCell>& cel
     const auto graphic = property<Reference<css::graphic::XGraphic>>(shape, "Graphic");
     fit_to_cell(shape, due.cell, picture_size(graphic, drawing.size));
     details_[detail_key(drawing.key, shape_name)] = {raster_pixels(drawing.svg), drawing.detail,
-                                                     shape};
+                                                     shape, drawing.text};
     if (!known) {
         // Last: a shape found by its name is complete.
         Reference<css::container::XNamed>(shape, UNO_QUERY_THROW)->setName(shape_name);
@@ -709,7 +724,10 @@ CellPictures::PictureDetail& CellPictures::detail_of(
     auto found = details_.find(name);
     if (found == details_.end()) {
         const auto svg = svg_of(context_, graphic_provider(context_), graphic);
-        found = details_.emplace(name, PictureDetail{raster_pixels(text_of(svg)), {0, 0}}).first;
+        found =
+            details_
+                .emplace(name, PictureDetail{raster_pixels(text_of(svg)), {0, 0}, {}, std::nullopt})
+                .first;
     }
     return found->second;
 }
