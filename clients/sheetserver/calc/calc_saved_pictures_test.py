@@ -1,10 +1,14 @@
 """What real Calc writes of its picture cells, in a window on the X11 display plug-in (run under
 a virtual display): a save right after a picture's input changed holds the new input's picture
-however far the drawing in the background has come.
+however far the drawing in the background has come; the picture of a cell in a hidden or
+filtered row is drawn with the detail the cell shows at its row's own height.
 
     calc_saved_pictures_test.py PROFILE_ROOT HOME [--display]
 """
+import base64
 import os
+import re
+import struct
 import sys
 import tempfile
 import threading
@@ -26,6 +30,15 @@ SAVE_SECONDS = 120
 # No file the office writes may grow beyond this: a save that writes without end ends the
 # office, not the disk.
 FILE_LIMIT = 512 << 20
+
+
+def png_sizes(svg):
+    """The width and height of each PNG image that the SVG picture carries as data."""
+    sizes = []
+    for digits in re.findall(rb"data:image/png;base64,([A-Za-z0-9+/]{32})", svg):
+        header = base64.b64decode(digits)
+        sizes.append(struct.unpack(">II", header[16:24]))
+    return sizes
 
 
 class SavedPictures(unittest.TestCase):
@@ -118,6 +131,51 @@ class SavedPictures(unittest.TestCase):
                                                    save_as=True))
             self.assertTrue(saved.get("turn") == settled[shown],
                             "turn %d: not the picture of the cell's input" % turn)
+
+    def hide(self, sheet, row, how):
+        """Hides the sheet's row: by hand, or by a standard filter on column C that keeps
+        only the rows marked "shown" (row 1 the header)."""
+        if how == "hidden":
+            sheet.getRows().getByIndex(row - 1).IsVisible = False
+            return
+        from com.sun.star.sheet import TableFilterField
+        from com.sun.star.sheet.FilterOperator import EQUAL
+        sheet.getCellRangeByName("C1").setString("kept")
+        for each in range(2, row + 2):
+            sheet.getCellRangeByName("C%d" % each).setString(
+                "filtered" if each == row else "shown")
+        table = sheet.getCellRangeByName("A1:C%d" % (row + 1))
+        field = TableFilterField()
+        field.Field, field.Operator, field.IsNumeric, field.StringValue = 2, EQUAL, False, "shown"
+        descriptor = table.createFilterDescriptor(True)
+        descriptor.ContainsHeader = True
+        descriptor.setFilterFields((field,))
+        table.filter(descriptor)
+
+    def test_a_picture_in_a_hidden_row_is_drawn_at_its_rows_own_height(self):
+        chain = protein(3000)
+        # Set before the row is hidden and waited for, or set in the hidden row and saved at
+        # once; each beside the same picture in a row shown, of the same height.
+        for how, drawn_first in (("hidden", False), ("hidden", True), ("filtered", False)):
+            with self.subTest(how=how, drawn_first=drawn_first):
+                document = self.new_workbook()
+                sheet = document.Sheets.getByIndex(0)
+                set_picture(sheet, 4, "shown", chain)
+                if drawn_first:
+                    set_picture(sheet, 5, "unseen", chain)
+                    self.assertEqual(self.wait_for_pictures(sheet, ["shown", "unseen"]),
+                                     ["shown", "unseen"])
+                    self.hide(sheet, 5, how)
+                else:
+                    self.hide(sheet, 5, how)
+                    set_picture(sheet, 5, "unseen", chain)
+                self.assertFalse(sheet.getRows().getByIndex(4).IsVisible)
+                name = "%s-%s" % (how, drawn_first)
+                saved = self.store(document, name + ".ods", "calc8")
+                pictures = saved_picture_files(saved)
+                self.assertEqual(sorted(pictures), ["shown", "unseen"])
+                self.assertEqual(len(png_sizes(pictures["shown"])), 1, "a large picture's raster")
+                self.assertEqual(png_sizes(pictures["unseen"]), png_sizes(pictures["shown"]))
 
 
 if __name__ == "__main__":

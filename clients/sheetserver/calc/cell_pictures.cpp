@@ -21,11 +21,15 @@
 #include <com/sun/star/sheet/XCellAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellRange.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/util/XModifyBroadcaster.hpp>
@@ -234,6 +238,39 @@ Type property(const Reference<css::uno::XInterface>& object, const OUString& nam
     Type value{};
     Reference<css::beans::XPropertySet>(object, UNO_QUERY_THROW)->getPropertyValue(name) >>= value;
     return value;
+}
+
+// Whether a cell of that size (as Calc gives it) lies in a hidden or filtered row, or a hidden
+// column: Calc gives it a side of one unit.
+bool hidden(const css::awt::Size& cell) {
+    return cell.Width <= 1 || cell.Height <= 1;
+}
+
+// The cell's size at its row's own height and its column's own width: a hidden cell's picture
+// is drawn with the detail the cell shows once its row is shown again, or wherever the file is
+// opened. Its shape keeps the size Calc gives the cell, which prints nothing of the row.
+BoxSize own_size(const Reference<css::table::XCell>& cell) {
+    const auto size = property<css::awt::Size>(cell, "Size");
+    BoxSize box{size.Width, size.Height};
+    if (!hidden(size)) {
+        return box;
+    }
+    const auto address =
+        Reference<css::sheet::XCellAddressable>(cell, UNO_QUERY_THROW)->getCellAddress();
+    const Reference<css::table::XColumnRowRange> lines(
+        Reference<css::sheet::XSheetCellRange>(cell, UNO_QUERY_THROW)->getSpreadsheet(),
+        UNO_QUERY_THROW);
+    if (box.height <= 1) {
+        const Reference<css::uno::XInterface> row(lines->getRows()->getByIndex(address.Row),
+                                                  UNO_QUERY_THROW);
+        box.height = property<sal_Int32>(row, "Height");
+    }
+    if (box.width <= 1) {
+        const Reference<css::uno::XInterface> column(
+            lines->getColumns()->getByIndex(address.Column), UNO_QUERY_THROW);
+        box.width = property<sal_Int32>(column, "Width");
+    }
+    return box;
 }
 
 // Puts the shape onto its cell at the picture's size scaled into the cell; a shape already so
@@ -744,8 +781,7 @@ BoxSize CellPictures::detail_of_cell(const Reference<css::table::XCell>& cell) {
     if (pixels_per_metre_ == 0) {
         pixels_per_metre_ = screen_pixels_per_metre(context_);
     }
-    const auto size = property<css::awt::Size>(cell, "Size");
-    return detail_pixels({size.Width, size.Height}, pixels_per_metre_);
+    return detail_pixels(own_size(cell), pixels_per_metre_);
 }
 
 std::set<std::string> CellPictures::refit(const std::string& key,
