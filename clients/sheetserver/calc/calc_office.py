@@ -371,6 +371,30 @@ class OfficeSession:
             self.watchdog.cancel()
 
 
+class WorkbookWindows:
+    """For an office test case whose class holds `office` (an OfficeSession) and `folder` (a
+    temporary directory): workbooks in windows of one size with row 1 in view, closed unmodified
+    at the end of the case, and the paths of files in the folder."""
+
+    def open_window(self, document):
+        self.office.place_window(document, 1200, 900)
+        if self.office.display:
+            document.getCurrentController().setFirstVisibleRow(0)  # row 1 in view
+        self.addCleanup(self.close, document)
+        return document
+
+    def close(self, document):
+        if self.office.answers():
+            document.setModified(False)
+            document.close(True)
+
+    def new_workbook(self):
+        return self.open_window(self.office.new_spreadsheet())
+
+    def path(self, name):
+        return os.path.join(self.folder.name, name)
+
+
 def recalc(root, document, home, times):
     """Seconds of the opening and of each full recalculation of the open document, and its
     error cells."""

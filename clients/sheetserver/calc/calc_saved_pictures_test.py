@@ -20,8 +20,8 @@ import uno
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import calc_office  # noqa: E402
 from calc_office import log, properties  # noqa: E402
-from picture_sheets import (picture_names, protein, saved_picture_files,  # noqa: E402
-                            set_picture)
+from picture_sheets import (filter_rows, protein, saved_picture_files,  # noqa: E402
+                            set_picture, wait_for_pictures)
 
 (ROOT, HOME), DISPLAY, UNITTEST_ARGUMENTS = calc_office.test_arguments(2)
 # How long pictures may take to come, and a save to end, on a loaded machine.
@@ -41,7 +41,7 @@ def png_sizes(svg):
     return sizes
 
 
-class SavedPictures(unittest.TestCase):
+class SavedPictures(calc_office.WorkbookWindows, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.office = calc_office.OfficeSession(ROOT, HOME, display=DISPLAY,
@@ -52,22 +52,6 @@ class SavedPictures(unittest.TestCase):
     def tearDownClass(cls):
         cls.office.close()
         cls.folder.cleanup()
-
-    def new_workbook(self):
-        document = self.office.new_spreadsheet()
-        self.office.place_window(document, 1200, 900)
-        if DISPLAY:
-            document.getCurrentController().setFirstVisibleRow(0)  # row 1 in view
-        self.addCleanup(self.close, document)
-        return document
-
-    def close(self, document):
-        if self.office.answers():
-            document.setModified(False)
-            document.close(True)
-
-    def path(self, name):
-        return os.path.join(self.folder.name, name)
 
     def store(self, document, name, filter_name, save_as=False):
         """Writes the document as a user's Save As or Export does; an office that has not
@@ -94,12 +78,6 @@ class SavedPictures(unittest.TestCase):
         self.assertEqual(failed, [], "the save of %s failed" % name)
         return path
 
-    def wait_for_pictures(self, sheet, expected):
-        deadline = time.monotonic() + ARRIVAL_SECONDS
-        while picture_names(sheet) != expected and time.monotonic() < deadline:
-            time.sleep(0.2)
-        return picture_names(sheet)
-
     def settled_pictures(self, chains):
         """The picture of each chain once drawn and placed, from a workbook of its own: a
         picture's shape comes when its drawing is placed."""
@@ -108,7 +86,7 @@ class SavedPictures(unittest.TestCase):
         names = sorted("settled%d" % row for row in range(1, len(chains) + 1))
         for row, chain in enumerate(chains, start=1):
             set_picture(sheet, row, "settled%d" % row, chain)
-        self.assertEqual(self.wait_for_pictures(sheet, names), names)
+        self.assertEqual(wait_for_pictures(sheet, names, ARRIVAL_SECONDS), names)
         saved = saved_picture_files(self.store(document, "settled.ods", "calc8"))
         return [saved["settled%d" % row] for row in range(1, len(chains) + 1)]
 
@@ -119,7 +97,7 @@ class SavedPictures(unittest.TestCase):
         document = self.new_workbook()
         sheet = document.Sheets.getByIndex(0)
         set_picture(sheet, 300, "turn", chains[0])
-        self.assertEqual(self.wait_for_pictures(sheet, ["turn"]), ["turn"])
+        self.assertEqual(wait_for_pictures(sheet, ["turn"], ARRIVAL_SECONDS), ["turn"])
         # The copy's pictures ask for a redraw, which comes while the input changes and the
         # save is asked for; it is met at each stage of its drawing by one delay or another.
         for turn in range(24):
@@ -138,19 +116,11 @@ class SavedPictures(unittest.TestCase):
         if how == "hidden":
             sheet.getRows().getByIndex(row - 1).IsVisible = False
             return
-        from com.sun.star.sheet import TableFilterField
-        from com.sun.star.sheet.FilterOperator import EQUAL
         sheet.getCellRangeByName("C1").setString("kept")
         for each in range(2, row + 2):
             sheet.getCellRangeByName("C%d" % each).setString(
                 "filtered" if each == row else "shown")
-        table = sheet.getCellRangeByName("A1:C%d" % (row + 1))
-        field = TableFilterField()
-        field.Field, field.Operator, field.IsNumeric, field.StringValue = 2, EQUAL, False, "shown"
-        descriptor = table.createFilterDescriptor(True)
-        descriptor.ContainsHeader = True
-        descriptor.setFilterFields((field,))
-        table.filter(descriptor)
+        filter_rows(sheet.getCellRangeByName("A1:C%d" % (row + 1)), 2, "shown")
 
     def test_a_picture_in_a_hidden_row_is_drawn_at_its_rows_own_height(self):
         chain = protein(3000)
@@ -163,8 +133,9 @@ class SavedPictures(unittest.TestCase):
                 set_picture(sheet, 4, "shown", chain)
                 if drawn_first:
                     set_picture(sheet, 5, "unseen", chain)
-                    self.assertEqual(self.wait_for_pictures(sheet, ["shown", "unseen"]),
-                                     ["shown", "unseen"])
+                    self.assertEqual(
+                        wait_for_pictures(sheet, ["shown", "unseen"], ARRIVAL_SECONDS),
+                        ["shown", "unseen"])
                     self.hide(sheet, 5, how)
                 else:
                     self.hide(sheet, 5, how)
