@@ -1,7 +1,8 @@
 """What real Calc writes of its picture cells, in a window on the X11 display plug-in (run under
 a virtual display): a save right after a picture's input changed holds the new input's picture
 however far the drawing in the background has come; the picture of a cell in a hidden or
-filtered row is drawn with the detail the cell shows at its row's own height.
+filtered row is drawn with the detail the cell shows at its row's own height; a save of a
+workbook whose pictures lie on a sheet never shown ends, with the pictures.
 
     calc_saved_pictures_test.py PROFILE_ROOT HOME [--display]
 """
@@ -30,6 +31,8 @@ SAVE_SECONDS = 120
 # No file the office writes may grow beyond this: a save that writes without end ends the
 # office, not the disk.
 FILE_LIMIT = 512 << 20
+# A workbook of one small picture is written in far less.
+SMALL_WORKBOOK = 1 << 20
 
 
 def png_sizes(svg):
@@ -147,6 +150,46 @@ class SavedPictures(calc_office.WorkbookWindows, unittest.TestCase):
                 self.assertEqual(sorted(pictures), ["shown", "unseen"])
                 self.assertEqual(len(png_sizes(pictures["shown"])), 1, "a large picture's raster")
                 self.assertEqual(png_sizes(pictures["unseen"]), png_sizes(pictures["shown"]))
+
+    def anchor_cell(self, sheet, name):
+        """The address of the cell the sheet's picture of that name is anchored to; None for a
+        picture anchored to the page."""
+        page = sheet.DrawPage
+        for index in range(page.Count):
+            shape = page.getByIndex(index)
+            if shape.Name == "vantrel:" + name:
+                anchor = shape.Anchor
+                if not hasattr(anchor, "CellAddress"):
+                    return None
+                address = anchor.CellAddress
+                return (address.Sheet, address.Column, address.Row)
+        return None
+
+    def assert_saved_small_with(self, path, names):
+        self.assertLess(os.path.getsize(path), SMALL_WORKBOOK)
+        self.assertEqual(sorted(saved_picture_files(path)), names)
+
+    def test_a_save_of_pictures_on_a_sheet_never_shown_ends(self):
+        document = self.new_workbook()
+        controller = document.getCurrentController()
+        first = document.Sheets.getByIndex(0)
+        document.Sheets.insertNewByName("Second", 1)
+        second = document.Sheets.getByIndex(1)
+        set_picture(second, 2, "unseen", protein(20))
+        path = self.store(document, "unseen.ods", "calc8", save_as=True)
+        self.assert_saved_small_with(path, ["unseen"])
+        self.assertEqual(wait_for_pictures(second, ["unseen"], ARRIVAL_SECONDS), ["unseen"])
+        # Once its sheet is shown and changes, the picture is on its cell, and a save with
+        # another sheet shown again ends too.
+        controller.setActiveSheet(second)
+        second.getCellRangeByName("C2").setString("shown")
+        deadline = time.monotonic() + ARRIVAL_SECONDS
+        while self.anchor_cell(second, "unseen") is None and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.assertEqual(self.anchor_cell(second, "unseen"), (1, 1, 1))
+        controller.setActiveSheet(first)
+        path = self.store(document, "shown.ods", "calc8", save_as=True)
+        self.assert_saved_small_with(path, ["unseen"])
 
 
 if __name__ == "__main__":

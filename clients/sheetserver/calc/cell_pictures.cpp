@@ -11,6 +11,8 @@
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/drawing/XShapes.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/graphic/XGraphicProvider.hpp>
 #include <com/sun/star/io/XInputStream.hpp>
@@ -19,12 +21,14 @@
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XCellAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSheetCellRange.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
@@ -414,6 +418,38 @@ bool same_cell(const Reference<css::table::XCell>& a, const Reference<css::table
     return x.Sheet == y.Sheet && x.Column == y.Column && x.Row == y.Row;
 }
 
+// Whether the document's window shows the cell's sheet; true for a document without a window.
+// Calc writes a picture that was added to a sheet, or anchored to its cell, while another sheet
+// was shown as an endless run of hidden rows, so that a save never ends: such a picture waits on
+// its sheet's page, over its cell, until its sheet is shown.
+bool sheet_shown(const Reference<css::uno::XInterface>& document,
+                 const Reference<css::table::XCell>& cell) {
+    const Reference<css::frame::XModel> model(document, UNO_QUERY);
+    const Reference<css::sheet::XSpreadsheetView> view(
+        model.is() ? model->getCurrentController() : nullptr, UNO_QUERY);
+    if (!view.is()) {
+        return true;
+    }
+    const Reference<css::sheet::XCellRangeAddressable> active(view->getActiveSheet(), UNO_QUERY);
+    return !active.is() || active->getRangeAddress().Sheet ==
+                               Reference<css::sheet::XCellAddressable>(cell, UNO_QUERY_THROW)
+                                   ->getCellAddress()
+                                   .Sheet;
+}
+
+// Anchors the shape to the cell of a sheet shown. A shape that waited on the page is added to it
+// again first: anchoring alone leaves it as Calc cannot write it.
+void anchor_to_cell(const Reference<css::drawing::XShapes>& page,
+                    const Reference<css::drawing::XShape>& shape,
+                    const Reference<css::table::XCell>& cell, bool waited) {
+    if (waited) {
+        page->remove(shape);
+        page->add(shape);
+    }
+    Reference<css::beans::XPropertySet>(shape, UNO_QUERY_THROW)
+        ->setPropertyValue("Anchor", css::uno::Any(cell));
+}
+
 }  // namespace
 
 CellPictures::CellPictures(const Reference<css::uno::XComponentContext>& context,
@@ -631,7 +667,8 @@ std::vector<CellPictures::Drawing> CellPictures::find_due_in(
             // calculates it, and its picture call lists it as due.
             found.failing.push_back(cell.cell->getError() != 0);
             const std::string name = lower(picture_name(cell.argument));
-            if (shown.count(name) == 0 || placed_from_other_input(key, cell)) {
+            if (shown.count(name) == 0 || placed_from_other_input(key, cell) ||
+                waits_for_shown_sheet(key, document, cell)) {
                 found.due.insert(name);
             }
         }
@@ -681,6 +718,16 @@ bool CellPictures::placed_from_other_input(const std::string& key, const Picture
     return same_cell(property<Reference<css::table::XCell>>(found->second.shape, "Anchor"),
                      cell.cell) &&
            *found->second.input != cell_text(cell.cell);
+}
+
+// A picture placed on the page while its sheet was not shown is placed on its cell once the sheet
+// is shown.
+bool CellPictures::waits_for_shown_sheet(const std::string& key,
+                                         const Reference<css::uno::XInterface>& document,
+                                         const PictureCell& cell) {
+    const auto found =
+        details_.find(detail_key(key, kShapePrefix + from_utf8(picture_name(cell.argument))));
+    return found != details_.end() && found->second.waiting && sheet_shown(document, cell.cell);
 }
 
 void CellPictures::draw(Drawing& drawing) {
@@ -740,14 +787,17 @@ void CellPictures::place(const Drawing& drawing, const std::vector<DueCell>& cel
                                      css::uno::Any(provider->queryGraphic(
                                          css::uno::Sequence<css::beans::PropertyValue>(load, 1))));
     }
-    if (!known || !same_cell(property<Reference<css::table::XCell>>(shape, "Anchor"), due.cell)) {
-        properties->setPropertyValue("Anchor", css::uno::Any(due.cell));
+    const auto anchor = property<Reference<css::table::XCell>>(shape, "Anchor");
+    const bool waiting = !sheet_shown(due.document, due.cell);
+    if ((!known || !same_cell(anchor, due.cell)) && !waiting) {
+        anchor_to_cell(due.page, shape, due.cell, known && !anchor.is());
     }
     // Measured as the refit measures it, so that the refit finds it fitted.
     const auto graphic = property<Reference<css::graphic::XGraphic>>(shape, "Graphic");
     fit_to_cell(shape, due.cell, picture_size(graphic, drawing.size));
-    details_[detail_key(drawing.key, shape_name)] = {raster_pixels(drawing.svg), drawing.detail,
-                                                     shape, drawing.text};
+    details_[detail_key(drawing.key, shape_name)] = {
+        raster_pixels(drawing.svg), drawing.detail, shape, drawing.text,
+        waiting && !same_cell(property<Reference<css::table::XCell>>(shape, "Anchor"), due.cell)};
     if (!known) {
         // Last: a shape found by its name is complete.
         Reference<css::container::XNamed>(shape, UNO_QUERY_THROW)->setName(shape_name);

@@ -104,6 +104,8 @@ class CellPictures {
         css::uno::Reference<css::drawing::XShape> shape;
         // The cell text it was drawn from; none for a picture the document came with.
         std::optional<std::string> input;
+        // Placed on its sheet's page, not on its cell, as the sheet was not shown.
+        bool waiting = false;
     };
     // What the office holds of a due picture; used and released on the main thread only.
     struct DueCell {
@@ -125,6 +127,9 @@ class CellPictures {
                                      std::vector<DueCell>& cells);
     std::set<std::string> listed_due(const std::string& key);
     bool placed_from_other_input(const std::string& key, const PictureCell& cell);
+    bool waits_for_shown_sheet(const std::string& key,
+                               const css::uno::Reference<css::uno::XInterface>& document,
+                               const PictureCell& cell);
     void draw(Drawing& drawing);
     void place(const Drawing& drawing, const std::vector<DueCell>& cells);
     // Fits every picture of the page to its cell; gives the names (in lower case) of the
