@@ -171,26 +171,31 @@ class SavedPictures(calc_office.WorkbookWindows, unittest.TestCase):
 
     def test_a_save_of_pictures_on_a_sheet_never_shown_ends(self):
         document = self.new_workbook()
-        controller = document.getCurrentController()
-        first = document.Sheets.getByIndex(0)
         document.Sheets.insertNewByName("Second", 1)
-        second = document.Sheets.getByIndex(1)
-        set_picture(second, 2, "unseen", protein(20))
+        set_picture(document.Sheets.getByIndex(1), 2, "unseen", protein(20))
         path = self.store(document, "unseen.ods", "calc8", save_as=True)
         self.assert_saved_small_with(path, ["unseen"])
-        self.assertEqual(wait_for_pictures(second, ["unseen"], ARRIVAL_SECONDS), ["unseen"])
+        self.assertEqual(wait_for_pictures(document.Sheets.getByIndex(1), ["unseen"],
+                                           ARRIVAL_SECONDS), ["unseen"])
+        reopened = self.open_window(self.office.desktop.loadComponentFromURL(
+            uno.systemPathToFileUrl(path), "_blank", 0, ()))
         # Once its sheet is shown and changes, the picture is on its cell, and a save with
         # another sheet shown again ends too.
-        controller.setActiveSheet(second)
-        second.getCellRangeByName("C2").setString("shown")
-        deadline = time.monotonic() + ARRIVAL_SECONDS
-        while self.anchor_cell(second, "unseen") is None and time.monotonic() < deadline:
-            time.sleep(0.2)
-        self.assertEqual(self.anchor_cell(second, "unseen"), (1, 1, 1))
-        controller.setActiveSheet(first)
-        path = self.store(document, "shown.ods", "calc8", save_as=True)
-        self.assert_saved_small_with(path, ["unseen"])
-
+        for name, workbook in (("made", document), ("reopened", reopened)):
+            with self.subTest(workbook=name):
+                controller = workbook.getCurrentController()
+                second = workbook.Sheets.getByIndex(1)
+                controller.setActiveSheet(second)
+                second.getCellRangeByName("C2").setString("shown")
+                deadline = time.monotonic() + ARRIVAL_SECONDS
+                while self.anchor_cell(second, "unseen") is None and \
+                        time.monotonic() < deadline:
+                    time.sleep(0.2)
+                self.assertEqual(self.anchor_cell(second, "unseen"), (1, 1, 1))
+                self.assertEqual(second.DrawPage.Count, 1, "the picture's shape only")
+                controller.setActiveSheet(workbook.Sheets.getByIndex(0))
+                self.assert_saved_small_with(
+                    self.store(workbook, name + ".ods", "calc8", save_as=True), ["unseen"])
 
 if __name__ == "__main__":
     unittest.main(argv=UNITTEST_ARGUMENTS)

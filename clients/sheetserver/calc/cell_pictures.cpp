@@ -437,17 +437,18 @@ bool sheet_shown(const Reference<css::uno::XInterface>& document,
                                    .Sheet;
 }
 
-// Anchors the shape to the cell of a sheet shown. A shape that waited on the page is added to it
-// again first: anchoring alone leaves it as Calc cannot write it.
-void anchor_to_cell(const Reference<css::drawing::XShapes>& page,
-                    const Reference<css::drawing::XShape>& shape,
-                    const Reference<css::table::XCell>& cell, bool waited) {
-    if (waited) {
-        page->remove(shape);
-        page->add(shape);
+// The picture's shape on the page, when it is to be kept. One on a sheet shown that is not
+// anchored to a cell, having waited on the page, is taken off for a new one: anchored as it is, it
+// still makes a save endless, and taken off the page and added again it leaves a copy behind.
+Reference<css::drawing::XShape> shape_to_keep(const Reference<css::drawing::XShapes>& page,
+                                              const OUString& name, bool sheet_shown) {
+    const Reference<css::drawing::XShape> shape = shape_named(page, name);
+    if (!shape.is() || !sheet_shown ||
+        property<Reference<css::table::XCell>>(shape, "Anchor").is()) {
+        return shape;
     }
-    Reference<css::beans::XPropertySet>(shape, UNO_QUERY_THROW)
-        ->setPropertyValue("Anchor", css::uno::Any(cell));
+    page->remove(shape);
+    return {};
 }
 
 }  // namespace
@@ -762,7 +763,8 @@ void CellPictures::place(const Drawing& drawing, const std::vector<DueCell>& cel
     const Reference<css::graphic::XGraphicProvider> provider = graphic_provider(context_);
     const OUString shape_name = kShapePrefix + from_utf8(picture_name(drawing.argument));
     // A picture drawn again keeps its shape; only a new one gets a shape of its own.
-    Reference<css::drawing::XShape> shape = shape_named(due.page, shape_name);
+    const bool waiting = !sheet_shown(due.document, due.cell);
+    Reference<css::drawing::XShape> shape = shape_to_keep(due.page, shape_name, !waiting);
     const bool known = shape.is();
     if (!known) {
         Reference<css::lang::XMultiServiceFactory> factory(due.document, UNO_QUERY_THROW);
@@ -787,10 +789,9 @@ void CellPictures::place(const Drawing& drawing, const std::vector<DueCell>& cel
                                      css::uno::Any(provider->queryGraphic(
                                          css::uno::Sequence<css::beans::PropertyValue>(load, 1))));
     }
-    const auto anchor = property<Reference<css::table::XCell>>(shape, "Anchor");
-    const bool waiting = !sheet_shown(due.document, due.cell);
-    if ((!known || !same_cell(anchor, due.cell)) && !waiting) {
-        anchor_to_cell(due.page, shape, due.cell, known && !anchor.is());
+    if ((!known || !same_cell(property<Reference<css::table::XCell>>(shape, "Anchor"), due.cell)) &&
+        !waiting) {
+        properties->setPropertyValue("Anchor", css::uno::Any(due.cell));
     }
     // Measured as the refit measures it, so that the refit finds it fitted.
     const auto graphic = property<Reference<css::graphic::XGraphic>>(shape, "Graphic");
