@@ -20,6 +20,7 @@ the last-version settings; they are written before the first start.
 import faulthandler
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -184,9 +185,10 @@ class OfficeSession:
     """A headless office with the profile, driven over UNO through a pipe of its own; with
     display, one with windows on its X11 display plug-in (on the display that DISPLAY names).
     With autosave, the office keeps AutoRecovery on (which --norestore turns off) but offers no
-    recovery of an earlier office's documents at its start."""
+    recovery of an earlier office's documents at its start. With file_limit, no file the office
+    or its server writes grows beyond that many bytes: one that would ends the process."""
 
-    def __init__(self, root, home, display=False, autosave=False):
+    def __init__(self, root, home, display=False, autosave=False, file_limit=None):
         import uno  # only the UNO tests need the bridge
         pipe = "vantrel_test_%d" % os.getpid()
         environment = office_environment(root, home)
@@ -201,7 +203,9 @@ class OfficeSession:
             [OFFICE] + ([] if autosave else ["--norestore"]) +
             ([] if display else ["--headless", "--invisible"]) +
             office_flags(root) + ["--accept=pipe,name=%s;urp;" % pipe], env=environment,
-            start_new_session=True)
+            start_new_session=True,
+            preexec_fn=None if file_limit is None else lambda: resource.setrlimit(
+                resource.RLIMIT_FSIZE, (file_limit, file_limit)))
         self.watchdog = None
         if DEADLINE:
             self.watchdog = threading.Timer(
@@ -365,6 +369,30 @@ class OfficeSession:
             self.kill()
         if self.watchdog is not None:
             self.watchdog.cancel()
+
+
+class WorkbookWindows:
+    """For an office test case whose class holds `office` (an OfficeSession) and `folder` (a
+    temporary directory): workbooks in windows of one size with row 1 in view, closed unmodified
+    at the end of the case, and the paths of files in the folder."""
+
+    def open_window(self, document):
+        self.office.place_window(document, 1200, 900)
+        if self.office.display:
+            document.getCurrentController().setFirstVisibleRow(0)  # row 1 in view
+        self.addCleanup(self.close, document)
+        return document
+
+    def close(self, document):
+        if self.office.answers():
+            document.setModified(False)
+            document.close(True)
+
+    def new_workbook(self):
+        return self.open_window(self.office.new_spreadsheet())
+
+    def path(self, name):
+        return os.path.join(self.folder.name, name)
 
 
 def recalc(root, document, home, times):

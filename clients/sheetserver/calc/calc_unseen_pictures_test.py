@@ -21,8 +21,9 @@ import uno
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import calc_office  # noqa: E402
 from calc_office import properties  # noqa: E402
-from picture_sheets import (picture_column, picture_names, protein,  # noqa: E402
-                            saved_picture_files, saved_pictures, set_picture)
+from picture_sheets import (filter_rows, picture_column, picture_names,  # noqa: E402
+                            protein, saved_picture_files, saved_pictures, set_picture,
+                            wait_for_pictures)
 
 (ROOT, HOME), DISPLAY, UNITTEST_ARGUMENTS = calc_office.test_arguments(2)
 # How long pictures out of view may take to come on a loaded machine, nothing else happening.
@@ -48,7 +49,7 @@ def pdf_images(path):
     return len(listing) - 2
 
 
-class UnseenPictures(unittest.TestCase):
+class UnseenPictures(calc_office.WorkbookWindows, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.office = calc_office.OfficeSession(ROOT, HOME, display=DISPLAY, autosave=True)
@@ -62,34 +63,13 @@ class UnseenPictures(unittest.TestCase):
         cls.office.close()
         cls.folder.cleanup()
 
-    def open_window(self, document):
-        self.office.place_window(document, 1200, 900)
-        if DISPLAY:
-            document.getCurrentController().setFirstVisibleRow(0)  # row 1 in view
-        self.addCleanup(self.close, document)
-        return document
-
-    def close(self, document):
-        if self.office.answers():
-            document.setModified(False)
-            document.close(True)
-
-    def new_workbook(self):
-        return self.open_window(self.office.new_spreadsheet())
-
-    def path(self, name):
-        return os.path.join(self.folder.name, name)
-
     def store(self, document, name, filter_name):
         path = self.path(name)
         document.storeToURL(uno.systemPathToFileUrl(path), properties(FilterName=filter_name))
         return path
 
     def wait_for_pictures(self, sheet, expected, seconds=ARRIVAL_SECONDS):
-        deadline = time.monotonic() + seconds
-        while picture_names(sheet) != expected and time.monotonic() < deadline:
-            time.sleep(0.2)
-        return picture_names(sheet)
+        return wait_for_pictures(sheet, expected, seconds)
 
     def below_the_window(self, document):
         """A short chain and two long ones set by a script in rows far below the window."""
@@ -156,15 +136,7 @@ class UnseenPictures(unittest.TestCase):
         sheet.getCellRangeByName("A1:C4").setDataArray(
             (("chain", "picture", "kept"),) +
             tuple((protein(residues), "", kept) for kept, _name, residues in rows))
-        table = sheet.getCellRangeByName("A1:C4")
-        from com.sun.star.sheet import TableFilterField
-        from com.sun.star.sheet.FilterOperator import EQUAL
-        field = TableFilterField()
-        field.Field, field.Operator, field.IsNumeric, field.StringValue = 2, EQUAL, False, "shown"
-        descriptor = table.createFilterDescriptor(True)
-        descriptor.ContainsHeader = True
-        descriptor.setFilterFields((field,))
-        table.filter(descriptor)
+        filter_rows(sheet.getCellRangeByName("A1:C4"), 2, "shown")
         self.assertFalse(sheet.getRows().getByIndex(2).IsVisible, "row 3 filtered out")
         for row, (_kept, name, _residues) in enumerate(rows, start=2):
             if name:

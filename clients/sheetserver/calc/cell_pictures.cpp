@@ -11,6 +11,8 @@
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/drawing/XShapes.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/graphic/XGraphicProvider.hpp>
 #include <com/sun/star/io/XInputStream.hpp>
@@ -19,13 +21,19 @@
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XCellAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellRange.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/util/XModifyBroadcaster.hpp>
@@ -236,6 +244,39 @@ Type property(const Reference<css::uno::XInterface>& object, const OUString& nam
     return value;
 }
 
+// Whether a cell of that size (as Calc gives it) lies in a hidden or filtered row, or a hidden
+// column: Calc gives it a side of one unit.
+bool hidden(const css::awt::Size& cell) {
+    return cell.Width <= 1 || cell.Height <= 1;
+}
+
+// The cell's size at its row's own height and its column's own width: a hidden cell's picture
+// is drawn with the detail the cell shows once its row is shown again, or wherever the file is
+// opened. Its shape keeps the size Calc gives the cell, which prints nothing of the row.
+BoxSize own_size(const Reference<css::table::XCell>& cell) {
+    const auto size = property<css::awt::Size>(cell, "Size");
+    BoxSize box{size.Width, size.Height};
+    if (!hidden(size)) {
+        return box;
+    }
+    const auto address =
+        Reference<css::sheet::XCellAddressable>(cell, UNO_QUERY_THROW)->getCellAddress();
+    const Reference<css::table::XColumnRowRange> lines(
+        Reference<css::sheet::XSheetCellRange>(cell, UNO_QUERY_THROW)->getSpreadsheet(),
+        UNO_QUERY_THROW);
+    if (box.height <= 1) {
+        const Reference<css::uno::XInterface> row(lines->getRows()->getByIndex(address.Row),
+                                                  UNO_QUERY_THROW);
+        box.height = property<sal_Int32>(row, "Height");
+    }
+    if (box.width <= 1) {
+        const Reference<css::uno::XInterface> column(
+            lines->getColumns()->getByIndex(address.Column), UNO_QUERY_THROW);
+        box.width = property<sal_Int32>(column, "Width");
+    }
+    return box;
+}
+
 // Puts the shape onto its cell at the picture's size scaled into the cell; a shape already so
 // placed is left alone, so that a refit does not itself count as a change.
 void fit_to_cell(const Reference<css::drawing::XShape>& shape,
@@ -375,6 +416,39 @@ bool same_cell(const Reference<css::table::XCell>& a, const Reference<css::table
     }
     const auto x = first->getCellAddress(), y = second->getCellAddress();
     return x.Sheet == y.Sheet && x.Column == y.Column && x.Row == y.Row;
+}
+
+// Whether the document's window shows the cell's sheet; true for a document without a window.
+// Calc writes a picture that was added to a sheet, or anchored to its cell, while another sheet
+// was shown as an endless run of hidden rows, so that a save never ends: such a picture waits on
+// its sheet's page, over its cell, until its sheet is shown.
+bool sheet_shown(const Reference<css::uno::XInterface>& document,
+                 const Reference<css::table::XCell>& cell) {
+    const Reference<css::frame::XModel> model(document, UNO_QUERY);
+    const Reference<css::sheet::XSpreadsheetView> view(
+        model.is() ? model->getCurrentController() : nullptr, UNO_QUERY);
+    if (!view.is()) {
+        return true;
+    }
+    const Reference<css::sheet::XCellRangeAddressable> active(view->getActiveSheet(), UNO_QUERY);
+    return !active.is() || active->getRangeAddress().Sheet ==
+                               Reference<css::sheet::XCellAddressable>(cell, UNO_QUERY_THROW)
+                                   ->getCellAddress()
+                                   .Sheet;
+}
+
+// The picture's shape on the page, when it is to be kept. One on a sheet shown that is not
+// anchored to a cell, having waited on the page, is taken off for a new one: anchored as it is, it
+// still makes a save endless, and taken off the page and added again it leaves a copy behind.
+Reference<css::drawing::XShape> shape_to_keep(const Reference<css::drawing::XShapes>& page,
+                                              const OUString& name, bool sheet_shown) {
+    const Reference<css::drawing::XShape> shape = shape_named(page, name);
+    if (!shape.is() || !sheet_shown ||
+        property<Reference<css::table::XCell>>(shape, "Anchor").is()) {
+        return shape;
+    }
+    page->remove(shape);
+    return {};
 }
 
 }  // namespace
@@ -594,7 +668,8 @@ std::vector<CellPictures::Drawing> CellPictures::find_due_in(
             // calculates it, and its picture call lists it as due.
             found.failing.push_back(cell.cell->getError() != 0);
             const std::string name = lower(picture_name(cell.argument));
-            if (shown.count(name) == 0) {
+            if (shown.count(name) == 0 || placed_from_other_input(key, cell) ||
+                waits_for_shown_sheet(key, document, cell)) {
                 found.due.insert(name);
             }
         }
@@ -631,6 +706,31 @@ std::vector<CellPictures::Drawing> CellPictures::find_due_in(
     return drawings;
 }
 
+// A drawing of the cell's earlier input may be on its way to the page, taken off the server's
+// list already, while the office writes the document: the picture placed on the cell is what
+// tells which input it shows.
+bool CellPictures::placed_from_other_input(const std::string& key, const PictureCell& cell) {
+    const auto found =
+        details_.find(detail_key(key, kShapePrefix + from_utf8(picture_name(cell.argument))));
+    if (found == details_.end() || !found->second.input || !found->second.shape.is()) {
+        return false;
+    }
+    // Another cell of the same picture name is not this one's.
+    return same_cell(property<Reference<css::table::XCell>>(found->second.shape, "Anchor"),
+                     cell.cell) &&
+           *found->second.input != cell_text(cell.cell);
+}
+
+// A picture placed on the page while its sheet was not shown is placed on its cell once the sheet
+// is shown.
+bool CellPictures::waits_for_shown_sheet(const std::string& key,
+                                         const Reference<css::uno::XInterface>& document,
+                                         const PictureCell& cell) {
+    const auto found =
+        details_.find(detail_key(key, kShapePrefix + from_utf8(picture_name(cell.argument))));
+    return found != details_.end() && found->second.waiting && sheet_shown(document, cell.cell);
+}
+
 void CellPictures::draw(Drawing& drawing) {
     std::lock_guard lock(drawing_mutex_);
     try {
@@ -663,7 +763,8 @@ void CellPictures::place(const Drawing& drawing, const std::vector<DueCell>& cel
     const Reference<css::graphic::XGraphicProvider> provider = graphic_provider(context_);
     const OUString shape_name = kShapePrefix + from_utf8(picture_name(drawing.argument));
     // A picture drawn again keeps its shape; only a new one gets a shape of its own.
-    Reference<css::drawing::XShape> shape = shape_named(due.page, shape_name);
+    const bool waiting = !sheet_shown(due.document, due.cell);
+    Reference<css::drawing::XShape> shape = shape_to_keep(due.page, shape_name, !waiting);
     const bool known = shape.is();
     if (!known) {
         Reference<css::lang::XMultiServiceFactory> factory(due.document, UNO_QUERY_THROW);
@@ -688,14 +789,16 @@ void CellPictures::place(const Drawing& drawing, const std::vector<DueCell>& cel
                                      css::uno::Any(provider->queryGraphic(
                                          css::uno::Sequence<css::beans::PropertyValue>(load, 1))));
     }
-    if (!known || !same_cell(property<Reference<css::table::XCell>>(shape, "Anchor"), due.cell)) {
+    if ((!known || !same_cell(property<Reference<css::table::XCell>>(shape, "Anchor"), due.cell)) &&
+        !waiting) {
         properties->setPropertyValue("Anchor", css::uno::Any(due.cell));
     }
     // Measured as the refit measures it, so that the refit finds it fitted.
     const auto graphic = property<Reference<css::graphic::XGraphic>>(shape, "Graphic");
     fit_to_cell(shape, due.cell, picture_size(graphic, drawing.size));
-    details_[detail_key(drawing.key, shape_name)] = {raster_pixels(drawing.svg), drawing.detail,
-                                                     shape};
+    details_[detail_key(drawing.key, shape_name)] = {
+        raster_pixels(drawing.svg), drawing.detail, shape, drawing.text,
+        waiting && !same_cell(property<Reference<css::table::XCell>>(shape, "Anchor"), due.cell)};
     if (!known) {
         // Last: a shape found by its name is complete.
         Reference<css::container::XNamed>(shape, UNO_QUERY_THROW)->setName(shape_name);
@@ -709,7 +812,10 @@ CellPictures::PictureDetail& CellPictures::detail_of(
     auto found = details_.find(name);
     if (found == details_.end()) {
         const auto svg = svg_of(context_, graphic_provider(context_), graphic);
-        found = details_.emplace(name, PictureDetail{raster_pixels(text_of(svg)), {0, 0}}).first;
+        found =
+            details_
+                .emplace(name, PictureDetail{raster_pixels(text_of(svg)), {0, 0}, {}, std::nullopt})
+                .first;
     }
     return found->second;
 }
@@ -726,8 +832,7 @@ BoxSize CellPictures::detail_of_cell(const Reference<css::table::XCell>& cell) {
     if (pixels_per_metre_ == 0) {
         pixels_per_metre_ = screen_pixels_per_metre(context_);
     }
-    const auto size = property<css::awt::Size>(cell, "Size");
-    return detail_pixels({size.Width, size.Height}, pixels_per_metre_);
+    return detail_pixels(own_size(cell), pixels_per_metre_);
 }
 
 std::set<std::string> CellPictures::refit(const std::string& key,

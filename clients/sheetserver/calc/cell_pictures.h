@@ -36,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,6 +102,10 @@ class CellPictures {
         // The shape as placed. Held, so that it stays the office's object of the picture: a
         // shape let go may come back to other callers without Calc's anchor.
         css::uno::Reference<css::drawing::XShape> shape;
+        // The cell text it was drawn from; none for a picture the document came with.
+        std::optional<std::string> input;
+        // Placed on its sheet's page, not on its cell, as the sheet was not shown.
+        bool waiting = false;
     };
     // What the office holds of a due picture; used and released on the main thread only.
     struct DueCell {
@@ -121,6 +126,10 @@ class CellPictures {
                                      const css::uno::Reference<css::uno::XInterface>& document,
                                      std::vector<DueCell>& cells);
     std::set<std::string> listed_due(const std::string& key);
+    bool placed_from_other_input(const std::string& key, const PictureCell& cell);
+    bool waits_for_shown_sheet(const std::string& key,
+                               const css::uno::Reference<css::uno::XInterface>& document,
+                               const PictureCell& cell);
     void draw(Drawing& drawing);
     void place(const Drawing& drawing, const std::vector<DueCell>& cells);
     // Fits every picture of the page to its cell; gives the names (in lower case) of the

@@ -3,6 +3,7 @@ benchmarks: protein chains in column A, each with a VANTREL_IMAGE formula beside
 names of the pictures that a sheet's page or a saved workbook holds.
 """
 import re
+import time
 import zipfile
 
 import uno  # noqa: F401 - makes the com.sun.star modules importable
@@ -44,6 +45,20 @@ def picture_column(sheet, column, first, count, prefix, filled):
             TO_BOTTOM, 1)
 
 
+def filter_rows(table, field, kept):
+    """A standard filter on the cell range (its first row the header) that keeps only the rows
+    whose field (a column of the range, from 0) holds the text kept."""
+    from com.sun.star.sheet import TableFilterField
+    from com.sun.star.sheet.FilterOperator import EQUAL
+    condition = TableFilterField()
+    condition.Field, condition.Operator, condition.IsNumeric = field, EQUAL, False
+    condition.StringValue = kept
+    descriptor = table.createFilterDescriptor(True)
+    descriptor.ContainsHeader = True
+    descriptor.setFilterFields((condition,))
+    table.filter(descriptor)
+
+
 def picture_names(sheet):
     """The names (without the prefix) of the pictures on the sheet's page, sorted; read while
     the add-in works on the page, those found until it changed."""
@@ -57,6 +72,15 @@ def picture_names(sheet):
     except (AttributeError, IndexOutOfBoundsException):
         pass
     return sorted(names)
+
+
+def wait_for_pictures(sheet, expected, seconds):
+    """The names of the sheet's pictures once they are the expected ones (sorted), or as they
+    are when the seconds have passed."""
+    deadline = time.monotonic() + seconds
+    while picture_names(sheet) != expected and time.monotonic() < deadline:
+        time.sleep(0.2)
+    return picture_names(sheet)
 
 
 def saved_picture_files(path):
