@@ -1,6 +1,5 @@
 #include "clients/sheetserver/calc/picture_cell_index.h"
 
-#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
@@ -8,12 +7,9 @@
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
-#include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
-#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
-#include <com/sun/star/util/XSearchable.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -42,7 +38,8 @@ void add_picture_cells(const Sheet& sheet, const Reference<css::sheet::XCellRang
                        Cells& found) {
     const auto ranges = range->queryContentCells(css::sheet::CellFlags::FORMULA);
     for (const auto& address : ranges->getRangeAddresses()) {
-        // The formulas of a range in one call.
+        // The formulas of a range in one call: faster than the office's own search in formulas,
+        // which also passes over the rows a filter hides.
         const Reference<css::sheet::XCellRangeFormula> cells(
             sheet->getCellRangeByPosition(address.StartColumn, address.StartRow, address.EndColumn,
                                           address.EndRow),
@@ -57,55 +54,6 @@ void add_picture_cells(const Sheet& sheet, const Reference<css::sheet::XCellRang
             }
         }
     }
-}
-
-// The cells in rows that no range of the sheet's visible cells covers, within its used area:
-// the office's search passes over the rows that a filter hides.
-void add_hidden_row_cells(const Sheet& sheet, Cells& found) {
-    const Reference<css::sheet::XSheetCellCursor> cursor = sheet->createCursor();
-    const Reference<css::sheet::XUsedAreaCursor> used(cursor, UNO_QUERY_THROW);
-    used->gotoStartOfUsedArea(false);
-    used->gotoEndOfUsedArea(true);
-    const auto area =
-        Reference<css::sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
-    auto visible = Reference<css::sheet::XCellRangesQuery>(cursor, UNO_QUERY_THROW)
-                       ->queryVisibleCells()
-                       ->getRangeAddresses();
-    std::sort(visible.begin(), visible.end(),
-              [](const auto& a, const auto& b) { return a.StartRow < b.StartRow; });
-    sal_Int32 next = area.StartRow;  // the first row not known to be visible
-    const auto hidden_until = [&](sal_Int32 end) {
-        if (end > next) {
-            add_picture_cells(
-                sheet,
-                Reference<css::sheet::XCellRangesQuery>(
-                    sheet->getCellRangeByPosition(area.StartColumn, next, area.EndColumn, end - 1),
-                    UNO_QUERY_THROW),
-                found);
-        }
-    };
-    for (const auto& range : visible) {
-        hidden_until(range.StartRow);
-        next = std::max(next, range.EndRow + 1);
-    }
-    hidden_until(area.EndRow + 1);
-}
-
-// Every picture cell of the sheet, found by the office's own search in its formulas, which
-// gives back where the function's name is written without passing every formula's text.
-void add_sheet_cells(const Sheet& sheet, Cells& found) {
-    const Reference<css::util::XSearchable> searchable(sheet, UNO_QUERY_THROW);
-    const auto descriptor = searchable->createSearchDescriptor();
-    descriptor->setSearchString("VANTREL_IMAGE(");
-    Reference<css::beans::XPropertySet>(descriptor, UNO_QUERY_THROW)
-        ->setPropertyValue("SearchType", css::uno::Any(sal_Int16(0)));  // formulas
-    const auto hits = searchable->findAll(descriptor);
-    for (sal_Int32 i = 0; hits.is() && i < hits->getCount(); ++i) {
-        add_picture_cells(
-            sheet, Reference<css::sheet::XCellRangesQuery>(hits->getByIndex(i), UNO_QUERY_THROW),
-            found);
-    }
-    add_hidden_row_cells(sheet, found);
 }
 
 Sheet sheet_at(const Reference<css::container::XIndexAccess>& sheets, sal_Int32 index) {
@@ -310,7 +258,9 @@ std::vector<std::vector<PictureCell>> PictureCellIndex::look(
     if (all) {
         candidates.clear();
         for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
-            add_sheet_cells(sheet_at(sheets, i), candidates);
+            const Sheet sheet = sheet_at(sheets, i);
+            add_picture_cells(
+                sheet, Reference<css::sheet::XCellRangesQuery>(sheet, UNO_QUERY_THROW), candidates);
         }
         found = current_cells(candidates, sheets);
     }
