@@ -117,6 +117,29 @@ def run(root, home, edits, sizes):
     return results
 
 
+def runs(argv, rounds):
+    """(round, add-in, profile root, home) of each run, the add-ins of the arguments (OXT HOME
+    pairs) taking turns round after round, each installed into a profile of its own ("none": a
+    profile without one); None when the arguments are not such pairs."""
+    if len(argv) < 3 or len(argv) % 2 == 0:
+        return None
+    return each_run(argv[1::2], argv[2::2], rounds)
+
+
+def each_run(oxts, homes, rounds):
+    with tempfile.TemporaryDirectory() as folder:
+        roots = []
+        for index, oxt in enumerate(oxts):
+            roots.append(os.path.join(folder, "office%d" % index))
+            if oxt == "none":
+                calc_office.seed_profile(roots[-1])
+            else:
+                calc_office.install(roots[-1], oxt)
+        for round_ in range(rounds):
+            for oxt, root, home in zip(oxts, roots, homes):
+                yield round_ + 1, oxt, root, home
+
+
 def option(argv, name, default):
     if name in argv:
         at = argv.index(name)
@@ -135,25 +158,15 @@ def main(argv):
         at = argv.index("--cells")
         sizes = [int(size) for size in argv[at + 1].split(",")]
         del argv[at:at + 2]
-    if len(argv) < 3 or len(argv) % 2 == 0:
+    each = runs(argv, rounds)
+    if each is None:
         print(__doc__)
         return 2
-    oxts, homes = argv[1::2], argv[2::2]
-    with tempfile.TemporaryDirectory() as folder:
-        roots = []
-        for index, oxt in enumerate(oxts):
-            roots.append(os.path.join(folder, "office%d" % index))
-            if oxt == "none":
-                calc_office.seed_profile(roots[-1])
-            else:
-                calc_office.install(roots[-1], oxt)
-        for round_ in range(rounds):
-            for oxt, root, home in zip(oxts, roots, homes):
-                for name, per_edit, longest, call in run(root, home, edits, sizes):
-                    print("round %d %s, %s: waits together %.1f ms per edit, longest wait "
-                          "%.1f ms, edit call %.1f ms" %
-                          (round_ + 1, oxt, name, per_edit * 1000, longest * 1000, call * 1000),
-                          flush=True)
+    for round_, oxt, root, home in each:
+        for name, per_edit, longest, call in run(root, home, edits, sizes):
+            print("round %d %s, %s: waits together %.1f ms per edit, longest wait %.1f ms, "
+                  "edit call %.1f ms" %
+                  (round_, oxt, name, per_edit * 1000, longest * 1000, call * 1000), flush=True)
     return 0
 
 
