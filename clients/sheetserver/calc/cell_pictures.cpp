@@ -498,6 +498,9 @@ void CellPictures::forget(const Reference<css::uno::XInterface>& document) {
     for (const std::string& key : keys) {
         index_.forget(key);
     }
+    // Its shapes and what they show go now, not at the next redraw of another document: with
+    // the office's lock held, as the redraw's turns hold it.
+    forget_closed_details();
 }
 
 std::vector<std::string> CellPictures::known_keys() {
@@ -747,9 +750,13 @@ CellPictures::PictureDetail& CellPictures::detail_of(
 }
 
 void CellPictures::forget_closed_details() {
+    std::vector<PictureDetail> closed;  // let go of after the lock: the office's objects
     std::lock_guard lock(mutex_);
     for (auto entry = details_.begin(); entry != details_.end();) {
         const bool open = documents_.count(entry->first.substr(0, entry->first.find('\n'))) != 0;
+        if (!open) {
+            closed.push_back(std::move(entry->second));
+        }
         entry = open ? std::next(entry) : details_.erase(entry);
     }
 }
