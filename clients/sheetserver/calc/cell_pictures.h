@@ -15,7 +15,8 @@
 // unmodified after.
 //
 // A Calc add-in function is given its document but not its cell, so the redraw finds the
-// cells by their formulas: the picture name is the formula's first argument, a text or a cell.
+// cells by their formulas (picture_cell_index.h): the picture name is the formula's first
+// argument, a text or a cell.
 // Calc calculates a changed cell only when something needs its value (a window showing it, a
 // reader): the redraw asks each picture cell for its state first, so that one out of view is
 // calculated too and its picture call lists it, then draws what is listed and every picture

@@ -22,7 +22,6 @@ namespace quorvane::sheetserver {
 namespace {
 
 using css::uno::Reference;
-using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 using Cells = std::vector<Reference<css::table::XCell>>;
 using Sheet = Reference<css::sheet::XSpreadsheet>;
