@@ -1,17 +1,20 @@
-"""What a user of a workbook without any cell picture pays for the add-in at each edit: in
-headless Calc with the add-in installed into a profile of the program's own, a workbook of many
-formula cells, then single-cell edits made through UNO (one formula set, a pause, the next),
-while a client posts an event to Calc's main thread every 5 ms and times how long each waits
-(as calc_picture_hold.py does). Each add-in given runs in an office of its own, one after
-another, round after round, so that the add-ins are compared in one run.
+"""What a user pays for the add-in at each edit: in headless Calc with the add-in installed into a
+profile of the program's own, a workbook of many formula cells, then single-cell edits, one
+value entered, a pause, the next, while a client posts an event to Calc's main thread every 5 ms
+and times how long each waits (as calc_picture_hold.py does). Each add-in given runs in an office
+of its own, one after another, round after round, so that the add-ins are compared in one run;
+"none" in place of an add-in is Calc without it.
 
-    calc_edit_hold.py OXT HOME [OXT HOME...] [--rounds N] [--edits N]
+    calc_edit_hold.py OXT HOME [OXT HOME...] [--rounds N] [--edits N] [--cells N[,N...]]
 
 Each OXT is an add-in (build/<folder>/clients/sheetserver/calc/vantrel-calc.oxt), its HOME the
-home its server works in (the build's calc-home beside it). The workbooks: 100,000 cells of
-=A<row>+1, and 10,000 cells of =VANTREL_FORMULA("H-CDEF-OH"). Prints one line per add-in, workbook and
-round: the main thread's waits above 20 ms together, divided by the edits, the longest wait,
-and the mean seconds of the edit call itself.
+home its server works in (the build's calc-home beside it). The workbooks: for each count of
+--cells (100,000 unless given), that many cells of =A<row>+1; 100,000 formula cells of which 200
+are pictures; 10,000 cells of =VANTREL_FORMULA("H-CDEF-OH"). Each workbook is edited twice over:
+typed, as a user enters a value into a cell (the office reports which cell changed), and by a
+script (it reports none). Prints one line per add-in, workbook, way of editing and round: the
+main thread's waits above 20 ms together, divided by the edits, the longest wait, and the mean
+seconds of the edit call itself.
 """
 import os
 import sys
@@ -26,53 +29,115 @@ from calc_picture_hold import WAITED  # noqa: E402
 from calc_picture_office import Probe  # noqa: E402
 
 from com.sun.star.sheet.FillDirection import TO_BOTTOM  # noqa: E402
+from picture_sheets import picture_column  # noqa: E402
 
 PAUSE = 0.3
 # After the last edit: long enough for the redraw it sets off (100 ms after the sheet settled).
 AFTER = 1.5
 
 
-WORKBOOKS = [("100000 plain formulas", "=A1+1", 100000),
-             ("10000 VANTREL_FORMULA", '=VANTREL_FORMULA("H-CDEF-OH")', 10000)]
+PICTURES = 200
 
 
-def edits_hold(session, probe, formula, rows, edits):
+def workbooks(sizes):
+    """(name, formula filled down, rows, picture cells among them) of each workbook."""
+    return ([("%d plain formulas" % rows, "=A1+1", rows, 0) for rows in sizes] +
+            [("100000 formulas, %d pictures" % PICTURES, "=A1+1", 100000, PICTURES),
+             ("10000 VANTREL_FORMULA", '=VANTREL_FORMULA("H-CDEF-OH")', 10000, 0)])
+
+
+def typed(session, document):
+    """An edit as a user types a value into a cell: the cell selected, the text entered."""
+    dispatcher = session.context.ServiceManager.createInstanceWithContext(
+        "com.sun.star.frame.DispatchHelper", session.context)
+    controller = document.getCurrentController()
+    target = document.Sheets.getByIndex(0).getCellRangeByName("E1")
+
+    def edit(text):
+        controller.select(target)
+        dispatcher.executeDispatch(controller.getFrame(), ".uno:EnterString", "", 0,
+                                   calc_office.properties(StringName=text))
+    return edit
+
+
+def scripted(session, document):
+    """An edit by a script, which sets the cell's formula."""
+    target = document.Sheets.getByIndex(0).getCellRangeByName("E1")
+    return target.setFormula
+
+
+EDITS = [("typed", typed), ("by a script", scripted)]
+
+
+def make_workbook(session, probe, formula, rows, pictures):
     document = session.new_spreadsheet()
     sheet = document.Sheets.getByIndex(0)
     # Filled down as a user fills a column: Calc takes a large formula array slowly.
     sheet.getCellRangeByName("B1").setFormula(formula)
-    sheet.getCellRangeByName("B1:B%d" % rows).fillAuto(TO_BOTTOM, 1)
+    sheet.getCellRangeByName("B1:B%d" % (rows - pictures)).fillAuto(TO_BOTTOM, 1)
+    if pictures:
+        picture_column(sheet, "F", 1, pictures, "p", True)
     document.calculate()
     probe.settle()
-    target = sheet.getCellRangeByName("E1")
+    return document
+
+
+def edits_hold(probe, edit, edits):
     started = time.perf_counter()
     calls = 0.0
-    for edit in range(edits):
+    for number in range(edits):
         asked = time.perf_counter()
-        target.setFormula("=%d+1" % edit)
+        edit("=%d+1" % number)
         calls += time.perf_counter() - asked
         time.sleep(PAUSE)
     time.sleep(AFTER)
     ended = time.perf_counter()
     waits = [wait for asked, wait in list(probe.waits) if started <= asked <= ended]
-    document.setModified(False)
-    document.close(True)
     probe.settle()
     busy = sum(wait for wait in waits if wait > WAITED)
     return busy / edits, max(waits + [0.0]), calls / edits
 
 
-def run(root, home, edits):
+def run(root, home, edits, sizes):
     session = calc_office.OfficeSession(root, home)
     probe = Probe(session.context)
     results = []
     try:
-        for name, formula, rows in WORKBOOKS:
-            results.append((name,) + edits_hold(session, probe, formula, rows, edits))
+        for name, formula, rows, pictures in workbooks(sizes):
+            document = make_workbook(session, probe, formula, rows, pictures)
+            for way, editor in EDITS:
+                results.append(("%s, %s" % (name, way),) +
+                               edits_hold(probe, editor(session, document), edits))
+            document.setModified(False)
+            document.close(True)
+            probe.settle()
     finally:
         probe.stop()
         session.close()
     return results
+
+
+def runs(argv, rounds):
+    """(round, add-in, profile root, home) of each run, the add-ins of the arguments (OXT HOME
+    pairs) taking turns round after round, each installed into a profile of its own ("none": a
+    profile without one); None when the arguments are not such pairs."""
+    if len(argv) < 3 or len(argv) % 2 == 0:
+        return None
+    return each_run(argv[1::2], argv[2::2], rounds)
+
+
+def each_run(oxts, homes, rounds):
+    with tempfile.TemporaryDirectory() as folder:
+        roots = []
+        for index, oxt in enumerate(oxts):
+            roots.append(os.path.join(folder, "office%d" % index))
+            if oxt == "none":
+                calc_office.seed_profile(roots[-1])
+            else:
+                calc_office.install(roots[-1], oxt)
+        for round_ in range(rounds):
+            for oxt, root, home in zip(oxts, roots, homes):
+                yield round_ + 1, oxt, root, home
 
 
 def option(argv, name, default):
@@ -88,22 +153,20 @@ def main(argv):
     argv = list(argv)
     rounds = option(argv, "--rounds", 2)
     edits = option(argv, "--edits", 20)
-    if len(argv) < 3 or len(argv) % 2 == 0:
+    sizes = [100000]
+    if "--cells" in argv:
+        at = argv.index("--cells")
+        sizes = [int(size) for size in argv[at + 1].split(",")]
+        del argv[at:at + 2]
+    each = runs(argv, rounds)
+    if each is None:
         print(__doc__)
         return 2
-    oxts, homes = argv[1::2], argv[2::2]
-    with tempfile.TemporaryDirectory() as folder:
-        roots = []
-        for index, oxt in enumerate(oxts):
-            roots.append(os.path.join(folder, "office%d" % index))
-            calc_office.install(roots[-1], oxt)
-        for round_ in range(rounds):
-            for oxt, root, home in zip(oxts, roots, homes):
-                for name, per_edit, longest, call in run(root, home, edits):
-                    print("round %d %s, %s: waits together %.1f ms per edit, longest wait "
-                          "%.1f ms, edit call %.1f ms" %
-                          (round_ + 1, oxt, name, per_edit * 1000, longest * 1000, call * 1000),
-                          flush=True)
+    for round_, oxt, root, home in each:
+        for name, per_edit, longest, call in run(root, home, edits, sizes):
+            print("round %d %s, %s: waits together %.1f ms per edit, longest wait %.1f ms, "
+                  "edit call %.1f ms" %
+                  (round_, oxt, name, per_edit * 1000, longest * 1000, call * 1000), flush=True)
     return 0
 
 

@@ -19,13 +19,9 @@
 #include <com/sun/star/io/XOutputStream.hpp>
 #include <com/sun/star/io/XSequenceOutputStream.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
-#include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XCellAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
-#include <com/sun/star/sheet/XCellRangeFormula.hpp>
-#include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSheetCellRange.hpp>
-#include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
@@ -35,10 +31,14 @@
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/util/ChangesEvent.hpp>
+#include <com/sun/star/util/XChangesListener.hpp>
+#include <com/sun/star/util/XChangesNotifier.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/util/XModifyBroadcaster.hpp>
 #include <com/sun/star/util/XModifyListener.hpp>
 #include <cppuhelper/implbase1.hxx>
+#include <cppuhelper/implbase2.hxx>
 #include <rtl/ref.hxx>
 
 #include <algorithm>
@@ -73,16 +73,32 @@ const OUString kShapePrefix = "vantrel:";
 // 768 dots per inch.
 constexpr double kLargestDeclaredSide = 4096;
 
-class ChangeListener : public cppu::WeakImplHelper1<css::util::XModifyListener> {
+class ChangeListener
+    : public cppu::WeakImplHelper2<css::util::XModifyListener, css::util::XChangesListener> {
   public:
-    explicit ChangeListener(CellPictures& pictures) : pictures_(pictures) {}
-    void SAL_CALL modified(const css::lang::EventObject&) override { pictures_.document_changed(); }
+    ChangeListener(CellPictures& pictures, std::string key)
+        : pictures_(pictures), key_(std::move(key)) {}
+    void SAL_CALL modified(const css::lang::EventObject&) override {
+        pictures_.document_modified(key_);
+    }
+    // The cells of an edit, where the office tells them (typed, pasted, rows inserted).
+    void SAL_CALL changesOccurred(const css::util::ChangesEvent& event) override {
+        std::vector<Reference<css::table::XCellRange>> cells;
+        for (const auto& change : event.Changes) {
+            Reference<css::table::XCellRange> range(change.ReplacedElement, UNO_QUERY);
+            if (range.is()) {
+                cells.push_back(range);
+            }
+        }
+        pictures_.cells_changed(key_, cells);
+    }
     void SAL_CALL disposing(const css::lang::EventObject& event) override {
         pictures_.forget(event.Source);
     }
 
   private:
     CellPictures& pictures_;
+    std::string key_;
 };
 
 // Work for the office's main thread; the waiting thread learns when it has run. Once the
@@ -172,46 +188,6 @@ std::vector<SheetPage> sheets_of(const Reference<css::uno::XInterface>& document
 
 std::string cell_text(const Reference<css::table::XCell>& cell) {
     return utf8(Reference<css::text::XTextRange>(cell, UNO_QUERY_THROW)->getString());
-}
-
-// The picture argument's text: the text itself, or the text of the cell it names.
-std::string argument_text(const Reference<css::sheet::XSpreadsheet>& sheet,
-                          const PictureArgument& argument) {
-    if (argument.is_text) {
-        return argument.value;
-    }
-    try {
-        Reference<css::table::XCellRange> range(sheet, UNO_QUERY_THROW);
-        return cell_text(
-            range->getCellRangeByName(from_utf8(argument.value))->getCellByPosition(0, 0));
-    } catch (const css::uno::Exception&) {
-        return "";  // not a cell of this sheet: no picture name
-    }
-}
-
-std::vector<PictureCell> picture_cells(const Reference<css::sheet::XSpreadsheet>& sheet) {
-    std::vector<PictureCell> found;
-    Reference<css::sheet::XCellRangesQuery> query(sheet, UNO_QUERY_THROW);
-    const auto ranges = query->queryContentCells(css::sheet::CellFlags::FORMULA);
-    for (const auto& address : ranges->getRangeAddresses()) {
-        // The formulas of a range in one call: this runs at every redraw.
-        const Reference<css::sheet::XCellRangeFormula> range(
-            sheet->getCellRangeByPosition(address.StartColumn, address.StartRow, address.EndColumn,
-                                          address.EndRow),
-            UNO_QUERY_THROW);
-        const auto formulas = range->getFormulaArray();
-        for (sal_Int32 row = 0; row < formulas.getLength(); ++row) {
-            for (sal_Int32 column = 0; column < formulas[row].getLength(); ++column) {
-                const auto argument = picture_argument(utf8(formulas[row][column]));
-                if (argument) {
-                    found.push_back({sheet->getCellByPosition(address.StartColumn + column,
-                                                              address.StartRow + row),
-                                     argument_text(sheet, *argument)});
-                }
-            }
-        }
-    }
-    return found;
 }
 
 // The names (in lower case, without the prefix) of the page's pictures.
@@ -465,6 +441,7 @@ OUString CellPictures::image(const Reference<css::beans::XPropertySet>& document
                              const OUString& name, const OUString& molecule) {
     const std::string key = document_key(document);
     adopt(document);
+    index_.called(key, picture_name(utf8(name)));
     sheetserver::Value result;
     try {
         result = server_.invoke(Target::Renderer, dispid::VANTREL_IMAGE,
@@ -486,6 +463,39 @@ void CellPictures::document_changed() {
     }
 }
 
+void CellPictures::document_modified(const std::string& key) {
+    if (!placing_ && index_.changed(key)) {
+        // Once this turn of the office is over, any report of the change's cells has come.
+        const rtl::Reference<MainThreadWork> check(
+            new MainThreadWork([this, key] { index_.checked(key); }));
+        try {
+            main_thread_->addCallback(Reference<css::awt::XCallback>(check.get()), css::uno::Any());
+        } catch (const css::uno::Exception&) {
+            // The office ends; the next look judges the change itself.
+        }
+    }
+    document_changed();
+}
+
+void CellPictures::cells_changed(const std::string& key,
+                                 const std::vector<Reference<css::table::XCellRange>>& cells) {
+    if (!placing_) {
+        index_.reported(key, cells);
+    }
+}
+
+void CellPictures::own_change(const std::vector<Reference<css::uno::XInterface>>& documents,
+                              const std::function<void()>& work) {
+    placing_ = true;
+    try {
+        keeping_unmodified(documents, work);
+    } catch (...) {
+        placing_ = false;
+        throw;
+    }
+    placing_ = false;
+}
+
 void CellPictures::redraw_soon() {
     server_.post_event("documents redraw");
 }
@@ -504,8 +514,14 @@ bool CellPictures::adopt(const Reference<css::uno::XInterface>& document) {
         documents_[key] = document;
     }
     if (!known) {
-        Reference<css::util::XModifyBroadcaster> broadcaster(document, UNO_QUERY_THROW);
-        broadcaster->addModifyListener(new ChangeListener(*this));
+        index_.watch(key);
+        const rtl::Reference<ChangeListener> listener(new ChangeListener(*this, key));
+        Reference<css::util::XModifyBroadcaster>(document, UNO_QUERY_THROW)
+            ->addModifyListener(listener.get());
+        const Reference<css::util::XChangesNotifier> notifier(document, UNO_QUERY);
+        if (notifier.is()) {
+            notifier->addChangesListener(listener.get());
+        }
     }
     return true;
 }
@@ -516,7 +532,7 @@ void CellPictures::bring_in(const Reference<css::uno::XInterface>& document) {
     }
     const std::string key = document_key(Reference<css::beans::XPropertySet>(document, UNO_QUERY));
     std::vector<DueCell> cells;
-    keeping_unmodified({document}, [&] {
+    own_change({document}, [&] {
         std::vector<Drawing> drawings = find_due({key}, cells);
         for (Drawing& drawing : drawings) {
             draw(drawing);
@@ -541,10 +557,24 @@ void CellPictures::end() {
 }
 
 void CellPictures::forget(const Reference<css::uno::XInterface>& document) {
-    std::lock_guard lock(mutex_);
-    for (auto entry = documents_.begin(); entry != documents_.end();) {
-        entry = entry->second == document ? documents_.erase(entry) : std::next(entry);
+    std::vector<std::string> keys;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto entry = documents_.begin(); entry != documents_.end();) {
+            if (entry->second == document) {
+                keys.push_back(entry->first);
+                entry = documents_.erase(entry);
+            } else {
+                ++entry;
+            }
+        }
     }
+    for (const std::string& key : keys) {
+        index_.forget(key);
+    }
+    // Its shapes and what they show go now, not at the next redraw of another document: with
+    // the office's lock held, as the redraw's turns hold it.
+    forget_closed_details();
 }
 
 std::vector<std::string> CellPictures::known_keys() {
@@ -584,7 +614,7 @@ void CellPictures::on_event(const std::string& event) {
     }
     std::vector<Drawing> drawings;
     if (!on_main_thread([&] {
-            keeping_unmodified(known_documents(), [&] {
+            own_change(known_documents(), [&] {
                 due_cells_.clear();
                 drawings = find_due(known_keys(), due_cells_);
             });
@@ -597,7 +627,7 @@ void CellPictures::on_event(const std::string& event) {
     for (Drawing& drawing : drawings) {
         draw(drawing);
         if (!on_main_thread([&] {
-                keeping_unmodified(known_documents(), [&] {
+                own_change(known_documents(), [&] {
                     try {
                         place(drawing, due_cells_);
                     } catch (const css::uno::Exception&) {
@@ -658,8 +688,12 @@ std::vector<CellPictures::Drawing> CellPictures::find_due_in(
         std::set<std::string> due;  // rasters to draw finer, and cells without a picture
     };
     std::vector<SheetCells> sheets;
-    for (const SheetPage& sheet : sheets_of(document)) {
-        SheetCells found{sheet, picture_cells(sheet.sheet), {}, refit(key, sheet.page)};
+    auto cells_by_sheet =
+        index_.look(key, Reference<css::sheet::XSpreadsheetDocument>(document, UNO_QUERY_THROW));
+    const std::vector<SheetPage> pages = sheets_of(document);
+    for (std::size_t i = 0; i < pages.size() && i < cells_by_sheet.size(); ++i) {
+        const SheetPage& sheet = pages[i];
+        SheetCells found{sheet, std::move(cells_by_sheet[i]), {}, refit(key, sheet.page)};
         const std::set<std::string> shown = picture_names(sheet.page);
         for (const PictureCell& cell : found.cells) {
             // Calc calculates a changed cell only when something needs its value, such as a
@@ -821,9 +855,13 @@ CellPictures::PictureDetail& CellPictures::detail_of(
 }
 
 void CellPictures::forget_closed_details() {
+    std::vector<PictureDetail> closed;  // let go of after the lock: the office's objects
     std::lock_guard lock(mutex_);
     for (auto entry = details_.begin(); entry != details_.end();) {
         const bool open = documents_.count(entry->first.substr(0, entry->first.find('\n'))) != 0;
+        if (!open) {
+            closed.push_back(std::move(entry->second));
+        }
         entry = open ? std::next(entry) : details_.erase(entry);
     }
 }

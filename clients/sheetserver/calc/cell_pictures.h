@@ -15,7 +15,8 @@
 // unmodified after.
 //
 // A Calc add-in function is given its document but not its cell, so the redraw finds the
-// cells by their formulas: the picture name is the formula's first argument, a text or a cell.
+// cells by their formulas (picture_cell_index.h): the picture name is the formula's first
+// argument, a text or a cell.
 // Calc calculates a changed cell only when something needs its value (a window showing it, a
 // reader): the redraw asks each picture cell for its state first, so that one out of view is
 // calculated too and its picture call lists it, then draws what is listed and every picture
@@ -41,16 +42,11 @@
 #include <string>
 #include <vector>
 
+#include "clients/sheetserver/calc/picture_cell_index.h"
 #include "clients/sheetserver/calc/picture_cells.h"
 #include "clients/sheetserver/calc/shared_server.h"
 
 namespace quorvane::sheetserver {
-
-// A cell whose formula shows a picture, with the text of the picture argument.
-struct PictureCell {
-    css::uno::Reference<css::table::XCell> cell;
-    std::string argument;
-};
 
 struct SheetPage {
     css::uno::Reference<css::sheet::XSpreadsheet> sheet;
@@ -70,6 +66,10 @@ class CellPictures {
     void on_event(const std::string& event);
     // A change in a document that shows pictures.
     void document_changed();
+    // The office changed a watched document (any thread); cells: those it reported changed.
+    void document_modified(const std::string& key);
+    void cells_changed(const std::string& key,
+                       const std::vector<css::uno::Reference<css::table::XCellRange>>& cells);
     // A redraw on the event thread, without waiting for the server: a document just opened or
     // made, while the server may still be starting.
     void redraw_soon();
@@ -117,6 +117,10 @@ class CellPictures {
     // Runs the work on the office's main thread and waits for it; false when the office
     // would not take it.
     bool on_main_thread(const std::function<void()>& work);
+    // Runs the work, which changes the documents, as the add-in's own change (see placing_),
+    // leaving unmodified the documents that were.
+    void own_change(const std::vector<css::uno::Reference<css::uno::XInterface>>& documents,
+                    const std::function<void()>& work);
     std::vector<css::uno::Reference<css::uno::XInterface>> known_documents();
     std::vector<std::string> known_keys();
     // The due pictures of the documents; `cells` receives what the office holds of each.
@@ -151,6 +155,9 @@ class CellPictures {
     // size as outputs of the call, read after it.
     std::mutex drawing_mutex_;
     std::atomic<bool> ending_{false};
+    PictureCellIndex index_;
+    // Set while the add-in changes documents itself, on the main thread: no edit of the user's.
+    std::atomic<bool> placing_{false};
     std::vector<DueCell> due_cells_;                // the redraw's; main thread only
     std::map<std::string, PictureDetail> details_;  // main thread only
     long pixels_per_metre_ = 0;                     // the screen's; main thread only

@@ -27,14 +27,16 @@ def set_picture(sheet, row, name, chain):
         '=VANTREL_IMAGE("%s|SEQ0";A%d)' % (name, row))
 
 
-def picture_column(sheet, column, first, count, prefix, filled):
-    """Chains in column A, picture formulas in the column, their names (the prefix and the row)
-    in the column after it, rows from first on: the first formula filled down, as a user fills
-    a column, or each set by the script."""
+def picture_column(sheet, column, first, count, prefix, filled, residues=(5, 34)):
+    """Chains in column A (of the residues' shortest to longest length, in turn), picture
+    formulas in the column, their names (the prefix and the row) in the column after it, rows
+    from first on: the first formula filled down, as a user fills a column, or each set by the
+    script."""
     name_column = chr(ord(column) + 1)
     last = first + count - 1
     sheet.getCellRangeByName("A%d:A%d" % (first, last)).setDataArray(
-        tuple((protein(5 + row % 30),) for row in range(count)))
+        tuple((protein(residues[0] + row % (residues[1] - residues[0] + 1)),)
+              for row in range(count)))
     sheet.getCellRangeByName("%s%d:%s%d" % (name_column, first, name_column, last)).setDataArray(
         tuple(("%s%d|SEQ0" % (prefix, first + row),) for row in range(count)))
     for row in range(first, first + 1 if filled else last + 1):

@@ -1,0 +1,270 @@
+#include "clients/sheetserver/calc/picture_cell_index.h"
+
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/XCellAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeFormula.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <tuple>
+
+#include "clients/sheetserver/calc/addin_values.h"
+
+namespace quorvane::sheetserver {
+
+namespace {
+
+using css::uno::Reference;
+using css::uno::UNO_QUERY_THROW;
+using Cells = std::vector<Reference<css::table::XCell>>;
+using Sheet = Reference<css::sheet::XSpreadsheet>;
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The cells of the range (on that sheet) whose formulas show a picture.
+void add_picture_cells(const Sheet& sheet, const Reference<css::sheet::XCellRangesQuery>& range,
+                       Cells& found) {
+    const auto ranges = range->queryContentCells(css::sheet::CellFlags::FORMULA);
+    for (const auto& address : ranges->getRangeAddresses()) {
+        // The formulas of a range in one call: faster than the office's own search in formulas,
+        // which also passes over the rows a filter hides.
+        const Reference<css::sheet::XCellRangeFormula> cells(
+            sheet->getCellRangeByPosition(address.StartColumn, address.StartRow, address.EndColumn,
+                                          address.EndRow),
+            UNO_QUERY_THROW);
+        const auto formulas = cells->getFormulaArray();
+        for (sal_Int32 row = 0; row < formulas.getLength(); ++row) {
+            for (sal_Int32 column = 0; column < formulas[row].getLength(); ++column) {
+                if (picture_argument(utf8(formulas[row][column]))) {
+                    found.push_back(sheet->getCellByPosition(address.StartColumn + column,
+                                                             address.StartRow + row));
+                }
+            }
+        }
+    }
+}
+
+Sheet sheet_at(const Reference<css::container::XIndexAccess>& sheets, sal_Int32 index) {
+    return Sheet(sheets->getByIndex(index), UNO_QUERY_THROW);
+}
+
+// The picture argument's text: the text itself, or the text of the cell it names.
+std::string argument_text(const Sheet& sheet, const PictureArgument& argument) {
+    if (argument.is_text) {
+        return argument.value;
+    }
+    try {
+        Reference<css::table::XCellRange> range(sheet, UNO_QUERY_THROW);
+        return utf8(
+            Reference<css::text::XTextRange>(
+                range->getCellRangeByName(from_utf8(argument.value))->getCellByPosition(0, 0),
+                UNO_QUERY_THROW)
+                ->getString());
+    } catch (const css::uno::Exception&) {
+        return "";  // not a cell of this sheet: no picture name
+    }
+}
+
+// The cells that hold a picture formula now, each once, by sheet: a cell object whose cell was
+// deleted may stand for the cell that took its place, found as well.
+std::vector<std::vector<PictureCell>> current_cells(
+    const Cells& candidates, const Reference<css::container::XIndexAccess>& sheets) {
+    std::vector<std::vector<PictureCell>> by_sheet(static_cast<std::size_t>(sheets->getCount()));
+    std::set<std::tuple<sal_Int32, sal_Int32, sal_Int32>> seen;
+    for (const auto& cell : candidates) {
+        try {
+            const auto address =
+                Reference<css::sheet::XCellAddressable>(cell, UNO_QUERY_THROW)->getCellAddress();
+            if (address.Sheet < 0 || address.Sheet >= sheets->getCount() ||
+                !seen.emplace(address.Sheet, address.Column, address.Row).second) {
+                continue;
+            }
+            const auto argument = picture_argument(utf8(cell->getFormula()));
+            if (argument) {
+                by_sheet[address.Sheet].push_back(
+                    {cell, argument_text(sheet_at(sheets, address.Sheet), *argument)});
+            }
+        } catch (const css::uno::RuntimeException&) {
+            // Its sheet deleted.
+        }
+    }
+    return by_sheet;
+}
+
+css::uno::Sequence<rtl::OUString> sheet_names(
+    const Reference<css::sheet::XSpreadsheetDocument>& document) {
+    return Reference<css::container::XNameAccess>(document->getSheets(), UNO_QUERY_THROW)
+        ->getElementNames();
+}
+
+}  // namespace
+
+void PictureCellIndex::watch(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    documents_.try_emplace(key);
+}
+
+void PictureCellIndex::forget(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    documents_.erase(key);
+}
+
+bool PictureCellIndex::changed(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    const auto found = documents_.find(key);
+    if (found == documents_.end()) {
+        return false;
+    }
+    Document& document = found->second;
+    document.changed = true;
+    const bool post = !document.check_due;
+    document.check_due = true;
+    return post;
+}
+
+void PictureCellIndex::reported(const std::string& key,
+                                const std::vector<Reference<css::table::XCellRange>>& ranges) {
+    std::lock_guard lock(mutex_);
+    const auto found = documents_.find(key);
+    if (found != documents_.end()) {
+        found->second.reported = true;
+        found->second.ranges.insert(found->second.ranges.end(), ranges.begin(), ranges.end());
+    }
+}
+
+void PictureCellIndex::checked(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    const auto found = documents_.find(key);
+    if (found != documents_.end()) {
+        Document& document = found->second;
+        document.look_all = document.look_all || (document.changed && !document.reported);
+        document.changed = document.reported = document.check_due = false;
+    }
+}
+
+void PictureCellIndex::called(const std::string& key, const std::string& name) {
+    const std::string folded = lower(name);
+    std::lock_guard lock(mutex_);
+    const auto found = documents_.find(key);
+    if (found != documents_.end() && found->second.names.count(folded) == 0) {
+        found->second.called.insert(folded);
+    }
+}
+
+PictureCellIndex::Pending PictureCellIndex::take(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    Pending pending;
+    const auto found = documents_.find(key);
+    if (found == documents_.end()) {
+        pending.look_all = true;
+        return pending;
+    }
+    Document& document = found->second;
+    // A change whose turn is not over yet (a save at once after it) is judged now.
+    pending.look_all = document.look_all || (document.changed && !document.reported);
+    pending.ranges.swap(document.ranges);
+    pending.called.swap(document.called);
+    pending.cells = document.cells;
+    pending.sheets = document.sheets;
+    document.look_all = false;
+    document.changed = document.reported = false;
+    return pending;
+}
+
+void PictureCellIndex::keep(const std::string& key,
+                            const std::vector<std::vector<PictureCell>>& found,
+                            const css::uno::Sequence<rtl::OUString>& sheets) {
+    Cells cells;
+    std::set<std::string> names;
+    for (const auto& sheet : found) {
+        for (const PictureCell& cell : sheet) {
+            cells.push_back(cell.cell);
+            names.insert(lower(picture_name(cell.argument)));
+        }
+    }
+    std::lock_guard lock(mutex_);
+    const auto document = documents_.find(key);
+    if (document != documents_.end()) {
+        document->second.cells.swap(cells);
+        document->second.names.swap(names);
+        document->second.sheets = sheets;
+    }
+}
+
+std::vector<std::vector<PictureCell>> PictureCellIndex::look(
+    const std::string& key, const Reference<css::sheet::XSpreadsheetDocument>& document) {
+    Pending pending = take(key);
+    try {
+        return look(key, document, pending);
+    } catch (...) {
+        // What was taken for this look is not known to be read: the next one looks at all.
+        std::lock_guard lock(mutex_);
+        const auto found = documents_.find(key);
+        if (found != documents_.end()) {
+            found->second.look_all = true;
+        }
+        throw;
+    }
+}
+
+std::vector<std::vector<PictureCell>> PictureCellIndex::look(
+    const std::string& key, const Reference<css::sheet::XSpreadsheetDocument>& document,
+    const Pending& pending) {
+    const Reference<css::container::XIndexAccess> sheets(document->getSheets(), UNO_QUERY_THROW);
+    const auto names = sheet_names(document);
+    // A sheet inserted, copied or renamed: its cells were never reported.
+    bool all = pending.look_all || names != pending.sheets;
+    Cells candidates;
+    if (!all) {
+        candidates = pending.cells;
+        for (const auto& range : pending.ranges) {
+            try {
+                const auto address =
+                    Reference<css::sheet::XCellRangeAddressable>(range, UNO_QUERY_THROW)
+                        ->getRangeAddress();
+                add_picture_cells(sheet_at(sheets, address.Sheet),
+                                  Reference<css::sheet::XCellRangesQuery>(range, UNO_QUERY_THROW),
+                                  candidates);
+            } catch (const css::uno::Exception&) {
+                all = true;  // a range gone with its sheet: nothing tells what else changed
+            }
+        }
+    }
+    auto found = current_cells(candidates, sheets);
+    // A picture that Calc calculated but that no known cell shows: a cell that changed without
+    // a report of it.
+    if (!all && !pending.called.empty()) {
+        std::set<std::string> shown;
+        for (const auto& sheet : found) {
+            for (const PictureCell& cell : sheet) {
+                shown.insert(lower(picture_name(cell.argument)));
+            }
+        }
+        all = std::any_of(pending.called.begin(), pending.called.end(),
+                          [&](const std::string& name) { return shown.count(name) == 0; });
+    }
+    if (all) {
+        candidates.clear();
+        for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
+            const Sheet sheet = sheet_at(sheets, i);
+            add_picture_cells(
+                sheet, Reference<css::sheet::XCellRangesQuery>(sheet, UNO_QUERY_THROW), candidates);
+        }
+        found = current_cells(candidates, sheets);
+    }
+    keep(key, found, names);
+    return found;
+}
+
+}  // namespace quorvane::sheetserver

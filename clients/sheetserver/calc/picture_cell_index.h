@@ -1,0 +1,89 @@
+#pragma once
+// Which cells of each watched document hold a picture formula, known without reading every
+// formula after every change: reading the text of a million formulas holds Calc for seconds,
+// at each edit of any workbook, also one without a picture.
+//
+// A document is looked through once in full when it is watched (made, loaded), and again only
+// where no change can tell what changed: a change the office made without reporting its cells
+// (a script's edit, a fill, an undo), a sheet inserted, copied or renamed, or a picture call
+// whose name no known cell has. An edit the office reports with its cells (typed, pasted, rows
+// inserted) is looked at in those cells alone. The cells found are held as the office's cell
+// objects, which follow their cells when rows or columns are inserted or deleted, and each look
+// reads their formulas again, so that a cell no longer holding a picture formula drops out.
+//
+// The office reports an edit's cells, if at all, within the same turn of its main thread as the
+// change itself: a change is judged unreported once that turn is over (checked()), or at the next
+// look, whichever comes first.
+
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/uno/Sequence.hxx>
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "clients/sheetserver/calc/picture_cells.h"
+
+namespace quorvane::sheetserver {
+
+// A cell whose formula shows a picture, with the text of the picture argument.
+struct PictureCell {
+    css::uno::Reference<css::table::XCell> cell;
+    std::string argument;
+};
+
+class PictureCellIndex {
+  public:
+    // Starts keeping the document's picture cells; its first look is a full one.
+    void watch(const std::string& key);
+    void forget(const std::string& key);
+    // The document changed; true when a check is to be run once the office's turn is over.
+    bool changed(const std::string& key);
+    // The office reported the cells of a change.
+    void reported(const std::string& key,
+                  const std::vector<css::uno::Reference<css::table::XCellRange>>& ranges);
+    // The office's turn with the changes is over: a change it did not report asks for a full look.
+    void checked(const std::string& key);
+    // Calc calculated a picture of that name.
+    void called(const std::string& key, const std::string& name);
+    // The picture cells of the document, by sheet in the order of its sheets; on the main thread.
+    std::vector<std::vector<PictureCell>> look(
+        const std::string& key,
+        const css::uno::Reference<css::sheet::XSpreadsheetDocument>& document);
+
+  private:
+    struct Document {
+        bool look_all = true;
+        bool changed = false, reported = false, check_due = false;
+        std::vector<css::uno::Reference<css::table::XCellRange>> ranges;
+        std::set<std::string> called;  // names (lower case) no known cell had
+        // As of the last look, read and written on the main thread only.
+        std::vector<css::uno::Reference<css::table::XCell>> cells;
+        std::set<std::string> names;
+        css::uno::Sequence<rtl::OUString> sheets;
+    };
+    // What the next look is to read, taken from the document's notes.
+    struct Pending {
+        bool look_all = false;
+        std::vector<css::uno::Reference<css::table::XCellRange>> ranges;
+        std::set<std::string> called;
+        std::vector<css::uno::Reference<css::table::XCell>> cells;
+        css::uno::Sequence<rtl::OUString> sheets;
+    };
+    Pending take(const std::string& key);
+    std::vector<std::vector<PictureCell>> look(
+        const std::string& key,
+        const css::uno::Reference<css::sheet::XSpreadsheetDocument>& document,
+        const Pending& pending);
+    void keep(const std::string& key, const std::vector<std::vector<PictureCell>>& found,
+              const css::uno::Sequence<rtl::OUString>& sheets);
+
+    std::mutex mutex_;  // never held during a call out
+    std::map<std::string, Document> documents_;
+};
+
+}  // namespace quorvane::sheetserver
