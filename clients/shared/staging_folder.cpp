@@ -658,7 +658,7 @@ StagingFolder::StagingFolder(int folder_fd, const std::string& folder_path) {
     }
     path_ = (folder_path == "/" ? "" : folder_path) + "/" + name_;
     identity_ = identity_of_fd(fd_);
-    pending_ = std::make_unique<PendingStagingFolder>(path_);
+    pending_ = std::make_unique<PendingStagingFolder>(folder_fd_, name_, fd_);
     if (const int error = write_own_file(mark_name(identity_).c_str(), "", false); error != 0) {
         remove_files(fd_);
         unlinkat(folder_fd_, name_.c_str(), AT_REMOVEDIR);
