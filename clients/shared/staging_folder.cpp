@@ -39,7 +39,6 @@ constexpr char kRecordPartName[] = ".vantrel-record-part";
 constexpr std::string_view kCommitHead = "Vantrel staged set 1";
 constexpr std::string_view kPrimaryHead = "Vantrel staged set part 1";
 constexpr std::string_view kRecordEnd = "end";
-constexpr off_t kMostRecordBytes = 1 << 20;
 constexpr int kMostAttempts = 100;
 
 std::string reason(int error) {
@@ -534,33 +533,6 @@ bool remove_if_abandoned(int folder_fd, const char* name) {
 }
 
 }  // namespace
-
-std::optional<std::string> ReadOwnRecord(int folder_fd, const char* name) {
-    const Descriptor fd(openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
-    if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_uid != geteuid() || info.st_nlink != 1 || info.st_size > kMostRecordBytes) {
-        return std::nullopt;
-    }
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t got = read(fd.get(), text.data() + done, text.size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return std::nullopt;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return text;
-}
-
-bool RecordThere(int folder_fd, const char* name) {
-    struct stat info {};
-    return fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
-}
 
 FileIdentity IdentityOfOpen(int fd) {
     return identity_of_fd(fd);

@@ -28,18 +28,13 @@
 #include <vector>
 
 #include "clients/shared/replacing_file_error.h"
+#include "pathwalk/staging_record_reader.h"
 
 namespace quorvane::client {
 
 class PendingStagingFolder;
 
-// Where a file was or is: its device and inode; none for a file that is not there.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool Exists() const { return inode != 0; }
-    bool operator==(const FileIdentity&) const = default;
-};
+using pathwalk::FileIdentity;
 
 // Where an entry is acted on: a name in an open folder, or a path (AT_FDCWD).
 struct Place {
