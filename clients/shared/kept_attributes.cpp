@@ -1,5 +1,6 @@
 #include "clients/shared/kept_attributes.h"
 
+#include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -73,7 +74,7 @@ std::string attribute_failure(const std::string& name, int error) {
 std::string keep_extended_attributes(int fd, const std::string& old_file) {
     std::string list;
     int error = read_sized(
-        [&](char* buffer, std::size_t size) { return llistxattr(old_file.c_str(), buffer, size); },
+        [&](char* buffer, std::size_t size) { return listxattr(old_file.c_str(), buffer, size); },
         list);
     if (error != 0 && !not_supported(error)) {
         return "its extended attributes cannot be read (" + reason(error) + ")";
@@ -83,7 +84,7 @@ std::string keep_extended_attributes(int fd, const std::string& old_file) {
         std::string value;
         error = read_sized(
             [&](char* buffer, std::size_t size) {
-                return lgetxattr(old_file.c_str(), name.c_str(), buffer, size);
+                return getxattr(old_file.c_str(), name.c_str(), buffer, size);
             },
             value);
         if (error == ENODATA) {
@@ -134,12 +135,27 @@ int KeepOwnerAndGroup(int fd, const struct stat& old) {
     return 0;
 }
 
-std::string KeepAttributes(int fd, const std::string& old_file, const struct stat& old) {
+std::string KeepAttributes(int fd, int old_folder, const std::string& old_name,
+                           const struct stat& old) {
     // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
     if (const int error = KeepOwnerAndGroup(fd, old); error != 0) {
         return "its owner and group cannot be kept (" + reason(error) + ")";
     }
-    const std::string why = keep_extended_attributes(fd, old_file);
+    // The attributes of the file that was looked at, in the folder that was checked. Opened
+    // only as a place (no read right needed, nothing a device does when opened), its
+    // attributes are read through the process's name for the descriptor.
+    const int old_file = openat(old_folder, old_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    if (old_file < 0 || fstat(old_file, &info) != 0 || info.st_dev != old.st_dev ||
+        info.st_ino != old.st_ino) {
+        if (old_file >= 0) {
+            close(old_file);
+        }
+        return "another file took its name while it was being saved";
+    }
+    const std::string why =
+        keep_extended_attributes(fd, "/proc/self/fd/" + std::to_string(old_file));
+    close(old_file);
     if (!why.empty()) {
         return why;
     }

@@ -44,26 +44,27 @@ bool each_entry(int fd, Visit&& visit) {
 
 // Unless it holds an entry that no writer made (a user's file put there by hand): then it is
 // left as it is.
-void remove_folder_and_files(const char* path) {
-    const int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+void remove_folder_and_files(int parent, const char* name, int fd) {
+    if (parent < 0 || fd < 0) {
         return;
     }
     if (each_entry(fd, IsStagingEntryName)) {
-        each_entry(fd, [fd](const char* name) {
-            unlinkat(fd, name, 0);
+        each_entry(fd, [fd](const char* entry) {
+            unlinkat(fd, entry, 0);
             return true;
         });
-        rmdir(path);
+        unlinkat(parent, name, AT_REMOVEDIR);
     }
-    close(fd);
 }
 
 }  // namespace
 
-PendingStagingFolder::PendingStagingFolder(const std::string& path)
-    : path_(new char[path.size() + 1]) {
-    std::memcpy(path_, path.c_str(), path.size() + 1);
+PendingStagingFolder::PendingStagingFolder(int parent_fd, const std::string& name, int fd)
+    : parent_(fcntl(parent_fd, F_DUPFD_CLOEXEC, 0)),
+      name_(new char[name.size() + 1]),
+      // Not a copy of `fd`, which would share its position with its other readers.
+      folder_(openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    std::memcpy(name_, name.c_str(), name.size() + 1);
     const std::lock_guard<std::mutex> lock(list_change);
     next_ = first_pending.load();
     first_pending.store(this);
@@ -84,14 +85,19 @@ PendingStagingFolder::~PendingStagingFolder() {
             }
         }
     }
-    delete[] path_;
+    delete[] name_;
+    for (const int fd : {parent_, folder_}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
 }
 
 void RemovePendingStagingFolders() {
     for (PendingStagingFolder* folder = first_pending.load(); folder != nullptr;
          folder = folder->next_) {
         if (!folder->kept_.load()) {
-            remove_folder_and_files(folder->path_);
+            remove_folder_and_files(folder->parent_, folder->name_, folder->folder_);
         }
     }
 }

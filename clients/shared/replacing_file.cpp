@@ -187,7 +187,8 @@ void ReplacingFileSet::KeepAttributes(std::size_t k, int fd) const {
     if (!file.replaces) {
         return;
     }
-    const std::string why = client::KeepAttributes(fd, file.target, file.old);
+    const std::string why =
+        client::KeepAttributes(fd, file.walked.folder.get(), file.walked.name, file.old);
     if (!why.empty()) {
         throw refusal(file.name, why);
     }

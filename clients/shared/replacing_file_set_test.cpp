@@ -19,8 +19,11 @@
 
 #include "clients/shared/client_test_support.h"
 #include "clients/shared/replacing_file.h"
+#include "clients/shared/staging_folder.h"
 #include "testlib/folder_names.h"
 #include "testlib/killed_renames.h"
+#include "testlib/ordinary_user.h"
+#include "testlib/swapping_link.h"
 
 namespace quorvane::client {
 namespace {
@@ -61,21 +64,22 @@ class ReplacingFileSetTest : public ::testing::Test {
         }
         return versions == "new new new " ? "new" : versions;
     }
-    // Writes the new set and puts it in place, in this process.
-    void replace_set() const {
+    // Writes the new set (its first `made` files; the others go) and puts it in place, in this
+    // process.
+    void replace_set(std::size_t made = SIZE_MAX) const {
         ReplacingFileSet set(names_);
-        for (std::size_t k = 0; k < names_.size(); ++k) {
+        for (std::size_t k = 0; k < std::min(made, names_.size()); ++k) {
             std::ofstream(set.StagedName(k), std::ios::binary) << content("new", k);
         }
         set.Commit();
     }
     // The same in a child process, killed before its `rename`-th rename (0: never); whether it
     // was killed.
-    bool replace_set_in_child(int rename) const {
+    bool replace_set_in_child(int rename, std::size_t made = SIZE_MAX) const {
         const pid_t child = fork();
         if (child == 0) {
             quorvane::test::KilledRenames::KillBefore(rename);
-            replace_set();
+            replace_set(made);
             _exit(0);
         }
         int status = 0;
@@ -284,6 +288,164 @@ TEST_F(ReplacingFileSetTest, AWriterKilledAtAnyMomentLeavesTheOldSetOrTheNew) {
         EXPECT_EQ(left_in_folders(), whole_);
     }
     std::cout << "[ NOTE     ] " << old_sets << " old and " << new_sets << " new sets\n";
+}
+
+// A folder "T" that everybody may write into (1777, as /tmp) and a root folder "R" whose files
+// no other user's swap may reach: "r.mol", and files of the names a set's staged files have.
+class SwappedSetFolderTest : public ReplacingFileSetTest {
+  protected:
+    void SetUp() override {
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "another user's folder needs root";
+        }
+        chmod(folder_.c_str(), 0755);
+        fs::create_directory(shared_);
+        chmod(shared_.c_str(), 01777);
+        fs::create_directory(root_);
+        for (const char* name : {"0", "1", "r.mol"}) {
+            std::ofstream(root_ + "/" + name) << "ROOT VALUABLE";
+        }
+    }
+    void expect_root_folder_untouched() const {
+        EXPECT_EQ(quorvane::test::folder_names(root_),
+                  (std::vector<std::string>{"0", "1", "r.mol"}));
+        for (const char* name : {"0", "1", "r.mol"}) {
+            EXPECT_EQ(test::file_text(root_ + "/" + name), "ROOT VALUABLE") << name;
+        }
+    }
+    // The set's files in the other user's folder "T/d".
+    void name_set_in(const std::string& folder) {
+        names_ = {folder + "/x.sdf", folder + "/x.altnames.tsv"};
+        targets_ = names_;
+    }
+
+    const std::string shared_ = folder_ + "/T";
+    const std::string root_ = folder_ + "/R";
+};
+
+std::string staging_folder_in(const std::string& folder) {
+    for (const std::string& name : quorvane::test::folder_names(folder)) {
+        if (name.starts_with(".vantrel-staging-")) {
+            return name;
+        }
+    }
+    return "";
+}
+
+// A killed writer's set in another user's folder is completed while that user swaps, just
+// before the first rename, what the record names for a link to a root folder: the renames act
+// in the folders that were checked, and nothing in the root folder is touched.
+TEST_F(SwappedSetFolderTest, ACompletionActsInTheFoldersItChecked) {
+    const std::string d = shared_ + "/d";
+    ASSERT_EQ(quorvane::test::as_ordinary_user([&] {
+                  return mkdir(d.c_str(), 0777) == 0 && chmod(d.c_str(), 0777) == 0 ? "" : "no d";
+              }),
+              "");
+    struct Case {
+        const char* what;
+        std::size_t made;   // files of the new set; the others go
+        bool whole_folder;  // "T/d" swapped, else its staging folder
+    };
+    const std::vector<Case> cases = {
+        {"the staging folder swapped for a link", 2, false},
+        {"a file that goes, its staging folder swapped for a link", 1, false},
+        {"the folder swapped for a link", 2, true},
+    };
+    for (const Case& swap : cases) {
+        SCOPED_TRACE(swap.what);
+        name_set_in(d);
+        put_set("old");
+        ASSERT_TRUE(replace_set_in_child(1, swap.made));
+        const std::string staging = staging_folder_in(d);
+        ASSERT_FALSE(staging.empty());
+        const std::string swapped = swap.whole_folder ? d : d + "/" + staging;
+        quorvane::test::KilledRenames::ActBefore(1, [&] {
+            EXPECT_EQ(quorvane::test::as_ordinary_user([&] {
+                          return rename(swapped.c_str(), (swapped + ".real").c_str()) == 0 &&
+                                         symlink(root_.c_str(), swapped.c_str()) == 0
+                                     ? ""
+                                     : "no swap";
+                      }),
+                      "");
+        });
+        CompletePendingSets(names_);
+        quorvane::test::KilledRenames::KillBefore(0);
+        expect_root_folder_untouched();
+
+        // The set, in the folder it was checked in, is the new one.
+        const std::string real = swap.whole_folder ? d + ".real" : d;
+        EXPECT_EQ(test::file_text(real + "/x.sdf"), content("new", 0));
+        if (swap.made == 2) {
+            EXPECT_EQ(test::file_text(real + "/x.altnames.tsv"), content("new", 1));
+        } else {
+            EXPECT_FALSE(fs::exists(real + "/x.altnames.tsv"));
+        }
+        ASSERT_EQ(quorvane::test::as_ordinary_user([&] {
+                      return unlink(swapped.c_str()) == 0 &&
+                                     rename((swapped + ".real").c_str(), swapped.c_str()) == 0
+                                 ? ""
+                                 : "no swap back";
+                  }),
+                  "");
+        for (const std::string& name : quorvane::test::folder_names(d)) {
+            fs::remove_all(d + "/" + name);
+        }
+    }
+}
+
+// The same while the other user swaps their folder and their link in a loop, through a bounded
+// number of killed writers' sets: whichever moment the swap hits, nothing lands in the root
+// folder or changes there.
+TEST_F(SwappedSetFolderTest, ACompletionWhileAnotherUserSwapsTheFolderTouchesNothingElsewhere) {
+    const std::string d = shared_ + "/d";
+    {
+        const quorvane::test::SwappingLink swapping(shared_, root_);
+        ASSERT_TRUE(swapping.Started());
+        name_set_in(d);
+        for (int round = 0; round < 60; ++round) {
+            // A set committed and left by a writer killed before its first rename; the writer
+            // is refused while the name leads through the link.
+            bool killed = false;
+            for (int attempt = 0; attempt < 100 && !killed; ++attempt) {
+                const pid_t child = fork();
+                if (child == 0) {
+                    try {
+                        ReplacingFileSet set(names_);
+                        for (std::size_t k = 0; k < names_.size(); ++k) {
+                            const Place& place = set.StagedPlace(k);
+                            const int fd = openat(place.folder, place.name.c_str(),
+                                                  O_WRONLY | O_CREAT | O_EXCL, 0644);
+                            if (fd < 0 || write(fd, "new", 3) != 3) {
+                                _exit(1);
+                            }
+                            close(fd);
+                        }
+                        quorvane::test::KilledRenames::KillBefore(1);
+                        set.Commit();
+                    } catch (const ReplacingFileError&) {
+                    }
+                    _exit(0);
+                }
+                int status = 0;
+                waitpid(child, &status, 0);
+                killed = WIFSIGNALED(status);
+            }
+            ASSERT_TRUE(killed);
+            for (int k = 0; k < 20; ++k) {
+                CompletePendingSets(names_);
+            }
+        }
+    }
+    expect_root_folder_untouched();
+    // Completed while the name led to the folder, or left for a later writer.
+    const std::string real = fs::is_directory(fs::symlink_status(d)) ? d : d + ".real";
+    std::size_t left = 0;
+    for (const std::string& name : quorvane::test::folder_names(real)) {
+        left += name.starts_with(".vantrel-staging-") ? 1 : 0;
+    }
+    std::cout << "[ NOTE     ] " << left << " of 60 sets left pending\n";
+    EXPECT_LT(left, 60u);
+    EXPECT_EQ(test::file_text(real + "/x.sdf"), "new");
 }
 
 }  // namespace

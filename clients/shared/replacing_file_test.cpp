@@ -906,6 +906,81 @@ TEST_F(ReplacingFileTest, AFolderSwappedForAnotherUsersLinkNeverTakesAWrite) {
     EXPECT_EQ(test::file_text(path("R/r.mol")), "ROOT VALUABLE");
 }
 
+// The ordinary user's folder "d" (0777) in the shared folder.
+std::string other_users_folder(const std::string& shared) {
+    const std::string d = shared + "/d";
+    EXPECT_EQ(test::as_ordinary_user([&] {
+                  return mkdir(d.c_str(), 0777) == 0 && chmod(d.c_str(), 0777) == 0 ? "" : "no d";
+              }),
+              "");
+    return d;
+}
+
+// The ordinary user renames their entry to "….real" and puts their link to `target` in its
+// place.
+void swap_for_link(const std::string& entry, const std::string& target) {
+    EXPECT_EQ(test::as_ordinary_user([&] {
+                  return rename(entry.c_str(), (entry + ".real").c_str()) == 0 &&
+                                 symlink(target.c_str(), entry.c_str()) == 0
+                             ? ""
+                             : "no swap";
+              }),
+              "");
+}
+
+// The folder of a pending staging folder is swapped for a link to a root folder that holds a
+// folder of the same name: a signal's clean-up removes the staging folder the writer made, and
+// nothing in the root folder.
+TEST_F(ReplacingFileTest, ASignalsCleanUpRemovesTheStagingFolderItMadeWhereverItsFolderWent) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "another user's swaps need root";
+    }
+    const std::string d = other_users_folder(sticky_shared_folder());
+    const std::string root = path("R");
+    ReplacingFile file(d + "/x.mol");
+    file.Write("new");
+    const std::vector<std::string> made = test::folder_names(d);
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_TRUE(is_staging(made[0]));
+    fs::create_directories(root + "/" + made[0]);
+    put(root + "/" + made[0] + "/0", "ROOT VALUABLE");
+    swap_for_link(d, root);
+
+    RemovePendingStagingFolders();
+    ASSERT_TRUE(fs::exists(root + "/" + made[0] + "/0"));
+    EXPECT_EQ(test::file_text(root + "/" + made[0] + "/0"), "ROOT VALUABLE");
+    EXPECT_TRUE(test::folder_names(d + ".real").empty());
+}
+
+// The folder is swapped for a link to a root folder between the check and the save: the new
+// file takes the attributes of the file that was looked at, none of the root file's that the
+// name now leads to.
+TEST_F(ReplacingFileTest, AttributesAreTakenFromTheFileLookedAtWhereverItsNameNowLeads) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "another user's swaps need root";
+    }
+    const std::string d = other_users_folder(sticky_shared_folder());
+    const std::string root = path("R");
+    fs::create_directory(root);
+    put(d + "/x.mol", "old");
+    put(root + "/x.mol", "ROOT VALUABLE");
+    if (setxattr((d + "/x.mol").c_str(), "user.origin", "lab 7", 5, 0) != 0 ||
+        setxattr((root + "/x.mol").c_str(), "user.secret", "root only", 9, 0) != 0) {
+        GTEST_SKIP() << "this file system takes no user attributes";
+    }
+    ReplacingFile file(d + "/x.mol");
+    file.Write("new");
+    swap_for_link(d, root);
+    file.Commit();
+
+    EXPECT_EQ(test::folder_names(root), std::vector<std::string>{"x.mol"});
+    EXPECT_EQ(test::file_text(root + "/x.mol"), "ROOT VALUABLE");
+    const std::string saved = d + ".real/x.mol";
+    EXPECT_EQ(test::file_text(saved), "new");
+    EXPECT_EQ(extended_attribute(saved, "user.origin"), "lab 7");
+    EXPECT_EQ(extended_attribute(saved, "user.secret"), "(none)");
+}
+
 // A folder of root, root-only, holding a root-only file.
 struct RootOnly {
     explicit RootOnly(const std::string& folder) : folder(folder), file(folder + "/secret") {

@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <map>
 #include <optional>
-#include <set>
 #include <string_view>
 
 #include "clients/shared/in_place_rewrite.h"
@@ -39,7 +39,6 @@ constexpr char kRecordPartName[] = ".vantrel-record-part";
 constexpr std::string_view kCommitHead = "Vantrel staged set 1";
 constexpr std::string_view kPrimaryHead = "Vantrel staged set part 1";
 constexpr std::string_view kRecordEnd = "end";
-constexpr off_t kMostRecordBytes = 1 << 20;
 constexpr int kMostAttempts = 100;
 
 std::string reason(int error) {
@@ -239,12 +238,6 @@ bool remove_files(int folder_fd) {
     return true;
 }
 
-// Whether the path names the open folder.
-bool still_named(int fd, const std::string& path) {
-    struct stat named {};
-    return lstat(path.c_str(), &named) == 0 && identity_of(named) == identity_of_fd(fd);
-}
-
 enum class Step { kDone, kToDo, kConflict };
 
 FileIdentity identity_at(const Place& place) {
@@ -319,67 +312,191 @@ bool undo(const StagedReplacement& file, Renamed how) {
     return false;
 }
 
-void sync_target_folders(const std::vector<StagedReplacement>& set) {
-    std::set<std::string> folders;
-    for (const StagedReplacement& file : set) {
-        folders.insert(FolderOf(file.target));
+enum class Reach {
+    kHeld,
+    kGone,     // not there (anymore): its files count as absent
+    kRefused,  // the walk refused a part, or could not pass it: left for a later writer
+};
+
+struct HeldFolder {
+    Reach reach = Reach::kGone;
+    Descriptor fd;  // with kHeld
+};
+
+// The folder a recorded path names, walked by the writers' rules and held: what is renamed,
+// synced or removed there stays in the folder that was checked, whatever is renamed meanwhile.
+HeldFolder walked_folder(const std::string& path) {
+    pathwalk::WrittenPath walked = pathwalk::ResolveWrittenPath(path);
+    if (!walked.refused.empty() ||
+        (walked.error != 0 && walked.error != ENOENT && walked.error != ENOTDIR)) {
+        return {Reach::kRefused, {}};
     }
-    for (const std::string& folder : folders) {
-        try {
-            SyncFolder(folder);
-        } catch (const ReplacingFileError&) {
-            // Finishing another's set: what could be done is done.
+    if (walked.error != 0 || !walked.exists || !S_ISDIR(walked.info.st_mode)) {
+        return {Reach::kGone, {}};
+    }
+    return {Reach::kHeld, std::move(walked.folder)};
+}
+
+// A staging folder of a set, open, and the folder that holds it under `name`.
+struct HeldStaging {
+    Reach reach = Reach::kGone;
+    Descriptor parent;
+    Descriptor fd;
+    std::string name;
+};
+
+// The staging folder at the recorded path, when it is the one recorded (`identity`): opened in
+// the folder the walk reaches, which is then the folder its writer checked (a folder has one
+// parent).
+HeldStaging held_staging(const std::string& path, const FileIdentity& identity) {
+    HeldFolder parent = walked_folder(FolderOf(path));
+    HeldStaging staging{parent.reach, std::move(parent.fd), {}, pathwalk::NameOf(path)};
+    if (staging.reach == Reach::kHeld) {
+        staging.fd.reset(openat(staging.parent.get(), staging.name.c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!staging.fd.valid() || identity_of_fd(staging.fd.get()) != identity) {
+            staging.reach = Reach::kGone;
         }
     }
+    return staging;
 }
 
-void remove_secondary(const FolderReference& folder) {
-    const Descriptor fd(open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() >= 0 && identity_of_fd(fd.get()) == folder.identity &&
-        kind_of_folder(fd.get()) != Kind::kOther && remove_files(fd.get())) {
-        rmdir(folder.path.c_str());
-    }
+// Whether the folder still holds the open one under the name.
+bool still_holds(const HeldStaging& staging) {
+    struct stat named {};
+    return fstatat(staging.parent.get(), staging.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           identity_of(named) == identity_of_fd(staging.fd.get());
 }
+
+// The folders of a committed set, each reached once by the walk and held, and its files as
+// places in them. A folder that is gone holds nothing (-1: every call there fails).
+class HeldSet {
+  public:
+    HeldSet(const CommitRecord& record, HeldStaging primary) : record_(record) {
+        for (const FolderReference& secondary : record.secondaries) {
+            stagings_.emplace(secondary.path, held_staging(secondary.path, secondary.identity));
+        }
+        for (const StagedReplacement& file : record.set) {
+            // A staged file's folder not among the secondaries is the primary.
+            stagings_.try_emplace(FolderOf(file.staged), std::move(primary));
+            hold_target_folder(file);
+        }
+        for (const StagedReplacement& file : record.set) {
+            const HeldStaging& staging = stagings_.at(FolderOf(file.staged));
+            const HeldFolder& target = targets_.at(FolderOf(file.target));
+            refused_ = refused_ || staging.reach == Reach::kRefused;
+            files_.push_back(file);
+            files_.back().staged_at = {staging.fd.valid() ? staging.fd.get() : -1,
+                                       pathwalk::NameOf(file.staged)};
+            files_.back().target_at = {target.fd.valid() ? target.fd.get() : -1,
+                                       pathwalk::NameOf(file.target)};
+        }
+    }
+
+    // Whether a folder of the set could not be walked to, for now.
+    bool Refused() const { return refused_; }
+    const std::vector<StagedReplacement>& Files() const { return files_; }
+
+    void SyncTargetFolders() const {
+        for (const auto& [path, target] : targets_) {
+            if (!target.fd.valid()) {
+                continue;
+            }
+            try {
+                SyncFolder(target.fd.get(), path);
+            } catch (const ReplacingFileError&) {
+                // Finishing another's set: what could be done is done.
+            }
+        }
+    }
+
+    void RemoveSecondaries() const {
+        for (const FolderReference& secondary : record_.secondaries) {
+            const HeldStaging& staging = stagings_.at(secondary.path);
+            if (staging.reach == Reach::kHeld && kind_of_folder(staging.fd.get()) != Kind::kOther &&
+                remove_files(staging.fd.get())) {
+                unlinkat(staging.parent.get(), staging.name.c_str(), AT_REMOVEDIR);
+            }
+        }
+    }
+
+  private:
+    // The target's folder must be the one that holds the file's staging folder.
+    void hold_target_folder(const StagedReplacement& file) {
+        const std::string folder = FolderOf(file.target);
+        if (targets_.contains(folder)) {
+            return;
+        }
+        HeldFolder target = walked_folder(folder);
+        const HeldStaging& staging = stagings_.at(FolderOf(file.staged));
+        if (target.reach == Reach::kHeld && staging.reach == Reach::kHeld &&
+            identity_of_fd(target.fd.get()) != identity_of_fd(staging.parent.get())) {
+            target.reach = Reach::kRefused;
+        }
+        refused_ = refused_ || target.reach == Reach::kRefused;
+        targets_.emplace(folder, std::move(target));
+    }
+
+    const CommitRecord& record_;
+    std::map<std::string, HeldStaging> stagings_;
+    std::map<std::string, HeldFolder> targets_;
+    std::vector<StagedReplacement> files_;
+    bool refused_ = false;
+};
 
 // Puts in place what a killed writer committed but had not renamed, unless a target changed
-// since (then the user's later file wins); then the set's other staging folders go.
-void finish_committed_set(const CommitRecord& record) {
+// since (then the user's later file wins); then the set's other staging folders go. Each folder
+// is walked to once and acted on by its descriptor. Whether it was settled: false leaves the
+// primary staging folder as it is, for a later writer.
+bool finish_committed_set(const CommitRecord& record, HeldStaging primary) {
+    const HeldSet held(record, std::move(primary));
+    if (held.Refused()) {
+        return false;
+    }
     bool conflict = false;
-    for (const StagedReplacement& file : record.set) {
+    for (const StagedReplacement& file : held.Files()) {
         conflict = conflict || step_of(file) == Step::kConflict;
     }
     if (!conflict) {
-        for (const StagedReplacement& file : record.set) {
+        for (const StagedReplacement& file : held.Files()) {
             int ignored = 0;
             if (step_of(file) == Step::kToDo) {
                 rename_one(file, ignored);
             }
         }
-        sync_target_folders(record.set);
+        held.SyncTargetFolders();
     }
-    for (const FolderReference& secondary : record.secondaries) {
-        remove_secondary(secondary);
-    }
+    held.RemoveSecondaries();
+    return true;
+}
+
+// The same staging folder held a second time, for a set that acts on its own descriptors.
+HeldStaging held_again(int parent_fd, int fd, const char* name) {
+    return {Reach::kHeld, Descriptor(fcntl(parent_fd, F_DUPFD_CLOEXEC, 0)),
+            Descriptor(fcntl(fd, F_DUPFD_CLOEXEC, 0)), name};
 }
 
 // A primary staging folder that another process may hold: finished and removed when it is
 // abandoned; whether it is gone.
-bool settle_primary(const FolderReference& primary) {
-    const Descriptor fd(
-        open(primary.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0 || identity_of_fd(fd.get()) != primary.identity) {
+bool settle_primary(const FolderReference& reference) {
+    const HeldStaging primary = held_staging(reference.path, reference.identity);
+    if (primary.reach == Reach::kGone) {
         return true;
     }
-    if (!lock_if_free(fd.get()) || !still_named(fd.get(), primary.path) ||
-        kind_of_folder(fd.get()) == Kind::kOther) {
+    if (primary.reach == Reach::kRefused || !lock_if_free(primary.fd.get()) ||
+        !still_holds(primary) || kind_of_folder(primary.fd.get()) == Kind::kOther) {
         return false;
     }
-    if (const std::optional<CommitRecord> record = read_commit_record(fd.get())) {
-        finish_committed_set(*record);
-    } else if (damaged_record_beside_staged_files(fd.get(), kCommitName)) {
+    if (const std::optional<CommitRecord> record = read_commit_record(primary.fd.get())) {
+        if (!finish_committed_set(*record, held_again(primary.parent.get(), primary.fd.get(),
+                                                      primary.name.c_str()))) {
+            return false;
+        }
+    } else if (damaged_record_beside_staged_files(primary.fd.get(), kCommitName)) {
         return false;
     }
-    return remove_files(fd.get()) && rmdir(primary.path.c_str()) == 0;
+    return remove_files(primary.fd.get()) &&
+           unlinkat(primary.parent.get(), primary.name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 // Removes one entry of the folder when it is an abandoned staging folder of this system,
@@ -399,7 +516,9 @@ bool remove_if_abandoned(int folder_fd, const char* name) {
         return false;
     }
     if (const std::optional<CommitRecord> record = read_commit_record(fd.get())) {
-        finish_committed_set(*record);
+        if (!finish_committed_set(*record, held_again(folder_fd, fd.get(), name))) {
+            return false;
+        }
     } else if (damaged_record_beside_staged_files(fd.get(), kCommitName)) {
         return false;
     } else if (const std::optional<FolderReference> primary = read_primary(fd.get())) {
@@ -414,33 +533,6 @@ bool remove_if_abandoned(int folder_fd, const char* name) {
 }
 
 }  // namespace
-
-std::optional<std::string> ReadOwnRecord(int folder_fd, const char* name) {
-    const Descriptor fd(openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
-    if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_uid != geteuid() || info.st_nlink != 1 || info.st_size > kMostRecordBytes) {
-        return std::nullopt;
-    }
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t got = read(fd.get(), text.data() + done, text.size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return std::nullopt;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return text;
-}
-
-bool RecordThere(int folder_fd, const char* name) {
-    struct stat info {};
-    return fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
-}
 
 FileIdentity IdentityOfOpen(int fd) {
     return identity_of_fd(fd);
@@ -538,7 +630,7 @@ StagingFolder::StagingFolder(int folder_fd, const std::string& folder_path) {
     }
     path_ = (folder_path == "/" ? "" : folder_path) + "/" + name_;
     identity_ = identity_of_fd(fd_);
-    pending_ = std::make_unique<PendingStagingFolder>(path_);
+    pending_ = std::make_unique<PendingStagingFolder>(folder_fd_, name_, fd_);
     if (const int error = write_own_file(mark_name(identity_).c_str(), "", false); error != 0) {
         remove_files(fd_);
         unlinkat(folder_fd_, name_.c_str(), AT_REMOVEDIR);
@@ -631,8 +723,8 @@ void StagingFolder::Sync() const {
 }
 
 int RemoveAbandonedTemporaries(const std::string& folder) {
-    const Descriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd.get() < 0 ? 0 : RemoveAbandonedTemporaries(fd.get());
+    const HeldFolder held = walked_folder(folder);
+    return held.reach == Reach::kHeld ? RemoveAbandonedTemporaries(held.fd.get()) : 0;
 }
 
 int RemoveAbandonedTemporaries(int folder) {
@@ -660,15 +752,18 @@ int RemoveAbandonedTemporaries(int folder) {
 }
 
 void CompletePendingSets(const std::vector<std::string>& files) {
-    std::set<std::string> folders;
+    std::vector<FileIdentity> folders;
     for (const std::string& file : files) {
-        if (char* resolved = file.empty() ? nullptr : realpath(file.c_str(), nullptr)) {
-            folders.insert(FolderOf(resolved));
-            free(resolved);
+        const pathwalk::WrittenPath walked =
+            file.empty() ? pathwalk::WrittenPath{} : pathwalk::ResolveWrittenPath(file);
+        if (!walked.folder.valid() || !walked.refused.empty() || walked.name == ".") {
+            continue;
         }
-    }
-    for (const std::string& folder : folders) {
-        RemoveAbandonedTemporaries(folder);
+        const FileIdentity folder = identity_of_fd(walked.folder.get());
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            folders.push_back(folder);
+            RemoveAbandonedTemporaries(walked.folder.get());
+        }
     }
 }
 

@@ -28,18 +28,13 @@
 #include <vector>
 
 #include "clients/shared/replacing_file_error.h"
+#include "pathwalk/staging_record_reader.h"
 
 namespace quorvane::client {
 
 class PendingStagingFolder;
 
-// Where a file was or is: its device and inode; none for a file that is not there.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool Exists() const { return inode != 0; }
-    bool operator==(const FileIdentity&) const = default;
-};
+using pathwalk::FileIdentity;
 
 // Where an entry is acted on: a name in an open folder, or a path (AT_FDCWD).
 struct Place {
@@ -57,8 +52,9 @@ struct StagedReplacement {
     std::string target;  // absolute, links resolved
     FileIdentity old_file;
     FileIdentity new_file;  // none: the target is removed
-    // Where the renames act: by default the paths; a writer's own set acts in the folders it
-    // checked, whatever is renamed meanwhile.
+    // Where the renames act: by default the paths; a writer's own set, and a killed writer's
+    // that another completes, act in the folders that were checked, whatever is renamed
+    // meanwhile.
     Place staged_at{AT_FDCWD, staged};
     Place target_at{AT_FDCWD, target};
 };
@@ -144,12 +140,14 @@ bool IsStagingEntryName(const char* name);
 
 // Removes from the folder the staging folders that their writers left when killed: those of
 // this user that no live process holds and that are provably this system's. A set committed
-// there is first put in place. Failures are ignored. The number of staging folders removed.
+// there is first put in place, in the folders that its record names as the writers walk them
+// (a folder that the walk refuses leaves the set for later). Failures are ignored. The number of
+// staging folders removed. A folder named is walked as the writers walk it.
 int RemoveAbandonedTemporaries(const std::string& folder);
 int RemoveAbandonedTemporaries(int folder_fd);
 
 // Before files are read as a set: finishes the sets that killed writers of this user left half
-// replaced in the files' folders (links resolved, as the writers resolve them), and removes what
+// replaced in the files' folders (walked as the writers walk them), and removes what
 // they left there. Failures are ignored: a reader that still finds a set pending refuses it.
 void CompletePendingSets(const std::vector<std::string>& files);
 

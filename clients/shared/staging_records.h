@@ -5,16 +5,13 @@
 // whole and on the disk (StagingFolder::WriteRecord), so one that is there but does not read
 // is damaged.
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "clients/shared/staging_folder.h"
+#include "pathwalk/staging_record_reader.h"
 #include "pathwalk/written_path.h"
 
 namespace quorvane::client {
@@ -39,53 +36,14 @@ class RecordWriter {
     std::string text_;
 };
 
-class RecordReader {
-  public:
-    explicit RecordReader(std::string text) : text_(std::move(text)) {}
-    std::optional<std::string> Field() {
-        const std::size_t end = text_.find('\0', at_);
-        if (end == std::string::npos) {
-            return std::nullopt;
-        }
-        std::string field = text_.substr(at_, end - at_);
-        at_ = end + 1;
-        return field;
-    }
-    // Decimal digits only, and no more than 64 bits hold.
-    std::optional<std::uint64_t> Number() {
-        const std::optional<std::string> field = Field();
-        if (!field) {
-            return std::nullopt;
-        }
-        std::uint64_t number = 0;
-        const char* end = field->data() + field->size();
-        const auto [stop, error] = std::from_chars(field->data(), end, number);
-        if (error != std::errc() || stop != end) {
-            return std::nullopt;
-        }
-        return number;
-    }
-    std::optional<FileIdentity> Identity() {
-        const std::optional<std::uint64_t> device = Number();
-        const std::optional<std::uint64_t> inode = Number();
-        if (!device || !inode) {
-            return std::nullopt;
-        }
-        return FileIdentity{*device, *inode};
-    }
-    bool At(std::string_view field) { return Field() == field; }
-    bool AtEnd() const { return at_ == text_.size(); }
-
-  private:
-    std::string text_;
-    std::size_t at_ = 0;
-};
+using pathwalk::RecordReader;
 
 // A record of the open staging folder, read whole; none when it is not there or not one of ours
 // (a small regular file of this user with one name).
-std::optional<std::string> ReadOwnRecord(int folder_fd, const char* name);
+inline std::optional<std::string> ReadOwnRecord(int folder_fd, const char* name) {
+    return pathwalk::ReadRecord(folder_fd, name, pathwalk::RecordOwner::kThisUser);
+}
 
-// Whether the folder has an entry of the name, be it readable or not.
-bool RecordThere(int folder_fd, const char* name);
+using pathwalk::RecordThere;
 
 }  // namespace quorvane::client

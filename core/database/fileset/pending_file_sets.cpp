@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "pathwalk/staging_record_reader.h"
+#include "pathwalk/written_path.h"
 
 namespace quorvane {
 namespace {
@@ -25,105 +27,19 @@ constexpr std::string_view kInPlaceHead = "Vantrel in-place rewrite 1";
 constexpr std::string_view kCommitHead = "Vantrel staged set 1";
 constexpr std::string_view kPrimaryHead = "Vantrel staged set part 1";
 constexpr std::string_view kRecordEnd = "end";
-constexpr off_t kMostRecordBytes = 1 << 20;
 constexpr std::uint64_t kMostFiles = 1000;
 
-struct Identity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool exists() const { return inode != 0; }
-    bool operator==(const Identity&) const = default;
-};
+using pathwalk::Descriptor;
+using pathwalk::FileIdentity;
+using pathwalk::RecordReader;
+using pathwalk::RecordThere;
 
-Identity identity_of(const std::string& path) {
+FileIdentity identity_of(const std::string& path) {
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0) {
         return {};
     }
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-// A record file of the staging folder, read whole; none when it is not there or no small
-// regular file.
-std::optional<std::string> read_record(int folder_fd, const char* name) {
-    const Descriptor fd(openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
-    if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_size > kMostRecordBytes) {
-        return std::nullopt;
-    }
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t got = read(fd.get(), text.data() + done, text.size() - done);
-        if (got <= 0) {
-            return std::nullopt;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return text;
-}
-
-class Fields {
-  public:
-    explicit Fields(std::string text) : text_(std::move(text)) {}
-    std::optional<std::string> text() {
-        const std::size_t end = text_.find('\0', at_);
-        if (end == std::string::npos) {
-            return std::nullopt;
-        }
-        std::string field = text_.substr(at_, end - at_);
-        at_ = end + 1;
-        return field;
-    }
-    // Decimal digits only, as many as 64 bits hold: the writers write any device and inode.
-    std::optional<std::uint64_t> number() {
-        const std::optional<std::string> field = text();
-        if (!field) {
-            return std::nullopt;
-        }
-        std::uint64_t number = 0;
-        const char* end = field->data() + field->size();
-        const auto [stop, error] = std::from_chars(field->data(), end, number);
-        if (error != std::errc() || stop != end) {
-            return std::nullopt;
-        }
-        return number;
-    }
-    std::optional<Identity> identity() {
-        const std::optional<std::uint64_t> device = number();
-        const std::optional<std::uint64_t> inode = number();
-        if (!device || !inode) {
-            return std::nullopt;
-        }
-        return Identity{*device, *inode};
-    }
-    bool at_end() const { return at_ == text_.size(); }
-
-  private:
-    std::string text_;
-    std::size_t at_ = 0;
-};
-
-// Whether the folder has an entry of the name, be it readable or not.
-bool entry_there(int folder_fd, const char* name) {
-    struct stat info {};
-    return fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
 // Whether the folder holds a staged file (its name a number), or an old file swapped into one's
@@ -160,35 +76,35 @@ struct StagedSet {
 
 StagedSet set_of_folder(const std::string& path, int folder_fd) {
     const auto damaged = [&](const char* name) {
-        return entry_there(folder_fd, name) && holds_staged_files(folder_fd) ? path : "";
+        return RecordThere(folder_fd, name) && holds_staged_files(folder_fd) ? path : "";
     };
-    if (entry_there(folder_fd, kInPlaceName)) {
-        const std::optional<std::string> text = read_record(folder_fd, kInPlaceName);
+    if (RecordThere(folder_fd, kInPlaceName)) {
+        const std::optional<std::string> text = pathwalk::ReadRecord(folder_fd, kInPlaceName);
         const std::optional<RecordedRewrite> rewrite =
             text ? ReadInPlaceRecord(*text) : std::nullopt;
         return {std::nullopt, rewrite ? "" : damaged(kInPlaceName), rewrite ? rewrite->target : ""};
     }
-    if (std::optional<std::string> text = read_record(folder_fd, kCommitName)) {
+    if (std::optional<std::string> text = pathwalk::ReadRecord(folder_fd, kCommitName)) {
         if (std::optional<std::vector<RecordedReplacement>> set = ReadCommitRecord(*text)) {
             return {std::move(set), "", ""};
         }
     }
-    if (entry_there(folder_fd, kCommitName)) {
+    if (RecordThere(folder_fd, kCommitName)) {
         return {std::nullopt, damaged(kCommitName), ""};
     }
-    std::optional<std::string> text = read_record(folder_fd, kPrimaryName);
-    Fields fields(text.value_or(""));
+    std::optional<std::string> text = pathwalk::ReadRecord(folder_fd, kPrimaryName);
+    RecordReader fields(text.value_or(""));
     const std::optional<std::string> primary =
-        text && fields.text() == kPrimaryHead ? fields.text() : std::nullopt;
-    const std::optional<Identity> identity = primary ? fields.identity() : std::nullopt;
-    if (!identity || fields.text() != kRecordEnd || !fields.at_end()) {
+        text && fields.Field() == kPrimaryHead ? fields.Field() : std::nullopt;
+    const std::optional<FileIdentity> identity = primary ? fields.Identity() : std::nullopt;
+    if (!identity || fields.Field() != kRecordEnd || !fields.AtEnd()) {
         return {std::nullopt, damaged(kPrimaryName), ""};
     }
     if (identity_of(*primary) != *identity) {
         return {};  // the set is settled and its primary gone
     }
     const Descriptor fd(open(primary->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0 || entry_there(fd.get(), kPrimaryName)) {
+    if (fd.get() < 0 || RecordThere(fd.get(), kPrimaryName)) {
         return {};
     }
     return set_of_folder(*primary, fd.get());
@@ -199,20 +115,20 @@ enum class Step { kDone, kToDo, kConflict };
 // As the writers judge it: a target that is neither the old file nor the new one was replaced
 // by a user since, whose file wins.
 Step step_of(const RecordedReplacement& file) {
-    const Identity target = identity_of(file.target);
-    const Identity staged = identity_of(file.staged);
-    const Identity old_file{file.old_device, file.old_inode};
-    const Identity new_file{file.new_device, file.new_inode};
-    if (new_file.exists()) {
+    const FileIdentity target = identity_of(file.target);
+    const FileIdentity staged = identity_of(file.staged);
+    const FileIdentity old_file{file.old_device, file.old_inode};
+    const FileIdentity new_file{file.new_device, file.new_inode};
+    if (new_file.Exists()) {
         if (target == new_file) {
             return Step::kDone;
         }
         return target == old_file && staged == new_file ? Step::kToDo : Step::kConflict;
     }
-    if (!old_file.exists() || (!target.exists() && staged == old_file)) {
+    if (!old_file.Exists() || (!target.Exists() && staged == old_file)) {
         return Step::kDone;
     }
-    return target == old_file && !staged.exists() ? Step::kToDo : Step::kConflict;
+    return target == old_file && !staged.Exists() ? Step::kToDo : Step::kConflict;
 }
 
 // The set's files still to be put in place; none when it is settled.
@@ -297,18 +213,20 @@ void add_once(std::vector<std::string>& list, const std::string& item) {
 }  // namespace
 
 std::optional<std::vector<RecordedReplacement>> ReadCommitRecord(std::string text) {
-    Fields fields(std::move(text));
-    const std::optional<std::uint64_t> count =
-        fields.text() == kCommitHead ? fields.number() : std::nullopt;
+    RecordReader fields(std::move(text));
+    if (!fields.At(kCommitHead)) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint64_t> count = fields.Number();
     if (!count || *count > kMostFiles) {
         return std::nullopt;
     }
     std::vector<RecordedReplacement> set;
     for (std::uint64_t k = 0; k < *count; ++k) {
-        std::optional<std::string> staged = fields.text();
-        std::optional<std::string> target = fields.text();
-        std::optional<Identity> old_file = fields.identity();
-        std::optional<Identity> new_file = fields.identity();
+        std::optional<std::string> staged = fields.Field();
+        std::optional<std::string> target = fields.Field();
+        std::optional<FileIdentity> old_file = fields.Identity();
+        std::optional<FileIdentity> new_file = fields.Identity();
         if (!staged || !target || !old_file || !new_file) {
             return std::nullopt;
         }
@@ -316,29 +234,29 @@ std::optional<std::vector<RecordedReplacement>> ReadCommitRecord(std::string tex
                        new_file->inode});
     }
     // The set's folders elsewhere and the end mark close a whole record.
-    const std::optional<std::uint64_t> folders = fields.number();
+    const std::optional<std::uint64_t> folders = fields.Number();
     if (!folders || *folders > kMostFiles) {
         return std::nullopt;
     }
     for (std::uint64_t k = 0; k < *folders; ++k) {
-        if (!fields.text() || !fields.identity()) {
+        if (!fields.Field() || !fields.Identity()) {
             return std::nullopt;
         }
     }
-    if (fields.text() != kRecordEnd || !fields.at_end()) {
+    if (fields.Field() != kRecordEnd || !fields.AtEnd()) {
         return std::nullopt;
     }
     return set;
 }
 
 std::optional<RecordedRewrite> ReadInPlaceRecord(std::string text) {
-    Fields fields(std::move(text));
+    RecordReader fields(std::move(text));
     std::optional<std::string> target;
-    std::optional<Identity> file;
+    std::optional<FileIdentity> file;
     std::optional<std::string> content;
-    if (fields.text() != kInPlaceHead || !(target = fields.text()) || !target->starts_with('/') ||
-        !(file = fields.identity()) || !(content = fields.text()) || fields.text() != kRecordEnd ||
-        !fields.at_end()) {
+    if (fields.Field() != kInPlaceHead || !(target = fields.Field()) || !target->starts_with('/') ||
+        !(file = fields.Identity()) || !(content = fields.Field()) ||
+        fields.Field() != kRecordEnd || !fields.AtEnd()) {
         return std::nullopt;
     }
     return RecordedRewrite{*target, file->device, file->inode, *content};
