@@ -10,11 +10,13 @@ import base64
 import os
 import re
 import struct
+import subprocess
 import sys
 import tempfile
 import threading
 import time
 import unittest
+import zipfile
 
 import uno
 
@@ -42,6 +44,29 @@ def png_sizes(svg):
         header = base64.b64decode(digits)
         sizes.append(struct.unpack(">II", header[16:24]))
     return sizes
+
+
+def saved_frame_sizes(path):
+    """The width and height that a saved workbook gives each cell picture's frame."""
+    with zipfile.ZipFile(path) as package:
+        content = package.read("content.xml").decode("utf-8")
+    sizes = {}
+    for frame in re.finditer(r'<draw:frame[^>]*draw:name="vantrel:([^"]*)"[^>]*>', content):
+        size = re.search(r'svg:width="([^"]*)" svg:height="([^"]*)"', frame.group(0))
+        sizes[frame.group(1)] = size.groups() if size else None
+    return sizes
+
+
+def inches(length):
+    """An ODF length in inches, as Calc writes its frames."""
+    return float(length[:-2]) if length.endswith("in") else float("nan")
+
+
+def pdf_images(path):
+    """The images a PDF file draws, as pdfimages lists them (one line each)."""
+    listed = subprocess.run(["pdfimages", "-list", path], capture_output=True, text=True,
+                            check=True).stdout.splitlines()
+    return listed[2:]
 
 
 class SavedPictures(calc_office.WorkbookWindows, unittest.TestCase):
@@ -150,6 +175,50 @@ class SavedPictures(calc_office.WorkbookWindows, unittest.TestCase):
                 self.assertEqual(sorted(pictures), ["shown", "unseen"])
                 self.assertEqual(len(png_sizes(pictures["shown"])), 1, "a large picture's raster")
                 self.assertEqual(png_sizes(pictures["unseen"]), png_sizes(pictures["shown"]))
+
+    def test_a_picture_whose_row_is_hidden_after_it_came_keeps_its_size(self):
+        # Calc keeps such a shape at its size, neither shown nor printed, so that the row shown
+        # again, or the file opened elsewhere, has the whole picture: the redraw that follows
+        # leaves it so, rather than fitting it to the hidden cell.
+        chain = protein(200)
+        for how, changed in (("hidden", False), ("filtered", False), ("hidden", True)):
+            with self.subTest(how=how, changed=changed):
+                document = self.new_workbook()
+                sheet = document.Sheets.getByIndex(0)
+                set_picture(sheet, 4, "shown", chain)
+                set_picture(sheet, 5, "unseen", chain)
+                self.assertEqual(wait_for_pictures(sheet, ["shown", "unseen"], ARRIVAL_SECONDS),
+                                 ["shown", "unseen"])
+                both = pdf_images(self.store(document, how + "-both.pdf", "calc_pdf_Export"))
+                self.hide(sheet, 5, how)
+                if changed:
+                    set_picture(sheet, 5, "unseen", protein(200, 1))
+                # A picture that comes after the hiding has been through the redraw after it.
+                set_picture(sheet, 9, "later", protein(20))
+                self.assertEqual(wait_for_pictures(sheet, ["later", "shown", "unseen"],
+                                                   ARRIVAL_SECONDS),
+                                 ["later", "shown", "unseen"])
+                saved = self.store(document, "%s-%s.ods" % (how, changed), "calc8")
+                pictures = saved_picture_files(saved)
+                self.assertEqual(pictures["unseen"] != pictures["shown"], changed)
+                sizes = saved_frame_sizes(saved)
+                # Calc rounds a hidden shape's size through its own units: within 1 %.
+                for unseen, shown in zip(sizes["unseen"], sizes["shown"]):
+                    self.assertAlmostEqual(inches(unseen), inches(shown),
+                                           delta=inches(shown) / 100, msg=sizes)
+                printed = pdf_images(self.store(document, "%s-%s.pdf" % (how, changed),
+                                                "calc_pdf_Export"))
+                later = pdf_images(self.store(self.later_only(), how + "-later.pdf",
+                                              "calc_pdf_Export"))
+                self.assertEqual(len(printed), len(both) // 2 + len(later), printed)
+
+    def later_only(self):
+        """A workbook of the small picture alone, as the hidden row's workbook prints it."""
+        document = self.new_workbook()
+        sheet = document.Sheets.getByIndex(0)
+        set_picture(sheet, 9, "later", protein(20))
+        self.assertEqual(wait_for_pictures(sheet, ["later"], ARRIVAL_SECONDS), ["later"])
+        return document
 
     def anchor_cell(self, sheet, name):
         """The address of the cell the sheet's picture of that name is anchored to; None for a

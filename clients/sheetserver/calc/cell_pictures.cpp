@@ -228,7 +228,7 @@ bool hidden(const css::awt::Size& cell) {
 
 // The cell's size at its row's own height and its column's own width: a hidden cell's picture
 // is drawn with the detail the cell shows once its row is shown again, or wherever the file is
-// opened. Its shape keeps the size Calc gives the cell, which prints nothing of the row.
+// opened.
 BoxSize own_size(const Reference<css::table::XCell>& cell) {
     const auto size = property<css::awt::Size>(cell, "Size");
     BoxSize box{size.Width, size.Height};
@@ -255,9 +255,19 @@ BoxSize own_size(const Reference<css::table::XCell>& cell) {
 
 // Puts the shape onto its cell at the picture's size scaled into the cell; a shape already so
 // placed is left alone, so that a refit does not itself count as a change.
+//
+// A shape that was on its cell when the row was hidden (or filtered out) is left as Calc keeps
+// it: at the row's own size, not shown, printed or exported, and written so into a file, so that
+// the row shown again, or the file opened elsewhere, shows the whole picture. Fitted to the
+// hidden cell it would shrink to one unit. A shape new to a hidden cell still takes the cell's
+// size: one placed or anchored there at its full size is taken by Calc as the next shown row's,
+// or made unsaveable.
 void fit_to_cell(const Reference<css::drawing::XShape>& shape,
-                 const Reference<css::table::XCell>& cell, BoxSize picture) {
+                 const Reference<css::table::XCell>& cell, BoxSize picture, bool on_cell_before) {
     const auto cell_size = property<css::awt::Size>(cell, "Size");
+    if (on_cell_before && hidden(cell_size)) {
+        return;
+    }
     const auto position = property<css::awt::Point>(cell, "Position");
     const BoxSize size = fitted({cell_size.Width, cell_size.Height}, picture);
     const css::awt::Size current = shape->getSize();
@@ -823,13 +833,14 @@ void CellPictures::place(const Drawing& drawing, const std::vector<DueCell>& cel
                                      css::uno::Any(provider->queryGraphic(
                                          css::uno::Sequence<css::beans::PropertyValue>(load, 1))));
     }
-    if ((!known || !same_cell(property<Reference<css::table::XCell>>(shape, "Anchor"), due.cell)) &&
-        !waiting) {
+    const bool on_cell =
+        known && same_cell(property<Reference<css::table::XCell>>(shape, "Anchor"), due.cell);
+    if (!on_cell && !waiting) {
         properties->setPropertyValue("Anchor", css::uno::Any(due.cell));
     }
     // Measured as the refit measures it, so that the refit finds it fitted.
     const auto graphic = property<Reference<css::graphic::XGraphic>>(shape, "Graphic");
-    fit_to_cell(shape, due.cell, picture_size(graphic, drawing.size));
+    fit_to_cell(shape, due.cell, picture_size(graphic, drawing.size), on_cell);
     details_[detail_key(drawing.key, shape_name)] = {
         raster_pixels(drawing.svg), drawing.detail, shape, drawing.text,
         waiting && !same_cell(property<Reference<css::table::XCell>>(shape, "Anchor"), due.cell)};
@@ -888,7 +899,7 @@ std::set<std::string> CellPictures::refit(const std::string& key,
             continue;  // anchored to the page by the user, or not drawn yet
         }
         const BoxSize picture = picture_size(graphic, {1, 1});
-        fit_to_cell(shape, cell, picture);
+        fit_to_cell(shape, cell, picture, true);
         const PictureDetail& held = detail_of(key, named->getName(), graphic);
         const BoxSize detail = detail_of_cell(cell);
         const BoxSize needed = fitted(detail, picture);
