@@ -142,7 +142,8 @@ RenderCanvas::Measure& RenderCanvas::measure(const QString& text) {
     const MeasureKey key{text, font_key_};
     auto found = measures_.find(key);
     if (found == measures_.end()) {
-        found = measures_.insert(key, Measure{metrics().horizontalAdvance(text), std::nullopt});
+        found = measures_.insert(
+            key, Measure{metrics().horizontalAdvance(text), std::nullopt, std::nullopt});
     }
     return *found;
 }

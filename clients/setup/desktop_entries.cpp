@@ -36,6 +36,15 @@ std::string plain_value(const std::string& path) {
     return text;
 }
 
+// What the menu adds to a program's command: the administration program opens the install's
+// database, where it would otherwise ask the user to locate one.
+std::string installed_arguments(const std::string& program, const std::string& prefix) {
+    if (program != "vantrel-admin") {
+        return "";
+    }
+    return " " + DesktopEntryProgram(InstallHome(prefix) + "/" + kDatabaseFile);
+}
+
 // The first word of an Exec (quoted) or TryExec (plain) value, when it names one of our links.
 std::string with_program(const std::string& line, std::size_t value_start, bool exec,
                          const std::string& prefix) {
@@ -46,7 +55,12 @@ std::string with_program(const std::string& line, std::size_t value_start, bool 
         return line;
     }
     const std::string path = prefix + "/bin/" + program;
-    return line.substr(0, value_start) + (exec ? DesktopEntryProgram(path) : plain_value(path)) +
+    if (!exec) {
+        return line.substr(0, value_start) + plain_value(path) +
+               (end == std::string::npos ? std::string() : line.substr(end));
+    }
+    return line.substr(0, value_start) + DesktopEntryProgram(path) +
+           installed_arguments(program, prefix) +
            (end == std::string::npos ? std::string() : line.substr(end));
 }
 

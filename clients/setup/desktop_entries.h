@@ -2,7 +2,8 @@
 // The desktop's view of an install: the desktop entries, the icons and the "text/x-hvk" type
 // of the install set's share/ tree, copied into <prefix>/share. A desktop entry names its
 // program by its link name ("Exec=hvk-editor %f"); the copy names the installed link by its
-// full path instead, since <prefix>/bin need not be on the search path of the desktop session.
+// full path instead, since <prefix>/bin need not be on the search path of the desktop session;
+// the administration program's entry also names the installed database.
 
 #include <string>
 
@@ -11,7 +12,8 @@ namespace quorvane::setup {
 class InstallManifest;
 struct InstallPlace;
 
-// The Exec value's program part for a full path, quoted as desktop entries quote arguments.
+// A full path as an Exec value's argument (the program or a file), quoted as desktop entries
+// quote arguments.
 std::string DesktopEntryProgram(const std::string& path);
 
 // The entry's text with the first word of "Exec=" and "TryExec=" lines, when it is one of our

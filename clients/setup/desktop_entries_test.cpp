@@ -34,5 +34,15 @@ TEST(DesktopEntries, OnlyOurProgramsAreRewritten) {
               "TryExec=/a b\\\\c/bin/vantrel-admin\n");
 }
 
+TEST(DesktopEntries, TheAdministrationProgramOpensTheInstalledDatabase) {
+    // Started without a database, the program asks the user to locate one.
+    EXPECT_EQ(EntryForPrefix("Exec=vantrel-admin\nTryExec=vantrel-admin\n", "/home/a b/.local"),
+              "Exec=\"/home/a b/.local/bin/vantrel-admin\" "
+              "\"/home/a b/.local/lib/vantrel-desktop-5/db/vantrel_desktop_mod_db.database\"\n"
+              "TryExec=/home/a b/.local/bin/vantrel-admin\n");
+    EXPECT_EQ(EntryForPrefix("Exec=hvk-editor %f\n", "/opt/v"),
+              "Exec=\"/opt/v/bin/hvk-editor\" %f\n");
+}
+
 }  // namespace
 }  // namespace quorvane::setup

@@ -489,9 +489,10 @@ void SetupWindow::finish_install(const InstallOutcome& outcome) {
                         this, "Error(s) copying example data",
                         "Some example files could not be copied:\n\n" + lines.join('\n'));
                 }
-                choices.enabled[0] = choices.enabled[1] = true;
-                choices.checked[0] = choices.checked[1] = true;
             }
+            // A folder the user kept, from an earlier install, holds the workbooks as well.
+            choices.enabled[0] = choices.enabled[1] = true;
+            choices.checked[0] = choices.checked[1] = true;
         }
     }
     show_progress("Setup completed.");

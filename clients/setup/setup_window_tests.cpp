@@ -508,6 +508,31 @@ TEST(SetupWindow, TheExampleFolderIsOfferedCopiedAndItsWorkbooksOpenedInOneOffic
     EXPECT_TRUE(xdg_opened(machine.office.folder / "program").empty());
     EXPECT_TRUE(machine.quit);
 }
+
+// Installed again, the user keeps the example folder of the first install: its workbooks are
+// offered all the same, and the user's own copy of a workbook is left as it is.
+TEST(SetupWindow, AnExampleFolderKeptFromAnEarlierInstallIsStillOffered) {
+    ensure_widgets();
+    Machine machine;
+    fs::copy(VANTREL_EXAMPLE_DATA, machine.set.set.example_folder());
+    const std::string examples = machine.user / ("Desktop/" + std::string(kExampleDataFolder));
+    fs::create_directories(examples);
+    const std::string workbook = examples + "/" + kIntroductionWorkbook;
+    client::test::write_file(workbook, "the user's own");
+    ScriptedDialogs dialogs;
+    dialogs.answers["Example data folder exists"] = Answer::no;
+    dialogs.ticked = {false, false, false, false};
+    SetupWindow window(machine.context(), dialogs);
+    show_and_start(window);
+    QTest::mouseClick(window.install_button, Qt::LeftButton);
+
+    EXPECT_EQ(dialogs.captions(),
+              "Licence\nExample data option\nExample data folder exists\nSetup completed "
+              "successfully\n");
+    EXPECT_EQ(dialogs.offered.enabled, (std::array<bool, 4>{true, true, true, true}));
+    EXPECT_EQ(dialogs.offered.checked, (std::array<bool, 4>{true, true, true, true}));
+    EXPECT_EQ(client::test::file_text(workbook), "the user's own");
+}
 #endif
 
 #if defined(VANTREL_EXAMPLE_DATA) && defined(CALC_EXTENSION)

@@ -300,9 +300,8 @@ constexpr MethodSpec kRendererWorksheetMethods[] = {
     {801,
      "VANTREL_IMAGE",
      {text("picture_name",
-           "A name for the picture, unique in the document, optionally followed by | and the "
-           "drawing: SEQ0 or SEQ1 (sequence, one- or three-letter codes, SEQ0R30 for 30 "
-           "residues a line) or MOL0 (structure)."),
+           "A name unique in the document, then optionally | and the drawing: SEQ1 or SEQ0 "
+           "(sequence) or MOL1 or MOL0 (structure)."),
       text("molecule", "The protein or molecule to draw, usually a cell with its text.")},
      ValueKind::Text,
      CoreCall::Server,

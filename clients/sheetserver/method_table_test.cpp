@@ -38,7 +38,8 @@ TEST(MethodTable, NamesAreUniqueAndOptionalParametersComeLast) {
 }
 
 // The Function Wizard shows these texts beside each argument box; an empty one leaves the user
-// guessing what the argument is.
+// guessing what the argument is, and it cuts one longer than its two lines (of some 75
+// characters) with an ellipsis.
 TEST(MethodTable, EveryWorksheetArgumentIsExplained) {
     std::vector<const MethodSpec*> worksheet;
     for (const MethodSpec& method : cell_functions()) {
@@ -53,6 +54,8 @@ TEST(MethodTable, EveryWorksheetArgumentIsExplained) {
             const ParameterSpec& parameter = method->parameters[i];
             ASSERT_NE(parameter.help, nullptr) << method->name << " " << parameter.name;
             EXPECT_GT(std::string(parameter.help).size(), 10u) << method->name;
+            EXPECT_LE(std::string(parameter.help).size(), 120u)
+                << method->name << " " << parameter.name;
         }
     }
     EXPECT_EQ(find_method("VANTREL_IMAGE"), nullptr) << "a renderer method, not this object's";

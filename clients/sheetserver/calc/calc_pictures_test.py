@@ -1,7 +1,8 @@
 """Cell pictures in real, headless Calc, driven over UNO: a VANTREL_IMAGE formula gets its
 picture as a graphic shape anchored to its own cell, drawn from the server's SVG file; a
 workbook whose pictures are drawn again as they were is not modified by it; a large protein's
-picture is the raster of what its cell shows of it, drawn again when the cell grows.
+picture is the raster of what its cell shows of it, drawn again when the cell grows; a picture
+goes once its cell no longer calls for it.
 
     calc_pictures_test.py PROFILE_ROOT HOME
 """
@@ -137,6 +138,28 @@ class CalcPictures(unittest.TestCase):
         names = [sheet.DrawPage.getByIndex(i).Name for i in range(sheet.DrawPage.Count)]
         self.assertEqual(names.count("vantrel:grow"), 1)
 
+
+    def test_a_picture_goes_when_its_cell_no_longer_calls_for_it(self):
+        sheet = self.document.Sheets.getByIndex(0)
+        sheet.getCellRangeByName("H1").setString(PEPTIDE)
+        # The cell's new content, and the picture it calls for instead.
+        cases = (("H2", "cleared", "", None),
+                 ("H3", "renamed", '=VANTREL_IMAGE("renamed-anew|SEQ0";H1)',
+                  "vantrel:renamed-anew"))
+        for cell, name, content, anew in cases:
+            with self.subTest(change=name):
+                old = "vantrel:" + name
+                sheet.getCellRangeByName(cell).setFormula('=VANTREL_IMAGE("%s|SEQ0";H1)' % name)
+                self.document.calculate()
+                self.assertIsNotNone(
+                    wait_for(lambda: self.shape_named(sheet, old), complete=True))
+                sheet.getCellRangeByName(cell).setFormula(content)
+                self.document.calculate()
+                if anew:
+                    self.assertIsNotNone(
+                        wait_for(lambda: self.shape_named(sheet, anew), complete=True))
+                self.assertTrue(wait_for(lambda: self.shape_named(sheet, old) is None, 60),
+                                "the picture of the cell's earlier formula stayed")
 
     def test_a_picture_follows_its_cells_size(self):
         sheet = self.document.Sheets.getByIndex(0)

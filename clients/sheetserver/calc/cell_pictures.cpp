@@ -202,6 +202,23 @@ std::set<std::string> picture_names(const Reference<css::drawing::XShapes>& page
     return names;
 }
 
+// A picture that no cell of its sheet calls for any more (its formula cleared, its picture
+// renamed or moved to another sheet) goes: it shows an input the sheet no longer has.
+void remove_unclaimed(const Reference<css::drawing::XShapes>& page,
+                      const std::vector<PictureCell>& cells) {
+    std::set<std::string> claimed;
+    for (const PictureCell& cell : cells) {
+        claimed.insert(lower(picture_name(cell.argument)));
+    }
+    for (sal_Int32 i = page->getCount() - 1; i >= 0; --i) {
+        Reference<css::container::XNamed> named(page->getByIndex(i), UNO_QUERY);
+        if (named.is() && named->getName().startsWith(kShapePrefix) &&
+            claimed.count(lower(utf8(named->getName().copy(kShapePrefix.getLength())))) == 0) {
+            page->remove(Reference<css::drawing::XShape>(named, UNO_QUERY_THROW));
+        }
+    }
+}
+
 Reference<css::drawing::XShape> shape_named(const Reference<css::drawing::XShapes>& page,
                                             const OUString& name) {
     for (sal_Int32 i = 0; i < page->getCount(); ++i) {
@@ -703,6 +720,7 @@ std::vector<CellPictures::Drawing> CellPictures::find_due_in(
     const std::vector<SheetPage> pages = sheets_of(document);
     for (std::size_t i = 0; i < pages.size() && i < cells_by_sheet.size(); ++i) {
         const SheetPage& sheet = pages[i];
+        remove_unclaimed(sheet.page, cells_by_sheet[i]);
         SheetCells found{sheet, std::move(cells_by_sheet[i]), {}, refit(key, sheet.page)};
         const std::set<std::string> shown = picture_names(sheet.page);
         for (const PictureCell& cell : found.cells) {
