@@ -18,8 +18,8 @@
 // that are timed follow one made before in the same process, as a spreadsheet's calls follow
 // each other: from 3,000 to 30,000 residues they should grow at most 12 times (an exponent of
 // 1.08 in bench/growth.py), and peak_heap_MB stay at or under 90 at 30,000 residues.
-//   build/bench/bench/layout_memory_bench --benchmark_filter=Molfile1013 \
-//       --benchmark_out=l.json --benchmark_out_format=json
+//   build/bench/bench/layout_memory_bench --benchmark_filter=Molfile1013
+//     --benchmark_out=l.json --benchmark_out_format=json    (one command)
 //   /usr/bin/python3 bench/growth.py l.json --cpu
 #include <benchmark/benchmark.h>
 #include <malloc.h>
