@@ -1,6 +1,8 @@
 #pragma once
 // A countdown that ends the test program as a kill -9 would, just before its n-th call of a kind
 // from now (a rename, a positioned write): the killed_*.h headers count their calls with one.
+// A source may arm either kind with this header alone, the counting header being in another
+// source of its test program.
 
 #include <signal.h>
 
@@ -26,5 +28,10 @@ class KilledCountdown {
         return value;
     }
 };
+
+struct RenameCalls;
+struct WriteCalls;
+using KilledRenames = KilledCountdown<RenameCalls>;
+using KilledWrites = KilledCountdown<WriteCalls>;
 
 }  // namespace quorvane::test

@@ -39,6 +39,9 @@ constexpr char kRecordPartName[] = ".vantrel-record-part";
 constexpr std::string_view kCommitHead = "Vantrel staged set 1";
 constexpr std::string_view kPrimaryHead = "Vantrel staged set part 1";
 constexpr std::string_view kRecordEnd = "end";
+// Before the end, in a set with files written in place: readers that do not know it take the
+// record for a damaged one, and leave the set as it is.
+constexpr std::string_view kInPlaceMark = "in place";
 constexpr off_t kMostRecordBytes = 1 << 20;
 constexpr int kMostAttempts = 100;
 
@@ -130,10 +133,12 @@ struct FolderReference {
 struct CommitRecord {
     std::vector<StagedReplacement> set;
     std::vector<FolderReference> secondaries;
+    std::vector<StagedRewrite> rewrites;
 };
 
 std::string commit_text(const std::vector<StagedReplacement>& set,
-                        const std::vector<FolderReference>& secondaries) {
+                        const std::vector<FolderReference>& secondaries,
+                        const std::vector<StagedRewrite>& rewrites) {
     RecordWriter record;
     record << kCommitHead << set.size();
     for (const StagedReplacement& file : set) {
@@ -142,6 +147,12 @@ std::string commit_text(const std::vector<StagedReplacement>& set,
     record << secondaries.size();
     for (const FolderReference& folder : secondaries) {
         record << folder.path << folder.identity;
+    }
+    if (!rewrites.empty()) {
+        record << kInPlaceMark << rewrites.size();
+        for (const StagedRewrite& file : rewrites) {
+            record << file.content << file.copy << file.target << file.file;
+        }
     }
     record << kRecordEnd;
     return record.Text();
@@ -182,7 +193,25 @@ std::optional<CommitRecord> read_commit_record(int folder_fd) {
         }
         record.secondaries.push_back({*path, *identity});
     }
-    if (!reader.At(kRecordEnd) || !reader.AtEnd()) {
+    std::optional<std::string> mark = reader.Field();
+    if (mark == kInPlaceMark) {
+        if (!(count = reader.Number()) || *count > 1000) {
+            return std::nullopt;
+        }
+        for (std::uint64_t k = 0; k < *count; ++k) {
+            std::optional<std::string> content = reader.Field();
+            std::optional<std::string> copy = reader.Field();
+            std::optional<std::string> target = reader.Field();
+            std::optional<FileIdentity> file = reader.Identity();
+            if (!content || !copy || !target || !file || !content->starts_with('/') ||
+                !copy->starts_with('/') || !target->starts_with('/')) {
+                return std::nullopt;
+            }
+            record.rewrites.push_back({*content, *copy, *target, *file});
+        }
+        mark = reader.Field();
+    }
+    if (mark != kRecordEnd || !reader.AtEnd()) {
         return std::nullopt;
     }
     return record;
@@ -342,11 +371,23 @@ void remove_secondary(const FolderReference& folder) {
 }
 
 // Puts in place what a killed writer committed but had not renamed, unless a target changed
-// since (then the user's later file wins); then the set's other staging folders go.
-void finish_committed_set(const CommitRecord& record) {
+// since (then the user's later file wins, and the files written in place are put back as they
+// were); then the set's other staging folders go. Whether the files written in place are
+// settled: else the folders stay, with the copies and the new content.
+bool finish_committed_set(const CommitRecord& record) {
     bool conflict = false;
     for (const StagedReplacement& file : record.set) {
         conflict = conflict || step_of(file) == Step::kConflict;
+    }
+    for (const StagedRewrite& file : record.rewrites) {
+        conflict = conflict || !AsTheWriterLeftIt(file);
+    }
+    bool settled = true;
+    for (const StagedRewrite& file : record.rewrites) {
+        settled = (conflict ? PutBackRewrite(file) : CompleteRewrite(file)) && settled;
+    }
+    if (!settled) {
+        return false;
     }
     if (!conflict) {
         for (const StagedReplacement& file : record.set) {
@@ -360,6 +401,7 @@ void finish_committed_set(const CommitRecord& record) {
     for (const FolderReference& secondary : record.secondaries) {
         remove_secondary(secondary);
     }
+    return true;
 }
 
 // A primary staging folder that another process may hold: finished and removed when it is
@@ -375,7 +417,9 @@ bool settle_primary(const FolderReference& primary) {
         return false;
     }
     if (const std::optional<CommitRecord> record = read_commit_record(fd.get())) {
-        finish_committed_set(*record);
+        if (!finish_committed_set(*record)) {
+            return false;
+        }
     } else if (damaged_record_beside_staged_files(fd.get(), kCommitName)) {
         return false;
     }
@@ -399,7 +443,9 @@ bool remove_if_abandoned(int folder_fd, const char* name) {
         return false;
     }
     if (const std::optional<CommitRecord> record = read_commit_record(fd.get())) {
-        finish_committed_set(*record);
+        if (!finish_committed_set(*record)) {
+            return false;
+        }
     } else if (damaged_record_beside_staged_files(fd.get(), kCommitName)) {
         return false;
     } else if (const std::optional<FolderReference> primary = read_primary(fd.get())) {
@@ -597,18 +643,23 @@ void StagingFolder::PointTo(const StagingFolder& primary) {
 }
 
 void StagingFolder::Commit(const std::vector<StagedReplacement>& set,
-                           const std::vector<StagingFolder*>& secondaries) {
+                           const std::vector<StagingFolder*>& secondaries,
+                           const std::vector<StagedRewrite>& rewrites) {
     std::vector<FolderReference> references;
     for (StagingFolder* secondary : secondaries) {
         secondary->Sync();
         references.push_back({secondary->path_, secondary->identity_});
     }
-    WriteRecord(kCommitName, commit_text(set, references));
+    WriteRecord(kCommitName, commit_text(set, references, rewrites));
     Sync();
     pending_->Keep();
     for (StagingFolder* secondary : secondaries) {
         secondary->pending_->Keep();
     }
+}
+
+void StagingFolder::Withdraw() {
+    RemoveRecord(kCommitName);
 }
 
 void StagingFolder::RemoveRecord(const char* name) {
