@@ -23,33 +23,24 @@
 #include "testlib/killed_countdown.h"
 #include "testlib/killed_writes.h"
 #include "testlib/ordinary_user.h"
+#include "testlib/team_members.h"
 
 namespace quorvane::client {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Two members of a team's group, each with a group of their own as well; ids without accounts,
-// apart from those of the other tests.
-constexpr gid_t kTeam = 64900;
-constexpr uid_t kMemberA = 64901;
-constexpr uid_t kMemberB = 64902;
-
-template <uid_t kUser>
-void become_member() {
-    const gid_t team = kTeam;
-    if (setgroups(1, &team) != 0 || setgid(kUser) != 0 || setuid(kUser) != 0) {
-        std::_Exit(3);
-    }
-    umask(002);  // the team's files are the team's to write
-}
+using test::become_member;
+using test::kMemberA;
+using test::kMemberB;
+using test::kTeam;
 
 std::string as_a(const std::function<std::string()>& action) {
-    return test::as_user_of(become_member<kMemberA>, action);
+    return test::as_member_a(action);
 }
 
 std::string as_b(const std::function<std::string()>& action) {
-    return test::as_user_of(become_member<kMemberB>, action);
+    return test::as_member_b(action);
 }
 
 std::string error_of(const std::function<void()>& action) {
