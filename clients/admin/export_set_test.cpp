@@ -185,6 +185,15 @@ class WholeSets : public ::testing::Test {
         };
     }
 
+    // What the library's import says when it begins with the set; "(no exception)" when it
+    // begins.
+    static std::string import_error(const ExportFileSet& files) {
+        return test::client_error_of([&] {
+            client::core().CoreBeginImport(files.structures, files.alt_names,
+                                           files.uniprot_terminal_names);
+        });
+    }
+
     // An older set exported as "set/x", then a writer of the shipped set killed between its
     // renames until the set is part new and part old.
     struct HalfReplacedSet {
@@ -354,10 +363,7 @@ TEST_F(WholeSets, AnExportKilledAtAnyMomentLeavesTheOldSetOrTheNew) {
 TEST_F(WholeSets, AnImportNeverReadsASetLeftHalfReplaced) {
     const auto [base, old, fresh, files, mixed] = half_replaced_set();
     ASSERT_NE(mixed, "never part new and part old");
-    const std::string error = test::client_error_of([&] {
-        client::core().CoreBeginImport(files.structures, files.alt_names,
-                                       files.uniprot_terminal_names);
-    });
+    const std::string error = import_error(files);
     EXPECT_NE(error.find("left half replaced"), std::string::npos) << error;
     EXPECT_NE(error.find("still to be put in place: \"" + base + "."), std::string::npos) << error;
     EXPECT_TRUE(error.ends_with(". The next save of its user in that folder completes it."))
@@ -397,10 +403,7 @@ TEST_F(WholeSets, AnImportRefusesASetBesideADamagedRecord) {
     const std::vector<std::string> staged = quorvane::test::folder_names(staging);
 
     client::WriteTextFile("the next save", folder_ / "set/next.txt");
-    const std::string error = test::client_error_of([&] {
-        client::core().CoreBeginImport(files.structures, files.alt_names,
-                                       files.uniprot_terminal_names);
-    });
+    const std::string error = import_error(files);
     EXPECT_NE(error.find("whose record cannot be read: \"" + staging + "\""), std::string::npos)
         << error;
     EXPECT_EQ(version_of(base, old, fresh), mixed);
@@ -502,10 +505,7 @@ TEST_F(WholeSets, AnExportOverATeammatesSetIsRefusedByTheImportUntilCompleted) {
 
     const std::string mixed = killed_until_mixed(base, old, fresh, export_as_a);
     ASSERT_NE(mixed, "never part new and part old");
-    const std::string error = test::client_error_of([&] {
-        client::core().CoreBeginImport(files.structures, files.alt_names,
-                                       files.uniprot_terminal_names);
-    });
+    const std::string error = import_error(files);
     EXPECT_NE(error.find("left half replaced"), std::string::npos) << error;
     EXPECT_NE(error.find("still to be put in place: \"" + base + "."), std::string::npos) << error;
     EXPECT_EQ(version_of(base, old, fresh), mixed);
@@ -519,11 +519,7 @@ TEST_F(WholeSets, AnExportOverATeammatesSetIsRefusedByTheImportUntilCompleted) {
     EXPECT_EQ(owners(), b_s);
     EXPECT_EQ(quorvane::test::folder_names(shared),
               (std::vector<std::string>{"team.altnames.tsv", "team.sdf", "team.uniterms.tsv"}));
-    EXPECT_EQ(test::client_error_of([&] {
-                  client::core().CoreBeginImport(files.structures, files.alt_names,
-                                                 files.uniprot_terminal_names);
-              }),
-              "(no exception)");
+    EXPECT_EQ(import_error(files), "(no exception)");
     client::core().CoreEndImport(false);
 }
 

@@ -23,6 +23,7 @@
 #include "testlib/killed_countdown.h"
 #include "testlib/killed_writes.h"
 #include "testlib/ordinary_user.h"
+#include "testlib/set_version.h"
 #include "testlib/team_members.h"
 
 namespace quorvane::client {
@@ -341,19 +342,7 @@ class TeamSetTest : public GroupFolderTest {
         return version + " " + std::to_string(k) + std::string(k == 0 ? 200'000 : 1000, '.');
     }
     // "old" or "new" when the whole set is of one version, else what each file is.
-    std::string set_version() const {
-        std::string versions;
-        for (std::size_t k = 0; k < names_.size(); ++k) {
-            const std::string text = test::file_text(names_[k]);
-            versions += text == content("old", k)   ? "old "
-                        : text == content("new", k) ? "new "
-                                                    : "? ";
-        }
-        if (versions == "old old old ") {
-            return "old";
-        }
-        return versions == "new new new " ? "new" : versions;
-    }
+    std::string set_version() const { return quorvane::test::set_version(names_, content); }
     std::vector<std::string> kept() const {
         std::vector<std::string> kept;
         for (const std::string& name : names_) {
