@@ -304,8 +304,9 @@ std::string kept_of(const std::string& file) {
 }
 
 // A teammate's set in the shared folder: b's "team.sdf" (ACL, extended attribute) and
-// "team.altnames.tsv" (with a second name, "names.tsv"), a's own "team.uniterms.tsv"; all of
-// them of the team's group and 0664. Member a replaces the set as an export does.
+// "team.altnames.tsv" (in the shared folder "data" below, through root's link, and with a
+// second name, "names.tsv"), a's own "team.uniterms.tsv"; all of them of the team's group and
+// 0664. Member a replaces the set as an export does.
 class TeamSetTest : public GroupFolderTest {
   protected:
     void SetUp() override {
@@ -315,6 +316,11 @@ class TeamSetTest : public GroupFolderTest {
         }
         names_ = {shared_ + "/team.sdf", shared_ + "/team.altnames.tsv",
                   shared_ + "/team.uniterms.tsv"};
+        data_ = shared_ + "/data";
+        ASSERT_EQ(mkdir(data_.c_str(), 0755), 0);
+        ASSERT_EQ(chown(data_.c_str(), 0, kTeam), 0);
+        ASSERT_EQ(chmod(data_.c_str(), 02775), 0);
+        fs::create_symlink("data/team.altnames.tsv", names_[1]);
         put_old_set();
     }
     void put_old_set() {
@@ -324,7 +330,8 @@ class TeamSetTest : public GroupFolderTest {
                       const std::string origin = "bench 4";
                       setxattr(names_[0].c_str(), "user.origin", origin.data(), origin.size(), 0);
                       std::error_code ignored;
-                      fs::create_hard_link(names_[1], shared_ + "/names.tsv", ignored);
+                      fs::create_hard_link(data_ + "/team.altnames.tsv", shared_ + "/names.tsv",
+                                           ignored);
                       return "";
                   }),
                   "");
@@ -373,14 +380,19 @@ class TeamSetTest : public GroupFolderTest {
                    return std::string(WIFSIGNALED(status) ? "killed" : "");
                }) == "killed";
     }
+    // In each folder of the set.
     void next_save() const {
-        ASSERT_EQ(as_a([&] { return error_of([&] { replace(shared_ + "/next.mol", kWater); }); }),
-                  "");
+        for (const std::string& folder : {shared_, data_}) {
+            ASSERT_EQ(
+                as_a([&] { return error_of([&] { replace(folder + "/next.mol", kWater); }); }), "");
+        }
     }
 
+    std::string data_;
     std::vector<std::string> names_;
-    const std::vector<std::string> whole_ = {"names.tsv", "next.mol", "team.altnames.tsv",
-                                             "team.mol",  "team.sdf", "team.uniterms.tsv"};
+    const std::vector<std::string> whole_ = {
+        "data",     "names.tsv", "next.mol",         "team.altnames.tsv",
+        "team.mol", "team.sdf",  "team.uniterms.tsv"};
 };
 
 // The teammate's files of the set are written in place and stay b's, with their mode, list,
@@ -394,13 +406,14 @@ TEST_F(TeamSetTest, AMemberReplacesASetOfTeammatesFilesInPlace) {
     EXPECT_EQ(after[1], before[1]);
     EXPECT_NE(after[2], before[2]);  // a new file, a's as the old one was
     EXPECT_EQ(stat_of(names_[0]).st_uid, kMemberB);
-    EXPECT_EQ(stat_of(names_[1]).st_nlink, 2u);
+    EXPECT_EQ(stat_of(data_ + "/team.altnames.tsv").st_nlink, 2u);
     EXPECT_EQ(stat_of(names_[2]).st_uid, kMemberA);
     EXPECT_EQ(stat_of(names_[2]).st_gid, kTeam);
     EXPECT_EQ(test::file_text(shared_ + "/names.tsv"), content("new", 1));
     EXPECT_EQ(test::folder_names(shared_),
-              (std::vector<std::string>{"names.tsv", "team.altnames.tsv", "team.mol", "team.sdf",
-                                        "team.uniterms.tsv"}));
+              (std::vector<std::string>{"data", "names.tsv", "team.altnames.tsv", "team.mol",
+                                        "team.sdf", "team.uniterms.tsv"}));
+    EXPECT_EQ(test::folder_names(data_), std::vector<std::string>{"team.altnames.tsv"});
 }
 
 // Killed before any write of a file's copy or new content, or before its rename, member a's
@@ -433,6 +446,8 @@ TEST_F(TeamSetTest, AReplacementKilledAtAnyStepLeavesTheOldSetOrTheNew) {
             EXPECT_EQ(after[0], before[0]);
             EXPECT_EQ(after[1], before[1]);
             EXPECT_EQ(test::folder_names(shared_), whole_);
+            EXPECT_EQ(test::folder_names(data_),
+                      (std::vector<std::string>{"next.mol", "team.altnames.tsv"}));
         }
     }
     // The copies are written before the commit record, the new content after it.
