@@ -135,6 +135,22 @@ int KeepOwnerAndGroup(int fd, const struct stat& old) {
     return 0;
 }
 
+bool GivesOwnerAndGroup(const struct stat& old) {
+    if (geteuid() == 0) {
+        return true;
+    }
+    if (old.st_uid != geteuid()) {
+        return false;
+    }
+    if (old.st_gid == getegid()) {
+        return true;
+    }
+    const int count = getgroups(0, nullptr);
+    std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
+    return count > 0 && getgroups(count, groups.data()) == count &&
+           std::find(groups.begin(), groups.end(), old.st_gid) != groups.end();
+}
+
 std::string KeepAttributes(int fd, int old_folder, const std::string& old_name,
                            const struct stat& old) {
     // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.

@@ -22,4 +22,8 @@ std::string KeepAttributes(int fd, int old_folder, const std::string& old_name,
 // differ: 0, or the system's error (EPERM: this user may not give a file that owner or group).
 int KeepOwnerAndGroup(int fd, const struct stat& old);
 
+// Whether this user may give a new file of theirs the owner and group of `old` (its stat): as
+// root, or when it is this user's own file of one of their groups.
+bool GivesOwnerAndGroup(const struct stat& old);
+
 }  // namespace quorvane::client
