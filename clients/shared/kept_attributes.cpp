@@ -151,28 +151,16 @@ bool GivesOwnerAndGroup(const struct stat& old) {
            std::find(groups.begin(), groups.end(), old.st_gid) != groups.end();
 }
 
-std::string KeepAttributes(int fd, int old_folder, const std::string& old_name,
-                           const struct stat& old) {
+std::string KeepAttributes(int fd, int old_file, const struct stat& old) {
     // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
     if (const int error = KeepOwnerAndGroup(fd, old); error != 0) {
         return "its owner and group cannot be kept (" + reason(error) + ")";
     }
-    // The attributes of the file that was looked at, in the folder that was checked. Opened
-    // only as a place (no read right needed, nothing a device does when opened), its
-    // attributes are read through the process's name for the descriptor.
-    const int old_file = openat(old_folder, old_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info {};
-    if (old_file < 0 || fstat(old_file, &info) != 0 || info.st_dev != old.st_dev ||
-        info.st_ino != old.st_ino) {
-        if (old_file >= 0) {
-            close(old_file);
-        }
-        return "another file took its name while it was being saved";
-    }
-    const std::string why =
-        keep_extended_attributes(fd, "/proc/self/fd/" + std::to_string(old_file));
-    close(old_file);
-    if (!why.empty()) {
+    // The attributes of the file that was looked at, whatever has its name now, read through
+    // the process's name for the descriptor.
+    if (const std::string why =
+            keep_extended_attributes(fd, "/proc/self/fd/" + std::to_string(old_file));
+        !why.empty()) {
         return why;
     }
     // Last: setting an access control list sets the group's bits from its mask. Only what

@@ -24,6 +24,9 @@ constexpr char kLeftToComplete[] =
     "completes the set)";
 
 const char* kind_of(mode_t mode) {
+    if (S_ISLNK(mode)) {
+        return "a link";
+    }
     if (S_ISDIR(mode)) {
         return "a folder";
     }
@@ -48,12 +51,10 @@ ReplacingFileError refusal(const std::string& file_name, const std::string& why)
 
 // Why the file is left alone, else empty. The system would refuse to write into it, and a
 // replacement must not override that; or other names lead to it, which a replacement would
-// leave with the old content.
-std::string why_not_replaced(const WrittenPath& target) {
-    const int folder = target.folder.get();
-    const char* name = target.name.c_str();
+// leave with the old content. Of the file looked at (open as `file`, `info` its stat).
+std::string why_not_replaced(int file, const struct stat& info) {
     struct statx attributes {};
-    if (statx(folder, name, AT_SYMLINK_NOFOLLOW, 0, &attributes) == 0) {
+    if (statx(file, "", AT_EMPTY_PATH, 0, &attributes) == 0) {
         const auto has = [&](std::uint64_t attribute) {
             return (attributes.stx_attributes_mask & attributes.stx_attributes & attribute) != 0;
         };
@@ -64,7 +65,8 @@ std::string why_not_replaced(const WrittenPath& target) {
             return "it is append-only, so it may only grow";
         }
     }
-    if (faccessat(folder, name, W_OK, AT_EACCESS) != 0) {
+    const std::string named = "/proc/self/fd/" + std::to_string(file);
+    if (faccessat(AT_FDCWD, named.c_str(), W_OK, AT_EACCESS) != 0) {
         if (errno == EACCES) {
             return "it is read-only";
         }
@@ -74,7 +76,7 @@ std::string why_not_replaced(const WrittenPath& target) {
     }
     // A file whose owner and group a new file cannot take is written in place, which keeps its
     // other names.
-    if (target.info.st_nlink > 1 && GivesOwnerAndGroup(target.info)) {
+    if (info.st_nlink > 1 && GivesOwnerAndGroup(info)) {
         return "it has other names (hard links) that would keep the old content";
     }
     return "";
@@ -93,8 +95,9 @@ std::string why_not_replaced(const WrittenPath& target) {
                              IsRefusalOfTheFolder(ENOENT));
 }
 
-// The file that writing `file_name` replaces, walked and checked as ReplacedFile says.
-WrittenPath checked_file(const std::string& file_name) {
+// The file that writing `file_name` replaces, walked and checked as ReplacedFile says; the file
+// there, if any, held as `looked_at`, its stat the result's `info`.
+WrittenPath checked_file(const std::string& file_name, pathwalk::Descriptor& looked_at) {
     if (file_name.empty()) {
         throw ReplacingFileError("Cannot write a file: no file name was given.");
     }
@@ -112,6 +115,18 @@ WrittenPath checked_file(const std::string& file_name) {
     if (!written.exists) {
         return written;  // a new file
     }
+    // What is checked and kept is of this file, whatever takes its name meanwhile: held as a
+    // place only (no read right needed, nothing a device does when opened).
+    looked_at.reset(
+        openat(written.folder.get(), written.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!looked_at.valid() && errno == ENOENT) {
+        written.exists = false;  // gone since the walk: a new file
+        return written;
+    }
+    if (!looked_at.valid() || fstat(looked_at.get(), &written.info) != 0) {
+        const int error = errno;
+        throw ReplacingFileError("Cannot write the file \"" + file_name + "\": " + reason(error));
+    }
     if (!S_ISREG(written.info.st_mode)) {
         throw refusal(file_name, std::string("it is ") + kind_of(written.info.st_mode) +
                                      ", not a regular file");
@@ -120,7 +135,7 @@ WrittenPath checked_file(const std::string& file_name) {
     // content; the kernel's guard for opening it never sees a rename.
     std::string why = pathwalk::WhyAnotherUsersFile(written, written.info);
     if (why.empty()) {
-        why = why_not_replaced(written);
+        why = why_not_replaced(looked_at.get(), written.info);
     }
     if (!why.empty()) {
         throw refusal(file_name, why);
@@ -131,7 +146,8 @@ WrittenPath checked_file(const std::string& file_name) {
 }  // namespace
 
 std::string ReplacedFile(const std::string& file_name) {
-    return checked_file(file_name).path;
+    pathwalk::Descriptor looked_at;
+    return checked_file(file_name, looked_at).path;
 }
 
 ReplacingFileSet::ReplacingFileSet(const std::vector<std::string>& file_names) {
@@ -139,7 +155,7 @@ ReplacingFileSet::ReplacingFileSet(const std::vector<std::string>& file_names) {
         File file;
         file.name = name;
         if (!name.empty()) {
-            file.walked = checked_file(name);
+            file.walked = checked_file(name, file.looked_at);
             file.target = file.walked.path;
             file.replaces = file.walked.exists;
             file.old = file.walked.info;
@@ -192,8 +208,7 @@ void ReplacingFileSet::KeepAttributes(std::size_t k, int fd) const {
     if (!file.replaces) {
         return;
     }
-    const std::string why =
-        client::KeepAttributes(fd, file.walked.folder.get(), file.walked.name, file.old);
+    const std::string why = client::KeepAttributes(fd, file.looked_at.get(), file.old);
     if (!why.empty()) {
         throw refusal(file.name, why);
     }

@@ -89,7 +89,8 @@ class ReplacingFileSet {
         Place staged_at;
         pathwalk::WrittenPath walked;  // holds the folder checked
         bool replaces = false;
-        struct stat old {};
+        pathwalk::Descriptor looked_at;  // the file replaced, as it was checked (O_PATH)
+        struct stat old {};              // its stat
         StagingFolder* folder = nullptr;
     };
     // The staged file made ready to take its target's name; its identity. None, and the file
