@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/database/fileset/pending_file_sets.h"
 
@@ -15,24 +16,41 @@ std::string written(const std::vector<quorvane::RecordedReplacement>& set) {
         text += value;
         text.push_back('\0');
     };
-    field("Vantrel staged set 1");
-    field(std::to_string(set.size()));
+    std::vector<const quorvane::RecordedReplacement*> renamed;
+    std::vector<const quorvane::RecordedReplacement*> in_place;
     for (const quorvane::RecordedReplacement& file : set) {
-        field(file.staged);
-        field(file.target);
+        (file.in_place ? in_place : renamed).push_back(&file);
+    }
+    field("Vantrel staged set 1");
+    field(std::to_string(renamed.size()));
+    for (const quorvane::RecordedReplacement* file : renamed) {
+        field(file->staged);
+        field(file->target);
         for (std::uint64_t number :
-             {file.old_device, file.old_inode, file.new_device, file.new_inode}) {
+             {file->old_device, file->old_inode, file->new_device, file->new_inode}) {
             field(std::to_string(number));
         }
     }
     field("0");
+    if (!in_place.empty()) {
+        field("in place");
+        field(std::to_string(in_place.size()));
+        for (const quorvane::RecordedReplacement* file : in_place) {
+            field(file->staged);
+            field(file->copy);
+            field(file->target);
+            field(std::to_string(file->old_device));
+            field(std::to_string(file->old_inode));
+        }
+    }
     field("end");
     return text;
 }
 
 bool same(const quorvane::RecordedReplacement& a, const quorvane::RecordedReplacement& b) {
     return a.staged == b.staged && a.target == b.target && a.old_device == b.old_device &&
-           a.old_inode == b.old_inode && a.new_device == b.new_device && a.new_inode == b.new_inode;
+           a.old_inode == b.old_inode && a.new_device == b.new_device &&
+           a.new_inode == b.new_inode && a.in_place == b.in_place && a.copy == b.copy;
 }
 
 }  // namespace

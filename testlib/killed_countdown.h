@@ -3,6 +3,8 @@
 // from now (a rename, a positioned write): the killed_*.h headers count their calls with one.
 // Armed with an action instead, it runs that action at that moment and lets the call go on: what
 // another process does between a program's checks and its act.
+// A source may arm either kind with this header alone, the counting header being in another
+// source of its test program.
 
 #include <signal.h>
 
@@ -43,5 +45,10 @@ class KilledCountdown {
         return value;
     }
 };
+
+struct RenameCalls;
+struct WriteCalls;
+using KilledRenames = KilledCountdown<RenameCalls>;
+using KilledWrites = KilledCountdown<WriteCalls>;
 
 }  // namespace quorvane::test

@@ -10,13 +10,6 @@
 
 #include "testlib/killed_countdown.h"
 
-namespace quorvane::test {
-
-struct RenameCalls;
-using KilledRenames = KilledCountdown<RenameCalls>;
-
-}  // namespace quorvane::test
-
 extern "C" int rename(const char* from, const char* to) {
     quorvane::test::KilledRenames::Count();
     static const auto real =

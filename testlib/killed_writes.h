@@ -11,13 +11,6 @@
 
 #include "testlib/killed_countdown.h"
 
-namespace quorvane::test {
-
-struct WriteCalls;
-using KilledWrites = KilledCountdown<WriteCalls>;
-
-}  // namespace quorvane::test
-
 extern "C" ssize_t pwrite(int fd, const void* buffer, std::size_t size, off_t at) {
     quorvane::test::KilledWrites::Count();
     static const auto real = reinterpret_cast<ssize_t (*)(int, const void*, std::size_t, off_t)>(

@@ -32,7 +32,9 @@
 #include "clients/shared/replacing_file.h"
 #include "testlib/folder_names.h"
 #include "testlib/killed_renames.h"
+#include "testlib/killed_writes.h"
 #include "testlib/small_file_system.h"
+#include "testlib/team_members.h"
 
 namespace quorvane::admin {
 namespace {
@@ -181,6 +183,15 @@ class WholeSets : public ::testing::Test {
             }
             waitpid(child, nullptr, 0);
         };
+    }
+
+    // What the library's import says when it begins with the set; "(no exception)" when it
+    // begins.
+    static std::string import_error(const ExportFileSet& files) {
+        return test::client_error_of([&] {
+            client::core().CoreBeginImport(files.structures, files.alt_names,
+                                           files.uniprot_terminal_names);
+        });
     }
 
     // An older set exported as "set/x", then a writer of the shipped set killed between its
@@ -352,10 +363,7 @@ TEST_F(WholeSets, AnExportKilledAtAnyMomentLeavesTheOldSetOrTheNew) {
 TEST_F(WholeSets, AnImportNeverReadsASetLeftHalfReplaced) {
     const auto [base, old, fresh, files, mixed] = half_replaced_set();
     ASSERT_NE(mixed, "never part new and part old");
-    const std::string error = test::client_error_of([&] {
-        client::core().CoreBeginImport(files.structures, files.alt_names,
-                                       files.uniprot_terminal_names);
-    });
+    const std::string error = import_error(files);
     EXPECT_NE(error.find("left half replaced"), std::string::npos) << error;
     EXPECT_NE(error.find("still to be put in place: \"" + base + "."), std::string::npos) << error;
     EXPECT_TRUE(error.ends_with(". The next save of its user in that folder completes it."))
@@ -395,10 +403,7 @@ TEST_F(WholeSets, AnImportRefusesASetBesideADamagedRecord) {
     const std::vector<std::string> staged = quorvane::test::folder_names(staging);
 
     client::WriteTextFile("the next save", folder_ / "set/next.txt");
-    const std::string error = test::client_error_of([&] {
-        client::core().CoreBeginImport(files.structures, files.alt_names,
-                                       files.uniprot_terminal_names);
-    });
+    const std::string error = import_error(files);
     EXPECT_NE(error.find("whose record cannot be read: \"" + staging + "\""), std::string::npos)
         << error;
     EXPECT_EQ(version_of(base, old, fresh), mixed);
@@ -437,6 +442,85 @@ TEST_F(WholeSets, TheNextStartCompletesASetLeftHalfReplaced) {
     EXPECT_EQ(quorvane::test::folder_names(folder_ / "set"),
               (std::vector<std::string>{"x.altnames.tsv", "x.sdf", "x.uniterms.tsv"}));
     EXPECT_TRUE(ReadPendingSetFolders(*OpenSettings()).empty());
+}
+
+// In a folder that a team shares (2775, of the team's group), member b's set (0664, of the
+// group) is exported over by member a: the files are written in place and stay b's. An export
+// killed while it writes them leaves the set old, or part new: the import refuses that, naming
+// the files still to be written, until a's next writer in the folder completes the set.
+TEST_F(WholeSets, AnExportOverATeammatesSetIsRefusedByTheImportUntilCompleted) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "two members of a group need root";
+    }
+    using quorvane::test::kMemberA;
+    using quorvane::test::kMemberB;
+    using quorvane::test::kTeam;
+    const std::string shared = folder_ / "G";
+    ASSERT_EQ(chmod(folder_.path().c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(chown(shared.c_str(), 0, kTeam), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 02775), 0);
+    const std::string base = shared + "/team";
+    export_older_set(base);
+    for (const char* suffix : kSuffixes) {
+        ASSERT_EQ(chown((base + suffix).c_str(), kMemberB, kTeam), 0);
+        ASSERT_EQ(chmod((base + suffix).c_str(), 0664), 0);
+    }
+    const std::string copy = folder_ / "copy.database";
+    std::filesystem::copy_file(shipped_database(), copy);
+    ASSERT_EQ(chown(copy.c_str(), kMemberA, kTeam), 0);
+    const ExportFileSet files = set_named(base);
+    const std::vector<std::string> old = set_texts(base);
+    const std::vector<std::string> fresh = set_texts(kDefaultSet);
+    const auto owners = [&] {
+        std::string owners;
+        for (const char* suffix : kSuffixes) {
+            struct stat info {};
+            stat((base + suffix).c_str(), &info);
+            owners += std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid) + " " +
+                      std::to_string(info.st_mode & 07777) + " ";
+        }
+        return owners;
+    };
+    const std::string b_s = owners();
+    const auto export_as_a = [&](int write) {
+        quorvane::test::as_member_a([&] {
+            const pid_t child = fork();
+            if (child == 0) {
+                quorvane::test::KilledWrites::KillBefore(write);
+                try {
+                    ExportDatabase(client::core(), copy, files, false, "");
+                } catch (const std::exception&) {
+                }
+                std::_Exit(0);
+            }
+            waitpid(child, nullptr, 0);
+            return std::string();
+        });
+    };
+
+    export_as_a(0);
+    EXPECT_EQ(version_of(base, old, fresh), "new");
+    EXPECT_EQ(owners(), b_s);
+
+    const std::string mixed = killed_until_mixed(base, old, fresh, export_as_a);
+    ASSERT_NE(mixed, "never part new and part old");
+    const std::string error = import_error(files);
+    EXPECT_NE(error.find("left half replaced"), std::string::npos) << error;
+    EXPECT_NE(error.find("still to be put in place: \"" + base + "."), std::string::npos) << error;
+    EXPECT_EQ(version_of(base, old, fresh), mixed);
+
+    quorvane::test::as_member_a([&] {
+        client::CompletePendingSets(
+            {files.structures, files.alt_names, files.uniprot_terminal_names});
+        return std::string();
+    });
+    EXPECT_EQ(version_of(base, old, fresh), "new");
+    EXPECT_EQ(owners(), b_s);
+    EXPECT_EQ(quorvane::test::folder_names(shared),
+              (std::vector<std::string>{"team.altnames.tsv", "team.sdf", "team.uniterms.tsv"}));
+    EXPECT_EQ(import_error(files), "(no exception)");
+    client::core().CoreEndImport(false);
 }
 
 // Programs saving into the folder all the while clean up after killed writers there: no export

@@ -133,11 +133,18 @@ InPlaceState settled(int folder_fd) {
 
 InPlaceRewrite::InPlaceRewrite(const Place& at, std::string target, const struct stat& old,
                                std::string name, StagingFolder& staging, std::string content)
+    : InPlaceRewrite(at, std::move(target), old, std::move(name), staging, std::move(content),
+                     kCopyName) {}
+
+InPlaceRewrite::InPlaceRewrite(const Place& at, std::string target, const struct stat& old,
+                               std::string name, StagingFolder& staging, std::string content,
+                               std::string copy)
     : target_(std::move(target)),
       old_(identity_of(old)),
       name_(std::move(name)),
       staging_(staging),
       content_(std::move(content)),
+      copy_name_(std::move(copy)),
       file_(openat(at.folder, at.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)) {
     if (file_.get() < 0) {
         const int error = errno;
@@ -156,33 +163,50 @@ InPlaceRewrite::InPlaceRewrite(const Place& at, std::string target, const struct
     }
 }
 
-void InPlaceRewrite::Commit() {
-    const auto failure = [&](const std::string& what, int error) {
-        return ReplacingFileError("Cannot write the file \"" + name_ + "\": " + what +
-                                  reason(error) + (what.empty() ? "" : ")"));
-    };
-    const Descriptor new_content(
+ReplacingFileError InPlaceRewrite::failure(const std::string& what, int error) const {
+    return ReplacingFileError("Cannot write the file \"" + name_ + "\": " + what + reason(error) +
+                              (what.empty() ? "" : ")"));
+}
+
+void InPlaceRewrite::KeepCopy() {
+    new_content_ = Descriptor(
         openat(staging_.FolderFd(), content_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (new_content.get() < 0 || fsync(new_content.get()) != 0) {
+    if (new_content_.get() < 0 || fsync(new_content_.get()) != 0) {
         throw failure("", errno);
     }
     lock_exclusively(file_.get());
-    // The copy and the record on the disk before the file is touched.
-    const Descriptor copy(openat(staging_.FolderFd(), kCopyName,
-                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (copy.get() < 0) {
+    copy_ = Descriptor(openat(staging_.FolderFd(), copy_name_.c_str(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (copy_.get() < 0) {
         throw failure("no copy of it can be kept while it is written in place (", errno);
     }
-    if (const int error = copy_over(file_.get(), copy.get()); error != 0) {
+    if (const int error = copy_over(file_.get(), copy_.get()); error != 0) {
         throw failure("no copy of it can be kept while it is written in place (", error);
     }
+}
+
+StagedRewrite InPlaceRewrite::Staged() const {
+    return {staging_.Path() + "/" + content_, staging_.Path() + "/" + copy_name_, target_, old_};
+}
+
+int InPlaceRewrite::Rewrite() {
+    return copy_over(new_content_.get(), file_.get());
+}
+
+bool InPlaceRewrite::PutBack() {
+    return copy_over(copy_.get(), file_.get()) == 0;
+}
+
+void InPlaceRewrite::Commit() {
+    // The copy and the record on the disk before the file is touched.
+    KeepCopy();
     RecordWriter record;
     record << kRecordHead << target_ << old_ << content_ << kRecordEnd;
     staging_.WriteRecord(kRecordName, record.Text());
     staging_.Sync();
     staging_.KeepOnSignal();
-    if (const int error = copy_over(new_content.get(), file_.get()); error != 0) {
-        if (copy_over(copy.get(), file_.get()) != 0) {
+    if (const int error = Rewrite(); error != 0) {
+        if (!PutBack()) {
             staging_.LeaveForNextWriter();
             throw ReplacingFileError(
                 "Cannot write the file \"" + name_ + "\": " + reason(error) +
@@ -229,7 +253,96 @@ InPlaceState SettleInPlaceRewrite(int folder_fd) {
     return settled(folder_fd);
 }
 
+namespace {
+
+enum class Found { kThere, kOther, kUnopened };
+
+// The entry at the place, opened; a place in a folder that is gone (-1) holds nothing.
+Descriptor opened(const Place& at, int flags) {
+    if (at.folder == -1) {
+        errno = ENOENT;
+        return Descriptor();
+    }
+    return Descriptor(openat(at.folder, at.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The file of a set written in place, open and locked, when it is still the file recorded;
+// else whether another file (or none) has its name, or it could not be opened.
+Found recorded_file(const StagedRewrite& file, Descriptor& fd) {
+    fd = opened(file.target_at, O_RDWR | O_NONBLOCK);
+    struct stat info {};
+    if (fd.get() < 0) {
+        return errno == ENOENT || errno == ELOOP ? Found::kOther : Found::kUnopened;
+    }
+    if (fstat(fd.get(), &info) != 0) {
+        return Found::kUnopened;
+    }
+    if (!S_ISREG(info.st_mode) || identity_of(info) != file.file) {
+        return Found::kOther;
+    }
+    lock_exclusively(fd.get());
+    return Found::kThere;
+}
+
+// Whether the file holds a start of the new content or of the old (a missing one counts as
+// none).
+bool as_left(int fd, const Descriptor& new_content, const Descriptor& copy) {
+    return (new_content.get() >= 0 && starts(new_content.get(), fd)) ||
+           (copy.get() >= 0 && starts(copy.get(), fd));
+}
+
+}  // namespace
+
+bool AsTheWriterLeftIt(const StagedRewrite& file) {
+    Descriptor fd;
+    return recorded_file(file, fd) == Found::kThere &&
+           as_left(fd.get(), opened(file.content_at, O_RDONLY), opened(file.copy_at, O_RDONLY));
+}
+
+bool CompleteRewrite(const StagedRewrite& file) {
+    const Descriptor new_content = opened(file.content_at, O_RDONLY);
+    if (new_content.get() < 0) {
+        return errno == ENOENT;
+    }
+    Descriptor fd;
+    if (recorded_file(file, fd) != Found::kThere) {
+        return false;
+    }
+    struct stat made {};
+    struct stat there {};
+    const bool whole = fstat(new_content.get(), &made) == 0 && fstat(fd.get(), &there) == 0 &&
+                       made.st_size == there.st_size && starts(new_content.get(), fd.get());
+    return whole || copy_over(new_content.get(), fd.get()) == 0;
+}
+
+bool PutBackRewrite(const StagedRewrite& file) {
+    Descriptor fd;
+    switch (recorded_file(file, fd)) {
+        case Found::kOther:
+            return true;  // removed or replaced since: that stays
+        case Found::kUnopened:
+            return false;
+        case Found::kThere:
+            break;
+    }
+    const Descriptor copy = opened(file.copy_at, O_RDONLY);
+    if (!as_left(fd.get(), opened(file.content_at, O_RDONLY), copy)) {
+        return true;  // written since by someone else, which stays
+    }
+    return copy.get() >= 0 && copy_over(copy.get(), fd.get()) == 0;
+}
+
+std::string CopyNameOf(const std::string& content) {
+    return std::string(kCopyName) + "-" + content;
+}
+
 bool IsInPlaceEntryName(std::string_view name) {
+    if (name.starts_with(kCopyName) && name.size() > sizeof kCopyName) {
+        const std::string_view content = name.substr(sizeof kCopyName);
+        return name[sizeof kCopyName - 1] == '-' &&
+               content.find_first_not_of("0123456789") == std::string_view::npos &&
+               content.size() <= 20;
+    }
     return name == kRecordName || name == kCopyName;
 }
 

@@ -7,6 +7,11 @@
 // rewrites the file leaves both, and the next writer's clean-up in that folder puts the copy
 // back (unless the file holds something else by then than a start of the new content or of the
 // old: then someone wrote it since, and that stays).
+//
+// A file of a set (ReplacingFileSet) is written in place by the same steps, but the set's commit
+// record names it (StagedRewrite) in place of a record of its own: its copy is on the disk before
+// the record, so a writer killed before the record leaves it as it was, and one killed after
+// leaves the set for the next writer to complete, this file's new content copied into it again.
 
 #include <sys/stat.h>
 
@@ -26,6 +31,9 @@ class InPlaceRewrite {
     // hold. ReplacingFileError when it cannot: nothing is written then.
     InPlaceRewrite(const Place& at, std::string target, const struct stat& old, std::string name,
                    StagingFolder& staging, std::string content);
+    // The same for a file of a set, whose copy has a name of its own beside the others'.
+    InPlaceRewrite(const Place& at, std::string target, const struct stat& old, std::string name,
+                   StagingFolder& staging, std::string content, std::string copy);
 
     // Puts a copy of the file and a record naming it on the disk in the staging folder,
     // rewrites the file with the new content and puts it on the disk, then removes the record.
@@ -33,14 +41,44 @@ class InPlaceRewrite {
     // writer in its folder to put back.
     void Commit();
 
+    // The steps for a file of a set. Locks the file (until this object goes) and puts a copy of
+    // it on the disk in the staging folder; ReplacingFileError when it cannot.
+    void KeepCopy();
+    // What the set's commit record says of this file.
+    StagedRewrite Staged() const;
+    // As the user named it.
+    const std::string& Name() const { return name_; }
+    // Writes the new content into the file and puts it on the disk: 0, or the system's error.
+    int Rewrite();
+    // Puts the copy back into the file: whether it could.
+    bool PutBack();
+
   private:
+    ReplacingFileError failure(const std::string& what, int error) const;
+
     std::string target_;
     FileIdentity old_;
     std::string name_;
     StagingFolder& staging_;
     std::string content_;
+    std::string copy_name_;
     Descriptor file_;
+    Descriptor new_content_;
+    Descriptor copy_;
 };
+
+// What the next writer does with a file of a set that a killed writer was writing in place:
+// whether it holds what the killed writer left (the same file, a start of its new content or of
+// its old), else someone wrote it since and the set is not completed.
+bool AsTheWriterLeftIt(const StagedRewrite& file);
+// Copies the new content into it, unless it holds that already: whether it holds it now. When
+// the new content is gone the set was completed: true.
+bool CompleteRewrite(const StagedRewrite& file);
+// Puts the copy back into it when it holds what the killed writer left: whether the file is
+// settled (put back, or not to be).
+bool PutBackRewrite(const StagedRewrite& file);
+// The name of the copy of a set's file written in place, beside the content staged for it.
+std::string CopyNameOf(const std::string& content);
 
 // What the clean-up of an abandoned staging folder (open as `folder_fd`) found of a rewrite in
 // place: none recorded; settled (the copy put back, or nothing to put back, and the record

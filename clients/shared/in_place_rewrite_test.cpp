@@ -20,35 +20,28 @@
 #include "testlib/access_control_lists.h"
 #include "testlib/file_text.h"
 #include "testlib/folder_names.h"
+#include "testlib/killed_countdown.h"
 #include "testlib/killed_writes.h"
 #include "testlib/ordinary_user.h"
+#include "testlib/set_version.h"
+#include "testlib/team_members.h"
 
 namespace quorvane::client {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Two members of a team's group, each with a group of their own as well; ids without accounts,
-// apart from those of the other tests.
-constexpr gid_t kTeam = 64900;
-constexpr uid_t kMemberA = 64901;
-constexpr uid_t kMemberB = 64902;
-
-template <uid_t kUser>
-void become_member() {
-    const gid_t team = kTeam;
-    if (setgroups(1, &team) != 0 || setgid(kUser) != 0 || setuid(kUser) != 0) {
-        std::_Exit(3);
-    }
-    umask(002);  // the team's files are the team's to write
-}
+using test::become_member;
+using test::kMemberA;
+using test::kMemberB;
+using test::kTeam;
 
 std::string as_a(const std::function<std::string()>& action) {
-    return test::as_user_of(become_member<kMemberA>, action);
+    return test::as_member_a(action);
 }
 
 std::string as_b(const std::function<std::string()>& action) {
-    return test::as_user_of(become_member<kMemberB>, action);
+    return test::as_member_b(action);
 }
 
 std::string error_of(const std::function<void()>& action) {
@@ -295,6 +288,214 @@ TEST_F(GroupFolderTest, TheNextSaveInTheFolderPutsBackAFileLeftHalfWritten) {
     EXPECT_EQ(as_a([&] { return error_of([&] { replace(shared_ + "/next.mol", kWater); }); }), "");
     EXPECT_EQ(test::file_text(file_), "b's later molecule");
     EXPECT_EQ(test::folder_names(shared_), (std::vector<std::string>{"next.mol", "team.mol"}));
+}
+
+// A file's owner, group, mode, inode, number of names, access control list and extended
+// attribute, as one text to compare.
+std::string kept_of(const std::string& file) {
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0) {
+        return "(none)";
+    }
+    return std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid) + " " +
+           std::to_string(info.st_mode & 07777) + " inode " + std::to_string(info.st_ino) + " " +
+           std::to_string(info.st_nlink) + " names; " + test::acl_text(file) + "; " +
+           extended_attribute(file, "user.origin");
+}
+
+// A teammate's set in the shared folder: b's "team.sdf" (ACL, extended attribute) and
+// "team.altnames.tsv" (in the shared folder "data" below, through root's link, and with a
+// second name, "names.tsv"), a's own "team.uniterms.tsv"; all of them of the team's group and
+// 0664. Member a replaces the set as an export does.
+class TeamSetTest : public GroupFolderTest {
+  protected:
+    void SetUp() override {
+        GroupFolderTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        names_ = {shared_ + "/team.sdf", shared_ + "/team.altnames.tsv",
+                  shared_ + "/team.uniterms.tsv"};
+        data_ = shared_ + "/data";
+        ASSERT_EQ(mkdir(data_.c_str(), 0755), 0);
+        ASSERT_EQ(chown(data_.c_str(), 0, kTeam), 0);
+        ASSERT_EQ(chmod(data_.c_str(), 02775), 0);
+        fs::create_symlink("data/team.altnames.tsv", names_[1]);
+        put_old_set();
+    }
+    void put_old_set() {
+        ASSERT_EQ(as_b([&] {
+                      put(names_[0], content("old", 0));
+                      put(names_[1], content("old", 1));
+                      const std::string origin = "bench 4";
+                      setxattr(names_[0].c_str(), "user.origin", origin.data(), origin.size(), 0);
+                      std::error_code ignored;
+                      fs::create_hard_link(data_ + "/team.altnames.tsv", shared_ + "/names.tsv",
+                                           ignored);
+                      return "";
+                  }),
+                  "");
+        ASSERT_EQ(as_a([&] {
+                      put(names_[2], content("old", 2));
+                      return "";
+                  }),
+                  "");
+        if (test::acl_tools_present()) {
+            ASSERT_TRUE(test::set_acl("u:" + std::to_string(test::kColleague) + ":r", names_[0]));
+        }
+    }
+    // Large enough for the first file to be written in place in several writes.
+    static std::string content(const std::string& version, std::size_t k) {
+        return version + " " + std::to_string(k) + std::string(k == 0 ? 200'000 : 1000, '.');
+    }
+    // "old" or "new" when the whole set is of one version, else what each file is.
+    std::string set_version() const { return quorvane::test::set_version(names_, content); }
+    std::vector<std::string> kept() const {
+        std::vector<std::string> kept;
+        for (const std::string& name : names_) {
+            kept.push_back(kept_of(name));
+        }
+        return kept;
+    }
+    void replace_set() const {
+        ReplacingFileSet set(names_);
+        for (std::size_t k = 0; k < names_.size(); ++k) {
+            put(set.StagedName(k), content("new", k));
+        }
+        set.Commit();
+    }
+    // Member a's replacement, killed before its `calls`-th call of the kind (0: never); whether
+    // it was killed.
+    template <class Countdown>
+    bool killed_replacement(int calls) const {
+        return as_a([&] {
+                   const pid_t child = fork();
+                   if (child == 0) {
+                       Countdown::KillBefore(calls);
+                       const std::string error = error_of([&] { replace_set(); });
+                       std::_Exit(error.empty() ? 0 : 1);
+                   }
+                   int status = 0;
+                   waitpid(child, &status, 0);
+                   return std::string(WIFSIGNALED(status) ? "killed" : "");
+               }) == "killed";
+    }
+    // In each folder of the set.
+    void next_save() const {
+        for (const std::string& folder : {shared_, data_}) {
+            ASSERT_EQ(
+                as_a([&] { return error_of([&] { replace(folder + "/next.mol", kWater); }); }), "");
+        }
+    }
+
+    std::string data_;
+    std::vector<std::string> names_;
+    const std::vector<std::string> whole_ = {
+        "data",     "names.tsv", "next.mol",         "team.altnames.tsv",
+        "team.mol", "team.sdf",  "team.uniterms.tsv"};
+};
+
+// The teammate's files of the set are written in place and stay b's, with their mode, list,
+// attribute and other name; a's own file is renamed over; nothing else stays in the folder.
+TEST_F(TeamSetTest, AMemberReplacesASetOfTeammatesFilesInPlace) {
+    const std::vector<std::string> before = kept();
+    EXPECT_EQ(as_a([&] { return error_of([&] { replace_set(); }); }), "");
+    EXPECT_EQ(set_version(), "new");
+    const std::vector<std::string> after = kept();
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_NE(after[2], before[2]);  // a new file, a's as the old one was
+    EXPECT_EQ(stat_of(names_[0]).st_uid, kMemberB);
+    EXPECT_EQ(stat_of(data_ + "/team.altnames.tsv").st_nlink, 2u);
+    EXPECT_EQ(stat_of(names_[2]).st_uid, kMemberA);
+    EXPECT_EQ(stat_of(names_[2]).st_gid, kTeam);
+    EXPECT_EQ(test::file_text(shared_ + "/names.tsv"), content("new", 1));
+    EXPECT_EQ(test::folder_names(shared_),
+              (std::vector<std::string>{"data", "names.tsv", "team.altnames.tsv", "team.mol",
+                                        "team.sdf", "team.uniterms.tsv"}));
+    EXPECT_EQ(test::folder_names(data_), std::vector<std::string>{"team.altnames.tsv"});
+}
+
+// Killed before any write of a file's copy or new content, or before its rename, member a's
+// replacement leaves the set old (killed before its commit record) or, once a's next save in
+// the folder has been there, new: never a mix, the teammate's files still theirs, and nothing
+// else left in the folder.
+TEST_F(TeamSetTest, AReplacementKilledAtAnyStepLeavesTheOldSetOrTheNew) {
+    const std::vector<std::string> before = kept();
+    const struct {
+        const char* step;
+        bool (TeamSetTest::*killed)(int) const;
+    } steps[] = {
+        {"write", &TeamSetTest::killed_replacement<test::KilledWrites>},
+        {"rename", &TeamSetTest::killed_replacement<test::KilledRenames>},
+    };
+    int old_sets = 0;
+    int new_sets = 0;
+    for (const auto& step : steps) {
+        for (int call = 1;; ++call) {
+            SCOPED_TRACE(std::string(step.step) + " " + std::to_string(call));
+            put_old_set();
+            if (!(this->*step.killed)(call)) {
+                break;
+            }
+            next_save();
+            const std::string version = set_version();
+            EXPECT_TRUE(version == "old" || version == "new") << version;
+            (version == "old" ? old_sets : new_sets) += 1;
+            const std::vector<std::string> after = kept();
+            EXPECT_EQ(after[0], before[0]);
+            EXPECT_EQ(after[1], before[1]);
+            EXPECT_EQ(test::folder_names(shared_), whole_);
+            EXPECT_EQ(test::folder_names(data_),
+                      (std::vector<std::string>{"next.mol", "team.altnames.tsv"}));
+        }
+    }
+    // The copies are written before the commit record, the new content after it.
+    EXPECT_GT(old_sets, 0);
+    EXPECT_GT(new_sets, 0);
+}
+
+// A teammate's file with another name is written in place too, and the other name sees the new
+// content; the writer's own file with other names is left as it is, as a replacement would
+// leave the other names with the old content.
+TEST_F(GroupFolderTest, ATeammatesFileWithOtherNamesIsWrittenInPlace) {
+    const std::string own = shared_ + "/own.mol";
+    ASSERT_EQ(as_a([&] {
+                  put(own, old_);
+                  fs::create_hard_link(own, shared_ + "/own link.mol");
+                  return "";
+              }),
+              "");
+    ASSERT_EQ(as_b([&] {
+                  fs::create_hard_link(file_, shared_ + "/team link.mol");
+                  return "";
+              }),
+              "");
+    const struct {
+        std::string file;
+        std::string link;
+        std::string error;
+        std::string content;
+    } cases[] = {
+        {file_, shared_ + "/team link.mol", "", new_},
+        {own, shared_ + "/own link.mol",
+         "Cannot write the file \"" + own +
+             "\": it has other names (hard links) that would keep the old content, and is left "
+             "as it is.",
+         old_},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ino_t inode = stat_of(c.file).st_ino;
+        EXPECT_EQ(as_a([&] { return error_of([&] { replace(c.file, new_); }); }), c.error);
+        EXPECT_EQ(test::file_text(c.file), c.content);
+        EXPECT_EQ(test::file_text(c.link), c.content);
+        EXPECT_EQ(stat_of(c.file).st_ino, inode);
+        EXPECT_EQ(stat_of(c.file).st_nlink, 2u);
+    }
+    EXPECT_EQ(stat_of(file_).st_uid, kMemberB);
+    EXPECT_EQ(test::folder_names(shared_),
+              (std::vector<std::string>{"own link.mol", "own.mol", "team link.mol", "team.mol"}));
 }
 
 }  // namespace

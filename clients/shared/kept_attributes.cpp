@@ -135,28 +135,32 @@ int KeepOwnerAndGroup(int fd, const struct stat& old) {
     return 0;
 }
 
-std::string KeepAttributes(int fd, int old_folder, const std::string& old_name,
-                           const struct stat& old) {
+bool GivesOwnerAndGroup(const struct stat& old) {
+    if (geteuid() == 0) {
+        return true;
+    }
+    if (old.st_uid != geteuid()) {
+        return false;
+    }
+    if (old.st_gid == getegid()) {
+        return true;
+    }
+    const int count = getgroups(0, nullptr);
+    std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
+    return count > 0 && getgroups(count, groups.data()) == count &&
+           std::find(groups.begin(), groups.end(), old.st_gid) != groups.end();
+}
+
+std::string KeepAttributes(int fd, int old_file, const struct stat& old) {
     // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
     if (const int error = KeepOwnerAndGroup(fd, old); error != 0) {
         return "its owner and group cannot be kept (" + reason(error) + ")";
     }
-    // The attributes of the file that was looked at, in the folder that was checked. Opened
-    // only as a place (no read right needed, nothing a device does when opened), its
-    // attributes are read through the process's name for the descriptor.
-    const int old_file = openat(old_folder, old_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info {};
-    if (old_file < 0 || fstat(old_file, &info) != 0 || info.st_dev != old.st_dev ||
-        info.st_ino != old.st_ino) {
-        if (old_file >= 0) {
-            close(old_file);
-        }
-        return "another file took its name while it was being saved";
-    }
-    const std::string why =
-        keep_extended_attributes(fd, "/proc/self/fd/" + std::to_string(old_file));
-    close(old_file);
-    if (!why.empty()) {
+    // The attributes of the file that was looked at, whatever has its name now, read through
+    // the process's name for the descriptor.
+    if (const std::string why =
+            keep_extended_attributes(fd, "/proc/self/fd/" + std::to_string(old_file));
+        !why.empty()) {
         return why;
     }
     // Last: setting an access control list sets the group's bits from its mask. Only what

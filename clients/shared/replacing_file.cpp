@@ -19,8 +19,14 @@ using pathwalk::FolderOf;
 using pathwalk::WrittenPath;
 
 constexpr std::size_t kWriteBufferSize = 65536;
+constexpr char kLeftToComplete[] =
+    " (the files replaced before it could not be put back; the next save in the folder "
+    "completes the set)";
 
 const char* kind_of(mode_t mode) {
+    if (S_ISLNK(mode)) {
+        return "a link";
+    }
     if (S_ISDIR(mode)) {
         return "a folder";
     }
@@ -45,12 +51,10 @@ ReplacingFileError refusal(const std::string& file_name, const std::string& why)
 
 // Why the file is left alone, else empty. The system would refuse to write into it, and a
 // replacement must not override that; or other names lead to it, which a replacement would
-// leave with the old content.
-std::string why_not_replaced(const WrittenPath& target) {
-    const int folder = target.folder.get();
-    const char* name = target.name.c_str();
+// leave with the old content. Of the file looked at (open as `file`, `info` its stat).
+std::string why_not_replaced(int file, const struct stat& info) {
     struct statx attributes {};
-    if (statx(folder, name, AT_SYMLINK_NOFOLLOW, 0, &attributes) == 0) {
+    if (statx(file, "", AT_EMPTY_PATH, 0, &attributes) == 0) {
         const auto has = [&](std::uint64_t attribute) {
             return (attributes.stx_attributes_mask & attributes.stx_attributes & attribute) != 0;
         };
@@ -61,7 +65,8 @@ std::string why_not_replaced(const WrittenPath& target) {
             return "it is append-only, so it may only grow";
         }
     }
-    if (faccessat(folder, name, W_OK, AT_EACCESS) != 0) {
+    const std::string named = "/proc/self/fd/" + std::to_string(file);
+    if (faccessat(AT_FDCWD, named.c_str(), W_OK, AT_EACCESS) != 0) {
         if (errno == EACCES) {
             return "it is read-only";
         }
@@ -69,7 +74,9 @@ std::string why_not_replaced(const WrittenPath& target) {
             return "it cannot be written (" + reason(EPERM) + ")";
         }
     }
-    if (target.info.st_nlink > 1) {
+    // A file whose owner and group a new file cannot take is written in place, which keeps its
+    // other names.
+    if (info.st_nlink > 1 && GivesOwnerAndGroup(info)) {
         return "it has other names (hard links) that would keep the old content";
     }
     return "";
@@ -88,8 +95,9 @@ std::string why_not_replaced(const WrittenPath& target) {
                              IsRefusalOfTheFolder(ENOENT));
 }
 
-// The file that writing `file_name` replaces, walked and checked as ReplacedFile says.
-WrittenPath checked_file(const std::string& file_name) {
+// The file that writing `file_name` replaces, walked and checked as ReplacedFile says; the file
+// there, if any, held as `looked_at`, its stat the result's `info`.
+WrittenPath checked_file(const std::string& file_name, pathwalk::Descriptor& looked_at) {
     if (file_name.empty()) {
         throw ReplacingFileError("Cannot write a file: no file name was given.");
     }
@@ -107,6 +115,18 @@ WrittenPath checked_file(const std::string& file_name) {
     if (!written.exists) {
         return written;  // a new file
     }
+    // What is checked and kept is of this file, whatever takes its name meanwhile: held as a
+    // place only (no read right needed, nothing a device does when opened).
+    looked_at.reset(
+        openat(written.folder.get(), written.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!looked_at.valid() && errno == ENOENT) {
+        written.exists = false;  // gone since the walk: a new file
+        return written;
+    }
+    if (!looked_at.valid() || fstat(looked_at.get(), &written.info) != 0) {
+        const int error = errno;
+        throw ReplacingFileError("Cannot write the file \"" + file_name + "\": " + reason(error));
+    }
     if (!S_ISREG(written.info.st_mode)) {
         throw refusal(file_name, std::string("it is ") + kind_of(written.info.st_mode) +
                                      ", not a regular file");
@@ -115,7 +135,7 @@ WrittenPath checked_file(const std::string& file_name) {
     // content; the kernel's guard for opening it never sees a rename.
     std::string why = pathwalk::WhyAnotherUsersFile(written, written.info);
     if (why.empty()) {
-        why = why_not_replaced(written);
+        why = why_not_replaced(looked_at.get(), written.info);
     }
     if (!why.empty()) {
         throw refusal(file_name, why);
@@ -126,7 +146,8 @@ WrittenPath checked_file(const std::string& file_name) {
 }  // namespace
 
 std::string ReplacedFile(const std::string& file_name) {
-    return checked_file(file_name).path;
+    pathwalk::Descriptor looked_at;
+    return checked_file(file_name, looked_at).path;
 }
 
 ReplacingFileSet::ReplacingFileSet(const std::vector<std::string>& file_names) {
@@ -134,7 +155,7 @@ ReplacingFileSet::ReplacingFileSet(const std::vector<std::string>& file_names) {
         File file;
         file.name = name;
         if (!name.empty()) {
-            file.walked = checked_file(name);
+            file.walked = checked_file(name, file.looked_at);
             file.target = file.walked.path;
             file.replaces = file.walked.exists;
             file.old = file.walked.info;
@@ -187,15 +208,16 @@ void ReplacingFileSet::KeepAttributes(std::size_t k, int fd) const {
     if (!file.replaces) {
         return;
     }
-    const std::string why =
-        client::KeepAttributes(fd, file.walked.folder.get(), file.walked.name, file.old);
+    const std::string why = client::KeepAttributes(fd, file.looked_at.get(), file.old);
     if (!why.empty()) {
         throw refusal(file.name, why);
     }
 }
 
 bool ReplacingFileSet::TakesOwnerAndGroup(std::size_t k, int fd) const {
-    return !files_[k].replaces || KeepOwnerAndGroup(fd, files_[k].old) != EPERM;
+    // One with other names gets here only when this user cannot give a file its owner.
+    return !files_[k].replaces ||
+           (files_[k].old.st_nlink == 1 && KeepOwnerAndGroup(fd, files_[k].old) != EPERM);
 }
 
 std::unique_ptr<InPlaceRewrite> ReplacingFileSet::RewriteInPlace(std::size_t k) const {
@@ -205,7 +227,8 @@ std::unique_ptr<InPlaceRewrite> ReplacingFileSet::RewriteInPlace(std::size_t k) 
                                             std::to_string(k));
 }
 
-FileIdentity ReplacingFileSet::prepare(std::size_t k) const {
+FileIdentity ReplacingFileSet::prepare(std::size_t k,
+                                       std::unique_ptr<InPlaceRewrite>& in_place) const {
     const File& file = files_[k];
     const int fd = openat(file.staged_at.folder, file.staged_at.name.c_str(),
                           O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -218,6 +241,14 @@ FileIdentity ReplacingFileSet::prepare(std::size_t k) const {
     struct stat made {};
     int error = 0;
     try {
+        if (!TakesOwnerAndGroup(k, fd)) {
+            close(fd);
+            const std::string content = std::to_string(k);
+            in_place = std::make_unique<InPlaceRewrite>(
+                Place{file.walked.folder.get(), file.walked.name}, file.target, file.old, file.name,
+                *file.folder, content, CopyNameOf(content));
+            return {};
+        }
         // Again after the writing, which clears the set-user-ID bit.
         KeepAttributes(k, fd);
         // On the disk before the rename, so that a crash leaves the old file or the new one.
@@ -235,6 +266,12 @@ FileIdentity ReplacingFileSet::prepare(std::size_t k) const {
     return {static_cast<std::uint64_t>(made.st_dev), static_cast<std::uint64_t>(made.st_ino)};
 }
 
+// The files whose owner and group a new file cannot take are written in place, the others
+// renamed over. Each in-place file's copy goes on the disk first; then the commit record, which
+// names every file of the set, takes its name: the one step after which the set is the new one,
+// for its readers and for the next writer, which completes what a killed writer left. The files
+// are written in place before the renames; a failure before the last rename puts everything
+// back and withdraws the record.
 void ReplacingFileSet::Commit() {
     if (done_) {
         return;
@@ -242,6 +279,8 @@ void ReplacingFileSet::Commit() {
     done_ = true;
     std::vector<StagedReplacement> set;
     std::vector<std::string> names;
+    std::vector<std::unique_ptr<InPlaceRewrite>> in_place;
+    std::vector<StagedRewrite> rewrites;
     for (std::size_t k = 0; k < files_.size(); ++k) {
         const File& file = files_[k];
         if (file.name.empty()) {
@@ -251,33 +290,34 @@ void ReplacingFileSet::Commit() {
             file.replaces ? FileIdentity{static_cast<std::uint64_t>(file.old.st_dev),
                                          static_cast<std::uint64_t>(file.old.st_ino)}
                           : FileIdentity{};
-        const FileIdentity new_file = prepare(k);
-        if (new_file.Exists() || old_file.Exists()) {
+        std::unique_ptr<InPlaceRewrite> rewrite;
+        const FileIdentity new_file = prepare(k, rewrite);
+        if (rewrite) {
+            rewrite->KeepCopy();
+            rewrites.push_back(rewrite->Staged());
+            in_place.push_back(std::move(rewrite));
+        } else if (new_file.Exists() || old_file.Exists()) {
             set.push_back({file.staged, file.target, old_file, new_file, file.staged_at,
                            Place{file.walked.folder.get(), file.walked.name}});
             names.push_back(file.name);
         }
     }
-    if (set.size() > 1) {
-        // From here on, a writer killed between the renames leaves them to the next one.
+    if (set.size() > 1 || !rewrites.empty()) {
+        // From here on, a writer killed before it is done leaves the set to the next one.
         std::vector<StagingFolder*> secondaries;
         for (std::size_t k = 1; k < folders_.size(); ++k) {
             secondaries.push_back(folders_[k].get());
         }
-        folders_.front()->Commit(set, secondaries);
+        folders_.front()->Commit(set, secondaries, rewrites);
     }
+    rewrite_in_place(in_place);
     if (const std::optional<RenameFailure> failure = RenameSet(set)) {
-        if (!failure->undone) {
-            for (const std::unique_ptr<StagingFolder>& folder : folders_) {
-                folder->LeaveForNextWriter();
-            }
+        const bool undone = failure->undone && put_back(in_place);
+        if (!undone) {
+            leave_for_next_writer();
         }
         throw ReplacingFileError("Cannot replace the file \"" + names[failure->file] +
-                                 "\": " + reason(failure->error) +
-                                 (failure->undone ? ""
-                                                  : " (the files replaced before it could not "
-                                                    "be put back; the next save in the folder "
-                                                    "completes the set)"));
+                                 "\": " + reason(failure->error) + (undone ? "" : kLeftToComplete));
     }
     // The new names, too, must be on the disk before the files count as written.
     std::set<StagingFolder*> target_folders;
@@ -285,6 +325,48 @@ void ReplacingFileSet::Commit() {
         if (file.folder != nullptr && target_folders.insert(file.folder).second) {
             SyncFolder(file.walked.folder.get(), file.walked.folder_path);
         }
+    }
+    if (!rewrites.empty()) {
+        // Before the new content and the copies go, so that a writer killed while it removes
+        // them leaves no record that a file written in place is to be put back from its copy.
+        // Should the record stay, the next writer finds both gone and leaves the files as they
+        // are: the set is written.
+        try {
+            folders_.front()->Withdraw();
+        } catch (const ReplacingFileError&) {
+        }
+    }
+}
+
+void ReplacingFileSet::rewrite_in_place(std::vector<std::unique_ptr<InPlaceRewrite>>& in_place) {
+    for (std::size_t k = 0; k < in_place.size(); ++k) {
+        if (const int error = in_place[k]->Rewrite(); error != 0) {
+            in_place.resize(k + 1);
+            if (!put_back(in_place)) {
+                leave_for_next_writer();
+                throw ReplacingFileError("Cannot write the file \"" + in_place[k]->Name() +
+                                         "\": " + reason(error) + kLeftToComplete);
+            }
+            throw ReplacingFileError("Cannot write the file \"" + in_place[k]->Name() +
+                                     "\": " + reason(error));
+        }
+    }
+}
+
+bool ReplacingFileSet::put_back(const std::vector<std::unique_ptr<InPlaceRewrite>>& in_place) {
+    bool all = true;
+    for (const std::unique_ptr<InPlaceRewrite>& file : in_place) {
+        all = file->PutBack() && all;
+    }
+    if (all && !in_place.empty()) {
+        folders_.front()->Withdraw();
+    }
+    return all;
+}
+
+void ReplacingFileSet::leave_for_next_writer() {
+    for (const std::unique_ptr<StagingFolder>& folder : folders_) {
+        folder->LeaveForNextWriter();
     }
 }
 

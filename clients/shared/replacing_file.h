@@ -15,10 +15,11 @@
 //   new file cannot take is refused with a message and left alone: a replacement would override
 //   its protection, leave the other names with the old content, or hand the file to another
 //   owner or other users. A file replaced keeps all of them and its permissions.
-// - Except that a single file (ReplacingFile) whose owner and group alone a new file cannot take
-//   (a teammate's file in a shared folder) is written in place, once a copy of it is on the
-//   disk (in_place_rewrite.h); it is its owner's still, with all it had.
-// - A set of files (ReplacingFileSet) is replaced as a whole or not at all.
+// - Except that a file whose owner and group alone a new file cannot take (a teammate's file in
+//   a shared folder, other names included) is written in place, once a copy of it is on the disk
+//   (in_place_rewrite.h); it is its owner's still, with all it had.
+// - A set of files (ReplacingFileSet) is replaced as a whole or not at all, its files written in
+//   place among them.
 
 #include <sys/stat.h>
 
@@ -69,14 +70,15 @@ class ReplacingFileSet {
     // replaces (yes when there is none); when this user may not give them to a file, only
     // writing the file in place keeps them.
     bool TakesOwnerAndGroup(std::size_t k, int fd) const;
-    // The file `k` opened to be written in place with the content staged for it (see
-    // in_place_rewrite.h), in the set's staging folder; ReplacingFileError when it cannot be.
-    // For a set of that one file only: a file written in place is never part of a set replaced
-    // as a whole, as it cannot be put in place by the one rename that a set's record finishes.
+    // The file `k` opened to be written in place with the content staged for it, with a record
+    // of its own (see in_place_rewrite.h), in the set's staging folder; ReplacingFileError when
+    // it cannot be. For a set of that one file only (ReplacingFile); Commit writes the files of a
+    // larger set in place as the set's record says.
     std::unique_ptr<InPlaceRewrite> RewriteInPlace(std::size_t k) const;
-    // Puts every staged file in place of its file, and removes the files for which nothing was
-    // staged, after everything is on the disk: all of them, or (ReplacingFileError saying why)
-    // none. Nothing when already done.
+    // Puts every staged file in place of its file (written in place where its owner and group
+    // cannot be kept), and removes the files for which nothing was staged, after everything is
+    // on the disk: all of them, or (ReplacingFileError saying why) none. Nothing when already
+    // done.
     void Commit();
 
   private:
@@ -87,11 +89,19 @@ class ReplacingFileSet {
         Place staged_at;
         pathwalk::WrittenPath walked;  // holds the folder checked
         bool replaces = false;
-        struct stat old {};
+        pathwalk::Descriptor looked_at;  // the file replaced, as it was checked (O_PATH)
+        struct stat old {};              // its stat
         StagingFolder* folder = nullptr;
     };
-    // The staged file made ready to take its target's name; its identity.
-    FileIdentity prepare(std::size_t k) const;
+    // The staged file made ready to take its target's name; its identity. None, and the file
+    // opened to be written in place (`in_place`), when it cannot take its owner and group.
+    FileIdentity prepare(std::size_t k, std::unique_ptr<InPlaceRewrite>& in_place) const;
+    // Writes the files in place, their copies on the disk; on a failure puts them back.
+    void rewrite_in_place(std::vector<std::unique_ptr<InPlaceRewrite>>& in_place);
+    // Puts back what the files written in place held and withdraws the commit record: whether
+    // all of them are as they were.
+    bool put_back(const std::vector<std::unique_ptr<InPlaceRewrite>>& in_place);
+    void leave_for_next_writer();
 
     std::vector<File> files_;
     std::vector<std::unique_ptr<StagingFolder>> folders_;  // the first holds the commit record

@@ -23,6 +23,7 @@
 #include "testlib/folder_names.h"
 #include "testlib/killed_renames.h"
 #include "testlib/ordinary_user.h"
+#include "testlib/set_version.h"
 #include "testlib/swapping_link.h"
 
 namespace quorvane::client {
@@ -51,19 +52,7 @@ class ReplacingFileSetTest : public ::testing::Test {
         return version + " " + std::to_string(k) + std::string(k == 0 ? 400'000 : 20'000, '.');
     }
     // "old" or "new" when the whole set is of one version, else what each file is.
-    std::string set_version() const {
-        std::string versions;
-        for (std::size_t k = 0; k < targets_.size(); ++k) {
-            const std::string text = test::file_text(targets_[k]);
-            versions += text == content("old", k)   ? "old "
-                        : text == content("new", k) ? "new "
-                                                    : "? ";
-        }
-        if (versions == "old old old ") {
-            return "old";
-        }
-        return versions == "new new new " ? "new" : versions;
-    }
+    std::string set_version() const { return quorvane::test::set_version(targets_, content); }
     // Writes the new set (its first `made` files; the others go) and puts it in place, in this
     // process.
     void replace_set(std::size_t made = SIZE_MAX) const {

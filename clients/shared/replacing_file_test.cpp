@@ -981,6 +981,38 @@ TEST_F(ReplacingFileTest, AttributesAreTakenFromTheFileLookedAtWhereverItsNameNo
     EXPECT_EQ(extended_attribute(saved, "user.secret"), "(none)");
 }
 
+// Two saves of one file at once: the later to commit replaces the earlier's file, as a rename
+// does, and takes owner, permissions and attributes from the file it looked at, not from the
+// file its name leads to by then.
+TEST_F(ReplacingFileTest, TwoSavesOfOneFileAtOnceBothGoThroughWithTheFileLookedAtsAttributes) {
+    const std::string x = path("x.mol");
+    put(x, "old");
+    chmod(x.c_str(), 0640);
+    if (setxattr(x.c_str(), "user.origin", "lab 7", 5, 0) != 0) {
+        GTEST_SKIP() << "this file system takes no user attributes";
+    }
+    ReplacingFile later(x);
+    later.Write("later");
+    {
+        ReplacingFile earlier(x);
+        earlier.Write("earlier");
+        earlier.Commit();
+    }
+    // The earlier save's file, its attributes changed since.
+    ASSERT_EQ(setxattr(x.c_str(), "user.origin", "lab 9", 5, 0), 0);
+    ASSERT_EQ(setxattr(x.c_str(), "user.extra", "9", 1, 0), 0);
+    ASSERT_EQ(chmod(x.c_str(), 0600), 0);
+
+    later.Commit();
+    EXPECT_EQ(test::file_text(x), "later");
+    EXPECT_EQ(extended_attribute(x, "user.origin"), "lab 7");
+    EXPECT_EQ(extended_attribute(x, "user.extra"), "(none)");
+    struct stat info {};
+    ASSERT_EQ(stat(x.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(test::folder_names(folder_), std::vector<std::string>{"x.mol"});
+}
+
 // A folder of root, root-only, holding a root-only file.
 struct RootOnly {
     explicit RootOnly(const std::string& folder) : folder(folder), file(folder + "/secret") {

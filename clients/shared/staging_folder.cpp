@@ -39,6 +39,9 @@ constexpr char kRecordPartName[] = ".vantrel-record-part";
 constexpr std::string_view kCommitHead = "Vantrel staged set 1";
 constexpr std::string_view kPrimaryHead = "Vantrel staged set part 1";
 constexpr std::string_view kRecordEnd = "end";
+// Before the end, in a set with files written in place: readers that do not know it take the
+// record for a damaged one, and leave the set as it is.
+constexpr std::string_view kInPlaceMark = "in place";
 constexpr int kMostAttempts = 100;
 
 std::string reason(int error) {
@@ -129,10 +132,12 @@ struct FolderReference {
 struct CommitRecord {
     std::vector<StagedReplacement> set;
     std::vector<FolderReference> secondaries;
+    std::vector<StagedRewrite> rewrites;
 };
 
 std::string commit_text(const std::vector<StagedReplacement>& set,
-                        const std::vector<FolderReference>& secondaries) {
+                        const std::vector<FolderReference>& secondaries,
+                        const std::vector<StagedRewrite>& rewrites) {
     RecordWriter record;
     record << kCommitHead << set.size();
     for (const StagedReplacement& file : set) {
@@ -141,6 +146,12 @@ std::string commit_text(const std::vector<StagedReplacement>& set,
     record << secondaries.size();
     for (const FolderReference& folder : secondaries) {
         record << folder.path << folder.identity;
+    }
+    if (!rewrites.empty()) {
+        record << kInPlaceMark << rewrites.size();
+        for (const StagedRewrite& file : rewrites) {
+            record << file.content << file.copy << file.target << file.file;
+        }
     }
     record << kRecordEnd;
     return record.Text();
@@ -181,7 +192,25 @@ std::optional<CommitRecord> read_commit_record(int folder_fd) {
         }
         record.secondaries.push_back({*path, *identity});
     }
-    if (!reader.At(kRecordEnd) || !reader.AtEnd()) {
+    std::optional<std::string> mark = reader.Field();
+    if (mark == kInPlaceMark) {
+        if (!(count = reader.Number()) || *count > 1000) {
+            return std::nullopt;
+        }
+        for (std::uint64_t k = 0; k < *count; ++k) {
+            std::optional<std::string> content = reader.Field();
+            std::optional<std::string> copy = reader.Field();
+            std::optional<std::string> target = reader.Field();
+            std::optional<FileIdentity> file = reader.Identity();
+            if (!content || !copy || !target || !file || !content->starts_with('/') ||
+                !copy->starts_with('/') || !target->starts_with('/')) {
+                return std::nullopt;
+            }
+            record.rewrites.push_back({*content, *copy, *target, *file});
+        }
+        mark = reader.Field();
+    }
+    if (mark != kRecordEnd || !reader.AtEnd()) {
         return std::nullopt;
     }
     return record;
@@ -376,26 +405,34 @@ class HeldSet {
         for (const FolderReference& secondary : record.secondaries) {
             stagings_.emplace(secondary.path, held_staging(secondary.path, secondary.identity));
         }
+        // A staged file's folder not among the secondaries is the primary.
         for (const StagedReplacement& file : record.set) {
-            // A staged file's folder not among the secondaries is the primary.
             stagings_.try_emplace(FolderOf(file.staged), std::move(primary));
-            hold_target_folder(file);
+            hold_target_folder(file.target, file.staged);
+        }
+        for (const StagedRewrite& file : record.rewrites) {
+            stagings_.try_emplace(FolderOf(file.content), std::move(primary));
+            stagings_.try_emplace(FolderOf(file.copy), std::move(primary));
+            hold_target_folder(file.target, file.content);
         }
         for (const StagedReplacement& file : record.set) {
-            const HeldStaging& staging = stagings_.at(FolderOf(file.staged));
-            const HeldFolder& target = targets_.at(FolderOf(file.target));
-            refused_ = refused_ || staging.reach == Reach::kRefused;
             files_.push_back(file);
-            files_.back().staged_at = {staging.fd.valid() ? staging.fd.get() : -1,
-                                       pathwalk::NameOf(file.staged)};
-            files_.back().target_at = {target.fd.valid() ? target.fd.get() : -1,
-                                       pathwalk::NameOf(file.target)};
+            files_.back().staged_at = staged_place(file.staged);
+            files_.back().target_at = target_place(file.target);
+        }
+        for (const StagedRewrite& file : record.rewrites) {
+            rewrites_.push_back(file);
+            rewrites_.back().content_at = staged_place(file.content);
+            rewrites_.back().copy_at = staged_place(file.copy);
+            rewrites_.back().target_at = target_place(file.target);
         }
     }
 
     // Whether a folder of the set could not be walked to, for now.
     bool Refused() const { return refused_; }
     const std::vector<StagedReplacement>& Files() const { return files_; }
+    // The files written in place, the same.
+    const std::vector<StagedRewrite>& Rewrites() const { return rewrites_; }
 
     void SyncTargetFolders() const {
         for (const auto& [path, target] : targets_) {
@@ -421,14 +458,15 @@ class HeldSet {
     }
 
   private:
-    // The target's folder must be the one that holds the file's staging folder.
-    void hold_target_folder(const StagedReplacement& file) {
-        const std::string folder = FolderOf(file.target);
+    // The target's folder must be the one that holds the file's staging folder (where `staged`
+    // is).
+    void hold_target_folder(const std::string& target_path, const std::string& staged) {
+        const std::string folder = FolderOf(target_path);
         if (targets_.contains(folder)) {
             return;
         }
         HeldFolder target = walked_folder(folder);
-        const HeldStaging& staging = stagings_.at(FolderOf(file.staged));
+        const HeldStaging& staging = stagings_.at(FolderOf(staged));
         if (target.reach == Reach::kHeld && staging.reach == Reach::kHeld &&
             identity_of_fd(target.fd.get()) != identity_of_fd(staging.parent.get())) {
             target.reach = Reach::kRefused;
@@ -437,17 +475,29 @@ class HeldSet {
         targets_.emplace(folder, std::move(target));
     }
 
+    Place staged_place(const std::string& path) {
+        const HeldStaging& staging = stagings_.at(FolderOf(path));
+        refused_ = refused_ || staging.reach == Reach::kRefused;
+        return {staging.fd.valid() ? staging.fd.get() : -1, pathwalk::NameOf(path)};
+    }
+    Place target_place(const std::string& path) const {
+        const HeldFolder& target = targets_.at(FolderOf(path));
+        return {target.fd.valid() ? target.fd.get() : -1, pathwalk::NameOf(path)};
+    }
+
     const CommitRecord& record_;
     std::map<std::string, HeldStaging> stagings_;
     std::map<std::string, HeldFolder> targets_;
     std::vector<StagedReplacement> files_;
+    std::vector<StagedRewrite> rewrites_;
     bool refused_ = false;
 };
 
 // Puts in place what a killed writer committed but had not renamed, unless a target changed
-// since (then the user's later file wins); then the set's other staging folders go. Each folder
-// is walked to once and acted on by its descriptor. Whether it was settled: false leaves the
-// primary staging folder as it is, for a later writer.
+// since (then the user's later file wins, and the files written in place are put back as they
+// were); then the set's other staging folders go. Each folder is walked to once and acted on by
+// its descriptor. Whether it was settled: false leaves the primary staging folder as it is, with
+// the copies and the new content, for a later writer.
 bool finish_committed_set(const CommitRecord& record, HeldStaging primary) {
     const HeldSet held(record, std::move(primary));
     if (held.Refused()) {
@@ -456,6 +506,16 @@ bool finish_committed_set(const CommitRecord& record, HeldStaging primary) {
     bool conflict = false;
     for (const StagedReplacement& file : held.Files()) {
         conflict = conflict || step_of(file) == Step::kConflict;
+    }
+    for (const StagedRewrite& file : held.Rewrites()) {
+        conflict = conflict || !AsTheWriterLeftIt(file);
+    }
+    bool settled = true;
+    for (const StagedRewrite& file : held.Rewrites()) {
+        settled = (conflict ? PutBackRewrite(file) : CompleteRewrite(file)) && settled;
+    }
+    if (!settled) {
+        return false;
     }
     if (!conflict) {
         for (const StagedReplacement& file : held.Files()) {
@@ -689,18 +749,23 @@ void StagingFolder::PointTo(const StagingFolder& primary) {
 }
 
 void StagingFolder::Commit(const std::vector<StagedReplacement>& set,
-                           const std::vector<StagingFolder*>& secondaries) {
+                           const std::vector<StagingFolder*>& secondaries,
+                           const std::vector<StagedRewrite>& rewrites) {
     std::vector<FolderReference> references;
     for (StagingFolder* secondary : secondaries) {
         secondary->Sync();
         references.push_back({secondary->path_, secondary->identity_});
     }
-    WriteRecord(kCommitName, commit_text(set, references));
+    WriteRecord(kCommitName, commit_text(set, references, rewrites));
     Sync();
     pending_->Keep();
     for (StagingFolder* secondary : secondaries) {
         secondary->pending_->Keep();
     }
+}
+
+void StagingFolder::Withdraw() {
+    RemoveRecord(kCommitName);
 }
 
 void StagingFolder::RemoveRecord(const char* name) {

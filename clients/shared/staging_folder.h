@@ -17,7 +17,9 @@
 // A set of files that replaces another set as a whole (an export's three files) keeps its
 // staged files in one staging folder per target folder and writes a commit record before the
 // first rename. Should its writer be killed between the renames, the next writer in that folder
-// finishes them, so that the set is the old one or the new one.
+// finishes them, so that the set is the old one or the new one. Files of the set that are written
+// in place (in_place_rewrite.h) are named in the record too, their copies on the disk before it:
+// the record's appearance, one rename, is the set's commit for them as for the others.
 
 #include <fcntl.h>
 
@@ -56,6 +58,21 @@ struct StagedReplacement {
     // that another completes, act in the folders that were checked, whatever is renamed
     // meanwhile.
     Place staged_at{AT_FDCWD, staged};
+    Place target_at{AT_FDCWD, target};
+};
+
+// One file of a set that is written in place (its owner and group a new file cannot take; see
+// in_place_rewrite.h): the content staged for it is to be copied into it, a copy of its old
+// content waiting beside.
+struct StagedRewrite {
+    std::string content;  // absolute
+    std::string copy;     // absolute
+    std::string target;   // absolute, links resolved
+    FileIdentity file;
+    // Where it is acted on: by default the paths; a killed writer's set that another completes
+    // acts in the folders that were checked.
+    Place content_at{AT_FDCWD, content};
+    Place copy_at{AT_FDCWD, copy};
     Place target_at{AT_FDCWD, target};
 };
 
@@ -103,7 +120,11 @@ class StagingFolder {
     // disk; from now on a killed writer's renames are finished by the next writer, and a
     // signal leaves the folder. ReplacingFileError when it cannot be written.
     void Commit(const std::vector<StagedReplacement>& set,
-                const std::vector<StagingFolder*>& secondaries);
+                const std::vector<StagingFolder*>& secondaries,
+                const std::vector<StagedRewrite>& rewrites = {});
+    // Removes the commit record again, once the set is as it was. ReplacingFileError when it
+    // cannot.
+    void Withdraw();
     // Unlocked but not removed when this object goes: a set that could not be put back as it
     // was is finished by the next writer.
     void LeaveForNextWriter() { left_ = true; }

@@ -27,6 +27,7 @@ constexpr std::string_view kInPlaceHead = "Vantrel in-place rewrite 1";
 constexpr std::string_view kCommitHead = "Vantrel staged set 1";
 constexpr std::string_view kPrimaryHead = "Vantrel staged set part 1";
 constexpr std::string_view kRecordEnd = "end";
+constexpr std::string_view kInPlaceMark = "in place";
 constexpr std::uint64_t kMostFiles = 1000;
 
 using pathwalk::Descriptor;
@@ -112,9 +113,50 @@ StagedSet set_of_folder(const std::string& path, int folder_fd) {
 
 enum class Step { kDone, kToDo, kConflict };
 
+// Whether the two open files hold the same bytes.
+bool same_content(int a, int b) {
+    struct stat a_info {};
+    struct stat b_info {};
+    if (fstat(a, &a_info) != 0 || fstat(b, &b_info) != 0 || a_info.st_size != b_info.st_size) {
+        return false;
+    }
+    std::string a_bytes(65536, '\0');
+    std::string b_bytes(65536, '\0');
+    for (off_t at = 0; at < a_info.st_size;) {
+        const ssize_t got = pread(a, a_bytes.data(), a_bytes.size(), at);
+        if (got <= 0 || pread(b, b_bytes.data(), static_cast<std::size_t>(got), at) != got ||
+            a_bytes.compare(0, static_cast<std::size_t>(got), b_bytes, 0,
+                            static_cast<std::size_t>(got)) != 0) {
+            return false;
+        }
+        at += got;
+    }
+    return true;
+}
+
+// A file written in place is to do until it holds the staged content; another file under its
+// name was put there by a user since. (Whether a user wrote into it since, its writers tell by
+// its content; until they have been there, it is to do.)
+Step step_in_place(const RecordedReplacement& file) {
+    const FileIdentity old_file{file.old_device, file.old_inode};
+    if (identity_of(file.target) != old_file) {
+        return Step::kConflict;
+    }
+    const Descriptor staged(open(file.staged.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (staged.get() < 0) {
+        return errno == ENOENT ? Step::kDone : Step::kToDo;
+    }
+    const Descriptor target(open(file.target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    return target.get() >= 0 && same_content(staged.get(), target.get()) ? Step::kDone
+                                                                         : Step::kToDo;
+}
+
 // As the writers judge it: a target that is neither the old file nor the new one was replaced
 // by a user since, whose file wins.
 Step step_of(const RecordedReplacement& file) {
+    if (file.in_place) {
+        return step_in_place(file);
+    }
     const FileIdentity target = identity_of(file.target);
     const FileIdentity staged = identity_of(file.staged);
     const FileIdentity old_file{file.old_device, file.old_inode};
@@ -231,7 +273,7 @@ std::optional<std::vector<RecordedReplacement>> ReadCommitRecord(std::string tex
             return std::nullopt;
         }
         set.push_back({*staged, *target, old_file->device, old_file->inode, new_file->device,
-                       new_file->inode});
+                       new_file->inode, false, ""});
     }
     // The set's folders elsewhere and the end mark close a whole record.
     const std::optional<std::uint64_t> folders = fields.Number();
@@ -243,7 +285,27 @@ std::optional<std::vector<RecordedReplacement>> ReadCommitRecord(std::string tex
             return std::nullopt;
         }
     }
-    if (fields.Field() != kRecordEnd || !fields.AtEnd()) {
+    // Then the files written in place, if any.
+    std::optional<std::string> mark = fields.Field();
+    if (mark == kInPlaceMark) {
+        const std::optional<std::uint64_t> rewritten = fields.Number();
+        if (!rewritten || *rewritten > kMostFiles) {
+            return std::nullopt;
+        }
+        for (std::uint64_t k = 0; k < *rewritten; ++k) {
+            std::optional<std::string> staged = fields.Field();
+            std::optional<std::string> copy = fields.Field();
+            std::optional<std::string> target = fields.Field();
+            std::optional<FileIdentity> file = fields.Identity();
+            if (!staged || !copy || !target || !file) {
+                return std::nullopt;
+            }
+            set.push_back({*staged, *target, file->device, file->inode, file->device, file->inode,
+                           true, *copy});
+        }
+        mark = fields.Field();
+    }
+    if (mark != kRecordEnd || !fields.AtEnd()) {
         return std::nullopt;
     }
     return set;

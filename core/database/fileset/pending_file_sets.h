@@ -17,6 +17,9 @@ namespace quorvane {
 
 // One file of a set's commit record: the new content (staged) is to take the target's name;
 // with no new file the target is to go. A file is named by its device and inode, 0 0 for none.
+// A file written in place (its owner and group could not be kept by a new file) stays the old
+// one: the staged content is to be copied into it, a copy of its old content waiting beside
+// (`copy`), and it is done once it holds the staged content (or that is gone with its folder).
 struct RecordedReplacement {
     std::string staged;
     std::string target;
@@ -24,6 +27,8 @@ struct RecordedReplacement {
     std::uint64_t old_inode = 0;
     std::uint64_t new_device = 0;
     std::uint64_t new_inode = 0;
+    bool in_place = false;
+    std::string copy;
 };
 
 // The files of a commit record's text; none when the text is no whole record (its writer was

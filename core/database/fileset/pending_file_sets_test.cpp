@@ -231,5 +231,72 @@ TEST(PendingFileSets, AFileBeingWrittenInPlaceIsLeftHalfWritten) {
     EXPECT_EQ(DamagedSetRecords({folder + "/x.sdf"}), std::vector<std::string>{staging});
 }
 
+// A set whose "x.sdf" is written in place (a teammate's file) and whose "x.tsv" is renamed over:
+// its commit record names the first with its copy after the files renamed. The file written in
+// place is pending until it holds the new content whole; another file under its name since is a
+// user's, and the set counts as settled.
+TEST(PendingFileSets, AFileOfASetWrittenInPlaceIsPendingUntilItHoldsTheNewContent) {
+    const struct {
+        const char* what;
+        std::string sdf;  // what "x.sdf" holds
+        bool renamed;     // "x.tsv" renamed into place
+        bool replaced;    // a user's file took the name "x.sdf"
+        std::vector<std::string> pending;
+    } cases[] = {
+        {"nothing done", "old", false, false, {"x.tsv", "x.sdf"}},
+        {"written in part", "new c", false, false, {"x.tsv", "x.sdf"}},
+        {"written whole", "new content", false, false, {"x.tsv"}},
+        {"written whole and renamed", "new content", true, false, {}},
+        {"written in part and renamed", "new", true, false, {"x.sdf"}},
+        {"a user's file since", "old", false, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::TempFolder made;
+        const std::string folder = fs::canonical(made.path()).string();
+        const std::string staging = folder + "/.vantrel-staging-j1K2l3";
+        fs::create_directory(staging);
+        const std::string sdf = folder + "/x.sdf";
+        const std::string tsv = folder + "/x.tsv";
+        put(sdf, "old");
+        put(tsv, "old");
+        put(staging + "/0", "new content");
+        put(staging + "/.vantrel-backup-0", "old");
+        put(staging + "/1", "new");
+        const std::string record =
+            record_of({"Vantrel staged set 1", "1", staging + "/1", tsv, device_of(tsv),
+                       inode_of(tsv), device_of(staging + "/1"), inode_of(staging + "/1"), "0",
+                       "in place", "1", staging + "/0", staging + "/.vantrel-backup-0", sdf,
+                       device_of(sdf), inode_of(sdf), "end"});
+        put(staging + "/.vantrel-commit", record);
+        std::ofstream(sdf, std::ios::binary | std::ios::in) << c.sdf;
+        if (c.renamed) {
+            fs::rename(staging + "/1", tsv);
+        }
+        if (c.replaced) {
+            put(folder + "/users", "the user's");
+            fs::rename(folder + "/users", sdf);
+        }
+        std::vector<std::string> expected;
+        for (const std::string& name : c.pending) {
+            expected.push_back(folder + "/" + name);
+        }
+        EXPECT_EQ(PendingSetFiles({sdf, tsv}), expected);
+        EXPECT_TRUE(DamagedSetRecords({sdf}).empty());
+
+        const std::optional<std::vector<RecordedReplacement>> set = ReadCommitRecord(record);
+        ASSERT_TRUE(set);
+        ASSERT_EQ(set->size(), 2u);
+        EXPECT_FALSE((*set)[0].in_place);
+        EXPECT_TRUE((*set)[1].in_place);
+        EXPECT_EQ((*set)[1].staged, staging + "/0");
+        EXPECT_EQ((*set)[1].copy, staging + "/.vantrel-backup-0");
+        EXPECT_EQ((*set)[1].target, sdf);
+        for (std::size_t size = 0; size < record.size(); ++size) {
+            EXPECT_FALSE(ReadCommitRecord(record.substr(0, size))) << size;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvane
