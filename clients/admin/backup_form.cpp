@@ -1,6 +1,9 @@
 #include "clients/admin/backup_form.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +12,8 @@
 #include <QVBoxLayout>
 #include <cerrno>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "clients/admin/admin_settings.h"
 #include "clients/admin/export_files.h"
@@ -62,22 +67,51 @@ QString MakeBackupFolder(const QString& destination, const QDateTime& now) {
     throw client::ClientError(refused + ".");
 }
 
+namespace {
+
+// The backup folders named as this program names them in the checked destination.
+std::vector<std::string> backup_folder_names(int destination_fd) {
+    std::vector<std::string> names;
+    const int listed = openat(destination_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (folder == nullptr) {
+        if (listed >= 0) {
+            close(listed);
+        }
+        return names;
+    }
+    while (const dirent* entry = readdir(folder)) {
+        if (kBackupFolderName.match(QString::fromUtf8(entry->d_name)).hasMatch()) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    closedir(folder);
+    return names;
+}
+
+}  // namespace
+
 void RemoveAbandonedBackups(const QString& destination) {
-    const QDir parent(destination);
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const QFileInfo& folder : parent.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot |
-                                                        QDir::Hidden | QDir::NoSymLinks)) {
-        if (!kBackupFolderName.match(folder.fileName()).hasMatch()) {
+    // Acts in the folder that the writers' walk checked, whatever is renamed meanwhile: nothing
+    // is removed through a link they refuse.
+    const pathwalk::WrittenPath parent =
+        pathwalk::ResolveWrittenPath(destination.toStdString() + "/.");
+    if (!parent.refused.empty() || !parent.folder.valid()) {
+        return;
+    }
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const std::string& name : backup_folder_names(parent.folder.get())) {
+        const pathwalk::Descriptor folder(openat(parent.folder.get(), name.c_str(),
+                                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        if (!folder.valid() || fstat(folder.get(), &info) != 0) {
             continue;
         }
-        const bool emptied =
-            client::RemoveAbandonedTemporaries(folder.absoluteFilePath().toStdString()) > 0;
+        const bool emptied = client::RemoveAbandonedTemporaries(folder.get()) > 0;
         // An empty folder may be a live backup's that has just been made.
-        const bool old = folder.lastModified().secsTo(now) > kAbandonedAfterSeconds;
-        if ((emptied || old) &&
-            QDir(folder.absoluteFilePath())
-                .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-            parent.rmdir(folder.fileName());
+        const bool old = now - info.st_mtim.tv_sec > kAbandonedAfterSeconds;
+        if (emptied || old) {
+            unlinkat(parent.folder.get(), name.c_str(), AT_REMOVEDIR);  // only when empty
         }
     }
 }

@@ -567,9 +567,14 @@ TEST_F(ExportAndBackup, BackupThroughAnotherUsersLinkIsRefusedAndMakesNothingThe
     ASSERT_EQ(quorvane::test::as_ordinary_user(
                   [&] { return std::to_string(symlink(root_only.c_str(), link.c_str())); }),
               "0");
+    // An empty folder named as an old failed backup's, which the clean-up would remove.
+    const std::filesystem::path kept = root_only / "2020-01-03_10-00-00";
+    std::filesystem::create_directory(kept);
+    const timespec two_hours_ago[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+    utimensat(AT_FDCWD, kept.c_str(), two_hours_ago, 0);
     write_backup_settings(link, "2001-01-01");
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(inotify_add_watch(watch, root_only.c_str(), IN_CREATE), 0);
+    ASSERT_GE(inotify_add_watch(watch, root_only.c_str(), IN_CREATE | IN_DELETE), 0);
     TBackupForm backup(client::core(), dialogs_, nullptr);
     backup.SetCloseDelay(10);
     backup.StartIfDue();
@@ -580,9 +585,11 @@ TEST_F(ExportAndBackup, BackupThroughAnotherUsersLinkIsRefusedAndMakesNothingThe
                                shared.string() + "\" belongs to another user")))
         << dialogs_.messages[0].text.toStdString();
     EXPECT_EQ(latest_performed(), "2001-01-01");
-    EXPECT_TRUE(quorvane::test::folder_names(root_only).empty());
+    EXPECT_EQ(quorvane::test::folder_names(root_only),
+              std::vector<std::string>{kept.filename().string()});
     char event[4096];
-    EXPECT_LT(read(watch, event, sizeof event), 0) << "something was made in the root folder";
+    EXPECT_LT(read(watch, event, sizeof event), 0)
+        << "something was made or removed in the root folder";
     close(watch);
 }
 
