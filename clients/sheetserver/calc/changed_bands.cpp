@@ -133,11 +133,14 @@ bool ChangedBands::still_covered() const {
 
 bool ChangedBands::crowded(const css::uno::Sequence<css::table::CellRangeAddress>& formulas) {
     sal_Int64 cells = 0;
+    std::set<sal_Int32> rows;  // a single row is not cut
     for (const auto& range : formulas) {
         cells += sal_Int64(range.EndColumn - range.StartColumn + 1) *
                  (range.EndRow - range.StartRow + 1);
+        rows.insert(range.StartRow);
+        rows.insert(range.EndRow);
     }
-    return cells > 2 * kFormulasPerBand;
+    return cells > 2 * kFormulasPerBand && rows.size() > 1;
 }
 
 ChangedBands::Changes ChangedBands::changes() {

@@ -38,8 +38,8 @@ class ChangedBands {
     };
     Changes changes();
 
-    // Whether a band holding these formula cells is worth cutting again: far more than a band
-    // is cut to hold, as when a sheet was filled after it was covered.
+    // Whether a range holding these formula cells is worth cutting again: far more than a band
+    // is cut to hold, in more than one row, as when a sheet was filled after it was covered.
     static bool crowded(const css::uno::Sequence<css::table::CellRangeAddress>& formulas);
 
   private:
