@@ -15,7 +15,6 @@
 namespace quorvane::sheetserver {
 
 using css::uno::Reference;
-using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 
 // The bands the office told of, since the last reading; shared with the listeners, which the

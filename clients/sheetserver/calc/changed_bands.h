@@ -15,6 +15,7 @@
 #include <com/sun/star/uno/Sequence.hxx>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quorvane::sheetserver {
