@@ -1,7 +1,10 @@
 """Picture cells get their pictures in real Calc however they come into a workbook whose pictures
 are settled: typed, pasted from another workbook, set on a sheet inserted or in a sheet copied,
 moved by rows inserted above them and then given a new input, or made by undoing their
-deletion. Headless, so that no cell is in view and none is calculated for a window.
+deletion; and however a change the office does not report cell by cell brings them, in a
+workbook of many formulas with pictures or without: set by a script, filled down, redone,
+sorted, or set in rows inserted where the add-in's watched bands of rows met. Headless, so that
+no cell is in view and none is calculated for a window.
 
     calc_found_pictures_test.py PROFILE_ROOT HOME
 """
@@ -12,15 +15,20 @@ import time
 import unittest
 
 import uno
+from com.sun.star.table import TableSortField
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import calc_office  # noqa: E402
 from calc_office import properties  # noqa: E402
-from picture_sheets import picture_names, protein, saved_picture_files, set_picture  # noqa: E402
+from picture_sheets import (picture_column, picture_names, protein,  # noqa: E402
+                            saved_picture_files, set_picture)
+from com.sun.star.sheet.FillDirection import TO_BOTTOM  # noqa: E402
 
 (ROOT, HOME), _DISPLAY, UNITTEST_ARGUMENTS = calc_office.test_arguments(2)
 # How long pictures may take to come on a loaded machine, nothing else happening.
 ARRIVAL_SECONDS = 120
+# Plain formulas of a workbook, more than a few thousand, so that its rows are watched in bands.
+PLAIN_FORMULAS = 12000
 
 
 class FoundPictures(unittest.TestCase):
@@ -49,6 +57,22 @@ class FoundPictures(unittest.TestCase):
         set_picture(sheet, 1, "first", protein(12))
         self.assertEqual(self.wait_for_pictures(sheet, ["first"]), ["first"])
         return document
+
+    def workbook_of_formulas(self, pictures):
+        """A workbook of many plain formulas in column E, one picture cell in row 1 whose picture
+        is placed, or none, and the names of its pictures."""
+        document = self.settled_workbook() if pictures else self.office.new_spreadsheet()
+        if not pictures:
+            self.addCleanup(self.close, document)
+        sheet = document.Sheets.getByIndex(0)
+        sheet.getCellRangeByName("E1").setFormula("=ROW()+1")
+        sheet.getCellRangeByName("E1:E%d" % PLAIN_FORMULAS).fillAuto(TO_BOTTOM, 1)
+        document.calculate()
+        expected = ["first"] if pictures else []
+        # Settled: the fill looked at.
+        time.sleep(1)
+        self.assertEqual(self.wait_for_pictures(sheet, expected), expected)
+        return document, expected
 
     def wait_for_pictures(self, sheet, expected):
         deadline = time.monotonic() + ARRIVAL_SECONDS
@@ -106,6 +130,72 @@ class FoundPictures(unittest.TestCase):
                 # The settled picture is on the first sheet.
                 expected = ["first", "made"] if sheet.Name == "Sheet1" else ["made"]
                 self.assertEqual(self.wait_for_pictures(sheet, expected), expected)
+
+    def test_picture_cells_that_changes_not_reported_cell_by_cell_bring(self):
+        def by_a_script(document):
+            set_picture(document.Sheets.getByIndex(0), 9000, "made", protein(9))
+            return ["made"]
+
+        def filled_down(document):
+            picture_column(document.Sheets.getByIndex(0), "B", 9000, 3, "filled", True)
+            return ["filled9000", "filled9001", "filled9002"]
+
+        def redone(document):
+            sheet = document.Sheets.getByIndex(0)
+            sheet.getCellRangeByName("A9000").setString(protein(9))
+            self.type_into(document, "B9000", '=VANTREL_IMAGE("made|SEQ0";A9000)')
+            self.wait_for_pictures(sheet, sorted(expected + ["made"]))
+            self.dispatch(document, ".uno:Undo")
+            time.sleep(1)
+            names = [shape.Name for shape in sheet.DrawPage]
+            if "vantrel:made" in names:
+                sheet.DrawPage.remove(sheet.DrawPage.getByIndex(names.index("vantrel:made")))
+            self.assertNotIn("made", picture_names(sheet))
+            self.dispatch(document, ".uno:Redo")
+            return ["made"]
+
+        def sorted_to_another_row(document):
+            sheet = document.Sheets.getByIndex(0)
+            sheet.getCellRangeByName("C9000:C9003").setDataArray(
+                (("y",), ("x",), ("w",), ("v",)))
+            set_picture(sheet, 9003, "made", protein(9))
+            table = sheet.getCellRangeByName("A9000:C9003")
+            by_c = TableSortField()
+            by_c.Field, by_c.IsAscending = 2, True
+            descriptor = table.createSortDescriptor()
+            for entry in descriptor:
+                if entry.Name == "SortFields":
+                    entry.Value = uno.Any("[]com.sun.star.table.TableSortField", (by_c,))
+            table.sort(descriptor)
+            self.assertIn("VANTREL_IMAGE", sheet.getCellRangeByName("B9000").getFormula())
+            return ["made"]
+
+        def in_rows_inserted_where_bands_meet(document):
+            # Rows inserted one by one before each row around where the first band of rows
+            # ends, the row further down first, so that one of them is inserted right where
+            # two bands meet; once the add-in looked at the insertions, a script sets a picture
+            # cell in each row inserted.
+            sheet = document.Sheets.getByIndex(0)
+            for row in range(4100, 4090, -1):
+                self.dispatch(document, ".uno:InsertRowsBefore", "A%d" % row)
+                time.sleep(0.5)
+            time.sleep(1)
+            names = []
+            for row in range(4090, 4115):
+                if not sheet.getCellRangeByName("E%d" % row).getFormula():
+                    set_picture(sheet, row, "inserted%d" % row, protein(9))
+                    names.append("inserted%d" % row)
+            self.assertEqual(len(names), 10)
+            return names
+
+        for pictures in (True, False):
+            for make in (by_a_script, filled_down, redone, sorted_to_another_row,
+                         in_rows_inserted_where_bands_meet):
+                with self.subTest(made=make.__name__, pictures=pictures):
+                    document, expected = self.workbook_of_formulas(pictures)
+                    sheet = document.Sheets.getByIndex(0)
+                    made = sorted(expected + make(document))
+                    self.assertEqual(self.wait_for_pictures(sheet, made), made)
 
     def test_a_copied_sheet_whose_picture_name_is_typed(self):
         document = self.settled_workbook()

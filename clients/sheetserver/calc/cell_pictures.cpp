@@ -78,9 +78,7 @@ class ChangeListener
   public:
     ChangeListener(CellPictures& pictures, std::string key)
         : pictures_(pictures), key_(std::move(key)) {}
-    void SAL_CALL modified(const css::lang::EventObject&) override {
-        pictures_.document_modified(key_);
-    }
+    void SAL_CALL modified(const css::lang::EventObject&) override { pictures_.document_changed(); }
     // The cells of an edit, where the office tells them (typed, pasted, rows inserted).
     void SAL_CALL changesOccurred(const css::util::ChangesEvent& event) override {
         std::vector<Reference<css::table::XCellRange>> cells;
@@ -488,20 +486,6 @@ void CellPictures::document_changed() {
     } catch (const CallFailed&) {
         // No redraw this time; the next change asks again.
     }
-}
-
-void CellPictures::document_modified(const std::string& key) {
-    if (!placing_ && index_.changed(key)) {
-        // Once this turn of the office is over, any report of the change's cells has come.
-        const rtl::Reference<MainThreadWork> check(
-            new MainThreadWork([this, key] { index_.checked(key); }));
-        try {
-            main_thread_->addCallback(Reference<css::awt::XCallback>(check.get()), css::uno::Any());
-        } catch (const css::uno::Exception&) {
-            // The office ends; the next look judges the change itself.
-        }
-    }
-    document_changed();
 }
 
 void CellPictures::cells_changed(const std::string& key,

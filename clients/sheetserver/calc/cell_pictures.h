@@ -64,10 +64,9 @@ class CellPictures {
                         const rtl::OUString& name, const rtl::OUString& molecule);
     // A renderer event ("<object> redraw"), on the server's event thread.
     void on_event(const std::string& event);
-    // A change in a document that shows pictures.
+    // A change in a document that shows pictures, or in any watched document (any thread).
     void document_changed();
-    // The office changed a watched document (any thread); cells: those it reported changed.
-    void document_modified(const std::string& key);
+    // The cells the office reported changed in a watched document.
     void cells_changed(const std::string& key,
                        const std::vector<css::uno::Reference<css::table::XCellRange>>& cells);
     // A redraw on the event thread, without waiting for the server: a document just opened or

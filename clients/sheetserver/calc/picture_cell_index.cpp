@@ -32,11 +32,17 @@ std::string lower(std::string text) {
     return text;
 }
 
-// The cells of the range (on that sheet) whose formulas show a picture.
-void add_picture_cells(const Sheet& sheet, const Reference<css::sheet::XCellRangesQuery>& range,
+// The ranges of the range's formula cells.
+css::uno::Sequence<css::table::CellRangeAddress> formula_ranges(
+    const Reference<css::sheet::XCellRangesQuery>& range) {
+    return range->queryContentCells(css::sheet::CellFlags::FORMULA)->getRangeAddresses();
+}
+
+// The cells of those ranges (on that sheet) whose formulas show a picture.
+void add_picture_cells(const Sheet& sheet,
+                       const css::uno::Sequence<css::table::CellRangeAddress>& ranges,
                        Cells& found) {
-    const auto ranges = range->queryContentCells(css::sheet::CellFlags::FORMULA);
-    for (const auto& address : ranges->getRangeAddresses()) {
+    for (const auto& address : ranges) {
         // The formulas of a range in one call: faster than the office's own search in formulas,
         // which also passes over the rows a filter hides.
         const Reference<css::sheet::XCellRangeFormula> cells(
@@ -74,6 +80,33 @@ std::string argument_text(const Sheet& sheet, const PictureArgument& argument) {
     } catch (const css::uno::Exception&) {
         return "";  // not a cell of this sheet: no picture name
     }
+}
+
+// Adds the picture cells of the ranges that changed, the bands the office told of and the cells
+// it reported; false when what changed cannot be told. Crowded: a range held far more formulas
+// than a band is cut to hold.
+bool add_changed_cells(const Reference<css::container::XIndexAccess>& sheets, ChangedBands& bands,
+                       const std::vector<Reference<css::table::XCellRange>>& reported, Cells& found,
+                       bool& crowded) {
+    auto changes = bands.changes();
+    if (!changes.covered) {
+        return false;
+    }
+    changes.ranges.insert(changes.ranges.end(), reported.begin(), reported.end());
+    for (const auto& range : changes.ranges) {
+        try {
+            const auto address =
+                Reference<css::sheet::XCellRangeAddressable>(range, UNO_QUERY_THROW)
+                    ->getRangeAddress();
+            const auto formulas =
+                formula_ranges(Reference<css::sheet::XCellRangesQuery>(range, UNO_QUERY_THROW));
+            crowded = crowded || ChangedBands::crowded(formulas);
+            add_picture_cells(sheet_at(sheets, address.Sheet), formulas, found);
+        } catch (const css::uno::Exception&) {
+            return false;  // a range gone with its sheet: nothing tells what else changed
+        }
+    }
+    return true;
 }
 
 // The cells that hold a picture formula now, each once, by sheet: a cell object whose cell was
@@ -116,21 +149,10 @@ void PictureCellIndex::watch(const std::string& key) {
 }
 
 void PictureCellIndex::forget(const std::string& key) {
+    // Its cells and bands are let go after the lock: the office's objects take its own lock.
+    decltype(documents_)::node_type gone;
     std::lock_guard lock(mutex_);
-    documents_.erase(key);
-}
-
-bool PictureCellIndex::changed(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    const auto found = documents_.find(key);
-    if (found == documents_.end()) {
-        return false;
-    }
-    Document& document = found->second;
-    document.changed = true;
-    const bool post = !document.check_due;
-    document.check_due = true;
-    return post;
+    gone = documents_.extract(key);
 }
 
 void PictureCellIndex::reported(const std::string& key,
@@ -138,18 +160,7 @@ void PictureCellIndex::reported(const std::string& key,
     std::lock_guard lock(mutex_);
     const auto found = documents_.find(key);
     if (found != documents_.end()) {
-        found->second.reported = true;
         found->second.ranges.insert(found->second.ranges.end(), ranges.begin(), ranges.end());
-    }
-}
-
-void PictureCellIndex::checked(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    const auto found = documents_.find(key);
-    if (found != documents_.end()) {
-        Document& document = found->second;
-        document.look_all = document.look_all || (document.changed && !document.reported);
-        document.changed = document.reported = document.check_due = false;
     }
 }
 
@@ -171,14 +182,13 @@ PictureCellIndex::Pending PictureCellIndex::take(const std::string& key) {
         return pending;
     }
     Document& document = found->second;
-    // A change whose turn is not over yet (a save at once after it) is judged now.
-    pending.look_all = document.look_all || (document.changed && !document.reported);
+    pending.look_all = document.look_all;
     pending.ranges.swap(document.ranges);
     pending.called.swap(document.called);
     pending.cells = document.cells;
     pending.sheets = document.sheets;
+    pending.bands = document.bands;
     document.look_all = false;
-    document.changed = document.reported = false;
     return pending;
 }
 
@@ -223,23 +233,13 @@ std::vector<std::vector<PictureCell>> PictureCellIndex::look(
     const Pending& pending) {
     const Reference<css::container::XIndexAccess> sheets(document->getSheets(), UNO_QUERY_THROW);
     const auto names = sheet_names(document);
-    // A sheet inserted, copied or renamed: its cells were never reported.
-    bool all = pending.look_all || names != pending.sheets;
+    // A sheet inserted, copied, moved or renamed: no band watched its cells.
+    bool all = pending.look_all || names != pending.sheets || !pending.bands;
     Cells candidates;
+    bool crowded = false;
     if (!all) {
         candidates = pending.cells;
-        for (const auto& range : pending.ranges) {
-            try {
-                const auto address =
-                    Reference<css::sheet::XCellRangeAddressable>(range, UNO_QUERY_THROW)
-                        ->getRangeAddress();
-                add_picture_cells(sheet_at(sheets, address.Sheet),
-                                  Reference<css::sheet::XCellRangesQuery>(range, UNO_QUERY_THROW),
-                                  candidates);
-            } catch (const css::uno::Exception&) {
-                all = true;  // a range gone with its sheet: nothing tells what else changed
-            }
-        }
+        all = !add_changed_cells(sheets, *pending.bands, pending.ranges, candidates, crowded);
     }
     auto found = current_cells(candidates, sheets);
     // A picture that Calc calculated but that no known cell shows: a cell that changed without
@@ -254,14 +254,25 @@ std::vector<std::vector<PictureCell>> PictureCellIndex::look(
         all = std::any_of(pending.called.begin(), pending.called.end(),
                           [&](const std::string& name) { return shown.count(name) == 0; });
     }
-    if (all) {
-        candidates.clear();
+    if (all || crowded) {
+        // The bands cut anew by where the formulas are now, also those of a sheet filled since.
+        std::vector<Sheet> each;
+        std::vector<css::uno::Sequence<css::table::CellRangeAddress>> formulas;
         for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
-            const Sheet sheet = sheet_at(sheets, i);
-            add_picture_cells(
-                sheet, Reference<css::sheet::XCellRangesQuery>(sheet, UNO_QUERY_THROW), candidates);
+            each.push_back(sheet_at(sheets, i));
+            formulas.push_back(formula_ranges(
+                Reference<css::sheet::XCellRangesQuery>(each.back(), UNO_QUERY_THROW)));
         }
-        found = current_cells(candidates, sheets);
+        if (all) {
+            candidates.clear();
+            for (std::size_t i = 0; i < each.size(); ++i) {
+                add_picture_cells(each[i], formulas[i], candidates);
+            }
+            found = current_cells(candidates, sheets);
+        }
+        if (pending.bands) {
+            pending.bands->cover(each, formulas);
+        }
     }
     keep(key, found, names);
     return found;

@@ -4,16 +4,13 @@
 // at each edit of any workbook, also one without a picture.
 //
 // A document is looked through once in full when it is watched (made, loaded), and again only
-// where no change can tell what changed: a change the office made without reporting its cells
-// (a script's edit, a fill, an undo), a sheet inserted, copied or renamed, or a picture call
-// whose name no known cell has. An edit the office reports with its cells (typed, pasted, rows
-// inserted) is looked at in those cells alone. The cells found are held as the office's cell
-// objects, which follow their cells when rows or columns are inserted or deleted, and each look
-// reads their formulas again, so that a cell no longer holding a picture formula drops out.
-//
-// The office reports an edit's cells, if at all, within the same turn of its main thread as the
-// change itself: a change is judged unreported once that turn is over (checked()), or at the next
-// look, whichever comes first.
+// where no change can tell what changed: a sheet inserted, copied, moved or renamed, rows that
+// no watched band covers any more (changed_bands.h), or a picture call whose name no known cell
+// has. Any other change, whoever made it (typed, a script, a fill, an undo, a sort), is looked
+// at in the bands of rows the office says changed, and in the cells it reported. The cells found
+// are held as the office's cell objects, which follow their cells when rows or columns are
+// inserted or deleted, and each look reads their formulas again, so that a cell no longer
+// holding a picture formula drops out.
 
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/table/XCell.hpp>
@@ -21,11 +18,13 @@
 #include <com/sun/star/uno/Sequence.hxx>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "clients/sheetserver/calc/changed_bands.h"
 #include "clients/sheetserver/calc/picture_cells.h"
 
 namespace quorvane::sheetserver {
@@ -41,13 +40,9 @@ class PictureCellIndex {
     // Starts keeping the document's picture cells; its first look is a full one.
     void watch(const std::string& key);
     void forget(const std::string& key);
-    // The document changed; true when a check is to be run once the office's turn is over.
-    bool changed(const std::string& key);
     // The office reported the cells of a change.
     void reported(const std::string& key,
                   const std::vector<css::uno::Reference<css::table::XCellRange>>& ranges);
-    // The office's turn with the changes is over: a change it did not report asks for a full look.
-    void checked(const std::string& key);
     // Calc calculated a picture of that name.
     void called(const std::string& key, const std::string& name);
     // The picture cells of the document, by sheet in the order of its sheets; on the main thread.
@@ -58,13 +53,13 @@ class PictureCellIndex {
   private:
     struct Document {
         bool look_all = true;
-        bool changed = false, reported = false, check_due = false;
         std::vector<css::uno::Reference<css::table::XCellRange>> ranges;
         std::set<std::string> called;  // names (lower case) no known cell had
         // As of the last look, read and written on the main thread only.
         std::vector<css::uno::Reference<css::table::XCell>> cells;
         std::set<std::string> names;
         css::uno::Sequence<rtl::OUString> sheets;
+        std::shared_ptr<ChangedBands> bands = std::make_shared<ChangedBands>();
     };
     // What the next look is to read, taken from the document's notes.
     struct Pending {
@@ -73,6 +68,7 @@ class PictureCellIndex {
         std::set<std::string> called;
         std::vector<css::uno::Reference<css::table::XCell>> cells;
         css::uno::Sequence<rtl::OUString> sheets;
+        std::shared_ptr<ChangedBands> bands;
     };
     Pending take(const std::string& key);
     std::vector<std::vector<PictureCell>> look(
