@@ -1,0 +1,103 @@
+#include "clients/sheetserver/calc/picture_drawers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <variant>
+
+#include "clients/sheetserver/cell_renderer_object.h"
+
+namespace quorvane::sheetserver {
+
+namespace dispid = sheetserver::renderer_dispid;
+
+namespace {
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.good() && !file.eof()) {
+        throw CallFailed("Cannot read the picture file \"" + path + "\".");
+    }
+    return bytes;
+}
+
+template <typename T>
+T result_as(const Value& value) {
+    const T* result = std::get_if<T>(&value);
+    if (result == nullptr) {
+        throw CallFailed("The server gave the picture an answer of another kind.");
+    }
+    return *result;
+}
+
+}  // namespace
+
+DrawnPicture draw_picture(SharedServer& server, const PictureRequest& request, double max_side) {
+    const auto file = result_as<std::string>(server.invoke(
+        Target::Renderer, dispid::GetCellGraphicsMaxRes,
+        {request.document, request.argument, request.text, picture_options(request.argument),
+         static_cast<std::int32_t>(request.detail.width),
+         static_cast<std::int32_t>(request.detail.height)}));
+    DrawnPicture drawn;
+    drawn.size = {result_as<std::int32_t>(server.output(Target::Renderer, 1)),
+                  result_as<std::int32_t>(server.output(Target::Renderer, 2))};
+    drawn.svg = bounded_svg(file_bytes(file), max_side);
+    return drawn;
+}
+
+std::size_t drawers_for(std::size_t count, unsigned cores) {
+    return std::max<std::size_t>(1, std::min({count, std::size_t{cores}, kMostDrawers}));
+}
+
+PictureDrawers::PictureDrawers(std::function<Launch()> launch) : launch_(std::move(launch)) {}
+
+PictureDrawers::~PictureDrawers() = default;
+
+void PictureDrawers::draw_all(SharedServer& first, std::mutex& first_mutex, std::size_t count,
+                              const std::function<void(SharedServer&, std::size_t)>& draw) {
+    std::lock_guard lock(mutex_);
+    const std::size_t helpers = drawers_for(count, std::thread::hardware_concurrency()) - 1;
+    while (helpers_.size() < helpers) {
+        helpers_.push_back(std::make_unique<SharedServer>(launch_, nullptr));
+    }
+    std::atomic<std::size_t> next{0};
+    const auto drawing = [&](SharedServer& server, std::mutex* server_mutex) {
+        for (std::size_t i = next++; i < count; i = next++) {
+            if (server_mutex != nullptr) {
+                std::lock_guard held(*server_mutex);
+                draw(server, i);
+            } else {
+                draw(server, i);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < helpers; ++i) {
+        threads.emplace_back(drawing, std::ref(*helpers_[i]), nullptr);
+    }
+    drawing(first, &first_mutex);
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+void PictureDrawers::shut_down() {
+    std::lock_guard lock(mutex_);
+    for (const auto& helper : helpers_) {
+        helper->shut_down();
+    }
+}
+
+std::vector<pid_t> PictureDrawers::helper_processes() {
+    std::lock_guard lock(mutex_);
+    std::vector<pid_t> processes;
+    for (const auto& helper : helpers_) {
+        processes.push_back(helper->process_id());
+    }
+    return processes;
+}
+
+}  // namespace quorvane::sheetserver
