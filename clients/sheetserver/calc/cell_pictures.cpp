@@ -528,7 +528,7 @@ void CellPictures::bring_in(const Reference<css::uno::XInterface>& document) {
         // The office waits: the pictures are drawn several at once, then placed.
         drawers_.draw_all(
             server_, drawing_mutex_, drawings.size(),
-            [&](SharedServer& server, std::size_t i) { draw_with(server, drawings[i]); });
+            [&](SharedServer& server, std::size_t i) { return draw_with(server, drawings[i]); });
         for (const Drawing& drawing : drawings) {
             try {
                 place(drawing, cells);
@@ -776,7 +776,7 @@ void CellPictures::draw(Drawing& drawing) {
     draw_with(server_, drawing);
 }
 
-void CellPictures::draw_with(SharedServer& server, Drawing& drawing) {
+bool CellPictures::draw_with(SharedServer& server, Drawing& drawing) {
     try {
         DrawnPicture drawn =
             draw_picture(server, {drawing.key, drawing.argument, drawing.text, drawing.detail},
@@ -787,6 +787,7 @@ void CellPictures::draw_with(SharedServer& server, Drawing& drawing) {
     } catch (const CallFailed&) {
         // Refused, or no server answered: not drawn until the sheet changes again.
     }
+    return drawing.drawn;
 }
 
 void CellPictures::place(const Drawing& drawing, const std::vector<DueCell>& cells) {

@@ -139,7 +139,8 @@ class CellPictures {
                                const PictureCell& cell);
     // Draws on the server, one picture at a time.
     void draw(Drawing& drawing);
-    void draw_with(SharedServer& server, Drawing& drawing);
+    // Whether it drew.
+    bool draw_with(SharedServer& server, Drawing& drawing);
     void place(const Drawing& drawing, const std::vector<DueCell>& cells);
     // Fits every picture of the page to its cell; gives the names (in lower case) of the
     // rasters that the cell now shows larger than they were drawn for.

@@ -57,30 +57,39 @@ PictureDrawers::PictureDrawers(std::function<Launch()> launch) : launch_(std::mo
 PictureDrawers::~PictureDrawers() = default;
 
 void PictureDrawers::draw_all(SharedServer& first, std::mutex& first_mutex, std::size_t count,
-                              const std::function<void(SharedServer&, std::size_t)>& draw) {
+                              const std::function<bool(SharedServer&, std::size_t)>& draw) {
     std::lock_guard lock(mutex_);
     const std::size_t helpers = drawers_for(count, std::thread::hardware_concurrency()) - 1;
     while (helpers_.size() < helpers) {
         helpers_.push_back(std::make_unique<SharedServer>(launch_, nullptr));
     }
     std::atomic<std::size_t> next{0};
-    const auto drawing = [&](SharedServer& server, std::mutex* server_mutex) {
-        for (std::size_t i = next++; i < count; i = next++) {
-            if (server_mutex != nullptr) {
-                std::lock_guard held(*server_mutex);
-                draw(server, i);
-            } else {
-                draw(server, i);
-            }
-        }
-    };
+    std::mutex left_mutex;
+    std::vector<std::size_t> left;  // taken by helpers that did not draw them
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < helpers; ++i) {
-        threads.emplace_back(drawing, std::ref(*helpers_[i]), nullptr);
+    for (std::size_t h = 0; h < helpers; ++h) {
+        threads.emplace_back([&, helper = helpers_[h].get()] {
+            for (std::size_t i = next++; i < count; i = next++) {
+                if (!draw(*helper, i)) {
+                    std::lock_guard held(left_mutex);
+                    left.push_back(i);
+                    return;
+                }
+            }
+        });
     }
-    drawing(first, &first_mutex);
+    const auto draw_first = [&](std::size_t i) {
+        std::lock_guard held(first_mutex);
+        draw(first, i);
+    };
+    for (std::size_t i = next++; i < count; i = next++) {
+        draw_first(i);
+    }
     for (std::thread& thread : threads) {
         thread.join();
+    }
+    for (const std::size_t i : left) {
+        draw_first(i);
     }
 }
 

@@ -49,9 +49,11 @@ class PictureDrawers {
 
     // Runs draw(server, i) for every i below count, several at once, and returns when every
     // one has run: `first` draws (each drawing with first_mutex held, as its other callers
-    // hold it), and helpers started for it beside. draw must not throw.
+    // hold it), and helpers started for it beside. draw gives whether it drew, and must not
+    // throw; a helper that did not draw draws no more this time, and what it took is drawn
+    // by `first`, since a helper that cannot start must not cost pictures.
     void draw_all(SharedServer& first, std::mutex& first_mutex, std::size_t count,
-                  const std::function<void(SharedServer&, std::size_t)>& draw);
+                  const std::function<bool(SharedServer&, std::size_t)>& draw);
     // The office ends: the helpers are told to end.
     void shut_down();
     // The helpers' process ids (-1 for one not running); for tests.

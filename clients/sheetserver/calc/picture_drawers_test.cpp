@@ -4,8 +4,11 @@
 #include <signal.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,8 +36,8 @@ std::string chain(std::size_t residues) {
 std::vector<PictureRequest> requests() {
     std::vector<PictureRequest> asked;
     for (const std::size_t residues : {5, 40, 150, 700, 12, 300, 900, 60}) {
-        asked.push_back({"workbook", "p" + std::to_string(residues) + "|SEQ0", chain(residues),
-                         {320, 90}});
+        asked.push_back(
+            {"workbook", "p" + std::to_string(residues) + "|SEQ0", chain(residues), {320, 90}});
     }
     asked.push_back({"workbook", "bad|SEQ0", "H-[Nope]-OH", {320, 90}});
     return asked;
@@ -49,12 +52,28 @@ std::vector<DrawnPicture> drawn_one_at_a_time(const std::vector<PictureRequest>&
     return drawn;
 }
 
-void expect_same(const std::vector<DrawnPicture>& drawn, const std::vector<DrawnPicture>& alone) {
+// A draw for PictureDrawers::draw_all that keeps each picture drawn, as the add-in does.
+std::function<bool(SharedServer&, std::size_t)> drawing_into(
+    std::vector<std::optional<DrawnPicture>>& drawn, const std::vector<PictureRequest>& asked) {
+    drawn.assign(asked.size(), std::nullopt);
+    return [&drawn, &asked](SharedServer& server, std::size_t i) {
+        try {
+            drawn[i] = draw_picture(server, asked[i], 4096);
+            return true;
+        } catch (const CallFailed&) {
+            return false;
+        }
+    };
+}
+
+void expect_same(const std::vector<std::optional<DrawnPicture>>& drawn,
+                 const std::vector<DrawnPicture>& alone) {
     ASSERT_EQ(drawn.size(), alone.size());
     for (std::size_t i = 0; i < drawn.size(); ++i) {
-        EXPECT_TRUE(drawn[i].svg == alone[i].svg) << "picture " << i << " differs";
-        EXPECT_EQ(drawn[i].size, alone[i].size) << "picture " << i;
-        EXPECT_FALSE(drawn[i].svg.empty()) << "picture " << i;
+        ASSERT_TRUE(drawn[i]) << "picture " << i << " not drawn";
+        EXPECT_TRUE(drawn[i]->svg == alone[i].svg) << "picture " << i << " differs";
+        EXPECT_EQ(drawn[i]->size, alone[i].size) << "picture " << i;
+        EXPECT_FALSE(drawn[i]->svg.empty()) << "picture " << i;
     }
 }
 
@@ -70,23 +89,32 @@ TEST(PictureDrawers, HowManyDrawTogether) {
     }
 }
 
-TEST(PictureDrawers, DrawEachPictureAsOneServerAloneDoes) {
-    if (std::thread::hardware_concurrency() < 2) {
-        GTEST_SKIP() << "one core: one server draws";
+// The office's server and the drawers, and what one server alone draws of the requests.
+class DrawnTogether : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::thread::hardware_concurrency() < 2) {
+            GTEST_SKIP() << "one core: one server draws";
+        }
+        alone = drawn_one_at_a_time(asked);
     }
-    const std::vector<PictureRequest> asked = requests();
-    const std::vector<DrawnPicture> alone = drawn_one_at_a_time(asked);
 
-    SharedServer first(test_server, nullptr);
+    const std::vector<PictureRequest> asked = requests();
+    std::vector<DrawnPicture> alone;
+    SharedServer first{test_server, nullptr};
     std::mutex first_mutex;
-    PictureDrawers drawers(test_server);
-    std::vector<DrawnPicture> drawn(asked.size());
+    PictureDrawers drawers{test_server};
+};
+
+TEST_F(DrawnTogether, EachPictureIsTheOneServerAloneDraws) {
+    std::vector<std::optional<DrawnPicture>> drawn;
+    const auto draw = drawing_into(drawn, asked);
     std::mutex seen_mutex;
     std::set<pid_t> drew;
     drawers.draw_all(first, first_mutex, asked.size(), [&](SharedServer& server, std::size_t i) {
-        drawn[i] = draw_picture(server, asked[i], 4096);
         std::lock_guard lock(seen_mutex);
         drew.insert(server.process_id());
+        return draw(server, i);
     });
     expect_same(drawn, alone);
     EXPECT_GE(drew.size(), 2u) << "the pictures were drawn by one process";
@@ -94,33 +122,38 @@ TEST(PictureDrawers, DrawEachPictureAsOneServerAloneDoes) {
               drawers_for(asked.size(), std::thread::hardware_concurrency()) - 1);
 }
 
-TEST(PictureDrawers, AHelperKilledWhileDrawingIsReplacedAndEveryPictureDrawn) {
-    if (std::thread::hardware_concurrency() < 2) {
-        GTEST_SKIP() << "one core: no helper";
-    }
-    const std::vector<PictureRequest> asked = requests();
-    const std::vector<DrawnPicture> alone = drawn_one_at_a_time(asked);
-
-    SharedServer first(test_server, nullptr);
-    std::mutex first_mutex;
-    PictureDrawers drawers(test_server);
-    // Started and drawing already, so that each kill meets a server in its work.
-    drawers.draw_all(first, first_mutex, asked.size(), [&](SharedServer& server, std::size_t i) {
-        draw_picture(server, asked[i], 4096);
-    });
+TEST_F(DrawnTogether, AHelperKilledWhileDrawingIsReplacedAndEveryPictureDrawn) {
+    std::vector<std::optional<DrawnPicture>> drawn;
+    const auto draw = drawing_into(drawn, asked);
+    // Started and drawing already, so that the kill meets a server in its work.
+    drawers.draw_all(first, first_mutex, asked.size(), draw);
     const std::vector<pid_t> helpers = drawers.helper_processes();
     ASSERT_FALSE(helpers.empty());
-    std::vector<DrawnPicture> drawn(asked.size());
+    drawn.assign(asked.size(), std::nullopt);
     std::atomic<bool> killed{false};
     drawers.draw_all(first, first_mutex, asked.size(), [&](SharedServer& server, std::size_t i) {
         if (&server != &first && !killed.exchange(true)) {
-            ASSERT_EQ(kill(server.process_id(), SIGKILL), 0);
+            EXPECT_EQ(kill(server.process_id(), SIGKILL), 0);
         }
-        drawn[i] = draw_picture(server, asked[i], 4096);
+        return draw(server, i);
     });
     EXPECT_TRUE(killed);
     expect_same(drawn, alone);
     EXPECT_NE(drawers.helper_processes(), helpers) << "the killed helper was started again";
+}
+
+TEST_F(DrawnTogether, PicturesOfHelpersThatCannotStartAreDrawnByTheServer) {
+    PictureDrawers failing([]() -> Launch { throw std::runtime_error("no helper today"); });
+    std::vector<std::optional<DrawnPicture>> drawn;
+    std::atomic<int> refused{0};
+    const auto draw = drawing_into(drawn, asked);
+    failing.draw_all(first, first_mutex, asked.size(), [&](SharedServer& server, std::size_t i) {
+        const bool done = draw(server, i);
+        refused += done ? 0 : 1;
+        return done;
+    });
+    EXPECT_GT(refused, 0) << "no helper was asked";
+    expect_same(drawn, alone);
 }
 
 }  // namespace
