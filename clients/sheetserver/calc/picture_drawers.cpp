@@ -4,6 +4,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <thread>
 #include <variant>
 
@@ -59,24 +60,32 @@ PictureDrawers::~PictureDrawers() = default;
 void PictureDrawers::draw_all(SharedServer& first, std::mutex& first_mutex, std::size_t count,
                               const std::function<bool(SharedServer&, std::size_t)>& draw) {
     std::lock_guard lock(mutex_);
-    const std::size_t helpers = drawers_for(count, std::thread::hardware_concurrency()) - 1;
-    while (helpers_.size() < helpers) {
-        helpers_.push_back(std::make_unique<SharedServer>(launch_, nullptr));
+    std::size_t helpers = drawers_for(count, std::thread::hardware_concurrency()) - 1;
+    try {
+        while (helpers_.size() < helpers) {
+            helpers_.push_back(std::make_unique<SharedServer>(launch_, nullptr));
+        }
+    } catch (const std::system_error&) {
+        helpers = helpers_.size();  // no thread for another: fewer draw
     }
     std::atomic<std::size_t> next{0};
     std::mutex left_mutex;
     std::vector<std::size_t> left;  // taken by helpers that did not draw them
     std::vector<std::thread> threads;
     for (std::size_t h = 0; h < helpers; ++h) {
-        threads.emplace_back([&, helper = helpers_[h].get()] {
-            for (std::size_t i = next++; i < count; i = next++) {
-                if (!draw(*helper, i)) {
-                    std::lock_guard held(left_mutex);
-                    left.push_back(i);
-                    return;
+        try {
+            threads.emplace_back([&, helper = helpers_[h].get()] {
+                for (std::size_t i = next++; i < count; i = next++) {
+                    if (!draw(*helper, i)) {
+                        std::lock_guard held(left_mutex);
+                        left.push_back(i);
+                        return;
+                    }
                 }
-            }
-        });
+            });
+        } catch (const std::system_error&) {
+            break;  // what no helper takes, the first server draws
+        }
     }
     const auto draw_first = [&](std::size_t i) {
         std::lock_guard held(first_mutex);
