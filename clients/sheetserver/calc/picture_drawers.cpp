@@ -34,9 +34,7 @@ T result_as(const Value& value) {
     return *result;
 }
 
-}  // namespace
-
-DrawnPicture draw_picture(SharedServer& server, const PictureRequest& request, double max_side) {
+DrawnPicture drawn_once(SharedServer& server, const PictureRequest& request, double max_side) {
     const auto file = result_as<std::string>(server.invoke(
         Target::Renderer, dispid::GetCellGraphicsMaxRes,
         {request.document, request.argument, request.text, picture_options(request.argument),
@@ -47,6 +45,21 @@ DrawnPicture draw_picture(SharedServer& server, const PictureRequest& request, d
                   result_as<std::int32_t>(server.output(Target::Renderer, 2))};
     drawn.svg = bounded_svg(file_bytes(file), max_side);
     return drawn;
+}
+
+}  // namespace
+
+DrawnPicture draw_picture(SharedServer& server, const PictureRequest& request, double max_side) {
+    try {
+        return drawn_once(server, request, max_side);
+    } catch (const CallFailed& failure) {
+        if (failure.by_method()) {
+            throw;
+        }
+    }
+    // The server went between the picture and its size, whose outputs a new one does not
+    // have: the picture is asked of the new one.
+    return drawn_once(server, request, max_side);
 }
 
 std::size_t drawers_for(std::size_t count, unsigned cores) {

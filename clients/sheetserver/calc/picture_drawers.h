@@ -34,7 +34,8 @@ struct DrawnPicture {
 };
 
 // The picture as the server's renderer draws it, its file read at once, since the renderer
-// draws its next picture into the same file. Throws CallFailed.
+// draws its next picture into the same file; asked once more of a new server when the server
+// went before its size was read. Throws CallFailed.
 DrawnPicture draw_picture(SharedServer& server, const PictureRequest& request, double max_side);
 
 // How many servers draw count pictures on a machine of that many cores.
