@@ -64,7 +64,7 @@ class AddinState {
   public:
     explicit AddinState(const Reference<css::uno::XComponentContext>& context)
         : server_(installed_server, [this](const std::string& event) { on_event(event); }),
-          pictures_(context, server_) {}
+          pictures_(context, server_, installed_server) {}
 
     static AddinState& instance(const Reference<css::uno::XComponentContext>& context) {
         static AddinState* state = new AddinState(context);

@@ -1,14 +1,17 @@
 """What real Calc writes of its picture cells, in a window on the X11 display plug-in (run under
 a virtual display): a save right after a picture's input changed holds the new input's picture
-however far the drawing in the background has come; the picture of a cell in a hidden or
-filtered row is drawn with the detail the cell shows at its row's own height; a save of a
-workbook whose pictures lie on a sheet never shown ends, with the pictures.
+however far the drawing in the background has come; a save right after a fill-down holds the
+pictures drawn for it several at once, each as drawn alone, also when the servers are killed
+while it draws; the picture of a cell in a hidden or filtered row is drawn with the detail the
+cell shows at its row's own height; a save of a workbook whose pictures lie on a sheet never
+shown ends, with the pictures.
 
     calc_saved_pictures_test.py PROFILE_ROOT HOME [--display]
 """
 import base64
 import os
 import re
+import signal
 import struct
 import subprocess
 import sys
@@ -23,8 +26,8 @@ import uno
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import calc_office  # noqa: E402
 from calc_office import log, properties  # noqa: E402
-from picture_sheets import (filter_rows, protein, saved_picture_files,  # noqa: E402
-                            set_picture, wait_for_pictures)
+from picture_sheets import (filter_rows, picture_column, protein,  # noqa: E402
+                            saved_picture_files, set_picture, wait_for_pictures)
 
 (ROOT, HOME), DISPLAY, UNITTEST_ARGUMENTS = calc_office.test_arguments(2)
 # How long pictures may take to come, and a save to end, on a loaded machine.
@@ -137,6 +140,61 @@ class SavedPictures(calc_office.WorkbookWindows, unittest.TestCase):
                                                    save_as=True))
             self.assertTrue(saved.get("turn") == settled[shown],
                             "turn %d: not the picture of the cell's input" % turn)
+
+    def server_processes(self):
+        """The functions servers that the office runs."""
+        found = []
+        for pid in calc_office.descendants(self.office.process.pid):
+            try:
+                with open("/proc/%d/comm" % pid, encoding="utf-8") as comm:
+                    if comm.read().strip() == "VantrelComServe":
+                        found.append(pid)
+            except OSError:
+                pass  # ended meanwhile
+        return found
+
+    def filled_down(self, first, count, prefix, residues):
+        """A new workbook with a column of picture cells filled down below its window."""
+        document = self.new_workbook()
+        picture_column(document.Sheets.getByIndex(0), "B", first, count, prefix, filled=True,
+                       residues=residues)
+        return document
+
+    def test_a_save_right_after_a_fill_down_holds_each_picture_as_drawn_alone(self):
+        # Vector pictures and rasters, drawn several at once for the save, are byte for byte
+        # those drawn one after another in the background.
+        first, count, (low, high) = 1000, 16, (590, 605)
+        settled = self.settled_pictures(
+            [protein(low + row % (high - low + 1)) for row in range(count)])
+        document = self.filled_down(first, count, "fill", (low, high))
+        saved = saved_picture_files(self.store(document, "filled.ods", "calc8"))
+        self.assertEqual(sorted(saved), sorted("fill%d" % (first + row) for row in range(count)))
+        for row in range(count):
+            self.assertTrue(saved["fill%d" % (first + row)] == settled[row],
+                            "row %d: not the picture drawn alone" % (first + row))
+        if (os.cpu_count() or 1) > 1:
+            self.assertGreater(len(self.server_processes()), 1, "drawn by one server alone")
+
+    def test_servers_killed_during_a_save_leave_calc_answering_with_every_picture(self):
+        first, count = 1000, 40
+        document = self.filled_down(first, count, "kill", (300, 339))
+        killed = []
+
+        def kill_servers():
+            for pid in self.server_processes():
+                os.kill(pid, signal.SIGKILL)
+                killed.append(pid)
+        killer = threading.Timer(0.5, kill_servers)
+        killer.start()
+        path = self.store(document, "killed.ods", "calc8")
+        killer.join()
+        self.assertTrue(killed, "no server was running")
+        self.assertTrue(self.office.answers())
+        sheet = document.Sheets.getByIndex(0)
+        self.assertEqual(sheet.getCellRangeByName("C%d" % first).getString(),
+                         "kill%d|SEQ0" % first)
+        self.assertEqual(sorted(saved_picture_files(path)),
+                         sorted("kill%d" % (first + row) for row in range(count)))
 
     def hide(self, sheet, row, how):
         """Hides the sheet's row: by hand, or by a standard filter on column C that keeps

@@ -45,7 +45,6 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <vector>
@@ -315,15 +314,6 @@ css::uno::Sequence<sal_Int8> bytes_of(const std::string& text) {
                                         static_cast<sal_Int32>(text.size()));
 }
 
-std::string file_bytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!file.good() && !file.eof()) {
-        throw CallFailed("Cannot read the picture file \"" + path + "\".");
-    }
-    return bytes;
-}
-
 // The SVG text of the graphic as the office keeps it: an SVG's own text, also through saving
 // and loading a document, which it writes back unchanged; empty for any other graphic.
 css::uno::Sequence<sal_Int8> svg_of(const Reference<css::uno::XComponentContext>& context,
@@ -455,12 +445,13 @@ Reference<css::drawing::XShape> shape_to_keep(const Reference<css::drawing::XSha
 }  // namespace
 
 CellPictures::CellPictures(const Reference<css::uno::XComponentContext>& context,
-                           SharedServer& server)
+                           SharedServer& server, std::function<Launch()> launch)
     : context_(context),
       main_thread_(context->getServiceManager()->createInstanceWithContext(
                        "com.sun.star.awt.AsyncCallback", context),
                    UNO_QUERY_THROW),
-      server_(server) {}
+      server_(server),
+      drawers_(std::move(launch)) {}
 
 OUString CellPictures::image(const Reference<css::beans::XPropertySet>& document,
                              const OUString& name, const OUString& molecule) {
@@ -545,12 +536,26 @@ void CellPictures::bring_in(const Reference<css::uno::XInterface>& document) {
     std::vector<DueCell> cells;
     own_change({document}, [&] {
         std::vector<Drawing> drawings = find_due({key}, cells);
-        for (Drawing& drawing : drawings) {
-            draw(drawing);
+        // The office waits: the pictures are drawn several at once, then placed.
+        drawers_.draw_all(
+            server_, drawing_mutex_, drawings.size(),
+            [&](SharedServer& server, std::size_t i) { return draw_with(server, drawings[i]); });
+        for (const Drawing& drawing : drawings) {
             try {
                 place(drawing, cells);
             } catch (const css::uno::Exception&) {
                 // The others go on.
+            }
+        }
+        // The helpers do not keep the document's list: what its reading listed is drawn now,
+        // and the office, busy with this save, calculated nothing since.
+        if (!drawings.empty() &&
+            std::all_of(drawings.begin(), drawings.end(),
+                        [](const Drawing& drawing) { return drawing.drawn; })) {
+            try {
+                server_.invoke(Target::Renderer, dispid::ClearInvalidatedGuids, {key});
+            } catch (const CallFailed&) {
+                // Listed still: the next redraw draws them again, as they are.
             }
         }
     });
@@ -558,6 +563,7 @@ void CellPictures::bring_in(const Reference<css::uno::XInterface>& document) {
 
 void CellPictures::end() {
     ending_ = true;
+    drawers_.shut_down();
     std::map<std::string, Reference<css::uno::XInterface>> documents;
     {
         std::lock_guard lock(mutex_);
@@ -779,21 +785,21 @@ bool CellPictures::waits_for_shown_sheet(const std::string& key,
 
 void CellPictures::draw(Drawing& drawing) {
     std::lock_guard lock(drawing_mutex_);
+    draw_with(server_, drawing);
+}
+
+bool CellPictures::draw_with(SharedServer& server, Drawing& drawing) {
     try {
-        const std::string file = std::get<std::string>(server_.invoke(
-            Target::Renderer, dispid::GetCellGraphicsMaxRes,
-            {drawing.key, drawing.argument, drawing.text, picture_options(drawing.argument),
-             static_cast<std::int32_t>(drawing.detail.width),
-             static_cast<std::int32_t>(drawing.detail.height)}));
-        drawing.size = {std::get<std::int32_t>(server_.output(Target::Renderer, 1)),
-                        std::get<std::int32_t>(server_.output(Target::Renderer, 2))};
-        // Read now: the renderer draws its next picture into the same file.
-        drawing.svg = bounded_svg(file_bytes(file), kLargestDeclaredSide);
+        DrawnPicture drawn =
+            draw_picture(server, {drawing.key, drawing.argument, drawing.text, drawing.detail},
+                         kLargestDeclaredSide);
+        drawing.size = drawn.size;
+        drawing.svg = std::move(drawn.svg);
         drawing.drawn = true;
     } catch (const CallFailed&) {
         // Refused, or no server answered: not drawn until the sheet changes again.
-    } catch (const std::bad_variant_access&) {
     }
+    return drawing.drawn;
 }
 
 void CellPictures::place(const Drawing& drawing, const std::vector<DueCell>& cells) {

@@ -44,6 +44,7 @@
 
 #include "clients/sheetserver/calc/picture_cell_index.h"
 #include "clients/sheetserver/calc/picture_cells.h"
+#include "clients/sheetserver/calc/picture_drawers.h"
 #include "clients/sheetserver/calc/shared_server.h"
 
 namespace quorvane::sheetserver {
@@ -55,8 +56,9 @@ struct SheetPage {
 
 class CellPictures {
   public:
+    // launch: how a helper that draws pictures beside the server is started.
     CellPictures(const css::uno::Reference<css::uno::XComponentContext>& context,
-                 SharedServer& server);
+                 SharedServer& server, std::function<Launch()> launch);
 
     // The worksheet function, on the thread that calculates: records the picture as due and
     // gives back the molecule.
@@ -76,7 +78,8 @@ class CellPictures {
     // Watches a spreadsheet document for changes; false for any other document.
     bool adopt(const css::uno::Reference<css::uno::XInterface>& document);
     // Draws and places every due picture of the document before returning, as the office is
-    // about to write or print it; with the office's lock held.
+    // about to write or print it; with the office's lock held. The pictures are drawn several
+    // at once, by the server and helpers (picture_drawers.h).
     void bring_in(const css::uno::Reference<css::uno::XInterface>& document);
     // The office ends: nothing is asked of it any more, and every document, shape and
     // listener is let go.
@@ -133,7 +136,10 @@ class CellPictures {
     bool waits_for_shown_sheet(const std::string& key,
                                const css::uno::Reference<css::uno::XInterface>& document,
                                const PictureCell& cell);
+    // Draws on the server, one picture at a time.
     void draw(Drawing& drawing);
+    // Whether it drew.
+    bool draw_with(SharedServer& server, Drawing& drawing);
     void place(const Drawing& drawing, const std::vector<DueCell>& cells);
     // Fits every picture of the page to its cell; gives the names (in lower case) of the
     // rasters that the cell now shows larger than they were drawn for.
@@ -153,6 +159,7 @@ class CellPictures {
     // One picture drawn at a time: the renderer draws each into the same file and gives its
     // size as outputs of the call, read after it.
     std::mutex drawing_mutex_;
+    PictureDrawers drawers_;
     std::atomic<bool> ending_{false};
     PictureCellIndex index_;
     // Set while the add-in changes documents itself, on the main thread: no edit of the user's.
