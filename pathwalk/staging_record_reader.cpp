@@ -13,8 +13,85 @@ namespace quorvane::pathwalk {
 namespace {
 
 constexpr off_t kMostRecordBytes = 1 << 20;
+constexpr std::uint64_t kMostFiles = 1000;
+
+bool absolute(const std::string& path) {
+    return path.starts_with('/');
+}
+
+// A count of a record's list, no larger than a writer writes.
+std::optional<std::uint64_t> count_of(RecordReader& reader) {
+    const std::optional<std::uint64_t> count = reader.Number();
+    return count && *count <= kMostFiles ? count : std::nullopt;
+}
+
+bool read_renamed(RecordReader& reader, std::vector<CommitRecordFields::Renamed>& renamed) {
+    const std::optional<std::uint64_t> count = count_of(reader);
+    for (std::uint64_t k = 0; count && k < *count; ++k) {
+        std::optional<std::string> staged = reader.Field();
+        std::optional<std::string> target = reader.Field();
+        std::optional<FileIdentity> old_file = reader.Identity();
+        std::optional<FileIdentity> new_file = reader.Identity();
+        if (!staged || !target || !old_file || !new_file || !absolute(*staged) ||
+            !absolute(*target)) {
+            return false;
+        }
+        renamed.push_back({*staged, *target, *old_file, *new_file});
+    }
+    return count.has_value();
+}
+
+bool read_folders(RecordReader& reader, std::vector<CommitRecordFields::Folder>& folders) {
+    const std::optional<std::uint64_t> count = count_of(reader);
+    for (std::uint64_t k = 0; count && k < *count; ++k) {
+        std::optional<std::string> path = reader.Field();
+        std::optional<FileIdentity> identity = reader.Identity();
+        if (!path || !identity) {
+            return false;
+        }
+        folders.push_back({*path, *identity});
+    }
+    return count.has_value();
+}
+
+bool read_rewritten(RecordReader& reader, std::vector<CommitRecordFields::Rewritten>& rewritten) {
+    const std::optional<std::uint64_t> count = count_of(reader);
+    for (std::uint64_t k = 0; count && k < *count; ++k) {
+        std::optional<std::string> content = reader.Field();
+        std::optional<std::string> copy = reader.Field();
+        std::optional<std::string> target = reader.Field();
+        std::optional<FileIdentity> file = reader.Identity();
+        if (!content || !copy || !target || !file || !absolute(*content) || !absolute(*copy) ||
+            !absolute(*target)) {
+            return false;
+        }
+        rewritten.push_back({*content, *copy, *target, *file});
+    }
+    return count.has_value();
+}
 
 }  // namespace
+
+std::optional<CommitRecordFields> ParseCommitRecord(std::string text) {
+    RecordReader reader(std::move(text));
+    CommitRecordFields record;
+    if (!reader.At(kCommitRecordHead) || !read_renamed(reader, record.renamed) ||
+        !read_folders(reader, record.folders)) {
+        return std::nullopt;
+    }
+    // The files written in place come last, in a record that has them.
+    std::optional<std::string> mark = reader.Field();
+    if (mark == kInPlaceMark) {
+        if (!read_rewritten(reader, record.rewritten)) {
+            return std::nullopt;
+        }
+        mark = reader.Field();
+    }
+    if (mark != kRecordEnd || !reader.AtEnd()) {
+        return std::nullopt;
+    }
+    return record;
+}
 
 std::optional<std::string> RecordReader::Field() {
     const std::size_t end = text_.find('\0', at_);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvane::pathwalk {
 
@@ -36,6 +37,37 @@ class RecordReader {
     std::string text_;
     std::size_t at_ = 0;
 };
+
+// A set's commit record: its first field, and the mark before the files written in place.
+inline constexpr std::string_view kCommitRecordHead = "Vantrel staged set 1";
+inline constexpr std::string_view kInPlaceMark = "in place";
+inline constexpr std::string_view kRecordEnd = "end";
+
+// What a set's commit record names, every path absolute: the staged files renamed over their
+// targets (the old file, and the new one, none when the target is removed), the set's staging
+// folders in other folders, and the files written in place (the staging folder's entries with
+// the new content and the old file's copy).
+struct CommitRecordFields {
+    struct Renamed {
+        std::string staged, target;
+        FileIdentity old_file, new_file;
+    };
+    struct Folder {
+        std::string path;
+        FileIdentity identity;
+    };
+    struct Rewritten {
+        std::string content, copy, target;
+        FileIdentity file;
+    };
+    std::vector<Renamed> renamed;
+    std::vector<Folder> folders;
+    std::vector<Rewritten> rewritten;
+};
+
+// None when the text is no whole record: its writer was killed while writing it, and the set
+// was not committed.
+std::optional<CommitRecordFields> ParseCommitRecord(std::string text);
 
 enum class RecordOwner {
     kAnyone,

@@ -36,12 +36,8 @@ constexpr char kPrimaryName[] = ".vantrel-primary";
 // A record being written, renamed to its name once whole and on the disk: a record under its
 // name is never cut short, so one that does not read is damaged.
 constexpr char kRecordPartName[] = ".vantrel-record-part";
-constexpr std::string_view kCommitHead = "Vantrel staged set 1";
 constexpr std::string_view kPrimaryHead = "Vantrel staged set part 1";
-constexpr std::string_view kRecordEnd = "end";
-// Before the end, in a set with files written in place: readers that do not know it take the
-// record for a damaged one, and leave the set as it is.
-constexpr std::string_view kInPlaceMark = "in place";
+using pathwalk::kRecordEnd;
 constexpr int kMostAttempts = 100;
 
 std::string reason(int error) {
@@ -139,7 +135,7 @@ std::string commit_text(const std::vector<StagedReplacement>& set,
                         const std::vector<FolderReference>& secondaries,
                         const std::vector<StagedRewrite>& rewrites) {
     RecordWriter record;
-    record << kCommitHead << set.size();
+    record << pathwalk::kCommitRecordHead << set.size();
     for (const StagedReplacement& file : set) {
         record << file.staged << file.target << file.old_file << file.new_file;
     }
@@ -148,7 +144,9 @@ std::string commit_text(const std::vector<StagedReplacement>& set,
         record << folder.path << folder.identity;
     }
     if (!rewrites.empty()) {
-        record << kInPlaceMark << rewrites.size();
+        // Before the end: readers that do not know the mark take the record for a damaged one,
+        // and leave the set as it is.
+        record << pathwalk::kInPlaceMark << rewrites.size();
         for (const StagedRewrite& file : rewrites) {
             record << file.content << file.copy << file.target << file.file;
         }
@@ -160,58 +158,20 @@ std::string commit_text(const std::vector<StagedReplacement>& set,
 // None when there is no whole record (see RecordThere for one that is there but damaged).
 std::optional<CommitRecord> read_commit_record(int folder_fd) {
     std::optional<std::string> text = ReadOwnRecord(folder_fd, kCommitName);
-    if (!text) {
+    std::optional<pathwalk::CommitRecordFields> fields =
+        text ? pathwalk::ParseCommitRecord(std::move(*text)) : std::nullopt;
+    if (!fields) {
         return std::nullopt;
     }
-    RecordReader reader(std::move(*text));
     CommitRecord record;
-    std::optional<std::uint64_t> count;
-    if (!reader.At(kCommitHead) || !(count = reader.Number()) || *count > 1000) {
-        return std::nullopt;
+    for (const auto& file : fields->renamed) {
+        record.set.push_back({file.staged, file.target, file.old_file, file.new_file});
     }
-    for (std::uint64_t k = 0; k < *count; ++k) {
-        StagedReplacement file;
-        std::optional<std::string> staged = reader.Field();
-        std::optional<std::string> target = reader.Field();
-        std::optional<FileIdentity> old_file = reader.Identity();
-        std::optional<FileIdentity> new_file = reader.Identity();
-        if (!staged || !target || !old_file || !new_file || !staged->starts_with('/') ||
-            !target->starts_with('/')) {
-            return std::nullopt;
-        }
-        record.set.push_back({*staged, *target, *old_file, *new_file});
+    for (const auto& folder : fields->folders) {
+        record.secondaries.push_back({folder.path, folder.identity});
     }
-    if (!(count = reader.Number()) || *count > 1000) {
-        return std::nullopt;
-    }
-    for (std::uint64_t k = 0; k < *count; ++k) {
-        std::optional<std::string> path = reader.Field();
-        std::optional<FileIdentity> identity = reader.Identity();
-        if (!path || !identity) {
-            return std::nullopt;
-        }
-        record.secondaries.push_back({*path, *identity});
-    }
-    std::optional<std::string> mark = reader.Field();
-    if (mark == kInPlaceMark) {
-        if (!(count = reader.Number()) || *count > 1000) {
-            return std::nullopt;
-        }
-        for (std::uint64_t k = 0; k < *count; ++k) {
-            std::optional<std::string> content = reader.Field();
-            std::optional<std::string> copy = reader.Field();
-            std::optional<std::string> target = reader.Field();
-            std::optional<FileIdentity> file = reader.Identity();
-            if (!content || !copy || !target || !file || !content->starts_with('/') ||
-                !copy->starts_with('/') || !target->starts_with('/')) {
-                return std::nullopt;
-            }
-            record.rewrites.push_back({*content, *copy, *target, *file});
-        }
-        mark = reader.Field();
-    }
-    if (mark != kRecordEnd || !reader.AtEnd()) {
-        return std::nullopt;
+    for (const auto& file : fields->rewritten) {
+        record.rewrites.push_back({file.content, file.copy, file.target, file.file});
     }
     return record;
 }

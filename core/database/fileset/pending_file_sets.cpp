@@ -24,11 +24,8 @@ constexpr char kCommitName[] = ".vantrel-commit";
 constexpr char kPrimaryName[] = ".vantrel-primary";
 constexpr char kInPlaceName[] = ".vantrel-in-place";
 constexpr std::string_view kInPlaceHead = "Vantrel in-place rewrite 1";
-constexpr std::string_view kCommitHead = "Vantrel staged set 1";
 constexpr std::string_view kPrimaryHead = "Vantrel staged set part 1";
-constexpr std::string_view kRecordEnd = "end";
-constexpr std::string_view kInPlaceMark = "in place";
-constexpr std::uint64_t kMostFiles = 1000;
+using pathwalk::kRecordEnd;
 
 using pathwalk::Descriptor;
 using pathwalk::FileIdentity;
@@ -255,58 +252,19 @@ void add_once(std::vector<std::string>& list, const std::string& item) {
 }  // namespace
 
 std::optional<std::vector<RecordedReplacement>> ReadCommitRecord(std::string text) {
-    RecordReader fields(std::move(text));
-    if (!fields.At(kCommitHead)) {
-        return std::nullopt;
-    }
-    const std::optional<std::uint64_t> count = fields.Number();
-    if (!count || *count > kMostFiles) {
+    const std::optional<pathwalk::CommitRecordFields> fields =
+        pathwalk::ParseCommitRecord(std::move(text));
+    if (!fields) {
         return std::nullopt;
     }
     std::vector<RecordedReplacement> set;
-    for (std::uint64_t k = 0; k < *count; ++k) {
-        std::optional<std::string> staged = fields.Field();
-        std::optional<std::string> target = fields.Field();
-        std::optional<FileIdentity> old_file = fields.Identity();
-        std::optional<FileIdentity> new_file = fields.Identity();
-        if (!staged || !target || !old_file || !new_file) {
-            return std::nullopt;
-        }
-        set.push_back({*staged, *target, old_file->device, old_file->inode, new_file->device,
-                       new_file->inode, false, ""});
+    for (const auto& file : fields->renamed) {
+        set.push_back({file.staged, file.target, file.old_file.device, file.old_file.inode,
+                       file.new_file.device, file.new_file.inode, false, ""});
     }
-    // The set's folders elsewhere and the end mark close a whole record.
-    const std::optional<std::uint64_t> folders = fields.Number();
-    if (!folders || *folders > kMostFiles) {
-        return std::nullopt;
-    }
-    for (std::uint64_t k = 0; k < *folders; ++k) {
-        if (!fields.Field() || !fields.Identity()) {
-            return std::nullopt;
-        }
-    }
-    // Then the files written in place, if any.
-    std::optional<std::string> mark = fields.Field();
-    if (mark == kInPlaceMark) {
-        const std::optional<std::uint64_t> rewritten = fields.Number();
-        if (!rewritten || *rewritten > kMostFiles) {
-            return std::nullopt;
-        }
-        for (std::uint64_t k = 0; k < *rewritten; ++k) {
-            std::optional<std::string> staged = fields.Field();
-            std::optional<std::string> copy = fields.Field();
-            std::optional<std::string> target = fields.Field();
-            std::optional<FileIdentity> file = fields.Identity();
-            if (!staged || !copy || !target || !file) {
-                return std::nullopt;
-            }
-            set.push_back({*staged, *target, file->device, file->inode, file->device, file->inode,
-                           true, *copy});
-        }
-        mark = fields.Field();
-    }
-    if (mark != kRecordEnd || !fields.AtEnd()) {
-        return std::nullopt;
+    for (const auto& file : fields->rewritten) {
+        set.push_back({file.content, file.target, file.file.device, file.file.inode,
+                       file.file.device, file.file.inode, true, file.copy});
     }
     return set;
 }
