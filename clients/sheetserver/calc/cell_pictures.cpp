@@ -39,6 +39,7 @@
 #include <com/sun/star/util/XModifyListener.hpp>
 #include <cppuhelper/implbase1.hxx>
 #include <cppuhelper/implbase2.hxx>
+#include <malloc.h>
 #include <rtl/ref.hxx>
 
 #include <algorithm>
@@ -63,6 +64,8 @@ using rtl::OUString;
 namespace {
 
 const OUString kShapePrefix = "vantrel:";
+// Posted to the event thread when a workbook whose pictures were held closes.
+const std::string kTrimEvent = "documents closed";
 
 // The largest size in pixels that a picture declares to the office. The office paints a
 // bitmap of a vector picture at its declared size (at the screen's resolution) whenever it
@@ -591,7 +594,9 @@ void CellPictures::forget(const Reference<css::uno::XInterface>& document) {
     }
     // Its shapes and what they show go now, not at the next redraw of another document: with
     // the office's lock held, as the redraw's turns hold it.
-    forget_closed_details();
+    if (forget_closed_details()) {
+        server_.post_event(kTrimEvent);
+    }
 }
 
 std::vector<std::string> CellPictures::known_keys() {
@@ -626,6 +631,10 @@ bool CellPictures::on_main_thread(const std::function<void()>& work) {
 }
 
 void CellPictures::on_event(const std::string& event) {
+    if (event == kTrimEvent) {
+        give_back_memory();
+        return;
+    }
     if (event.size() < 7 || event.compare(event.size() - 7, 7, " redraw") != 0) {
         return;
     }
@@ -656,6 +665,15 @@ void CellPictures::on_event(const std::string& event) {
         }
     }
     on_main_thread([&] { due_cells_.clear(); });
+}
+
+// The pictures of a closed workbook leave the office's heap full of free pages, hundreds of
+// megabytes for a few thousand pictures, which the allocator keeps from the system. They are
+// given back once the office has finished the close, a turn of its main thread later.
+void CellPictures::give_back_memory() {
+    if (on_main_thread([] {})) {
+        malloc_trim(0);
+    }
 }
 
 std::set<std::string> CellPictures::listed_due(const std::string& key) {
@@ -873,7 +891,7 @@ CellPictures::PictureDetail& CellPictures::detail_of(
     return found->second;
 }
 
-void CellPictures::forget_closed_details() {
+bool CellPictures::forget_closed_details() {
     std::vector<PictureDetail> closed;  // let go of after the lock: the office's objects
     std::lock_guard lock(mutex_);
     for (auto entry = details_.begin(); entry != details_.end();) {
@@ -883,6 +901,7 @@ void CellPictures::forget_closed_details() {
         }
         entry = open ? std::next(entry) : details_.erase(entry);
     }
+    return !closed.empty();
 }
 
 BoxSize CellPictures::detail_of_cell(const Reference<css::table::XCell>& cell) {

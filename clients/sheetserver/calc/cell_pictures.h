@@ -149,7 +149,9 @@ class CellPictures {
                              const css::uno::Reference<css::graphic::XGraphic>& graphic);
     BoxSize detail_of_cell(const css::uno::Reference<css::table::XCell>& cell);
     // Lets go of the graphics of documents closed meanwhile.
-    void forget_closed_details();
+    // Whether the details of a closed document were let go of.
+    bool forget_closed_details();
+    void give_back_memory();
 
     css::uno::Reference<css::uno::XComponentContext> context_;
     css::uno::Reference<css::awt::XRequestCallback> main_thread_;
