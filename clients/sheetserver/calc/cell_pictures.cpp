@@ -1,5 +1,6 @@
 #include "clients/sheetserver/calc/cell_pictures.h"
 
+#include <malloc.h>
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/awt/XCallback.hpp>
@@ -39,7 +40,6 @@
 #include <com/sun/star/util/XModifyListener.hpp>
 #include <cppuhelper/implbase1.hxx>
 #include <cppuhelper/implbase2.hxx>
-#include <malloc.h>
 #include <rtl/ref.hxx>
 
 #include <algorithm>
