@@ -161,6 +161,37 @@ class CalcPictures(unittest.TestCase):
                 self.assertTrue(wait_for(lambda: self.shape_named(sheet, old) is None, 60),
                                 "the picture of the cell's earlier formula stayed")
 
+    def test_the_users_undo_takes_back_the_users_steps_not_the_pictures(self):
+        # Placing, drawing again and refitting pictures are none of the user's steps: on the
+        # undo list, the user's Undo would take back a picture's naming first, leaving an
+        # unnamed copy on the cell beside the one the next redraw places.
+        document = self.office.new_spreadsheet()
+        try:
+            sheet = document.Sheets.getByIndex(0)
+            undo = document.getUndoManager()
+            sheet.getCellRangeByName("A1").setString("H-AG-OH")
+            sheet.getCellRangeByName("B1").setFormula('=VANTREL_IMAGE("undone|SEQ0";A1)')
+            document.calculate()
+            picture = lambda: self.shape_named(sheet, "vantrel:undone")  # noqa: E731
+            self.assertIsNotNone(wait_for(picture, complete=True))
+            short = pixel_width(picture())
+            sheet.getCellRangeByName("A1").setString("H-AGAGAGAGAGAGAGAGAG-OH")
+            document.calculate()
+            self.assertTrue(wait_for(lambda: pixel_width(picture()) > short))
+            time.sleep(1)  # the refit that follows a redraw
+            self.assertEqual(undo.getAllUndoActionTitles(), ("Input", "Input", "Input"))
+            undo.undo()
+            self.assertEqual(sheet.getCellRangeByName("A1").getString(), "H-AG-OH")
+            document.calculate()
+            self.assertTrue(wait_for(lambda: pixel_width(picture()) == short))
+            time.sleep(1)
+            page = sheet.DrawPage
+            self.assertEqual([page.getByIndex(i).Name for i in range(page.Count)],
+                             ["vantrel:undone"])
+        finally:
+            document.setModified(False)
+            document.close(True)
+
     def test_a_picture_follows_its_cells_size(self):
         sheet = self.document.Sheets.getByIndex(0)
         sheet.getCellRangeByName("H1").setString(PEPTIDE)

@@ -9,6 +9,8 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/drawing/XShapes.hpp>
@@ -399,6 +401,42 @@ void keeping_unmodified(const std::vector<Reference<css::uno::XInterface>>& docu
     restore();
 }
 
+// The add-in's own changes of shapes (a new picture's name, title and description, a picture
+// drawn again, a refit) are none of the user's steps: on the undo list, the user's Undo would
+// take them back before the user's own, and an undone naming leaves an unnamed copy of the
+// picture beside the one the next redraw places.
+class UndoListsLocked {
+  public:
+    explicit UndoListsLocked(const std::vector<Reference<css::uno::XInterface>>& documents) {
+        for (const auto& document : documents) {
+            const Reference<css::document::XUndoManagerSupplier> supplier(document, UNO_QUERY);
+            try {
+                if (supplier.is()) {
+                    Reference<css::document::XUndoManager> undo = supplier->getUndoManager();
+                    undo->lock();
+                    locked_.push_back(std::move(undo));
+                }
+            } catch (const css::uno::RuntimeException&) {
+                // Closed meanwhile.
+            }
+        }
+    }
+    ~UndoListsLocked() {
+        for (const auto& undo : locked_) {
+            try {
+                undo->unlock();
+            } catch (const css::uno::Exception&) {
+                // Closed meanwhile, or its lock already let go by the office.
+            }
+        }
+    }
+    UndoListsLocked(const UndoListsLocked&) = delete;
+    UndoListsLocked& operator=(const UndoListsLocked&) = delete;
+
+  private:
+    std::vector<Reference<css::document::XUndoManager>> locked_;
+};
+
 std::string detail_key(const std::string& document, const OUString& shape) {
     return document + '\n' + utf8(shape);
 }
@@ -493,6 +531,7 @@ void CellPictures::own_change(const std::vector<Reference<css::uno::XInterface>>
                               const std::function<void()>& work) {
     placing_ = true;
     try {
+        const UndoListsLocked undo_lists(documents);
         keeping_unmodified(documents, work);
     } catch (...) {
         placing_ = false;
