@@ -208,22 +208,30 @@ class SavedPictures(calc_office.WorkbookWindows, unittest.TestCase):
                 "filtered" if each == row else "shown")
         filter_rows(sheet.getCellRangeByName("A1:C%d" % (row + 1)), 2, "shown")
 
+    def shown_and_unseen(self, chain):
+        """A new workbook whose first sheet has the chain's picture in rows 4 ("shown") and 5
+        ("unseen", the row the tests hide), both come; and that sheet."""
+        document = self.new_workbook()
+        sheet = document.Sheets.getByIndex(0)
+        set_picture(sheet, 4, "shown", chain)
+        set_picture(sheet, 5, "unseen", chain)
+        self.assertEqual(wait_for_pictures(sheet, ["shown", "unseen"], ARRIVAL_SECONDS),
+                         ["shown", "unseen"])
+        return document, sheet
+
     def test_a_picture_in_a_hidden_row_is_drawn_at_its_rows_own_height(self):
         chain = protein(3000)
         # Set before the row is hidden and waited for, or set in the hidden row and saved at
         # once; each beside the same picture in a row shown, of the same height.
         for how, drawn_first in (("hidden", False), ("hidden", True), ("filtered", False)):
             with self.subTest(how=how, drawn_first=drawn_first):
-                document = self.new_workbook()
-                sheet = document.Sheets.getByIndex(0)
-                set_picture(sheet, 4, "shown", chain)
                 if drawn_first:
-                    set_picture(sheet, 5, "unseen", chain)
-                    self.assertEqual(
-                        wait_for_pictures(sheet, ["shown", "unseen"], ARRIVAL_SECONDS),
-                        ["shown", "unseen"])
+                    document, sheet = self.shown_and_unseen(chain)
                     self.hide(sheet, 5, how)
                 else:
+                    document = self.new_workbook()
+                    sheet = document.Sheets.getByIndex(0)
+                    set_picture(sheet, 4, "shown", chain)
                     self.hide(sheet, 5, how)
                     set_picture(sheet, 5, "unseen", chain)
                 self.assertFalse(sheet.getRows().getByIndex(4).IsVisible)
@@ -241,12 +249,7 @@ class SavedPictures(calc_office.WorkbookWindows, unittest.TestCase):
         chain = protein(200)
         for how, changed in (("hidden", False), ("filtered", False), ("hidden", True)):
             with self.subTest(how=how, changed=changed):
-                document = self.new_workbook()
-                sheet = document.Sheets.getByIndex(0)
-                set_picture(sheet, 4, "shown", chain)
-                set_picture(sheet, 5, "unseen", chain)
-                self.assertEqual(wait_for_pictures(sheet, ["shown", "unseen"], ARRIVAL_SECONDS),
-                                 ["shown", "unseen"])
+                document, sheet = self.shown_and_unseen(chain)
                 both = pdf_images(self.store(document, how + "-both.pdf", "calc_pdf_Export"))
                 self.hide(sheet, 5, how)
                 if changed:

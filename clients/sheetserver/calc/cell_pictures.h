@@ -148,9 +148,9 @@ class CellPictures {
     PictureDetail& detail_of(const std::string& key, const rtl::OUString& shape,
                              const css::uno::Reference<css::graphic::XGraphic>& graphic);
     BoxSize detail_of_cell(const css::uno::Reference<css::table::XCell>& cell);
-    // Lets go of the graphics of documents closed meanwhile.
-    // Whether the details of a closed document were let go of.
+    // Lets go of the graphics of documents closed meanwhile; whether there were any.
     bool forget_closed_details();
+    // Hands the heap's free pages back to the system once the office has ended a close.
     void give_back_memory();
 
     css::uno::Reference<css::uno::XComponentContext> context_;
