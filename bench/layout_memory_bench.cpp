@@ -12,9 +12,13 @@
 //   page_faults   minor page faults per call: memory the call took fresh from the system
 //   max_rss_MB    the process's peak resident size so far; run one size alone to read it,
 //                 e.g. --benchmark_filter='Molfile1013Peptide/30000$'
-// Two proteins: the benchmarks' peptide (every residue kind, a D form every seventh), whose
-// drawing has nothing to clear, and C(1)YKC(1) over and over, whose every bridge crosses the
-// backbone, so that the last step clears a clash for every four residues. The calls of 1013
+// Three proteins: the benchmarks' peptide (every residue kind, a D form every seventh), whose
+// drawing has nothing to clear, C(1)YKC(1) over and over, whose every bridge crosses the
+// backbone, so that the last step clears a clash for every four residues, and the peptide with
+// 50 nested bridges (residues 10 k and n - 1 - 10 k bridged), drawn as brackets above each other;
+// of 1,000 residues it should take at most 10 times the plain peptide of 1,000:
+//   build/bench/bench/layout_memory_bench --benchmark_filter='Molfile1013.*/1000$'
+// The calls of 1013
 // that are timed follow one made before in the same process, as a spreadsheet's calls follow
 // each other: from 3,000 to 30,000 residues they should grow at most 12 times (an exponent of
 // 1.08 in bench/growth.py), and peak_heap_MB stay at or under 90 at 30,000 residues.
@@ -130,6 +134,33 @@ std::string crossing_bridges(int length) {
     return text + "-OH";
 }
 
+std::string nested_bridges(int length) {
+    constexpr int kBridges = 50;
+    constexpr int kSpacing = 10;
+    std::string text = bench::peptide(length);
+    std::string nested = "H-";
+    // The peptide's letters without its D forms' marks, by position.
+    std::string letters;
+    for (std::size_t i = 2; i + 3 < text.size(); ++i) {
+        if (text[i] == '{') {
+            i += 2;
+            continue;
+        }
+        letters += text[i];
+    }
+    for (int i = 0; i < length; ++i) {
+        const int from_end = length - 1 - i;
+        const bool left = i % kSpacing == 0 && i / kSpacing < kBridges;
+        const bool right = from_end % kSpacing == 0 && from_end / kSpacing < kBridges;
+        if (left || right) {
+            nested += "C(" + std::to_string((left ? i : from_end) / kSpacing + 1) + ")";
+        } else {
+            nested += letters[static_cast<std::size_t>(i)];
+        }
+    }
+    return nested + "-OH";
+}
+
 void molfile(benchmark::State& state, const std::string& protein) {
     const char* result = nullptr;
     int length = 0;
@@ -174,6 +205,10 @@ void BM_Molfile1013CrossingBridges(benchmark::State& state) {
     molfile(state, crossing_bridges(static_cast<int>(state.range(0))));
 }
 
+void BM_Molfile1013NestedBridges(benchmark::State& state) {
+    molfile(state, nested_bridges(static_cast<int>(state.range(0))));
+}
+
 // The layout's last step alone, on a drawing laid out already: the grid of every atom and
 // bond made, and the clashes looked for (and, for the crossing bridges, those left tried
 // again).
@@ -204,7 +239,13 @@ BENCHMARK(BM_ClashStepCrossingBridges)
     ->Arg(3000)
     ->Arg(30000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Molfile1013Peptide)->Arg(300)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Molfile1013Peptide)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Molfile1013NestedBridges)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Molfile1013CrossingBridges)
     ->Arg(300)
     ->Arg(3000)

@@ -12,7 +12,9 @@ of the rings whose residues are now mirrored clear of the bonds that join the ri
 (cyclo_rgdfk, random_07, random_17, random_large) were remade after that change, and those
 of the proteins with bridges longer than the clash grid's long bonds whose drawings changed
 when the moves of such a bridge's ends came to be tried for a few clashes a round
-(random_02, random_12, random_16, random_20). Run after building the library and the default
+(random_02, random_12, random_16, random_20), and the rows of the proteins whose crosslinks
+nest or cross within one chain (random_12, random_13, random_16) after such crosslinks came to
+be drawn apart, at their own heights and sides. Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]
 """

@@ -52,4 +52,10 @@ if(BUILD_TESTING)
   gtest_discover_tests(sheetserver_tests WORKING_DIRECTORY ${sheetserver_dir}
                        DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # RDKit reads the molfiles of peptides whose crosslinks are drawn apart: the same molecules.
+  add_test(NAME crosslink_molfiles_rdkit
+           COMMAND /usr/bin/python3 ${sheetserver_dir}/crosslink_molfiles_test.py
+                   $<TARGET_FILE:VantrelComServer> ${VANTREL_CLIENT_TEST_HOME}
+                   ${sheetserver_dir}/testdata/crosslink_molfiles.tsv)
+  set_tests_properties(crosslink_molfiles_rdkit PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endif()

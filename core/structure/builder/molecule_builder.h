@@ -212,6 +212,8 @@ class MoleculeBuilder {
     void place_terminals();
     void wrap_rows(int residues_per_line, int max_x_coordinate);
     void turn_bridged_cysteines();
+    // Nested and crossing crosslinks within a chain drawn apart (layout/crosslink_levels.cpp).
+    void separate_crosslinks();
     void stack_chains();
 
     const Protein* protein_;

@@ -13,6 +13,7 @@
 #include "core/structure/builder/molecule_builder.h"
 #include "core/structure/errors.h"
 #include "core/structure/layout/clash_removal.h"
+#include "core/structure/layout/layout_steps.h"
 
 namespace quorvane {
 namespace {
@@ -20,25 +21,9 @@ namespace {
 const std::string kAlreadyLaidOut = "Molecule already layed out.";
 const std::string kResiduesPerLine = "'residues-per-line' must be >= 1.";
 
-// Space between rows, between chains and beside corner residues.
-constexpr double kGap = 0.7;
-// Half the height given to a box without height.
-constexpr double kFlatBoxPadding = 0.25;
 // A chain closer than this to its stacked place stays where it is.
 constexpr double kStackTolerance = 0.1;
 constexpr double kUnitsPerCoordinate = 100.0;
-
-bool is_empty(const Bounds& bounds) {
-    return bounds.min_x > bounds.max_x;
-}
-
-void unite(Bounds& bounds, const Bounds& other) {
-    if (is_empty(other)) {
-        return;
-    }
-    extend_bounds(bounds, other.min_x, other.min_y);
-    extend_bounds(bounds, other.max_x, other.max_y);
-}
 
 Bounds moved(Bounds bounds, double dx, double dy) {
     if (!is_empty(bounds)) {
@@ -48,15 +33,6 @@ Bounds moved(Bounds bounds, double dx, double dy) {
         bounds.max_y += dy;
     }
     return bounds;
-}
-
-void mirror_y(Bounds& bounds, double y0) {
-    if (is_empty(bounds)) {
-        return;
-    }
-    const double low = 2 * y0 - bounds.max_y;
-    bounds.max_y = 2 * y0 - bounds.min_y;
-    bounds.min_y = low;
 }
 
 void mirror_x(Bounds& bounds, double x0) {
@@ -80,29 +56,6 @@ void pad_if_flat(Bounds& bounds) {
 
 double height(const Bounds& bounds) {
     return bounds.max_y - bounds.min_y;
-}
-
-Bounds union_of(const std::vector<ResidueLayout>& layouts, std::size_t from, std::size_t to) {
-    Bounds box;
-    for (std::size_t i = from; i < to; ++i) {
-        unite(box, layouts[i].bounds);
-    }
-    return box;
-}
-
-// The box of a wrapped row. A condensed residue is one point, but it is drawn as a circle: its
-// point counts with the height a flat chain is given above and below, so that the circles of
-// neighbouring rows stay apart (the left edge stays at the row's first residue).
-Bounds row_box(const std::vector<ResidueLayout>& layouts, std::size_t from, std::size_t to) {
-    Bounds box = union_of(layouts, from, to);
-    for (std::size_t i = from; i < to; ++i) {
-        const Atom* point = layouts[i].amino_atom;
-        if (!layouts[i].expanded && point != nullptr) {
-            extend_bounds(box, point->x, point->y - kFlatBoxPadding);
-            extend_bounds(box, point->x, point->y + kFlatBoxPadding);
-        }
-    }
-    return box;
 }
 
 // Whether two bonds cross each other; bonds that share an atom do not.
@@ -149,29 +102,6 @@ int crossings(const Molecule& molecule, const ResidueLayout& layout,
     return count;
 }
 
-// Mirrors a residue about the line through its amino and acid atoms, its wedges negated so
-// that its stereo centres keep their configuration.
-void mirror_about_backbone(Molecule& molecule, ResidueLayout& layout) {
-    const Atom& a = *layout.amino_atom;
-    const Atom& b = *layout.acid_atom;
-    const double ux = b.x - a.x;
-    const double uy = b.y - a.y;
-    const double length2 = ux * ux + uy * uy;
-    const double ax = a.x;
-    const double ay = a.y;
-    Bounds box;
-    for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
-        Atom& moved = *molecule.atoms[static_cast<std::size_t>(i)];
-        const double t = ((moved.x - ax) * ux + (moved.y - ay) * uy) / length2;
-        moved.x = 2 * (ax + t * ux) - moved.x;
-        moved.y = 2 * (ay + t * uy) - moved.y;
-        extend_bounds(box, moved.x, moved.y);
-    }
-    molecule.flip_bonds(layout.first_bond->index, layout.last_bond->index);
-    layout.bounds = box;
-    layout.flipped = !layout.flipped;
-}
-
 // The bonds that join the rows of a folded ring run across its middle; a residue whose side
 // chain reaches into their way is drawn mirrored about its backbone where that crosses fewer
 // of them. The box of the ring grows by what moved.
@@ -211,6 +141,47 @@ void clear_ring_joins(Molecule& molecule, std::vector<ResidueLayout>& r, Bounds&
 
 }  // namespace
 
+void mirror_about_backbone(Molecule& molecule, ResidueLayout& layout) {
+    const Atom& a = *layout.amino_atom;
+    const Atom& b = *layout.acid_atom;
+    if (&a == &b) {
+        molecule.flip_atoms_y(a.y, layout.first_atom->index, layout.last_atom->index);
+        mirror_y(layout.bounds, a.y);
+        layout.flipped = !layout.flipped;
+        return;
+    }
+    const double ux = b.x - a.x;
+    const double uy = b.y - a.y;
+    const double length2 = ux * ux + uy * uy;
+    const double ax = a.x;
+    const double ay = a.y;
+    Bounds box;
+    for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+        Atom& moved = *molecule.atoms[static_cast<std::size_t>(i)];
+        const double t = ((moved.x - ax) * ux + (moved.y - ay) * uy) / length2;
+        moved.x = 2 * (ax + t * ux) - moved.x;
+        moved.y = 2 * (ay + t * uy) - moved.y;
+        extend_bounds(box, moved.x, moved.y);
+    }
+    molecule.flip_bonds(layout.first_bond->index, layout.last_bond->index);
+    layout.bounds = box;
+    layout.flipped = !layout.flipped;
+}
+
+// The top row runs to the residue nearest the middle of the long row.
+std::size_t top_row_end(const std::vector<ResidueLayout>& r) {
+    const std::size_t last = r.size() - 1;
+    const double mid = r[last].acid_atom->x * 0.5 - 0.02;
+    std::size_t p = r.size() / 2;
+    while (r[p].acid_atom->x < mid && p != last) {
+        ++p;
+    }
+    while (r[p].acid_atom->x > mid && p != 0) {
+        --p;
+    }
+    return p;
+}
+
 void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     throw_unless<MoleculeBuilderError>(!laid_out_, kAlreadyLaidOut);
     if (!built_) {
@@ -226,6 +197,7 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     if (mode_ != ExpansionMode::kAll) {
         turn_bridged_cysteines();
     }
+    separate_crosslinks();
     stack_chains();
     remove_clashes(*this);
     laid_out_ = true;
@@ -279,7 +251,7 @@ void MoleculeBuilder::wrap_rows(int residues_per_line, int max_x_coordinate) {
                 }
             }
             const double dx = x0 - row.min_x;
-            const double dy = bottom - row.max_y - kGap;
+            const double dy = bottom - row.max_y - kLayoutGap;
             for (std::size_t k = q; k < end; ++k) {
                 layouts[k].translate(dx, dy);
             }
@@ -288,7 +260,7 @@ void MoleculeBuilder::wrap_rows(int residues_per_line, int max_x_coordinate) {
                 if (terminal_apart) {
                     const Bounds& terminal = chain.terminal_bounds[ChainLayout::kC];
                     translate_terminal(chain, ChainLayout::kC, x0 - terminal.min_x,
-                                       moved_row.min_y - terminal.max_y - kGap);
+                                       moved_row.min_y - terminal.max_y - kLayoutGap);
                     unite(moved_row, chain.terminal_bounds[ChainLayout::kC]);
                 } else {
                     translate_terminal(chain, ChainLayout::kC, dx, dy);
@@ -338,7 +310,7 @@ void MoleculeBuilder::stack_chains() {
         if (i == 0) {
             continue;
         }
-        const double dy = chain_layouts_[i - 1]->bounds.min_y - chain.bounds.max_y - kGap;
+        const double dy = chain_layouts_[i - 1]->bounds.min_y - chain.bounds.max_y - kLayoutGap;
         if (std::fabs(dy) >= kStackTolerance) {
             chain.translate(0, dy);
         }
@@ -370,15 +342,7 @@ void MoleculeBuilder::fold_cyclic_chain(ChainLayout& chain) {
         return;
     }
     const std::size_t last = n - 1;
-    // The top row runs to the residue nearest the middle of the long row.
-    const double mid = r[last].acid_atom->x * 0.5 - 0.02;
-    std::size_t p = n / 2;
-    while (r[p].acid_atom->x < mid && p != last) {
-        ++p;
-    }
-    while (r[p].acid_atom->x > mid && p != 0) {
-        --p;
-    }
+    const std::size_t p = top_row_end(r);
     if (p == last) {
         return;
     }
@@ -422,8 +386,8 @@ void MoleculeBuilder::fold_cyclic_chain(ChainLayout& chain) {
     Bounds bottom = union_of(r, s, bottom_end + 1);
     pad_if_flat(top);
     pad_if_flat(bottom);
-    double d = height(bottom) + height(top) + kGap;
-    double e = top.min_y - bottom.max_y - kGap;
+    double d = height(bottom) + height(top) + kLayoutGap;
+    double e = top.min_y - bottom.max_y - kLayoutGap;
     // Tall corners push the bottom row further down.
     if (left != nullptr) {
         pad_if_flat(left->bounds);
@@ -450,13 +414,13 @@ void MoleculeBuilder::fold_cyclic_chain(ChainLayout& chain) {
     bottom = moved(bottom, w, e);
     // The corners beside the rows, between their ends.
     if (left != nullptr) {
-        const double dx = std::min(top.min_x, bottom.min_x) - left->bounds.max_x - kGap;
+        const double dx = std::min(top.min_x, bottom.min_x) - left->bounds.max_x - kLayoutGap;
         const double dy = (r[0].amino_atom->y + bottom_last.acid_atom->y) * 0.5 -
                           (left->acid_atom->y + left->amino_atom->y) * 0.5;
         left->translate(dx, dy);
     }
     if (right != nullptr) {
-        const double dx = std::max(top.max_x, bottom.max_x) - right->bounds.min_x + kGap;
+        const double dx = std::max(top.max_x, bottom.max_x) - right->bounds.min_x + kLayoutGap;
         const double dy = (r[s].amino_atom->y + r[p].acid_atom->y) * 0.5 -
                           (right->acid_atom->y + right->amino_atom->y) * 0.5;
         right->translate(dx, dy);

@@ -1,0 +1,457 @@
+// Crosslinks within one chain that nest or cross each other (disulfide bridges, lactam and
+// thioether cycles between side chains) drawn apart, as the sequence picture keeps them apart.
+// A link whose ends lie in one row is drawn on the side of the row where it crosses the fewest
+// others, as a bracket: its two sites raised to one height, above the heights of the links it
+// spans or crosses on that side. A link between neighbouring rows, or between the two rows of a
+// folded cyclic chain, runs through the gap between them. Rows move apart as far as their
+// brackets need. A chain whose crosslinks neither nest nor cross is left as it was laid out.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "core/molecule/model/molecule.h"
+#include "core/protein/model/protein.h"
+#include "core/structure/builder/molecule_builder.h"
+#include "core/structure/layout/layout_steps.h"
+
+namespace quorvane {
+namespace {
+
+// The height between the brackets of nested or crossing links on one side of a row.
+constexpr double kLevelStep = 0.7;
+// The row of a corner residue of a folded cyclic chain, where no bracket is drawn.
+constexpr int kCorner = -1;
+
+struct Link {
+    // The residues by their order in the chain, and the atoms the link bond joins.
+    std::array<ResidueLayout*, 2> ends{};
+    std::array<Atom*, 2> sites{};
+    int first = 0;
+    int last = 0;
+    std::array<int, 2> rows{};
+    // The side of its row each end is drawn on: +1 above, -1 below, 0 as laid out.
+    std::array<int, 2> sides{};
+    double height = 0;
+
+    bool in_one_row() const { return rows[0] == rows[1] && rows[0] != kCorner; }
+};
+
+bool holds(const ResidueLayout& layout, const Atom* atom) {
+    return atom->index >= layout.first_atom->index && atom->index <= layout.last_atom->index;
+}
+
+// The bond that joins the two residues of a crosslink, not their peptide bond; null for none.
+Bond* link_bond(const ResidueLayout& a, const ResidueLayout& b) {
+    const Molecule& molecule = *a.first_atom->molecule;
+    for (int i = a.first_atom->index; i <= a.last_atom->index; ++i) {
+        const Atom* atom = molecule.atoms[static_cast<std::size_t>(i)];
+        for (Bond* bond : atom->bonds) {
+            const Atom* other = bond->other_atom(atom);
+            const bool peptide = (atom == a.acid_atom && other == b.amino_atom) ||
+                                 (atom == a.amino_atom && other == b.acid_atom);
+            if (holds(b, other) && !peptide) {
+                return bond;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The crosslinks between side chains of the chain, each with both sites off the backbone.
+std::vector<Link> links_of(const Protein& protein, ChainLayout& chain) {
+    std::vector<Link> links;
+    auto add = [&](const Residue* x, const Residue* y) {
+        if (x->chain() != chain.chain || y->chain() != chain.chain || x == y) {
+            return;
+        }
+        if (x->index() > y->index()) {
+            std::swap(x, y);
+        }
+        ResidueLayout* a = &chain.residue_layouts[static_cast<std::size_t>(x->index())];
+        ResidueLayout* b = &chain.residue_layouts[static_cast<std::size_t>(y->index())];
+        if (a->first_atom == nullptr || b->first_atom == nullptr) {
+            return;
+        }
+        Bond* bond = link_bond(*a, *b);
+        if (bond == nullptr) {
+            return;
+        }
+        Link link;
+        link.ends = {a, b};
+        link.sites = holds(*a, bond->atom1) ? std::array<Atom*, 2>{bond->atom1, bond->atom2}
+                                            : std::array<Atom*, 2>{bond->atom2, bond->atom1};
+        link.first = x->index();
+        link.last = y->index();
+        for (std::size_t e = 0; e < 2; ++e) {
+            if (link.sites[e] == link.ends[e]->amino_atom ||
+                link.sites[e] == link.ends[e]->acid_atom) {
+                return;
+            }
+        }
+        links.push_back(link);
+    };
+    for (const auto& bridge : protein.disulfide_bridges()) {
+        add(bridge->from(), bridge->to());
+    }
+    for (const auto& cycle : protein.lactam_cycles()) {
+        if (cycle->endpoint_terminal_index(0) == LactamCycle::kSideChain &&
+            cycle->endpoint_terminal_index(1) == LactamCycle::kSideChain) {
+            add(cycle->residue_endpoint(0), cycle->residue_endpoint(1));
+        }
+    }
+    return links;
+}
+
+bool overlap(const Link& a, const Link& b) {
+    return std::max(a.first, b.first) <= std::min(a.last, b.last);
+}
+
+bool cross(const Link& a, const Link& b) {
+    return (a.first < b.first && b.first <= a.last && a.last < b.last) ||
+           (b.first < a.first && a.first <= b.last && b.last < a.last);
+}
+
+// Whether any two links nest or cross: the links sorted by their first residue, one that
+// starts before an earlier one ended.
+bool any_overlap(std::vector<Link> links) {
+    std::sort(links.begin(), links.end(),
+              [](const Link& a, const Link& b) { return a.first < b.first; });
+    int reach = -1;
+    for (const Link& link : links) {
+        if (link.first <= reach) {
+            return true;
+        }
+        reach = std::max(reach, link.last);
+    }
+    return false;
+}
+
+// The row of every residue: a linear chain's rows start again at the left; a cyclic chain is
+// folded later into a top row (0), a bottom row (1) and corners, as fold_cyclic_chain does.
+std::vector<int> rows_of(const ChainLayout& chain) {
+    const std::vector<ResidueLayout>& r = chain.residue_layouts;
+    std::vector<int> rows(r.size(), 0);
+    if (!chain.chain->cyclic()) {
+        for (std::size_t k = 1; k < r.size(); ++k) {
+            rows[k] = rows[k - 1] + (r[k].amino_atom->x < r[k - 1].amino_atom->x ? 1 : 0);
+        }
+        return rows;
+    }
+    const std::size_t last = r.size() - 1;
+    const std::size_t p = top_row_end(r);
+    if (p == last) {
+        return rows;
+    }
+    std::size_t s = p + 1;
+    if (p + 1 != last) {
+        rows[p + 1] = kCorner;
+        s = p + 2;
+    }
+    for (std::size_t k = s; k <= last; ++k) {
+        rows[k] = 1;
+    }
+    if (s != last) {
+        rows[last] = kCorner;
+    }
+    return rows;
+}
+
+// The sides each link may take: both in a linear chain's rows; outward in a folded ring.
+std::vector<int> sides_of_row(bool cyclic, int row) {
+    if (!cyclic) {
+        return {1, -1};
+    }
+    return {row == 0 ? 1 : -1};
+}
+
+// The atoms that move with a site when it is raised: those of its residue beyond the bond that
+// leads from it toward the backbone; the site alone where they would take the backbone along.
+std::vector<int> raised_atoms(const Molecule& molecule, const ResidueLayout& layout,
+                              const Atom& site) {
+    const int first = layout.first_atom->index;
+    const auto count = static_cast<std::size_t>(layout.last_atom->index - first + 1);
+    auto slot = [&](const Atom& atom) { return static_cast<std::size_t>(atom.index - first); };
+    // Steps from the amino atom, around the site.
+    std::vector<int> steps(count, -1);
+    std::vector<const Atom*> queue{layout.amino_atom};
+    steps[slot(*layout.amino_atom)] = 0;
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+        for (const Bond* bond : queue[next]->bonds) {
+            const Atom* other = bond->other_atom(queue[next]);
+            if (other != &site && holds(layout, other) && steps[slot(*other)] < 0) {
+                steps[slot(*other)] = steps[slot(*queue[next])] + 1;
+                queue.push_back(other);
+            }
+        }
+    }
+    const Atom* stem = nullptr;
+    for (const Bond* bond : site.bonds) {
+        const Atom* other = bond->other_atom(&site);
+        if (holds(layout, other) && steps[slot(*other)] >= 0 &&
+            (stem == nullptr || steps[slot(*other)] < steps[slot(*stem)])) {
+            stem = other;
+        }
+    }
+    std::vector<int> moving{site.index};
+    for (std::size_t next = 0; next < moving.size(); ++next) {
+        const Atom& atom = *molecule.atoms[static_cast<std::size_t>(moving[next])];
+        for (const Bond* bond : atom.bonds) {
+            const Atom* other = bond->other_atom(&atom);
+            const bool stem_bond = &atom == &site && other == stem;
+            if (!stem_bond && holds(layout, other) &&
+                std::find(moving.begin(), moving.end(), other->index) == moving.end()) {
+                moving.push_back(other->index);
+            }
+        }
+    }
+    const bool takes_backbone = std::any_of(moving.begin(), moving.end(), [&](int index) {
+        return index == layout.amino_atom->index || index == layout.acid_atom->index;
+    });
+    return takes_backbone ? std::vector<int>{site.index} : moving;
+}
+
+// How far a residue reaches out on one side of its row, the atoms `left_out` aside.
+double reach_of(const Molecule& molecule, const ResidueLayout& layout, int side,
+                const std::vector<int>& left_out) {
+    double reach = 0;
+    for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+        if (std::find(left_out.begin(), left_out.end(), i) == left_out.end()) {
+            const Atom& atom = *molecule.atoms[static_cast<std::size_t>(i)];
+            reach = std::max(reach, side * (atom.y - layout.amino_atom->y));
+        }
+    }
+    return reach;
+}
+
+// How far the residues of a link reach out on one side of their row, but for the atoms that
+// rise with its sites: a bracket passes above them.
+double content_height(const Molecule& molecule, const std::vector<ResidueLayout>& r,
+                      const Link& link, int side) {
+    double reach = 0;
+    for (int k = link.first; k <= link.last; ++k) {
+        const ResidueLayout& layout = r[static_cast<std::size_t>(k)];
+        if (layout.first_atom == nullptr) {
+            continue;
+        }
+        std::vector<int> rising;
+        for (std::size_t e = 0; e < 2; ++e) {
+            if (link.ends[e] == &layout) {
+                rising = raised_atoms(molecule, layout, *link.sites[e]);
+            }
+        }
+        reach = std::max(reach, reach_of(molecule, layout, side, rising));
+    }
+    return reach;
+}
+
+int crossings_on(const std::vector<Link>& links, std::size_t i, int side) {
+    int crossed = 0;
+    for (std::size_t j = 0; j < i; ++j) {
+        const Link& other = links[j];
+        crossed += other.in_one_row() && other.rows[0] == links[i].rows[0] &&
+                           other.sides[0] == side && cross(links[i], other)
+                       ? 1
+                       : 0;
+    }
+    return crossed;
+}
+
+// Links within one row on the side that crosses the fewest links there already, and of those
+// the side where the residues they span reach out least.
+void choose_sides(const Molecule& molecule, const std::vector<ResidueLayout>& r,
+                  std::vector<Link>& links, bool cyclic) {
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        Link& link = links[i];
+        if (link.in_one_row()) {
+            int best = 0;
+            int fewest = 0;
+            double lowest = 0;
+            for (const int side : sides_of_row(cyclic, link.rows[0])) {
+                const int crossed = crossings_on(links, i, side);
+                const double reach = content_height(molecule, r, link, side);
+                if (best == 0 || crossed < fewest || (crossed == fewest && reach < lowest)) {
+                    best = side;
+                    fewest = crossed;
+                    lowest = reach;
+                }
+            }
+            link.sides = {best, best};
+        } else if (link.rows[0] != kCorner && link.rows[1] != kCorner &&
+                   (cyclic || link.rows[1] == link.rows[0] + 1)) {
+            // Through the gap: the first end's row lies above the second's.
+            link.sides = {-1, 1};
+        }
+    }
+}
+
+double height_of(const Atom& site, const ResidueLayout& layout, int side) {
+    return side * (site.y - layout.amino_atom->y);
+}
+
+// Puts the end's residue on its side of the row, once: a residue asked for both sides keeps
+// the first.
+void put_on_side(Molecule& molecule, Link& link, std::size_t e, std::vector<char>& placed) {
+    ResidueLayout& layout = *link.ends[e];
+    const int side = link.sides[e];
+    const auto index = static_cast<std::size_t>(layout.residue->index());
+    if (side == 0 || placed[index]) {
+        return;
+    }
+    placed[index] = 1;
+    const bool mirrorable = layout.amino_atom == layout.acid_atom || layout.first_bond != nullptr;
+    if (height_of(*link.sites[e], layout, side) < 0 && mirrorable) {
+        mirror_about_backbone(molecule, layout);
+    }
+}
+
+// Each bracket above the residues it spans and above the brackets of the links it spans or
+// crosses on its side, the shortest links nearest the row.
+void choose_heights(const Molecule& molecule, const std::vector<ResidueLayout>& r,
+                    std::vector<Link>& links) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (links[i].in_one_row() && links[i].sides[0] != 0) {
+            order.push_back(i);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return links[a].last - links[a].first < links[b].last - links[b].first;
+    });
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        Link& link = links[order[k]];
+        double height = std::max({height_of(*link.sites[0], *link.ends[0], link.sides[0]),
+                                  height_of(*link.sites[1], *link.ends[1], link.sides[1]),
+                                  content_height(molecule, r, link, link.sides[0]) + kLevelStep});
+        for (std::size_t j = 0; j < k; ++j) {
+            const Link& below = links[order[j]];
+            if (below.rows[0] == link.rows[0] && below.sides[0] == link.sides[0] &&
+                overlap(below, link)) {
+                height = std::max(height, below.height + kLevelStep);
+            }
+        }
+        link.height = height;
+    }
+}
+
+void refit_bounds(const Molecule& molecule, ResidueLayout& layout) {
+    Bounds box;
+    for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+        const Atom& atom = *molecule.atoms[static_cast<std::size_t>(i)];
+        extend_bounds(box, atom.x, atom.y);
+    }
+    layout.bounds = box;
+}
+
+// Raises both sites of a bracket to its height, away from the row.
+void raise_sites(Molecule& molecule, const Link& link) {
+    for (std::size_t e = 0; e < 2; ++e) {
+        const ResidueLayout& layout = *link.ends[e];
+        const Atom& site = *link.sites[e];
+        const double rise = link.height - height_of(site, layout, link.sides[e]);
+        if (link.sides[e] == 0 || rise <= 0) {
+            continue;
+        }
+        for (const int index : raised_atoms(molecule, layout, site)) {
+            molecule.atoms[static_cast<std::size_t>(index)]->y += link.sides[e] * rise;
+        }
+        refit_bounds(molecule, *link.ends[e]);
+    }
+}
+
+// The residues of each row, as [begin, end) ranges.
+std::vector<std::array<std::size_t, 2>> row_ranges(const std::vector<int>& rows) {
+    std::vector<std::array<std::size_t, 2>> ranges;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (k == 0 || rows[k] != rows[k - 1]) {
+            ranges.push_back({k, k + 1});
+        } else {
+            ranges.back()[1] = k + 1;
+        }
+    }
+    return ranges;
+}
+
+// Moves the rows of a linear chain below each other again, the gap between their boxes kept, as
+// wrap_rows left them, and fits the chain's bounds.
+void restack_rows(ChainLayout& chain, const std::vector<int>& rows) {
+    std::vector<ResidueLayout>& layouts = chain.residue_layouts;
+    const auto ranges = row_ranges(rows);
+    Bounds& c_terminal = chain.terminal_bounds[ChainLayout::kC];
+    const bool terminal_apart =
+        ranges.size() > 1 && !is_empty(c_terminal) &&
+        c_terminal.max_y < row_box(layouts, ranges.back()[0], ranges.back()[1]).min_y;
+    Bounds chain_box;
+    Bounds above;
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+        const auto [begin, end] = ranges[k];
+        const bool last = k + 1 == ranges.size();
+        Bounds box = row_box(layouts, begin, end);
+        if (k == 0) {
+            unite(box, chain.terminal_bounds[ChainLayout::kN]);
+        }
+        if (last && !terminal_apart) {
+            unite(box, c_terminal);
+        }
+        if (k > 0) {
+            const double dy = above.min_y - box.max_y - kLayoutGap;
+            for (std::size_t i = begin; i < end; ++i) {
+                layouts[i].translate(0, dy);
+            }
+            if (last && !terminal_apart) {
+                translate_terminal(chain, ChainLayout::kC, 0, dy);
+            }
+            box.min_y += dy;
+            box.max_y += dy;
+        }
+        unite(chain_box, box);
+        above = box;
+    }
+    if (terminal_apart) {
+        translate_terminal(chain, ChainLayout::kC, 0, above.min_y - c_terminal.max_y - kLayoutGap);
+        unite(chain_box, c_terminal);
+    }
+    chain.bounds = chain_box;
+}
+
+}  // namespace
+
+void MoleculeBuilder::separate_crosslinks() {
+    for (const auto& chain_layout : chain_layouts_) {
+        ChainLayout& chain = *chain_layout;
+        std::vector<Link> links = links_of(*protein_, chain);
+        if (!any_overlap(links)) {
+            continue;
+        }
+        const bool cyclic = chain.chain->cyclic();
+        const std::vector<int> rows = rows_of(chain);
+        for (Link& link : links) {
+            link.rows = {rows[static_cast<std::size_t>(link.first)],
+                         rows[static_cast<std::size_t>(link.last)]};
+        }
+        std::stable_sort(links.begin(), links.end(), [](const Link& a, const Link& b) {
+            return a.first < b.first || (a.first == b.first && a.last < b.last);
+        });
+        choose_sides(molecule_, chain.residue_layouts, links, cyclic);
+        std::vector<char> placed(chain.residue_layouts.size(), 0);
+        for (Link& link : links) {
+            put_on_side(molecule_, link, 0, placed);
+            put_on_side(molecule_, link, 1, placed);
+        }
+        choose_heights(molecule_, chain.residue_layouts, links);
+        for (const Link& link : links) {
+            raise_sites(molecule_, link);
+        }
+        if (cyclic) {
+            Bounds box = union_of(chain.residue_layouts, 0, chain.residue_layouts.size());
+            unite(box, chain.terminal_bounds[ChainLayout::kN]);
+            unite(box, chain.terminal_bounds[ChainLayout::kC]);
+            chain.bounds = box;
+        } else {
+            restack_rows(chain, rows);
+        }
+    }
+}
+
+}  // namespace quorvane

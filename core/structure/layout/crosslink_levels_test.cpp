@@ -1,0 +1,204 @@
+// Several crosslinks in one chain, drawn as a chemist reads them: in every expansion mode, in one
+// row, in wrapped rows and in cyclic chains, no atom lies within 0.3 bond lengths of a bond it is
+// not part of (a residue circle within its radius and 0.3 more), and no two bonds run along each
+// other. The bonds that join one wrapped row to the next run back across the row below by design
+// and are left out, as the layout leaves them out.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/molecule/model/molecule.h"
+#include "core/protein/hvk/hvk_reader.h"
+#include "core/protein/model/protein.h"
+#include "core/structure/builder/molecule_builder.h"
+#include "testlib/atoms_on_bonds.h"
+#include "testlib/builder_checks.h"
+#include "testlib/molecule_consistency.h"
+
+namespace quorvane {
+namespace {
+
+// Bond lengths are 0.825 within residues and 1.0 between them; residue circles have this
+// radius.
+constexpr double kClearance = 0.3;
+constexpr double kCircleRadius = 0.45;
+constexpr int kFirstResidueElement = 171;
+constexpr int kLastResidueElement = 193;
+
+const std::string kPhosphoResidues =
+    " inline-mod=S-residue,[Ser(PO3H2)],C3H6N1O5P1,"
+    "UVZOTREKCQAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeCOA3BQAwAIEPsDkGAEwA"
+    "aggQNgQAFACYCGD2BgAgAGQIAAEYAQIYAgMoAQQZBAUYBQYYBgcoBggYBgkYQQQAAQICGg=="
+    " inline-mod=T-residue,[Thr(PO3H2)],C4H8N1O5P1,"
+    "UVZOTRELCgAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeBjD8//9AAJ4IMPz//2AA"
+    "2A+Q+P3/YADYCND/AQBgANgIMPz//4EAEggAARgBAhgCAygBBBkEBRcEBhgGBxgHCCgHCRgHChhBBAABAgIa"
+    " inline-mod=Y-residue,[Tyr(PO3H2)],C9H10N1O5P1,"
+    "UVZOTREQEAAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5AwBgANgG0DcFADAA"
+    "gQbQNwUAcAD1BmD2BgBAAJ4GYPYGAGAA2AbwtAgAcAD1CIBzCgBgANgPUHULAHwAwQiwcQkARADvCAAyDABQALsIAAEY"
+    "AQIYAgMoAQQZBAUYBQYoBQcYBggYBwkoCAooCQoYCgsYCwwYDA0oDA4YDA8YQQQAAQICGg==";
+
+const std::string kModified =
+    "H-C(1)[Ser(PO3H2)]C(2)[Tyr(PO3H2)]C(1)[Thr(PO3H2)]C(2)-OH" + kPhosphoResidues;
+
+constexpr int kOneRow = MoleculeBuilder::kNoLimit;
+const std::vector<ExpansionMode> kEveryMode = {ExpansionMode::kMinimal, ExpansionMode::kCondensed,
+                                               ExpansionMode::kAll};
+const std::vector<ExpansionMode> kCondensedModes = {ExpansionMode::kMinimal,
+                                                    ExpansionMode::kCondensed};
+
+struct Arrangement {
+    std::string protein;
+    int per_line;
+    std::vector<ExpansionMode> modes;
+};
+
+// Crossing, nested and both; three and four bridges; modified residues between; lactam and
+// thioether cycles among the bridges; a folded ring; a second chain.
+const std::vector<Arrangement> kArrangements = {
+    {"H-EC(1)C(2)NPAC(1)GRHYSC(2)-OH", kOneRow, kCondensedModes},
+    {"H-EC(1)C(2)NPAC(1)GRHYSC(2)-OH", 7, kCondensedModes},
+    {"H-GC(1)C(2)SDPRC(2)AWRC(1)-OH", kOneRow, kCondensedModes},
+    {"H-GC(1)C(2)SDPRC(2)AWRC(1)-OH", 7, {ExpansionMode::kAll}},
+    {"H-C(1)KSPGSSC(2)SPTSYNC(1)C(3)RSC(2)NPYTKRC(3)Y-OH", kOneRow, kEveryMode},
+    {"H-C(1)KSPGSSC(2)SPTSYNC(1)C(3)RSC(2)NPYTKRC(3)Y-OH", 7, {ExpansionMode::kAll}},
+    {"H-C(1)AC(2)GKC(3)PAC(1)YRC(2)QEC(4)SGC(3)LPC(4)-OH", kOneRow, kCondensedModes},
+    {"H-C(1)AC(2)GKC(3)PAC(1)YRC(2)QEC(4)SGC(3)LPC(4)-OH", 7, {ExpansionMode::kAll}},
+    {"H-K(cyclo1)C(1)AAC(1)D(cyclo1)-OH", kOneRow, kEveryMode},
+    {"H-K(cyclo1)C(1)AAC(1)D(cyclo1)-OH", 5, kEveryMode},
+    {"H-C(thio1)C(1)AAE(thio1)GC(1)-OH", kOneRow, kEveryMode},
+    {"H-C(thio1)C(1)AAE(thio1)GC(1)-OH", 5, kEveryMode},
+    {"H-C(1)AK(cyclo1)GC(2)WD(cyclo1)AC(1)FC(2)-OH", kOneRow, kCondensedModes},
+    {"H-C(1)AK(cyclo1)GC(2)WD(cyclo1)AC(1)FC(2)-OH", 7, kEveryMode},
+    {"(cyclo)-GC(1)C(2)SDPRC(2)AWRC(1)GAYKLFGEC(3)PAC(4)GHC(3)QRC(4)-(cyclo)",
+     kOneRow,
+     {ExpansionMode::kCondensed, ExpansionMode::kAll}},
+    {"H-GIVEQC(1)C(2)TSIC(1)SLYC(3)QLENYC(2)N-OH.H-FVNQHLC(3)GSHLVEALYLVC(4)GERGFC(4)YTPKT-OH",
+     kOneRow,
+     {ExpansionMode::kAll}},
+    {kModified, kOneRow, kEveryMode},
+    {kModified, 5, {ExpansionMode::kAll}},
+};
+
+std::string name_of(const Atom& atom) {
+    return atom.symbol() + std::to_string(atom.index);
+}
+
+std::string name_of(const Bond& bond) {
+    return name_of(*bond.atom1) + "-" + name_of(*bond.atom2);
+}
+
+// Whether `b` runs along `a`: nearly parallel, near a's line and beside it for a stretch.
+bool runs_along(const Bond& a, const Bond& b) {
+    const double ax = a.atom2->x - a.atom1->x;
+    const double ay = a.atom2->y - a.atom1->y;
+    const double la = std::hypot(ax, ay);
+    const double bx = b.atom2->x - b.atom1->x;
+    const double by = b.atom2->y - b.atom1->y;
+    const double lb = std::hypot(bx, by);
+    if (la == 0 || lb == 0 ||
+        std::fabs(ax * by - ay * bx) / (la * lb) > std::sin(10 * M_PI / 180)) {
+        return false;
+    }
+    auto across = [&](const Atom& p) {
+        return std::fabs((p.x - a.atom1->x) * ay - (p.y - a.atom1->y) * ax) / la;
+    };
+    auto along = [&](const Atom& p) {
+        return ((p.x - a.atom1->x) * ax + (p.y - a.atom1->y) * ay) / la;
+    };
+    if (std::min(across(*b.atom1), across(*b.atom2)) > kClearance) {
+        return false;
+    }
+    const double low = std::max(0.0, std::min(along(*b.atom1), along(*b.atom2)));
+    const double high = std::min(la, std::max(along(*b.atom1), along(*b.atom2)));
+    return high - low > kClearance;
+}
+
+// The bonds from the end of a wrapped row back to the start of the next.
+std::vector<char> row_joins(const MoleculeBuilder& builder) {
+    std::vector<char> joins(builder.molecule().bonds.size(), 0);
+    for (const auto& chain : builder.chain_layouts()) {
+        if (chain->chain->cyclic()) {
+            continue;
+        }
+        const auto& layouts = chain->residue_layouts;
+        for (std::size_t k = 1; k < layouts.size(); ++k) {
+            const Atom* from = layouts[k - 1].acid_atom;
+            const Atom* to = layouts[k].amino_atom;
+            for (const Bond* bond : from->bonds) {
+                if (bond->other_atom(from) == to && to->x < from->x) {
+                    joins[static_cast<std::size_t>(bond->index)] = 1;
+                }
+            }
+        }
+    }
+    return joins;
+}
+
+// What a reader would find drawn over something else, one line each.
+std::vector<std::string> overlaps(const MoleculeBuilder& builder) {
+    const Molecule& molecule = builder.molecule();
+    const std::vector<char> joins = row_joins(builder);
+    std::vector<std::string> found;
+    for (const Bond* bond : molecule.bonds) {
+        if (joins[static_cast<std::size_t>(bond->index)]) {
+            continue;
+        }
+        for (const Atom* atom : molecule.atoms) {
+            if (atom == bond->atom1 || atom == bond->atom2) {
+                continue;
+            }
+            const bool circle =
+                atom->element >= kFirstResidueElement && atom->element <= kLastResidueElement;
+            const double distance = test::distance_to_segment(*atom, *bond);
+            if (distance < kClearance + (circle ? kCircleRadius : 0)) {
+                std::ostringstream text;
+                text << name_of(*atom) << " on " << name_of(*bond) << " at " << distance;
+                found.push_back(text.str());
+            }
+        }
+        for (const Bond* other : molecule.bonds) {
+            if (other->index > bond->index && !joins[static_cast<std::size_t>(other->index)] &&
+                (runs_along(*bond, *other) || runs_along(*other, *bond))) {
+                found.push_back(name_of(*bond) + " along " + name_of(*other));
+            }
+        }
+    }
+    return found;
+}
+
+struct Drawn {
+    std::unique_ptr<Protein> protein = std::make_unique<Protein>();
+    std::unique_ptr<MoleculeBuilder> builder;
+};
+
+Drawn drawn(const std::string& text, ExpansionMode mode, int per_line) {
+    Drawn result;
+    std::istringstream in(text);
+    HvkReader().read(in, *result.protein);
+    result.builder = std::make_unique<MoleculeBuilder>(*result.protein, mode);
+    result.builder->layout(per_line);
+    return result;
+}
+
+TEST(CrosslinkLevels, NoAtomOnABondAndNoBondAlongAnother) {
+    for (const Arrangement& arrangement : kArrangements) {
+        for (const ExpansionMode mode : arrangement.modes) {
+            const std::string& protein = arrangement.protein;
+            SCOPED_TRACE(protein.substr(0, protein.find(' ')) + " mode " +
+                         std::to_string(static_cast<int>(mode)) + " per line " +
+                         std::to_string(arrangement.per_line));
+            const Drawn made = drawn(protein, mode, arrangement.per_line);
+            test::expect_consistent(made.builder->molecule());
+            test::expect_valid_layouts(*made.builder);
+            EXPECT_EQ(overlaps(*made.builder), std::vector<std::string>{});
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvane

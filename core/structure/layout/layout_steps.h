@@ -1,0 +1,71 @@
+#pragma once
+// What the layout steps share: boxes of residues and rows, and a residue mirrored about its
+// backbone.
+
+#include <cstddef>
+#include <vector>
+
+#include "core/molecule/model/bounds.h"
+#include "core/structure/builder/molecule_builder.h"
+
+namespace quorvane {
+
+// Space between rows, between chains and beside corner residues.
+inline constexpr double kLayoutGap = 0.7;
+// Half the height given to a box without height.
+inline constexpr double kFlatBoxPadding = 0.25;
+
+inline bool is_empty(const Bounds& bounds) {
+    return bounds.min_x > bounds.max_x;
+}
+
+inline void unite(Bounds& bounds, const Bounds& other) {
+    if (is_empty(other)) {
+        return;
+    }
+    extend_bounds(bounds, other.min_x, other.min_y);
+    extend_bounds(bounds, other.max_x, other.max_y);
+}
+
+inline void mirror_y(Bounds& bounds, double y0) {
+    if (is_empty(bounds)) {
+        return;
+    }
+    const double low = 2 * y0 - bounds.max_y;
+    bounds.max_y = 2 * y0 - bounds.min_y;
+    bounds.min_y = low;
+}
+
+inline Bounds union_of(const std::vector<ResidueLayout>& layouts, std::size_t from,
+                       std::size_t to) {
+    Bounds box;
+    for (std::size_t i = from; i < to; ++i) {
+        unite(box, layouts[i].bounds);
+    }
+    return box;
+}
+
+// The box of a wrapped row. A condensed residue is one point, but it is drawn as a circle: its
+// point counts with the height a flat chain is given above and below, so that the circles of
+// neighbouring rows stay apart (the left edge stays at the row's first residue).
+inline Bounds row_box(const std::vector<ResidueLayout>& layouts, std::size_t from, std::size_t to) {
+    Bounds box = union_of(layouts, from, to);
+    for (std::size_t i = from; i < to; ++i) {
+        const Atom* point = layouts[i].amino_atom;
+        if (!layouts[i].expanded && point != nullptr) {
+            extend_bounds(box, point->x, point->y - kFlatBoxPadding);
+            extend_bounds(box, point->x, point->y + kFlatBoxPadding);
+        }
+    }
+    return box;
+}
+
+// Mirrors an expanded residue about the line through its amino and acid atoms, its wedges
+// negated so that its stereo centres keep their configuration; a condensed one (a pseudo-atom
+// and its chalcogen) about its pseudo-atom's height. The bounds follow, the flag toggles.
+void mirror_about_backbone(Molecule& molecule, ResidueLayout& layout);
+
+// The last residue of the top row of a cyclic chain when it is folded.
+std::size_t top_row_end(const std::vector<ResidueLayout>& r);
+
+}  // namespace quorvane
