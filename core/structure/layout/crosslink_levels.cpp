@@ -225,23 +225,32 @@ double reach_of(const Molecule& molecule, const ResidueLayout& layout, int side,
     return reach;
 }
 
+// How far each residue reaches out above (0) and below (1) its row.
+using Reaches = std::vector<std::array<double, 2>>;
+
+Reaches reaches_of(const Molecule& molecule, const std::vector<ResidueLayout>& r) {
+    Reaches reaches(r.size(), {0.0, 0.0});
+    for (std::size_t k = 0; k < r.size(); ++k) {
+        if (r[k].first_atom != nullptr) {
+            reaches[k] = {reach_of(molecule, r[k], 1, {}), reach_of(molecule, r[k], -1, {})};
+        }
+    }
+    return reaches;
+}
+
 // How far the residues of a link reach out on one side of their row, but for the atoms that
 // rise with its sites: a bracket passes above them.
-double content_height(const Molecule& molecule, const std::vector<ResidueLayout>& r,
-                      const Link& link, int side) {
+double content_height(const Molecule& molecule, const Reaches& reaches, const Link& link,
+                      int side) {
+    const std::size_t which = side > 0 ? 0 : 1;
     double reach = 0;
-    for (int k = link.first; k <= link.last; ++k) {
-        const ResidueLayout& layout = r[static_cast<std::size_t>(k)];
-        if (layout.first_atom == nullptr) {
-            continue;
-        }
-        std::vector<int> rising;
-        for (std::size_t e = 0; e < 2; ++e) {
-            if (link.ends[e] == &layout) {
-                rising = raised_atoms(molecule, layout, *link.sites[e]);
-            }
-        }
-        reach = std::max(reach, reach_of(molecule, layout, side, rising));
+    for (int k = link.first + 1; k < link.last; ++k) {
+        reach = std::max(reach, reaches[static_cast<std::size_t>(k)][which]);
+    }
+    for (std::size_t e = 0; e < 2; ++e) {
+        const ResidueLayout& end = *link.ends[e];
+        reach = std::max(
+            reach, reach_of(molecule, end, side, raised_atoms(molecule, end, *link.sites[e])));
     }
     return reach;
 }
@@ -262,6 +271,7 @@ int crossings_on(const std::vector<Link>& links, std::size_t i, int side) {
 // the side where the residues they span reach out least.
 void choose_sides(const Molecule& molecule, const std::vector<ResidueLayout>& r,
                   std::vector<Link>& links, bool cyclic) {
+    const Reaches reaches = reaches_of(molecule, r);
     for (std::size_t i = 0; i < links.size(); ++i) {
         Link& link = links[i];
         if (link.in_one_row()) {
@@ -270,7 +280,7 @@ void choose_sides(const Molecule& molecule, const std::vector<ResidueLayout>& r,
             double lowest = 0;
             for (const int side : sides_of_row(cyclic, link.rows[0])) {
                 const int crossed = crossings_on(links, i, side);
-                const double reach = content_height(molecule, r, link, side);
+                const double reach = content_height(molecule, reaches, link, side);
                 if (best == 0 || crossed < fewest || (crossed == fewest && reach < lowest)) {
                     best = side;
                     fewest = crossed;
@@ -310,6 +320,7 @@ void put_on_side(Molecule& molecule, Link& link, std::size_t e, std::vector<char
 // crosses on its side, the shortest links nearest the row.
 void choose_heights(const Molecule& molecule, const std::vector<ResidueLayout>& r,
                     std::vector<Link>& links) {
+    const Reaches reaches = reaches_of(molecule, r);
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < links.size(); ++i) {
         if (links[i].in_one_row() && links[i].sides[0] != 0) {
@@ -321,9 +332,10 @@ void choose_heights(const Molecule& molecule, const std::vector<ResidueLayout>& 
     });
     for (std::size_t k = 0; k < order.size(); ++k) {
         Link& link = links[order[k]];
-        double height = std::max({height_of(*link.sites[0], *link.ends[0], link.sides[0]),
-                                  height_of(*link.sites[1], *link.ends[1], link.sides[1]),
-                                  content_height(molecule, r, link, link.sides[0]) + kLevelStep});
+        double height =
+            std::max({height_of(*link.sites[0], *link.ends[0], link.sides[0]),
+                      height_of(*link.sites[1], *link.ends[1], link.sides[1]),
+                      content_height(molecule, reaches, link, link.sides[0]) + kLevelStep});
         for (std::size_t j = 0; j < k; ++j) {
             const Link& below = links[order[j]];
             if (below.rows[0] == link.rows[0] && below.sides[0] == link.sides[0] &&
