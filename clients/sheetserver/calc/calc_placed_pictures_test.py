@@ -182,15 +182,23 @@ class PlacedPictures(calc_office.WorkbookWindows, unittest.TestCase):
         copy = document.Sheets.getByName("Copy")
         self.assertEqual(wait_for_pictures(second, names, ARRIVAL_SECONDS), names)
         self.assertEqual(wait_for_pictures(copy, names, ARRIVAL_SECONDS), names)
+        on_cells = [("s%d" % row, (1, row - 1)) for row in range(2, 6)]
+        # The copy shown: its pictures are on their cells, and only they.
+        controller = document.getCurrentController()
+        controller.setActiveSheet(copy)
+        self.assertTrue(wait_until(lambda: [s[:2] for s in shapes(copy)] == on_cells),
+                        shapes(copy))
+        controller.setActiveSheet(document.Sheets.getByIndex(0))
+        controller.select(cell(document.Sheets.getByIndex(0), "C5"))
         saved = saved_frames(self.store(document, "unseen.ods"))
         for sheet in ("Second", "Copy"):
             self.assertEqual(saved[sheet], [(name, True) for name in names], saved)
-        # Shown, each sheet's pictures are on their cells, and only they.
-        controller = document.getCurrentController()
-        for sheet in (copy, second):
-            controller.setActiveSheet(sheet)
-            self.assertTrue(wait_until(lambda: [s[:2] for s in shapes(sheet)] == [
-                ("s%d" % row, (1, row - 1)) for row in range(2, 6)]), shapes(sheet))
+        # The window shows what it showed before the save.
+        self.assertEqual(controller.getActiveSheet().Name, "Sheet1")
+        self.assertEqual(controller.getSelection().AbsoluteName, "$Sheet1.$C$5")
+        controller.setActiveSheet(second)
+        self.assertTrue(wait_until(lambda: [s[:2] for s in shapes(second)] == on_cells),
+                        shapes(second))
         controller.setActiveSheet(document.Sheets.getByIndex(0))
 
 

@@ -22,6 +22,9 @@
 #include <com/sun/star/io/XOutputStream.hpp>
 #include <com/sun/star/io/XSequenceOutputStream.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/sheet/ActivationEvent.hpp>
+#include <com/sun/star/sheet/XActivationBroadcaster.hpp>
+#include <com/sun/star/sheet/XActivationEventListener.hpp>
 #include <com/sun/star/sheet/XCellAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XSheetCellRange.hpp>
@@ -42,6 +45,7 @@
 #include <com/sun/star/util/XModifyListener.hpp>
 #include <cppuhelper/implbase1.hxx>
 #include <cppuhelper/implbase2.hxx>
+#include <cppuhelper/implbase3.hxx>
 #include <rtl/ref.hxx>
 
 #include <algorithm>
@@ -79,7 +83,8 @@ const std::string kTrimEvent = "documents closed";
 constexpr double kLargestDeclaredSide = 4096;
 
 class ChangeListener
-    : public cppu::WeakImplHelper2<css::util::XModifyListener, css::util::XChangesListener> {
+    : public cppu::WeakImplHelper3<css::util::XModifyListener, css::util::XChangesListener,
+                                   css::sheet::XActivationEventListener> {
   public:
     ChangeListener(CellPictures& pictures, std::string key)
         : pictures_(pictures), key_(std::move(key)) {}
@@ -94,6 +99,10 @@ class ChangeListener
             }
         }
         pictures_.cells_changed(key_, cells);
+    }
+    // Another sheet shown: its pictures that waited on its page go onto their cells.
+    void SAL_CALL activeSpreadsheetChanged(const css::sheet::ActivationEvent&) override {
+        pictures_.document_changed();
     }
     void SAL_CALL disposing(const css::lang::EventObject& event) override {
         pictures_.forget(event.Source);
@@ -618,7 +627,29 @@ bool CellPictures::adopt(const Reference<css::uno::XInterface>& document) {
             notifier->addChangesListener(listener.get());
         }
     }
+    watch_view(key, document);
     return true;
+}
+
+void CellPictures::watch_view(const std::string& key,
+                              const Reference<css::uno::XInterface>& document) {
+    const Reference<css::frame::XModel> model(document, UNO_QUERY);
+    const Reference<css::sheet::XActivationBroadcaster> view(
+        model.is() ? model->getCurrentController() : nullptr, UNO_QUERY);
+    if (!view.is()) {
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        auto& watched = views_[key];
+        const Reference<css::uno::XInterface> same(view, UNO_QUERY);
+        if (std::find(watched.begin(), watched.end(), same) != watched.end()) {
+            return;
+        }
+        watched.push_back(same);
+    }
+    const rtl::Reference<ChangeListener> listener(new ChangeListener(*this, key));
+    view->addActivationEventListener(listener.get());
 }
 
 void CellPictures::bring_in(const Reference<css::uno::XInterface>& document) {
@@ -652,21 +683,26 @@ void CellPictures::end() {
     ending_ = true;
     drawers_.shut_down();
     std::map<std::string, Reference<css::uno::XInterface>> documents;
+    std::map<std::string, std::vector<Reference<css::uno::XInterface>>> views;
     {
         std::lock_guard lock(mutex_);
         documents.swap(documents_);
+        views.swap(views_);
     }
     documents.clear();
+    views.clear();
     details_.clear();
 }
 
 void CellPictures::forget(const Reference<css::uno::XInterface>& document) {
     std::vector<std::string> keys;
+    std::map<std::string, std::vector<Reference<css::uno::XInterface>>> views;
     {
         std::lock_guard lock(mutex_);
         for (auto entry = documents_.begin(); entry != documents_.end();) {
             if (entry->second == document) {
                 keys.push_back(entry->first);
+                views.insert(views_.extract(entry->first));
                 entry = documents_.erase(entry);
             } else {
                 ++entry;

@@ -75,7 +75,8 @@ class CellPictures {
     // made, while the server may still be starting.
     void redraw_soon();
     void forget(const css::uno::Reference<css::uno::XInterface>& document);
-    // Watches a spreadsheet document for changes; false for any other document.
+    // Watches a spreadsheet document for changes, and its window for the sheet it shows; false for
+    // any other document.
     bool adopt(const css::uno::Reference<css::uno::XInterface>& document);
     // Draws and places every due picture of the document before returning, as the office is
     // about to write or print it; with the office's lock held. The pictures are drawn several
@@ -138,6 +139,9 @@ class CellPictures {
     // Whether it drew.
     bool draw_with(SharedServer& server, Drawing& drawing);
     void place(const Drawing& drawing, const std::vector<DueCell>& cells);
+    // Watches the document's window, once, for another sheet shown.
+    void watch_view(const std::string& key,
+                    const css::uno::Reference<css::uno::XInterface>& document);
     void place_on_cells(const css::uno::Reference<css::uno::XInterface>& document,
                         const std::vector<Drawing>& drawings, const std::vector<DueCell>& cells);
     // Fits every picture of the page to its cell; gives the names (in lower case) of the
@@ -155,8 +159,10 @@ class CellPictures {
     css::uno::Reference<css::uno::XComponentContext> context_;
     css::uno::Reference<css::awt::XRequestCallback> main_thread_;
     SharedServer& server_;
-    std::mutex mutex_;  // guards documents_ only; never held during a call out
+    std::mutex mutex_;  // guards documents_ and views_ only; never held during a call out
     std::map<std::string, css::uno::Reference<css::uno::XInterface>> documents_;
+    // The windows of each document whose change of the sheet shown is watched.
+    std::map<std::string, std::vector<css::uno::Reference<css::uno::XInterface>>> views_;
     // One picture drawn at a time: the renderer draws each into the same file and gives its
     // size as outputs of the call, read after it.
     std::mutex drawing_mutex_;
