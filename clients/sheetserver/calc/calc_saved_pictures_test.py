@@ -237,6 +237,13 @@ class SavedPictures(calc_office.WorkbookWindows, unittest.TestCase):
                 self.assertFalse(sheet.getRows().getByIndex(4).IsVisible)
                 name = "%s-%s" % (how, drawn_first)
                 saved = self.store(document, name + ".ods", "calc8")
+                if not drawn_first:
+                    # Computed while its row is hidden, it comes once the row is shown.
+                    self.assertEqual(sorted(saved_picture_files(saved)), ["shown"])
+                    sheet.getRows().getByIndex(4).IsVisible = True
+                    self.assertEqual(wait_for_pictures(sheet, ["shown", "unseen"],
+                                                       ARRIVAL_SECONDS), ["shown", "unseen"])
+                    saved = self.store(document, name + "-shown.ods", "calc8")
                 pictures = saved_picture_files(saved)
                 self.assertEqual(sorted(pictures), ["shown", "unseen"])
                 self.assertEqual(len(png_sizes(pictures["shown"])), 1, "a large picture's raster")

@@ -128,22 +128,29 @@ class UnseenPictures(calc_office.WorkbookWindows, unittest.TestCase):
         self.assertEqual(saved_pictures(saved),
                          sorted("fill%d" % (first + row) for row in range(count)))
 
-    def test_pictures_in_rows_a_filter_hides_come_too(self):
+    def test_pictures_in_rows_a_filter_hides_come_once_it_is_removed(self):
         document = self.new_workbook()
         sheet = document.Sheets.getByIndex(0)
-        # The sheet's only picture formulas in rows the filter hides.
-        rows = (("shown", None, 5), ("hidden", "unseen7", 7), ("hidden", "unseen9", 9))
-        sheet.getCellRangeByName("A1:C4").setDataArray(
+        # The sheet's only picture formulas, in rows the filter hides, below the window: Calc
+        # calculates them only when the add-in asks. While hidden they have no picture (Calc
+        # would put it on the next row shown); the filter removed, they come on their cells.
+        first = 300
+        rows = (("shown", None, 5), ("hidden", "unseen302", 7), ("hidden", "unseen303", 9))
+        table = sheet.getCellRangeByName("A%d:C%d" % (first, first + 3))
+        table.setDataArray(
             (("chain", "picture", "kept"),) +
             tuple((protein(residues), "", kept) for kept, _name, residues in rows))
-        filter_rows(sheet.getCellRangeByName("A1:C4"), 2, "shown")
-        self.assertFalse(sheet.getRows().getByIndex(2).IsVisible, "row 3 filtered out")
-        for row, (_kept, name, _residues) in enumerate(rows, start=2):
+        filter_rows(table, 2, "shown")
+        self.assertFalse(sheet.getRows().getByIndex(first + 1).IsVisible, "filtered out")
+        for row, (_kept, name, _residues) in enumerate(rows, start=first + 1):
             if name:
                 sheet.getCellRangeByName("B%d" % row).setFormula(
                     '=VANTREL_IMAGE("%s|SEQ0";A%d)' % (name, row))
-        expected = ["unseen7", "unseen9"]
+        table.filter(table.createFilterDescriptor(True))
+        expected = ["unseen302", "unseen303"]
         self.assertEqual(self.wait_for_pictures(sheet, expected, 30), expected)
+        for shape in sheet.DrawPage:
+            self.assertEqual(shape.Anchor.CellAddress.Row + 1, int(shape.Name[-3:]))
 
     def test_a_print_right_after_the_formulas_are_set(self):
         document = self.new_workbook()

@@ -22,6 +22,9 @@
 #include <com/sun/star/io/XOutputStream.hpp>
 #include <com/sun/star/io/XSequenceOutputStream.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/sheet/ActivationEvent.hpp>
+#include <com/sun/star/sheet/XActivationBroadcaster.hpp>
+#include <com/sun/star/sheet/XActivationEventListener.hpp>
 #include <com/sun/star/sheet/XCellAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XSheetCellRange.hpp>
@@ -42,6 +45,7 @@
 #include <com/sun/star/util/XModifyListener.hpp>
 #include <cppuhelper/implbase1.hxx>
 #include <cppuhelper/implbase2.hxx>
+#include <cppuhelper/implbase3.hxx>
 #include <rtl/ref.hxx>
 
 #include <algorithm>
@@ -52,6 +56,7 @@
 #include <set>
 #include <vector>
 
+#include "clients/sheetserver/calc/active_sheet.h"
 #include "clients/sheetserver/calc/addin_values.h"
 #include "clients/sheetserver/cell_renderer_object.h"
 
@@ -78,7 +83,8 @@ const std::string kTrimEvent = "documents closed";
 constexpr double kLargestDeclaredSide = 4096;
 
 class ChangeListener
-    : public cppu::WeakImplHelper2<css::util::XModifyListener, css::util::XChangesListener> {
+    : public cppu::WeakImplHelper3<css::util::XModifyListener, css::util::XChangesListener,
+                                   css::sheet::XActivationEventListener> {
   public:
     ChangeListener(CellPictures& pictures, std::string key)
         : pictures_(pictures), key_(std::move(key)) {}
@@ -93,6 +99,10 @@ class ChangeListener
             }
         }
         pictures_.cells_changed(key_, cells);
+    }
+    // Another sheet shown: its pictures that waited on its page go onto their cells.
+    void SAL_CALL activeSpreadsheetChanged(const css::sheet::ActivationEvent&) override {
+        pictures_.document_changed();
     }
     void SAL_CALL disposing(const css::lang::EventObject& event) override {
         pictures_.forget(event.Source);
@@ -190,18 +200,6 @@ std::vector<SheetPage> sheets_of(const Reference<css::uno::XInterface>& document
 
 std::string cell_text(const Reference<css::table::XCell>& cell) {
     return utf8(Reference<css::text::XTextRange>(cell, UNO_QUERY_THROW)->getString());
-}
-
-// The names (in lower case, without the prefix) of the page's pictures.
-std::set<std::string> picture_names(const Reference<css::drawing::XShapes>& page) {
-    std::set<std::string> names;
-    for (sal_Int32 i = 0; i < page->getCount(); ++i) {
-        Reference<css::container::XNamed> named(page->getByIndex(i), UNO_QUERY);
-        if (named.is() && named->getName().startsWith(kShapePrefix)) {
-            names.insert(lower(utf8(named->getName().copy(kShapePrefix.getLength()))));
-        }
-    }
-    return names;
 }
 
 // A picture that no cell of its sheet calls for any more (its formula cleared, its picture
@@ -450,23 +448,61 @@ bool same_cell(const Reference<css::table::XCell>& a, const Reference<css::table
     return x.Sheet == y.Sheet && x.Column == y.Column && x.Row == y.Row;
 }
 
-// Whether the document's window shows the cell's sheet; true for a document without a window.
-// Calc writes a picture that was added to a sheet, or anchored to its cell, while another sheet
-// was shown as an endless run of hidden rows, so that a save never ends: such a picture waits on
-// its sheet's page, over its cell, until its sheet is shown.
-bool sheet_shown(const Reference<css::uno::XInterface>& document,
-                 const Reference<css::table::XCell>& cell) {
-    const Reference<css::frame::XModel> model(document, UNO_QUERY);
-    const Reference<css::sheet::XSpreadsheetView> view(
-        model.is() ? model->getCurrentController() : nullptr, UNO_QUERY);
-    if (!view.is()) {
-        return true;
+// A picture on the page and the cell it is anchored to (none: anchored to the page).
+struct PlacedPicture {
+    Reference<css::drawing::XShape> shape;
+    Reference<css::table::XCell> anchor;
+};
+
+// The cells of the sheet that call for each picture, by name in lower case.
+using ClaimingCells = std::map<std::string, std::vector<Reference<css::table::XCell>>>;
+
+ClaimingCells claiming_cells(const std::vector<PictureCell>& cells) {
+    ClaimingCells claimed;
+    for (const PictureCell& cell : cells) {
+        claimed[lower(picture_name(cell.argument))].push_back(cell.cell);
     }
-    const Reference<css::sheet::XCellRangeAddressable> active(view->getActiveSheet(), UNO_QUERY);
-    return !active.is() || active->getRangeAddress().Sheet ==
-                               Reference<css::sheet::XCellAddressable>(cell, UNO_QUERY_THROW)
-                                   ->getCellAddress()
-                                   .Sheet;
+    return claimed;
+}
+
+bool claims(const ClaimingCells& claimed, const std::string& name,
+            const Reference<css::table::XCell>& anchor) {
+    const auto cells = claimed.find(name);
+    return cells != claimed.end() &&
+           std::any_of(cells->second.begin(), cells->second.end(),
+                       [&](const auto& cell) { return same_cell(cell, anchor); });
+}
+
+// The add-in's pictures on the page, one of each name (in lower case, without the prefix). Calc
+// can leave two of one name, as when it moves a picture cell the way a drag moves it: the one
+// on a cell that calls for it is kept, the others go.
+std::map<std::string, PlacedPicture> one_picture_each(const Reference<css::drawing::XShapes>& page,
+                                                      const ClaimingCells& claimed) {
+    std::map<std::string, PlacedPicture> kept;
+    std::vector<Reference<css::drawing::XShape>> copies;
+    for (sal_Int32 i = 0; i < page->getCount(); ++i) {
+        Reference<css::container::XNamed> named(page->getByIndex(i), UNO_QUERY);
+        if (!named.is() || !named->getName().startsWith(kShapePrefix)) {
+            continue;
+        }
+        const std::string name = lower(utf8(named->getName().copy(kShapePrefix.getLength())));
+        PlacedPicture picture{Reference<css::drawing::XShape>(named, UNO_QUERY_THROW), {}};
+        picture.anchor = property<Reference<css::table::XCell>>(picture.shape, "Anchor");
+        const auto [held, first] = kept.emplace(name, picture);
+        if (first) {
+            continue;
+        }
+        const bool better =
+            !claims(claimed, name, held->second.anchor) && claims(claimed, name, picture.anchor);
+        copies.push_back(better ? held->second.shape : picture.shape);
+        if (better) {
+            held->second = picture;
+        }
+    }
+    for (const auto& copy : copies) {
+        page->remove(copy);
+    }
+    return kept;
 }
 
 // The picture's shape on the page, when it is to be kept. One on a sheet shown that is not
@@ -481,6 +517,30 @@ Reference<css::drawing::XShape> shape_to_keep(const Reference<css::drawing::XSha
     }
     page->remove(shape);
     return {};
+}
+
+enum class Placing { kept, due, held };
+
+// Whether the cell's picture is to be placed: due when it has none, or one on the page or on a
+// cell that does not call for it, where it may be anchored now (anchorable: its sheet shown or
+// the document about to be written). Held back while the cell is hidden: a picture placed on a
+// hidden cell lands on the next row shown, and one left elsewhere shows on another cell.
+Placing placing_of(const Reference<css::table::XCell>& cell, const std::string& name,
+                   const ClaimingCells& claimed, std::map<std::string, PlacedPicture>& placed,
+                   const Reference<css::drawing::XShapes>& page, bool anchorable) {
+    const auto at = placed.find(name);
+    if (at != placed.end() && claims(claimed, name, at->second.anchor)) {
+        return Placing::kept;
+    }
+    if (hidden(property<css::awt::Size>(cell, "Size"))) {
+        if (at != placed.end()) {
+            page->remove(at->second.shape);
+            placed.erase(at);
+        }
+        return Placing::held;
+    }
+    return at == placed.end() || at->second.anchor.is() || anchorable ? Placing::due
+                                                                      : Placing::kept;
 }
 
 }  // namespace
@@ -567,7 +627,29 @@ bool CellPictures::adopt(const Reference<css::uno::XInterface>& document) {
             notifier->addChangesListener(listener.get());
         }
     }
+    watch_view(key, document);
     return true;
+}
+
+void CellPictures::watch_view(const std::string& key,
+                              const Reference<css::uno::XInterface>& document) {
+    const Reference<css::frame::XModel> model(document, UNO_QUERY);
+    const Reference<css::sheet::XActivationBroadcaster> view(
+        model.is() ? model->getCurrentController() : nullptr, UNO_QUERY);
+    if (!view.is()) {
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        auto& watched = views_[key];
+        const Reference<css::uno::XInterface> same(view, UNO_QUERY);
+        if (std::find(watched.begin(), watched.end(), same) != watched.end()) {
+            return;
+        }
+        watched.push_back(same);
+    }
+    const rtl::Reference<ChangeListener> listener(new ChangeListener(*this, key));
+    view->addActivationEventListener(listener.get());
 }
 
 void CellPictures::bring_in(const Reference<css::uno::XInterface>& document) {
@@ -577,18 +659,12 @@ void CellPictures::bring_in(const Reference<css::uno::XInterface>& document) {
     const std::string key = document_key(Reference<css::beans::XPropertySet>(document, UNO_QUERY));
     std::vector<DueCell> cells;
     own_change({document}, [&] {
-        std::vector<Drawing> drawings = find_due({key}, cells);
+        std::vector<Drawing> drawings = find_due({key}, cells, true);
         // The office waits: the pictures are drawn several at once, then placed.
         drawers_.draw_all(
             server_, drawing_mutex_, drawings.size(),
             [&](SharedServer& server, std::size_t i) { return draw_with(server, drawings[i]); });
-        for (const Drawing& drawing : drawings) {
-            try {
-                place(drawing, cells);
-            } catch (const css::uno::Exception&) {
-                // The others go on.
-            }
-        }
+        place_on_cells(document, drawings, cells);
         // The helpers do not keep the document's list: what its reading listed is drawn now,
         // and the office, busy with this save, calculated nothing since.
         if (!drawings.empty() &&
@@ -607,21 +683,26 @@ void CellPictures::end() {
     ending_ = true;
     drawers_.shut_down();
     std::map<std::string, Reference<css::uno::XInterface>> documents;
+    std::map<std::string, std::vector<Reference<css::uno::XInterface>>> views;
     {
         std::lock_guard lock(mutex_);
         documents.swap(documents_);
+        views.swap(views_);
     }
     documents.clear();
+    views.clear();
     details_.clear();
 }
 
 void CellPictures::forget(const Reference<css::uno::XInterface>& document) {
     std::vector<std::string> keys;
+    std::map<std::string, std::vector<Reference<css::uno::XInterface>>> views;
     {
         std::lock_guard lock(mutex_);
         for (auto entry = documents_.begin(); entry != documents_.end();) {
             if (entry->second == document) {
                 keys.push_back(entry->first);
+                views.insert(views_.extract(entry->first));
                 entry = documents_.erase(entry);
             } else {
                 ++entry;
@@ -726,7 +807,8 @@ std::set<std::string> CellPictures::listed_due(const std::string& key) {
 }
 
 std::vector<CellPictures::Drawing> CellPictures::find_due(const std::vector<std::string>& keys,
-                                                          std::vector<DueCell>& cells) {
+                                                          std::vector<DueCell>& cells,
+                                                          bool for_writing) {
     forget_closed_details();
     std::vector<Drawing> drawings;
     for (const std::string& key : keys) {
@@ -742,7 +824,7 @@ std::vector<CellPictures::Drawing> CellPictures::find_due(const std::vector<std:
             continue;
         }
         try {
-            for (Drawing& drawing : find_due_in(key, document, cells)) {
+            for (Drawing& drawing : find_due_in(key, document, cells, for_writing)) {
                 drawings.push_back(std::move(drawing));
             }
         } catch (const css::uno::Exception&) {
@@ -754,12 +836,13 @@ std::vector<CellPictures::Drawing> CellPictures::find_due(const std::vector<std:
 
 std::vector<CellPictures::Drawing> CellPictures::find_due_in(
     const std::string& key, const Reference<css::uno::XInterface>& document,
-    std::vector<DueCell>& cells) {
+    std::vector<DueCell>& cells, bool for_writing) {
     struct SheetCells {
         SheetPage sheet;
         std::vector<PictureCell> cells;
         std::vector<bool> failing;
-        std::set<std::string> due;  // rasters to draw finer, and cells without a picture
+        std::set<std::string> due;   // rasters to draw finer, and cells without a picture
+        std::set<std::string> held;  // hidden cells without a picture on them
     };
     std::vector<SheetCells> sheets;
     auto cells_by_sheet =
@@ -768,8 +851,10 @@ std::vector<CellPictures::Drawing> CellPictures::find_due_in(
     for (std::size_t i = 0; i < pages.size() && i < cells_by_sheet.size(); ++i) {
         const SheetPage& sheet = pages[i];
         remove_unclaimed(sheet.page, cells_by_sheet[i]);
-        SheetCells found{sheet, std::move(cells_by_sheet[i]), {}, refit(key, sheet.page)};
-        const std::set<std::string> shown = picture_names(sheet.page);
+        const ClaimingCells claimed = claiming_cells(cells_by_sheet[i]);
+        auto placed = one_picture_each(sheet.page, claimed);
+        const bool anchorable = for_writing || sheet_shown(document, static_cast<sal_Int32>(i));
+        SheetCells found{sheet, std::move(cells_by_sheet[i]), {}, {}, {}};
         for (const PictureCell& cell : found.cells) {
             // Calc calculates a changed cell only when something needs its value, such as a
             // window that shows it: one out of view, or in a document without a window, would
@@ -777,11 +862,15 @@ std::vector<CellPictures::Drawing> CellPictures::find_due_in(
             // calculates it, and its picture call lists it as due.
             found.failing.push_back(cell.cell->getError() != 0);
             const std::string name = lower(picture_name(cell.argument));
-            if (shown.count(name) == 0 || placed_from_other_input(key, cell) ||
-                waits_for_shown_sheet(key, document, cell)) {
+            const Placing placing =
+                placing_of(cell.cell, name, claimed, placed, sheet.page, anchorable);
+            if (placing == Placing::held) {
+                found.held.insert(name);
+            } else if (placing == Placing::due || placed_from_other_input(key, cell)) {
                 found.due.insert(name);
             }
         }
+        found.due.merge(refit(key, sheet.page));
         sheets.push_back(std::move(found));
     }
     // Read after the calculation above, so that it holds what that listed.
@@ -791,7 +880,8 @@ std::vector<CellPictures::Drawing> CellPictures::find_due_in(
         for (std::size_t i = 0; i < sheet.cells.size(); ++i) {
             const PictureCell& found = sheet.cells[i];
             const std::string name = picture_name(found.argument);
-            if (listed.count(lower(name)) == 0 && sheet.due.count(lower(name)) == 0) {
+            if ((listed.count(lower(name)) == 0 && sheet.due.count(lower(name)) == 0) ||
+                sheet.held.count(lower(name)) != 0) {
                 continue;
             }
             if (sheet.failing[i]) {
@@ -830,16 +920,6 @@ bool CellPictures::placed_from_other_input(const std::string& key, const Picture
            *found->second.input != cell_text(cell.cell);
 }
 
-// A picture placed on the page while its sheet was not shown is placed on its cell once the sheet
-// is shown.
-bool CellPictures::waits_for_shown_sheet(const std::string& key,
-                                         const Reference<css::uno::XInterface>& document,
-                                         const PictureCell& cell) {
-    const auto found =
-        details_.find(detail_key(key, kShapePrefix + from_utf8(picture_name(cell.argument))));
-    return found != details_.end() && found->second.waiting && sheet_shown(document, cell.cell);
-}
-
 void CellPictures::draw(Drawing& drawing) {
     std::lock_guard lock(drawing_mutex_);
     draw_with(server_, drawing);
@@ -875,6 +955,15 @@ void CellPictures::place(const Drawing& drawing, const std::vector<DueCell>& cel
     const bool waiting = !sheet_shown(due.document, due.cell);
     Reference<css::drawing::XShape> shape = shape_to_keep(due.page, shape_name, !waiting);
     const bool known = shape.is();
+    const bool on_cell =
+        known && same_cell(property<Reference<css::table::XCell>>(shape, "Anchor"), due.cell);
+    // A picture given a hidden cell lands on the next row shown: it comes once its row is shown.
+    if (!on_cell && hidden(property<css::awt::Size>(due.cell, "Size"))) {
+        if (known) {
+            due.page->remove(shape);
+        }
+        return;
+    }
     if (!known) {
         Reference<css::lang::XMultiServiceFactory> factory(due.document, UNO_QUERY_THROW);
         shape.set(factory->createInstance("com.sun.star.drawing.GraphicObjectShape"),
@@ -898,20 +987,48 @@ void CellPictures::place(const Drawing& drawing, const std::vector<DueCell>& cel
                                      css::uno::Any(provider->queryGraphic(
                                          css::uno::Sequence<css::beans::PropertyValue>(load, 1))));
     }
-    const bool on_cell =
-        known && same_cell(property<Reference<css::table::XCell>>(shape, "Anchor"), due.cell);
     if (!on_cell && !waiting) {
         properties->setPropertyValue("Anchor", css::uno::Any(due.cell));
     }
     // Measured as the refit measures it, so that the refit finds it fitted.
     const auto graphic = property<Reference<css::graphic::XGraphic>>(shape, "Graphic");
     fit_to_cell(shape, due.cell, picture_size(graphic, drawing.size), on_cell);
-    details_[detail_key(drawing.key, shape_name)] = {
-        raster_pixels(drawing.svg), drawing.detail, shape, drawing.text,
-        waiting && !same_cell(property<Reference<css::table::XCell>>(shape, "Anchor"), due.cell)};
+    details_[detail_key(drawing.key, shape_name)] = {raster_pixels(drawing.svg), drawing.detail,
+                                                     shape, drawing.text};
     if (!known) {
         // Last: a shape found by its name is complete.
         Reference<css::container::XNamed>(shape, UNO_QUERY_THROW)->setName(shape_name);
+    }
+}
+
+// The drawings of a sheet not shown are placed with the sheet shown for a moment, once for all of
+// them (they come sheet by sheet), so that the document is written with each on its cell.
+void CellPictures::place_on_cells(const Reference<css::uno::XInterface>& document,
+                                  const std::vector<Drawing>& drawings,
+                                  const std::vector<DueCell>& cells) {
+    const auto sheet_of = [&](const Drawing& drawing) {
+        return Reference<css::sheet::XCellAddressable>(cells[drawing.cell].cell, UNO_QUERY_THROW)
+            ->getCellAddress()
+            .Sheet;
+    };
+    for (std::size_t first = 0, end = 0; first < drawings.size(); first = end) {
+        end = first + 1;
+        while (end < drawings.size() && sheet_of(drawings[end]) == sheet_of(drawings[first])) {
+            ++end;
+        }
+        try {
+            with_sheet_shown(document, cells[drawings[first].cell].cell, [&] {
+                for (std::size_t i = first; i < end; ++i) {
+                    try {
+                        place(drawings[i], cells);
+                    } catch (const css::uno::Exception&) {
+                        // The others go on.
+                    }
+                }
+            });
+        } catch (const css::uno::Exception&) {
+            // Its window closing meanwhile; the other sheets go on.
+        }
     }
 }
 

@@ -75,7 +75,8 @@ class CellPictures {
     // made, while the server may still be starting.
     void redraw_soon();
     void forget(const css::uno::Reference<css::uno::XInterface>& document);
-    // Watches a spreadsheet document for changes; false for any other document.
+    // Watches a spreadsheet document for changes, and its window for the sheet it shows; false for
+    // any other document.
     bool adopt(const css::uno::Reference<css::uno::XInterface>& document);
     // Draws and places every due picture of the document before returning, as the office is
     // about to write or print it; with the office's lock held. The pictures are drawn several
@@ -106,8 +107,6 @@ class CellPictures {
         css::uno::Reference<css::drawing::XShape> shape;
         // The cell text it was drawn from; none for a picture the document came with.
         std::optional<std::string> input;
-        // Placed on its sheet's page, not on its cell, as the sheet was not shown.
-        bool waiting = false;
     };
     // What the office holds of a due picture; used and released on the main thread only.
     struct DueCell {
@@ -125,22 +124,26 @@ class CellPictures {
                     const std::function<void()>& work);
     std::vector<css::uno::Reference<css::uno::XInterface>> known_documents();
     std::vector<std::string> known_keys();
-    // The due pictures of the documents; `cells` receives what the office holds of each.
-    std::vector<Drawing> find_due(const std::vector<std::string>& keys,
-                                  std::vector<DueCell>& cells);
+    // The due pictures of the documents; `cells` receives what the office holds of each. Those
+    // waiting on the page of a sheet not shown are due when the documents are about to be
+    // written (for_writing), to be placed on their cells with the sheet shown for a moment.
+    std::vector<Drawing> find_due(const std::vector<std::string>& keys, std::vector<DueCell>& cells,
+                                  bool for_writing = false);
     std::vector<Drawing> find_due_in(const std::string& key,
                                      const css::uno::Reference<css::uno::XInterface>& document,
-                                     std::vector<DueCell>& cells);
+                                     std::vector<DueCell>& cells, bool for_writing);
     std::set<std::string> listed_due(const std::string& key);
     bool placed_from_other_input(const std::string& key, const PictureCell& cell);
-    bool waits_for_shown_sheet(const std::string& key,
-                               const css::uno::Reference<css::uno::XInterface>& document,
-                               const PictureCell& cell);
     // Draws on the server, one picture at a time.
     void draw(Drawing& drawing);
     // Whether it drew.
     bool draw_with(SharedServer& server, Drawing& drawing);
     void place(const Drawing& drawing, const std::vector<DueCell>& cells);
+    // Watches the document's window, once, for another sheet shown.
+    void watch_view(const std::string& key,
+                    const css::uno::Reference<css::uno::XInterface>& document);
+    void place_on_cells(const css::uno::Reference<css::uno::XInterface>& document,
+                        const std::vector<Drawing>& drawings, const std::vector<DueCell>& cells);
     // Fits every picture of the page to its cell; gives the names (in lower case) of the
     // rasters that the cell now shows larger than they were drawn for.
     std::set<std::string> refit(const std::string& key,
@@ -156,8 +159,10 @@ class CellPictures {
     css::uno::Reference<css::uno::XComponentContext> context_;
     css::uno::Reference<css::awt::XRequestCallback> main_thread_;
     SharedServer& server_;
-    std::mutex mutex_;  // guards documents_ only; never held during a call out
+    std::mutex mutex_;  // guards documents_ and views_ only; never held during a call out
     std::map<std::string, css::uno::Reference<css::uno::XInterface>> documents_;
+    // The windows of each document whose change of the sheet shown is watched.
+    std::map<std::string, std::vector<css::uno::Reference<css::uno::XInterface>>> views_;
     // One picture drawn at a time: the renderer draws each into the same file and gives its
     // size as outputs of the call, read after it.
     std::mutex drawing_mutex_;

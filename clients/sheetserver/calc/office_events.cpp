@@ -21,8 +21,8 @@ using css::uno::Reference;
 using css::uno::UNO_QUERY;
 using rtl::OUString;
 
-// A document that has just become one to watch.
-constexpr std::array kStarted = {"OnNew", "OnCreate", "OnLoad"};
+// A document that has just become one to watch, or has a new window.
+constexpr std::array kStarted = {"OnNew", "OnCreate", "OnLoad", "OnViewCreated"};
 // The office is about to write the document or print it; an autosave and an export are copies.
 constexpr std::array kAboutToWrite = {"OnSave", "OnSaveAs", "OnCopyTo", "OnSaveTo", "OnPrint"};
 
