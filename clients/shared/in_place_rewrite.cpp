@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "clients/shared/noted_rewrites.h"
 #include "clients/shared/rewrite_folder.h"
 #include "pathwalk/in_place_records.h"
 #include "pathwalk/path_parts.h"
@@ -116,6 +117,7 @@ void InPlaceRewrite::take_turn() {
         throw failure("", errno);
     }
     lock_exclusively(file_.get());
+    noted_ = std::make_unique<NotedRewrite>(pathwalk::FolderOf(staging_.Path()));
     shared_ = std::make_unique<RewriteFolder>(at_.folder, pathwalk::FolderOf(staging_.Path()),
                                               at_.name, target_, old_stat_, name_);
 }
@@ -138,6 +140,7 @@ void InPlaceRewrite::KeepCopy() {
 void InPlaceRewrite::Leave() {
     if (shared_) {
         shared_->Leave();
+        noted_->Keep();
     }
 }
 
@@ -162,7 +165,7 @@ void InPlaceRewrite::Commit() {
     shared_->Record();
     if (const int error = Rewrite(); error != 0) {
         if (!PutBack()) {
-            shared_->Leave();
+            Leave();
             throw ReplacingFileError(
                 "Cannot write the file \"" + name_ + "\": " + reason(error) +
                 " (its old content could not be put back yet; a copy is kept in \"" +

@@ -27,6 +27,7 @@
 
 namespace quorvane::client {
 
+class NotedRewrite;
 class RewriteFolder;
 
 class InPlaceRewrite {
@@ -82,6 +83,8 @@ class InPlaceRewrite {
     Descriptor file_;
     Descriptor new_content_;
     Descriptor copy_;
+    // Noted until the rewrite folder is gone, for the next start of this user's programs.
+    std::unique_ptr<NotedRewrite> noted_;
     std::unique_ptr<RewriteFolder> shared_;
 };
 

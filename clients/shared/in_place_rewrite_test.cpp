@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "clients/shared/noted_rewrites.h"
 #include "clients/shared/preview_file.h"
 #include "clients/shared/regular_file.h"
 #include "clients/shared/replacing_file.h"
@@ -401,6 +402,38 @@ TEST_F(TeamRewriteTest, AHalfWrittenFileIsRefusedAndPutBackByTheNextWriterOfAnyM
     // What a's staging folders kept of the new content goes with a's next save there.
     EXPECT_EQ(as_a([&] { return error_of([&] { replace(shared_ + "/next.mol", kWater); }); }), "");
     EXPECT_EQ(test::folder_names(shared_), (std::vector<std::string>{"next.mol", "team.mol"}));
+}
+
+// Member a's save killed halfway, and no writer comes into the folder again: the next start of
+// any of a's programs puts the file back, from the note that a's programs keep of such folders.
+TEST_F(TeamRewriteTest, TheNextStartOfTheWritersProgramsPutsBackWhatItsKilledSaveLeft) {
+    const std::string config = top_ + "/a-config";
+    ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
+    ASSERT_EQ(chown(config.c_str(), kMemberA, kMemberA), 0);
+    const std::string note = config + "/pending-rewrites";
+    ASSERT_EQ(as_a([&] {
+                  const pid_t child = fork();
+                  if (child == 0) {
+                      MendNotedRewrites(note);  // the program's start
+                      test::KilledWrites::KillBefore(3);
+                      replace(file_, new_);
+                      std::_Exit(0);
+                  }
+                  int status = 0;
+                  waitpid(child, &status, 0);
+                  return std::string(WIFSIGNALED(status) ? "killed" : "not killed");
+              }),
+              "killed");
+    ASSERT_EQ(test::file_text(file_), new_.substr(0, 65536));
+
+    EXPECT_EQ(as_a([&] {
+                  MendNotedRewrites(note);
+                  return test::file_text(note);
+              }),
+              "");
+    EXPECT_EQ(test::file_text(file_), old_);
+    EXPECT_EQ(stat_of(file_).st_uid, kMemberB);
+    EXPECT_EQ(rewrite_folder_in(shared_), "");
 }
 
 // Member c, who may not write b's file, plants a rewrite folder of its own whose copy holds what
