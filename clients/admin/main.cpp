@@ -8,6 +8,7 @@
 #include "clients/admin/sqlite_data_module_v5.h"
 #include "clients/admin/start_up.h"
 #include "clients/shared/core_home.h"
+#include "clients/shared/file_utils.h"
 
 int main(int argc, char* argv[]) {
     using namespace quorvane::admin;
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
     // Before the first call into the core library, which reads the home once.
     const std::string program_file = quorvane::client::OwnProgramFile();
     ResolveCoreHome(arguments, program_file);
+    quorvane::client::MendNotedRewritesAtStart();
 
     quorvane::rendering::TQtUserDialogs dialogs;
     TSqLiteDataModuleV5 data;

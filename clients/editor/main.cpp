@@ -7,6 +7,7 @@
 #include "clients/rendering/user_dialogs.h"
 #include "clients/shared/core_home.h"
 #include "clients/shared/core_library.h"
+#include "clients/shared/file_utils.h"
 
 int main(int argc, char* argv[]) {
     using namespace quorvane::client;
@@ -14,6 +15,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     // Before the first call into the core library, which reads the home once.
     FindCoreHomeNextToProgram(QCoreApplication::applicationDirPath().toStdString());
+    MendNotedRewritesAtStart();
     quorvane::rendering::TQtUserDialogs dialogs;
     TMainForm main_form(core(), dialogs);
     main_form.Start(QCoreApplication::arguments().mid(1));

@@ -10,6 +10,7 @@
 
 #include "clients/preview/preview_window.h"
 #include "clients/preview/single_instance.h"
+#include "clients/shared/file_utils.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         QApplication app(argc, argv);
+        quorvane::client::MendNotedRewritesAtStart();
         PreviewWindow window(args.value(0));
         if (!instance.Listen(
                 [&window](PreviewRequest request) { window.HandleRequest(request); })) {

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "clients/shared/client_error.h"
+#include "clients/shared/noted_rewrites.h"
 #include "clients/shared/replacing_file.h"
 #include "pathwalk/written_path.h"
 
@@ -138,6 +139,14 @@ std::string GetAppDataDir() {
 
 std::string GetUserConfigIniPath(const std::string& program_name) {
     return GetAppDataDir() + "Quorvane/config/" + program_name + ".ini";
+}
+
+void MendNotedRewritesAtStart() {
+    try {
+        MendNotedRewrites(GetAppDataDir() + "Quorvane/pending-rewrites");
+    } catch (const ClientError&) {
+        // No configuration folder: no note either.
+    }
 }
 
 std::int64_t GetFileSize64(const std::string& path) {

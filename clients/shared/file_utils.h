@@ -49,6 +49,10 @@ std::string GetAppDataDir();
 // folder is not created here.
 std::string GetUserConfigIniPath(const std::string& program_name);
 
+// At a program's start: mends what this user's programs, killed while they wrote a file in
+// place, left (noted_rewrites.h, the note kept beside the settings). Failures are ignored.
+void MendNotedRewritesAtStart();
+
 // The size of the file (or folder entry) at the path, -1 when there is none.
 std::int64_t GetFileSize64(const std::string& path);
 

@@ -10,6 +10,11 @@
 #include <optional>
 #include <vector>
 
+#include "clients/shared/noted_rewrites.h"
+#include "clients/shared/rewrite_folder.h"
+#include "pathwalk/in_place_records.h"
+#include "pathwalk/path_parts.h"
+
 namespace quorvane::client {
 namespace {
 
@@ -17,7 +22,6 @@ constexpr char kRecordName[] = ".vantrel-in-place";
 constexpr char kCopyName[] = ".vantrel-backup";
 constexpr std::string_view kRecordHead = "Vantrel in-place rewrite 1";
 constexpr std::string_view kRecordEnd = "end";
-constexpr std::size_t kChunk = 65536;
 
 std::string reason(int error) {
     return std::strerror(error);
@@ -25,72 +29,6 @@ std::string reason(int error) {
 
 FileIdentity identity_of(const struct stat& info) {
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
-// Up to `size` bytes from `at` on, fewer only at the end of the file; -1 on a failure.
-ssize_t read_at(int fd, char* buffer, std::size_t size, off_t at) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = pread(fd, buffer + done, size - done, at + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return -1;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-// Makes `to` hold what `from` holds, on the disk: 0, or the system's error.
-int copy_over(int from, int to) {
-    if (ftruncate(to, 0) != 0) {
-        return errno;
-    }
-    std::vector<char> buffer(kChunk);
-    for (off_t at = 0;;) {
-        const ssize_t got = read_at(from, buffer.data(), buffer.size(), at);
-        if (got < 0) {
-            return errno;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put =
-                pwrite(to, buffer.data() + done, static_cast<std::size_t>(got - done), at + done);
-            if (put < 0 && errno != EINTR) {
-                return errno;
-            }
-            done += put > 0 ? put : 0;
-        }
-        if (got < static_cast<ssize_t>(buffer.size())) {
-            break;
-        }
-        at += got;
-    }
-    return fsync(to) != 0 ? errno : 0;
-}
-
-// Whether what `part` holds is the start of what `whole` holds (or all of it).
-bool starts(int whole, int part) {
-    std::vector<char> expected(kChunk);
-    std::vector<char> found(kChunk);
-    for (off_t at = 0;;) {
-        const ssize_t got = read_at(part, found.data(), found.size(), at);
-        if (got < 0) {
-            return false;
-        }
-        if (got == 0) {
-            return true;
-        }
-        if (read_at(whole, expected.data(), static_cast<std::size_t>(got), at) != got ||
-            std::memcmp(expected.data(), found.data(), static_cast<std::size_t>(got)) != 0) {
-            return false;
-        }
-        at += got;
-    }
 }
 
 // Held while the file is rewritten or put back: two of this system's writers of the same file
@@ -139,8 +77,10 @@ InPlaceRewrite::InPlaceRewrite(const Place& at, std::string target, const struct
 InPlaceRewrite::InPlaceRewrite(const Place& at, std::string target, const struct stat& old,
                                std::string name, StagingFolder& staging, std::string content,
                                std::string copy)
-    : target_(std::move(target)),
+    : at_(at),
+      target_(std::move(target)),
       old_(identity_of(old)),
+      old_stat_(old),
       name_(std::move(name)),
       staging_(staging),
       content_(std::move(content)),
@@ -163,25 +103,44 @@ InPlaceRewrite::InPlaceRewrite(const Place& at, std::string target, const struct
     }
 }
 
+InPlaceRewrite::~InPlaceRewrite() = default;
+
 ReplacingFileError InPlaceRewrite::failure(const std::string& what, int error) const {
     return ReplacingFileError("Cannot write the file \"" + name_ + "\": " + what + reason(error) +
                               (what.empty() ? "" : ")"));
 }
 
-void InPlaceRewrite::KeepCopy() {
+void InPlaceRewrite::take_turn() {
     new_content_ = Descriptor(
         openat(staging_.FolderFd(), content_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (new_content_.get() < 0 || fsync(new_content_.get()) != 0) {
         throw failure("", errno);
     }
     lock_exclusively(file_.get());
+    noted_ = std::make_unique<NotedRewrite>(pathwalk::FolderOf(staging_.Path()));
+    shared_ = std::make_unique<RewriteFolder>(at_.folder, pathwalk::FolderOf(staging_.Path()),
+                                              at_.name, target_, old_stat_, name_);
+}
+
+void InPlaceRewrite::KeepCopy() {
+    take_turn();
     copy_ = Descriptor(openat(staging_.FolderFd(), copy_name_.c_str(),
                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (copy_.get() < 0) {
         throw failure("no copy of it can be kept while it is written in place (", errno);
     }
-    if (const int error = copy_over(file_.get(), copy_.get()); error != 0) {
+    if (const int error = CopyContent(file_.get(), copy_.get()); error != 0) {
         throw failure("no copy of it can be kept while it is written in place (", error);
+    }
+    // Its readers and the other writers of its folder see that the set is putting it in place.
+    shared_->LinkCopy(staging_.FolderFd(), copy_name_, copy_.get());
+    shared_->Record(staging_.Path(), staging_.Identity());
+}
+
+void InPlaceRewrite::Leave() {
+    if (shared_) {
+        shared_->Leave();
+        noted_->Keep();
     }
 }
 
@@ -190,33 +149,30 @@ StagedRewrite InPlaceRewrite::Staged() const {
 }
 
 int InPlaceRewrite::Rewrite() {
-    return copy_over(new_content_.get(), file_.get());
+    return CopyContent(new_content_.get(), file_.get());
 }
 
 bool InPlaceRewrite::PutBack() {
-    return copy_over(copy_.get(), file_.get()) == 0;
+    return CopyContent(copy_.get(), file_.get()) == 0;
 }
 
 void InPlaceRewrite::Commit() {
-    // The copy and the record on the disk before the file is touched.
-    KeepCopy();
-    RecordWriter record;
-    record << kRecordHead << target_ << old_ << content_ << kRecordEnd;
-    staging_.WriteRecord(kRecordName, record.Text());
-    staging_.Sync();
-    staging_.KeepOnSignal();
+    // The copy, the new content and the record on the disk, where the file's readers and
+    // writers find them, before the file is touched.
+    take_turn();
+    copy_ = shared_->KeepCopy(file_.get());
+    shared_->TakeNewContent(staging_.FolderFd(), content_, new_content_.get());
+    shared_->Record();
     if (const int error = Rewrite(); error != 0) {
         if (!PutBack()) {
-            staging_.LeaveForNextWriter();
+            Leave();
             throw ReplacingFileError(
                 "Cannot write the file \"" + name_ + "\": " + reason(error) +
                 " (its old content could not be put back yet; a copy is kept in \"" +
-                staging_.Path() + "\", which the next save in its folder puts back)");
+                shared_->CopyPath() + "\", which the next save in its folder puts back)");
         }
-        staging_.RemoveRecord(kRecordName);
         throw failure("", error);
     }
-    staging_.RemoveRecord(kRecordName);
 }
 
 InPlaceState SettleInPlaceRewrite(int folder_fd) {
@@ -246,8 +202,9 @@ InPlaceState SettleInPlaceRewrite(int folder_fd) {
     }
     // Cut short by the killed writer while it wrote the new content or put back the old; else
     // written since by someone else.
-    if ((starts(new_content.get(), file.get()) || starts(copy.get(), file.get())) &&
-        copy_over(copy.get(), file.get()) != 0) {
+    if ((pathwalk::StartsOf(new_content.get(), file.get()) ||
+         pathwalk::StartsOf(copy.get(), file.get())) &&
+        CopyContent(copy.get(), file.get()) != 0) {
         return InPlaceState::kUnsettled;
     }
     return settled(folder_fd);
@@ -287,8 +244,8 @@ Found recorded_file(const StagedRewrite& file, Descriptor& fd) {
 // Whether the file holds a start of the new content or of the old (a missing one counts as
 // none).
 bool as_left(int fd, const Descriptor& new_content, const Descriptor& copy) {
-    return (new_content.get() >= 0 && starts(new_content.get(), fd)) ||
-           (copy.get() >= 0 && starts(copy.get(), fd));
+    return (new_content.get() >= 0 && pathwalk::StartsOf(new_content.get(), fd)) ||
+           (copy.get() >= 0 && pathwalk::StartsOf(copy.get(), fd));
 }
 
 }  // namespace
@@ -311,8 +268,9 @@ bool CompleteRewrite(const StagedRewrite& file) {
     struct stat made {};
     struct stat there {};
     const bool whole = fstat(new_content.get(), &made) == 0 && fstat(fd.get(), &there) == 0 &&
-                       made.st_size == there.st_size && starts(new_content.get(), fd.get());
-    return whole || copy_over(new_content.get(), fd.get()) == 0;
+                       made.st_size == there.st_size &&
+                       pathwalk::StartsOf(new_content.get(), fd.get());
+    return whole || CopyContent(new_content.get(), fd.get()) == 0;
 }
 
 bool PutBackRewrite(const StagedRewrite& file) {
@@ -329,7 +287,7 @@ bool PutBackRewrite(const StagedRewrite& file) {
     if (!as_left(fd.get(), opened(file.content_at, O_RDONLY), copy)) {
         return true;  // written since by someone else, which stays
     }
-    return copy.get() >= 0 && copy_over(copy.get(), fd.get()) == 0;
+    return copy.get() >= 0 && CopyContent(copy.get(), fd.get()) == 0;
 }
 
 std::string CopyNameOf(const std::string& content) {

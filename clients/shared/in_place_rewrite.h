@@ -2,19 +2,23 @@
 // A file that its writer may write but whose owner or group a new file cannot take (a
 // teammate's file in a folder the team shares) is written in place, as Unix editors save such
 // files: it stays the same file, with its owner, group, permissions, access control list,
-// extended attributes and other names. Before it is touched a copy of it is on the disk in the
-// writer's staging folder beside it, with a record naming it; a writer killed while it
-// rewrites the file leaves both, and the next writer's clean-up in that folder puts the copy
-// back (unless the file holds something else by then than a start of the new content or of the
-// old: then someone wrote it since, and that stays).
+// extended attributes and other names. Before it is touched a copy of it, the new content and a
+// record naming it are on the disk in a rewrite folder beside it, open to the file's readers and
+// writers (rewrite_folder.h, pathwalk/in_place_records.h); a writer killed while it rewrites the
+// file leaves them, every reader refuses the file meanwhile, and the next writer in that folder
+// of any user who may write the file puts the copy back (unless the file holds something else by
+// then than a start of the new content or of the old: then someone wrote it since, and that
+// stays).
 //
 // A file of a set (ReplacingFileSet) is written in place by the same steps, but the set's commit
 // record names it (StagedRewrite) in place of a record of its own: its copy is on the disk before
 // the record, so a writer killed before the record leaves it as it was, and one killed after
-// leaves the set for the next writer to complete, this file's new content copied into it again.
+// leaves the set for the next writer of its user to complete, this file's new content copied into
+// it again. Its rewrite folder, naming the set's staging folder, tells readers to wait for that.
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,6 +26,9 @@
 #include "clients/shared/staging_records.h"
 
 namespace quorvane::client {
+
+class NotedRewrite;
+class RewriteFolder;
 
 class InPlaceRewrite {
   public:
@@ -34,15 +41,20 @@ class InPlaceRewrite {
     // The same for a file of a set, whose copy has a name of its own beside the others'.
     InPlaceRewrite(const Place& at, std::string target, const struct stat& old, std::string name,
                    StagingFolder& staging, std::string content, std::string copy);
+    // Removes the file's rewrite folder unless it is left.
+    ~InPlaceRewrite();
+    InPlaceRewrite(const InPlaceRewrite&) = delete;
+    InPlaceRewrite& operator=(const InPlaceRewrite&) = delete;
 
-    // Puts a copy of the file and a record naming it on the disk in the staging folder,
-    // rewrites the file with the new content and puts it on the disk, then removes the record.
+    // Puts a copy of the file, the new content and a record naming it on the disk in its rewrite
+    // folder, rewrites the file and puts it on the disk, then removes the rewrite folder.
     // ReplacingFileError when it cannot: the file is as it was, or (said so) left for the next
     // writer in its folder to put back.
     void Commit();
 
     // The steps for a file of a set. Locks the file (until this object goes) and puts a copy of
-    // it on the disk in the staging folder; ReplacingFileError when it cannot.
+    // it on the disk in the staging folder, named in the file's rewrite folder too;
+    // ReplacingFileError when it cannot.
     void KeepCopy();
     // What the set's commit record says of this file.
     StagedRewrite Staged() const;
@@ -52,12 +64,18 @@ class InPlaceRewrite {
     int Rewrite();
     // Puts the copy back into the file: whether it could.
     bool PutBack();
+    // The file is left for the next writer: its rewrite folder stays.
+    void Leave();
 
   private:
     ReplacingFileError failure(const std::string& what, int error) const;
+    // Opens the new content, locks the file and makes its rewrite folder.
+    void take_turn();
 
+    Place at_;
     std::string target_;
     FileIdentity old_;
+    struct stat old_stat_ {};
     std::string name_;
     StagingFolder& staging_;
     std::string content_;
@@ -65,6 +83,9 @@ class InPlaceRewrite {
     Descriptor file_;
     Descriptor new_content_;
     Descriptor copy_;
+    // Noted until the rewrite folder is gone, for the next start of this user's programs.
+    std::unique_ptr<NotedRewrite> noted_;
+    std::unique_ptr<RewriteFolder> shared_;
 };
 
 // What the next writer does with a file of a set that a killed writer was writing in place:

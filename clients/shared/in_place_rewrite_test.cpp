@@ -14,9 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "clients/shared/noted_rewrites.h"
 #include "clients/shared/preview_file.h"
+#include "clients/shared/regular_file.h"
 #include "clients/shared/replacing_file.h"
+#include "clients/shared/sd_file_reader.h"
 #include "clients/shared/sd_file_writer.h"
+#include "pathwalk/in_place_records.h"
 #include "testlib/access_control_lists.h"
 #include "testlib/file_text.h"
 #include "testlib/folder_names.h"
@@ -267,7 +271,7 @@ TEST_F(GroupFolderTest, TheNextSaveInTheFolderPutsBackAFileLeftHalfWritten) {
         const std::vector<std::string> names = test::folder_names(shared_);
         EXPECT_EQ(std::count_if(names.begin(), names.end(),
                                 [](const std::string& name) {
-                                    return name.starts_with(".vantrel-staging-");
+                                    return name.starts_with(".vantrel-rewrite-");
                                 }),
                   1);
 
@@ -288,6 +292,205 @@ TEST_F(GroupFolderTest, TheNextSaveInTheFolderPutsBackAFileLeftHalfWritten) {
     EXPECT_EQ(as_a([&] { return error_of([&] { replace(shared_ + "/next.mol", kWater); }); }), "");
     EXPECT_EQ(test::file_text(file_), "b's later molecule");
     EXPECT_EQ(test::folder_names(shared_), (std::vector<std::string>{"next.mol", "team.mol"}));
+}
+
+// What the readers of a file say of it: its text, or why it is not read (the programs' Open and
+// the SD reader, which refuse alike).
+std::string as_read(const std::string& file) {
+    std::string said;
+    try {
+        said = ReadRegularFile(file, 1 << 20);
+        TSDFileReader reader;
+        reader.OpenFile(file);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return said;
+}
+
+// The path of the only rewrite folder in the folder; empty when there is none.
+std::string rewrite_folder_in(const std::string& folder) {
+    std::string found;
+    for (const std::string& name : test::folder_names(folder)) {
+        if (name.starts_with(".vantrel-rewrite-")) {
+            EXPECT_TRUE(found.empty()) << name;
+            found = folder + "/" + name;
+        }
+    }
+    return found;
+}
+
+// Without the writer's private staging folders, which only its user reads or removes.
+std::vector<std::string> shared_names(const std::string& folder) {
+    std::vector<std::string> names = test::folder_names(folder);
+    std::erase_if(names,
+                  [](const std::string& name) { return name.starts_with(".vantrel-staging-"); });
+    return names;
+}
+
+// The team's folder with the members' accounts, which a writer asks who may write a file.
+class TeamRewriteTest : public GroupFolderTest {
+  protected:
+    void SetUp() override {
+        GroupFolderTest::SetUp();
+        if (!IsSkipped()) {
+            ASSERT_TRUE(test::TeamAccounts());
+        }
+    }
+    void put_as_b(const std::string& text) const {
+        ASSERT_EQ(as_b([&] {
+                      put(file_, text);
+                      return "";
+                  }),
+                  "");
+    }
+    std::string why_not_read(const std::string& copy) const {
+        return "Cannot open \"" + file_ + "\": the file \"" + file_ +
+               "\" is being written in place, or was when the program writing it was stopped, "
+               "and is not read until it is whole; its old content is kept in \"" +
+               copy +
+               "\", which the next save in its folder by anyone who may write the file puts back.";
+    }
+};
+
+// Member a's save over b's file, killed at each of its writes: while the file is half written,
+// every member's readers refuse it, naming the copy, which the team may read and which has the
+// file's group and mode; the next save in the folder of b, of a third member or of root puts the
+// old content back, and the file stays b's, the same file.
+TEST_F(TeamRewriteTest, AHalfWrittenFileIsRefusedAndPutBackByTheNextWriterOfAnyMember) {
+    const ino_t inode = stat_of(file_).st_ino;
+    const std::pair<std::string, std::function<std::string(const std::function<std::string()>&)>>
+        menders[] = {{"b", as_b},
+                     {"c", test::as_member_c},
+                     {"root", [](const std::function<std::string()>& act) { return act(); }}};
+    for (const auto& [who, as_mender] : menders) {
+        int half_written = 0;
+        int write = 1;
+        for (;; ++write) {
+            SCOPED_TRACE(who + " after a kill before write " + std::to_string(write));
+            put_as_b(old_);
+            if (killed_save(file_, new_, write) != "killed") {
+                break;
+            }
+            const std::string left = test::file_text(file_);
+            const std::string copy = rewrite_folder_in(shared_) + "/.vantrel-backup";
+            if (left != old_) {
+                ++half_written;
+                EXPECT_EQ(as_b([&] { return as_read(file_); }), why_not_read(copy));
+                EXPECT_EQ(test::as_member_c([&] { return as_read(file_); }), why_not_read(copy));
+                EXPECT_EQ(as_b([&] { return test::file_text(copy); }), old_);
+                EXPECT_EQ(stat_of(copy).st_gid, kTeam);
+                EXPECT_EQ(stat_of(copy).st_mode & 07777, 0664u);
+            }
+
+            EXPECT_EQ(as_mender([&] {
+                          return error_of([&] { replace(shared_ + "/next.mol", kWater); });
+                      }),
+                      "");
+            EXPECT_EQ(test::file_text(file_), old_);
+            EXPECT_EQ(stat_of(file_).st_ino, inode);
+            EXPECT_EQ(stat_of(file_).st_uid, kMemberB);
+            EXPECT_EQ(as_b([&] { return as_read(file_); }), old_);
+            EXPECT_EQ(shared_names(shared_), (std::vector<std::string>{"next.mol", "team.mol"}));
+            fs::remove(shared_ + "/next.mol");
+        }
+        // The copy, then the file emptied and written in two chunks.
+        EXPECT_GE(write, 5);
+        EXPECT_EQ(half_written, write - 2);
+        EXPECT_EQ(test::file_text(file_), new_);
+    }
+    // What a's staging folders kept of the new content goes with a's next save there.
+    EXPECT_EQ(as_a([&] { return error_of([&] { replace(shared_ + "/next.mol", kWater); }); }), "");
+    EXPECT_EQ(test::folder_names(shared_), (std::vector<std::string>{"next.mol", "team.mol"}));
+}
+
+// Member a's save killed halfway, and no writer comes into the folder again: the next start of
+// any of a's programs puts the file back, from the note that a's programs keep of such folders.
+TEST_F(TeamRewriteTest, TheNextStartOfTheWritersProgramsPutsBackWhatItsKilledSaveLeft) {
+    const std::string config = top_ + "/a-config";
+    ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
+    ASSERT_EQ(chown(config.c_str(), kMemberA, kMemberA), 0);
+    const std::string note = config + "/pending-rewrites";
+    ASSERT_EQ(as_a([&] {
+                  const pid_t child = fork();
+                  if (child == 0) {
+                      MendNotedRewrites(note);  // the program's start
+                      test::KilledWrites::KillBefore(3);
+                      replace(file_, new_);
+                      std::_Exit(0);
+                  }
+                  int status = 0;
+                  waitpid(child, &status, 0);
+                  return std::string(WIFSIGNALED(status) ? "killed" : "not killed");
+              }),
+              "killed");
+    ASSERT_EQ(test::file_text(file_), new_.substr(0, 65536));
+
+    EXPECT_EQ(as_a([&] {
+                  MendNotedRewrites(note);
+                  return test::file_text(note);
+              }),
+              "");
+    EXPECT_EQ(test::file_text(file_), old_);
+    EXPECT_EQ(stat_of(file_).st_uid, kMemberB);
+    EXPECT_EQ(rewrite_folder_in(shared_), "");
+}
+
+// Member c, who may not write b's file, plants a rewrite folder of its own whose copy holds what
+// c would have in b's file; or c swaps its own copy into a's rewrite folder of a save killed
+// halfway. No writer, root and b included, writes c's copy into b's file, and a planted record
+// names no file that its readers refuse.
+TEST_F(TeamRewriteTest, ARewriteFolderLeadsNoWriterToWriteWhatItsMakerCouldNot) {
+    const std::string planted = "c's content";
+    const auto plant = [&] {
+        return test::as_member_c([&] {
+            const std::string folder = shared_ + "/.vantrel-rewrite-c0c0c0";
+            struct stat made {};
+            struct stat file {};
+            if (mkdir(folder.c_str(), 0775) != 0 || stat(folder.c_str(), &made) != 0 ||
+                stat(file_.c_str(), &file) != 0) {
+                return std::string("cannot plant");
+            }
+            put(folder + "/" +
+                    pathwalk::RewriteMarkName({static_cast<std::uint64_t>(made.st_dev),
+                                               static_cast<std::uint64_t>(made.st_ino)}),
+                "");
+            pathwalk::RewriteRecord record;
+            record.target = file_;
+            record.name = "team.mol";
+            record.file = {static_cast<std::uint64_t>(file.st_dev),
+                           static_cast<std::uint64_t>(file.st_ino)};
+            put(folder + "/.vantrel-in-place", pathwalk::RewriteRecordText(record));
+            put(folder + "/.vantrel-backup", planted);
+            put(folder + "/.vantrel-new", test::file_text(file_) + "more");
+            return std::string();
+        });
+    };
+    chmod(file_.c_str(), 0644);
+    ASSERT_EQ(plant(), "");
+    for (const auto& as_writer : {as_b, as_a}) {
+        EXPECT_EQ(
+            as_writer([&] { return error_of([&] { replace(shared_ + "/next.mol", kWater); }); }),
+            "");
+    }
+    EXPECT_EQ(error_of([&] { replace(shared_ + "/next.mol", kWater); }), "");
+    EXPECT_EQ(test::file_text(file_), old_);
+    EXPECT_EQ(as_b([&] { return as_read(file_); }), old_);
+    fs::remove_all(shared_ + "/.vantrel-rewrite-c0c0c0");
+
+    // c may write the file, but the copy in a's rewrite folder is not a's.
+    chmod(file_.c_str(), 0664);
+    ASSERT_EQ(killed_save(file_, new_, 3), "killed");
+    const std::string copy = rewrite_folder_in(shared_) + "/.vantrel-backup";
+    ASSERT_EQ(test::as_member_c([&] {
+                  fs::remove(copy);
+                  put(copy, planted);
+                  return "";
+              }),
+              "");
+    EXPECT_EQ(error_of([&] { replace(shared_ + "/next.mol", kWater); }), "");
+    EXPECT_EQ(test::file_text(file_), new_.substr(0, 65536));
+    EXPECT_NE(rewrite_folder_in(shared_), "");
 }
 
 // A file's owner, group, mode, inode, number of names, access control list and extended
@@ -314,6 +517,7 @@ class TeamSetTest : public GroupFolderTest {
         if (IsSkipped()) {
             return;
         }
+        ASSERT_TRUE(test::TeamAccounts());
         names_ = {shared_ + "/team.sdf", shared_ + "/team.altnames.tsv",
                   shared_ + "/team.uniterms.tsv"};
         data_ = shared_ + "/data";
@@ -453,6 +657,47 @@ TEST_F(TeamSetTest, AReplacementKilledAtAnyStepLeavesTheOldSetOrTheNew) {
     // The copies are written before the commit record, the new content after it.
     EXPECT_GT(old_sets, 0);
     EXPECT_GT(new_sets, 0);
+}
+
+// Member a's replacement of the set, killed at each of its writes: member b's readers never
+// take a mix of old and new files, refusing the teammate's file of a set being put in place,
+// naming its copy, until a's next save in the folder completes the set.
+TEST_F(TeamSetTest, AMembersReadersNeverTakeASetKilledHalfReplaced) {
+    const auto b_reads = [&] {
+        return as_b([&] {
+            std::string said;
+            for (const std::string& name : names_) {
+                said += as_read(name) + '\0';
+            }
+            return said;
+        });
+    };
+    const auto whole = [&](const std::string& read, const std::string& version) {
+        std::string expected;
+        for (std::size_t k = 0; k < names_.size(); ++k) {
+            expected += content(version, k) + '\0';
+        }
+        return read == expected;
+    };
+    int refused = 0;
+    for (int call = 1;; ++call) {
+        SCOPED_TRACE(call);
+        put_old_set();
+        if (!killed_replacement<test::KilledWrites>(call)) {
+            break;
+        }
+        const std::string read = b_reads();
+        if (read.find("is being written in place as part of a set") != std::string::npos) {
+            ++refused;
+            EXPECT_NE(read.find(shared_ + "/.vantrel-rewrite-"), std::string::npos) << read;
+        } else {
+            EXPECT_TRUE(whole(read, "old") || whole(read, "new")) << set_version();
+        }
+        next_save();
+        EXPECT_TRUE(whole(b_reads(), set_version())) << set_version();
+        EXPECT_EQ(test::folder_names(shared_), whole_);
+    }
+    EXPECT_GT(refused, 0);
 }
 
 // A teammate's file with another name is written in place too, and the other name sees the new

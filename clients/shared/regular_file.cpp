@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
+#include "pathwalk/in_place_records.h"
 #include "pathwalk/written_path.h"
 
 namespace quorvane::client {
@@ -97,7 +99,14 @@ int open_for_appending(const std::string& name) {
 }  // namespace
 
 int OpenRegularFile(const std::string& name) {
-    return open_regular(name, O_RDONLY, AT_FDCWD, name);
+    const int descriptor = open_regular(name, O_RDONLY, AT_FDCWD, name);
+    if (const std::optional<pathwalk::WrittenInPlace> left =
+            pathwalk::BeingWrittenInPlace(descriptor)) {
+        ::close(descriptor);
+        throw std::runtime_error("Cannot open \"" + name + "\": the file \"" + left->file + "\" " +
+                                 pathwalk::WhyNotRead(*left) + ".");
+    }
+    return descriptor;
 }
 
 void AppendToRegularFile(const std::string& name, std::string_view bytes) {

@@ -27,7 +27,9 @@ class FileDescriptor {
 // The descriptor of the file opened for reading, close-on-exec; the caller closes it. Never
 // waits for the writer of a pipe. Throws std::runtime_error "Cannot open \"<name>\": it is not a
 // regular file." for any other kind of file (a folder, a socket, a device, a FIFO), and
-// std::system_error with the system's reason when the file cannot be opened.
+// std::system_error with the system's reason when the file cannot be opened. A file that a
+// writer is writing in place, or left half written so (pathwalk/in_place_records.h), is
+// refused too, naming the file and the copy of its old content.
 int OpenRegularFile(const std::string& name);
 
 // Appends the bytes to a file that a user named, made (read and write for all, less the

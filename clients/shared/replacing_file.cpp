@@ -314,7 +314,7 @@ void ReplacingFileSet::Commit() {
     if (const std::optional<RenameFailure> failure = RenameSet(set)) {
         const bool undone = failure->undone && put_back(in_place);
         if (!undone) {
-            leave_for_next_writer();
+            leave_for_next_writer(in_place);
         }
         throw ReplacingFileError("Cannot replace the file \"" + names[failure->file] +
                                  "\": " + reason(failure->error) + (undone ? "" : kLeftToComplete));
@@ -343,7 +343,7 @@ void ReplacingFileSet::rewrite_in_place(std::vector<std::unique_ptr<InPlaceRewri
         if (const int error = in_place[k]->Rewrite(); error != 0) {
             in_place.resize(k + 1);
             if (!put_back(in_place)) {
-                leave_for_next_writer();
+                leave_for_next_writer(in_place);
                 throw ReplacingFileError("Cannot write the file \"" + in_place[k]->Name() +
                                          "\": " + reason(error) + kLeftToComplete);
             }
@@ -364,9 +364,13 @@ bool ReplacingFileSet::put_back(const std::vector<std::unique_ptr<InPlaceRewrite
     return all;
 }
 
-void ReplacingFileSet::leave_for_next_writer() {
+void ReplacingFileSet::leave_for_next_writer(
+    const std::vector<std::unique_ptr<InPlaceRewrite>>& in_place) {
     for (const std::unique_ptr<StagingFolder>& folder : folders_) {
         folder->LeaveForNextWriter();
+    }
+    for (const std::unique_ptr<InPlaceRewrite>& file : in_place) {
+        file->Leave();
     }
 }
 

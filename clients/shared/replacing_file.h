@@ -101,7 +101,7 @@ class ReplacingFileSet {
     // Puts back what the files written in place held and withdraws the commit record: whether
     // all of them are as they were.
     bool put_back(const std::vector<std::unique_ptr<InPlaceRewrite>>& in_place);
-    void leave_for_next_writer();
+    void leave_for_next_writer(const std::vector<std::unique_ptr<InPlaceRewrite>>& in_place);
 
     std::vector<File> files_;
     std::vector<std::unique_ptr<StagingFolder>> folders_;  // the first holds the commit record

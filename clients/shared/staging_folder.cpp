@@ -18,6 +18,7 @@
 
 #include "clients/shared/in_place_rewrite.h"
 #include "clients/shared/pending_staging_folders.h"
+#include "clients/shared/rewrite_folder.h"
 #include "clients/shared/staging_records.h"
 #include "pathwalk/path_parts.h"
 #include "pathwalk/written_path.h"
@@ -575,20 +576,15 @@ bool IsStagingEntryName(const char* name) {
     return is_number(rest);  // a staged file
 }
 
-namespace {
-
-// A name that no entry of the folder may have yet, as mkdtemp picks them.
-std::string staging_name() {
+std::string RandomEntryName(std::string_view prefix) {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name(kStagingPrefix);
+    std::string name(prefix);
     for (std::size_t k = 0; k < kRandomLength; ++k) {
         name += kLetters[arc4random_uniform(sizeof kLetters - 1)];
     }
     return name;
 }
-
-}  // namespace
 
 StagingFolder::StagingFolder(const std::string& folder)
     : StagingFolder(
@@ -616,7 +612,7 @@ StagingFolder::StagingFolder(int folder_fd, const std::string& folder_path) {
         refuse(errno);
     }
     for (int attempt = 0; fd_ < 0; ++attempt) {
-        std::string name = staging_name();
+        std::string name = RandomEntryName(kStagingPrefix);
         if (mkdirat(folder_fd_, name.c_str(), 0700) != 0) {
             if (errno != EEXIST || attempt >= kMostAttempts) {
                 refuse(errno);
@@ -772,6 +768,8 @@ int RemoveAbandonedTemporaries(int folder) {
     for (const std::string& name : candidates) {
         removed += remove_if_abandoned(folder_fd, name.c_str()) ? 1 : 0;
     }
+    // After the sets, whose staging folders decide their files' rewrite folders.
+    MendRewritesInPlace(folder_fd);
     closedir(entries);
     return removed;
 }

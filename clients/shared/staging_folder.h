@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "clients/shared/replacing_file_error.h"
@@ -154,6 +155,10 @@ class StagingFolder {
     bool left_ = false;
 };
 
+// The prefix and six random letters and digits, as mkdtemp picks names: one that no entry of a
+// folder may have yet.
+std::string RandomEntryName(std::string_view prefix);
+
 // Whether an entry of a staging folder has a name that a writer gives: a staged file (numbered
 // from 0), the commit record, the pointer to a set's primary folder, or the mark. A folder that
 // holds any other entry is not removed. Safe inside a signal handler.
@@ -162,8 +167,10 @@ bool IsStagingEntryName(const char* name);
 // Removes from the folder the staging folders that their writers left when killed: those of
 // this user that no live process holds and that are provably this system's. A set committed
 // there is first put in place, in the folders that its record names as the writers walk them
-// (a folder that the walk refuses leaves the set for later). Failures are ignored. The number of
-// staging folders removed. A folder named is walked as the writers walk it.
+// (a folder that the walk refuses leaves the set for later). Then the files that killed writers
+// of any user left half written in place there are mended (rewrite_folder.h). Failures are
+// ignored. The number of staging folders removed. A folder named is walked as the writers walk
+// it.
 int RemoveAbandonedTemporaries(const std::string& folder);
 int RemoveAbandonedTemporaries(int folder_fd);
 

@@ -6,6 +6,7 @@
 
 #include "clients/shared/core_home.h"
 #include "clients/shared/core_library.h"
+#include "clients/shared/file_utils.h"
 #include "clients/sheetserver/command_line.h"
 #include "clients/sheetserver/core_calls.h"
 #include "clients/sheetserver/server_memory.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     // without a home named, it finds the library there.
     quorvane::client::FindCoreHomeNextToProgram(
         std::filesystem::path(quorvane::client::OwnProgramFile()).parent_path().string());
+    // What a save of this user's programs, killed while it wrote a teammate's file in place, left.
+    quorvane::client::MendNotedRewritesAtStart();
     BoundCoreCalls core(quorvane::client::core());
     if (argc == 1) {
         return serve_standard_streams(core);

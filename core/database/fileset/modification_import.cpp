@@ -629,13 +629,13 @@ void throw_if_half_replaced(const std::vector<std::string>& files) {
             ". Whether the set was left half replaced is unknown, so they are not read. The files "
             "staged there are left as they are: check the set's files, then remove the folder.");
     }
-    const std::vector<std::string> half_written = FilesLeftHalfWritten(files);
+    const std::vector<HalfWrittenFile> half_written = FilesLeftHalfWritten(files);
     if (!half_written.empty()) {
-        throw std::runtime_error(
-            "The files to import are being written in place, or were when the program writing "
-            "them was stopped, and are not read until they are whole: " +
-            quoted_list(half_written) +
-            ". The next save of their user in that folder puts back what a stopped program left.");
+        std::string named;
+        for (const HalfWrittenFile& file : half_written) {
+            named += " The file \"" + file.file + "\" " + file.why + ".";
+        }
+        throw std::runtime_error("The files to import are not read:" + named);
     }
     const std::vector<std::string> pending = PendingSetFiles(files);
     if (pending.empty()) {

@@ -20,6 +20,7 @@
 #include "core/database/sqlite3x.h"
 #include "core/molecule/mdl/mdl_writer.h"
 #include "core/protein/registry/modification_translator.h"
+#include "pathwalk/in_place_records.h"
 #include "testlib/expect_error.h"
 #include "testlib/file_text.h"
 #include "testlib/modification_database_fixture.h"
@@ -415,11 +416,10 @@ TEST_F(ImportTest, FilesBesideAWritersUnsettledRecordAreNotRead) {
     }
     test::write_file(staging + "/.vantrel-in-place", record);
     EXPECT_ERROR(modification_import().begin(sd.c_str(), nullptr, nullptr), std::runtime_error,
-                 "The files to import are being written in place, or were when the program "
-                 "writing them was stopped, and are not read until they are whole: \"" +
-                     sd +
-                     "\". The next save of their user in that folder puts back what a stopped "
-                     "program left.");
+                 "The files to import are not read: The file \"" + sd +
+                     "\" is being written in place, or was when the program writing it was "
+                     "stopped, and is not read until it is whole; the next save of its writer's "
+                     "user in that folder puts back its old content.");
 
     std::filesystem::remove(staging + "/.vantrel-in-place");
     test::write_file(staging + "/.vantrel-commit", "Vantrel staged set 1");
@@ -430,6 +430,61 @@ TEST_F(ImportTest, FilesBesideAWritersUnsettledRecordAreNotRead) {
                      "\". Whether the set was left half replaced is unknown, so they are not "
                      "read. The files staged there are left as they are: check the set's files, "
                      "then remove the folder.");
+}
+
+// A rewrite folder beside the file, as a writer that writes another user's file in place keeps
+// it, open to the file's readers: while the file holds a start of the copy or of the new content
+// it is left half written and not read, the message naming the copy; once it holds the whole
+// copy again, or something else, it is read.
+TEST_F(ImportTest, AFileLeftHalfWrittenInPlaceIsNotReadNamingItsCopy) {
+    const std::string sd = std::filesystem::canonical(file("mods.sdf", mods_file())).string();
+    const std::string folder = std::filesystem::path(sd).parent_path().string();
+    const std::string rewrite = folder + "/.vantrel-rewrite-Ab3dE6";
+    std::filesystem::create_directory(rewrite);
+    struct stat made {};
+    struct stat info {};
+    ASSERT_EQ(stat(rewrite.c_str(), &made), 0);
+    ASSERT_EQ(stat(sd.c_str(), &info), 0);
+    const auto identity = [](const struct stat& of) {
+        return pathwalk::FileIdentity{static_cast<std::uint64_t>(of.st_dev),
+                                      static_cast<std::uint64_t>(of.st_ino)};
+    };
+    test::write_file(rewrite + "/" + pathwalk::RewriteMarkName(identity(made)), "");
+    pathwalk::RewriteRecord record;
+    record.target = sd;
+    record.name = "mods.sdf";
+    record.file = identity(info);
+    test::write_file(rewrite + "/.vantrel-in-place", pathwalk::RewriteRecordText(record));
+    const std::string old_content = mods_file() + "$$$$\n";
+    test::write_file(rewrite + "/.vantrel-backup", old_content);
+    test::write_file(rewrite + "/.vantrel-new", "the new content");
+    const struct {
+        std::string file;
+        bool read;
+    } cases[] = {{old_content.substr(0, 100), false},
+                 {"the new", false},
+                 {"", false},
+                 {old_content, true},
+                 {"written since", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::resize_file(sd, 0);
+        test::write_file(sd, c.file);
+        ASSERT_EQ(test::file_text(sd), c.file);
+        if (c.read) {
+            modification_import().begin(sd.c_str(), nullptr, nullptr);
+            modification_import().end(false);
+            continue;
+        }
+        EXPECT_ERROR(modification_import().begin(sd.c_str(), nullptr, nullptr), std::runtime_error,
+                     "The files to import are not read: The file \"" + sd +
+                         "\" is being written in place, or was when the program writing it was "
+                         "stopped, and is not read until it is whole; its old content is kept in "
+                         "\"" +
+                         rewrite +
+                         "/.vantrel-backup\", which the next save in its folder by anyone who "
+                         "may write the file puts back.");
+    }
 }
 
 // The log names a refused record by its own kind, whatever the record before it was.

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "pathwalk/in_place_records.h"
 #include "pathwalk/staging_record_reader.h"
 #include "pathwalk/written_path.h"
 
@@ -310,12 +311,33 @@ std::vector<std::string> DamagedSetRecords(const std::vector<std::string>& files
     return damaged;
 }
 
-std::vector<std::string> FilesLeftHalfWritten(const std::vector<std::string>& files) {
+std::vector<HalfWrittenFile> FilesLeftHalfWritten(const std::vector<std::string>& files) {
+    std::vector<HalfWrittenFile> left;
+    const auto add = [&](const HalfWrittenFile& file) {
+        if (std::find(left.begin(), left.end(), file) == left.end()) {
+            left.push_back(file);
+        }
+    };
+    for (const std::string& file : files) {
+        // A regular file only: opening a device may act.
+        struct stat info {};
+        const Descriptor fd(stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)
+                                ? open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                                : -1);
+        if (const std::optional<pathwalk::WrittenInPlace> written =
+                fd.valid() ? pathwalk::BeingWrittenInPlace(fd.get()) : std::nullopt) {
+            add({written->file, pathwalk::WhyNotRead(*written)});
+        }
+    }
+    // A rewrite recorded in the writer's own staging folder, as earlier versions kept it.
     const std::vector<std::string> targets = resolved(files);
-    std::vector<std::string> left;
     for (const StagedSet& staged : staged_sets_beside(targets)) {
         if (std::find(targets.begin(), targets.end(), staged.rewritten) != targets.end()) {
-            add_once(left, staged.rewritten);
+            add({staged.rewritten,
+                 "is being written in place, or was when the program writing "
+                 "it was stopped, and is not read until it is whole; the next "
+                 "save of its writer's user in that folder puts back its old "
+                 "content"});
         }
     }
     return left;

@@ -49,9 +49,15 @@ struct RecordedRewrite {
 std::optional<RecordedRewrite> ReadInPlaceRecord(std::string text);
 
 // Those of `files` (links resolved) that a writer is writing in place, or was when it was
-// stopped: part new, part old, or empty, until the writer is done or the next writer of its user
-// in the folder puts the old content back.
-std::vector<std::string> FilesLeftHalfWritten(const std::vector<std::string>& files);
+// stopped: part new, part old, or empty, until the writer is done or the next writer in the
+// folder puts the old content back (pathwalk/in_place_records.h). Each with why it is not read,
+// naming the copy of its old content.
+struct HalfWrittenFile {
+    std::string file;
+    std::string why;
+    bool operator==(const HalfWrittenFile&) const = default;
+};
+std::vector<HalfWrittenFile> FilesLeftHalfWritten(const std::vector<std::string>& files);
 
 // The files (as their set's record names them) still waiting to take their place in an
 // interrupted replacement of a set that holds any of `files`; none when no such set is pending

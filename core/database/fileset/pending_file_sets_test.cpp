@@ -212,8 +212,10 @@ TEST(PendingFileSets, AFileBeingWrittenInPlaceIsLeftHalfWritten) {
                    inode_of(folder + "/x.sdf"), "0", "end"});
     put(staging + "/.vantrel-in-place", record);
     fs::create_directory_symlink(folder, folder + "/here");
-    EXPECT_EQ(FilesLeftHalfWritten({folder + "/here/x.sdf", folder + "/y.sdf"}),
-              std::vector<std::string>{folder + "/x.sdf"});
+    const std::vector<HalfWrittenFile> left =
+        FilesLeftHalfWritten({folder + "/here/x.sdf", folder + "/y.sdf"});
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].file, folder + "/x.sdf");
     EXPECT_TRUE(FilesLeftHalfWritten({folder + "/y.sdf"}).empty());
     EXPECT_TRUE(DamagedSetRecords({folder + "/x.sdf"}).empty());
 
