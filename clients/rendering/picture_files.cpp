@@ -24,11 +24,44 @@ constexpr int kDotsPerMeter = 3780;  // 96 dpi
 // still compresses.
 constexpr int kFastestPngQuality = 89;
 
+// Whether every pixel of an image with an alpha channel is opaque.
+bool all_opaque(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        // Each row wholly, without a branch per pixel, so that the compiler vectorises it.
+        QRgb alpha = 0xff000000U;
+        for (int x = 0; x < image.width(); ++x) {
+            alpha &= row[x];
+        }
+        if (alpha != 0xff000000U) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The image as it is best written: one whose every pixel is opaque without its alpha channel,
+// which would only be a fourth byte of 255 per pixel for zlib to compress and the viewer to
+// read. An opaque pixel, premultiplied or not, holds the bytes of an RGB32 pixel.
+QImage without_needless_alpha(const QImage& image) {
+    const QImage::Format format = image.format();
+    if ((format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_ARGB32) ||
+        !all_opaque(image)) {
+        return image;
+    }
+    // The same pixels read as RGB32, not copied; the image outlives the write.
+    QImage opaque(image.constBits(), image.width(), image.height(), image.bytesPerLine(),
+                  QImage::Format_RGB32);
+    opaque.setDotsPerMeterX(image.dotsPerMeterX());
+    opaque.setDotsPerMeterY(image.dotsPerMeterY());
+    return opaque;
+}
+
 QByteArray png_bytes(const QImage& image, int quality) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG", quality)) {
+    if (!without_needless_alpha(image).save(&buffer, "PNG", quality)) {
         return {};
     }
     return bytes;
