@@ -1,6 +1,5 @@
 #include "clients/rendering/picture_files.h"
 
-#include <QBuffer>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -10,6 +9,7 @@
 #include <algorithm>
 
 #include "clients/rendering/molecule_renderer.h"
+#include "clients/rendering/png_encoding.h"
 #include "clients/rendering/protein_renderer.h"
 
 namespace quorvane::rendering {
@@ -20,52 +20,8 @@ constexpr std::string_view kSequenceHeader = ":QVN_SEQ_RNDR_INFO_V1";
 // Room for an error message and the start of the text after it.
 const QSize kErrorPictureSize(900, 60);
 constexpr int kDotsPerMeter = 3780;  // 96 dpi
-// Qt maps a PNG quality q to zlib's level (100 - q) * 9 / 91: 89 is level 1, the fastest that
-// still compresses.
-constexpr int kFastestPngQuality = 89;
-
-// Whether every pixel of an image with an alpha channel is opaque.
-bool all_opaque(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        // Each row wholly, without a branch per pixel, so that the compiler vectorises it.
-        QRgb alpha = 0xff000000U;
-        for (int x = 0; x < image.width(); ++x) {
-            alpha &= row[x];
-        }
-        if (alpha != 0xff000000U) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The image as it is best written: one whose every pixel is opaque without its alpha channel,
-// which would only be a fourth byte of 255 per pixel for zlib to compress and the viewer to
-// read. An opaque pixel, premultiplied or not, holds the bytes of an RGB32 pixel.
-QImage without_needless_alpha(const QImage& image) {
-    const QImage::Format format = image.format();
-    if ((format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_ARGB32) ||
-        !all_opaque(image)) {
-        return image;
-    }
-    // The same pixels read as RGB32, not copied; the image outlives the write.
-    QImage opaque(image.constBits(), image.width(), image.height(), image.bytesPerLine(),
-                  QImage::Format_RGB32);
-    opaque.setDotsPerMeterX(image.dotsPerMeterX());
-    opaque.setDotsPerMeterY(image.dotsPerMeterY());
-    return opaque;
-}
-
-QByteArray png_bytes(const QImage& image, int quality) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!without_needless_alpha(image).save(&buffer, "PNG", quality)) {
-        return {};
-    }
-    return bytes;
-}
+// zlib's fastest level that still compresses.
+constexpr int kFastestPngLevel = 1;
 
 QImage blank_image(QSize size) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -82,7 +38,7 @@ void begin_picture(QPainter& painter, const PictureStyle& style) {
 }  // namespace
 
 QByteArray screen_png(const QImage& image) {
-    return png_bytes(image, kFastestPngQuality);
+    return encoded_png(image, kFastestPngLevel);
 }
 
 RenderInfoKind render_info_kind(std::string_view text) {

@@ -1,6 +1,7 @@
-// The PNG bytes of the screen's and the clipboard's pictures: an opaque picture is written
-// without its alpha channel, a fourth byte of 255 per pixel that zlib had to compress, and
-// decodes to the very pixels it had; a picture on a transparent background keeps its alpha.
+// The PNG bytes of the screen's and the clipboard's pictures, written by libpng with one filter
+// for every row: an opaque picture is written without its alpha channel, a fourth byte of 255
+// per pixel that zlib had to compress, and decodes to the very pixels it had, as Qt's writer
+// wrote them; a picture on a transparent background keeps its alpha.
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,20 @@ TEST(ScreenPng, AnOpaquePictureIsWrittenWithoutAlphaAndDecodesToItsPixels) {
     }
 }
 
+// Pictures of other pixel formats than the programs draw on come out as their pixels too.
+TEST(ScreenPng, PicturesOfOtherFormatsDecodeToTheirPixels) {
+    const QImage picture = molecule_picture(true);
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_RGB888,
+                                        QImage::Format_Grayscale8, QImage::Format_RGB16}) {
+        SCOPED_TRACE(format);
+        const QImage converted = picture.convertToFormat(format);
+        const QByteArray png = screen_png(converted);
+        EXPECT_EQ(png_colour_type(png), 2);
+        EXPECT_EQ(decoded(png), converted.convertToFormat(QImage::Format_ARGB32));
+    }
+    EXPECT_TRUE(screen_png(QImage()).isEmpty());
+}
+
 // A transparent background, and a single pixel short of opaque in the last row's last column.
 TEST(ScreenPng, APictureWithTransparentPixelsKeepsItsAlpha) {
     test::ensure_gui_application();
@@ -74,7 +89,8 @@ TEST(ScreenPng, APictureWithTransparentPixelsKeepsItsAlpha) {
     }
     QImage nearly = molecule_picture(true);
     nearly.setPixelColor(nearly.width() - 1, nearly.height() - 1, QColor(255, 255, 255, 254));
-    for (const QImage& picture : {transparent, nearly}) {
+    for (const QImage& picture :
+         {transparent, nearly, transparent.convertToFormat(QImage::Format_ARGB32)}) {
         const QByteArray png = screen_png(picture);
         EXPECT_EQ(png_colour_type(png), 6);
         const QImage now = decoded(png);
