@@ -1,6 +1,5 @@
 #include "clients/rendering/picture_files.h"
 
-#include <QBuffer>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -10,6 +9,7 @@
 #include <algorithm>
 
 #include "clients/rendering/molecule_renderer.h"
+#include "clients/rendering/png_encoding.h"
 #include "clients/rendering/protein_renderer.h"
 
 namespace quorvane::rendering {
@@ -20,19 +20,8 @@ constexpr std::string_view kSequenceHeader = ":QVN_SEQ_RNDR_INFO_V1";
 // Room for an error message and the start of the text after it.
 const QSize kErrorPictureSize(900, 60);
 constexpr int kDotsPerMeter = 3780;  // 96 dpi
-// Qt maps a PNG quality q to zlib's level (100 - q) * 9 / 91: 89 is level 1, the fastest that
-// still compresses.
-constexpr int kFastestPngQuality = 89;
-
-QByteArray png_bytes(const QImage& image, int quality) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG", quality)) {
-        return {};
-    }
-    return bytes;
-}
+// zlib's fastest level that still compresses.
+constexpr int kFastestPngLevel = 1;
 
 QImage blank_image(QSize size) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -49,7 +38,7 @@ void begin_picture(QPainter& painter, const PictureStyle& style) {
 }  // namespace
 
 QByteArray screen_png(const QImage& image) {
-    return png_bytes(image, kFastestPngQuality);
+    return encoded_png(image, kFastestPngLevel);
 }
 
 RenderInfoKind render_info_kind(std::string_view text) {

@@ -38,9 +38,10 @@ QSize render_info_picture_size(std::string_view text, const PictureStyle& style)
 // Draws the text with the renderer its header names, at (0, 0) of the painter.
 void draw_render_info(QPainter& painter, std::string_view text, const PictureStyle& style);
 
-// PNG bytes of a picture made for the screen or the clipboard, at zlib's fastest level: a
-// small molecule's picture is written several times faster than at the default level, for a
-// few per cent more bytes. Empty when the image cannot be written.
+// PNG bytes of a picture made for the screen or the clipboard, at zlib's fastest level and one
+// filter for every row (`encoded_png`), without the alpha channel of an opaque picture: a small
+// molecule's picture is written several times faster than by Qt's writer at the default
+// level. Empty when the image cannot be written.
 QByteArray screen_png(const QImage& image);
 
 // The drawing on white.

@@ -96,6 +96,28 @@ TEST_F(ApiTest, StatementTableGrowsToTheHandleAndNoFurther) {
     EXPECT_EQ(state.sql_statements.size(), 4096u);
 }
 
+// A folder given as the database is named, and called a folder, wherever the library meets it
+// (SQLite's own reason, "unable to open database", told neither).
+TEST_F(ApiTest, AFolderGivenAsTheDatabaseIsNamedAsAFolderForEveryUse) {
+    const std::string folder = folder_.file("folder.database");
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(VntlDsk_set_db_filename(folder.c_str(), 0), 0) << latest_error();
+    const std::string refused = "class sqlite3x::database_error: The modification database \"" +
+                                folder +
+                                "\" cannot be opened: it is a folder, not a database file.";
+    const char* result = nullptr;
+    int length = 0;
+    EXPECT_EQ(VntlDsk_unary_protein_func("H-A[Foo]G-OH", VNTLDSK_SUM_FORMULA, "", &result, &length),
+              -1);
+    EXPECT_EQ(latest_error(), refused);
+    EXPECT_EQ(VntlDsk_sql_prepare_statement(0, "select version_string from database_version;"), -1);
+    EXPECT_EQ(latest_error(), refused);
+    const std::string sd = folder_.file("out.sdf");
+    EXPECT_EQ(VntlDsk_export_database_to_file(folder.c_str(), sd.c_str(), nullptr, nullptr), -1);
+    EXPECT_EQ(latest_error(), refused);
+    EXPECT_FALSE(std::filesystem::exists(sd));
+}
+
 // SQLite takes an empty file for an empty database. Here it is a database file cut short,
 // damaged as one cut anywhere else, wherever the library meets it: a protein that needs the
 // database, the SQL pass-through and the export; so is a file of other bytes. The failure

@@ -111,11 +111,16 @@ TEST_F(AttachmentPointLinesTest, AStoredRecordIsReadAsOneListToo) {
     test::run_sql(database_file(), "update modifications set structure = '" + third +
                                        "' where id = '" + kRecordId + "';");
     VntlDsk_reset();
+    // Named with its record and how to mend it, as a record stored reversed is.
     for (const int code : {VNTLDSK_AS_MOLFILE, VNTLDSK_SUM_FORMULA, VNTLDSK_PROTEIN_KEY}) {
         SCOPED_TRACE(code);
-        const std::string failure = protein_function(peptide, code);
-        EXPECT_EQ(failure.rfind("error: ", 0), 0u) << failure;
-        EXPECT_TRUE(ends_with(failure, kRefused[0].reason)) << failure;
+        EXPECT_EQ(protein_function(peptide, code),
+                  std::string("error: class quorvane::ModificationDataError: The residue "
+                              "modification 'NMeAlaLines' (residue A) is stored with a structure "
+                              "that cannot be read: ") +
+                      kRefused[0].reason +
+                      " To mend the record, edit it in the administration program and load or "
+                      "paste its structure anew, or untick \"Enabled\" to leave it unused.");
     }
 }
 

@@ -132,8 +132,34 @@ TEST(ConvertToModification, Refusals) {
         EXPECT_ERROR(convert_to_modification(refused.molfile, kGlycineResidue, refused.map),
                      std::runtime_error, refused.message);
     }
-    EXPECT_ERROR(convert_to_modification(kTwoGlycines, kGlycineResidue, "0,7 2,x\n"), BadConversion,
-                 "str2int(\"x\")");
+    // A pair whose number is no atom index, or a query atom mapped twice, is refused naming the
+    // pair and the atom: taken, the map's first pair for the atom decided without a word, and a
+    // number beyond the integers failed as a bare conversion or was read as another atom.
+    const struct {
+        const char* map;
+        const char* message;
+    } unreadable[] = {
+        {"0,0 0,4 2,6\n",
+         "Atom map 1 is invalid. Query atom 0 is mapped twice, in the pairs \"0,0\" and \"0,4\"."},
+        {"0,7 2,9 0,7\n",
+         "Atom map 1 is invalid. Query atom 0 is mapped twice, in the pairs \"0,7\" and \"0,7\"."},
+        {"2147483648,0 2,6\n",
+         "Atom map 1 is invalid. The pair \"2147483648,0\" does not name two atoms: \"2147483648\" "
+         "is no atom index."},
+        {"0,0 2,2147483648\n",
+         "Atom map 1 is invalid. The pair \"2,2147483648\" does not name two atoms: \"2147483648\" "
+         "is no atom index."},
+        {"0,7 2,x\n",
+         "Atom map 1 is invalid. The pair \"2,x\" does not name two atoms: \"x\" is no atom "
+         "index."},
+        {"0,0 2,2\n0,7 2,9 x,1\n",
+         "Atom map 2 is invalid. The pair \"x,1\" does not name two atoms: \"x\" is no atom "
+         "index."},
+    };
+    for (const auto& refused : unreadable) {
+        EXPECT_ERROR(convert_to_modification(kTwoGlycines, kGlycineResidue, refused.map),
+                     std::runtime_error, refused.message);
+    }
     // Nitrogen of one glycine, carbon of the other.
     EXPECT_ERROR(convert_to_modification(kTwoGlycines, kGlycineResidue, "0,7 2,2\n"),
                  std::runtime_error,

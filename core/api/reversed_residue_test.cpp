@@ -172,18 +172,20 @@ TEST_F(ReversedResidueTest, AStoredReversedRecordFailsWhatItsJoinsDecideNamingIt
 // chain is joined through it as its structure says: made from the residue's structure (the
 // molfile, the picture, the InChI and InChIKey, the protein key and its checksum, the Kivrel
 // functions, which compare residues by structure key) it fails, naming the residue, the record,
-// why and how to mend it; the others answer, the formula and masses from the record's formula.
+// why and how to mend it; the others answer, the formula and masses of a reversed record from
+// the record's formula. With both points on one atom, whose formula counts no two joins, the
+// formula, the masses and the GPMAW text fail too.
 const int kStructureCodes[] = {VNTLDSK_AS_MOLFILE,  VNTLDSK_MOLECULE_RENDER_INFO,
                                VNTLDSK_INCHI,       VNTLDSK_INCHI_KEY,
                                VNTLDSK_PROTEIN_KEY, VNTLDSK_PROTEIN_KEY_MD5};
 
-bool made_from_the_structure(int code) {
+bool made_from_the_structure(int code, bool joins_counted) {
     for (const int structure_code : kStructureCodes) {
         if (code == structure_code) {
             return true;
         }
     }
-    return false;
+    return !joins_counted && (code == VNTLDSK_SUM_FORMULA || code == VNTLDSK_AS_GPMAW);
 }
 
 std::string binary_function(const std::string& protein, const std::string& reference, int code) {
@@ -212,14 +214,16 @@ TEST_F(ReversedResidueTest, EveryFunctionMadeFromAStoredRecordsStructureRefusesI
         const char* name;
         std::string stored;
         std::string failure;
+        bool joins_counted;
     } records[] = {
         {"reversed", mdl_test::with_attachment_points_swapped(right),
-         mending_failure("the wrong way round", kReversed, "numbered the right way round")},
+         mending_failure("the wrong way round", kReversed, "numbered the right way round"), true},
         {"both on one atom", mdl_test::with_both_attachment_points_on_the_first(right),
          mending_failure("with both attachment points on one atom",
                          "Residue structures must have their two attachment points on two "
                          "distinct atoms: points 1 and 2 are both on a nitrogen.",
-                         "with the two attachment points on two distinct atoms")},
+                         "with the two attachment points on two distinct atoms"),
+         false},
     };
     test::run_sql(database_file(),
                   test::modification_insert_sql(kMethylAlanineId, "NMeAla", 'A', right));
@@ -232,7 +236,7 @@ TEST_F(ReversedResidueTest, EveryFunctionMadeFromAStoredRecordsStructureRefusesI
         for (int code = VNTLDSK_FORMAT_READ; code <= VNTLDSK_RESIDUE_LISTING; ++code) {
             SCOPED_TRACE(code);
             const std::string answer = protein_function(peptide, code);
-            if (made_from_the_structure(code)) {
+            if (made_from_the_structure(code, record.joins_counted)) {
                 EXPECT_EQ(answer, record.failure);
             } else {
                 EXPECT_EQ(answer.rfind("error: ", 0), std::string::npos) << answer;
@@ -245,6 +249,16 @@ TEST_F(ReversedResidueTest, EveryFunctionMadeFromAStoredRecordsStructureRefusesI
                       "error: class quorvane::KivrelWriterError: " +
                           record.failure.substr(std::string("error: ").size()));
         }
+        double sequence_mass = 0;
+        EXPECT_EQ(
+            VntlDsk_protein_mw(peptide.c_str(), VNTLDSK_SEQUENCE_AVERAGE_MASS, &sequence_mass), 0)
+            << VntlDsk_latest_error_message();
+        if (!record.joins_counted) {
+            double mass = 0;
+            EXPECT_EQ(VntlDsk_protein_mw(peptide.c_str(), VNTLDSK_AVERAGE_MASS, &mass), -1);
+            EXPECT_EQ("error: " + std::string(VntlDsk_latest_error_message()), record.failure);
+            continue;
+        }
         const std::string formula = protein_function(peptide, VNTLDSK_SUM_FORMULA);
         for (const auto& [code, formula_code] :
              {std::pair{VNTLDSK_AVERAGE_MASS, VNTLDSK_FORMULA_AVERAGE_MASS},
@@ -256,10 +270,6 @@ TEST_F(ReversedResidueTest, EveryFunctionMadeFromAStoredRecordsStructureRefusesI
             ASSERT_EQ(VntlDsk_unary_formula_func(formula.c_str(), formula_code, &formula_mass), 0);
             EXPECT_NEAR(mass, formula_mass, 1e-6);
         }
-        double sequence_mass = 0;
-        EXPECT_EQ(
-            VntlDsk_protein_mw(peptide.c_str(), VNTLDSK_SEQUENCE_AVERAGE_MASS, &sequence_mass), 0)
-            << VntlDsk_latest_error_message();
     }
     // With both joins on one atom, a lactam, whose formula comes from a build, fails naming the
     // record (reversed, the build for the formula alone takes it: see above).
@@ -272,6 +282,115 @@ TEST_F(ReversedResidueTest, EveryFunctionMadeFromAStoredRecordsStructureRefusesI
     VntlDsk_reset();
     const std::string key = protein_function(peptide, VNTLDSK_PROTEIN_KEY);
     EXPECT_EQ(key.rfind("Gly-[KKCJJJQRMCNVKC-", 0), 0u) << key;
+}
+
+// A record's structure out of the default file set (lines ended by CR LF), found by its name.
+std::string default_set_structure(const std::string& name) {
+    const std::string set = test::file_text("../../data/modifications/default_modifications.sdf");
+    const std::size_t named = set.find(">  <primary_name>\r\n" + name + "\r\n");
+    const std::size_t start = set.rfind("$$$$\r\n", named) + 6;
+    const std::size_t end = set.find("M  END\r\n", start) + 6;
+    std::string structure;
+    for (const char c : set.substr(start, end - start)) {
+        if (c != '\r') {
+            structure += c;
+        }
+    }
+    return structure + "\n";
+}
+
+// The answers that a formula, a mass or a GPMAW text gives of the peptide.
+std::vector<std::string> formula_answers(const std::string& peptide) {
+    std::vector<std::string> answers;
+    for (const int code : {VNTLDSK_SUM_FORMULA, VNTLDSK_AS_GPMAW}) {
+        answers.push_back(test::LibraryFixture::protein_function(peptide, code));
+    }
+    for (const int code : {VNTLDSK_AVERAGE_MASS, VNTLDSK_MONOISOTOPIC_MASS}) {
+        double mass = 0;
+        answers.push_back(VntlDsk_protein_mw(peptide.c_str(), code, &mass) == 0
+                              ? std::to_string(mass)
+                              : std::string("error: ") + VntlDsk_latest_error_message());
+    }
+    return answers;
+}
+
+// Every formula, mass and GPMAW text made of a stored record, by the sum of the parts or by a
+// build (a lactam): stored the wrong way round, the record answers what the right record
+// answers, a lactam it cannot close refused alike (its build joined it reversed and closed the
+// lactam at its backbone nitrogen, and its GPMAW text found two amino sites in hydroxylysine);
+// with both points on one atom it is refused naming it (the sum counted no join where the atom
+// had one hydrogen: Gly-MeAla-Gly came out C8 H17 N3 O4, its GPMAW text "\MR 2 C1H4").
+TEST_F(ReversedResidueTest, FormulasMassesAndGpmawTextsOfAStoredRecordAreTheRightRecords) {
+    const struct {
+        const char* name;
+        char residue;
+        std::string right;
+        std::vector<std::string> peptides;
+    } records[] = {
+        {"NMeAla",
+         'A',
+         n_methyl_alanine(),
+         {"H-G[NMeAla]G-OH", "H-K(lactam1)[NMeAla]D(lactam1)-OH",
+          "H-G[NMeAla](lactam1)GD(lactam1)-OH", "H-[NMeAla]C(1)GC(1)-OH"}},
+        {"Hyl5",
+         'K',
+         default_set_structure("Hyl"),
+         {"H-A[Hyl5](lactam1)GD(lactam1)A-OH", "H-A[Hyl5]G-OH"}},
+    };
+    for (const auto& record : records) {
+        SCOPED_TRACE(record.name);
+        test::run_sql(database_file(),
+                      "delete from modifications where id = '" + kMethylAlanineId + "';" +
+                          test::modification_insert_sql(kMethylAlanineId, record.name,
+                                                        record.residue, record.right));
+        const auto stored = [&](const std::string& structure) {
+            test::run_sql(database_file(), "update modifications set structure = '" + structure +
+                                               "' where id = '" + kMethylAlanineId + "';");
+            VntlDsk_reset();
+        };
+        stored(record.right);
+        std::vector<std::vector<std::string>> right;
+        for (const std::string& peptide : record.peptides) {
+            right.push_back(formula_answers(peptide));
+        }
+        // What the right record says of the first peptide, as RDKit and GPMAW would.
+        if (record.residue == 'A') {
+            EXPECT_EQ(right[0][0], rdkit_formula("right"));
+            EXPECT_EQ(right[0][1].find("\\MR 2 C1H2 NMeAla\n") != std::string::npos, true)
+                << right[0][1];
+            // A lactam at a residue whose record offers no amino site is refused naming it.
+            EXPECT_EQ(right[2][0],
+                      "error: class quorvane::MoleculeBuilderError: Trying to build "
+                      "cyclization/bridge from A-2 ('NMeAla') to D-4: No amino site found");
+            EXPECT_EQ(right[2][1],
+                      "error: class quorvane::GpmawWriterError: Writing to 'std::ostream': "
+                      "Invalid cyclization - residue has no reactive sites: Cycle from residue 2 "
+                      "('NMeAla') to residue 4.");
+        } else {
+            EXPECT_EQ(right[0][0].rfind("error: ", 0), std::string::npos) << right[0][0];
+        }
+
+        stored(mdl_test::with_attachment_points_swapped(record.right));
+        for (std::size_t i = 0; i < record.peptides.size(); ++i) {
+            SCOPED_TRACE(record.peptides[i]);
+            EXPECT_EQ(formula_answers(record.peptides[i]), right[i]);
+        }
+
+        stored(mdl_test::with_both_attachment_points_on_the_first(record.right));
+        const std::string refused = "the residue modification '" + std::string(record.name) +
+                                    "' is stored with both attachment points on one atom.";
+        for (const std::string& peptide : record.peptides) {
+            SCOPED_TRACE(peptide);
+            for (const std::string& answer : formula_answers(peptide)) {
+                EXPECT_EQ(answer.rfind("error: class quorvane::MoleculeBuilderError: Cannot "
+                                       "place residue A",
+                                       0),
+                          0u)
+                    << answer;
+                EXPECT_NE(answer.find(refused), std::string::npos) << answer;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -144,7 +144,9 @@ TEST_F(ModificationDatabaseTest, FolderInPlaceOfTheFileCannotBeOpened) {
     const std::string folder = folder_.file("folder.database");
     std::filesystem::create_directory(folder);
     use_database(folder, false);
-    EXPECT_ERROR(open_modification_database(false), database_error, "unable to open database");
+    EXPECT_ERROR(open_modification_database(false), database_error,
+                 "The modification database \"" + folder +
+                     "\" cannot be opened: it is a folder, not a database file.");
     EXPECT_EQ(modification_database().connection, nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include "core/database/name_clashes.h"
 #include "core/database/sqlite3x.h"
 #include "core/molecule/elements/periodic_table.h"
+#include "core/molecule/errors.h"
 #include "core/molecule/inchi/inchi.h"
 #include "core/molecule/mdl/mdl_reader.h"
 #include "core/molecule/model/molecule.h"
@@ -86,6 +87,28 @@ void fill_name_table(const std::vector<std::string>& names) {
     }
 }
 
+// A stored structure that no longer reads (its attachment-point lines, say, stored before the
+// reader refused them) is named with its record and how to mend it; the reader's message keeps
+// only the line, the stream being the record's column.
+[[noreturn]] void refuse_unreadable_structure(const std::string& name, const std::string& residue,
+                                              const std::string& endpoint,
+                                              const MdlReaderError& error) {
+    static const std::string kStream = "Reading from 'std::istream', ";
+    std::string reason = error.what();
+    if (reason.starts_with(kStream)) {
+        reason.erase(0, kStream.size());
+    }
+    const std::string kind =
+        endpoint == " "
+            ? "residue modification '" + name + "' (residue " + residue + ")"
+            : (endpoint == "N" ? "N" : "C") + std::string("-terminal modification '") + name + "'";
+    throw ModificationDataError("The " + kind +
+                                " is stored with a structure that cannot be read: " + reason +
+                                " To mend the record, edit it in the administration program and "
+                                "load or paste its structure anew, or untick \"Enabled\" to leave "
+                                "it unused.");
+}
+
 // Registers one row of mods_v or keymap_v (or a select of the same columns): primary name,
 // molfile, residue code, terminal endpoint, UniProt name, UniProt D-form name, GPMAW name,
 // structure key, D-form structure key, row id.
@@ -107,15 +130,23 @@ void register_checked_row(const SqlReader& row) {
     std::istringstream molfile(row.get_text(1));
     if (endpoint[0] != ' ') {
         const int terminal = terminal_symbol2index(endpoint[0]);
-        registry.register_terminal_modification_molfile(primary_name, terminal, molfile,
-                                                        row.get_text(7));
+        try {
+            registry.register_terminal_modification_molfile(primary_name, terminal, molfile,
+                                                            row.get_text(7));
+        } catch (const MdlReaderError& error) {
+            refuse_unreadable_structure(primary_name, residue_code, endpoint, error);
+        }
         if (!gpmaw_name.empty()) {
             registry.register_gpmaw_terminal_name(gpmaw_name, primary_name, terminal);
         }
     } else {
-        registry.register_modification_molfile(primary_name, row.get_text(4), row.get_text(5),
-                                               residue_code[0], molfile, row.get_text(7),
-                                               row.get_text(8));
+        try {
+            registry.register_modification_molfile(primary_name, row.get_text(4), row.get_text(5),
+                                                   residue_code[0], molfile, row.get_text(7),
+                                                   row.get_text(8));
+        } catch (const MdlReaderError& error) {
+            refuse_unreadable_structure(primary_name, residue_code, endpoint, error);
+        }
         if (!gpmaw_name.empty()) {
             registry.register_gpmaw_name(gpmaw_name, primary_name);
         }

@@ -1,7 +1,9 @@
 #include "core/database/sqlite3x.h"
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace sqlite3x {
@@ -236,6 +238,12 @@ SqlConnection open(const std::string& file_name, int flags) {
     if (sqlite3_open_v2(literal.c_str(), &handle, flags & ~SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
         // SQLite hands out a handle even when the open fails; it is of no use.
         sqlite3_close(handle);
+        // Looked at only to say why: SQLite's own reason does not tell a folder from a file.
+        std::error_code error;
+        if (std::filesystem::is_directory(file_name, error)) {
+            throw database_error("The modification database \"" + file_name +
+                                 "\" cannot be opened: it is a folder, not a database file.");
+        }
         throw database_error("unable to open database");
     }
     return handle;

@@ -2,6 +2,7 @@
 
 #include "core/molecule/model/molecule.h"
 #include "core/molecule/sites/reactive_sites.h"
+#include "core/protein/model/residue_record.h"
 #include "core/protein/registry/modification.h"
 #include "core/protein/residues/residue_structures.h"
 
@@ -20,12 +21,15 @@ CycleEndSites cycle_end_sites(int residue_number, const ResidueModification* mod
         sites.sulfur = find_reactive_sulfur(structure, 0, last) != nullptr;
         sites.oh = find_reactive_OH(structure, 0, last) != nullptr;
     } else {
-        // Attachment point 1 is the backbone nitrogen, point 2 the backbone carbonyl.
+        // Attachment point 1 is the backbone nitrogen, point 2 the backbone carbonyl (a record
+        // stored the wrong way round is read as the right record).
         const auto& points = structure.attachment_points;
-        const Atom* backbone_nitrogen = points.empty() ? nullptr : points.front();
-        const Atom* backbone_carbonyl = points.empty() ? nullptr : points.back();
-        sites.amino = find_amino_site(structure, 0, last, backbone_nitrogen) != nullptr;
-        sites.acid = find_acid_site(structure, 0, last, backbone_carbonyl) != nullptr;
+        const BackboneJoins backbone =
+            modification ? backbone_joins(*modification)
+                         : BackboneJoins{points.empty() ? nullptr : points.front(),
+                                         points.empty() ? nullptr : points.back()};
+        sites.amino = find_amino_site(structure, 0, last, backbone.nitrogen) != nullptr;
+        sites.acid = find_acid_site(structure, 0, last, backbone.carbonyl) != nullptr;
     }
     return sites;
 }

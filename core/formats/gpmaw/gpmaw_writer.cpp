@@ -15,6 +15,7 @@
 #include "core/protein/index_maps/residue_index_map.h"
 #include "core/protein/inline/inline_modifications.h"
 #include "core/protein/model/protein.h"
+#include "core/protein/model/residue_record.h"
 #include "core/protein/residues/residue_definitions.h"
 
 namespace quorvane {
@@ -100,9 +101,19 @@ class Writing {
         }
     }
 
+    // "residue 5", and the record of a modified residue, whose structure decides what it
+    // offers: "residue 5 ('Hyl')".
+    std::string residue_text(const Residue& residue) const {
+        std::string text = "residue " + to_string(position(residue));
+        if (residue.modification()) {
+            text += " ('" + residue.modification()->name + "')";
+        }
+        return text;
+    }
+
     std::string cycle_text(const LactamCycle& cycle) const {
-        return "Cycle from residue " + to_string(position(*cycle.endpoint_residue(0))) +
-               " to residue " + to_string(position(*cycle.endpoint_residue(1))) + ".";
+        return "Cycle from " + residue_text(*cycle.endpoint_residue(0)) + " to " +
+               residue_text(*cycle.endpoint_residue(1)) + ".";
     }
 
     void find_cycle_ends() {
@@ -124,8 +135,8 @@ class Writing {
             sites = cycle_end_sites(residue.residue_number(), residue.modification().get(),
                                     cycle.is_thioether());
         } catch (const MoleculeMapperError& error) {
-            throw GpmawWriterError("Invalid cyclization attempt on residue " +
-                                   to_string(position(residue)) + ": " + error.what());
+            throw GpmawWriterError("Invalid cyclization attempt on " + residue_text(residue) +
+                                   ": " + error.what());
         }
         throw_unless<GpmawWriterError>(sites.count() > 0, [&] {
             return "Invalid cyclization - residue has no reactive sites: " + cycle_text(cycle);
@@ -330,6 +341,13 @@ GpmawWriter& GpmawWriter::instance() {
 }
 
 void GpmawWriter::write(const Protein& protein, std::ostream& out) {
+    // A record's formula counts two joins only where the record can take them; refused, it is
+    // named as every build of the protein names it.
+    for (const auto& chain : protein.chains()) {
+        for (const auto& residue : chain->residues()) {
+            check_residue_record(*residue, RecordUse::kFormulaOnly);
+        }
+    }
     begin_write(out);
     // Made whole before anything reaches the stream, so that a refusal leaves nothing.
     const std::string text = run_guarded([&] { return Writing(protein).text(); });

@@ -159,9 +159,20 @@ std::vector<ReaderErrorCase> property_cases() {
          at(10, "Charge line: charge value out of range (16). Must be -15..15.")},
         {"charge atom not a number", ethanol_with({"M  CHG  1   x   1"}),
          foreign_at(10, "quorvane::BadConversion", "str2int(\"  x\").")},
+        // A line ending before the items its count gives says so, not which columns it lacks.
         {"charge line shorter than its count", ethanol_with({"M  CHG  2   1   1"}),
-         foreign_at(10, "std::out_of_range",
-                    "Line of 17 characters is too short for columns 19-21.")},
+         at(10,
+            "Charge line item count is 2, but the line of 17 characters holds 1 item (8 "
+            "columns each from column 10).")},
+        {"attachment point line shorter than its count", ethanol_with({"M  APO  2   1   1"}),
+         at(10,
+            "APO count is 2, but the line of 17 characters holds 1 item (8 columns each from "
+            "column 10).")},
+        {"attachment point line cut inside its second item",
+         ethanol_with({"M  APO  2   1   1   2"}),
+         at(10,
+            "APO count is 2, but the line of 21 characters holds 1 item (8 columns each from "
+            "column 10).")},
         {"isotope item count 0", ethanol_with({"M  ISO  0"}),
          at(10, "ISOtope line; item count out of range (0). Must be 1..8.")},
         {"isotope on atom 9", ethanol_with({"M  ISO  1   9  13"}),

@@ -25,16 +25,28 @@ constexpr int kLargestSgroupLabel = 999;
 const std::string kAbbreviationPlaceholder = "<Abb>";
 const std::string kAnnotationPlaceholder = "<Ann>";
 
+std::size_t item_start(int k) {
+    return 11 + 8 * static_cast<std::size_t>(k);
+}
+
 // Counted lines: a count in columns 7-9, then items of 8 columns, each holding
-// two 3-column fields.
+// two 3-column fields. A line that ends before the last item its count gives is refused as
+// such, before any item is read.
 int item_count(const std::string& line, int most, const std::string& subject) {
     const int count = column_int(line, 7, 9);
     check_range<MdlReaderError>(count, 1, most, subject);
+    // An item is on the line when its second field starts on it, or right after its end.
+    const auto held = [&line](int k) { return item_start(k) + 3 <= line.size(); };
+    throw_unless<MdlReaderError>(held(count - 1), [&] {
+        int items = 0;
+        while (items < count && held(items)) {
+            ++items;
+        }
+        return subject + " is " + std::to_string(count) + ", but the line of " +
+               std::to_string(line.size()) + " characters holds " + std::to_string(items) +
+               (items == 1 ? " item" : " items") + " (8 columns each from column 10).";
+    });
     return count;
-}
-
-std::size_t item_start(int k) {
-    return 11 + 8 * static_cast<std::size_t>(k);
 }
 
 int first_number(const std::string& line, int k) {

@@ -54,6 +54,24 @@ void check_residue_record(const Residue& residue, RecordUse use) {
     });
 }
 
+bool stored_reversed(const ResidueModification& record) {
+    const auto& points = record.structure->attachment_points;
+    return points.size() == 2 && points[0] != nullptr && points[1] != nullptr &&
+           points[0] != points[1] &&
+           !reversed_joins_message(*points[0], *points[1], JoinMarkers::kAttachmentPoints).empty();
+}
+
+BackboneJoins backbone_joins(const ResidueModification& record) {
+    const auto& points = record.structure->attachment_points;
+    if (points.empty()) {
+        return {};
+    }
+    if (stored_reversed(record)) {
+        return {points.back(), points.front()};
+    }
+    return {points.front(), points.back()};
+}
+
 const std::string& residue_record_key(const Residue& residue) {
     check_residue_record(residue);
     const ResidueModification& record = *residue.modification();

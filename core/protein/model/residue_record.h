@@ -9,7 +9,9 @@
 
 namespace quorvane {
 
+class Atom;
 class Residue;
+class ResidueModification;
 
 // The chain letter followed by the residue's position from 1, as in "A12".
 std::string residue_locant(const Residue& residue);
@@ -24,6 +26,20 @@ enum class RecordUse { kStructure, kFormulaOnly };
 // with the reason and the mending. A record without two attachment points is left to what
 // places it.
 void check_residue_record(const Residue& residue, RecordUse use = RecordUse::kStructure);
+
+// Whether the record's structure is numbered the wrong way round (point 1 on the carbonyl side,
+// point 2 on the amino side), as an older program may have stored it.
+bool stored_reversed(const ResidueModification& record);
+
+// The atoms of the record's structure at which a chain joins it, as the record means them: the
+// backbone nitrogen and carbonyl carbon, swapped back for a record stored the wrong way round,
+// so that what is found beside them (a lactam's sites) is what the right record gives. Null
+// where the structure has no attachment points.
+struct BackboneJoins {
+    const Atom* nitrogen = nullptr;
+    const Atom* carbonyl = nullptr;
+};
+BackboneJoins backbone_joins(const ResidueModification& record);
 
 // The structure key of the residue's modification in the residue's form (the mirror image's
 // for a D form), the record checked first. The residue must carry a modification.

@@ -1,5 +1,6 @@
 #include "core/structure/atom_map/atom_map.h"
 
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -53,6 +54,8 @@ std::string missing_atom_of_pair(int query, int target, std::size_t query_atoms,
 std::string missing_atom_of_pairs(const std::string& mapping, std::size_t query_atoms,
                                   std::size_t target_atoms) {
     const std::string_view text(mapping);
+    // The first pair that gave each query atom, to tell a second one.
+    std::map<int, std::string_view> mapped;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find_first_of(" \n", start);
@@ -65,14 +68,22 @@ std::string missing_atom_of_pairs(const std::string& mapping, std::size_t query_
         if (comma == std::string_view::npos) {
             continue;
         }
-        const auto query = pair_index(pair.substr(0, comma));
-        const auto target = pair_index(pair.substr(comma + 1));
+        const std::string_view query_text = pair.substr(0, comma);
+        const std::string_view target_text = pair.substr(comma + 1);
+        const auto query = pair_index(query_text);
+        const auto target = pair_index(target_text);
         if (!query || !target) {
-            continue;
+            return "The pair \"" + std::string(pair) + "\" does not name two atoms: \"" +
+                   std::string(query ? target_text : query_text) + "\" is no atom index.";
         }
         std::string missing = missing_atom_of_pair(*query, *target, query_atoms, target_atoms);
         if (!missing.empty()) {
             return missing;
+        }
+        const auto [first, added] = mapped.emplace(*query, pair);
+        if (!added) {
+            return "Query atom " + std::to_string(*query) + " is mapped twice, in the pairs \"" +
+                   std::string(first->second) + "\" and \"" + std::string(pair) + "\".";
         }
     }
     return {};

@@ -16,9 +16,10 @@ namespace quorvane {
 int map_query_atom(int query_index, const std::string& mapping);
 
 // Why a mapping text cannot be taken for a query of `query_atoms` atoms and a target of
-// `target_atoms`: its first pair that names an atom either has not, as "Query atom 40 maps to
-// atom 6, but the residue structure has atoms 0 to 3 only."; empty when every pair names atoms
-// that exist. Pairs the look-up could not read are left to map_query_atom.
+// `target_atoms`: its first pair whose numbers are no atom indexes, that names an atom either
+// has not, as "Query atom 40 maps to atom 6, but the residue structure has atoms 0 to 3
+// only.", or that maps a query atom mapped before; empty when every pair names atoms that
+// exist, each query atom once. Pairs without a comma are left to map_query_atom.
 std::string missing_atom_of_pairs(const std::string& mapping, std::size_t query_atoms,
                                   std::size_t target_atoms);
 

@@ -38,9 +38,15 @@ const std::string kSameEndpoint =
 
 using Endpoint = CycleEndpoint;
 
+// "K-5", and the record of a modified residue, whose structure decides what it offers: "K-5
+// ('Hyl')".
 std::string endpoint_text(const Endpoint& endpoint) {
     const Residue& residue = *endpoint.layout->residue;
-    return std::string(1, residue.letter()) + "-" + std::to_string(residue.index() + 1);
+    std::string text = std::string(1, residue.letter()) + "-" + std::to_string(residue.index() + 1);
+    if (residue.modification()) {
+        text += " ('" + residue.modification()->name + "')";
+    }
+    return text;
 }
 
 // "Trying to build cyclization/bridge from C-1 to K-5: " + the message.

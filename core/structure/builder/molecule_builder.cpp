@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/base/errors.h"
 #include "core/molecule/elements/periodic_table.h"
@@ -35,11 +36,16 @@ constexpr double kChalcogenHeight = 0.8;
 // stores: point 1 left, point 2 level to its right, the group hanging up. A record that keeps
 // another program's coordinates would otherwise run back over its neighbours; one stored that
 // way already comes out as it was.
-std::unique_ptr<Molecule> oriented_copy(const Molecule& structure) {
+std::unique_ptr<Molecule> structure_copy(const Molecule& structure) {
     auto copy = std::make_unique<Molecule>(structure.name(), *structure.periodic_table);
     copy->chiral = structure.chiral;
     Bounds ignored;
     copy->append_molecule(structure, 0, 0, ignored);
+    return copy;
+}
+
+std::unique_ptr<Molecule> oriented_copy(const Molecule& structure) {
+    std::unique_ptr<Molecule> copy = structure_copy(structure);
     const auto& points = copy->attachment_points;
     if (points.size() == 2 && points[0] != nullptr && points[1] != nullptr &&
         points[0] != points[1]) {
@@ -209,9 +215,20 @@ void MoleculeBuilder::place_residue(ResidueLayout& layout, Point& position) {
         });
         check_residue_record(residue,
                              formula_only ? RecordUse::kFormulaOnly : RecordUse::kStructure);
-        // Where the atoms lie matters to no formula: it is placed as stored then.
-        layout.place(formula_only ? *modification->structure : oriented_structure(*modification),
-                     layout.flipped, position, layout.bounds, molecule_);
+        if (!formula_only) {
+            layout.place(oriented_structure(*modification), layout.flipped, position, layout.bounds,
+                         molecule_);
+        } else if (stored_reversed(*modification)) {
+            // Joined as the right record would be, so that its lactams close (or fail) as that
+            // record's do.
+            const std::unique_ptr<Molecule> mended = structure_copy(*modification->structure);
+            std::swap(mended->attachment_points[0], mended->attachment_points[1]);
+            layout.place(*mended, layout.flipped, position, layout.bounds, molecule_);
+        } else {
+            // Where the atoms lie matters to no formula: it is placed as stored then.
+            layout.place(*modification->structure, layout.flipped, position, layout.bounds,
+                         molecule_);
+        }
         return;
     }
     if (layout.expanded) {

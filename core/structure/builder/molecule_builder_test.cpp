@@ -299,8 +299,8 @@ TEST_F(MoleculeBuilderTest, ThioetherNeverClosesInsideOneEndpoint) {
     };
     EXPECT_EQ(failure_with("A:CGG | TE A1-A3", 0, hydroxy_cysteine(), kCysteine),
               "class quorvane::MoleculeBuilderError: Trying to build cyclization/bridge from C-1 "
-              "to G-3: A thioether bond cannot take its sulfur and its hydroxyl from the same "
-              "endpoint.");
+              "('Drawn') to G-3: A thioether bond cannot take its sulfur and its hydroxyl from "
+              "the same endpoint.");
 
     // With a serine at the other end, the serine gives the hydroxyl.
     Protein protein;

@@ -61,15 +61,17 @@ const std::vector<SparseFormula>& placed_residue_formulas() {
 }
 
 // The builder joins a residue modification through its first and last attachment point, so
-// only a structure with exactly two is joined where its formula says. Both on one atom, no chain
-// is built through it, but its formula counts each as a join as the record's own formula does.
+// only a structure with exactly two, on two atoms, is joined where its formula says. Both on one
+// atom, no chain is built through it and its structure's formula counts no join where that atom
+// cannot give up two hydrogens: the build refuses it, naming the record.
 bool joins_as_counted(const ResidueModification& modification) {
     const Molecule* structure = modification.structure.get();
     if (structure == nullptr || structure->atoms.empty() || structure->bonds.empty()) {
         return false;
     }
     const auto& points = structure->attachment_points;
-    return points.size() == 2 && points[0] != nullptr && points[1] != nullptr;
+    return points.size() == 2 && points[0] != nullptr && points[1] != nullptr &&
+           points[0] != points[1];
 }
 
 // A terminal group replaces its R atom by the chain's end atom and drops its attachment
