@@ -20,6 +20,7 @@
 #include "core/protein/model/protein.h"
 #include "core/protein/registry/modification_translator.h"
 #include "core/structure/builder/molecule_builder.h"
+#include "core/structure/builder/placed_structures.h"
 #include "core/structure/modification_tools/modification_tools.h"
 #include "testlib/atoms_on_bonds.h"
 #include "testlib/mdl_text.h"
@@ -149,6 +150,38 @@ TEST_F(ModificationDrawingsTest, EveryShippedResidueRecordIsStoredTheWayTheBuild
         EXPECT_EQ(molfile_table(*turned), molfile_table(stored));
     }
     EXPECT_EQ(residues, 80);
+}
+
+// Every atom where the record has it, to the last bit: what the builder places is then what it
+// placed before it turned and scaled copies, and the drawings are byte for byte as they were.
+std::vector<std::string> moved_atoms(const Molecule& placed, const Molecule& stored) {
+    std::vector<std::string> moved;
+    for (std::size_t i = 0; i < stored.atoms.size(); ++i) {
+        if (placed.atoms[i]->x != stored.atoms[i]->x || placed.atoms[i]->y != stored.atoms[i]->y) {
+            moved.push_back(stored.atoms[i]->symbol() + std::to_string(i + 1));
+        }
+    }
+    return moved;
+}
+
+TEST_F(ModificationDrawingsTest, EveryShippedRecordIsPlacedAsItIsStored) {
+    int records = 0;
+    for (const auto& [name, type] : shipped_modifications()) {
+        SCOPED_TRACE(name);
+        ++records;
+        if (type == "N-terminal" || type == "C-terminal") {
+            const int end = type == "N-terminal" ? 0 : 1;
+            const auto record = default_translator().name2terminal_modification(name, end);
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(moved_atoms(placed_terminal_structure(*record, end), *record->structure),
+                      std::vector<std::string>{});
+        } else {
+            const auto record = default_translator().name2modification(name);
+            EXPECT_EQ(moved_atoms(placed_residue_structure(*record), *record->structure),
+                      std::vector<std::string>{});
+        }
+    }
+    EXPECT_EQ(records, 105);
 }
 
 // Crosslinks and long protecting groups, in the forms the cell pictures ask for (MOL0 and

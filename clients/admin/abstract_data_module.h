@@ -123,6 +123,15 @@ class TAbstractDataModule {
     std::string GetStoredRenderInfo(const std::string& molfile) {
         return GetRenderInfo(AsDrawnForResidues(molfile));
     }
+    // The picture of a record as a chain places it, turned and at the chain's bond length: a
+    // residue record (a residue code), else a terminal one of the endpoint. A residue record
+    // that no chain can be built through (numbered the wrong way round) fails with the reason.
+    std::string GetPlacedRenderInfo(const std::string& molfile, const std::string& residue_code,
+                                    const std::string& terminal_endpoint) {
+        const bool residue = !residue_code.empty() && residue_code != " ";
+        return GetRenderInfo(
+            TransformStructure(molfile, residue ? std::string() : terminal_endpoint, "PLC"));
+    }
     // Why a stored modification's structure cannot serve its kind (a residue code, or " " and
     // the endpoint), as the core's structure check says, with what the user can do about it;
     // empty when it can. Never throws.

@@ -57,8 +57,9 @@ QBrush status_brush(const QString& status) {
     return Qt::NoBrush;
 }
 
-// Draws the molfile column as structure pictures; a molfile the core library cannot draw
-// shows the reason in the cell.
+// Draws the molfile column as structure pictures, each record as a chain of its kind would place
+// it; a molfile the core library cannot draw so (a residue record numbered the wrong way round
+// among them) shows the reason in the cell.
 class StructureDelegate : public QStyledItemDelegate {
   public:
     StructureDelegate(TAbstractDataModule& data, QObject* parent)
@@ -72,16 +73,7 @@ class StructureDelegate : public QStyledItemDelegate {
         const CellPictureMode mode =
             PictureModeOf(selected, view != nullptr && view->currentIndex() == index,
                           view != nullptr && view->hasFocus());
-        const QString molfile = index.data().toString();
-        if (!render_infos_.contains(molfile)) {
-            try {
-                render_infos_.insert(molfile, {data_.GetRenderInfo(molfile.toStdString()), {}});
-            } catch (const std::exception& error) {
-                render_infos_.insert(
-                    molfile, {{}, QString::fromStdString(client::WithoutErrorClass(error.what()))});
-            }
-        }
-        const Picture& picture = render_infos_[molfile];
+        const Picture& picture = picture_of(index);
         if (picture.error.isEmpty()) {
             DrawStructureCell(picture.render_info, mode, *painter, option.rect, background);
         } else {
@@ -94,8 +86,32 @@ class StructureDelegate : public QStyledItemDelegate {
         std::string render_info;
         QString error;
     };
+
+    // The core library's answer for a molfile of a kind never changes; the grid asks on every
+    // paint.
+    const Picture& picture_of(const QModelIndex& index) const {
+        const QString molfile = index.data().toString();
+        const QString residue_code =
+            index.siblingAtColumn(TImportFromClipboardForm::kResidueCode).data().toString();
+        const QString terminal_endpoint =
+            index.siblingAtColumn(TImportFromClipboardForm::kTerminalEndpoint).data().toString();
+        const QString key = residue_code + '\n' + terminal_endpoint + '\n' + molfile;
+        if (!pictures_.contains(key)) {
+            try {
+                pictures_.insert(key, {data_.GetPlacedRenderInfo(molfile.toStdString(),
+                                                                 residue_code.toStdString(),
+                                                                 terminal_endpoint.toStdString()),
+                                       {}});
+            } catch (const std::exception& error) {
+                pictures_.insert(
+                    key, {{}, QString::fromStdString(client::WithoutErrorClass(error.what()))});
+            }
+        }
+        return pictures_[key];
+    }
+
     TAbstractDataModule& data_;
-    mutable QHash<QString, Picture> render_infos_;
+    mutable QHash<QString, Picture> pictures_;
 };
 
 }  // namespace

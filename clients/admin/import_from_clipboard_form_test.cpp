@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -15,6 +18,7 @@
 #include <filesystem>
 
 #include "clients/admin/admin_test_support.h"
+#include "clients/admin/grid_pictures.h"
 #include "clients/admin/sqlite_data_module_v5.h"
 
 namespace quorvane::admin {
@@ -166,6 +170,46 @@ TEST_F(ClipboardWindow, ShowsTheInlineDefinitionsAndImportsThemThroughAPrivateFi
     EXPECT_FALSE(form_.Accepted());
     EXPECT_EQ(file_text(database_path()), before);
     EXPECT_TRUE(form_.close());
+}
+
+// Records as RDKit writes them (tools/make_rdkit_scale_fixtures.py), at its bond length and in
+// its turns, stored by a hand at the database and copied as a peptide that defines them inline:
+// the grid draws each as a chain of its kind places it, not as it was stored.
+TEST_F(ClipboardWindow, DrawsEachRecordAsAChainPlacesIt) {
+    const std::string folder = "../../core/api/testdata/rdkit_records/";
+    test::change_behind(
+        database_path(),
+        "insert into modifications (id, primary_name, structure, mw, residue_code, "
+        "terminal_endpoint) values ('rdkit-1', 'NMeAla_rdkit', ?, 100, 'A', ' '), "
+        "('rdkit-2', 'Troc_rdkit', ?, 100, ' ', 'N')",
+        {file_text(folder + "n_methyl_alanine.mol"), file_text(folder + "troc.mol")});
+    open_with(client::core().CoreUnaryProteinFunc("[Troc_rdkit]-G[NMeAla_rdkit]G-OH", 1008,
+                                                  "inline-mods=include-all"));
+    ASSERT_EQ(form_.Records()->rowCount(), 2);
+    QTableView* grid = form_.findChild<QTableView*>("ModsGrid");
+    grid->clearSelection();
+    grid->setCurrentIndex(form_.Records()->index(0, TImportFromClipboardForm::kComments));
+    QApplication::processEvents();
+    const QImage shown = grid->viewport()->grab().toImage();
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(cell(row, TImportFromClipboardForm::kPrimaryName).toStdString());
+        const QRect rect =
+            grid->visualRect(form_.Records()->index(row, TImportFromClipboardForm::kMolfile));
+        const auto drawn = [&](const std::string& render_info) {
+            QImage image(rect.size(), shown.format());
+            QPainter painter(&image);
+            painter.setFont(grid->viewport()->font());
+            DrawStructureCell(render_info, CellPictureMode::kOnBackground, painter,
+                              QRect(QPoint(0, 0), rect.size()), grid->palette().base());
+            return image;
+        };
+        const std::string molfile = cell(row, TImportFromClipboardForm::kMolfile).toStdString();
+        const QImage placed = drawn(data_.GetPlacedRenderInfo(
+            molfile, cell(row, TImportFromClipboardForm::kResidueCode).toStdString(),
+            cell(row, TImportFromClipboardForm::kTerminalEndpoint).toStdString()));
+        EXPECT_TRUE(shown.copy(rect) == placed);
+        EXPECT_FALSE(placed == drawn(data_.GetRenderInfo(molfile)));
+    }
 }
 
 // Every column caption is shown whole: they are the field names of the file set.

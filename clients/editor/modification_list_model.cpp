@@ -1,7 +1,9 @@
 #include "clients/editor/modification_list_model.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QString>
+#include <QStyle>
 #include <algorithm>
 
 namespace quorvane::editor {
@@ -48,6 +50,16 @@ QVariant ModificationListModel::data(const QModelIndex& index, int role) const {
     }
     if (role == kMassRole && index.column() == kMass) {
         return row.mass;
+    }
+    // A record no chain can be built through is marked as the administration program's grid
+    // marks it, the reason on the name and the picture.
+    const bool marked =
+        !row.problem.empty() && (index.column() == kName || index.column() == kStructure);
+    if (role == Qt::DecorationRole && marked && index.column() == kName) {
+        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    }
+    if (role == Qt::ToolTipRole && marked) {
+        return QString::fromStdString(row.problem);
     }
     if (role != Qt::DisplayRole) {
         return {};

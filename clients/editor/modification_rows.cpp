@@ -27,13 +27,27 @@ constexpr const char* kResidueOfModification =
     "select residue_code   from modifications  where is_enabled = 'Y' and "
     "upper(primary_name) = upper(?) ";
 
-std::vector<ModificationRow> read_selected_rows(client::CoreLibrary& library) {
+// The record's picture as a chain would draw it: turned and at the chain's bond length, however
+// it was stored. A record no chain can be built through keeps its stored picture and says why.
+void draw_structure(client::CoreLibrary& library, const std::string& molfile, char terminal_kind,
+                    ModificationRow& row) {
+    std::string placed;
+    try {
+        placed = library.CoreTransformModificationStructure(
+            molfile, terminal_kind == ' ' ? std::string() : std::string(1, terminal_kind), "PLC");
+    } catch (const client::ClientError& error) {
+        row.problem = client::WithoutErrorClass(error.what());
+        placed = molfile;
+    }
+    row.render_info = library.CoreUnaryProteinFunc(placed, VNTLDSK_MOLECULE_RENDER_INFO, "M");
+}
+
+std::vector<ModificationRow> read_selected_rows(client::CoreLibrary& library, char terminal_kind) {
     std::vector<ModificationRow> rows;
     while (library.CoreSqlNextRecord(kSelectHandle)) {
         ModificationRow row;
         row.primary_name = library.CoreSqlGetString(kSelectHandle, 0);
-        row.render_info = library.CoreUnaryProteinFunc(library.CoreSqlGetString(kSelectHandle, 1),
-                                                       VNTLDSK_MOLECULE_RENDER_INFO, "");
+        draw_structure(library, library.CoreSqlGetString(kSelectHandle, 1), terminal_kind, row);
         row.mass = library.CoreSqlGetDouble(kSelectHandle, 2);
         row.residue_code = library.CoreSqlGetString(kSelectHandle, 3);
         row.alternative_names = library.CoreSqlGetString(kSelectHandle, 4);
@@ -68,7 +82,7 @@ std::vector<ModificationRow> ReadModificationRows(client::CoreLibrary& library,
                                                   char terminal_kind) {
     library.CoreSqlPrepareStatement(kSelectHandle, kModificationsOfKind);
     library.CoreSqlBindString(kSelectHandle, 1, std::string(1, terminal_kind), false);
-    return run_select(library, [&] { return read_selected_rows(library); });
+    return run_select(library, [&] { return read_selected_rows(library, terminal_kind); });
 }
 
 std::string UnmodifiedResidueCode(client::CoreLibrary& library, const std::string& name) {

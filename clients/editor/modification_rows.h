@@ -14,7 +14,11 @@ namespace quorvane::editor {
 
 struct ModificationRow {
     std::string primary_name;
-    std::string render_info;  // molecule render info of the structure
+    // Molecule render info of the structure as a chain places it; for a record no chain can be
+    // built through (stored the wrong way round), of the structure as stored.
+    std::string render_info;
+    // Why no chain can be built through the record, as a user is shown it; empty for the rest.
+    std::string problem;
     std::string residue_code;
     double mass = 0;
     std::string alternative_names;  // "; "-separated, D-form names marked " (D-form)"
@@ -23,6 +27,7 @@ struct ModificationRow {
 
 // terminal_kind: ' ' residue modifications, 'N' N-terminal, 'C' C-terminal. A failing
 // statement or render-info call throws client::ClientError; the select is closed in every case.
+// A record the core library will not place is listed with its problem.
 std::vector<ModificationRow> ReadModificationRows(client::CoreLibrary& library, char terminal_kind);
 
 // The residue code of the enabled modification of that name (in any letter case); empty when

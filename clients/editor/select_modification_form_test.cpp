@@ -13,11 +13,14 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "clients/editor/editor_test_support.h"
 #include "clients/editor/modification_list_model.h"
+#include "clients/rendering/stub_clashes_test_support.h"
 #include "clients/rendering/whole_texts_test_support.h"
 #include "clients/shared/client_test_support.h"
 #include "clients/shared/core_library.h"
@@ -372,6 +375,88 @@ TEST_F(Picker, DrawsEveryStructureOverTheRowColoursAndRedrawsItLarger) {
     const Ink large = ink_in(image, cell);
     EXPECT_GT(large.box.height(), small.box.height() * 1.3);
     EXPECT_GT(large.box.width(), small.box.width() * 1.3);
+}
+
+// Records as RDKit writes them (tools/make_rdkit_scale_fixtures.py), at its bond length and in
+// its turns, stored by a hand at the database: N-methyl-alanine numbered the right way and the
+// wrong way round, and the N-terminal Troc. Taken out again at the end of the test.
+class RdkitRecords {
+  public:
+    RdkitRecords() {
+        Database(database_path(), SQLITE_OPEN_READWRITE)
+            .exec((insert("rdkit-1", "NMeAla_rdkit", "n_methyl_alanine", "A", " ") +
+                   insert("rdkit-2", "NMeAla_reversed", "n_methyl_alanine_reversed", "A", " ") +
+                   insert("rdkit-3", "Troc_rdkit", "troc", " ", "N"))
+                      .c_str());
+    }
+    ~RdkitRecords() {
+        Database(database_path(), SQLITE_OPEN_READWRITE)
+            .exec("delete from modifications where id like 'rdkit-%';");
+    }
+    RdkitRecords(const RdkitRecords&) = delete;
+    RdkitRecords& operator=(const RdkitRecords&) = delete;
+
+    static std::string molfile(const std::string& file) {
+        std::ifstream in("../../core/api/testdata/rdkit_records/" + file + ".mol");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+  private:
+    static std::string insert(const char* id, const char* name, const char* file,
+                              const char* residue, const char* endpoint) {
+        return std::string(
+                   "insert into modifications (id, primary_name, structure, mw, "
+                   "residue_code, terminal_endpoint, is_enabled) values ('") +
+               id + "', '" + name + "', '" + molfile(file) + "', 100, '" + residue + "', '" +
+               endpoint + "', 'Y');";
+    }
+};
+
+// The list draws each record as a chain places it: RDKit's N-methyl-alanine with its stubs clear
+// of its bonds (as stored, "*2" runs along C=O and "1*" along the amine's bond), and a record
+// numbered the wrong way round marked with the reason on its name and picture.
+TEST_F(Picker, DrawsEachRecordAsAChainPlacesItAndMarksOneNoChainCanUse) {
+    const RdkitRecords records;
+    ASSERT_NE(rendering::test::stub_clashes(test::library().CoreUnaryProteinFunc(
+                  RdkitRecords::molfile("n_methyl_alanine"), 1015, "M")),
+              std::vector<std::string>{});
+    fill(' ');
+    const QModelIndex placed = show_row("NMeAla_rdkit");
+    const QModelIndex structure = placed.siblingAtColumn(Column::kStructure);
+    const std::string drawn =
+        structure.data(ModificationListModel::kRenderInfoRole).toByteArray().toStdString();
+    EXPECT_EQ(rendering::test::stub_clashes(drawn), std::vector<std::string>{});
+    EXPECT_TRUE(placed.data(Qt::DecorationRole).isNull());
+    EXPECT_TRUE(structure.data(Qt::ToolTipRole).isNull());
+    // The cell shows that picture: the placed copy's drawing, not the stored one's.
+    QApplication::processEvents();
+    const QImage image = view_->viewport()->grab().toImage();
+    EXPECT_GT(ink_in(image, view_->visualRect(structure).adjusted(0, 0, -1, -1)).count, 40);
+
+    const QModelIndex reversed = show_row("NMeAla_reversed");
+    EXPECT_FALSE(reversed.data(Qt::DecorationRole).isNull());
+    for (const QModelIndex& marked : {reversed, reversed.siblingAtColumn(Column::kStructure)}) {
+        const QString reason = marked.data(Qt::ToolTipRole).toString();
+        EXPECT_TRUE(reason.contains("wrong way round")) << reason.toStdString();
+        EXPECT_FALSE(reason.contains("class ")) << reason.toStdString();
+    }
+
+    // A terminal record points away from the chain: Troc as RDKit turns it runs right of its
+    // R-group atom, over where the chain goes; the list draws it pointing left.
+    fill('N');
+    const QModelIndex troc = show_row("Troc_rdkit");
+    const std::string troc_drawn = troc.siblingAtColumn(Column::kStructure)
+                                       .data(ModificationListModel::kRenderInfoRole)
+                                       .toByteArray()
+                                       .toStdString();
+    client::CoreLibrary& core = test::library();
+    const std::string troc_stored = RdkitRecords::molfile("troc");
+    EXPECT_EQ(troc_drawn,
+              core.CoreUnaryProteinFunc(
+                  core.CoreTransformModificationStructure(troc_stored, "N", "PLC"), 1015, "M"));
+    EXPECT_NE(troc_drawn, core.CoreUnaryProteinFunc(troc_stored, 1015, "M"));
 }
 
 }  // namespace

@@ -80,6 +80,17 @@ class LibraryFixture : public ModificationDatabaseFixture {
         return std::string(result, static_cast<std::size_t>(length));
     }
 
+    // The text of a unary protein function with options (null for none); a failure fails the
+    // test and gives an empty text.
+    static std::string result_of(const std::string& protein, int code, const char* options) {
+        const char* result = nullptr;
+        int length = 0;
+        EXPECT_EQ(VntlDsk_unary_protein_func(protein.c_str(), code, options, &result, &length), 0)
+            << VntlDsk_latest_error_message();
+        return result == nullptr ? std::string()
+                                 : std::string(result, static_cast<std::size_t>(length));
+    }
+
     // Imports the file set (an empty name: no such file) into the database in use through the
     // library's exports, and accepts it; the records the import reported on.
     static std::vector<ImportedRecord> import_file_set(const std::string& sd,

@@ -27,17 +27,7 @@ std::string turned(const std::string& turn) {
     return test::file_text("../../clients/admin/testdata/n_methyl_alanine_turned_" + turn + ".mol");
 }
 
-class TurnedResidueDrawingsTest : public test::LibraryFixture {
-  protected:
-    std::string result_of(const std::string& protein, int code, const char* options) {
-        const char* result = nullptr;
-        int length = 0;
-        EXPECT_EQ(VntlDsk_unary_protein_func(protein.c_str(), code, options, &result, &length), 0)
-            << VntlDsk_latest_error_message();
-        return result == nullptr ? std::string()
-                                 : std::string(result, static_cast<std::size_t>(length));
-    }
-};
+using TurnedResidueDrawingsTest = test::LibraryFixture;
 
 TEST_F(TurnedResidueDrawingsTest, APeptideIsDrawnWithoutAtomsOnBondsWhateverTheRecordsTurn) {
     std::string records;

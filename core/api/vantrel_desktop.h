@@ -179,7 +179,10 @@ VNTLDSK_API int VntlDsk_formula_element_count(const char* formula, const char* e
    atoms R1 and R2 to attachment points 1 and 2; R1 and R2, or attachment points 1 and 2,
    numbered the wrong way round refused; a structure with two attachment points or none, or a
    terminal one with R1 alone, unchanged; other R-group atoms and other numbers of attachment
-   points refused; parameter "MOD" or "TRM" refuses the form of the other kind too), "FOR" and "BCK"
+   points refused; parameter "MOD" or "TRM" refuses the form of the other kind too), "PLC" (a
+   stored record as a chain places it, turned and at the chain's bond length, for its pictures:
+   parameter 'N' or 'C' for a terminal record of that chain end, else a residue record, refused
+   when no chain can be built through its attachment points), "FOR" and "BCK"
    (attachment points to markup atoms and back; parameter: three element symbols). An empty
    parameter (not null) is none; "GET" with a parameter converts the template as "FOR" does. */
 VNTLDSK_API int VntlDsk_transform_modification_structure(const char* structure,

@@ -89,6 +89,10 @@ class TerminalModification : public Modification {
     const std::string& structure_key() const;
     bool key_computed() const { return !structure_key_.empty(); }
 
+    // The structure turned as a chain places it at its N-terminal end (index 0) and at its
+    // C-terminal end (1), made by the structure builder at its first use there and kept.
+    mutable std::shared_ptr<const Molecule> placed_structures[2];
+
   private:
     mutable std::string structure_key_;
 };

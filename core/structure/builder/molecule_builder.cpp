@@ -15,8 +15,8 @@
 #include "core/protein/registry/modification.h"
 #include "core/protein/residues/residue_definitions.h"
 #include "core/protein/residues/residue_structures.h"
+#include "core/structure/builder/placed_structures.h"
 #include "core/structure/errors.h"
-#include "core/structure/modification_tools/modification_tools.h"
 
 namespace quorvane {
 namespace {
@@ -31,28 +31,6 @@ constexpr double kResidueSpacing = 1.0;
 constexpr double kChainSpacing = 5.0;
 // Where a condensed cysteine or selenocysteine draws its chalcogen, above the pseudo-atom.
 constexpr double kChalcogenHeight = 0.8;
-
-// A copy of a residue modification's structure turned as the modification editor turns one it
-// stores: point 1 left, point 2 level to its right, the group hanging up. A record that keeps
-// another program's coordinates would otherwise run back over its neighbours; one stored that
-// way already comes out as it was.
-std::unique_ptr<Molecule> structure_copy(const Molecule& structure) {
-    auto copy = std::make_unique<Molecule>(structure.name(), *structure.periodic_table);
-    copy->chiral = structure.chiral;
-    Bounds ignored;
-    copy->append_molecule(structure, 0, 0, ignored);
-    return copy;
-}
-
-std::unique_ptr<Molecule> oriented_copy(const Molecule& structure) {
-    std::unique_ptr<Molecule> copy = structure_copy(structure);
-    const auto& points = copy->attachment_points;
-    if (points.size() == 2 && points[0] != nullptr && points[1] != nullptr &&
-        points[0] != points[1]) {
-        orient_residue_modification(*copy);
-    }
-    return copy;
-}
 
 void extend_bounds_by(Bounds& bounds, const Bounds& other) {
     if (other.min_x > other.max_x) {
@@ -216,8 +194,8 @@ void MoleculeBuilder::place_residue(ResidueLayout& layout, Point& position) {
         check_residue_record(residue,
                              formula_only ? RecordUse::kFormulaOnly : RecordUse::kStructure);
         if (!formula_only) {
-            layout.place(oriented_structure(*modification), layout.flipped, position, layout.bounds,
-                         molecule_);
+            layout.place(placed_residue_structure(*modification), layout.flipped, position,
+                         layout.bounds, molecule_);
         } else if (stored_reversed(*modification)) {
             // Joined as the right record would be, so that its lactams close (or fail) as that
             // record's do.
@@ -253,13 +231,6 @@ void MoleculeBuilder::place_residue(ResidueLayout& layout, Point& position) {
         layout.last_atom = chalcogen;
         extend_bounds(layout.bounds, layout.bounds.min_x, chalcogen->y);
     }
-}
-
-const Molecule& MoleculeBuilder::oriented_structure(const ResidueModification& modification) {
-    if (modification.placed_structure == nullptr) {
-        modification.placed_structure = oriented_copy(*modification.structure);
-    }
-    return *modification.placed_structure;
 }
 
 void MoleculeBuilder::close_cyclic_chains() {

@@ -202,8 +202,6 @@ class MoleculeBuilder {
     void mark_expanded_residues();
     void place_chains();
     void place_residue(ResidueLayout& layout, Point& position);
-    // A modification record's structure as it is placed, oriented once per record.
-    static const Molecule& oriented_structure(const ResidueModification& modification);
     void build_disulfide_bridges();
     void build_cycles();
     void build_lactam_cycle(const CycleEndpoint& a, const CycleEndpoint& b);

@@ -11,6 +11,7 @@
 #include "core/protein/model/protein.h"
 #include "core/protein/registry/modification.h"
 #include "core/structure/builder/molecule_builder.h"
+#include "core/structure/builder/placed_structures.h"
 #include "core/structure/errors.h"
 
 namespace quorvane {
@@ -236,9 +237,10 @@ void ChainLayout::place_terminal(int terminal_index, Bounds& bounds, Molecule& t
         return;
     }
 
-    const Molecule* structure = modification->structure.get();
-    throw_unless<MoleculeBuilderError>(structure != nullptr && !structure->atoms.empty(),
-                                       kNoStructure);
+    throw_unless<MoleculeBuilderError>(
+        modification->structure != nullptr && !modification->structure->atoms.empty(),
+        kNoStructure);
+    const Molecule* structure = &placed_terminal_structure(*modification, terminal_index);
     throw_unless<MoleculeBuilderError>(structure->rgroup_atoms.size() == 1, kOneRGroupAtom);
     const Atom* rgroup_source = structure->rgroup_atoms.front();
     // An unbonded R atom would leave the group floating beside the chain.

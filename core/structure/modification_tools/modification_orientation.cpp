@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <numbers>
 #include <set>
@@ -28,6 +29,12 @@ const std::string kSeveralRGroupBonds =
 constexpr double kLevelTolerance = 0.1;
 // A terminal group pointing within this angle of its direction is left as it is.
 constexpr double kAngleTolerance = std::numbers::pi / 50;
+// The bond length of the residue structures and of the records the modification editor draws:
+// the length a chain's spacing is made for.
+constexpr double kDrawingBondLength = 0.825;
+// A structure whose typical bond is within this share of it keeps its own scale, so records
+// drawn at it come out as they were stored.
+constexpr double kBondLengthTolerance = 0.05;
 // A bond closer than this to an attachment point's stub (drawn level, point 1 to the left and
 // point 2 to the right) is drawn over it.
 constexpr double kStubClearance = std::numbers::pi / 4;
@@ -154,6 +161,41 @@ void clear_attachment_stubs(Molecule& molecule) {
     }
 }
 
+// The middle bond length: one long or short bond drawn out of line does not set the scale.
+double median_bond_length(const Molecule& molecule) {
+    std::vector<double> lengths;
+    for (const Bond* bond : molecule.bonds) {
+        const double length =
+            std::hypot(bond->atom2->x - bond->atom1->x, bond->atom2->y - bond->atom1->y);
+        if (length > 0) {
+            lengths.push_back(length);
+        }
+    }
+    if (lengths.empty()) {
+        return 0;
+    }
+    const auto middle = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2);
+    std::nth_element(lengths.begin(), middle, lengths.end());
+    return *middle;
+}
+
+// Brings a structure drawn at another program's bond length (RDKit's 1.5, say) to the length
+// the chain around it is drawn at, about the atom it joins the chain by.
+void scale_to_drawing_bond_length(Molecule& molecule, const Atom& centre) {
+    const double length = median_bond_length(molecule);
+    if (length == 0 ||
+        std::abs(length - kDrawingBondLength) <= kBondLengthTolerance * kDrawingBondLength) {
+        return;
+    }
+    const double factor = kDrawingBondLength / length;
+    const double cx = centre.x;
+    const double cy = centre.y;
+    for (Atom* atom : molecule.atoms) {
+        atom->x = cx + (atom->x - cx) * factor;
+        atom->y = cy + (atom->y - cy) * factor;
+    }
+}
+
 }  // namespace
 
 void strip_explicit_hydrogens(Molecule& molecule) {
@@ -259,6 +301,18 @@ void orient_terminal_modification(Molecule& molecule, int direction) {
     if (std::abs(turn) > kAngleTolerance) {
         rotate_about(molecule.atoms, rgroup->x, rgroup->y, turn);
     }
+}
+
+void place_residue_modification(Molecule& molecule) {
+    orient_residue_modification(molecule);
+    if (!molecule.atoms.empty()) {
+        scale_to_drawing_bond_length(molecule, *molecule.attachment_points[0]);
+    }
+}
+
+void place_terminal_modification(Molecule& molecule, int direction) {
+    orient_terminal_modification(molecule, direction);
+    scale_to_drawing_bond_length(molecule, *molecule.rgroup_atoms.front());
 }
 
 }  // namespace quorvane

@@ -25,6 +25,7 @@ extern const std::string kCommandCleanTerminal;    // "CLT"
 extern const std::string kMarkupForward;           // "FOR": attachment points to markup atoms
 extern const std::string kMarkupBack;              // "BCK": markup atoms to attachment points
 extern const std::string kCommandRGroupsToPoints;  // "APO": R1 and R2 to attachment points
+extern const std::string kCommandPlaced;           // "PLC": a record as a chain places it
 extern const std::string kCheckResidue;            // "MOD"
 extern const std::string kCheckTerminal;           // "TRM"
 extern const std::string kCheckNames;              // "NAM": handled by the exported check
@@ -50,7 +51,11 @@ extern const std::string kCTerminalTemplate;
 // (a terminal modification), comes back as it was; other R-group atoms, and other numbers of
 // attachment points, fail, saying which forms a modification takes. Its parameter names the
 // kind the structure is for, "MOD" (R1 alone fails too) or "TRM" (R1 and R2, and attachment
-// points, fail too), or is empty for either. Any other command is a markup direction for
+// points, fail too), or is empty for either. "PLC" gives a stored record's structure as a chain
+// places it (place_residue_modification; with a parameter beginning with 'N' or 'C',
+// place_terminal_modification for that chain end), for the pictures of stored records; a
+// residue record whose attachment points no chain can be built through fails with the reason.
+// Any other command is a markup direction for
 // apply_markup_transform with `parameter` as atom list. An empty parameter counts as absent.
 // StructureTransformError for an empty structure text with "GET" and for the failures named below.
 std::string transform_modification_molfile(const std::string& structure,
@@ -99,5 +104,11 @@ void orient_residue_modification(Molecule& molecule);
 // points left (direction < 0, N-terminal groups) or right (C-terminal groups).
 // StructureTransformError without exactly one R-group atom or with more than one bond on it.
 void orient_terminal_modification(Molecule& molecule, int direction);
+
+// A record's structure as a chain places it: oriented as above, then brought to the bond length
+// of the residues around it (0.825) when its typical bond is more than 5 % off, as a structure
+// drawn by another program keeps that program's length. The same failures as the orientation.
+void place_residue_modification(Molecule& molecule);
+void place_terminal_modification(Molecule& molecule, int direction);
 
 }  // namespace quorvane

@@ -25,6 +25,7 @@ const std::string kCommandCleanTerminal = "CLT";
 const std::string kMarkupForward = "FOR";
 const std::string kMarkupBack = "BCK";
 const std::string kCommandRGroupsToPoints = "APO";
+const std::string kCommandPlaced = "PLC";
 const std::string kCheckResidue = "MOD";
 const std::string kCheckTerminal = "TRM";
 const std::string kCheckNames = "NAM";
@@ -378,6 +379,23 @@ std::string set_placeholder_element(const std::string& structure, const std::str
     return write_molfile(molecule);
 }
 
+// A stored record as a chain places it, for its pictures: a residue record that no chain can
+// be built through is refused with the reason, as the builder refuses it.
+std::string placed_record(const std::string& structure, const std::string& parameter) {
+    Molecule molecule;
+    read_molfile(structure, molecule);
+    if (!parameter.empty() && (parameter.front() == 'N' || parameter.front() == 'C')) {
+        place_terminal_modification(molecule, parameter.front() == 'N' ? -1 : 1);
+        return write_molfile(molecule);
+    }
+    const auto& points = molecule.attachment_points;
+    if (points.size() == 2 && points[0] != nullptr && points[1] != nullptr) {
+        refuse_unusable_joins(points[0], points[1], JoinMarkers::kAttachmentPoints);
+    }
+    place_residue_modification(molecule);
+    return write_molfile(molecule);
+}
+
 }  // namespace
 
 std::string apply_markup_transform(const std::string& molfile, const std::string& atom_list,
@@ -410,6 +428,9 @@ std::string transform_modification_molfile(const std::string& structure,
     }
     if (word == kCommandRGroupsToPoints) {
         return as_stored_form(structure, parameter);
+    }
+    if (word == kCommandPlaced) {
+        return placed_record(structure, parameter);
     }
     if (word == kCommandCleanResidue || word == kCommandCleanTerminal) {
         Molecule molecule;
