@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <filesystem>
 
@@ -230,6 +232,52 @@ TEST(AdminSettings, AnUnreadableSettingsFileIsToldOnceAndLeftAsItIs) {
         ASSERT_EQ(lstat(file.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+}
+
+// The rows of the grid wholly in view, a band's lower line (the formula) included.
+int whole_rows_in_view(const QTableView& grid) {
+    const QRect view = grid.viewport()->rect();
+    int whole = 0;
+    for (int row = 0; row < grid.model()->rowCount(); ++row) {
+        whole += view.contains(grid.visualRect(grid.model()->index(row, 3))) ? 1 : 0;
+    }
+    return whole;
+}
+
+// The modification grid opens with a few whole rows, each tall enough for its two lines of text,
+// also behind the box that tells of a settings file that cannot be read: so also on a screen of
+// 1280 x 800 at scale 2 (a run of its own), where the window has 640 x 400 of its own.
+TEST(AdminSettings, AFewWholeRowsShowAlsoBehindTheSettingsBox) {
+    test::ensure_widget_application();
+    test::core_home();
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "settings readable" : "settings unreadable");
+        TestUser user;
+        // Reminded of backups already, so that no reminder waits for an answer.
+        const std::string file = GetConfigIniPath();
+        write_file(file, "[Backup]\nUserReminded=true\n");
+        if (!readable) {
+            chmod(file.c_str(), 0200);
+        }
+        DialogsLookingBehind dialogs;
+        int rows_behind = -1;
+        dialogs.look_behind = [&](QWidget* behind) {
+            if (rows_behind < 0) {
+                rows_behind = whole_rows_in_view(*qobject_cast<TMainForm*>(behind)->ModGrid());
+            }
+        };
+        const test::ObeyFilePermissions obey;
+        StartedProgram program(dialogs);
+        QApplication::processEvents();
+        const QTableView& grid = *program.main.ModGrid();
+        EXPECT_GE(whole_rows_in_view(grid), TMainForm::kRowsInView)
+            << "rows of " << grid.rowHeight(0) << " in " << grid.viewport()->height();
+        EXPECT_GE(grid.rowHeight(0), 2 * QFontMetrics(grid.font()).height());
+        EXPECT_EQ(dialogs.messages.size(), readable ? 0u : 1u);
+        if (!readable) {
+            EXPECT_GE(rows_behind, TMainForm::kRowsInView);
+        }
     }
 }
 

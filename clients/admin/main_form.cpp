@@ -264,7 +264,32 @@ void TMainForm::run(const std::function<void()>& action) {
 }
 
 bool TMainForm::Start(const std::vector<std::string>& arguments) {
-    apply_window_settings();
+    const std::string settings_refusal = apply_window_settings();
+    // Told once, over the window as it stays: its database shown, or the reason it has none.
+    const auto tell_settings_refusal = [&] {
+        dialogs_.ShowErrorsOf(this, client::kSettingsReadErrorTitle, [&] {
+            if (!settings_refusal.empty()) {
+                throw client::ClientError(settings_refusal);
+            }
+        });
+    };
+    bool opened = false;
+    try {
+        opened = open_first_database(arguments);
+    } catch (const std::exception&) {
+        tell_settings_refusal();
+        throw;
+    }
+    tell_settings_refusal();
+    if (!opened) {
+        return false;
+    }
+    mod_grid_->setFocus();
+    remind_of_backup();
+    return true;
+}
+
+bool TMainForm::open_first_database(const std::vector<std::string>& arguments) {
     // An export or a backup killed between the renames of its set left it part new and part
     // old: it is completed before anything reads it.
     CompleteNotedSets();
@@ -286,8 +311,6 @@ bool TMainForm::Start(const std::vector<std::string>& arguments) {
                                   [&] { OpenDatabase(logon.FileName().toStdString()); });
         }
     }
-    mod_grid_->setFocus();
-    remind_of_backup();
     return true;
 }
 
@@ -402,12 +425,15 @@ void TMainForm::update_summary() {
 void TMainForm::apply_row_height() {
     // The picture sets the row height, with room for a band's two lines beside it (80 pixels
     // at the start); two lines of text always fit.
-    const int two_lines = 2 * QFontMetrics(mod_grid_->font()).height() + 6;
     // Setting the default size resizes every row, each reported as a resize.
     applying_row_height_ = true;
     mod_grid_->verticalHeader()->setDefaultSectionSize(
-        RowHeightOfPicture(picture_height_, two_lines));
+        RowHeightOfPicture(picture_height_, two_text_lines()));
     applying_row_height_ = false;
+}
+
+int TMainForm::two_text_lines() const {
+    return 2 * QFontMetrics(mod_grid_->font()).height() + 6;
 }
 
 void TMainForm::row_dragged(int new_height) {
@@ -477,20 +503,20 @@ QRect TMainForm::FirstGeometry(QRect available) const {
     return first;
 }
 
-void TMainForm::apply_window_settings() {
+std::string TMainForm::apply_window_settings() {
     const QRect first = FirstGeometry(client::AvailableScreen());
     const WindowSettings first_start{
         .left = first.left(), .top = first.top(), .width = first.width(), .height = first.height()};
     WindowSettings window = first_start;
-    // A settings file that cannot be read is told here, once; everything else then works with
-    // the defaults and leaves the file alone.
-    dialogs_.ShowErrorsOf(this, client::kSettingsReadErrorTitle, [&] {
+    // A settings file that cannot be read leaves the defaults, and the file alone.
+    std::string refusal;
+    try {
         const std::unique_ptr<client::SettingsFile> settings = OpenSettings();
         window = ReadWindowSettings(*settings, first_start);
-        if (!settings->Refusal().empty()) {
-            throw client::ClientError(settings->Refusal());
-        }
-    });
+        refusal = settings->Refusal();
+    } catch (const std::exception& error) {
+        refusal = error.what();
+    }
     // The settings keep the inner geometry; placing goes by the frame's corner.
     const QPoint frame_offset = geometry().topLeft() - pos();
     rendering::PlaceWindow(*this, QRect(QPoint(window.left, window.top) - frame_offset,
@@ -500,6 +526,31 @@ void TMainForm::apply_window_settings() {
     const int total = splitter_->height();
     splitter_->setSizes({std::max(total - window.alt_names_height, 1), window.alt_names_height});
     alt_names_panel_->resize(alt_names_panel_->width(), window.alt_names_height);
+    keep_rows_in_view();
+    return refusal;
+}
+
+void TMainForm::keep_rows_in_view() {
+    // Laid out at the size just given.
+    layout()->activate();
+    const int least_view = kRowsInView * mod_grid_->verticalHeader()->defaultSectionSize();
+    const int missing = least_view - mod_grid_->viewport()->height();
+    if (missing > 0) {
+        // The alternative names give up room first, down to their own least height.
+        const QList<int> sizes = splitter_->sizes();
+        const int spare =
+            std::max(sizes.value(1) - alt_names_panel_->minimumSizeHint().height(), 0);
+        const int taken = std::min(spare, missing);
+        splitter_->setSizes({sizes.value(0) + taken, sizes.value(1) - taken});
+        layout()->activate();
+    }
+    // Lower rows, with smaller pictures, than the "-" button makes them if need be; never lower
+    // than their two lines of text.
+    const int row = std::max(mod_grid_->viewport()->height() / kRowsInView, two_text_lines());
+    if (row < mod_grid_->verticalHeader()->defaultSectionSize()) {
+        picture_height_ = row - kRowTextRoom;
+        apply_row_height();
+    }
 }
 
 void TMainForm::save_window_settings() {

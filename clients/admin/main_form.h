@@ -39,6 +39,9 @@ class TMainForm : public QMainWindow {
 
   public:
     static constexpr int kInitialPictureHeight = 50;
+    // The modification grid opens with at least this many whole rows in view, lowered to fit
+    // where the screen is small.
+    static constexpr int kRowsInView = 3;
 
     // program_folder holds the program, its user's guide lookup and the editor bridge.
     TMainForm(TAbstractDataModule& data, rendering::TUserDialogs& dialogs,
@@ -95,7 +98,13 @@ class TMainForm : public QMainWindow {
     QWidget* make_uniterm_page();
     void make_menus();
     QTableView* make_grid(TGridModel& model, TGridSortModel& sorted);
-    void apply_window_settings();
+    // The stored geometry and row height; the reason when the settings file cannot be read.
+    std::string apply_window_settings();
+    // The database of the command line, or one the user chooses; false when the user cancelled.
+    bool open_first_database(const std::vector<std::string>& arguments);
+    // Room for kRowsInView rows of the modification grid: taken from the alternative names, then
+    // by lower rows.
+    void keep_rows_in_view();
     void save_window_settings();
     void check_database_version(const std::string& file_name);
     void check_core_version();
@@ -106,6 +115,8 @@ class TMainForm : public QMainWindow {
     void keep_current_row_shown();
     void update_summary();
     void apply_row_height();
+    // The least row height: a band's two lines of text.
+    int two_text_lines() const;
     // The user dragged a row's edge: every row takes that height.
     void row_dragged(int new_height);
     void remind_of_backup();

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineF>
@@ -1316,6 +1317,24 @@ TEST_F(ModificationEditor, AnswersARealMessageBox) {
     EXPECT_EQ(answers.titles[0], "Duplicate structure");
     EXPECT_TRUE(answers.texts[0].startsWith("Your structure is identical to a standard \"Ala\""));
     EXPECT_TRUE(form->isVisible());
+}
+
+// A picture or another binary file chosen by mistake is refused by Load naming it and saying in
+// plain words why, rather than with a conversion error of the text it never was.
+TEST_F(ModificationEditor, LoadOfABinaryFileSaysItIsNoMolfileNamingIt) {
+    test::TempFolder folder;
+    const std::string file = folder / "alanine.png";
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    ASSERT_TRUE(picture.save(QString::fromStdString(file), "PNG"));
+    auto form = shown_new(dialogs_);
+    const std::string before = form->Molfile();
+    dialogs_.file_answers.push_back(QString::fromStdString(file));
+    click(*form, "LoadButton");
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text.toStdString(),
+              "'" + file + "' is not a molfile: it holds binary data, not text.");
+    EXPECT_EQ(form->Molfile(), before);
 }
 
 }  // namespace

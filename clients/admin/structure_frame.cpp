@@ -37,10 +37,16 @@ constexpr double kDefaultZoom = 3.6;
 constexpr int kDefaultFontSize = 21;
 
 // A regular file of at most the size of an SD record's molfile, its lines read as the SD reader
-// reads them (Windows-1252 when not UTF-8).
+// reads them (Windows-1252 when not UTF-8). A file holding a NUL byte (a picture, a document of
+// a word processor, a compressed file) is no text, let alone a molfile.
 std::string read_molfile(const QString& path) {
-    return LinesText(TextLines(client::lines_utf8_or_windows_1252(
-        client::ReadRegularFile(path.toStdString(), client::TSDFileReader::max_part_length))));
+    const std::string bytes =
+        client::ReadRegularFile(path.toStdString(), client::TSDFileReader::max_part_length);
+    if (bytes.find('\0') != std::string::npos) {
+        throw ClientError("'" + path.toStdString() +
+                          "' is not a molfile: it holds binary data, not text.");
+    }
+    return LinesText(TextLines(client::lines_utf8_or_windows_1252(bytes)));
 }
 
 }  // namespace

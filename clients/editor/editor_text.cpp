@@ -52,6 +52,10 @@ std::string TextWithLineEnds(std::string_view text) {
     return lines;
 }
 
+bool IsBlankText(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

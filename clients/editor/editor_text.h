@@ -28,6 +28,9 @@ std::string FolderArgument(const std::vector<std::string>& arguments);
 // empty; a text that ends with a line break has an empty last line, which keeps its own "\n".
 std::string TextWithLineEnds(std::string_view text);
 
+// Whether the text holds nothing but blanks, tabs and line ends, so no protein at all.
+bool IsBlankText(std::string_view text);
+
 // The most a file opened in the editor may hold: HVK texts are far smaller, and no file (a
 // device that never ends, a log) may fill the memory.
 inline constexpr std::uint64_t kMaxFileBytes = 10'000'000;

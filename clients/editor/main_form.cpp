@@ -271,9 +271,11 @@ void TMainForm::Start(const QStringList& arguments) {
         }
     }
     SaveAction_->setEnabled(false);
+    // The box of a settings file that cannot be read waits for the user, while the pictures of
+    // the opened file may have come: kept, and drawn with the settings' residue codes.
     dialogs_.ShowErrorsOf(this, client::kSettingsReadErrorTitle, [this] { LoadEditorSettings(); });
-    SequencePanel_->SetRenderInfo({}, false);
-    MoleculePanel_->SetRenderInfo({}, one_letter_residues_);
+    SequencePanel_->SetRenderInfo(sequence_render_info_, false);
+    MoleculePanel_->SetRenderInfo(molecule_render_info_, one_letter_residues_);
     UpdateOneThreeLetterGlyph();
 }
 
@@ -383,6 +385,10 @@ void TMainForm::UpdateRenderingsTimerTimer() {
     auto busy = client::NewCursorGuard();
     const std::string text = TextWithLineEnds(memo_text());
     try {
+        if (IsBlankText(text)) {
+            // The library would call a few line ends a text too short for a protein.
+            throw client::ClientError("The text is empty.");
+        }
         sequence_render_info_ =
             library_.CoreUnaryProteinFunc(text, VNTLDSK_SEQUENCE_RENDER_INFO, "");
         molecule_render_info_ =

@@ -7,9 +7,11 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -251,9 +253,11 @@ TEST_F(Editor, TheErrorAreaShowsTheReasonWithoutErrorClasses) {
         {"H-A[Foo]G-OH",
          "[near character 5] The name 'Foo' cannot be mapped to a residue (residue A2)."},
         {"H-AJ-OH", "[near character 5] Unknown residue symbol 'J'."},
-        {" ",
-         "Input ' \\x0A' is too short for a protein in HVK, GPMAW, UniProt, FASTA, or MDL molfile "
-         "format."},
+        {" ", "The text is empty."},
+        {"\t\n \n", "The text is empty."},
+        {"H-A-OH inline-mod=K-residue,Foo,C,x",
+         "[near character 29] Unable to read inline modification 'K-residue,Foo,C,x...': Invalid "
+         "modification name 'Foo' - the name must be enclosed in square brackets."},
     };
     for (const auto& c : cases) {
         set_text(c.text);
@@ -265,6 +269,21 @@ TEST_F(Editor, TheErrorAreaShowsTheReasonWithoutErrorClasses) {
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return form_.HvkMemo()->textCursor().hasSelection(); }, kWaitMs));
     EXPECT_EQ(form_.HvkMemo()->textCursor().selectedText(), "[");
+}
+
+// Return pressed twice in the empty editor is an empty text, not one too short for a protein.
+TEST_F(Editor, LineEndsAloneAreCalledAnEmptyText) {
+    start();
+    form_.HvkMemo()->setFocus();
+    QTest::keyClick(form_.HvkMemo(), Qt::Key_Return);
+    QTest::keyClick(form_.HvkMemo(), Qt::Key_Return);
+    wait_for_pictures();
+    ASSERT_TRUE(form_.ErrMsgMemo()->isVisible());
+    EXPECT_EQ(form_.ErrMsgMemo()->toPlainText().toStdString(), "The text is empty.");
+    EXPECT_TRUE(form_.SequencePanel()->RenderInfo().empty());
+    type("H-AG-OH");
+    wait_for_pictures();
+    EXPECT_FALSE(form_.ErrMsgMemo()->isVisible());
 }
 
 // A reader that fails on a line of the typed text names the text, not the stream it read: a
@@ -794,6 +813,49 @@ TEST_F(Editor, AnUnreadableSettingsFileIsSaidAtTheStartAndLeftAsItIs) {
                   "\" cannot be read: Permission denied. The program uses its default settings "
                   "and leaves the file as it is.");
     EXPECT_EQ(file_text(settings), "[Window]\nActiveRenderingPanel=1\n");
+}
+
+// The box that tells of a settings file that cannot be read waits for the user, and the opened
+// file's pictures come meanwhile: once it is answered both tabs show the file's protein, before
+// any edit.
+TEST_F(Editor, AFileOpenedBehindTheSettingsBoxIsDrawnAtOnce) {
+    const std::string settings = user_ / "config/Quorvane/config/HvkEditor.ini";
+    std::filesystem::create_directories(user_ / "config/Quorvane/config");
+    write_file(settings, "[Window]\nActiveRenderingPanel=1\n");
+    chmod(settings.c_str(), 0200);
+    rendering::TQtUserDialogs dialogs;
+    TMainForm form(test::library(), dialogs);
+    // The box is answered once the pictures were made while it was up.
+    QStringList titles;
+    QElapsedTimer shown;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        if (!shown.isValid()) {
+            shown.start();
+        }
+        if (!form.UpdateRenderingsTimer()->isActive() || shown.elapsed() > kWaitMs) {
+            titles << box->windowTitle();
+            box->buttons().front()->click();
+        }
+    });
+    answer.start(20);
+    {
+        const quorvane::test::ObeyFilePermissions obey;
+        form.Start({"../../examples/oxytocin.hvk"});
+    }
+    answer.stop();
+    ASSERT_EQ(titles.size(), 1);
+    form.resize(700, 600);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kWaitMs));
+    EXPECT_FALSE(form.UpdateRenderingsTimer()->isActive());
+    EXPECT_NE(form.SequencePanel()->RenderInfo().find(":SS1,6,"), std::string::npos);
+    EXPECT_FALSE(form.MoleculePanel()->RenderInfo().empty());
+    EXPECT_GT(drawn_pixels(form.SequencePanel()), 200);
 }
 
 // A name given on the command line that is no file yet is where Ctrl+S puts the new text.

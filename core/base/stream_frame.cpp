@@ -10,14 +10,6 @@ const std::string kWritingTo = "Writing to '";
 const std::string kLine = ", line ";
 const std::string kSeparator = ": ";
 
-std::string with_period(std::string_view message) {
-    std::string text(message);
-    if (!text.ends_with('.')) {
-        text += '.';
-    }
-    return text;
-}
-
 // Whether the text, after an optional ", line <digits>", starts with ": ".
 bool starts_with_line_part_and_separator(std::string_view text) {
     if (text.starts_with(kLine)) {
@@ -47,12 +39,12 @@ Location write_location(const std::string& destination_name) {
 }
 
 std::string placed_message(const Location& location, std::string_view message) {
-    return location.stream + location.line + kSeparator + with_period(message);
+    return location.stream + location.line + kSeparator + with_full_stop(message);
 }
 
 std::string guarded_message(const Location& location, const std::exception& error, bool own_class) {
     if (!own_class) {
-        return location.stream + location.line + ", " + with_period(describe_exception(error));
+        return location.stream + location.line + ", " + with_full_stop(describe_exception(error));
     }
     if (is_placed(error.what(), location)) {
         return error.what();

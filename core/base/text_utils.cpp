@@ -175,6 +175,14 @@ std::string dash_prefix(std::string_view text) {
     return dash == std::string_view::npos ? std::string() : std::string(text.substr(0, dash + 1));
 }
 
+std::string with_full_stop(std::string_view message) {
+    std::string text(message);
+    if (!text.ends_with('.')) {
+        text += '.';
+    }
+    return text;
+}
+
 void write_wrapped(std::string_view text, std::ostream& out, std::string_view prefix,
                    std::size_t width) {
     while (!text.empty()) {

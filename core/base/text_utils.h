@@ -35,6 +35,10 @@ std::string to_upper(std::string_view text);
 // The text up to and including its first '-', or "" when it has none ("N-acetyl" -> "N-").
 std::string dash_prefix(std::string_view text);
 
+// A message that ends in one full stop: the text with one added unless it has one already, for
+// messages that end a sentence around a text of another's, which may end its own.
+std::string with_full_stop(std::string_view message);
+
 // Signed decimal text of any integer.
 template <std::integral T>
 std::string to_string(T value) {

@@ -548,8 +548,8 @@ void HvkReader::read_inline_definition(const std::string& value, std::int64_t va
     char letter = 0;
     std::string error;
     if (!parse_inline_mod(value, name, kind, letter, *structure, position, error)) {
-        fail(position,
-             "Unable to read inline modification '" + value.substr(0, 20) + "...': " + error + ".");
+        fail(position, with_full_stop("Unable to read inline modification '" + value.substr(0, 20) +
+                                      "...': " + error));
     }
     position_ = value_position;
     ModificationTranslator& translator = protein_->make_inline_translator();

@@ -237,10 +237,10 @@ TEST_F(HvkReaderTest, RefusedTexts) {
         {"H-A-OH foo=1", "[near character 8] 'foo' is not a valid property name."},
         {"H-A-OH inline-mod=K-residue,Foo,C,x",
          "[near character 29] Unable to read inline modification 'K-residue,Foo,C,x...': Invalid "
-         "modification name 'Foo' - the name must be enclosed in square brackets.."},
+         "modification name 'Foo' - the name must be enclosed in square brackets."},
         {"H-A-OH inline-mod=inline-mod=KK-residue,[F],C,x",
          "[near character 30] Unable to read inline modification 'inline-mod=KK-residu...': "
-         "Invalid modification type 'KK-residue' - needs hyphen as its second character.."},
+         "Invalid modification type 'KK-residue' - needs hyphen as its second character."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
