@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "clients/shared/file_lock.h"
+
 namespace quorvane::client {
 namespace {
 
@@ -94,10 +96,10 @@ bool starts(int whole, int part) {
 }
 
 // Held while the file is rewritten or put back: two of this system's writers of the same file
-// take turns, so that neither writes into the middle of the other's content.
-void lock_exclusively(int fd) {
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+// take turns, so that neither writes into the middle of the other's content. Another program
+// that holds it long (an editor, a script) makes the writer give up: whether it has the lock.
+bool lock_exclusively(int fd) {
+    return LockExclusivelyWithin(fd);
 }
 
 struct Recorded {
@@ -174,7 +176,11 @@ void InPlaceRewrite::KeepCopy() {
     if (new_content_.get() < 0 || fsync(new_content_.get()) != 0) {
         throw failure("", errno);
     }
-    lock_exclusively(file_.get());
+    if (!lock_exclusively(file_.get())) {
+        throw ReplacingFileError("Cannot write the file \"" + name_ + "\": " +
+                                 (errno == EWOULDBLOCK ? kLockedByAnotherProgram : reason(errno)) +
+                                 ", and is left as it is.");
+    }
     copy_ = Descriptor(openat(staging_.FolderFd(), copy_name_.c_str(),
                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (copy_.get() < 0) {
@@ -237,7 +243,9 @@ InPlaceState SettleInPlaceRewrite(int folder_fd) {
     if (!S_ISREG(info.st_mode) || identity_of(info) != recorded->file) {
         return settled(folder_fd);  // another file took the name since, and stays
     }
-    lock_exclusively(file.get());
+    if (!lock_exclusively(file.get())) {
+        return InPlaceState::kUnsettled;  // another program holds it: left for a later writer
+    }
     const Descriptor copy(openat(folder_fd, kCopyName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     const Descriptor new_content(
         openat(folder_fd, recorded->content.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
@@ -280,8 +288,7 @@ Found recorded_file(const StagedRewrite& file, Descriptor& fd) {
     if (!S_ISREG(info.st_mode) || identity_of(info) != file.file) {
         return Found::kOther;
     }
-    lock_exclusively(fd.get());
-    return Found::kThere;
+    return lock_exclusively(fd.get()) ? Found::kThere : Found::kUnopened;
 }
 
 // Whether the file holds a start of the new content or of the old (a missing one counts as

@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clients/shared/client_test_support.h"
@@ -22,7 +26,9 @@
 #include "clients/sheetserver/error_text.h"
 #include "clients/sheetserver/server_client.h"
 #include "testlib/ordinary_user.h"
+#include "testlib/patience.h"
 #include "testlib/process_deadline.h"
+#include "testlib/team_members.h"
 
 namespace quorvane::sheetserver {
 namespace {
@@ -471,6 +477,70 @@ TEST(ServerProcess, WritersLeaveAReadOnlyFileOfTheirUserAndNeedAName) {
               refusal + refusal + refusal + "Cannot write a file: no file name was given.\ndone\n");
     EXPECT_EQ(file_bytes(file), "the user's molecule");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// While another program holds a lock on a teammate's file (b's "team.mol", 0664, of the team's
+// group, in a folder the team shares), member a's save over it waits a little and is then
+// refused, naming the file and the lock; the file stays as it was and the server answers the
+// next call. (A save that waited for the lock would wait until the holder below lets go.)
+TEST(ServerProcess, ASaveOverAFileAnotherProgramHoldsLockedIsRefusedAndTheServerGoesOn) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "two members of a group need root";
+    }
+    constexpr std::int32_t kSaveAsMolfile = 0x191;
+    client::test::TempFolder folder;
+    chmod(folder.path().c_str(), 0755);
+    const std::string shared = folder / "G";
+    const std::string file = shared + "/team.mol";
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(chown(shared.c_str(), 0, test::kTeam), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 02775), 0);
+    ASSERT_EQ(test::as_member_b([&] {
+                  std::ofstream(file, std::ios::binary) << "b's molecule";
+                  return "";
+              }),
+              "");
+    const int held = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    std::mutex mutex;
+    std::condition_variable done_saving;
+    bool saved = false;
+    std::thread holder([&] {
+        std::unique_lock lock(mutex);
+        done_saving.wait_for(lock, test::kPatience, [&] { return saved; });
+        flock(held, LOCK_UN);
+    });
+
+    const std::string said = test::as_member_a([&] {
+        ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+        const std::uint32_t object = create_object(server);
+        std::string answers;
+        for (const Request& request :
+             {Request{RequestKind::Invoke, object, kSaveAsMolfile, {kPeptide, file, 1}},
+              Request{RequestKind::Invoke, object, 0xE6, {kPeptide}}}) {
+            const Reply reply = server.call(request);
+            answers +=
+                (reply.status == ReplyStatus::MethodFailed ? std::get<std::string>(reply.value)
+                                                           : "done") +
+                "\n";
+        }
+        server.close_input();
+        server.wait();
+        return answers;
+    });
+    {
+        std::lock_guard lock(mutex);
+        saved = true;
+    }
+    done_saving.notify_one();
+    holder.join();
+    close(held);
+    EXPECT_EQ(said, "Cannot write the file \"" + file +
+                        "\": another program holds it locked, and is left as it is.\ndone\n");
+    EXPECT_EQ(file_bytes(file), "b's molecule");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared),
                             std::filesystem::directory_iterator()),
               1);
 }
