@@ -97,6 +97,19 @@ class ExportAndBackup : public ::testing::Test {
         return folder_ / (base + kSuffixes[kind]);
     }
 
+    // In the test's folder, opened to every user: "tmp", sticky and world-writable (as /tmp),
+    // and "root", root's alone.
+    std::pair<std::filesystem::path, std::filesystem::path> shared_and_root_only() const {
+        const std::filesystem::path shared = folder_ / "tmp";
+        const std::filesystem::path root_only = folder_ / "root";
+        std::filesystem::permissions(folder_.path(), std::filesystem::perms(0755));
+        std::filesystem::create_directory(shared);
+        std::filesystem::permissions(shared, std::filesystem::perms(01777));
+        std::filesystem::create_directory(root_only);
+        std::filesystem::permissions(root_only, std::filesystem::perms(0700));
+        return {shared, root_only};
+    }
+
     void write_backup_settings(const std::string& destination, const std::string& latest) {
         QSettings settings(QString::fromStdString(user_.settings_path()), QSettings::IniFormat);
         settings.setValue("Backup/Enabled", true);
@@ -556,13 +569,7 @@ TEST_F(ExportAndBackup, BackupThroughAnotherUsersLinkIsRefusedAndMakesNothingThe
     if (geteuid() != 0) {
         GTEST_SKIP() << "another user's link needs root";
     }
-    const std::filesystem::path shared = folder_ / "tmp";
-    const std::filesystem::path root_only = folder_ / "root";
-    std::filesystem::permissions(folder_.path(), std::filesystem::perms(0755));
-    std::filesystem::create_directory(shared);
-    std::filesystem::permissions(shared, std::filesystem::perms(01777));
-    std::filesystem::create_directory(root_only);
-    std::filesystem::permissions(root_only, std::filesystem::perms(0700));
+    const auto [shared, root_only] = shared_and_root_only();
     const std::string link = (shared / "backups").string();
     ASSERT_EQ(quorvane::test::as_ordinary_user(
                   [&] { return std::to_string(symlink(root_only.c_str(), link.c_str())); }),
@@ -601,13 +608,7 @@ TEST_F(ExportAndBackup, AFailedBackupRemovesOnlyItsOwnFolderWhateverIsSwappedIn)
     if (geteuid() != 0) {
         GTEST_SKIP() << "another user's link needs root";
     }
-    const std::filesystem::path shared = folder_ / "tmp";
-    const std::filesystem::path root_only = folder_ / "root";
-    std::filesystem::permissions(folder_.path(), std::filesystem::perms(0755));
-    std::filesystem::create_directory(shared);
-    std::filesystem::permissions(shared, std::filesystem::perms(01777));
-    std::filesystem::create_directory(root_only);
-    std::filesystem::permissions(root_only, std::filesystem::perms(0700));
+    const auto [shared, root_only] = shared_and_root_only();
     const std::string destination = (shared / "backups").string();
     const std::string moved = (shared / "moved").string();
     const QDateTime now = QDateTime::currentDateTime();

@@ -437,6 +437,30 @@ TEST(ServerProcess, SdExportCutShortLeavesTheOldFileAsItWas) {
     std::filesystem::remove_all(folder);
 }
 
+// A method's DISPID and its arguments.
+struct Call {
+    std::int32_t dispid;
+    std::vector<Value> arguments;
+};
+
+// What a new server answers to the calls of one object, one line each: the failure's text, or
+// "done".
+std::string answers_to(const std::vector<Call>& calls) {
+    ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+    const std::uint32_t object = create_object(server);
+    std::string answers;
+    for (const Call& call : calls) {
+        const Reply reply =
+            server.call(Request{RequestKind::Invoke, object, call.dispid, call.arguments});
+        answers += (reply.status == ReplyStatus::MethodFailed ? std::get<std::string>(reply.value)
+                                                              : "done") +
+                   "\n";
+    }
+    server.close_input();
+    server.wait();
+    return answers;
+}
+
 // A file its user made read-only stays as it is, whichever method would write it, and a call
 // without a file name says that none was given; the server answers the next call.
 TEST(ServerProcess, WritersLeaveAReadOnlyFileOfTheirUserAndNeedAName) {
@@ -449,27 +473,11 @@ TEST(ServerProcess, WritersLeaveAReadOnlyFileOfTheirUserAndNeedAName) {
     }
     chmod(file.c_str(), 0444);
     const std::string said = test::as_ordinary_user([&] {
-        ServerClient server(VANTREL_COM_SERVER, {}, kHome);
-        const std::uint32_t object = create_object(server);
-        std::string answers;
-        for (const Request& request :
-             {Request{RequestKind::Invoke, object, kSaveAsMolfile, {kPeptide, file, 1}},
-              Request{RequestKind::Invoke,
-                      object,
-                      kSaveRenderInfo,
-                      {"info"s, kPeptide, file, 20, false, ""s, false}},
-              Request{RequestKind::Invoke, object, kSdCreateFile, {file, false}},
-              Request{RequestKind::Invoke, object, kSaveAsMolfile, {kPeptide, ""s, 1}},
-              Request{RequestKind::Invoke, object, 0xE6, {kPeptide}}}) {
-            const Reply reply = server.call(request);
-            answers +=
-                (reply.status == ReplyStatus::MethodFailed ? std::get<std::string>(reply.value)
-                                                           : "done") +
-                "\n";
-        }
-        server.close_input();
-        server.wait();
-        return answers;
+        return answers_to({{kSaveAsMolfile, {kPeptide, file, 1}},
+                           {kSaveRenderInfo, {"info"s, kPeptide, file, 20, false, ""s, false}},
+                           {kSdCreateFile, {file, false}},
+                           {kSaveAsMolfile, {kPeptide, ""s, 1}},
+                           {0xE6, {kPeptide}}});
     });
     const std::string refusal =
         "Cannot write the file \"" + file + "\": it is read-only, and is left as it is.\n";
@@ -514,21 +522,7 @@ TEST(ServerProcess, ASaveOverAFileAnotherProgramHoldsLockedIsRefusedAndTheServer
     });
 
     const std::string said = test::as_member_a([&] {
-        ServerClient server(VANTREL_COM_SERVER, {}, kHome);
-        const std::uint32_t object = create_object(server);
-        std::string answers;
-        for (const Request& request :
-             {Request{RequestKind::Invoke, object, kSaveAsMolfile, {kPeptide, file, 1}},
-              Request{RequestKind::Invoke, object, 0xE6, {kPeptide}}}) {
-            const Reply reply = server.call(request);
-            answers +=
-                (reply.status == ReplyStatus::MethodFailed ? std::get<std::string>(reply.value)
-                                                           : "done") +
-                "\n";
-        }
-        server.close_input();
-        server.wait();
-        return answers;
+        return answers_to({{kSaveAsMolfile, {kPeptide, file, 1}}, {0xE6, {kPeptide}}});
     });
     {
         std::lock_guard lock(mutex);
