@@ -51,14 +51,21 @@ bool others_may_write(const struct stat& folder) {
 }
 
 // A part still to walk. Parts of a link's text that another user chose carry that user: what
-// they reach must be that user's.
+// they reach must be that user's. An absolute text is walked from the root by the rules of any
+// path and judged by what it leads to: only its last part must be that user's, and the folder
+// that holds it when it names a file (as a relative text's file lies in the link's own folder or
+// in one of that user's).
 struct Part {
     std::string name;
     std::optional<uid_t> owner;
-    std::string link;  // the link whose text holds the part, when `owner` is set
+    std::string link;       // the link whose text holds the part, when `owner` is set
+    bool absolute = false;  // of an absolute text
+    bool last = false;      // the last named part of such a text
 };
 
-// A folder the walk checked and holds; the ordinary other user whose entry it passed on the way.
+// A folder the walk checked; the ordinary other user whose entry it passed on the way. Only the
+// last one is held open (a path may pass more folders than a process may open): ".." opens the
+// one before it again, which must be the folder that was checked.
 struct Folder {
     std::string path;
     Descriptor fd;
@@ -118,8 +125,15 @@ class Walk {
     // it: what it follows must be a folder.
     void push_parts(const std::string& text, const Part& origin) {
         auto next = parts_.begin();
+        std::optional<std::size_t> last;
         const auto insert = [&](std::string name) {
-            next = parts_.insert(next, Part{std::move(name), origin.owner, origin.link}) + 1;
+            const std::size_t index = static_cast<std::size_t>(next - parts_.begin());
+            if (name != ".") {
+                last = index;
+            }
+            next = parts_.insert(next, Part{std::move(name), origin.owner, origin.link,
+                                            origin.absolute, false}) +
+                   1;
         };
         for (std::size_t at = 0; at <= text.size();) {
             const std::size_t slash = std::min(text.find('/', at), text.size());
@@ -127,6 +141,9 @@ class Walk {
                 insert(text.substr(at, slash - at));
             }
             at = slash + 1;
+        }
+        if (last) {
+            parts_[*last].last = origin.absolute;
         }
         if (text.size() > 1 && text.ends_with('/')) {
             insert(".");
@@ -139,7 +156,9 @@ class Walk {
         }
         if (part.name == "..") {
             up();
-            require_owner(part, folders_.back().path, folders_.back().info);
+            if (judged(part)) {
+                require_owner(part, folders_.back().path, folders_.back().info);
+            }
             return;
         }
         Folder& top = folders_.back();
@@ -154,7 +173,7 @@ class Walk {
             stop(errno, path);
             return;
         }
-        if (!require_owner(part, path, info)) {
+        if (judged(part) && !require_owner(part, path, info)) {
             return;
         }
         if (S_ISLNK(info.st_mode)) {
@@ -164,11 +183,12 @@ class Walk {
             if (is_ordinary_other(info.st_uid)) {
                 folder.passed = info.st_uid;
             }
+            top.fd.reset();
             folders_.push_back(std::move(folder));
         } else if (!parts_.empty()) {
             // Nothing lies beyond what is no folder, not even its "." or "..".
             stop(ENOTDIR, path);
-        } else {
+        } else if (require_own_folder(part, path)) {
             reached(path, part.name, &info);
         }
     }
@@ -177,7 +197,20 @@ class Walk {
     // of the folder the name reached, as the system finds it.
     void up() {
         if (folders_.size() > 1) {
+            Descriptor parent(
+                ::openat(folders_.back().fd.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
             folders_.pop_back();
+            Folder& top = folders_.back();
+            struct stat info {};
+            if (!parent.valid() || ::fstat(parent.get(), &info) != 0) {
+                stop(errno, top.path);
+            } else if (info.st_dev != top.info.st_dev || info.st_ino != top.info.st_ino) {
+                written_.path = top.path;
+                written_.refused =
+                    "the folder \"" + top.path + "\" was moved while the path was walked";
+            } else {
+                top.fd = std::move(parent);
+            }
             return;
         }
         Folder& bottom = folders_.back();
@@ -222,7 +255,8 @@ class Walk {
         if (is_ordinary_other(info.st_uid)) {
             origin.owner = info.st_uid;
         }
-        if (text.starts_with('/')) {
+        origin.absolute = text.starts_with('/');
+        if (origin.absolute) {
             folders_.resize(1);
             Folder& root = folders_.back();
             root.path = "/";
@@ -232,12 +266,18 @@ class Walk {
                 stop(errno, "/");
                 return;
             }
-            if (!require_owner(origin, "/", root.info)) {
+            // A text that names no part leads to the root itself.
+            if (text.find_first_not_of("/.") == std::string::npos &&
+                !require_owner(origin, "/", root.info)) {
                 return;
             }
         }
         push_parts(text, origin);
     }
+
+    // Whether the part is judged by the owner of the link whose text holds it: every part of a
+    // relative text, the last of an absolute one.
+    static bool judged(const Part& part) { return !part.absolute || part.last; }
 
     // The entry cannot be opened (`error`): when it is not there, a new file, or a folder to
     // make.
@@ -245,6 +285,10 @@ class Walk {
         const bool folder_follows = has_named_part_after();
         if (error == ENOENT && missing_ == MissingFolders::kMake && folder_follows &&
             ++attempts_ <= kMostAttempts) {
+            // Nothing is made on the way of an absolute text outside its author's folders.
+            if (part.absolute && !require_owner(part, folders_.back().path, folders_.back().info)) {
+                return;
+            }
             if (::mkdirat(folders_.back().fd.get(), part.name.c_str(), 0777) == 0 ||
                 errno == EEXIST) {
                 parts_.push_front(std::move(part));  // walked as any folder on the way
@@ -261,7 +305,23 @@ class Walk {
             }
             return;
         }
-        reached(path, part.name, nullptr);
+        if (require_own_folder(part, path)) {
+            reached(path, part.name, nullptr);
+        }
+    }
+
+    // The file that the last part of an absolute text of another user names is replaced in its
+    // folder: that folder must be the user's, as the folder of their link is.
+    bool require_own_folder(const Part& part, const std::string& path) {
+        const Folder& top = folders_.back();
+        if (!part.last || !part.owner || top.info.st_uid == *part.owner) {
+            return true;
+        }
+        written_.path = path;
+        written_.refused = "the link \"" + part.link + "\", made by another user, leads to \"" +
+                           path + "\" in the folder \"" + top.path +
+                           "\", which that user does not own";
+        return false;
     }
 
     bool has_named_part_after() const {
@@ -303,6 +363,11 @@ class Walk {
 
 WrittenPath ResolveWrittenPath(const std::string& name, MissingFolders missing) {
     return Walk(name, missing).Run();
+}
+
+std::string WhyNoFolderNamed(const std::string& name, const WrittenPath& written) {
+    const std::string ending = name.ends_with("/.") ? "/." : "/";
+    return "its name ends in \"" + ending + "\", and there is no folder \"" + written.path + "\"";
 }
 
 std::string WhyAnotherUsersFile(const WrittenPath& written, const struct stat& info) {

@@ -14,7 +14,9 @@
 // - Once the walk has passed an entry of another ordinary user (neither the writer nor root),
 //   a link under it leads only to what that user owns: that user chose where it leads, and must
 //   not lead the writer into another's files. (The kernel's own guard allows such a link, made
-//   by the folder's owner.)
+//   by the folder's owner.) A link written as an absolute path is walked from the root by these
+//   rules and judged by what it leads to: that must be the user's, and so must the folder of a
+//   file it names; nothing is made on its way outside the user's folders.
 // - A file of another user in a sticky world-writable folder (as /tmp) is not written: its owner
 //   may have planted it to read what the writer puts into it.
 
@@ -72,6 +74,11 @@ enum class MissingFolders {
 
 WrittenPath ResolveWrittenPath(const std::string& name,
                                MissingFolders missing = MissingFolders::kLeave);
+
+// Why the name cannot be written when its walk (`written`) found it ends in a folder that is
+// not there (missing_folder_named): 'its name ends in "/", and there is no folder "<path>"',
+// with the ending as the name has it ("/" or "/.").
+std::string WhyNoFolderNamed(const std::string& name, const WrittenPath& written);
 
 // Why the existing file `written` reached (`info` its stat, which may be newer than the walk's)
 // must not be written by this process: it lies in a sticky world-writable folder and belongs to

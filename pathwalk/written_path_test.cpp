@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -101,8 +103,8 @@ TEST_F(WrittenPathTest, EachLinkOnTheWayIsFollowedOnlyUnderTheRules) {
         {path("G/link.mol"), shared_link("G/link.mol", "G"), ""},
         {path("W/wl/x.mol"), shared_link("W/wl", "W"), ""},
         // Below another user's folder, their links lead only to what they own.
-        {path("T/bown/l.log"), leads_out("T/bown/l.log", "/"), ""},
-        {path("T/bd/l/in.mol"), leads_out("T/bd/l", "/"), ""},
+        {path("T/bown/l.log"), leads_out("T/bown/l.log", path("R/secret")), ""},
+        {path("T/bd/l/in.mol"), leads_out("T/bd/l", path("R")), ""},
         {path("T/bd/up/secret"), leads_out("T/bd/up", path("T")), ""},
         {path("T/bd/own/x.mol"), "", path("T/bd/real/x.mol")},
         // Root's links are root's choice.
@@ -124,6 +126,98 @@ TEST_F(WrittenPathTest, EachLinkOnTheWayIsFollowedOnlyUnderTheRules) {
     }
     fs::current_path(cwd);
     EXPECT_EQ(test::folder_names(path("R")), std::vector<std::string>{"secret"});
+}
+
+// Below another user's folder, that user's link written as an absolute path is judged by what it
+// leads to, as the same link written relative: to their own file, or a new one in their own
+// folder, it is followed; to anything of another's, or a file in another's folder, it is not, and
+// nothing is made on its way there.
+TEST_F(WrittenPathTest, AnotherUsersAbsoluteLinkIsJudgedByWhatItLeadsTo) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "links of another user need root";
+    }
+    ASSERT_EQ(as_user([&] {
+                  return user_folder(path("T/bd")) && user_folder(path("T/bd/real")) &&
+                         (std::ofstream(path("T/bd/own.mol")) << "b's").good() &&
+                         (std::ofstream(path("G/bs.mol")) << "b's").good() &&
+                         user_link(path("T/bd/own.mol"), path("T/bd/abs.mol")) &&
+                         user_link("own.mol", path("T/bd/rel.mol")) &&
+                         user_link(path("T/bd/new.mol"), path("T/bd/absnew.mol")) &&
+                         user_link(path("T/bd/real"), path("T/bd/absdir")) &&
+                         user_link(path("T/bd/real/../../../R/secret"), path("T/bd/up.mol")) &&
+                         user_link(path("R/secret"), path("T/bd/out.mol")) &&
+                         user_link(path("R/new.mol"), path("T/bd/outnew.mol")) &&
+                         user_link(path("R/made"), path("T/bd/outmade")) &&
+                         user_link(path("G/bs.mol"), path("T/bd/group.mol")) &&
+                         user_link(path("T"), path("T/bd/top"));
+              }),
+              "");
+    const auto leads_out = [&](const std::string& link, const std::string& to) {
+        return "the link \"" + path(link) + "\", made by another user, leads to \"" + to +
+               "\", which that user does not own";
+    };
+    const auto leads_into = [&](const std::string& link, const std::string& to,
+                                const std::string& folder) {
+        return "the link \"" + path(link) + "\", made by another user, leads to \"" + path(to) +
+               "\" in the folder \"" + path(folder) + "\", which that user does not own";
+    };
+    struct Case {
+        std::string name;
+        std::string refused;
+        std::string reached;  // when followed
+    };
+    const std::vector<Case> cases = {
+        {"T/bd/abs.mol", "", path("T/bd/own.mol")},
+        {"T/bd/rel.mol", "", path("T/bd/own.mol")},
+        {"T/bd/absnew.mol", "", path("T/bd/new.mol")},
+        {"T/bd/absdir/x.mol", "", path("T/bd/real/x.mol")},
+        {"T/bd/up.mol", leads_out("T/bd/up.mol", path("R/secret")), ""},
+        {"T/bd/out.mol", leads_out("T/bd/out.mol", path("R/secret")), ""},
+        {"T/bd/outnew.mol", leads_into("T/bd/outnew.mol", "R/new.mol", "R"), ""},
+        {"T/bd/outmade/x.ini", leads_out("T/bd/outmade", path("R")), ""},
+        {"T/bd/group.mol", leads_into("T/bd/group.mol", "G/bs.mol", "G"), ""},
+        {"T/bd/top/x.mol", leads_out("T/bd/top", path("T")), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WrittenPath written = ResolveWrittenPath(path(c.name), MissingFolders::kMake);
+        EXPECT_EQ(written.refused, c.refused);
+        EXPECT_EQ(written.error, 0);
+        if (c.refused.empty()) {
+            EXPECT_EQ(written.folder_path + "/" + written.name, c.reached);
+        }
+    }
+    EXPECT_EQ(test::folder_names(path("R")), std::vector<std::string>{"secret"});
+}
+
+// A path may pass more folders than a process may open at once: the walk holds only the folder
+// it is in, and goes back up by ".." to the very folders it passed.
+TEST_F(WrittenPathTest, APathOfMoreFoldersThanOpenDescriptorsIsWalked) {
+    constexpr int kFolders = 1100;
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit lower = old;
+    lower.rlim_cur = std::min<rlim_t>(old.rlim_cur, 1024);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lower), 0);
+    int folder = open(base_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string deep = base_;
+    for (int k = 0; k < kFolders; ++k) {
+        ASSERT_EQ(mkdirat(folder, "d", 0755), 0);
+        const int inner = openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(folder);
+        folder = inner;
+        deep += "/d";
+    }
+    close(folder);
+    const WrittenPath written = ResolveWrittenPath(deep + "/x.mol");
+    const WrittenPath back = ResolveWrittenPath(deep + "/../../y.mol");
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(written.error, 0);
+    EXPECT_EQ(written.path, deep + "/x.mol");
+    EXPECT_TRUE(written.folder.valid());
+    EXPECT_EQ(back.error, 0);
+    EXPECT_EQ(back.path, deep.substr(0, deep.size() - 4) + "/y.mol");
+    EXPECT_TRUE(back.folder.valid());
 }
 
 TEST_F(WrittenPathTest, AMissingFolderOnTheWayIsToldApartFromANameEndingInASlash) {

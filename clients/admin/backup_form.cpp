@@ -30,6 +30,15 @@ const QString kDateFormat = "yyyy-MM-dd";
 const QRegularExpression kBackupFolderName(R"(^\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}(_\d+)?$)");
 constexpr qint64 kAbandonedAfterSeconds = 3600;
 
+// Removes the empty folder `name` of the open folder while it is still the one `known` describes.
+void remove_folder_if_same(int parent_fd, const std::string& name, const struct stat& known) {
+    struct stat now {};
+    if (fstatat(parent_fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(now.st_mode) &&
+        now.st_dev == known.st_dev && now.st_ino == known.st_ino) {
+        unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR);  // only when empty
+    }
+}
+
 }  // namespace
 
 QString BackupDueDate(const QString& latest_performed, int interval_days) {
@@ -44,27 +53,36 @@ bool BackupIsDue(const QString& today, const QString& due_date) {
     return today.compare(due_date) >= 0;
 }
 
-QString MakeBackupFolder(const QString& destination, const QDateTime& now) {
+BackupFolder::BackupFolder(const QString& destination, const QDateTime& now) {
     const std::string refused =
         "Unable to create a backup folder in \"" + destination.toStdString() + "\"";
     // Made in the folder that the writers' walk checked, never through a link they refuse.
-    const pathwalk::WrittenPath parent =
-        pathwalk::ResolveWrittenPath(destination.toStdString() + "/.");
+    pathwalk::WrittenPath parent = pathwalk::ResolveWrittenPath(destination.toStdString() + "/.");
     if (!parent.refused.empty()) {
         throw client::ClientError(refused + ": " + parent.refused + ".");
     }
     const QString stamp = now.toString("yyyy-MM-dd_HH-mm-ss");
     for (int attempt = 1; parent.folder.valid() && attempt < 100; ++attempt) {
         const QString name = attempt == 1 ? stamp : stamp + "_" + QString::number(attempt);
+        name_ = name.toStdString();
         // mkdir fails when the folder exists, so two backups never share one.
-        if (mkdirat(parent.folder.get(), name.toStdString().c_str(), 0777) == 0) {
-            return QDir(destination).filePath(name);
+        if (mkdirat(parent.folder.get(), name_.c_str(), 0777) == 0) {
+            if (fstatat(parent.folder.get(), name_.c_str(), &made_, AT_SYMLINK_NOFOLLOW) != 0) {
+                break;
+            }
+            parent_ = std::move(parent.folder);
+            path_ = QDir(destination).filePath(name);
+            return;
         }
         if (errno != EEXIST) {
             break;
         }
     }
     throw client::ClientError(refused + ".");
+}
+
+void BackupFolder::RemoveIfEmpty() const noexcept {
+    remove_folder_if_same(parent_.get(), name_, made_);
 }
 
 namespace {
@@ -111,7 +129,7 @@ void RemoveAbandonedBackups(const QString& destination) {
         // An empty folder may be a live backup's that has just been made.
         const bool old = now - info.st_mtim.tv_sec > kAbandonedAfterSeconds;
         if (emptied || old) {
-            unlinkat(parent.folder.get(), name.c_str(), AT_REMOVEDIR);  // only when empty
+            remove_folder_if_same(parent.folder.get(), name, info);
         }
     }
 }
@@ -187,7 +205,8 @@ void TBackupForm::back_up() {
     }
     RemoveAbandonedBackups(destination);
     const QString today = started_.date().toString(kDateFormat);
-    const QDir folder(MakeBackupFolder(destination, started_));
+    const BackupFolder made(destination, started_);
+    const QDir folder(made.Path());
     const auto file = [&](const QString& extension) {
         return folder.filePath(today + extension).toStdString();
     };
@@ -195,8 +214,9 @@ void TBackupForm::back_up() {
         ExportDatabase(core_, CurrentDatabaseFile(core_),
                        {file(".sdf"), file(".altnames.tsv"), file(".uniterms.tsv")}, false, "");
     } catch (...) {
-        // The folder is this run's own; what the export had made in it has gone with it.
-        QDir(destination).rmdir(folder.dirName());
+        // The folder is this run's own; what the export had made in it has gone with it. It is
+        // removed where it was made, whatever is renamed or linked meanwhile.
+        made.RemoveIfEmpty();
         throw;
     }
     progress_label_->setText("Backup completed.");

@@ -3,12 +3,17 @@
 // the database is exported into a folder of its own under the backup destination, and closes
 // itself a few seconds later whatever happened.
 
+#include <sys/stat.h>
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <string>
+
 #include "clients/rendering/user_dialogs.h"
+#include "pathwalk/written_path.h"
 
 class QLabel;
 
@@ -24,9 +29,23 @@ QString BackupDueDate(const QString& latest_performed, int interval_days);
 // Due when today is not before the due date, compared as texts.
 bool BackupIsDue(const QString& today, const QString& due_date);
 
-// Makes a new folder for one backup under the destination, named by the time
-// ("yyyy-MM-dd_HH-mm-ss", then "_2", "_3" ... when one of that name exists), and returns it.
-QString MakeBackupFolder(const QString& destination, const QDateTime& now);
+// A new folder for one backup under the destination, named by the time
+// ("yyyy-MM-dd_HH-mm-ss", then "_2", "_3" ... when one of that name exists), made in the
+// destination as the writers' walk checked it (ClientError when it cannot be made).
+class BackupFolder {
+  public:
+    BackupFolder(const QString& destination, const QDateTime& now);
+    const QString& Path() const { return path_; }
+    // Removes the folder when it is empty, in the folder it was made in and only while that
+    // holds it under its name: never another folder that a link or a rename put there since.
+    void RemoveIfEmpty() const noexcept;
+
+  private:
+    pathwalk::Descriptor parent_;
+    std::string name_;
+    struct stat made_ {};
+    QString path_;
+};
 
 // What backups whose program was killed left under the destination: their staging folders in
 // the backup folders (those no live program holds), and the backup folders that this leaves

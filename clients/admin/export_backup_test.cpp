@@ -97,6 +97,19 @@ class ExportAndBackup : public ::testing::Test {
         return folder_ / (base + kSuffixes[kind]);
     }
 
+    // In the test's folder, opened to every user: "tmp", sticky and world-writable (as /tmp),
+    // and "root", root's alone.
+    std::pair<std::filesystem::path, std::filesystem::path> shared_and_root_only() const {
+        const std::filesystem::path shared = folder_ / "tmp";
+        const std::filesystem::path root_only = folder_ / "root";
+        std::filesystem::permissions(folder_.path(), std::filesystem::perms(0755));
+        std::filesystem::create_directory(shared);
+        std::filesystem::permissions(shared, std::filesystem::perms(01777));
+        std::filesystem::create_directory(root_only);
+        std::filesystem::permissions(root_only, std::filesystem::perms(0700));
+        return {shared, root_only};
+    }
+
     void write_backup_settings(const std::string& destination, const std::string& latest) {
         QSettings settings(QString::fromStdString(user_.settings_path()), QSettings::IniFormat);
         settings.setValue("Backup/Enabled", true);
@@ -556,13 +569,7 @@ TEST_F(ExportAndBackup, BackupThroughAnotherUsersLinkIsRefusedAndMakesNothingThe
     if (geteuid() != 0) {
         GTEST_SKIP() << "another user's link needs root";
     }
-    const std::filesystem::path shared = folder_ / "tmp";
-    const std::filesystem::path root_only = folder_ / "root";
-    std::filesystem::permissions(folder_.path(), std::filesystem::perms(0755));
-    std::filesystem::create_directory(shared);
-    std::filesystem::permissions(shared, std::filesystem::perms(01777));
-    std::filesystem::create_directory(root_only);
-    std::filesystem::permissions(root_only, std::filesystem::perms(0700));
+    const auto [shared, root_only] = shared_and_root_only();
     const std::string link = (shared / "backups").string();
     ASSERT_EQ(quorvane::test::as_ordinary_user(
                   [&] { return std::to_string(symlink(root_only.c_str(), link.c_str())); }),
@@ -591,6 +598,53 @@ TEST_F(ExportAndBackup, BackupThroughAnotherUsersLinkIsRefusedAndMakesNothingThe
     EXPECT_LT(read(watch, event, sizeof event), 0)
         << "something was made or removed in the root folder";
     close(watch);
+}
+
+// After a failed export the backup removes the folder it made, where it made it: when another
+// user has meanwhile renamed the destination away and put there a link to a root-only folder
+// that holds an empty folder of the same name, or put another empty folder under the name, those
+// stay, and the backup's own folder goes.
+TEST_F(ExportAndBackup, AFailedBackupRemovesOnlyItsOwnFolderWhateverIsSwappedIn) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "another user's link needs root";
+    }
+    const auto [shared, root_only] = shared_and_root_only();
+    const std::string destination = (shared / "backups").string();
+    const std::string moved = (shared / "moved").string();
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::string stamp = now.toString("yyyy-MM-dd_HH-mm-ss").toStdString();
+    std::filesystem::create_directory(root_only / stamp);
+    ASSERT_EQ(quorvane::test::as_ordinary_user(
+                  [&] { return std::to_string(mkdir(destination.c_str(), 0777)); }),
+              "0");
+
+    {
+        const BackupFolder made(QString::fromStdString(destination), now);
+        EXPECT_EQ(made.Path().toStdString(), destination + "/" + stamp);
+        ASSERT_EQ(quorvane::test::as_ordinary_user([&] {
+                      return std::to_string(rename(destination.c_str(), moved.c_str()) +
+                                            symlink(root_only.c_str(), destination.c_str()));
+                  }),
+                  "0");
+        made.RemoveIfEmpty();
+        EXPECT_EQ(quorvane::test::folder_names(root_only), std::vector<std::string>{stamp});
+        EXPECT_TRUE(quorvane::test::folder_names(moved).empty());
+    }
+    {
+        ASSERT_EQ(unlink(destination.c_str()), 0);
+        ASSERT_EQ(rename(moved.c_str(), destination.c_str()), 0);
+        const BackupFolder made(QString::fromStdString(destination), now);
+        ASSERT_EQ(quorvane::test::as_ordinary_user([&] {
+                      const std::string name = destination + "/" + stamp;
+                      return std::to_string(rename(name.c_str(), (destination + "/taken").c_str()) +
+                                            mkdir(name.c_str(), 0777));
+                  }),
+                  "0");
+        made.RemoveIfEmpty();
+        EXPECT_EQ(quorvane::test::folder_names(destination),
+                  (std::vector<std::string>{stamp, "taken"}));
+        EXPECT_EQ(quorvane::test::folder_names(root_only), std::vector<std::string>{stamp});
+    }
 }
 
 // A backup that fails on a full disk says why, records nothing and leaves no folder.

@@ -112,22 +112,34 @@ void NotePendingSet(const std::vector<std::string>& folders, bool pending) {
     }
 }
 
-void CompleteNotedSets() {
+std::vector<std::string> CompleteNotedSets() {
+    std::vector<std::string> waiting;
     try {
         const std::unique_ptr<client::SettingsFile> settings = OpenSettings();
-        const std::vector<std::string> noted = ReadPendingSetFolders(*settings);
+        std::vector<std::string> noted = ReadPendingSetFolders(*settings);
         if (noted.empty()) {
-            return;
+            return waiting;
         }
-        for (const std::string& folder : noted) {
-            client::RemoveAbandonedTemporaries(folder);
-        }
-        WritePendingSetFolders(*settings, {});
+        // A folder out of reach now (moved, on a share not mounted, behind a link the walk
+        // refuses) keeps its note: its set is completed at a later start that reaches it.
+        std::erase_if(noted, [&](const std::string& folder) {
+            const std::string why = client::CompleteSetsLeftIn(folder);
+            if (!why.empty()) {
+                waiting.push_back("The files that an export or a backup was writing into \"" +
+                                  folder +
+                                  "\" were left part new and part old when it was "
+                                  "stopped, and cannot be completed now: " +
+                                  why + ". The next start that reaches the folder completes them.");
+            }
+            return why.empty();
+        });
+        WritePendingSetFolders(*settings, noted);
         SaveSettingsUnlessRefused(*settings);
     } catch (const std::exception&) {
         // Sets left pending are completed by the next writer in their folders, and refused
         // by the import meanwhile.
     }
+    return waiting;
 }
 
 std::vector<std::string> ShownIds(const QAbstractItemModel& shown, const TRecordTable& table) {

@@ -49,7 +49,9 @@ void ExportDatabase(client::CoreLibrary& core, const std::string& database_file,
 // ignored.
 void NotePendingSet(const std::vector<std::string>& folders, bool pending);
 // Completes the sets noted and not forgotten: those of a program killed between their renames.
-void CompleteNotedSets();
+// A note is kept until its set is completed or nothing of it is left in its folder; what waits,
+// and why, is returned as messages for the user.
+std::vector<std::string> CompleteNotedSets();
 
 // The ids of the records that a grid shows, in display order: the ID field of the table row
 // behind each shown row (the grid's model is a proxy over the table's rows).

@@ -444,6 +444,47 @@ TEST_F(WholeSets, TheNextStartCompletesASetLeftHalfReplaced) {
     EXPECT_TRUE(ReadPendingSetFolders(*OpenSettings()).empty());
 }
 
+// A set left half replaced whose folder a start cannot reach (moved away meanwhile) keeps its
+// note, and the start says which folder waits and why; a later start that reaches the folder
+// completes the set and forgets the note.
+TEST_F(WholeSets, AStartThatCannotReachASetLeftHalfReplacedKeepsItsNote) {
+    const auto [base, old, fresh, files, mixed] = half_replaced_set();
+    ASSERT_NE(mixed, "never part new and part old");
+    const std::string folder = folder_ / "set";
+    const std::string moved = folder_ / "moved";
+    NotePendingSet({folder}, true);
+    QSettings(QString::fromStdString(user_.settings_path()), QSettings::IniFormat)
+        .setValue("Backup/UserReminded", true);
+    std::filesystem::rename(folder, moved);
+    {
+        TSqLiteDataModuleV5 data;
+        TMainForm main(data, dialogs_, "/nonexistent");
+        main.show();
+        ASSERT_TRUE(main.Start({test::database_path()}));
+    }
+    EXPECT_EQ(ReadPendingSetFolders(*OpenSettings()), std::vector<std::string>{folder});
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text.toStdString(),
+              "The files that an export or a backup was writing into \"" + folder +
+                  "\" were left part new and part old when it was stopped, and cannot be "
+                  "completed now: \"" +
+                  folder +
+                  "\" cannot be reached (No such file or directory). The next start that "
+                  "reaches the folder completes them.");
+
+    std::filesystem::rename(moved, folder);
+    dialogs_.messages.clear();
+    TSqLiteDataModuleV5 data;
+    TMainForm main(data, dialogs_, "/nonexistent");
+    main.show();
+    ASSERT_TRUE(main.Start({test::database_path()}));
+    EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text.toStdString();
+    EXPECT_EQ(version_of(base, old, fresh), "new");
+    EXPECT_EQ(quorvane::test::folder_names(folder),
+              (std::vector<std::string>{"x.altnames.tsv", "x.sdf", "x.uniterms.tsv"}));
+    EXPECT_TRUE(ReadPendingSetFolders(*OpenSettings()).empty());
+}
+
 // In a folder that a team shares (2775, of the team's group), member b's set (0664, of the
 // group) is exported over by member a: the files are written in place and stay b's. An export
 // killed while it writes them leaves the set old, or part new: the import refuses that, naming

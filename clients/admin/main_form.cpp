@@ -292,7 +292,10 @@ bool TMainForm::Start(const std::vector<std::string>& arguments) {
 bool TMainForm::open_first_database(const std::vector<std::string>& arguments) {
     // An export or a backup killed between the renames of its set left it part new and part
     // old: it is completed before anything reads it.
-    CompleteNotedSets();
+    for (const std::string& waiting : CompleteNotedSets()) {
+        dialogs_.ShowMessage(this, "VantrelAdmin", QString::fromStdString(waiting),
+                             rendering::TUserDialogs::Icon::kWarning);
+    }
     const std::string given = DatabaseArgument(arguments);
     if (!given.empty()) {
         OpenDatabase(given);
@@ -566,7 +569,7 @@ void TMainForm::save_window_settings() {
         WriteWindowSettings(*settings, window);
         SaveSettingsUnlessRefused(*settings);
     } catch (const std::exception& error) {
-        dialogs_.ShowMessage(this, "Error saving settings",
+        dialogs_.ShowMessage(this, client::kSettingsSaveErrorTitle,
                              QString::fromStdString(client::WithoutErrorClass(error.what())),
                              rendering::TUserDialogs::Icon::kError);
     }

@@ -17,6 +17,7 @@
 #include "clients/admin/editor_command.h"
 #include "clients/shared/client_error.h"
 #include "clients/shared/file_utils.h"
+#include "clients/shared/settings_file.h"
 
 namespace quorvane::admin {
 
@@ -291,7 +292,8 @@ void TOptionsForm::accept() {
                                  " The file is left as it is.",
                              rendering::TUserDialogs::Icon::kWarning);
     } else {
-        dialogs_.ShowErrorsOf(this, "Error saving settings", [&] { SaveSettings(*settings); });
+        dialogs_.ShowErrorsOf(this, client::kSettingsSaveErrorTitle,
+                              [&] { SaveSettings(*settings); });
     }
     QDialog::accept();
 }

@@ -615,7 +615,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    guarded([this] { SaveEditorSettings(); });
+    dialogs_.ShowErrorsOf(this, client::kSettingsSaveErrorTitle, [this] { SaveEditorSettings(); });
     event->accept();
 }
 

@@ -858,6 +858,24 @@ TEST_F(Editor, AFileOpenedBehindTheSettingsBoxIsDrawnAtOnce) {
     EXPECT_GT(drawn_pixels(form.SequencePanel()), 200);
 }
 
+// Settings that cannot be written as the editor closes are said so in the box every program
+// gives them ("Error saving settings"), and the window closes anyway.
+TEST_F(Editor, SettingsThatCannotBeWrittenAreSaidInTheSettingsBox) {
+    const std::string folder = user_ / "config/Quorvane/config";
+    std::filesystem::create_directories(folder);
+    start();
+    chmod(folder.c_str(), 0500);
+    {
+        const quorvane::test::ObeyFilePermissions obey;
+        EXPECT_TRUE(form_.close());
+    }
+    chmod(folder.c_str(), 0700);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].title, "Error saving settings");
+    EXPECT_TRUE(dialogs_.messages[0].text.contains("HvkEditor.ini"))
+        << dialogs_.messages[0].text.toStdString();
+}
+
 // A name given on the command line that is no file yet is where Ctrl+S puts the new text.
 TEST_F(Editor, ANewFileNamedOnTheCommandLineIsWhereSaveWrites) {
     start({QString::fromStdString(user_ / "new.hvk")});

@@ -210,7 +210,7 @@ void PreviewWindow::write_settings(const std::function<void(QSettings&)>& write)
         problem = QString::fromUtf8(error.what());
     }
     if (!problem.isEmpty()) {
-        QMessageBox::critical(this, tr("Error saving settings"), problem);
+        QMessageBox::critical(this, client::kSettingsSaveErrorTitle, problem);
     }
 }
 
@@ -230,7 +230,8 @@ void PreviewWindow::closeEvent(QCloseEvent* event) {
     try {
         save_settings();
     } catch (const std::exception& error) {
-        QMessageBox::critical(this, tr("Error saving settings"), QString::fromUtf8(error.what()));
+        QMessageBox::critical(this, client::kSettingsSaveErrorTitle,
+                              QString::fromUtf8(error.what()));
     }
     event->accept();
     // A tool window does not end the program by closing, as a main window does.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "clients/shared/file_lock.h"
 #include "clients/shared/noted_rewrites.h"
 #include "clients/shared/rewrite_folder.h"
 #include "pathwalk/in_place_records.h"
@@ -32,10 +33,10 @@ FileIdentity identity_of(const struct stat& info) {
 }
 
 // Held while the file is rewritten or put back: two of this system's writers of the same file
-// take turns, so that neither writes into the middle of the other's content.
-void lock_exclusively(int fd) {
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+// take turns, so that neither writes into the middle of the other's content. Another program
+// that holds it long (an editor, a script) makes the writer give up: whether it has the lock.
+bool lock_exclusively(int fd) {
+    return LockExclusivelyWithin(fd);
 }
 
 struct Recorded {
@@ -116,7 +117,11 @@ void InPlaceRewrite::take_turn() {
     if (new_content_.get() < 0 || fsync(new_content_.get()) != 0) {
         throw failure("", errno);
     }
-    lock_exclusively(file_.get());
+    if (!lock_exclusively(file_.get())) {
+        throw ReplacingFileError("Cannot write the file \"" + name_ + "\": " +
+                                 (errno == EWOULDBLOCK ? kLockedByAnotherProgram : reason(errno)) +
+                                 ", and is left as it is.");
+    }
     noted_ = std::make_unique<NotedRewrite>(pathwalk::FolderOf(staging_.Path()));
     shared_ = std::make_unique<RewriteFolder>(at_.folder, pathwalk::FolderOf(staging_.Path()),
                                               at_.name, target_, old_stat_, name_);
@@ -193,7 +198,9 @@ InPlaceState SettleInPlaceRewrite(int folder_fd) {
     if (!S_ISREG(info.st_mode) || identity_of(info) != recorded->file) {
         return settled(folder_fd);  // another file took the name since, and stays
     }
-    lock_exclusively(file.get());
+    if (!lock_exclusively(file.get())) {
+        return InPlaceState::kUnsettled;  // another program holds it: left for a later writer
+    }
     const Descriptor copy(openat(folder_fd, kCopyName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     const Descriptor new_content(
         openat(folder_fd, recorded->content.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
@@ -237,8 +244,7 @@ Found recorded_file(const StagedRewrite& file, Descriptor& fd) {
     if (!S_ISREG(info.st_mode) || identity_of(info) != file.file) {
         return Found::kOther;
     }
-    lock_exclusively(fd.get());
-    return Found::kThere;
+    return lock_exclusively(fd.get()) ? Found::kThere : Found::kUnopened;
 }
 
 // Whether the file holds a start of the new content or of the old (a missing one counts as

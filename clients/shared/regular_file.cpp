@@ -77,8 +77,7 @@ int open_for_appending(const std::string& name) {
         throw_refused(name, written.refused);
     }
     if (written.missing_folder_named) {
-        throw_refused(name,
-                      "its name ends in \"/\", and there is no folder \"" + written.path + "\"");
+        throw_refused(name, pathwalk::WhyNoFolderNamed(name, written));
     }
     if (written.error != 0) {
         throw_system_error(written.error, "Cannot open", name);

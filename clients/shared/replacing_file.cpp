@@ -85,8 +85,7 @@ std::string why_not_replaced(int file, const struct stat& info) {
 [[noreturn]] void refuse_missing_folder(const std::string& file_name, const WrittenPath& written) {
     if (written.missing_folder_named) {
         throw ReplacingFileError("Cannot write the file \"" + file_name +
-                                     "\": its name ends in \"/\", and there is no folder \"" +
-                                     written.path + "\".",
+                                     "\": " + pathwalk::WhyNoFolderNamed(file_name, written) + ".",
                                  true);
     }
     throw ReplacingFileError("Cannot write the file \"" + file_name +

@@ -1074,12 +1074,13 @@ TEST_F(ReplacingFileTest, BelowAnotherUsersFolderTheirLinksLeadOnlyToTheirOwn) {
                                   symlink("real", (shared + "/bd/own").c_str()));
         }),
         "0");
-    const auto leads_out = [](const std::string& link) {
-        return "the link \"" + link +
-               "\", made by another user, leads to \"/\", which that user does not own";
+    const auto leads_out = [](const std::string& link, const std::string& to) {
+        return "the link \"" + link + "\", made by another user, leads to \"" + to +
+               "\", which that user does not own";
     };
-    expect_every_writer_refuses(shared + "/bown/l.log", leads_out(shared + "/bown/l.log"));
-    expect_every_writer_refuses(shared + "/bd/l/in.mol", leads_out(shared + "/bd/l"));
+    expect_every_writer_refuses(shared + "/bown/l.log",
+                                leads_out(shared + "/bown/l.log", root.file));
+    expect_every_writer_refuses(shared + "/bd/l/in.mol", leads_out(shared + "/bd/l", root.folder));
     root.expect_untouched();
     // Their link to their own folder is followed.
     for (const Writer& write : every_writer()) {
@@ -1088,11 +1089,15 @@ TEST_F(ReplacingFileTest, BelowAnotherUsersFolderTheirLinksLeadOnlyToTheirOwn) {
     EXPECT_TRUE(fs::exists(shared + "/bd/real/x.mol"));
 }
 
-// A name ending in "/" names a folder: where there is none, the message says so.
+// A name ending in "/" (or "/.") names a folder: where there is none, the message says so, with
+// the name's own ending.
 TEST_F(ReplacingFileTest, ANameEndingInASlashWithoutSuchAFolderSaysSo) {
-    expect_every_writer_refuses(
-        path("new.mol/"),
-        "its name ends in \"/\", and there is no folder \"" + path("new.mol") + "\"");
+    for (const std::string ending : {"/", "/."}) {
+        SCOPED_TRACE(ending);
+        expect_every_writer_refuses(path("new.mol" + ending), "its name ends in \"" + ending +
+                                                                  "\", and there is no folder \"" +
+                                                                  path("new.mol") + "\"");
+    }
     EXPECT_TRUE(test::folder_names(folder_).empty());
 }
 

@@ -22,6 +22,8 @@ inline constexpr std::int64_t kMostSettingsBytes = 1 << 20;
 
 // The title of the box, in every program, that tells a settings file that cannot be read.
 inline constexpr char kSettingsReadErrorTitle[] = "Error reading settings";
+// The same for one that cannot be written.
+inline constexpr char kSettingsSaveErrorTitle[] = "Error saving settings";
 
 namespace detail {
 

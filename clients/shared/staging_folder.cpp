@@ -16,6 +16,7 @@
 #include <optional>
 #include <string_view>
 
+#include "clients/shared/file_lock.h"
 #include "clients/shared/in_place_rewrite.h"
 #include "clients/shared/pending_staging_folders.h"
 #include "clients/shared/rewrite_folder.h"
@@ -68,11 +69,6 @@ FileIdentity identity_of_fd(int fd) {
 std::string mark_name(const FileIdentity& folder) {
     return std::string(kMarkPrefix) + std::to_string(folder.device) + "-" +
            std::to_string(folder.inode);
-}
-
-void lock_exclusively(int fd) {
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
 }
 
 bool lock_if_free(int fd) {
@@ -629,11 +625,11 @@ StagingFolder::StagingFolder(int folder_fd, const std::string& folder_path) {
             }
             continue;
         }
-        lock_exclusively(fd);
         // Made and locked under its name: a clean-up of an earlier version may have removed it
-        // in between, and the name may now be another's.
+        // in between (holding its lock meanwhile), and the name may now be another's.
         struct stat named {};
-        if (fstatat(folder_fd_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (LockExclusivelyWithin(fd) &&
+            fstatat(folder_fd_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             identity_of(named) == identity_of_fd(fd)) {
             fd_ = fd;
             name_ = std::move(name);
@@ -788,6 +784,48 @@ void CompletePendingSets(const std::vector<std::string>& files) {
             RemoveAbandonedTemporaries(walked.folder.get());
         }
     }
+}
+
+namespace {
+
+// Whether the open folder still holds a staging folder that a killed writer of this user left
+// (marked as this system's, held by no live writer).
+bool holds_abandoned_staging_folder(int folder_fd) {
+    for (const std::string& name : entry_names(folder_fd)) {
+        const Descriptor fd(
+            is_staging_name(name)
+                ? openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                : -1);
+        if (fd.get() >= 0 && kind_of_folder(fd.get()) == Kind::kOurs && lock_if_free(fd.get())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string CompleteSetsLeftIn(const std::string& folder) {
+    const pathwalk::WrittenPath walked = pathwalk::ResolveWrittenPath(folder);
+    if (!walked.refused.empty()) {
+        return walked.refused;
+    }
+    const int error = walked.error != 0               ? walked.error
+                      : !walked.exists                ? ENOENT
+                      : !S_ISDIR(walked.info.st_mode) ? ENOTDIR
+                                                      : 0;
+    if (error != 0) {
+        return "\"" + walked.path + "\" cannot be reached (" + reason(error) + ")";
+    }
+    const Descriptor held(openat(walked.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (held.get() < 0) {
+        return "\"" + walked.path + "\" cannot be read (" + reason(errno) + ")";
+    }
+    RemoveAbandonedTemporaries(held.get());
+    if (holds_abandoned_staging_folder(held.get())) {
+        return "what it left there could not be completed yet, and is kept as it is";
+    }
+    return "";
 }
 
 void SyncFolder(const std::string& folder) {

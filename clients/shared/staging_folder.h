@@ -179,6 +179,12 @@ int RemoveAbandonedTemporaries(int folder_fd);
 // they left there. Failures are ignored: a reader that still finds a set pending refuses it.
 void CompletePendingSets(const std::vector<std::string>& files);
 
+// Completes the sets that killed writers of this user left half replaced in the folder (walked
+// as the writers walk it) and removes what they left: empty when nothing is left there, else why
+// something waits (the folder cannot be reached now, the walk refuses it, or what a writer left
+// there could not be completed).
+std::string CompleteSetsLeftIn(const std::string& folder);
+
 // Puts the folder's entries on the disk, so that the names renamed into it survive a crash.
 // ReplacingFileError when the system cannot.
 void SyncFolder(const std::string& folder);

@@ -1,7 +1,6 @@
 #include "clients/sheetserver/ini_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <optional>
 #include <system_error>
 
+#include "clients/shared/file_lock.h"
 #include "clients/shared/preview_file.h"
 #include "clients/shared/utf8_text.h"
 #include "clients/sheetserver/server_files.h"
@@ -54,13 +54,15 @@ class LockFile {
             throw std::system_error(errno, std::generic_category(),
                                     "Cannot lock the file \"" + path + "\"");
         }
-        while (flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                const int error = errno;
-                close(fd_);
-                throw std::system_error(error, std::generic_category(),
-                                        "Cannot lock the file \"" + path + "\"");
+        if (!client::LockExclusivelyWithin(fd_)) {
+            const int error = errno;
+            close(fd_);
+            if (error == EWOULDBLOCK) {
+                throw IniFileError("Cannot lock the file \"" + path +
+                                   "\": " + client::kLockedByAnotherProgram + ".");
             }
+            throw std::system_error(error, std::generic_category(),
+                                    "Cannot lock the file \"" + path + "\"");
         }
     }
     ~LockFile() { close(fd_); }

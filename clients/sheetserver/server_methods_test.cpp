@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -259,6 +261,26 @@ TEST(IniFileTest, ParsesSectionsKeysAndSkipsNoise) {
     EXPECT_THROW(changes.Set("a", "k", "x\ny=1"), IniFileError);
     EXPECT_THROW(changes.Set("a]", "k", "x"), IniFileError);
     EXPECT_THROW(changes.Set("a", "k=", "x"), IniFileError);
+}
+
+// Saving the configuration waits a little for a lock another program holds on it, then refuses
+// naming the file, and leaves the file as it was.
+TEST_F(ServerMethodsTest, AConfigurationLockedByAnotherProgramIsNotSavedAndSaysSo) {
+    const std::string path = (dir_ / "settings.ini").string();
+    std::ofstream(path) << "[S]\na=1\n";
+    const int held = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    IniFile changes;
+    changes.Set("S", "a", "2");
+    try {
+        SaveIniChanges(path, changes);
+        ADD_FAILURE() << "saved";
+    } catch (const IniFileError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot lock the file \"" + path + "\": another program holds it locked.");
+    }
+    close(held);
+    EXPECT_EQ(test::file_text(path), "[S]\na=1\n");
 }
 
 TEST_F(ServerMethodsTest, PreviewFileHasFiveLinesWithMinusOneFlags) {

@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clients/shared/client_test_support.h"
@@ -22,7 +26,9 @@
 #include "clients/sheetserver/error_text.h"
 #include "clients/sheetserver/server_client.h"
 #include "testlib/ordinary_user.h"
+#include "testlib/patience.h"
 #include "testlib/process_deadline.h"
+#include "testlib/team_members.h"
 
 namespace quorvane::sheetserver {
 namespace {
@@ -431,6 +437,30 @@ TEST(ServerProcess, SdExportCutShortLeavesTheOldFileAsItWas) {
     std::filesystem::remove_all(folder);
 }
 
+// A method's DISPID and its arguments.
+struct Call {
+    std::int32_t dispid;
+    std::vector<Value> arguments;
+};
+
+// What a new server answers to the calls of one object, one line each: the failure's text, or
+// "done".
+std::string answers_to(const std::vector<Call>& calls) {
+    ServerClient server(VANTREL_COM_SERVER, {}, kHome);
+    const std::uint32_t object = create_object(server);
+    std::string answers;
+    for (const Call& call : calls) {
+        const Reply reply =
+            server.call(Request{RequestKind::Invoke, object, call.dispid, call.arguments});
+        answers += (reply.status == ReplyStatus::MethodFailed ? std::get<std::string>(reply.value)
+                                                              : "done") +
+                   "\n";
+    }
+    server.close_input();
+    server.wait();
+    return answers;
+}
+
 // A file its user made read-only stays as it is, whichever method would write it, and a call
 // without a file name says that none was given; the server answers the next call.
 TEST(ServerProcess, WritersLeaveAReadOnlyFileOfTheirUserAndNeedAName) {
@@ -443,27 +473,11 @@ TEST(ServerProcess, WritersLeaveAReadOnlyFileOfTheirUserAndNeedAName) {
     }
     chmod(file.c_str(), 0444);
     const std::string said = test::as_ordinary_user([&] {
-        ServerClient server(VANTREL_COM_SERVER, {}, kHome);
-        const std::uint32_t object = create_object(server);
-        std::string answers;
-        for (const Request& request :
-             {Request{RequestKind::Invoke, object, kSaveAsMolfile, {kPeptide, file, 1}},
-              Request{RequestKind::Invoke,
-                      object,
-                      kSaveRenderInfo,
-                      {"info"s, kPeptide, file, 20, false, ""s, false}},
-              Request{RequestKind::Invoke, object, kSdCreateFile, {file, false}},
-              Request{RequestKind::Invoke, object, kSaveAsMolfile, {kPeptide, ""s, 1}},
-              Request{RequestKind::Invoke, object, 0xE6, {kPeptide}}}) {
-            const Reply reply = server.call(request);
-            answers +=
-                (reply.status == ReplyStatus::MethodFailed ? std::get<std::string>(reply.value)
-                                                           : "done") +
-                "\n";
-        }
-        server.close_input();
-        server.wait();
-        return answers;
+        return answers_to({{kSaveAsMolfile, {kPeptide, file, 1}},
+                           {kSaveRenderInfo, {"info"s, kPeptide, file, 20, false, ""s, false}},
+                           {kSdCreateFile, {file, false}},
+                           {kSaveAsMolfile, {kPeptide, ""s, 1}},
+                           {0xE6, {kPeptide}}});
     });
     const std::string refusal =
         "Cannot write the file \"" + file + "\": it is read-only, and is left as it is.\n";
@@ -471,6 +485,56 @@ TEST(ServerProcess, WritersLeaveAReadOnlyFileOfTheirUserAndNeedAName) {
               refusal + refusal + refusal + "Cannot write a file: no file name was given.\ndone\n");
     EXPECT_EQ(file_bytes(file), "the user's molecule");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// While another program holds a lock on a teammate's file (b's "team.mol", 0664, of the team's
+// group, in a folder the team shares), member a's save over it waits a little and is then
+// refused, naming the file and the lock; the file stays as it was and the server answers the
+// next call. (A save that waited for the lock would wait until the holder below lets go.)
+TEST(ServerProcess, ASaveOverAFileAnotherProgramHoldsLockedIsRefusedAndTheServerGoesOn) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "two members of a group need root";
+    }
+    constexpr std::int32_t kSaveAsMolfile = 0x191;
+    client::test::TempFolder folder;
+    chmod(folder.path().c_str(), 0755);
+    const std::string shared = folder / "G";
+    const std::string file = shared + "/team.mol";
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(chown(shared.c_str(), 0, test::kTeam), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 02775), 0);
+    ASSERT_EQ(test::as_member_b([&] {
+                  std::ofstream(file, std::ios::binary) << "b's molecule";
+                  return "";
+              }),
+              "");
+    const int held = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    std::mutex mutex;
+    std::condition_variable done_saving;
+    bool saved = false;
+    std::thread holder([&] {
+        std::unique_lock lock(mutex);
+        done_saving.wait_for(lock, test::kPatience, [&] { return saved; });
+        flock(held, LOCK_UN);
+    });
+
+    const std::string said = test::as_member_a([&] {
+        return answers_to({{kSaveAsMolfile, {kPeptide, file, 1}}, {0xE6, {kPeptide}}});
+    });
+    {
+        std::lock_guard lock(mutex);
+        saved = true;
+    }
+    done_saving.notify_one();
+    holder.join();
+    close(held);
+    EXPECT_EQ(said, "Cannot write the file \"" + file +
+                        "\": another program holds it locked, and is left as it is.\ndone\n");
+    EXPECT_EQ(file_bytes(file), "b's molecule");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared),
                             std::filesystem::directory_iterator()),
               1);
 }

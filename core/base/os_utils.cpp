@@ -19,7 +19,6 @@ namespace {
 
 // Room for the result, one guard character and the terminating NUL.
 constexpr std::size_t kTimeBufferSize = 200;
-constexpr std::size_t kMaxFileNameUtf16Units = 1039;
 constexpr std::size_t kErrorTextBufferSize = 1024;
 
 // Number of UTF-16 units the text needs, or nothing when it is not strictly valid UTF-8
@@ -111,7 +110,7 @@ std::string format_time(const std::string& format, const std::tm& time) {
 
 bool file_exists(const std::string& utf8_name) {
     const auto units = utf16_length(utf8_name);
-    if (!units || *units > kMaxFileNameUtf16Units) {
+    if (!units || *units > kMaxFileNameLength) {
         const int code = units ? ENAMETOOLONG : EILSEQ;
         throw std::runtime_error("Failed to translate UTF-8 filename '" + utf8_name +
                                  "' to UTF-16, error code " + to_string(code) + ".");
@@ -122,6 +121,11 @@ bool file_exists(const std::string& utf8_name) {
     }
     struct stat status {};
     return stat(utf8_name.c_str(), &status) == 0;
+}
+
+bool file_name_too_long(const std::string& utf8_name) {
+    const auto units = utf16_length(utf8_name);
+    return units && *units > kMaxFileNameLength;
 }
 
 std::string os_error_message(int code) {

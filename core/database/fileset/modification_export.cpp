@@ -52,6 +52,7 @@ class OutputFile {
     // Creates the file; it must not exist. Its folder is walked and checked as every writer's
     // (pathwalk/written_path.h), and the file is made in the folder that was checked.
     void create() {
+        refuse_name_of_folder();
         pathwalk::WrittenPath folder = pathwalk::ResolveWrittenPath(pathwalk::FolderOf(name_));
         if (!folder.refused.empty()) {
             throw std::runtime_error("Unable to create the file '" + name_ +
@@ -107,6 +108,19 @@ class OutputFile {
     }
 
   private:
+    // A name ending in "/" or "/." names a folder, which is told as every writer tells it.
+    void refuse_name_of_folder() const {
+        const std::string last = pathwalk::NameOf(name_);
+        if (!last.empty() && last != ".") {
+            return;
+        }
+        const pathwalk::WrittenPath named = pathwalk::ResolveWrittenPath(name_);
+        if (named.missing_folder_named) {
+            throw std::runtime_error("Unable to create the file '" + name_ +
+                                     "': " + pathwalk::WhyNoFolderNamed(name_, named) + ".");
+        }
+    }
+
     [[noreturn]] void fail_to_create(int code) const {
         if (code == EEXIST) {
             throw std::runtime_error(exists_message_);
@@ -331,6 +345,15 @@ void write_tab_file(ExportConnection& connection, const char* select_text, Outpu
     file.close();
 }
 
+// A name longer than a file name may be, said so before anything is done.
+void refuse_too_long_name(const std::string& name) {
+    if (file_name_too_long(name)) {
+        throw std::runtime_error("Unable to create the file '" + name +
+                                 "': its name is too long (a file name may have at most " +
+                                 std::to_string(kMaxFileNameLength) + " characters).");
+    }
+}
+
 }  // namespace
 
 void export_modification_file_set(const std::string& database_file, const char* sd_file,
@@ -350,6 +373,7 @@ void export_modification_file_set(const std::string& database_file, const char* 
             continue;
         }
         const std::string exists = what[i] + std::string(names[i]) + "' already exists.";
+        refuse_too_long_name(names[i]);
         if (file_exists(names[i])) {
             throw std::runtime_error(exists);
         }

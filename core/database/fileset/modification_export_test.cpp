@@ -201,6 +201,30 @@ TEST_F(ExportTest, FailuresLeaveNoFileBehind) {
                      "' does not exist.");
 }
 
+// A name the export cannot take is told as the clients' writers tell it: one ending in "/" or
+// "/." names a missing folder, and one too long for a file name says how long one may be (not a
+// conversion to another text encoding). Nothing is made.
+TEST_F(ExportTest, NamesThatCannotBeWrittenSayWhy) {
+    const std::string missing = folder_.file("new.sdf");
+    const std::string too_long = folder_.file(std::string(1040, 'n') + ".sdf");
+    const std::vector<std::string> before = test::folder_names(folder_.path());
+    struct Case {
+        std::string name;
+        std::string why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {missing + "/", "its name ends in \"/\", and there is no folder \"" + missing + "\"."},
+             {missing + "/.",
+              "its name ends in \"/.\", and there is no folder \"" + missing + "\"."},
+             {too_long, "its name is too long (a file name may have at most 1039 characters)."}}) {
+        SCOPED_TRACE(c.name.substr(0, 80));
+        EXPECT_ERROR(export_modification_file_set(database_file(), c.name.c_str(), nullptr, nullptr,
+                                                  false, nullptr),
+                     std::runtime_error, "Unable to create the file '" + c.name + "': " + c.why);
+    }
+    EXPECT_EQ(test::folder_names(folder_.path()), before);
+}
+
 // A file system that takes no more bytes: the write fails, the export says which file and
 // removes what it made. Run in a child process whose file-size limit is low.
 TEST_F(ExportTest, AFullFileSystemFailsTheExport) {
@@ -297,8 +321,8 @@ TEST_F(ExportTest, TheExportKeepsTheWritersRulesOfThePath) {
         {shared + "/dir/../dot.sdf", not_followed},
         {"dir/rel.sdf", not_followed},
         {shared + "/bd/l/in.sdf", "the link \"" + shared +
-                                      "/bd/l\", made by another user, leads to \"/\", which that "
-                                      "user does not own."},
+                                      "/bd/l\", made by another user, leads to \"" + root_only +
+                                      "\", which that user does not own."},
     };
     const std::filesystem::path cwd = std::filesystem::current_path();
     std::filesystem::current_path(shared);
