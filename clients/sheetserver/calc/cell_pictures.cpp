@@ -492,7 +492,8 @@ CellPictures::CellPictures(const Reference<css::uno::XComponentContext>& context
                        "com.sun.star.awt.AsyncCallback", context),
                    UNO_QUERY_THROW),
       server_(server),
-      drawers_(std::move(launch)) {}
+      drawers_(std::move(launch)),
+      index_(context) {}
 
 OUString CellPictures::image(const Reference<css::beans::XPropertySet>& document,
                              const OUString& name, const OUString& molecule) {

@@ -12,10 +12,12 @@
 // inserted or deleted, and each look reads their formulas again, so that a cell no longer
 // holding a picture formula drops out.
 
+#include <com/sun/star/sheet/XFunctionAccess.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/uno/Sequence.hxx>
+#include <com/sun/star/uno/XComponentContext.hpp>
 
 #include <map>
 #include <memory>
@@ -29,7 +31,8 @@
 
 namespace quorvane::sheetserver {
 
-// A cell whose formula shows a picture, with the text of the picture argument.
+// A cell whose formula shows a picture, with the text of the picture argument as worked out
+// for the cell (picture_arguments.h).
 struct PictureCell {
     css::uno::Reference<css::table::XCell> cell;
     std::string argument;
@@ -37,6 +40,9 @@ struct PictureCell {
 
 class PictureCellIndex {
   public:
+    explicit PictureCellIndex(const css::uno::Reference<css::uno::XComponentContext>& context)
+        : context_(context) {}
+
     // Starts keeping the document's picture cells; its first look is a full one.
     void watch(const std::string& key);
     void forget(const std::string& key);
@@ -78,6 +84,11 @@ class PictureCellIndex {
     void keep(const std::string& key, const std::vector<std::vector<PictureCell>>& found,
               const css::uno::Sequence<rtl::OUString>& sheets);
 
+    // The office's functions, for names made by expressions; main thread only.
+    css::uno::Reference<css::sheet::XFunctionAccess> functions();
+
+    css::uno::Reference<css::uno::XComponentContext> context_;
+    css::uno::Reference<css::sheet::XFunctionAccess> functions_;
     std::mutex mutex_;  // never held during a call out
     std::map<std::string, Document> documents_;
 };
