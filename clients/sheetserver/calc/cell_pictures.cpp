@@ -578,7 +578,7 @@ void CellPictures::bring_in(const Reference<css::uno::XInterface>& document) {
     const std::string key = document_key(Reference<css::beans::XPropertySet>(document, UNO_QUERY));
     std::vector<DueCell> cells;
     own_change({document}, [&] {
-        std::vector<Drawing> drawings = find_due({key}, cells);
+        std::vector<Drawing> drawings = find_due({key}, cells, true);
         // The office waits: the pictures are drawn several at once, then placed.
         drawers_.draw_all(
             server_, drawing_mutex_, drawings.size(),
@@ -682,7 +682,7 @@ void CellPictures::on_event(const std::string& event) {
     if (!on_main_thread([&] {
             own_change(known_documents(), [&] {
                 due_cells_.clear();
-                drawings = find_due(known_keys(), due_cells_);
+                drawings = find_due(known_keys(), due_cells_, false);
             });
         }) ||
         drawings.empty()) {
@@ -727,7 +727,7 @@ std::set<std::string> CellPictures::listed_due(const std::string& key) {
 }
 
 std::vector<CellPictures::Drawing> CellPictures::find_due(const std::vector<std::string>& keys,
-                                                          std::vector<DueCell>& cells) {
+                                                          std::vector<DueCell>& cells, bool whole) {
     forget_closed_details();
     std::vector<Drawing> drawings;
     for (const std::string& key : keys) {
@@ -743,7 +743,7 @@ std::vector<CellPictures::Drawing> CellPictures::find_due(const std::vector<std:
             continue;
         }
         try {
-            for (Drawing& drawing : find_due_in(key, document, cells)) {
+            for (Drawing& drawing : find_due_in(key, document, cells, whole)) {
                 drawings.push_back(std::move(drawing));
             }
         } catch (const css::uno::Exception&) {
@@ -755,7 +755,7 @@ std::vector<CellPictures::Drawing> CellPictures::find_due(const std::vector<std:
 
 std::vector<CellPictures::Drawing> CellPictures::find_due_in(
     const std::string& key, const Reference<css::uno::XInterface>& document,
-    std::vector<DueCell>& cells) {
+    std::vector<DueCell>& cells, bool whole) {
     struct SheetCells {
         SheetPage sheet;
         std::vector<PictureCell> cells;
@@ -763,14 +763,23 @@ std::vector<CellPictures::Drawing> CellPictures::find_due_in(
         std::set<std::string> due;  // rasters to draw finer, and cells without a picture
     };
     std::vector<SheetCells> sheets;
-    auto cells_by_sheet =
+    PictureLook look =
         index_.look(key, Reference<css::sheet::XSpreadsheetDocument>(document, UNO_QUERY_THROW));
+    // An edit that changed no picture cell leaves the pages as they were: only the pictures
+    // whose input changed, which their calls list, are due. Anything else (a picture cell come,
+    // gone or renamed, a row's height, a column's width, a shape, a save) is looked at in every
+    // picture of the document.
+    whole = whole || look.changed || look.quiet;
     const std::vector<SheetPage> pages = sheets_of(document);
-    for (std::size_t i = 0; i < pages.size() && i < cells_by_sheet.size(); ++i) {
+    for (std::size_t i = 0; i < pages.size() && i < look.cells.size(); ++i) {
         const SheetPage& sheet = pages[i];
-        remove_unclaimed(sheet.page, cells_by_sheet[i]);
-        SheetCells found{sheet, std::move(cells_by_sheet[i]), {}, refit(key, sheet.page)};
-        const std::set<std::string> shown = picture_names(sheet.page);
+        SheetCells found{sheet, std::move(look.cells[i]), {}, {}};
+        std::set<std::string> shown;
+        if (whole) {
+            remove_unclaimed(sheet.page, found.cells);
+            found.due = refit(key, sheet.page);
+            shown = picture_names(sheet.page);
+        }
         for (const PictureCell& cell : found.cells) {
             // Calc calculates a changed cell only when something needs its value, such as a
             // window that shows it: one out of view, or in a document without a window, would
@@ -778,7 +787,7 @@ std::vector<CellPictures::Drawing> CellPictures::find_due_in(
             // calculates it, and its picture call lists it as due.
             found.failing.push_back(cell.cell->getError() != 0);
             const std::string name = lower(picture_name(cell.argument));
-            if (shown.count(name) == 0 || placed_from_other_input(key, cell) ||
+            if ((whole && (shown.count(name) == 0 || placed_from_other_input(key, cell))) ||
                 waits_for_shown_sheet(key, document, cell)) {
                 found.due.insert(name);
             }

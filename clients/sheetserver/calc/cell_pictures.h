@@ -16,7 +16,7 @@
 //
 // A Calc add-in function is given its document but not its cell, so the redraw finds the
 // cells by their formulas (picture_cell_index.h): the picture name is the formula's first
-// argument, a text or a cell.
+// argument, worked out at the cell (picture_arguments.h).
 // Calc calculates a changed cell only when something needs its value (a window showing it, a
 // reader): the redraw asks each picture cell for its state first, so that one out of view is
 // calculated too and its picture call lists it, then draws what is listed and every picture
@@ -126,11 +126,13 @@ class CellPictures {
     std::vector<css::uno::Reference<css::uno::XInterface>> known_documents();
     std::vector<std::string> known_keys();
     // The due pictures of the documents; `cells` receives what the office holds of each.
-    std::vector<Drawing> find_due(const std::vector<std::string>& keys,
-                                  std::vector<DueCell>& cells);
+    // Whole: every picture looked at, as before a save; else only as much as the documents'
+    // changes since the last look need.
+    std::vector<Drawing> find_due(const std::vector<std::string>& keys, std::vector<DueCell>& cells,
+                                  bool whole);
     std::vector<Drawing> find_due_in(const std::string& key,
                                      const css::uno::Reference<css::uno::XInterface>& document,
-                                     std::vector<DueCell>& cells);
+                                     std::vector<DueCell>& cells, bool whole);
     std::set<std::string> listed_due(const std::string& key);
     bool placed_from_other_input(const std::string& key, const PictureCell& cell);
     bool waits_for_shown_sheet(const std::string& key,

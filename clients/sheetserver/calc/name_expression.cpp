@@ -139,27 +139,19 @@ class Evaluator {
         return left;
     }
 
-    Value sum() {
-        Value left = product();
+    // Operands joined by either of two operators of one precedence, from the left.
+    Value chain(Value (Evaluator::*next)(), char first, char second) {
+        Value left = (this->*next)();
         for (;;) {
-            const bool plus = take("+");
-            if (!left || (!plus && !take("-"))) {
+            const bool is_first = take(std::string_view(&first, 1));
+            if (!left || (!is_first && !take(std::string_view(&second, 1)))) {
                 return left;
             }
-            left = arithmetic(left, product(), plus ? '+' : '-');
+            left = arithmetic(left, (this->*next)(), is_first ? first : second);
         }
     }
-
-    Value product() {
-        Value left = power();
-        for (;;) {
-            const bool times = take("*");
-            if (!left || (!times && !take("/"))) {
-                return left;
-            }
-            left = arithmetic(left, power(), times ? '*' : '/');
-        }
-    }
+    Value sum() { return chain(&Evaluator::product, '+', '-'); }
+    Value product() { return chain(&Evaluator::power, '*', '/'); }
 
     Value power() {
         Value left = signed_value();

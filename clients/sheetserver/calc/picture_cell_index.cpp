@@ -70,12 +70,13 @@ Sheet sheet_at(const Reference<css::container::XIndexAccess>& sheets, sal_Int32 
 // than a band is cut to hold.
 bool add_changed_cells(const Reference<css::container::XIndexAccess>& sheets, ChangedBands& bands,
                        const std::vector<Reference<css::table::XCellRange>>& reported,
-                       const PictureArguments& arguments, Cells& found, bool& crowded) {
+                       const PictureArguments& arguments, Cells& found, bool& crowded, bool& told) {
     auto changes = bands.changes();
     if (!changes.covered) {
         return false;
     }
     changes.ranges.insert(changes.ranges.end(), reported.begin(), reported.end());
+    told = !changes.ranges.empty();
     for (const auto& range : changes.ranges) {
         try {
             const auto address =
@@ -180,28 +181,36 @@ PictureCellIndex::Pending PictureCellIndex::take(const std::string& key) {
     return pending;
 }
 
-void PictureCellIndex::keep(const std::string& key,
+bool PictureCellIndex::keep(const std::string& key,
                             const std::vector<std::vector<PictureCell>>& found,
                             const css::uno::Sequence<rtl::OUString>& sheets) {
     Cells cells;
     std::set<std::string> names;
+    decltype(Document::arguments) arguments;
     for (const auto& sheet : found) {
         for (const PictureCell& cell : sheet) {
             cells.push_back(cell.cell);
             names.insert(lower(picture_name(cell.argument)));
+            const auto address = Reference<css::sheet::XCellAddressable>(cell.cell, UNO_QUERY_THROW)
+                                     ->getCellAddress();
+            arguments.emplace_back(address.Sheet, address.Column, address.Row, cell.argument);
         }
     }
     std::lock_guard lock(mutex_);
     const auto document = documents_.find(key);
-    if (document != documents_.end()) {
-        document->second.cells.swap(cells);
-        document->second.names.swap(names);
-        document->second.sheets = sheets;
+    if (document == documents_.end()) {
+        return true;
     }
+    const bool changed = arguments != document->second.arguments;
+    document->second.cells.swap(cells);
+    document->second.names.swap(names);
+    document->second.arguments.swap(arguments);
+    document->second.sheets = sheets;
+    return changed;
 }
 
-std::vector<std::vector<PictureCell>> PictureCellIndex::look(
-    const std::string& key, const Reference<css::sheet::XSpreadsheetDocument>& document) {
+PictureLook PictureCellIndex::look(const std::string& key,
+                                   const Reference<css::sheet::XSpreadsheetDocument>& document) {
     Pending pending = take(key);
     try {
         return look(key, document, pending);
@@ -216,20 +225,20 @@ std::vector<std::vector<PictureCell>> PictureCellIndex::look(
     }
 }
 
-std::vector<std::vector<PictureCell>> PictureCellIndex::look(
-    const std::string& key, const Reference<css::sheet::XSpreadsheetDocument>& document,
-    const Pending& pending) {
+PictureLook PictureCellIndex::look(const std::string& key,
+                                   const Reference<css::sheet::XSpreadsheetDocument>& document,
+                                   const Pending& pending) {
     const Reference<css::container::XIndexAccess> sheets(document->getSheets(), UNO_QUERY_THROW);
     const auto names = sheet_names(document);
     const PictureArguments arguments(document, [this] { return functions(); });
     // A sheet inserted, copied, moved or renamed: no band watched its cells.
     bool all = pending.look_all || names != pending.sheets || !pending.bands;
     Cells candidates;
-    bool crowded = false;
+    bool crowded = false, told = false;
     if (!all) {
         candidates = pending.cells;
         all = !add_changed_cells(sheets, *pending.bands, pending.ranges, arguments, candidates,
-                                 crowded);
+                                 crowded, told);
     }
     auto found = current_cells(candidates, sheets, arguments);
     // A picture that Calc calculated but that no known cell shows: a cell that changed without
@@ -264,8 +273,11 @@ std::vector<std::vector<PictureCell>> PictureCellIndex::look(
             pending.bands->cover(each, formulas);
         }
     }
-    keep(key, found, names);
-    return found;
+    PictureLook look;
+    look.quiet = !all && !told;
+    look.changed = keep(key, found, names);
+    look.cells = std::move(found);
+    return look;
 }
 
 Reference<css::sheet::XFunctionAccess> PictureCellIndex::functions() {
