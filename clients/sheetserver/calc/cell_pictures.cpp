@@ -82,7 +82,9 @@ class ChangeListener
   public:
     ChangeListener(CellPictures& pictures, std::string key)
         : pictures_(pictures), key_(std::move(key)) {}
-    void SAL_CALL modified(const css::lang::EventObject&) override { pictures_.document_changed(); }
+    void SAL_CALL modified(const css::lang::EventObject&) override {
+        pictures_.document_modified();
+    }
     // The cells of an edit, where the office tells them (typed, pasted, rows inserted).
     void SAL_CALL changesOccurred(const css::util::ChangesEvent& event) override {
         std::vector<Reference<css::table::XCellRange>> cells;
@@ -518,6 +520,14 @@ void CellPictures::document_changed() {
         server_.invoke(Target::Renderer, dispid::RequestUpdate, {});
     } catch (const CallFailed&) {
         // No redraw this time; the next change asks again.
+    }
+}
+
+void CellPictures::document_modified() {
+    // The add-in's own placing, fitting and marking unmodified needs no redraw of its own: one
+    // would look at every picture after each picture placed.
+    if (!placing_) {
+        document_changed();
     }
 }
 

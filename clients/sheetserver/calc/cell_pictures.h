@@ -68,6 +68,8 @@ class CellPictures {
     void on_event(const std::string& event);
     // A change in a document that shows pictures, or in any watched document (any thread).
     void document_changed();
+    // The office says a watched document was modified.
+    void document_modified();
     // The cells the office reported changed in a watched document.
     void cells_changed(const std::string& key,
                        const std::vector<css::uno::Reference<css::table::XCellRange>>& cells);
