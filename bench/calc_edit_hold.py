@@ -6,15 +6,20 @@ of its own, one after another, round after round, so that the add-ins are compar
 "none" in place of an add-in is Calc without it.
 
     calc_edit_hold.py OXT HOME [OXT HOME...] [--rounds N] [--edits N] [--cells N[,N...]]
+                      [--pictures FORMULAS:PICTURES[,...]]
 
 Each OXT is an add-in (build/<folder>/clients/sheetserver/calc/vantrel-calc.oxt), its HOME the
 home its server works in (the build's calc-home beside it). The workbooks: for each count of
---cells (100,000 unless given), that many cells of =A<row>+1; 100,000 formula cells of which 200
-are pictures; 10,000 cells of =VANTREL_FORMULA("H-CDEF-OH"). Each workbook is edited twice over:
-typed, as a user enters a value into a cell (the office reports which cell changed), and by a
-script (it reports none). Prints one line per add-in, workbook, way of editing and round: the
-main thread's waits above 20 ms together, divided by the edits, the longest wait, and the mean
-seconds of the edit call itself.
+--cells (100,000 unless given), that many cells of =A<row>+1; for each pair of --pictures
+(100000:200 unless given), that many formula cells of which that many are pictures; 10,000
+cells of =VANTREL_FORMULA("H-CDEF-OH"). Each workbook is edited in several ways: a value typed
+into a cell, as a user enters it (the office reports which cell changed), set by a script (it
+reports none) as a value and as a formula, a column of 1,000 formulas filled down, 1,000 rows
+sorted, a row inserted and deleted in the middle of the formulas, each touching no picture
+cell; and, in a workbook with pictures, the input of one picture cell typed (its picture then
+drawn again). Prints one line per add-in, workbook, way of editing and round: the main thread's
+waits above 20 ms together, divided by the edits, the longest wait, and the mean seconds of the
+edit call itself.
 """
 import os
 import sys
@@ -28,30 +33,34 @@ import calc_office  # noqa: E402
 from calc_picture_hold import WAITED  # noqa: E402
 from calc_picture_office import Probe  # noqa: E402
 
+import uno  # noqa: E402
 from com.sun.star.sheet.FillDirection import TO_BOTTOM  # noqa: E402
-from picture_sheets import picture_column  # noqa: E402
+from com.sun.star.table import TableSortField  # noqa: E402
+from picture_sheets import picture_column, protein  # noqa: E402
 
 PAUSE = 0.3
 # After the last edit: long enough for the redraw it sets off (100 ms after the sheet settled).
 AFTER = 1.5
 
 
-PICTURES = 200
+# Rows of the column filled and of the range sorted.
+EDITED_ROWS = 1000
 
 
-def workbooks(sizes):
+def workbooks(sizes, pictures):
     """(name, formula filled down, rows, picture cells among them) of each workbook."""
     return ([("%d plain formulas" % rows, "=A1+1", rows, 0) for rows in sizes] +
-            [("100000 formulas, %d pictures" % PICTURES, "=A1+1", 100000, PICTURES),
-             ("10000 VANTREL_FORMULA", '=VANTREL_FORMULA("H-CDEF-OH")', 10000, 0)])
+            [("%d formulas, %d pictures" % (rows, count), "=A1+1", rows, count)
+             for rows, count in pictures] +
+            [("10000 VANTREL_FORMULA", '=VANTREL_FORMULA("H-CDEF-OH")', 10000, 0)])
 
 
-def typed(session, document):
-    """An edit as a user types a value into a cell: the cell selected, the text entered."""
+def typing(session, document, cell):
+    """Enters a text into the cell as a user types it: the cell selected, the text entered."""
     dispatcher = session.context.ServiceManager.createInstanceWithContext(
         "com.sun.star.frame.DispatchHelper", session.context)
     controller = document.getCurrentController()
-    target = document.Sheets.getByIndex(0).getCellRangeByName("E1")
+    target = document.Sheets.getByIndex(0).getCellRangeByName(cell)
 
     def edit(text):
         controller.select(target)
@@ -60,13 +69,72 @@ def typed(session, document):
     return edit
 
 
+def typed(session, document):
+    return lambda number: typing(session, document, "E1")("=%d+1" % number)
+
+
 def scripted(session, document):
     """An edit by a script, which sets the cell's formula."""
     target = document.Sheets.getByIndex(0).getCellRangeByName("E1")
-    return target.setFormula
+    return lambda number: target.setFormula("=%d+1" % number)
 
 
-EDITS = [("typed", typed), ("by a script", scripted)]
+def valued(session, document):
+    target = document.Sheets.getByIndex(0).getCellRangeByName("E1")
+    return lambda number: target.setValue(number)
+
+
+def filled(session, document):
+    """A column of formulas filled down beside the others, as a user fills one."""
+    sheet = document.Sheets.getByIndex(0)
+
+    def edit(number):
+        sheet.getCellRangeByName("D1").setFormula("=%d+ROW()" % number)
+        sheet.getCellRangeByName("D1:D%d" % EDITED_ROWS).fillAuto(TO_BOTTOM, 1)
+    return edit
+
+
+def sorted_rows(session, document):
+    """Rows of values sorted, one way and then the other."""
+    sheet = document.Sheets.getByIndex(0)
+    table = sheet.getCellRangeByName("C1:C%d" % EDITED_ROWS)
+    table.setDataArray(tuple(((row * 7919) % EDITED_ROWS,) for row in range(EDITED_ROWS)))
+
+    def edit(number):
+        field = TableSortField()
+        field.Field, field.IsAscending = 0, number % 2 == 0
+        descriptor = table.createSortDescriptor()
+        for entry in descriptor:
+            if entry.Name == "SortFields":
+                entry.Value = uno.Any("[]com.sun.star.table.TableSortField", (field,))
+        table.sort(descriptor)
+    return edit
+
+
+def rows_inserted(session, document):
+    """A row inserted in the middle of the formulas, then deleted again."""
+    sheet = document.Sheets.getByIndex(0)
+    rows = sheet.getRows()
+    middle = rows.getCount() // 32
+
+    def edit(number):
+        if number % 2 == 0:
+            rows.insertByIndex(middle, 1)
+        else:
+            rows.removeByIndex(middle, 1)
+    return edit
+
+
+def picture_input(session, document):
+    """The input of the first picture cell typed: its picture is drawn again."""
+    enter = typing(session, document, "A1")
+    return lambda number: enter(protein(5 + number % 20))
+
+
+EDITS = [("typed", typed), ("by a script, a value", valued),
+         ("by a script, a formula", scripted), ("a fill", filled), ("a sort", sorted_rows),
+         ("a row inserted or deleted", rows_inserted)]
+PICTURE_EDITS = [("a picture's input typed", picture_input)]
 
 
 def make_workbook(session, probe, formula, rows, pictures):
@@ -87,7 +155,7 @@ def edits_hold(probe, edit, edits):
     calls = 0.0
     for number in range(edits):
         asked = time.perf_counter()
-        edit("=%d+1" % number)
+        edit(number)
         calls += time.perf_counter() - asked
         time.sleep(PAUSE)
     time.sleep(AFTER)
@@ -98,14 +166,14 @@ def edits_hold(probe, edit, edits):
     return busy / edits, max(waits + [0.0]), calls / edits
 
 
-def run(root, home, edits, sizes):
+def run(root, home, edits, sizes, pictures_among):
     session = calc_office.OfficeSession(root, home)
     probe = Probe(session.context)
     results = []
     try:
-        for name, formula, rows, pictures in workbooks(sizes):
+        for name, formula, rows, pictures in workbooks(sizes, pictures_among):
             document = make_workbook(session, probe, formula, rows, pictures)
-            for way, editor in EDITS:
+            for way, editor in EDITS + (PICTURE_EDITS if pictures else []):
                 results.append(("%s, %s" % (name, way),) +
                                edits_hold(probe, editor(session, document), edits))
             document.setModified(False)
@@ -149,21 +217,29 @@ def option(argv, name, default):
     return default
 
 
+def listed(argv, name, default):
+    """The comma-separated values of the option, taken out of argv."""
+    value = default
+    if name in argv:
+        at = argv.index(name)
+        value = argv[at + 1]
+        del argv[at:at + 2]
+    return value.split(",")
+
+
 def main(argv):
     argv = list(argv)
     rounds = option(argv, "--rounds", 2)
     edits = option(argv, "--edits", 20)
-    sizes = [100000]
-    if "--cells" in argv:
-        at = argv.index("--cells")
-        sizes = [int(size) for size in argv[at + 1].split(",")]
-        del argv[at:at + 2]
+    sizes = [int(size) for size in listed(argv, "--cells", "100000")]
+    pictures = [tuple(int(number) for number in pair.split(":"))
+                for pair in listed(argv, "--pictures", "100000:200")]
     each = runs(argv, rounds)
     if each is None:
         print(__doc__)
         return 2
     for round_, oxt, root, home in each:
-        for name, per_edit, longest, call in run(root, home, edits, sizes):
+        for name, per_edit, longest, call in run(root, home, edits, sizes, pictures):
             print("round %d %s, %s: waits together %.1f ms per edit, longest wait %.1f ms, "
                   "edit call %.1f ms" %
                   (round_, oxt, name, per_edit * 1000, longest * 1000, call * 1000), flush=True)

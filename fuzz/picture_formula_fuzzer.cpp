@@ -30,13 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!argument) {
         return 0;
     }
-    if (argument->is_text) {
+    using Kind = PictureArgument::Kind;
+    if (argument->kind == Kind::Text) {
         // A text written back as a formula's argument reads back the same.
         const auto again = picture_argument("=VANTREL_IMAGE(" + quoted(argument->value) + ";A1)");
-        check(again && again->is_text && again->value == argument->value);
+        check(again && again->kind == Kind::Text && again->value == argument->value);
     } else {
         check(!argument->value.empty());
-        check(argument->value.find_first_of("$;,)") == std::string::npos);
+        if (argument->kind == Kind::Reference) {
+            check(argument->value.find_first_of("$;,)") == std::string::npos);
+        }
     }
     const std::string name = picture_name(argument->value);
     check(name.find('|') == std::string::npos);

@@ -88,7 +88,9 @@ class ChangeListener
   public:
     ChangeListener(CellPictures& pictures, std::string key)
         : pictures_(pictures), key_(std::move(key)) {}
-    void SAL_CALL modified(const css::lang::EventObject&) override { pictures_.document_changed(); }
+    void SAL_CALL modified(const css::lang::EventObject&) override {
+        pictures_.document_modified();
+    }
     // The cells of an edit, where the office tells them (typed, pasted, rows inserted).
     void SAL_CALL changesOccurred(const css::util::ChangesEvent& event) override {
         std::vector<Reference<css::table::XCellRange>> cells;
@@ -552,7 +554,8 @@ CellPictures::CellPictures(const Reference<css::uno::XComponentContext>& context
                        "com.sun.star.awt.AsyncCallback", context),
                    UNO_QUERY_THROW),
       server_(server),
-      drawers_(std::move(launch)) {}
+      drawers_(std::move(launch)),
+      index_(context) {}
 
 OUString CellPictures::image(const Reference<css::beans::XPropertySet>& document,
                              const OUString& name, const OUString& molecule) {
@@ -577,6 +580,14 @@ void CellPictures::document_changed() {
         server_.invoke(Target::Renderer, dispid::RequestUpdate, {});
     } catch (const CallFailed&) {
         // No redraw this time; the next change asks again.
+    }
+}
+
+void CellPictures::document_modified() {
+    // The add-in's own placing, fitting and marking unmodified needs no redraw of its own: one
+    // would look at every picture after each picture placed.
+    if (!placing_) {
+        document_changed();
     }
 }
 
@@ -762,7 +773,7 @@ void CellPictures::on_event(const std::string& event) {
     if (!on_main_thread([&] {
             own_change(known_documents(), [&] {
                 due_cells_.clear();
-                drawings = find_due(known_keys(), due_cells_);
+                drawings = find_due(known_keys(), due_cells_, false);
             });
         }) ||
         drawings.empty()) {
@@ -845,16 +856,27 @@ std::vector<CellPictures::Drawing> CellPictures::find_due_in(
         std::set<std::string> held;  // hidden cells without a picture on them
     };
     std::vector<SheetCells> sheets;
-    auto cells_by_sheet =
+    PictureLook look =
         index_.look(key, Reference<css::sheet::XSpreadsheetDocument>(document, UNO_QUERY_THROW));
+    // An edit that changed no picture cell leaves the pages as they were: only the pictures
+    // whose input changed, which their calls list, are due. Anything else (a picture cell come,
+    // gone or renamed, a row's height, a column's width, a shape, a save) is looked at in every
+    // picture of the document.
+    const bool whole = for_writing || look.changed || look.quiet;
     const std::vector<SheetPage> pages = sheets_of(document);
-    for (std::size_t i = 0; i < pages.size() && i < cells_by_sheet.size(); ++i) {
+    for (std::size_t i = 0; i < pages.size() && i < look.cells.size(); ++i) {
         const SheetPage& sheet = pages[i];
-        remove_unclaimed(sheet.page, cells_by_sheet[i]);
-        const ClaimingCells claimed = claiming_cells(cells_by_sheet[i]);
-        auto placed = one_picture_each(sheet.page, claimed);
-        const bool anchorable = for_writing || sheet_shown(document, static_cast<sal_Int32>(i));
-        SheetCells found{sheet, std::move(cells_by_sheet[i]), {}, {}, {}};
+        SheetCells found{sheet, std::move(look.cells[i]), {}, {}, {}};
+        ClaimingCells claimed;
+        std::map<std::string, PlacedPicture> placed;
+        if (whole) {
+            remove_unclaimed(sheet.page, found.cells);
+            claimed = claiming_cells(found.cells);
+            placed = one_picture_each(sheet.page, claimed);
+            found.due = refit(key, sheet.page);
+        }
+        const bool anchorable =
+            whole && (for_writing || sheet_shown(document, static_cast<sal_Int32>(i)));
         for (const PictureCell& cell : found.cells) {
             // Calc calculates a changed cell only when something needs its value, such as a
             // window that shows it: one out of view, or in a document without a window, would
@@ -862,6 +884,9 @@ std::vector<CellPictures::Drawing> CellPictures::find_due_in(
             // calculates it, and its picture call lists it as due.
             found.failing.push_back(cell.cell->getError() != 0);
             const std::string name = lower(picture_name(cell.argument));
+            if (!whole) {
+                continue;
+            }
             const Placing placing =
                 placing_of(cell.cell, name, claimed, placed, sheet.page, anchorable);
             if (placing == Placing::held) {
@@ -870,7 +895,6 @@ std::vector<CellPictures::Drawing> CellPictures::find_due_in(
                 found.due.insert(name);
             }
         }
-        found.due.merge(refit(key, sheet.page));
         sheets.push_back(std::move(found));
     }
     // Read after the calculation above, so that it holds what that listed.

@@ -16,7 +16,7 @@
 //
 // A Calc add-in function is given its document but not its cell, so the redraw finds the
 // cells by their formulas (picture_cell_index.h): the picture name is the formula's first
-// argument, a text or a cell.
+// argument, worked out at the cell (picture_arguments.h).
 // Calc calculates a changed cell only when something needs its value (a window showing it, a
 // reader): the redraw asks each picture cell for its state first, so that one out of view is
 // calculated too and its picture call lists it, then draws what is listed and every picture
@@ -68,6 +68,8 @@ class CellPictures {
     void on_event(const std::string& event);
     // A change in a document that shows pictures, or in any watched document (any thread).
     void document_changed();
+    // The office says a watched document was modified.
+    void document_modified();
     // The cells the office reported changed in a watched document.
     void cells_changed(const std::string& key,
                        const std::vector<css::uno::Reference<css::table::XCellRange>>& cells);
@@ -124,11 +126,13 @@ class CellPictures {
                     const std::function<void()>& work);
     std::vector<css::uno::Reference<css::uno::XInterface>> known_documents();
     std::vector<std::string> known_keys();
-    // The due pictures of the documents; `cells` receives what the office holds of each. Those
-    // waiting on the page of a sheet not shown are due when the documents are about to be
-    // written (for_writing), to be placed on their cells with the sheet shown for a moment.
+    // The due pictures of the documents; `cells` receives what the office holds of each. When
+    // the documents are about to be written (for_writing) every picture is looked at, and those
+    // waiting on the page of a sheet not shown are due, to be placed on their cells with the
+    // sheet shown for a moment; else only as much as the documents' changes since the last look
+    // need.
     std::vector<Drawing> find_due(const std::vector<std::string>& keys, std::vector<DueCell>& cells,
-                                  bool for_writing = false);
+                                  bool for_writing);
     std::vector<Drawing> find_due_in(const std::string& key,
                                      const css::uno::Reference<css::uno::XInterface>& document,
                                      std::vector<DueCell>& cells, bool for_writing);

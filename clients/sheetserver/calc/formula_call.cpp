@@ -25,7 +25,8 @@ char upper(char c) {
 // Reads the formula from left to right; each reader moves past what it took, or fails.
 class Reader {
   public:
-    explicit Reader(std::string_view text) : text_(text) {}
+    explicit Reader(std::string_view text, std::size_t at = 0) : text_(text), at_(at) {}
+    std::size_t at() const { return at_; }
 
     bool done() const { return at_ == text_.size(); }
     bool take(char c) {
@@ -110,6 +111,7 @@ class Reader {
         return error == std::errc() && end == last;
     }
 
+  public:
     // [$]SHEET. or [$]'SHEET'. before [$]COLUMN[$]ROW.
     bool reference(CellReference& reference) {
         const std::size_t start = at_;
@@ -120,8 +122,9 @@ class Reader {
             }
         } else {
             std::size_t end = at_;
-            while (end < text_.size() && text_[end] != '.' && text_[end] != ';' &&
-                   text_[end] != ')' && text_[end] != '(' && text_[end] != ':') {
+            // An unquoted sheet name holds no operator, separator or space.
+            while (end < text_.size() && std::string_view(".;)(:&+-*/^<>=\" %,").find(text_[end]) ==
+                                             std::string_view::npos) {
                 ++end;
             }
             if (end < text_.size() && text_[end] == '.') {
@@ -155,11 +158,22 @@ class Reader {
         return true;
     }
 
+  private:
     std::string_view text_;
     std::size_t at_ = 0;
 };
 
 }  // namespace
+
+std::optional<CellReference> read_cell_reference(std::string_view text, std::size_t& at) {
+    Reader reader(text, at);
+    CellReference reference;
+    if (!reader.reference(reference)) {
+        return std::nullopt;
+    }
+    at = reader.at();
+    return reference;
+}
 
 std::optional<FormulaCall> formula_call(std::string_view formula) {
     Reader reader(formula);

@@ -33,6 +33,10 @@ struct FormulaCall {
     bool operator==(const FormulaCall&) const = default;
 };
 
+// The cell reference that starts at `at` in a formula of the API's notation, `at` moved past
+// it; none when no reference starts there.
+std::optional<CellReference> read_cell_reference(std::string_view text, std::size_t& at);
+
 // The call when the whole formula is one add-in call of that kind; none for anything else
 // (other functions, operators, ranges, names, omitted arguments between others).
 std::optional<FormulaCall> formula_call(std::string_view formula);

@@ -9,13 +9,13 @@
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
-#include <com/sun/star/text/XTextRange.hpp>
 
 #include <algorithm>
 #include <cctype>
 #include <tuple>
 
 #include "clients/sheetserver/calc/addin_values.h"
+#include "clients/sheetserver/calc/picture_arguments.h"
 
 namespace quorvane::sheetserver {
 
@@ -41,7 +41,7 @@ css::uno::Sequence<css::table::CellRangeAddress> formula_ranges(
 // The cells of those ranges (on that sheet) whose formulas show a picture.
 void add_picture_cells(const Sheet& sheet,
                        const css::uno::Sequence<css::table::CellRangeAddress>& ranges,
-                       Cells& found) {
+                       const PictureArguments& arguments, Cells& found) {
     for (const auto& address : ranges) {
         // The formulas of a range in one call: faster than the office's own search in formulas,
         // which also passes over the rows a filter hides.
@@ -52,7 +52,7 @@ void add_picture_cells(const Sheet& sheet,
         const auto formulas = cells->getFormulaArray();
         for (sal_Int32 row = 0; row < formulas.getLength(); ++row) {
             for (sal_Int32 column = 0; column < formulas[row].getLength(); ++column) {
-                if (picture_argument(utf8(formulas[row][column]))) {
+                if (arguments.of(utf8(formulas[row][column]))) {
                     found.push_back(sheet->getCellByPosition(address.StartColumn + column,
                                                              address.StartRow + row));
                 }
@@ -65,34 +65,18 @@ Sheet sheet_at(const Reference<css::container::XIndexAccess>& sheets, sal_Int32 
     return Sheet(sheets->getByIndex(index), UNO_QUERY_THROW);
 }
 
-// The picture argument's text: the text itself, or the text of the cell it names.
-std::string argument_text(const Sheet& sheet, const PictureArgument& argument) {
-    if (argument.is_text) {
-        return argument.value;
-    }
-    try {
-        Reference<css::table::XCellRange> range(sheet, UNO_QUERY_THROW);
-        return utf8(
-            Reference<css::text::XTextRange>(
-                range->getCellRangeByName(from_utf8(argument.value))->getCellByPosition(0, 0),
-                UNO_QUERY_THROW)
-                ->getString());
-    } catch (const css::uno::Exception&) {
-        return "";  // not a cell of this sheet: no picture name
-    }
-}
-
 // Adds the picture cells of the ranges that changed, the bands the office told of and the cells
 // it reported; false when what changed cannot be told. Crowded: a range held far more formulas
 // than a band is cut to hold.
 bool add_changed_cells(const Reference<css::container::XIndexAccess>& sheets, ChangedBands& bands,
-                       const std::vector<Reference<css::table::XCellRange>>& reported, Cells& found,
-                       bool& crowded) {
+                       const std::vector<Reference<css::table::XCellRange>>& reported,
+                       const PictureArguments& arguments, Cells& found, bool& crowded, bool& told) {
     auto changes = bands.changes();
     if (!changes.covered) {
         return false;
     }
     changes.ranges.insert(changes.ranges.end(), reported.begin(), reported.end());
+    told = !changes.ranges.empty();
     for (const auto& range : changes.ranges) {
         try {
             const auto address =
@@ -101,7 +85,7 @@ bool add_changed_cells(const Reference<css::container::XIndexAccess>& sheets, Ch
             const auto formulas =
                 formula_ranges(Reference<css::sheet::XCellRangesQuery>(range, UNO_QUERY_THROW));
             crowded = crowded || ChangedBands::crowded(formulas);
-            add_picture_cells(sheet_at(sheets, address.Sheet), formulas, found);
+            add_picture_cells(sheet_at(sheets, address.Sheet), formulas, arguments, found);
         } catch (const css::uno::Exception&) {
             return false;  // a range gone with its sheet: nothing tells what else changed
         }
@@ -112,7 +96,8 @@ bool add_changed_cells(const Reference<css::container::XIndexAccess>& sheets, Ch
 // The cells that hold a picture formula now, each once, by sheet: a cell object whose cell was
 // deleted may stand for the cell that took its place, found as well.
 std::vector<std::vector<PictureCell>> current_cells(
-    const Cells& candidates, const Reference<css::container::XIndexAccess>& sheets) {
+    const Cells& candidates, const Reference<css::container::XIndexAccess>& sheets,
+    const PictureArguments& arguments) {
     std::vector<std::vector<PictureCell>> by_sheet(static_cast<std::size_t>(sheets->getCount()));
     std::set<std::tuple<sal_Int32, sal_Int32, sal_Int32>> seen;
     for (const auto& cell : candidates) {
@@ -123,10 +108,14 @@ std::vector<std::vector<PictureCell>> current_cells(
                 !seen.emplace(address.Sheet, address.Column, address.Row).second) {
                 continue;
             }
-            const auto argument = picture_argument(utf8(cell->getFormula()));
-            if (argument) {
-                by_sheet[address.Sheet].push_back(
-                    {cell, argument_text(sheet_at(sheets, address.Sheet), *argument)});
+            const auto argument = arguments.of(utf8(cell->getFormula()));
+            if (!argument) {
+                continue;
+            }
+            std::string text = arguments.text(sheet_at(sheets, address.Sheet), address, *argument);
+            // A name not worked out is not taken for another cell's.
+            if (argument->kind != PictureArgument::Kind::Expression || !text.empty()) {
+                by_sheet[address.Sheet].push_back({cell, std::move(text)});
             }
         } catch (const css::uno::RuntimeException&) {
             // Its sheet deleted.
@@ -192,28 +181,36 @@ PictureCellIndex::Pending PictureCellIndex::take(const std::string& key) {
     return pending;
 }
 
-void PictureCellIndex::keep(const std::string& key,
+bool PictureCellIndex::keep(const std::string& key,
                             const std::vector<std::vector<PictureCell>>& found,
                             const css::uno::Sequence<rtl::OUString>& sheets) {
     Cells cells;
     std::set<std::string> names;
+    decltype(Document::arguments) arguments;
     for (const auto& sheet : found) {
         for (const PictureCell& cell : sheet) {
             cells.push_back(cell.cell);
             names.insert(lower(picture_name(cell.argument)));
+            const auto address = Reference<css::sheet::XCellAddressable>(cell.cell, UNO_QUERY_THROW)
+                                     ->getCellAddress();
+            arguments.emplace_back(address.Sheet, address.Column, address.Row, cell.argument);
         }
     }
     std::lock_guard lock(mutex_);
     const auto document = documents_.find(key);
-    if (document != documents_.end()) {
-        document->second.cells.swap(cells);
-        document->second.names.swap(names);
-        document->second.sheets = sheets;
+    if (document == documents_.end()) {
+        return true;
     }
+    const bool changed = arguments != document->second.arguments;
+    document->second.cells.swap(cells);
+    document->second.names.swap(names);
+    document->second.arguments.swap(arguments);
+    document->second.sheets = sheets;
+    return changed;
 }
 
-std::vector<std::vector<PictureCell>> PictureCellIndex::look(
-    const std::string& key, const Reference<css::sheet::XSpreadsheetDocument>& document) {
+PictureLook PictureCellIndex::look(const std::string& key,
+                                   const Reference<css::sheet::XSpreadsheetDocument>& document) {
     Pending pending = take(key);
     try {
         return look(key, document, pending);
@@ -228,20 +225,22 @@ std::vector<std::vector<PictureCell>> PictureCellIndex::look(
     }
 }
 
-std::vector<std::vector<PictureCell>> PictureCellIndex::look(
-    const std::string& key, const Reference<css::sheet::XSpreadsheetDocument>& document,
-    const Pending& pending) {
+PictureLook PictureCellIndex::look(const std::string& key,
+                                   const Reference<css::sheet::XSpreadsheetDocument>& document,
+                                   const Pending& pending) {
     const Reference<css::container::XIndexAccess> sheets(document->getSheets(), UNO_QUERY_THROW);
     const auto names = sheet_names(document);
+    const PictureArguments arguments(document, [this] { return functions(); });
     // A sheet inserted, copied, moved or renamed: no band watched its cells.
     bool all = pending.look_all || names != pending.sheets || !pending.bands;
     Cells candidates;
-    bool crowded = false;
+    bool crowded = false, told = false;
     if (!all) {
         candidates = pending.cells;
-        all = !add_changed_cells(sheets, *pending.bands, pending.ranges, candidates, crowded);
+        all = !add_changed_cells(sheets, *pending.bands, pending.ranges, arguments, candidates,
+                                 crowded, told);
     }
-    auto found = current_cells(candidates, sheets);
+    auto found = current_cells(candidates, sheets, arguments);
     // A picture that Calc calculated but that no known cell shows: a cell that changed without
     // a report of it.
     if (!all && !pending.called.empty()) {
@@ -266,16 +265,28 @@ std::vector<std::vector<PictureCell>> PictureCellIndex::look(
         if (all) {
             candidates.clear();
             for (std::size_t i = 0; i < each.size(); ++i) {
-                add_picture_cells(each[i], formulas[i], candidates);
+                add_picture_cells(each[i], formulas[i], arguments, candidates);
             }
-            found = current_cells(candidates, sheets);
+            found = current_cells(candidates, sheets, arguments);
         }
         if (pending.bands) {
             pending.bands->cover(each, formulas);
         }
     }
-    keep(key, found, names);
-    return found;
+    PictureLook look;
+    look.quiet = !all && !told;
+    look.changed = keep(key, found, names);
+    look.cells = std::move(found);
+    return look;
+}
+
+Reference<css::sheet::XFunctionAccess> PictureCellIndex::functions() {
+    if (!functions_.is()) {
+        functions_.set(context_->getServiceManager()->createInstanceWithContext(
+                           "com.sun.star.sheet.FunctionAccess", context_),
+                       css::uno::UNO_QUERY);
+    }
+    return functions_;
 }
 
 }  // namespace quorvane::sheetserver

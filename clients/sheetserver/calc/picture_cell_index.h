@@ -12,16 +12,19 @@
 // inserted or deleted, and each look reads their formulas again, so that a cell no longer
 // holding a picture formula drops out.
 
+#include <com/sun/star/sheet/XFunctionAccess.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/uno/Sequence.hxx>
+#include <com/sun/star/uno/XComponentContext.hpp>
 
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "clients/sheetserver/calc/changed_bands.h"
@@ -29,14 +32,29 @@
 
 namespace quorvane::sheetserver {
 
-// A cell whose formula shows a picture, with the text of the picture argument.
+// A cell whose formula shows a picture, with the text of the picture argument as worked out
+// for the cell (picture_arguments.h).
 struct PictureCell {
     css::uno::Reference<css::table::XCell> cell;
     std::string argument;
 };
 
+// What a look found.
+struct PictureLook {
+    // The picture cells of the document, by sheet in the order of its sheets.
+    std::vector<std::vector<PictureCell>> cells;
+    // Whether a picture cell came, went, moved or has another argument since the last look.
+    bool changed = true;
+    // Whether the office told of no changed cell since the last look: what changed was no
+    // cell's content (a row's height, a column's width, a shape), or nothing.
+    bool quiet = false;
+};
+
 class PictureCellIndex {
   public:
+    explicit PictureCellIndex(const css::uno::Reference<css::uno::XComponentContext>& context)
+        : context_(context) {}
+
     // Starts keeping the document's picture cells; its first look is a full one.
     void watch(const std::string& key);
     void forget(const std::string& key);
@@ -45,10 +63,9 @@ class PictureCellIndex {
                   const std::vector<css::uno::Reference<css::table::XCellRange>>& ranges);
     // Calc calculated a picture of that name.
     void called(const std::string& key, const std::string& name);
-    // The picture cells of the document, by sheet in the order of its sheets; on the main thread.
-    std::vector<std::vector<PictureCell>> look(
-        const std::string& key,
-        const css::uno::Reference<css::sheet::XSpreadsheetDocument>& document);
+    // The picture cells of the document as they are now; on the main thread.
+    PictureLook look(const std::string& key,
+                     const css::uno::Reference<css::sheet::XSpreadsheetDocument>& document);
 
   private:
     struct Document {
@@ -58,6 +75,7 @@ class PictureCellIndex {
         // As of the last look, read and written on the main thread only.
         std::vector<css::uno::Reference<css::table::XCell>> cells;
         std::set<std::string> names;
+        std::vector<std::tuple<sal_Int32, sal_Int32, sal_Int32, std::string>> arguments;
         css::uno::Sequence<rtl::OUString> sheets;
         std::shared_ptr<ChangedBands> bands = std::make_shared<ChangedBands>();
     };
@@ -71,13 +89,18 @@ class PictureCellIndex {
         std::shared_ptr<ChangedBands> bands;
     };
     Pending take(const std::string& key);
-    std::vector<std::vector<PictureCell>> look(
-        const std::string& key,
-        const css::uno::Reference<css::sheet::XSpreadsheetDocument>& document,
-        const Pending& pending);
-    void keep(const std::string& key, const std::vector<std::vector<PictureCell>>& found,
+    PictureLook look(const std::string& key,
+                     const css::uno::Reference<css::sheet::XSpreadsheetDocument>& document,
+                     const Pending& pending);
+    // Keeps what the look found; whether it differs from what the last one found.
+    bool keep(const std::string& key, const std::vector<std::vector<PictureCell>>& found,
               const css::uno::Sequence<rtl::OUString>& sheets);
 
+    // The office's functions, for names made by expressions; main thread only.
+    css::uno::Reference<css::sheet::XFunctionAccess> functions();
+
+    css::uno::Reference<css::uno::XComponentContext> context_;
+    css::uno::Reference<css::sheet::XFunctionAccess> functions_;
     std::mutex mutex_;  // never held during a call out
     std::map<std::string, Document> documents_;
 };

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "clients/sheetserver/calc/formula_call.h"
+
 namespace quorvane::sheetserver {
 
 namespace {
@@ -80,39 +82,73 @@ std::string number_text(double value) {
     return text;
 }
 
+// Where the argument starting there ends: at the separator or parenthesis that closes it
+// outside texts and inner parentheses; none when the formula ends first.
+std::optional<std::size_t> argument_end(const std::string& formula, std::size_t at) {
+    int depth = 0;
+    for (; at < formula.size(); ++at) {
+        const char c = formula[at];
+        if (c == '"' || c == '\'') {
+            // A doubled quote is two texts one after the other, which ends the same.
+            at = formula.find(c, at + 1);
+            if (at == std::string::npos) {
+                return std::nullopt;
+            }
+        } else if (c == '(') {
+            ++depth;
+        } else if (depth > 0 && c == ')') {
+            --depth;
+        } else if (depth == 0 && (c == ';' || c == ',' || c == ')')) {
+            return at;
+        }
+    }
+    return std::nullopt;
+}
+
+// The text when the argument is one quoted text, its doubled quotes undone.
+std::optional<std::string> whole_text(const std::string& argument) {
+    if (argument.size() < 2 || argument.front() != '"' || argument.back() != '"') {
+        return std::nullopt;
+    }
+    std::string text;
+    for (std::size_t at = 1; at + 1 < argument.size(); ++at) {
+        if (argument[at] == '"') {
+            if (argument[at + 1] != '"' || at + 2 == argument.size()) {
+                return std::nullopt;  // texts joined, or a quote left open
+            }
+            ++at;
+        }
+        text += argument[at];
+    }
+    return text;
+}
+
 }  // namespace
 
 std::optional<PictureArgument> picture_argument(const std::string& formula) {
-    std::size_t at = arguments_start(formula);
-    if (at == std::string::npos) {
+    const std::size_t start = arguments_start(formula);
+    if (start == std::string::npos) {
         return std::nullopt;
     }
-    at = formula.find_first_not_of(" \t", at);
-    if (at == std::string::npos) {
+    const auto end = argument_end(formula, start);
+    if (!end) {
         return std::nullopt;
     }
-    if (formula[at] == '"') {
-        // A text: up to the quote that is not doubled.
-        std::string text;
-        for (++at; at < formula.size(); ++at) {
-            if (formula[at] == '"') {
-                if (at + 1 >= formula.size() || formula[at + 1] != '"') {
-                    return PictureArgument{true, text};
-                }
-                ++at;
-            }
-            text += formula[at];
-        }
+    std::string argument = formula.substr(start, *end - start);
+    argument.erase(0, argument.find_first_not_of(" \t"));
+    argument.erase(argument.find_last_not_of(" \t") + 1);
+    if (argument.empty()) {
         return std::nullopt;
     }
-    const std::size_t end = formula.find_first_of(";,)", at);
-    std::string reference = formula.substr(at, end == std::string::npos ? end : end - at);
-    reference.erase(reference.find_last_not_of(" \t") + 1);
-    reference.erase(std::remove(reference.begin(), reference.end(), '$'), reference.end());
-    if (reference.empty()) {
-        return std::nullopt;
+    if (const auto text = whole_text(argument)) {
+        return PictureArgument{PictureArgument::Kind::Text, *text};
     }
-    return PictureArgument{false, reference};
+    std::size_t after = 0;
+    if (read_cell_reference(argument, after) && after == argument.size()) {
+        argument.erase(std::remove(argument.begin(), argument.end(), '$'), argument.end());
+        return PictureArgument{PictureArgument::Kind::Reference, argument};
+    }
+    return PictureArgument{PictureArgument::Kind::Expression, argument};
 }
 
 std::string picture_name(const std::string& argument) {

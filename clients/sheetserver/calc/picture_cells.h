@@ -8,10 +8,12 @@
 
 namespace quorvane::sheetserver {
 
-// The first argument of a VANTREL_IMAGE call in a cell's formula: a text (quotes removed)
-// or a cell reference (dollar signs removed); none when the formula calls no VANTREL_IMAGE.
+// The first argument of a VANTREL_IMAGE call in a cell's formula: a text (quotes removed), a
+// cell reference (dollar signs removed) or any other expression (as written, for
+// name_expression.h); none when the formula calls no VANTREL_IMAGE.
 struct PictureArgument {
-    bool is_text;
+    enum class Kind { Text, Reference, Expression };
+    Kind kind;
     std::string value;
 };
 std::optional<PictureArgument> picture_argument(const std::string& formula);

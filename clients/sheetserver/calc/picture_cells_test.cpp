@@ -6,27 +6,39 @@ namespace quorvane::sheetserver {
 namespace {
 
 TEST(PictureCells, FindsThePictureArgumentOfAFormula) {
+    using Kind = PictureArgument::Kind;
     const struct {
         const char* formula;
         bool found;
-        bool is_text;
+        Kind kind;
         const char* value;
     } cases[] = {
-        {"=VANTREL_IMAGE(\"pep1|SEQ0\";A1)", true, true, "pep1|SEQ0"},
-        {"=ORG.QUORVANE.VANTREL.VANTRELFUNCTIONS.VANTREL_IMAGE(A2;A1)", true, false, "A2"},
-        {"=vantrel_image( $B$7 ; A1)", true, false, "B7"},
-        {"=VANTREL_IMAGE(\"say \"\"hi\"\"|MOL0\",A1)", true, true, "say \"hi\"|MOL0"},
-        {"=VANTREL_IMAGE(Sheet2.C3;A1)", true, false, "Sheet2.C3"},
-        {"=VANTREL_MW_MONO(A1)", false, false, ""},
-        {"=IMAGE(\"x\")", false, false, ""},
-        {"=VANTREL_IMAGE(\"open", false, false, ""},
-        {"=VANTREL_IMAGE()", false, false, ""},
+        {"=VANTREL_IMAGE(\"pep1|SEQ0\";A1)", true, Kind::Text, "pep1|SEQ0"},
+        {"=ORG.QUORVANE.VANTREL.VANTRELFUNCTIONS.VANTREL_IMAGE(A2;A1)", true, Kind::Reference,
+         "A2"},
+        {"=vantrel_image( $B$7 ; A1)", true, Kind::Reference, "B7"},
+        {"=VANTREL_IMAGE(\"say \"\"hi\"\"|MOL0\",A1)", true, Kind::Text, "say \"hi\"|MOL0"},
+        {"=VANTREL_IMAGE(Sheet2.C3;A1)", true, Kind::Reference, "Sheet2.C3"},
+        // A name made by a formula is the expression, for each cell to work out.
+        {"=VANTREL_IMAGE(\"h\"&ROW();I1)", true, Kind::Expression, "\"h\"&ROW()"},
+        {"=VANTREL_IMAGE(\"h\"&ROW()&\"|SEQ0\";I1)", true, Kind::Expression,
+         "\"h\"&ROW()&\"|SEQ0\""},
+        {"=VANTREL_IMAGE(CONCATENATE(\"h\";ROW());I1)", true, Kind::Expression,
+         "CONCATENATE(\"h\";ROW())"},
+        {"=VANTREL_IMAGE(\"a;b)\"&'My Sheet'.A1;I1)", true, Kind::Expression,
+         "\"a;b)\"&'My Sheet'.A1"},
+        {"=VANTREL_IMAGE(A1&A2;I1)", true, Kind::Expression, "A1&A2"},
+        {"=VANTREL_MW_MONO(A1)", false, Kind::Text, ""},
+        {"=IMAGE(\"x\")", false, Kind::Text, ""},
+        {"=VANTREL_IMAGE(\"open", false, Kind::Text, ""},
+        {"=VANTREL_IMAGE(\"h\"&ROW(", false, Kind::Text, ""},
+        {"=VANTREL_IMAGE()", false, Kind::Text, ""},
     };
     for (const auto& c : cases) {
         const auto argument = picture_argument(c.formula);
         ASSERT_EQ(argument.has_value(), c.found) << c.formula;
         if (c.found) {
-            EXPECT_EQ(argument->is_text, c.is_text) << c.formula;
+            EXPECT_EQ(argument->kind, c.kind) << c.formula;
             EXPECT_EQ(argument->value, c.value) << c.formula;
         }
     }
