@@ -547,8 +547,12 @@ TEST_F(WholeSets, AnExportOverATeammatesSetIsRefusedByTheImportUntilCompleted) {
     const std::string mixed = killed_until_mixed(base, old, fresh, export_as_a);
     ASSERT_NE(mixed, "never part new and part old");
     const std::string error = import_error(files);
-    EXPECT_NE(error.find("left half replaced"), std::string::npos) << error;
-    EXPECT_NE(error.find("still to be put in place: \"" + base + "."), std::string::npos) << error;
+    // The teammate's files written in place are refused by name, with the copy of each.
+    EXPECT_NE(
+        error.find("The file \"" + base + ".sdf\" is being written in place as part of a set"),
+        std::string::npos)
+        << error;
+    EXPECT_NE(error.find(".vantrel-backup"), std::string::npos) << error;
     EXPECT_EQ(version_of(base, old, fresh), mixed);
 
     quorvane::test::as_member_a([&] {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "clients/shared/file_lock.h"
 #include "pathwalk/in_place_records.h"
 
 namespace quorvane::client {
@@ -231,7 +232,12 @@ RewriteFolder::RewriteFolder(int folder_fd, const std::string& folder_path, std:
             unlinkat(folder_fd_.get(), made.c_str(), AT_REMOVEDIR);
             fail(error);
         }
-        while (flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
+        if (!LockExclusivelyWithin(fd.get())) {
+            // Held by another all along: that one removes it, once it is left empty.
+            if (attempt >= kMostAttempts) {
+                fail(errno);
+            }
+            continue;
         }
         // Locked under its name: a mender may have removed it in between as one left empty.
         struct stat named {};

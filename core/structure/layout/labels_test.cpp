@@ -109,7 +109,9 @@ TEST_F(LabelsTest, BoundingBoxLeavesMarginsForLabelsAndNumbers) {
 TEST_F(LabelsTest, TerminalLabelMovesPastTheGroupsAtoms) {
     // A C-terminal group bent up or down by `rise`: R, then a carbon 0.82 right, then one
     // 0.82 further and `rise` up. Hung on the last pseudo-atom at (1, 0), the second carbon
-    // sits at x 2.64, within reach of the label point 1.4 right of the chain end.
+    // sits at x 2.64, within reach of the label point 1.4 right of the chain end. A branch at
+    // the first carbon, on the side of the bend, keeps the bend as drawn: a chain end turns a
+    // group level along its unbranched run only.
     auto bent = [](double rise) {
         auto molecule = std::make_shared<Molecule>();
         Atom* r = molecule->add_atom("R#", 0, 0);
@@ -117,6 +119,9 @@ TEST_F(LabelsTest, TerminalLabelMovesPastTheGroupsAtoms) {
         Atom* c1 = molecule->add_atom("C", 0.82, 0);
         molecule->add_bond(r, c1, 1);
         molecule->add_bond(c1, molecule->add_atom("C", 1.64, rise), 1);
+        if (rise != 0) {
+            molecule->add_bond(c1, molecule->add_atom("C", 0.82, rise > 0 ? 0.82 : -0.82), 1);
+        }
         return molecule;
     };
     struct Case {
