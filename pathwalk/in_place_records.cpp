@@ -361,7 +361,7 @@ std::string WhyNotRead(const WrittenInPlace& file) {
                "set was stopped, and is not read until the set is whole; its old content is kept "
                "in \"" +
                file.copy +
-               "\", and the next save in its folder by the user who saved the set "
+               "\", and the next save in its folder by anyone who may write the set's files "
                "completes it";
     }
     return "is being written in place, or was when the program writing it was stopped, and is "

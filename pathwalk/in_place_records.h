@@ -13,8 +13,9 @@
 // the very file recorded (device and inode); and the record's maker may write that file by its
 // permissions (its owner, or granted write by the file's mode or access control list, the
 // maker's groups taken from the system's group database), or is root, or is the writer
-// mending it. A record of a file in a set (a commit record in a private staging folder decides
-// the set) names that staging folder: it stands while that folder does.
+// mending it. A record of a file in a set (a commit record in the set's staging folder decides
+// the set, which the next writer of any member completes) names that staging folder: it stands
+// while that folder does.
 
 #include <sys/stat.h>
 #include <sys/types.h>

@@ -126,12 +126,16 @@ std::optional<FileIdentity> RecordReader::Identity() {
     return FileIdentity{*device, *inode};
 }
 
-std::optional<std::string> ReadRecord(int folder_fd, const char* name, RecordOwner owner) {
+namespace {
+
+// None when the entry is no small regular file, or not `maker`'s alone when one is given.
+std::optional<std::string> read_record(int folder_fd, const char* name,
+                                       std::optional<uid_t> maker) {
     const Descriptor fd(openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         info.st_size > kMostRecordBytes ||
-        (owner == RecordOwner::kThisUser && (info.st_uid != geteuid() || info.st_nlink != 1))) {
+        (maker && (info.st_uid != *maker || info.st_nlink != 1))) {
         return std::nullopt;
     }
     std::string text(static_cast<std::size_t>(info.st_size), '\0');
@@ -147,6 +151,18 @@ std::optional<std::string> ReadRecord(int folder_fd, const char* name, RecordOwn
         done += static_cast<std::size_t>(got);
     }
     return text;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadRecord(int folder_fd, const char* name, RecordOwner owner) {
+    return read_record(
+        folder_fd, name,
+        owner == RecordOwner::kThisUser ? std::optional<uid_t>(geteuid()) : std::nullopt);
+}
+
+std::optional<std::string> ReadRecordOf(int folder_fd, const char* name, uid_t maker) {
+    return read_record(folder_fd, name, maker);
 }
 
 bool RecordThere(int folder_fd, const char* name) {

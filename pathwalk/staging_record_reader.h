@@ -6,6 +6,8 @@
 // other character), and a record takes its name only whole, so one that is there but does not
 // read is damaged.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -79,6 +81,8 @@ enum class RecordOwner {
 // regular file (of the owner asked for).
 std::optional<std::string> ReadRecord(int folder_fd, const char* name,
                                       RecordOwner owner = RecordOwner::kAnyone);
+// The same for a record that the user `maker` wrote: theirs alone, with one name.
+std::optional<std::string> ReadRecordOf(int folder_fd, const char* name, uid_t maker);
 
 // Whether the folder has an entry of the name, be it readable or not.
 bool RecordThere(int folder_fd, const char* name);

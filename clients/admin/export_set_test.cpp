@@ -486,51 +486,48 @@ TEST_F(WholeSets, AStartThatCannotReachASetLeftHalfReplacedKeepsItsNote) {
 }
 
 // In a folder that a team shares (2775, of the team's group), member b's set (0664, of the
-// group) is exported over by member a: the files are written in place and stay b's. An export
-// killed while it writes them leaves the set old, or part new: the import refuses that, naming
-// the files still to be written, until a's next writer in the folder completes the set.
-TEST_F(WholeSets, AnExportOverATeammatesSetIsRefusedByTheImportUntilCompleted) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "two members of a group need root";
+// group), which member a exports over: the files are written in place and stay b's.
+class TeamSets : public WholeSets {
+  protected:
+    void SetUp() override {
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "two members of a group need root";
+        }
+        ASSERT_EQ(chmod(folder_.path().c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(shared_.c_str(), 0755), 0);
+        ASSERT_EQ(chown(shared_.c_str(), 0, quorvane::test::kTeam), 0);
+        ASSERT_EQ(chmod(shared_.c_str(), 02775), 0);
+        export_older_set(base_);
+        for (const char* suffix : kSuffixes) {
+            ASSERT_EQ(
+                chown((base_ + suffix).c_str(), quorvane::test::kMemberB, quorvane::test::kTeam),
+                0);
+            ASSERT_EQ(chmod((base_ + suffix).c_str(), 0664), 0);
+        }
+        std::filesystem::copy_file(shipped_database(), copy_);
+        ASSERT_EQ(chown(copy_.c_str(), quorvane::test::kMemberA, quorvane::test::kTeam), 0);
+        old_ = set_texts(base_);
+        fresh_ = set_texts(kDefaultSet);
+        b_s_ = owners();
     }
-    using quorvane::test::kMemberA;
-    using quorvane::test::kMemberB;
-    using quorvane::test::kTeam;
-    const std::string shared = folder_ / "G";
-    ASSERT_EQ(chmod(folder_.path().c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
-    ASSERT_EQ(chown(shared.c_str(), 0, kTeam), 0);
-    ASSERT_EQ(chmod(shared.c_str(), 02775), 0);
-    const std::string base = shared + "/team";
-    export_older_set(base);
-    for (const char* suffix : kSuffixes) {
-        ASSERT_EQ(chown((base + suffix).c_str(), kMemberB, kTeam), 0);
-        ASSERT_EQ(chmod((base + suffix).c_str(), 0664), 0);
-    }
-    const std::string copy = folder_ / "copy.database";
-    std::filesystem::copy_file(shipped_database(), copy);
-    ASSERT_EQ(chown(copy.c_str(), kMemberA, kTeam), 0);
-    const ExportFileSet files = set_named(base);
-    const std::vector<std::string> old = set_texts(base);
-    const std::vector<std::string> fresh = set_texts(kDefaultSet);
-    const auto owners = [&] {
+    std::string owners() const {
         std::string owners;
         for (const char* suffix : kSuffixes) {
             struct stat info {};
-            stat((base + suffix).c_str(), &info);
+            stat((base_ + suffix).c_str(), &info);
             owners += std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid) + " " +
                       std::to_string(info.st_mode & 07777) + " ";
         }
         return owners;
-    };
-    const std::string b_s = owners();
-    const auto export_as_a = [&](int write) {
+    }
+    // Member a's export of the shipped set, killed before its `write`-th write (0: never).
+    void export_as_a(int write) const {
         quorvane::test::as_member_a([&] {
             const pid_t child = fork();
             if (child == 0) {
                 quorvane::test::KilledWrites::KillBefore(write);
                 try {
-                    ExportDatabase(client::core(), copy, files, false, "");
+                    ExportDatabase(client::core(), copy_, files_, false, "");
                 } catch (const std::exception&) {
                 }
                 std::_Exit(0);
@@ -538,34 +535,92 @@ TEST_F(WholeSets, AnExportOverATeammatesSetIsRefusedByTheImportUntilCompleted) {
             waitpid(child, nullptr, 0);
             return std::string();
         });
-    };
+    }
+    std::string killed_until_mixed() const {
+        return WholeSets::killed_until_mixed(base_, old_, fresh_,
+                                             [&](int write) { export_as_a(write); });
+    }
+    std::string version() const { return version_of(base_, old_, fresh_); }
 
+    const std::string shared_ = folder_ / "G";
+    const std::string base_ = shared_ + "/team";
+    const std::string copy_ = folder_ / "copy.database";
+    const ExportFileSet files_ = set_named(base_);
+    std::vector<std::string> old_;
+    std::vector<std::string> fresh_;
+    std::string b_s_;
+    const std::vector<std::string> whole_set_ = {"team.altnames.tsv", "team.sdf",
+                                                 "team.uniterms.tsv"};
+};
+
+// An export killed while it writes the files leaves the set old, or part new: the import refuses
+// that, naming the files still to be written, until a's next writer in the folder completes the
+// set.
+TEST_F(TeamSets, AnExportOverATeammatesSetIsRefusedByTheImportUntilCompleted) {
     export_as_a(0);
-    EXPECT_EQ(version_of(base, old, fresh), "new");
-    EXPECT_EQ(owners(), b_s);
+    EXPECT_EQ(version(), "new");
+    EXPECT_EQ(owners(), b_s_);
 
-    const std::string mixed = killed_until_mixed(base, old, fresh, export_as_a);
+    const std::string mixed = killed_until_mixed();
     ASSERT_NE(mixed, "never part new and part old");
-    const std::string error = import_error(files);
+    const std::string error = import_error(files_);
     // The teammate's files written in place are refused by name, with the copy of each.
     EXPECT_NE(
-        error.find("The file \"" + base + ".sdf\" is being written in place as part of a set"),
+        error.find("The file \"" + base_ + ".sdf\" is being written in place as part of a set"),
         std::string::npos)
         << error;
     EXPECT_NE(error.find(".vantrel-backup"), std::string::npos) << error;
-    EXPECT_EQ(version_of(base, old, fresh), mixed);
+    EXPECT_EQ(version(), mixed);
 
     quorvane::test::as_member_a([&] {
         client::CompletePendingSets(
-            {files.structures, files.alt_names, files.uniprot_terminal_names});
+            {files_.structures, files_.alt_names, files_.uniprot_terminal_names});
         return std::string();
     });
-    EXPECT_EQ(version_of(base, old, fresh), "new");
-    EXPECT_EQ(owners(), b_s);
-    EXPECT_EQ(quorvane::test::folder_names(shared),
-              (std::vector<std::string>{"team.altnames.tsv", "team.sdf", "team.uniterms.tsv"}));
-    EXPECT_EQ(import_error(files), "(no exception)");
+    EXPECT_EQ(version(), "new");
+    EXPECT_EQ(owners(), b_s_);
+    EXPECT_EQ(quorvane::test::folder_names(shared_), whole_set_);
+    EXPECT_EQ(import_error(files_), "(no exception)");
     client::core().CoreEndImport(false);
+}
+
+// Member a's export killed while it writes the files, part new, and a writes there no more: the
+// next save in the folder of member b completes the set, b's still, and b's import through the
+// library takes it.
+TEST_F(TeamSets, AnotherMembersNextSaveCompletesAnExportLeftPartNew) {
+    const std::string mixed = killed_until_mixed();
+    ASSERT_NE(mixed, "never part new and part old");
+    // The library's home and database of this process b's, as b's own would be.
+    ASSERT_EQ(lchown(test::core_home().c_str(), quorvane::test::kMemberB, quorvane::test::kTeam),
+              0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(test::core_home())) {
+        ASSERT_EQ(lchown(entry.path().c_str(), quorvane::test::kMemberB, quorvane::test::kTeam), 0);
+    }
+    const auto import_as_b = [&] {
+        return quorvane::test::as_member_b([&] {
+            const std::string error = import_error(files_);
+            client::core().CoreEndImport(false);
+            return error;
+        });
+    };
+    EXPECT_NE(import_as_b().find("is being written in place as part of a set"), std::string::npos);
+
+    EXPECT_EQ(quorvane::test::as_member_b([&] {
+                  try {
+                      client::ReplacingFile next(shared_ + "/next.mol");
+                      next.Write("next");
+                      next.Commit();
+                  } catch (const std::exception& error) {
+                      return std::string(error.what());
+                  }
+                  return std::string();
+              }),
+              "");
+    std::filesystem::remove(shared_ + "/next.mol");
+    EXPECT_EQ(version(), "new");
+    EXPECT_EQ(owners(), b_s_);
+    EXPECT_EQ(quorvane::test::folder_names(shared_), whole_set_);
+    EXPECT_EQ(import_as_b(), "(no exception)");
 }
 
 // Programs saving into the folder all the while clean up after killed writers there: no export

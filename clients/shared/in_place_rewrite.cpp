@@ -111,11 +111,18 @@ ReplacingFileError InPlaceRewrite::failure(const std::string& what, int error) c
                               (what.empty() ? "" : ")"));
 }
 
-void InPlaceRewrite::take_turn() {
+void InPlaceRewrite::OpenNewContent() {
     new_content_ = Descriptor(
         openat(staging_.FolderFd(), content_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (new_content_.get() < 0 || fsync(new_content_.get()) != 0) {
         throw failure("", errno);
+    }
+    ShareAsReadable(new_content_.get(), old_stat_);
+}
+
+void InPlaceRewrite::take_turn() {
+    if (!new_content_.valid()) {
+        OpenNewContent();
     }
     if (!lock_exclusively(file_.get())) {
         throw ReplacingFileError("Cannot write the file \"" + name_ + "\": " +
@@ -230,8 +237,22 @@ Descriptor opened(const Place& at, int flags) {
     return Descriptor(openat(at.folder, at.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// The file of a set written in place, open and locked, when it is still the file recorded;
-// else whether another file (or none) has its name, or it could not be opened.
+// The new content or the copy of a set's file, open to be read; one of another user's set only
+// when it is that user's (a file this user could not have put there).
+Descriptor staged_of(const StagedRewrite& file, const Place& at) {
+    Descriptor fd = opened(at, O_RDONLY);
+    struct stat info {};
+    if (fd.valid() && file.maker &&
+        (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != *file.maker)) {
+        errno = EPERM;
+        return Descriptor();
+    }
+    return fd;
+}
+
+// The file of a set written in place, open and locked, when it is still the file recorded
+// (and, of another user's set, one that user may write); else whether another file (or none)
+// has its name, or it could not be opened.
 Found recorded_file(const StagedRewrite& file, Descriptor& fd) {
     fd = opened(file.target_at, O_RDWR | O_NONBLOCK);
     struct stat info {};
@@ -243,6 +264,9 @@ Found recorded_file(const StagedRewrite& file, Descriptor& fd) {
     }
     if (!S_ISREG(info.st_mode) || identity_of(info) != file.file) {
         return Found::kOther;
+    }
+    if (file.maker && *file.maker != 0 && !pathwalk::MayWrite(*file.maker, fd.get(), info)) {
+        return Found::kUnopened;
     }
     return lock_exclusively(fd.get()) ? Found::kThere : Found::kUnopened;
 }
@@ -259,11 +283,11 @@ bool as_left(int fd, const Descriptor& new_content, const Descriptor& copy) {
 bool AsTheWriterLeftIt(const StagedRewrite& file) {
     Descriptor fd;
     return recorded_file(file, fd) == Found::kThere &&
-           as_left(fd.get(), opened(file.content_at, O_RDONLY), opened(file.copy_at, O_RDONLY));
+           as_left(fd.get(), staged_of(file, file.content_at), staged_of(file, file.copy_at));
 }
 
 bool CompleteRewrite(const StagedRewrite& file) {
-    const Descriptor new_content = opened(file.content_at, O_RDONLY);
+    const Descriptor new_content = staged_of(file, file.content_at);
     if (new_content.get() < 0) {
         return errno == ENOENT;
     }
@@ -289,8 +313,8 @@ bool PutBackRewrite(const StagedRewrite& file) {
         case Found::kThere:
             break;
     }
-    const Descriptor copy = opened(file.copy_at, O_RDONLY);
-    if (!as_left(fd.get(), opened(file.content_at, O_RDONLY), copy)) {
+    const Descriptor copy = staged_of(file, file.copy_at);
+    if (!as_left(fd.get(), staged_of(file, file.content_at), copy)) {
         return true;  // written since by someone else, which stays
     }
     return copy.get() >= 0 && CopyContent(copy.get(), fd.get()) == 0;

@@ -52,9 +52,12 @@ class InPlaceRewrite {
     // writer in its folder to put back.
     void Commit();
 
-    // The steps for a file of a set. Locks the file (until this object goes) and puts a copy of
-    // it on the disk in the staging folder, named in the file's rewrite folder too;
+    // The steps for a file of a set. Opens the new content, on the disk and readable by the
+    // file's readers (who complete the set), before the staging folder is shared with them;
     // ReplacingFileError when it cannot.
+    void OpenNewContent();
+    // Locks the file (until this object goes) and puts a copy of it on the disk in the staging
+    // folder, named in the file's rewrite folder too; ReplacingFileError when it cannot.
     void KeepCopy();
     // What the set's commit record says of this file.
     StagedRewrite Staged() const;

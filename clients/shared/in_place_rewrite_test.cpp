@@ -20,6 +20,7 @@
 #include "clients/shared/replacing_file.h"
 #include "clients/shared/sd_file_reader.h"
 #include "clients/shared/sd_file_writer.h"
+#include "clients/shared/staging_records.h"
 #include "pathwalk/in_place_records.h"
 #include "testlib/access_control_lists.h"
 #include "testlib/file_text.h"
@@ -585,11 +586,31 @@ class TeamSetTest : public GroupFolderTest {
                }) == "killed";
     }
     // In each folder of the set.
-    void next_save() const {
+    void next_save() const { next_save_of(as_a); }
+    void next_save_of(
+        const std::function<std::string(const std::function<std::string()>&)>& as_member) const {
         for (const std::string& folder : {shared_, data_}) {
             ASSERT_EQ(
-                as_a([&] { return error_of([&] { replace(folder + "/next.mol", kWater); }); }), "");
+                as_member([&] { return error_of([&] { replace(folder + "/next.mol", kWater); }); }),
+                "");
         }
+    }
+    // What member b's readers say of each file of the set, one after another.
+    std::string read_by_b() const {
+        return as_b([&] {
+            std::string said;
+            for (const std::string& name : names_) {
+                said += as_read(name) + '\0';
+            }
+            return said;
+        });
+    }
+    static bool whole(const std::string& read, const std::string& version) {
+        std::string expected;
+        for (std::size_t k = 0; k < 3; ++k) {
+            expected += content(version, k) + '\0';
+        }
+        return read == expected;
     }
 
     std::string data_;
@@ -663,22 +684,7 @@ TEST_F(TeamSetTest, AReplacementKilledAtAnyStepLeavesTheOldSetOrTheNew) {
 // take a mix of old and new files, refusing the teammate's file of a set being put in place,
 // naming its copy, until a's next save in the folder completes the set.
 TEST_F(TeamSetTest, AMembersReadersNeverTakeASetKilledHalfReplaced) {
-    const auto b_reads = [&] {
-        return as_b([&] {
-            std::string said;
-            for (const std::string& name : names_) {
-                said += as_read(name) + '\0';
-            }
-            return said;
-        });
-    };
-    const auto whole = [&](const std::string& read, const std::string& version) {
-        std::string expected;
-        for (std::size_t k = 0; k < names_.size(); ++k) {
-            expected += content(version, k) + '\0';
-        }
-        return read == expected;
-    };
+    const auto b_reads = [&] { return read_by_b(); };
     int refused = 0;
     for (int call = 1;; ++call) {
         SCOPED_TRACE(call);
@@ -698,6 +704,111 @@ TEST_F(TeamSetTest, AMembersReadersNeverTakeASetKilledHalfReplaced) {
         EXPECT_EQ(test::folder_names(shared_), whole_);
     }
     EXPECT_GT(refused, 0);
+}
+
+// Member a's replacement killed at each step, and a saves there no more: the next save in the
+// set's folders of b, of a third member c or of root leaves the set whole, old (killed before its
+// commit record) or new, the teammates' files theirs and a's file a's, and nothing of a's writer
+// left; b's readers take the set.
+TEST_F(TeamSetTest, AnyMembersNextSaveLeavesASetKilledHalfReplacedWhole) {
+    const std::vector<std::string> before = kept();
+    const std::pair<std::string, std::function<std::string(const std::function<std::string()>&)>>
+        menders[] = {{"b", as_b},
+                     {"c", test::as_member_c},
+                     {"root", [](const std::function<std::string()>& act) { return act(); }}};
+    for (const auto& [who, as_mender] : menders) {
+        int old_sets = 0;
+        int new_sets = 0;
+        for (const bool renames : {false, true}) {
+            for (int call = 1;; ++call) {
+                SCOPED_TRACE(who + (renames ? " after rename " : " after write ") +
+                             std::to_string(call));
+                put_old_set();
+                if (!(renames ? killed_replacement<test::KilledRenames>(call)
+                              : killed_replacement<test::KilledWrites>(call))) {
+                    break;
+                }
+                next_save_of(as_mender);
+                const std::string version = set_version();
+                EXPECT_TRUE(version == "old" || version == "new") << version;
+                (version == "old" ? old_sets : new_sets) += 1;
+                const std::vector<std::string> after = kept();
+                EXPECT_EQ(after[0], before[0]);
+                EXPECT_EQ(after[1], before[1]);
+                EXPECT_EQ(stat_of(names_[2]).st_uid, kMemberA);
+                EXPECT_EQ(test::folder_names(shared_), whole_);
+                EXPECT_EQ(test::folder_names(data_),
+                          (std::vector<std::string>{"next.mol", "team.altnames.tsv"}));
+                EXPECT_TRUE(whole(read_by_b(), version)) << version;
+            }
+        }
+        EXPECT_GT(old_sets, 0);
+        EXPECT_GT(new_sets, 0);
+    }
+}
+
+// Member c, who may not write b's file, plants a staging folder of its own, shared with the team,
+// whose commit record has c's content written into b's file; and replaces the commit record of
+// a's set killed halfway with a copy of its own. No writer, b and root included, acts on either:
+// b's file keeps its content, and a's set waits for a.
+TEST_F(TeamSetTest, AStagingFolderLeadsNoMemberToWriteWhatItsMakerCouldNot) {
+    const std::string planted = shared_ + "/.vantrel-staging-c0c0c0";
+    ASSERT_EQ(test::as_member_c([&] {
+                  struct stat made {};
+                  struct stat file {};
+                  if (mkdir(planted.c_str(), 0700) != 0 || chmod(planted.c_str(), 02770) != 0 ||
+                      stat(planted.c_str(), &made) != 0 || stat(names_[0].c_str(), &file) != 0) {
+                      return std::string("cannot plant");
+                  }
+                  put(planted + "/.vantrel-staging-" + std::to_string(made.st_dev) + "-" +
+                          std::to_string(made.st_ino),
+                      "");
+                  put(planted + "/0", "c's content");
+                  put(planted + "/.vantrel-backup-0", test::file_text(names_[0]));
+                  RecordWriter record;
+                  record << pathwalk::kCommitRecordHead << 0u << 0u << pathwalk::kInPlaceMark << 1u
+                         << planted + "/0" << planted + "/.vantrel-backup-0" << names_[0]
+                         << FileIdentity{static_cast<std::uint64_t>(file.st_dev),
+                                         static_cast<std::uint64_t>(file.st_ino)}
+                         << pathwalk::kRecordEnd;
+                  put(planted + "/.vantrel-commit", record.Text());
+                  return std::string();
+              }),
+              "");
+    chmod(names_[0].c_str(), 0644);
+    next_save_of(as_b);
+    next_save();
+    EXPECT_EQ(error_of([&] { replace(shared_ + "/next.mol", kWater); }), "");
+    EXPECT_EQ(test::file_text(names_[0]), content("old", 0));
+    EXPECT_TRUE(fs::exists(planted));
+    fs::remove_all(planted);
+    chmod(names_[0].c_str(), 0664);
+
+    // Killed after its commit record, while it writes the teammates' files: part new.
+    for (int write = 1; write < 20 && (set_version() == "old" || set_version() == "new"); ++write) {
+        put_old_set();
+        ASSERT_TRUE(killed_replacement<test::KilledWrites>(write));
+    }
+    ASSERT_NE(set_version(), "old");
+    ASSERT_NE(set_version(), "new");
+    std::string commit;
+    for (const std::string& name : test::folder_names(shared_)) {
+        if (name.starts_with(".vantrel-staging-")) {
+            commit = shared_ + "/" + name + "/.vantrel-commit";
+        }
+    }
+    ASSERT_EQ(test::as_member_c([&] {
+                  const std::string text = test::file_text(commit);
+                  fs::remove(commit);
+                  put(commit, text);
+                  return std::string();
+              }),
+              "");
+    const std::string mixed = set_version();
+    next_save_of(as_b);
+    EXPECT_EQ(error_of([&] { replace(shared_ + "/next.mol", kWater); }), "");
+    EXPECT_EQ(set_version(), mixed);
+    EXPECT_NE(read_by_b().find("is being written in place as part of a set"), std::string::npos);
 }
 
 // A teammate's file with another name is written in place too, and the other name sees the new

@@ -246,6 +246,7 @@ FileIdentity ReplacingFileSet::prepare(std::size_t k,
             in_place = std::make_unique<InPlaceRewrite>(
                 Place{file.walked.folder.get(), file.walked.name}, file.target, file.old, file.name,
                 *file.folder, content, CopyNameOf(content));
+            in_place->OpenNewContent();
             return {};
         }
         // Again after the writing, which clears the set-user-ID bit.
@@ -292,14 +293,24 @@ void ReplacingFileSet::Commit() {
         std::unique_ptr<InPlaceRewrite> rewrite;
         const FileIdentity new_file = prepare(k, rewrite);
         if (rewrite) {
-            rewrite->KeepCopy();
-            rewrites.push_back(rewrite->Staged());
             in_place.push_back(std::move(rewrite));
         } else if (new_file.Exists() || old_file.Exists()) {
             set.push_back({file.staged, file.target, old_file, new_file, file.staged_at,
                            Place{file.walked.folder.get(), file.walked.name}});
             names.push_back(file.name);
         }
+    }
+    if (!in_place.empty()) {
+        // The teammates who may write the files complete the set should this writer be killed:
+        // its folders are opened to them once what was staged is open here, so that nothing
+        // they put there can take its place.
+        for (const std::unique_ptr<StagingFolder>& folder : folders_) {
+            folder->Share();
+        }
+    }
+    for (const std::unique_ptr<InPlaceRewrite>& rewrite : in_place) {
+        rewrite->KeepCopy();
+        rewrites.push_back(rewrite->Staged());
     }
     if (set.size() > 1 || !rewrites.empty()) {
         // From here on, a writer killed before it is done leaves the set to the next one.

@@ -142,7 +142,7 @@ Descriptor recorded_file(int folder_fd, const pathwalk::RewriteRecord& record, b
 // is settled.
 bool mend(int folder_fd, int rewrite_fd, const pathwalk::RewriteRecord& record) {
     if (!record.set_folder.empty()) {
-        // A set's: its staging folder decides, and its writer's user completes it.
+        // A set's: its staging folder decides, and whoever completes the set removes that.
         struct stat info {};
         return !(lstat(record.set_folder.c_str(), &info) == 0 &&
                  identity_of(info) == record.set_folder_identity);
@@ -205,6 +205,10 @@ int CopyContent(int from, int to) {
         at += got;
     }
     return fsync(to) != 0 ? errno : 0;
+}
+
+void ShareAsReadable(int fd, const struct stat& file) {
+    share_entry(fd, file, Entry::kRecord);
 }
 
 RewriteFolder::RewriteFolder(int folder_fd, const std::string& folder_path, std::string name,

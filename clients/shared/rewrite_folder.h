@@ -16,6 +16,11 @@ namespace quorvane::client {
 // Makes `to` hold what `from` holds, on the disk: 0, or the system's error.
 int CopyContent(int from, int to);
 
+// Gives the open file of this user the group of `file` (its stat), where this user may, and
+// lets read it whoever may read that file, and write it nobody but its owner: the new content
+// of a file written in place, which those who may write the file read to complete its set.
+void ShareAsReadable(int fd, const struct stat& file);
+
 class RewriteFolder {
   public:
     // Makes and locks the folder in the open folder `folder_fd` (`folder_path` its path) for the

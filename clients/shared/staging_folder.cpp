@@ -21,6 +21,7 @@
 #include "clients/shared/pending_staging_folders.h"
 #include "clients/shared/rewrite_folder.h"
 #include "clients/shared/staging_records.h"
+#include "pathwalk/in_place_records.h"
 #include "pathwalk/path_parts.h"
 #include "pathwalk/written_path.h"
 
@@ -41,6 +42,10 @@ constexpr char kRecordPartName[] = ".vantrel-record-part";
 constexpr std::string_view kPrimaryHead = "Vantrel staged set part 1";
 using pathwalk::kRecordEnd;
 constexpr int kMostAttempts = 100;
+// A staging folder is its user's alone; one of a set that writes a teammate's file is open to
+// the group of its folder, its entries taking that group.
+constexpr mode_t kPrivateMode = 0700;
+constexpr mode_t kSharedMode = 02770;
 
 std::string reason(int error) {
     return std::strerror(error);
@@ -98,23 +103,40 @@ std::vector<std::string> entry_names(int folder_fd) {
 
 enum class Kind {
     kOurs,        // provably a staging folder of this system and this user
-    kEmptyShell,  // the user's private folder with nothing in it: one whose writer was killed
+    kShared,      // provably one of this system that another user shared with a group
+    kEmptyShell,  // the user's own folder with nothing in it: one whose writer was killed
                   // while it made or removed it, and removing it loses nothing
     kOther,
 };
 
-// Whether the open folder is provably a staging folder of this system and this user: private
-// to the user, and marked inside with its own identity, which no other folder can carry.
-Kind kind_of_folder(int fd) {
+struct FolderKind {
+    Kind kind = Kind::kOther;
+    uid_t maker = 0;  // the folder's owner, whose records and files alone it holds
+};
+
+// Whether the open folder is provably a staging folder of this system: this user's private one,
+// or one that a user shared with a group, and marked inside by its owner with its own identity,
+// which no other folder can carry.
+FolderKind kind_of_folder(int fd) {
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
-        (info.st_mode & 0777) != 0700) {
-        return Kind::kOther;
+    if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return {};
     }
-    if (ReadOwnRecord(fd, mark_name(identity_of(info)).c_str()) == "") {
-        return Kind::kOurs;
+    const bool own = info.st_uid == geteuid();
+    // A folder made in a folder whose group its entries take has the set-group-ID bit too.
+    const mode_t mode = info.st_mode & 0777;
+    if (mode != (kSharedMode & 0777) && (!own || mode != kPrivateMode)) {
+        return {};
     }
-    return entry_names(fd).empty() ? Kind::kEmptyShell : Kind::kOther;
+    if (pathwalk::ReadRecordOf(fd, mark_name(identity_of(info)).c_str(), info.st_uid) == "") {
+        return {own ? Kind::kOurs : Kind::kShared, info.st_uid};
+    }
+    return {own && entry_names(fd).empty() ? Kind::kEmptyShell : Kind::kOther, info.st_uid};
+}
+
+// Whether a folder of that kind may be settled by this user as a folder of the set's maker.
+bool of_maker(const FolderKind& kind, uid_t maker) {
+    return kind.kind != Kind::kOther && kind.maker == maker;
 }
 
 struct FolderReference {
@@ -126,6 +148,7 @@ struct CommitRecord {
     std::vector<StagedReplacement> set;
     std::vector<FolderReference> secondaries;
     std::vector<StagedRewrite> rewrites;
+    std::optional<uid_t> maker;  // another user's, whose rights bound what is done
 };
 
 std::string commit_text(const std::vector<StagedReplacement>& set,
@@ -152,9 +175,14 @@ std::string commit_text(const std::vector<StagedReplacement>& set,
     return record.Text();
 }
 
+// A record of the folder's maker, read whole; none when it is not there or not theirs alone.
+std::optional<std::string> makers_record(int folder_fd, const char* name, uid_t maker) {
+    return pathwalk::ReadRecordOf(folder_fd, name, maker);
+}
+
 // None when there is no whole record (see RecordThere for one that is there but damaged).
-std::optional<CommitRecord> read_commit_record(int folder_fd) {
-    std::optional<std::string> text = ReadOwnRecord(folder_fd, kCommitName);
+std::optional<CommitRecord> read_commit_record(int folder_fd, uid_t maker) {
+    std::optional<std::string> text = makers_record(folder_fd, kCommitName, maker);
     std::optional<pathwalk::CommitRecordFields> fields =
         text ? pathwalk::ParseCommitRecord(std::move(*text)) : std::nullopt;
     if (!fields) {
@@ -167,14 +195,18 @@ std::optional<CommitRecord> read_commit_record(int folder_fd) {
     for (const auto& folder : fields->folders) {
         record.secondaries.push_back({folder.path, folder.identity});
     }
+    if (maker != geteuid()) {
+        record.maker = maker;
+    }
     for (const auto& file : fields->rewritten) {
         record.rewrites.push_back({file.content, file.copy, file.target, file.file});
+        record.rewrites.back().maker = record.maker;
     }
     return record;
 }
 
-std::optional<FolderReference> read_primary(int folder_fd) {
-    std::optional<std::string> text = ReadOwnRecord(folder_fd, kPrimaryName);
+std::optional<FolderReference> read_primary(int folder_fd, uid_t maker) {
+    std::optional<std::string> text = makers_record(folder_fd, kPrimaryName, maker);
     if (!text) {
         return std::nullopt;
     }
@@ -354,6 +386,16 @@ bool still_holds(const HeldStaging& staging) {
            identity_of(named) == identity_of_fd(staging.fd.get());
 }
 
+// Whether `maker` could have renamed the files of the open folder itself: may write it, and it
+// is no sticky folder, where only a file's owner may rename it.
+bool may_rename_in(int folder_fd, uid_t maker) {
+    const Descriptor fd(openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat info {};
+    return fd.valid() && fstat(fd.get(), &info) == 0 &&
+           (maker == 0 ||
+            ((info.st_mode & S_ISVTX) == 0 && pathwalk::MayWrite(maker, fd.get(), info)));
+}
+
 // The folders of a committed set, each reached once by the walk and held, and its files as
 // places in them. A folder that is gone holds nothing (-1: every call there fails).
 class HeldSet {
@@ -362,6 +404,7 @@ class HeldSet {
         for (const FolderReference& secondary : record.secondaries) {
             stagings_.emplace(secondary.path, held_staging(secondary.path, secondary.identity));
         }
+        const FileIdentity primary_identity = identity_of_fd(primary.fd.get());
         // A staged file's folder not among the secondaries is the primary.
         for (const StagedReplacement& file : record.set) {
             stagings_.try_emplace(FolderOf(file.staged), std::move(primary));
@@ -383,6 +426,7 @@ class HeldSet {
             rewrites_.back().copy_at = staged_place(file.copy);
             rewrites_.back().target_at = target_place(file.target);
         }
+        refused_ = refused_ || !names_its_own_folder(primary_identity);
     }
 
     // Whether a folder of the set could not be walked to, for now.
@@ -407,7 +451,8 @@ class HeldSet {
     void RemoveSecondaries() const {
         for (const FolderReference& secondary : record_.secondaries) {
             const HeldStaging& staging = stagings_.at(secondary.path);
-            if (staging.reach == Reach::kHeld && kind_of_folder(staging.fd.get()) != Kind::kOther &&
+            if (staging.reach == Reach::kHeld &&
+                of_maker(kind_of_folder(staging.fd.get()), record_.maker.value_or(geteuid())) &&
                 remove_files(staging.fd.get())) {
                 unlinkat(staging.parent.get(), staging.name.c_str(), AT_REMOVEDIR);
             }
@@ -425,11 +470,29 @@ class HeldSet {
         HeldFolder target = walked_folder(folder);
         const HeldStaging& staging = stagings_.at(FolderOf(staged));
         if (target.reach == Reach::kHeld && staging.reach == Reach::kHeld &&
-            identity_of_fd(target.fd.get()) != identity_of_fd(staging.parent.get())) {
+            (identity_of_fd(target.fd.get()) != identity_of_fd(staging.parent.get()) ||
+             (record_.maker && !may_rename_in(target.fd.get(), *record_.maker)))) {
             target.reach = Reach::kRefused;
         }
         refused_ = refused_ || target.reach == Reach::kRefused;
         targets_.emplace(folder, std::move(target));
+    }
+
+    // Whether the record names the folder it was found in (`primary`) as its primary: one that
+    // was moved into another staging folder of its maker is no record of that folder's set.
+    bool names_its_own_folder(const FileIdentity& primary) const {
+        std::size_t named = 0;
+        bool held = true;
+        for (const auto& [path, staging] : stagings_) {
+            const bool secondary =
+                std::any_of(record_.secondaries.begin(), record_.secondaries.end(),
+                            [&](const FolderReference& folder) { return folder.path == path; });
+            if (!secondary) {
+                ++named;
+                held = held_staging(path, primary).reach == Reach::kHeld;
+            }
+        }
+        return named <= 1 && held;
     }
 
     Place staged_place(const std::string& path) {
@@ -495,16 +558,16 @@ HeldStaging held_again(int parent_fd, int fd, const char* name) {
 
 // A primary staging folder that another process may hold: finished and removed when it is
 // abandoned; whether it is gone.
-bool settle_primary(const FolderReference& reference) {
+bool settle_primary(const FolderReference& reference, uid_t maker) {
     const HeldStaging primary = held_staging(reference.path, reference.identity);
     if (primary.reach == Reach::kGone) {
         return true;
     }
     if (primary.reach == Reach::kRefused || !lock_if_free(primary.fd.get()) ||
-        !still_holds(primary) || kind_of_folder(primary.fd.get()) == Kind::kOther) {
+        !still_holds(primary) || !of_maker(kind_of_folder(primary.fd.get()), maker)) {
         return false;
     }
-    if (const std::optional<CommitRecord> record = read_commit_record(primary.fd.get())) {
+    if (const std::optional<CommitRecord> record = read_commit_record(primary.fd.get(), maker)) {
         if (!finish_committed_set(*record, held_again(primary.parent.get(), primary.fd.get(),
                                                       primary.name.c_str()))) {
             return false;
@@ -527,20 +590,25 @@ bool remove_if_abandoned(int folder_fd, const char* name) {
     // A live writer holds its lock until it is done; the kernel drops the lock of a killed one.
     if (fd.get() < 0 || !lock_if_free(fd.get()) ||
         fstatat(folder_fd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        identity_of(named) != identity_of_fd(fd.get()) ||
-        kind_of_folder(fd.get()) == Kind::kOther ||
-        SettleInPlaceRewrite(fd.get()) == InPlaceState::kUnsettled) {
+        identity_of(named) != identity_of_fd(fd.get())) {
         return false;
     }
-    if (const std::optional<CommitRecord> record = read_commit_record(fd.get())) {
+    const FolderKind kind = kind_of_folder(fd.get());
+    // A single file's rewrite recorded here is its own user's to settle.
+    if (kind.kind == Kind::kOther ||
+        (kind.kind == Kind::kShared ? RecordThere(fd.get(), pathwalk::kRewriteRecordName)
+                                    : SettleInPlaceRewrite(fd.get()) == InPlaceState::kUnsettled)) {
+        return false;
+    }
+    if (const std::optional<CommitRecord> record = read_commit_record(fd.get(), kind.maker)) {
         if (!finish_committed_set(*record, held_again(folder_fd, fd.get(), name))) {
             return false;
         }
     } else if (damaged_record_beside_staged_files(fd.get(), kCommitName)) {
         return false;
-    } else if (const std::optional<FolderReference> primary = read_primary(fd.get())) {
+    } else if (const std::optional<FolderReference> primary = read_primary(fd.get(), kind.maker)) {
         // Part of a set in other folders: its primary decides.
-        if (!settle_primary(*primary)) {
+        if (!settle_primary(*primary, kind.maker)) {
             return false;
         }
     } else if (damaged_record_beside_staged_files(fd.get(), kPrimaryName)) {
@@ -665,6 +733,10 @@ StagingFolder::~StagingFolder() {
 int StagingFolder::write_own_file(const char* name, const std::string& content, bool sync) {
     const int fd = openat(fd_, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     int error = fd < 0 ? errno : 0;
+    // Readable by the group a shared folder is open to, which completes its set.
+    if (error == 0 && shared_ && fchmod(fd, 0640) != 0) {
+        error = errno;
+    }
     for (std::size_t done = 0; error == 0 && done < content.size();) {
         const ssize_t written = write(fd, content.data() + done, content.size() - done);
         if (written < 0 && errno != EINTR) {
@@ -692,6 +764,26 @@ void StagingFolder::WriteRecord(const char* name, const std::string& content) {
         throw ReplacingFileError("Cannot write into the folder \"" + FolderOf(path_) +
                                  "\": " + reason(error));
     }
+}
+
+bool StagingFolder::Share() {
+    struct stat folder {};
+    if (fstat(folder_fd_, &folder) != 0 || (folder.st_mode & S_IWGRP) == 0 ||
+        (folder.st_mode & S_ISVTX) != 0 ||
+        fchown(fd_, static_cast<uid_t>(-1), folder.st_gid) != 0) {
+        return false;
+    }
+    // Its records so far (the mark, a pointer to the primary folder) readable by that group too;
+    // the entries made from now on take the group of the folder.
+    for (const std::string& name : entry_names(fd_)) {
+        if (!is_number(name) && (fchownat(fd_, name.c_str(), static_cast<uid_t>(-1), folder.st_gid,
+                                          AT_SYMLINK_NOFOLLOW) != 0 ||
+                                 fchmodat(fd_, name.c_str(), 0640, 0) != 0)) {
+            return false;
+        }
+    }
+    shared_ = fchmod(fd_, kSharedMode) == 0;
+    return shared_;
 }
 
 void StagingFolder::PointTo(const StagingFolder& primary) {
@@ -796,7 +888,8 @@ bool holds_abandoned_staging_folder(int folder_fd) {
             is_staging_name(name)
                 ? openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
                 : -1);
-        if (fd.get() >= 0 && kind_of_folder(fd.get()) == Kind::kOurs && lock_if_free(fd.get())) {
+        if (fd.get() >= 0 && kind_of_folder(fd.get()).kind == Kind::kOurs &&
+            lock_if_free(fd.get())) {
             return true;
         }
     }

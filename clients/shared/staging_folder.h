@@ -19,7 +19,11 @@
 // first rename. Should its writer be killed between the renames, the next writer in that folder
 // finishes them, so that the set is the old one or the new one. Files of the set that are written
 // in place (in_place_rewrite.h) are named in the record too, their copies on the disk before it:
-// the record's appearance, one rename, is the set's commit for them as for the others.
+// the record's appearance, one rename, is the set's commit for them as for the others. The folders
+// of such a set are opened to the group of their folder (Share), so that the next writer there of
+// any member who may write the files completes it (or removes it, uncommitted): another user's
+// folder is acted on only where its mark and records are that user's alone, and only as far as
+// that user could have written each file itself.
 
 #include <fcntl.h>
 
@@ -75,6 +79,9 @@ struct StagedRewrite {
     Place content_at{AT_FDCWD, content};
     Place copy_at{AT_FDCWD, copy};
     Place target_at{AT_FDCWD, target};
+    // Of another user's set that this one completes: the file is acted on only where that user
+    // could write it, from a copy and content that are that user's.
+    std::optional<uid_t> maker = std::nullopt;
 };
 
 // Raised when no staging folder can be made in a folder; the callers say what it was for.
@@ -114,6 +121,11 @@ class StagingFolder {
     Place StagedPlace(std::size_t k) const { return {fd_, std::to_string(k)}; }
     FileIdentity Identity() const { return identity_; }
 
+    // Opens the folder to the group of the folder it is in, where that group may write there
+    // (its members could replace the files there anyway): a set that writes a teammate's file in
+    // place does so once its staged files are open, so that the next writer there of any member
+    // completes the set that a killed writer left. Whether it is shared.
+    bool Share();
     // This folder belongs to a set whose commit record is in the primary folder: a writer that
     // finds this one abandoned leaves it to the primary's.
     void PointTo(const StagingFolder& primary);
@@ -153,6 +165,7 @@ class StagingFolder {
     int fd_ = -1;  // locked while the folder is in use
     std::unique_ptr<PendingStagingFolder> pending_;
     bool left_ = false;
+    bool shared_ = false;
 };
 
 // The prefix and six random letters and digits, as mkdtemp picks names: one that no entry of a
@@ -165,7 +178,9 @@ std::string RandomEntryName(std::string_view prefix);
 bool IsStagingEntryName(const char* name);
 
 // Removes from the folder the staging folders that their writers left when killed: those of
-// this user that no live process holds and that are provably this system's. A set committed
+// this user, and those another user shared with this one's group, that no live process holds and
+// that are provably this system's (another user's only where that user's records, mark and files
+// say so, and its set only where that user could have written each file). A set committed
 // there is first put in place, in the folders that its record names as the writers walk them
 // (a folder that the walk refuses leaves the set for later). Then the files that killed writers
 // of any user left half written in place there are mended (rewrite_folder.h). Failures are
