@@ -1,7 +1,9 @@
 #include "clients/shared/in_place_rewrite.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -562,22 +564,26 @@ class TeamSetTest : public GroupFolderTest {
         }
         return kept;
     }
-    void replace_set() const {
-        ReplacingFileSet set(names_);
-        for (std::size_t k = 0; k < names_.size(); ++k) {
+    static void replace_set(const std::vector<std::string>& names) {
+        ReplacingFileSet set(names);
+        for (std::size_t k = 0; k < names.size(); ++k) {
             put(set.StagedName(k), content("new", k));
         }
         set.Commit();
     }
-    // Member a's replacement, killed before its `calls`-th call of the kind (0: never); whether
-    // it was killed.
+    // Member a's replacement (of the set, or of the files named), killed before its `calls`-th
+    // call of the kind (0: never); whether it was killed.
     template <class Countdown>
     bool killed_replacement(int calls) const {
+        return killed_replacement<Countdown>(calls, names_);
+    }
+    template <class Countdown>
+    bool killed_replacement(int calls, const std::vector<std::string>& names) const {
         return as_a([&] {
                    const pid_t child = fork();
                    if (child == 0) {
                        Countdown::KillBefore(calls);
-                       const std::string error = error_of([&] { replace_set(); });
+                       const std::string error = error_of([&] { replace_set(names); });
                        std::_Exit(error.empty() ? 0 : 1);
                    }
                    int status = 0;
@@ -594,6 +600,27 @@ class TeamSetTest : public GroupFolderTest {
                 as_member([&] { return error_of([&] { replace(folder + "/next.mol", kWater); }); }),
                 "");
         }
+    }
+    // Member a's replacement killed after its commit record, while it writes the teammates'
+    // files, at the first write that leaves the set part new; whether one did.
+    bool killed_part_new() {
+        for (int write = 1; write < 20; ++write) {
+            put_old_set();
+            if (killed_replacement<test::KilledWrites>(write) && set_version() != "old" &&
+                set_version() != "new") {
+                return true;
+            }
+        }
+        return false;
+    }
+    static std::vector<std::string> staging_folders_in(const std::string& folder) {
+        std::vector<std::string> found;
+        for (const std::string& name : test::folder_names(folder)) {
+            if (name.starts_with(".vantrel-staging-")) {
+                found.push_back(folder + "/" + name);
+            }
+        }
+        return found;
     }
     // What member b's readers say of each file of the set, one after another.
     std::string read_by_b() const {
@@ -624,7 +651,7 @@ class TeamSetTest : public GroupFolderTest {
 // attribute and other name; a's own file is renamed over; nothing else stays in the folder.
 TEST_F(TeamSetTest, AMemberReplacesASetOfTeammatesFilesInPlace) {
     const std::vector<std::string> before = kept();
-    EXPECT_EQ(as_a([&] { return error_of([&] { replace_set(); }); }), "");
+    EXPECT_EQ(as_a([&] { return error_of([&] { replace_set(names_); }); }), "");
     EXPECT_EQ(set_version(), "new");
     const std::vector<std::string> after = kept();
     EXPECT_EQ(after[0], before[0]);
@@ -784,19 +811,8 @@ TEST_F(TeamSetTest, AStagingFolderLeadsNoMemberToWriteWhatItsMakerCouldNot) {
     fs::remove_all(planted);
     chmod(names_[0].c_str(), 0664);
 
-    // Killed after its commit record, while it writes the teammates' files: part new.
-    for (int write = 1; write < 20 && (set_version() == "old" || set_version() == "new"); ++write) {
-        put_old_set();
-        ASSERT_TRUE(killed_replacement<test::KilledWrites>(write));
-    }
-    ASSERT_NE(set_version(), "old");
-    ASSERT_NE(set_version(), "new");
-    std::string commit;
-    for (const std::string& name : test::folder_names(shared_)) {
-        if (name.starts_with(".vantrel-staging-")) {
-            commit = shared_ + "/" + name + "/.vantrel-commit";
-        }
-    }
+    ASSERT_TRUE(killed_part_new());
+    const std::string commit = staging_folders_in(shared_).at(0) + "/.vantrel-commit";
     ASSERT_EQ(test::as_member_c([&] {
                   const std::string text = test::file_text(commit);
                   fs::remove(commit);
@@ -809,6 +825,50 @@ TEST_F(TeamSetTest, AStagingFolderLeadsNoMemberToWriteWhatItsMakerCouldNot) {
     EXPECT_EQ(error_of([&] { replace(shared_ + "/next.mol", kWater); }), "");
     EXPECT_EQ(set_version(), mixed);
     EXPECT_NE(read_by_b().find("is being written in place as part of a set"), std::string::npos);
+}
+
+// Two sets of member a in the folder, each killed part new; member c swaps their commit records
+// between their staging folders. Each record then names another staging folder than the one it
+// is in, and no member's writer acts on either set: every file is as a's writers left it.
+TEST_F(TeamSetTest, ACommitRecordMovedIntoAnotherStagingFolderIsIgnored) {
+    const std::vector<std::string> two = {shared_ + "/two.sdf", shared_ + "/two.tsv"};
+    ASSERT_EQ(as_b([&] {
+                  for (std::size_t k = 0; k < two.size(); ++k) {
+                      put(two[k], content("old", k + 1));
+                  }
+                  return "";
+              }),
+              "");
+    ASSERT_TRUE(killed_part_new());
+    const std::string first = staging_folders_in(shared_).at(0);
+    {
+        // Held meanwhile, as a live writer holds it, so that a's second writer leaves it.
+        const pathwalk::Descriptor held(open(first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_EQ(flock(held.get(), LOCK_EX), 0);
+        ASSERT_TRUE(killed_replacement<test::KilledWrites>(3, two));
+    }
+    std::vector<std::string> folders = staging_folders_in(shared_);
+    ASSERT_EQ(folders.size(), 2u);
+    const std::string second = folders[0] == first ? folders[1] : folders[0];
+    ASSERT_EQ(test::as_member_c([&] {
+                  fs::rename(first + "/.vantrel-commit", first + "/swapped");
+                  fs::rename(second + "/.vantrel-commit", first + "/.vantrel-commit");
+                  fs::rename(first + "/swapped", second + "/.vantrel-commit");
+                  return "";
+              }),
+              "");
+    const auto texts = [&] {
+        std::string all;
+        for (const std::string& name : {names_[0], names_[1], names_[2], two[0], two[1]}) {
+            all += test::file_text(name) + '\0';
+        }
+        return all;
+    };
+    const std::string left = texts();
+    next_save_of(as_b);
+    EXPECT_EQ(error_of([&] { replace(shared_ + "/next.mol", kWater); }), "");
+    EXPECT_TRUE(texts() == left);
+    EXPECT_EQ(staging_folders_in(shared_).size(), 2u);
 }
 
 // A teammate's file with another name is written in place too, and the other name sees the new
