@@ -51,6 +51,17 @@ std::string as_b(const std::function<std::string()>& action) {
     return test::as_member_b(action);
 }
 
+using AsMember = std::function<std::string(const std::function<std::string()>&)>;
+
+// The members who mend what member a's killed writers leave: b, a third member c, and root.
+const std::vector<std::pair<std::string, AsMember>>& menders() {
+    static const std::vector<std::pair<std::string, AsMember>> menders = {
+        {"b", as_b},
+        {"c", test::as_member_c},
+        {"root", [](const std::function<std::string()>& act) { return act(); }}};
+    return menders;
+}
+
 std::string error_of(const std::function<void()>& action) {
     try {
         action();
@@ -362,11 +373,7 @@ class TeamRewriteTest : public GroupFolderTest {
 // old content back, and the file stays b's, the same file.
 TEST_F(TeamRewriteTest, AHalfWrittenFileIsRefusedAndPutBackByTheNextWriterOfAnyMember) {
     const ino_t inode = stat_of(file_).st_ino;
-    const std::pair<std::string, std::function<std::string(const std::function<std::string()>&)>>
-        menders[] = {{"b", as_b},
-                     {"c", test::as_member_c},
-                     {"root", [](const std::function<std::string()>& act) { return act(); }}};
-    for (const auto& [who, as_mender] : menders) {
+    for (const auto& [who, as_mender] : menders()) {
         int half_written = 0;
         int write = 1;
         for (;; ++write) {
@@ -593,13 +600,46 @@ class TeamSetTest : public GroupFolderTest {
     }
     // In each folder of the set.
     void next_save() const { next_save_of(as_a); }
-    void next_save_of(
-        const std::function<std::string(const std::function<std::string()>&)>& as_member) const {
+    void next_save_of(const AsMember& as_member) const {
         for (const std::string& folder : {shared_, data_}) {
             ASSERT_EQ(
                 as_member([&] { return error_of([&] { replace(folder + "/next.mol", kWater); }); }),
                 "");
         }
+    }
+    // Member a's replacement killed before each write of a copy or new content and before each
+    // rename, each time followed by the next save in the set's folders of `as_member`: the set is
+    // old or new, never a mix, the teammates' files theirs and a's file a's, nothing else left in
+    // the folders, and b's readers take the set. The copies are written before the commit record,
+    // the new content after it: both are met.
+    void whole_after_each_kill(const AsMember& as_member) {
+        const std::vector<std::string> before = kept();
+        int old_sets = 0;
+        int new_sets = 0;
+        for (const bool renames : {false, true}) {
+            for (int call = 1;; ++call) {
+                SCOPED_TRACE((renames ? "rename " : "write ") + std::to_string(call));
+                put_old_set();
+                if (!(renames ? killed_replacement<test::KilledRenames>(call)
+                              : killed_replacement<test::KilledWrites>(call))) {
+                    break;
+                }
+                next_save_of(as_member);
+                const std::string version = set_version();
+                EXPECT_TRUE(version == "old" || version == "new") << version;
+                (version == "old" ? old_sets : new_sets) += 1;
+                const std::vector<std::string> after = kept();
+                EXPECT_EQ(after[0], before[0]);
+                EXPECT_EQ(after[1], before[1]);
+                EXPECT_EQ(stat_of(names_[2]).st_uid, kMemberA);
+                EXPECT_EQ(test::folder_names(shared_), whole_);
+                EXPECT_EQ(test::folder_names(data_),
+                          (std::vector<std::string>{"next.mol", "team.altnames.tsv"}));
+                EXPECT_TRUE(whole(read_by_b(), version)) << version;
+            }
+        }
+        EXPECT_GT(old_sets, 0);
+        EXPECT_GT(new_sets, 0);
     }
     // Member a's replacement killed after its commit record, while it writes the teammates'
     // files, at the first write that leaves the set part new; whether one did.
@@ -670,41 +710,10 @@ TEST_F(TeamSetTest, AMemberReplacesASetOfTeammatesFilesInPlace) {
 
 // Killed before any write of a file's copy or new content, or before its rename, member a's
 // replacement leaves the set old (killed before its commit record) or, once a's next save in
-// the folder has been there, new: never a mix, the teammate's files still theirs, and nothing
+// the folder has been there, new: never a mix, the teammates' files still theirs, and nothing
 // else left in the folder.
 TEST_F(TeamSetTest, AReplacementKilledAtAnyStepLeavesTheOldSetOrTheNew) {
-    const std::vector<std::string> before = kept();
-    const struct {
-        const char* step;
-        bool (TeamSetTest::*killed)(int) const;
-    } steps[] = {
-        {"write", &TeamSetTest::killed_replacement<test::KilledWrites>},
-        {"rename", &TeamSetTest::killed_replacement<test::KilledRenames>},
-    };
-    int old_sets = 0;
-    int new_sets = 0;
-    for (const auto& step : steps) {
-        for (int call = 1;; ++call) {
-            SCOPED_TRACE(std::string(step.step) + " " + std::to_string(call));
-            put_old_set();
-            if (!(this->*step.killed)(call)) {
-                break;
-            }
-            next_save();
-            const std::string version = set_version();
-            EXPECT_TRUE(version == "old" || version == "new") << version;
-            (version == "old" ? old_sets : new_sets) += 1;
-            const std::vector<std::string> after = kept();
-            EXPECT_EQ(after[0], before[0]);
-            EXPECT_EQ(after[1], before[1]);
-            EXPECT_EQ(test::folder_names(shared_), whole_);
-            EXPECT_EQ(test::folder_names(data_),
-                      (std::vector<std::string>{"next.mol", "team.altnames.tsv"}));
-        }
-    }
-    // The copies are written before the commit record, the new content after it.
-    EXPECT_GT(old_sets, 0);
-    EXPECT_GT(new_sets, 0);
+    whole_after_each_kill(as_a);
 }
 
 // Member a's replacement of the set, killed at each of its writes: member b's readers never
@@ -738,39 +747,9 @@ TEST_F(TeamSetTest, AMembersReadersNeverTakeASetKilledHalfReplaced) {
 // commit record) or new, the teammates' files theirs and a's file a's, and nothing of a's writer
 // left; b's readers take the set.
 TEST_F(TeamSetTest, AnyMembersNextSaveLeavesASetKilledHalfReplacedWhole) {
-    const std::vector<std::string> before = kept();
-    const std::pair<std::string, std::function<std::string(const std::function<std::string()>&)>>
-        menders[] = {{"b", as_b},
-                     {"c", test::as_member_c},
-                     {"root", [](const std::function<std::string()>& act) { return act(); }}};
-    for (const auto& [who, as_mender] : menders) {
-        int old_sets = 0;
-        int new_sets = 0;
-        for (const bool renames : {false, true}) {
-            for (int call = 1;; ++call) {
-                SCOPED_TRACE(who + (renames ? " after rename " : " after write ") +
-                             std::to_string(call));
-                put_old_set();
-                if (!(renames ? killed_replacement<test::KilledRenames>(call)
-                              : killed_replacement<test::KilledWrites>(call))) {
-                    break;
-                }
-                next_save_of(as_mender);
-                const std::string version = set_version();
-                EXPECT_TRUE(version == "old" || version == "new") << version;
-                (version == "old" ? old_sets : new_sets) += 1;
-                const std::vector<std::string> after = kept();
-                EXPECT_EQ(after[0], before[0]);
-                EXPECT_EQ(after[1], before[1]);
-                EXPECT_EQ(stat_of(names_[2]).st_uid, kMemberA);
-                EXPECT_EQ(test::folder_names(shared_), whole_);
-                EXPECT_EQ(test::folder_names(data_),
-                          (std::vector<std::string>{"next.mol", "team.altnames.tsv"}));
-                EXPECT_TRUE(whole(read_by_b(), version)) << version;
-            }
-        }
-        EXPECT_GT(old_sets, 0);
-        EXPECT_GT(new_sets, 0);
+    for (const auto& [who, as_mender] : menders()) {
+        SCOPED_TRACE(who);
+        whole_after_each_kill(as_mender);
     }
 }
 
