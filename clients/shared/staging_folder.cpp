@@ -489,7 +489,7 @@ class HeldSet {
                             [&](const FolderReference& folder) { return folder.path == path; });
             if (!secondary) {
                 ++named;
-                held = held_staging(path, primary).reach == Reach::kHeld;
+                held = held && held_staging(path, primary).reach == Reach::kHeld;
             }
         }
         return named <= 1 && held;
@@ -594,7 +594,7 @@ bool remove_if_abandoned(int folder_fd, const char* name) {
         return false;
     }
     const FolderKind kind = kind_of_folder(fd.get());
-    // A single file's rewrite recorded here is its own user's to settle.
+    // A single file's rewrite recorded here, as earlier versions kept it, is its user's to settle.
     if (kind.kind == Kind::kOther ||
         (kind.kind == Kind::kShared ? RecordThere(fd.get(), pathwalk::kRewriteRecordName)
                                     : SettleInPlaceRewrite(fd.get()) == InPlaceState::kUnsettled)) {
