@@ -483,7 +483,8 @@ class HeldSet {
     bool names_its_own_folder(const FileIdentity& primary) const {
         std::size_t named = 0;
         bool held = true;
-        for (const auto& [path, staging] : stagings_) {
+        for (const auto& entry : stagings_) {
+            const std::string& path = entry.first;
             const bool secondary =
                 std::any_of(record_.secondaries.begin(), record_.secondaries.end(),
                             [&](const FolderReference& folder) { return folder.path == path; });
