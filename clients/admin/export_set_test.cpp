@@ -520,21 +520,23 @@ class TeamSets : public WholeSets {
         }
         return owners;
     }
-    // Member a's export of the shipped set, killed before its `write`-th write (0: never).
-    void export_as_a(int write) const {
-        quorvane::test::as_member_a([&] {
-            const pid_t child = fork();
-            if (child == 0) {
-                quorvane::test::KilledWrites::KillBefore(write);
-                try {
-                    ExportDatabase(client::core(), copy_, files_, false, "");
-                } catch (const std::exception&) {
-                }
-                std::_Exit(0);
-            }
-            waitpid(child, nullptr, 0);
-            return std::string();
-        });
+    // Member a's export of the shipped set, killed before its `write`-th write (0: never);
+    // whether it was killed.
+    bool export_as_a(int write) const {
+        return quorvane::test::as_member_a([&] {
+                   const pid_t child = fork();
+                   if (child == 0) {
+                       quorvane::test::KilledWrites::KillBefore(write);
+                       try {
+                           ExportDatabase(client::core(), copy_, files_, false, "");
+                       } catch (const std::exception&) {
+                       }
+                       std::_Exit(0);
+                   }
+                   int status = 0;
+                   waitpid(child, &status, 0);
+                   return std::string(WIFSIGNALED(status) ? "killed" : "");
+               }) == "killed";
     }
     std::string killed_until_mixed() const {
         return WholeSets::killed_until_mixed(base_, old_, fresh_,
@@ -584,12 +586,11 @@ TEST_F(TeamSets, AnExportOverATeammatesSetIsRefusedByTheImportUntilCompleted) {
     client::core().CoreEndImport(false);
 }
 
-// Member a's export killed while it writes the files, part new, and a writes there no more: the
-// next save in the folder of member b completes the set, b's still, and b's import through the
-// library takes it.
-TEST_F(TeamSets, AnotherMembersNextSaveCompletesAnExportLeftPartNew) {
-    const std::string mixed = killed_until_mixed();
-    ASSERT_NE(mixed, "never part new and part old");
+// Member a's export killed before each of its writes (the copies of b's files, then their new
+// content), and a writes there no more: b's import through the library refuses the set while it
+// is part new; the next save in the folder of member b leaves it old or new, b's still, nothing
+// else in the folder, and b's import takes it.
+TEST_F(TeamSets, AnotherMembersNextSaveLeavesAnExportKilledAtAnyWriteWhole) {
     // The library's home and database of this process b's, as b's own would be.
     ASSERT_EQ(lchown(test::core_home().c_str(), quorvane::test::kMemberB, quorvane::test::kTeam),
               0);
@@ -603,24 +604,45 @@ TEST_F(TeamSets, AnotherMembersNextSaveCompletesAnExportLeftPartNew) {
             return error;
         });
     };
-    EXPECT_NE(import_as_b().find("is being written in place as part of a set"), std::string::npos);
-
-    EXPECT_EQ(quorvane::test::as_member_b([&] {
-                  try {
-                      client::ReplacingFile next(shared_ + "/next.mol");
-                      next.Write("next");
-                      next.Commit();
-                  } catch (const std::exception& error) {
-                      return std::string(error.what());
-                  }
-                  return std::string();
-              }),
-              "");
-    std::filesystem::remove(shared_ + "/next.mol");
-    EXPECT_EQ(version(), "new");
-    EXPECT_EQ(owners(), b_s_);
-    EXPECT_EQ(quorvane::test::folder_names(shared_), whole_set_);
-    EXPECT_EQ(import_as_b(), "(no exception)");
+    const auto save_as_b = [&] {
+        return quorvane::test::as_member_b([&] {
+            try {
+                client::ReplacingFile next(shared_ + "/next.mol");
+                next.Write("next");
+                next.Commit();
+            } catch (const std::exception& error) {
+                return std::string(error.what());
+            }
+            return std::string();
+        });
+    };
+    int refused = 0;
+    int old_sets = 0;
+    int new_sets = 0;
+    for (int write = 1; write < 1000; ++write) {
+        SCOPED_TRACE(write);
+        put_set(base_, old_);
+        if (!export_as_a(write)) {
+            break;
+        }
+        const std::string left = version();
+        if (left != "old" && left != "new") {
+            ++refused;
+            EXPECT_NE(import_as_b().find("is being written in place as part of a set"),
+                      std::string::npos);
+        }
+        EXPECT_EQ(save_as_b(), "");
+        std::filesystem::remove(shared_ + "/next.mol");
+        const std::string whole = version();
+        EXPECT_TRUE(whole == "old" || whole == "new") << whole;
+        (whole == "old" ? old_sets : new_sets) += 1;
+        EXPECT_EQ(owners(), b_s_);
+        EXPECT_EQ(quorvane::test::folder_names(shared_), whole_set_);
+        EXPECT_EQ(import_as_b(), "(no exception)");
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(old_sets, 0);
+    EXPECT_GT(new_sets, 0);
 }
 
 // Programs saving into the folder all the while clean up after killed writers there: no export
