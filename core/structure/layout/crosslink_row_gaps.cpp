@@ -1,0 +1,182 @@
+// Crosslinks between residues of different rows of a wrapped chain: the bond runs from one row
+// to another across whatever lies between, residue circles and side chains of the rows it
+// passes and of its own rows. Where something lies on it, the row is opened there: the residues
+// on the far side of the bond move along the row, away from it, so that the bond passes through
+// a gap, as a chemist leaves room for a bridge line in a drawing by hand.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "core/molecule/elements/element_numbers.h"
+#include "core/molecule/model/molecule.h"
+#include "core/structure/builder/molecule_builder.h"
+#include "core/structure/layout/layout_steps.h"
+
+namespace quorvane {
+namespace {
+
+// What a gap leaves between a bond and an atom beside it, and more for a residue circle.
+constexpr double kGapClearance = 0.4;
+constexpr double kCircleRadius = 0.45;
+// Nearer than this to a bond an atom reads as on it; a drawing with none keeps its rows.
+constexpr double kOnBond = 0.3;
+// Moving an atom along the row moves it off a steep bond about as far; off a flat bond less,
+// so a flat bond is taken as this steep at least.
+constexpr double kLeastSine = 0.25;
+// Each round opens the gaps that the last one's moves left on the bonds; the rounds stop when
+// nothing moves.
+constexpr int kRounds = 12;
+
+double clearance_of(const Atom& atom, double clearance = kGapClearance) {
+    return clearance + (is_residue_pseudo_atom(atom.element) ? kCircleRadius : 0.0);
+}
+
+double distance_to(const Atom& atom, const Atom& p, const Atom& q) {
+    const double dx = q.x - p.x;
+    const double dy = q.y - p.y;
+    const double length2 = dx * dx + dy * dy;
+    const double t =
+        length2 == 0 ? 0
+                     : std::clamp(((atom.x - p.x) * dx + (atom.y - p.y) * dy) / length2, 0.0, 1.0);
+    return std::hypot(atom.x - p.x - t * dx, atom.y - p.y - t * dy);
+}
+
+// Whether an atom of the residue other than the bond's own lies within `clearance` of the bond.
+bool blocks(const Molecule& molecule, const ResidueLayout& layout, const RowLink& link,
+            double clearance) {
+    if (layout.first_atom == nullptr) {
+        return false;
+    }
+    const Atom& p = *link.sites[0];
+    const Atom& q = *link.sites[1];
+    for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+        const Atom& atom = *molecule.atoms[static_cast<std::size_t>(i)];
+        if (&atom != &p && &atom != &q && distance_to(atom, p, q) < clearance_of(atom, clearance)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The x of the bond's line at height y, y held between the bond's ends.
+double line_x(const RowLink& link, double y) {
+    const Atom& p = *link.sites[0];
+    const Atom& q = *link.sites[1];
+    if (p.y == q.y) {
+        return (p.x + q.x) / 2;
+    }
+    const double t = std::clamp((y - p.y) / (q.y - p.y), 0.0, 1.0);
+    return p.x + t * (q.x - p.x);
+}
+
+// How far the residues from `from` to `to` (inclusive) must move along the row, in the
+// direction `side` (+1 right, -1 left), to lie clear of the bond.
+double shift_needed(const Molecule& molecule, const std::vector<ResidueLayout>& r, std::size_t from,
+                    std::size_t to, const RowLink& link, int side) {
+    const Atom& p = *link.sites[0];
+    const Atom& q = *link.sites[1];
+    const double length = std::hypot(q.x - p.x, q.y - p.y);
+    const double sine = std::max(kLeastSine, length == 0 ? 0 : std::fabs(q.y - p.y) / length);
+    const double low = std::min(p.y, q.y);
+    const double high = std::max(p.y, q.y);
+    double shift = 0;
+    for (std::size_t k = from; k <= to; ++k) {
+        if (r[k].first_atom == nullptr) {
+            continue;
+        }
+        for (int i = r[k].first_atom->index; i <= r[k].last_atom->index; ++i) {
+            const Atom& atom = *molecule.atoms[static_cast<std::size_t>(i)];
+            const double reach = clearance_of(atom);
+            if (&atom == &p || &atom == &q || atom.y < low - reach || atom.y > high + reach) {
+                continue;
+            }
+            const double offset = side * (atom.x - line_x(link, atom.y));
+            shift = std::max(shift, reach / sine - offset);
+        }
+    }
+    return shift;
+}
+
+void move_residues(ChainLayout& chain, std::size_t from, std::size_t to, double dx,
+                   bool with_n_terminal, bool with_c_terminal) {
+    for (std::size_t k = from; k <= to; ++k) {
+        chain.residue_layouts[k].translate(dx, 0);
+    }
+    if (with_n_terminal) {
+        translate_terminal(chain, ChainLayout::kN, dx, 0);
+    }
+    if (with_c_terminal) {
+        translate_terminal(chain, ChainLayout::kC, dx, 0);
+    }
+}
+
+// Opens the row of residue k where the bond passes it: the residues beyond k on the side of the
+// bond that k lies on move away from it, k with them. True when anything moved.
+bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows, std::size_t k,
+             const RowLink& link) {
+    std::vector<ResidueLayout>& r = chain.residue_layouts;
+    const int row = rows[k];
+    std::size_t begin = k;
+    while (begin > 0 && rows[begin - 1] == row) {
+        --begin;
+    }
+    std::size_t end = k;
+    while (end + 1 < r.size() && rows[end + 1] == row) {
+        ++end;
+    }
+    const Atom& anchor = *r[k].amino_atom;
+    const int side = anchor.x >= line_x(link, anchor.y) ? 1 : -1;
+    const std::size_t from = side > 0 ? k : begin;
+    const std::size_t to = side > 0 ? end : k;
+    // The bond's own residues stay: the gap opens beside them.
+    for (const std::size_t own : link.ends) {
+        if (own >= from && own <= to) {
+            return false;
+        }
+    }
+    const double shift = shift_needed(molecule, r, from, to, link, side) + 0.01;
+    if (shift <= 0.01) {
+        return false;
+    }
+    move_residues(chain, from, to, side * shift, side < 0 && from == 0,
+                  side > 0 && to + 1 == r.size());
+    return true;
+}
+
+}  // namespace
+
+bool any_row_link_blocked(const Molecule& molecule, const ChainLayout& chain,
+                          const std::vector<RowLink>& links) {
+    for (const RowLink& link : links) {
+        for (const ResidueLayout& layout : chain.residue_layouts) {
+            if (blocks(molecule, layout, link, kOnBond)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
+                   const std::vector<RowLink>& links) {
+    std::vector<ResidueLayout>& r = chain.residue_layouts;
+    for (int round = 0; round < kRounds; ++round) {
+        bool moved = false;
+        for (const RowLink& link : links) {
+            for (std::size_t k = 0; k < r.size(); ++k) {
+                if (k != link.ends[0] && k != link.ends[1] &&
+                    blocks(molecule, r[k], link, kGapClearance)) {
+                    moved = open_at(molecule, chain, rows, k, link) || moved;
+                }
+            }
+        }
+        if (!moved) {
+            return;
+        }
+    }
+}
+
+}  // namespace quorvane
