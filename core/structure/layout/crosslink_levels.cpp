@@ -398,7 +398,7 @@ void lower_row_link_sites(Molecule& molecule, const ChainLayout& chain,
     const Reaches reaches = reaches_of(molecule, r);
     for (Link& link : links) {
         if (link.in_one_row() || link.sides[0] == 0 ||
-            !any_row_link_blocked(molecule, chain, row_links({link}))) {
+            !any_row_link_blocked(molecule, chain, rows, row_links({link}))) {
             continue;
         }
         for (std::size_t e = 0; e < 2; ++e) {
@@ -496,7 +496,7 @@ void MoleculeBuilder::separate_crosslinks() {
                          rows[static_cast<std::size_t>(link.last)]};
         }
         const std::vector<RowLink> across = cyclic ? std::vector<RowLink>{} : row_links(links);
-        if (!any_overlap(links) && !any_row_link_blocked(molecule_, chain, across)) {
+        if (!any_overlap(links) && !any_row_link_blocked(molecule_, chain, rows, across)) {
             continue;
         }
         std::stable_sort(links.begin(), links.end(), [](const Link& a, const Link& b) {
@@ -539,7 +539,7 @@ void MoleculeBuilder::reopen_crosslink_rows() {
                          rows[static_cast<std::size_t>(link.last)]};
         }
         const std::vector<RowLink> across = row_links(links);
-        if (any_row_link_blocked(molecule_, chain, across)) {
+        if (any_row_link_blocked(molecule_, chain, rows, across)) {
             open_row_gaps(molecule_, chain, rows, across);
             fit_chain_bounds(chain);
         }

@@ -146,13 +146,28 @@ bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& row
     return true;
 }
 
+// The residues of the rows from the bond's first row to its last, the only ones it can pass
+// over: its sites lie in the gaps between them.
+std::array<std::size_t, 2> passed_residues(const std::vector<int>& rows, const RowLink& link) {
+    std::size_t from = link.ends[0];
+    while (from > 0 && rows[from - 1] == rows[link.ends[0]]) {
+        --from;
+    }
+    std::size_t to = link.ends[1];
+    while (to + 1 < rows.size() && rows[to + 1] == rows[link.ends[1]]) {
+        ++to;
+    }
+    return {from, to};
+}
+
 }  // namespace
 
 bool any_row_link_blocked(const Molecule& molecule, const ChainLayout& chain,
-                          const std::vector<RowLink>& links) {
+                          const std::vector<int>& rows, const std::vector<RowLink>& links) {
     for (const RowLink& link : links) {
-        for (const ResidueLayout& layout : chain.residue_layouts) {
-            if (blocks(molecule, layout, link, kOnBond)) {
+        const auto [from, to] = passed_residues(rows, link);
+        for (std::size_t k = from; k <= to; ++k) {
+            if (blocks(molecule, chain.residue_layouts[k], link, kOnBond)) {
                 return true;
             }
         }
@@ -166,7 +181,8 @@ void open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int
     for (int round = 0; round < kRounds; ++round) {
         bool moved = false;
         for (const RowLink& link : links) {
-            for (std::size_t k = 0; k < r.size(); ++k) {
+            const auto [from, to] = passed_residues(rows, link);
+            for (std::size_t k = from; k <= to; ++k) {
                 if (k != link.ends[0] && k != link.ends[1] &&
                     blocks(molecule, r[k], link, kGapClearance)) {
                     moved = open_at(molecule, chain, rows, k, link) || moved;

@@ -73,11 +73,12 @@ struct RowLink {
     std::array<const Atom*, 2> sites{};
 };
 
-// Whether an atom of the chain other than a bond's own lies on one of the bonds.
+// Whether an atom of the chain other than a bond's own lies on one of the bonds (`rows`: the
+// row of each residue).
 bool any_row_link_blocked(const Molecule& molecule, const ChainLayout& chain,
-                          const std::vector<RowLink>& links);
+                          const std::vector<int>& rows, const std::vector<RowLink>& links);
 
-// Opens the rows (`rows`: the row of each residue) where the bonds pass through them: the
+// Opens the rows where the bonds pass through them: the
 // residues beyond the bond move along their row away from it, the terminal groups with the
 // row's ends.
 void open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
