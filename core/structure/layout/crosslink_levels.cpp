@@ -377,6 +377,17 @@ void raise_sites(Molecule& molecule, const Link& link) {
     }
 }
 
+// Every link, as a bond between two sites.
+std::vector<RowLink> all_links(const std::vector<Link>& links) {
+    std::vector<RowLink> bonds;
+    for (const Link& link : links) {
+        bonds.push_back(
+            {{static_cast<std::size_t>(link.first), static_cast<std::size_t>(link.last)},
+             {link.sites[0], link.sites[1]}});
+    }
+    return bonds;
+}
+
 // The links between residues of two rows.
 std::vector<RowLink> row_links(const std::vector<Link>& links) {
     std::vector<RowLink> across;
@@ -526,11 +537,12 @@ void MoleculeBuilder::separate_crosslinks() {
 void MoleculeBuilder::reopen_crosslink_rows() {
     for (const auto& chain_layout : chain_layouts_) {
         ChainLayout& chain = *chain_layout;
-        if (chain.chain->cyclic()) {
-            continue;
-        }
         std::vector<Link> links = links_of(*protein_, chain);
         if (links.empty()) {
+            continue;
+        }
+        if (chain.chain->cyclic()) {
+            aim_ring_sites(molecule_, chain, all_links(links));
             continue;
         }
         const std::vector<int> rows = rows_of(chain);

@@ -160,7 +160,73 @@ std::array<std::size_t, 2> passed_residues(const std::vector<int>& rows, const R
     return {from, to};
 }
 
+// The atoms of the chain on the segment from p to q, but for p and q.
+int atoms_on(const Molecule& molecule, const ChainLayout& chain, const Atom& p, const Atom& q) {
+    int count = 0;
+    for (const ResidueLayout& layout : chain.residue_layouts) {
+        if (layout.first_atom == nullptr) {
+            continue;
+        }
+        for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+            const Atom& atom = *molecule.atoms[static_cast<std::size_t>(i)];
+            count +=
+                &atom != &p && &atom != &q && distance_to(atom, p, q) < clearance_of(atom, kOnBond)
+                    ? 1
+                    : 0;
+        }
+    }
+    return count;
+}
+
+// The bonds of the molecule that the atom lies on, its own aside.
+int bonds_under(const Molecule& molecule, const Atom& atom) {
+    int count = 0;
+    for (const Bond* bond : molecule.bonds) {
+        count += bond->atom1 != &atom && bond->atom2 != &atom &&
+                         distance_to(atom, *bond->atom1, *bond->atom2) < clearance_of(atom, kOnBond)
+                     ? 1
+                     : 0;
+    }
+    return count;
+}
+
+// What lies on a link's bond and on the bond that holds its site at end e, and what the site
+// lies on.
+int atoms_on_link(const Molecule& molecule, const ChainLayout& chain, const RowLink& link,
+                  std::size_t e, const Atom& holder) {
+    return atoms_on(molecule, chain, *link.sites[0], *link.sites[1]) +
+           atoms_on(molecule, chain, holder, *link.sites[e]) +
+           bonds_under(molecule, *link.sites[e]);
+}
+
 }  // namespace
+
+void aim_ring_sites(Molecule& molecule, ChainLayout& chain, const std::vector<RowLink>& links) {
+    for (const RowLink& link : links) {
+        for (std::size_t e = 0; e < 2; ++e) {
+            const ResidueLayout& layout = chain.residue_layouts[link.ends[e]];
+            if (layout.expanded || layout.amino_atom == nullptr) {
+                continue;
+            }
+            const Atom& holder = *layout.amino_atom;
+            Atom& site = *molecule.atoms[static_cast<std::size_t>(link.sites[e]->index)];
+            const Atom& other = *link.sites[1 - e];
+            const int before = atoms_on_link(molecule, chain, link, e, holder);
+            const double toward = std::hypot(other.x - holder.x, other.y - holder.y);
+            if (before == 0 || toward == 0) {
+                continue;
+            }
+            const Point kept{site.x, site.y};
+            const double reach = std::hypot(site.x - holder.x, site.y - holder.y);
+            site.x = holder.x + reach * (other.x - holder.x) / toward;
+            site.y = holder.y + reach * (other.y - holder.y) / toward;
+            if (atoms_on_link(molecule, chain, link, e, holder) >= before) {
+                site.x = kept.x;
+                site.y = kept.y;
+            }
+        }
+    }
+}
 
 bool any_row_link_blocked(const Molecule& molecule, const ChainLayout& chain,
                           const std::vector<int>& rows, const std::vector<RowLink>& links) {
