@@ -114,9 +114,11 @@ void move_residues(ChainLayout& chain, std::size_t from, std::size_t to, double 
 }
 
 // Opens the row of residue k where the bond passes it: the residues beyond k on the side of the
-// bond that k lies on move away from it, k with them. True when anything moved.
+// bond that k lies on move away from it, k with them. A residue moved once keeps moving that
+// way, past the next bond too, so that one between two close bonds does not go to and fro.
+// True when anything moved.
 bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows, std::size_t k,
-             const RowLink& link) {
+             const RowLink& link, std::vector<int>& pushed) {
     std::vector<ResidueLayout>& r = chain.residue_layouts;
     const int row = rows[k];
     std::size_t begin = k;
@@ -128,7 +130,7 @@ bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& row
         ++end;
     }
     const Atom& anchor = *r[k].amino_atom;
-    const int side = anchor.x >= line_x(link, anchor.y) ? 1 : -1;
+    const int side = pushed[k] != 0 ? pushed[k] : anchor.x >= line_x(link, anchor.y) ? 1 : -1;
     const std::size_t from = side > 0 ? k : begin;
     const std::size_t to = side > 0 ? end : k;
     // The bond's own residues stay: the gap opens beside them.
@@ -143,6 +145,7 @@ bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& row
     }
     move_residues(chain, from, to, side * shift, side < 0 && from == 0,
                   side > 0 && to + 1 == r.size());
+    pushed[k] = side;
     return true;
 }
 
@@ -244,6 +247,7 @@ bool any_row_link_blocked(const Molecule& molecule, const ChainLayout& chain,
 void open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
                    const std::vector<RowLink>& links) {
     std::vector<ResidueLayout>& r = chain.residue_layouts;
+    std::vector<int> pushed(r.size(), 0);
     for (int round = 0; round < kRounds; ++round) {
         bool moved = false;
         for (const RowLink& link : links) {
@@ -251,7 +255,7 @@ void open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int
             for (std::size_t k = from; k <= to; ++k) {
                 if (k != link.ends[0] && k != link.ends[1] &&
                     blocks(molecule, r[k], link, kGapClearance)) {
-                    moved = open_at(molecule, chain, rows, k, link) || moved;
+                    moved = open_at(molecule, chain, rows, k, link, pushed) || moved;
                 }
             }
         }
