@@ -17,7 +17,9 @@ nest or cross within one chain (random_12, random_13, random_16) after such cros
 be drawn apart, at their own heights and sides, and the rows of the proteins with a crosslink
 between wrapped rows drawn over a residue (crossing_bridges_40, crossing_bridges_400, insulin,
 random_10, random_12, random_16, bridge_next_row, bridges_apart_rows) after such crosslinks came
-to be led through gaps opened in the rows. Run after building the library and the default
+to be led through gaps opened in the rows, and those of random_13, whose ring's bridge ran over
+a residue circle, after the sites of a ring's crosslinks came to be turned about their circles.
+Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]
 """

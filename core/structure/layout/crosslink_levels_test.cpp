@@ -100,6 +100,7 @@ const std::vector<Arrangement> kArrangements = {
      kOneRow,
      {ExpansionMode::kCondensed, ExpansionMode::kAll}},
     {"(cyclo)-GAK(cyclo1)DEFC(1)GHD(cyclo1)KLC(1)-(cyclo)", kOneRow, kEveryMode},
+    {"(cyclo)-C(1)AC(2)GKC(1)PAC(2)-(cyclo)", kOneRow, kCondensedModes},
     {"H-GIVEQC(1)C(2)TSIC(1)SLYC(3)QLENYC(2)N-OH.H-FVNQHLC(3)GSHLVEALYLVC(4)GERGFC(4)YTPKT-OH",
      kOneRow,
      {ExpansionMode::kAll}},

@@ -26,6 +26,8 @@ constexpr double kOnBond = 0.3;
 // Moving an atom along the row moves it off a steep bond about as far; off a flat bond less,
 // so a flat bond is taken as this steep at least.
 constexpr double kLeastSine = 0.25;
+// The directions a site on a residue circle is tried in, all round.
+constexpr int kAimTurns = 12;
 // Each round opens the gaps that the last one's moves left on the bonds; the rounds stop when
 // nothing moves.
 constexpr int kRounds = 12;
@@ -214,19 +216,26 @@ void aim_ring_sites(Molecule& molecule, ChainLayout& chain, const std::vector<Ro
             const Atom& holder = *layout.amino_atom;
             Atom& site = *molecule.atoms[static_cast<std::size_t>(link.sites[e]->index)];
             const Atom& other = *link.sites[1 - e];
-            const int before = atoms_on_link(molecule, chain, link, e, holder);
-            const double toward = std::hypot(other.x - holder.x, other.y - holder.y);
-            if (before == 0 || toward == 0) {
+            int fewest = atoms_on_link(molecule, chain, link, e, holder);
+            const double reach = std::hypot(site.x - holder.x, site.y - holder.y);
+            if (fewest == 0 || reach == 0) {
                 continue;
             }
-            const Point kept{site.x, site.y};
-            const double reach = std::hypot(site.x - holder.x, site.y - holder.y);
-            site.x = holder.x + reach * (other.x - holder.x) / toward;
-            site.y = holder.y + reach * (other.y - holder.y) / toward;
-            if (atoms_on_link(molecule, chain, link, e, holder) >= before) {
-                site.x = kept.x;
-                site.y = kept.y;
+            // Toward the other site first, then all round; the first that does best is kept.
+            Point best{site.x, site.y};
+            const double toward = std::atan2(other.y - holder.y, other.x - holder.x);
+            for (int turn = 0; turn <= kAimTurns; ++turn) {
+                const double angle = toward + 2 * M_PI * turn / kAimTurns;
+                site.x = holder.x + reach * std::cos(angle);
+                site.y = holder.y + reach * std::sin(angle);
+                const int on = atoms_on_link(molecule, chain, link, e, holder);
+                if (on < fewest) {
+                    fewest = on;
+                    best = {site.x, site.y};
+                }
             }
+            site.x = best.x;
+            site.y = best.y;
         }
     }
 }

@@ -84,9 +84,10 @@ bool any_row_link_blocked(const Molecule& molecule, const ChainLayout& chain,
 void open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
                    const std::vector<RowLink>& links);
 
-// Turns the site of a residue drawn as a circle at an end of each bond toward the bond's other
-// site, about the circle, where that leaves fewer atoms on the bond and on the site's own bond:
-// a folded ring's corners point their sites away from the ring.
+// Turns the site of a residue drawn as a circle at an end of each bond about the circle, toward
+// the bond's other site or any twelfth of a turn, where that leaves fewer atoms on the bond, on
+// the site's own bond and under the site: a folded ring's corners point their sites away from
+// the ring.
 void aim_ring_sites(Molecule& molecule, ChainLayout& chain, const std::vector<RowLink>& links);
 
 // The last residue of the top row of a cyclic chain when it is folded.
