@@ -483,6 +483,16 @@ void restack_rows(ChainLayout& chain, const std::vector<int>& rows, double gap) 
     chain.bounds = chain_box;
 }
 
+// The row of every residue, and the rows of each link's ends.
+std::vector<int> place_in_rows(const ChainLayout& chain, std::vector<Link>& links) {
+    const std::vector<int> rows = rows_of(chain);
+    for (Link& link : links) {
+        link.rows = {rows[static_cast<std::size_t>(link.first)],
+                     rows[static_cast<std::size_t>(link.last)]};
+    }
+    return rows;
+}
+
 // The chain's bounds fitted to its residues and terminal groups, after rows were opened.
 void fit_chain_bounds(ChainLayout& chain) {
     Bounds box = union_of(chain.residue_layouts, 0, chain.residue_layouts.size());
@@ -501,11 +511,7 @@ void MoleculeBuilder::separate_crosslinks() {
             continue;
         }
         const bool cyclic = chain.chain->cyclic();
-        const std::vector<int> rows = rows_of(chain);
-        for (Link& link : links) {
-            link.rows = {rows[static_cast<std::size_t>(link.first)],
-                         rows[static_cast<std::size_t>(link.last)]};
-        }
+        const std::vector<int> rows = place_in_rows(chain, links);
         const std::vector<RowLink> across = cyclic ? std::vector<RowLink>{} : row_links(links);
         if (!any_overlap(links) && !any_row_link_blocked(molecule_, chain, rows, across)) {
             continue;
@@ -526,11 +532,14 @@ void MoleculeBuilder::separate_crosslinks() {
         for (const Link& link : links) {
             raise_sites(molecule_, link);
         }
-        if (!cyclic) {
-            restack_rows(chain, rows, across.empty() ? kLayoutGap : kRowLinkGap);
-            open_row_gaps(molecule_, chain, rows, across);
+        if (cyclic) {
+            fit_chain_bounds(chain);
+            continue;
         }
-        fit_chain_bounds(chain);
+        restack_rows(chain, rows, across.empty() ? kLayoutGap : kRowLinkGap);
+        if (open_row_gaps(molecule_, chain, rows, across)) {
+            fit_chain_bounds(chain);
+        }
     }
 }
 
@@ -545,14 +554,10 @@ void MoleculeBuilder::reopen_crosslink_rows() {
             aim_ring_sites(molecule_, chain, all_links(links));
             continue;
         }
-        const std::vector<int> rows = rows_of(chain);
-        for (Link& link : links) {
-            link.rows = {rows[static_cast<std::size_t>(link.first)],
-                         rows[static_cast<std::size_t>(link.last)]};
-        }
+        const std::vector<int> rows = place_in_rows(chain, links);
         const std::vector<RowLink> across = row_links(links);
-        if (any_row_link_blocked(molecule_, chain, rows, across)) {
-            open_row_gaps(molecule_, chain, rows, across);
+        if (any_row_link_blocked(molecule_, chain, rows, across) &&
+            open_row_gaps(molecule_, chain, rows, across)) {
             fit_chain_bounds(chain);
         }
     }

@@ -253,10 +253,11 @@ bool any_row_link_blocked(const Molecule& molecule, const ChainLayout& chain,
     return false;
 }
 
-void open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
+bool open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
                    const std::vector<RowLink>& links) {
     std::vector<ResidueLayout>& r = chain.residue_layouts;
     std::vector<int> pushed(r.size(), 0);
+    bool opened = false;
     for (int round = 0; round < kRounds; ++round) {
         bool moved = false;
         for (const RowLink& link : links) {
@@ -269,9 +270,11 @@ void open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int
             }
         }
         if (!moved) {
-            return;
+            break;
         }
+        opened = true;
     }
+    return opened;
 }
 
 }  // namespace quorvane

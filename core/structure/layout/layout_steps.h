@@ -78,10 +78,9 @@ struct RowLink {
 bool any_row_link_blocked(const Molecule& molecule, const ChainLayout& chain,
                           const std::vector<int>& rows, const std::vector<RowLink>& links);
 
-// Opens the rows where the bonds pass through them: the
-// residues beyond the bond move along their row away from it, the terminal groups with the
-// row's ends.
-void open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
+// Opens the rows where the bonds pass through them: the residues beyond the bond move along
+// their row away from it, the terminal groups with the row's ends. True when anything moved.
+bool open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
                    const std::vector<RowLink>& links);
 
 // Turns the site of a residue drawn as a circle at an end of each bond about the circle, toward
