@@ -18,6 +18,8 @@
 // 50 nested bridges (residues 10 k and n - 1 - 10 k bridged), drawn as brackets above each other;
 // of 1,000 residues it should take at most 10 times the plain peptide of 1,000:
 //   build/bench/bench/layout_memory_bench --benchmark_filter='Molfile1013.*/1000$'
+// The same two with wrapped rows (20 and 7 residues a row), whose bridges between rows pass
+// over residues and are led through gaps opened in the rows.
 // The calls of 1013
 // that are timed follow one made before in the same process, as a spreadsheet's calls follow
 // each other: from 3,000 to 30,000 residues they should grow at most 12 times (an exponent of
@@ -161,12 +163,12 @@ std::string nested_bridges(int length) {
     return nested + "-OH";
 }
 
-void molfile(benchmark::State& state, const std::string& protein) {
+void molfile(benchmark::State& state, const std::string& protein, const char* options = nullptr) {
     const char* result = nullptr;
     int length = 0;
     // One call before the timing: the library, its tables and the first call's memory.
     const auto first_start = std::chrono::steady_clock::now();
-    VntlDsk_unary_protein_func(protein.c_str(), 1013, nullptr, &result, &length);
+    VntlDsk_unary_protein_func(protein.c_str(), 1013, options, &result, &length);
     const std::chrono::duration<double, std::milli> first_call =
         std::chrono::steady_clock::now() - first_start;
     std::size_t peak_above = 0;
@@ -177,7 +179,7 @@ void molfile(benchmark::State& state, const std::string& protein) {
         const std::size_t held = live_bytes.load();
         held_most = std::max(held_most, held);
         peak_bytes.store(held);
-        if (VntlDsk_unary_protein_func(protein.c_str(), 1013, nullptr, &result, &length) != 0) {
+        if (VntlDsk_unary_protein_func(protein.c_str(), 1013, options, &result, &length) != 0) {
             state.SkipWithError(VntlDsk_latest_error_message());
             break;
         }
@@ -207,6 +209,15 @@ void BM_Molfile1013CrossingBridges(benchmark::State& state) {
 
 void BM_Molfile1013NestedBridges(benchmark::State& state) {
     molfile(state, nested_bridges(static_cast<int>(state.range(0))));
+}
+
+// Wrapped rows: bridges between rows that pass over residues, led through gaps in the rows.
+void BM_Molfile1013NestedBridgesWrapped(benchmark::State& state) {
+    molfile(state, nested_bridges(static_cast<int>(state.range(0))), "residues-per-line=20");
+}
+
+void BM_Molfile1013CrossingBridgesWrapped(benchmark::State& state) {
+    molfile(state, crossing_bridges(static_cast<int>(state.range(0))), "residues-per-line=7");
 }
 
 // The layout's last step alone, on a drawing laid out already: the grid of every atom and
@@ -246,6 +257,12 @@ BENCHMARK(BM_Molfile1013Peptide)
     ->Arg(30000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Molfile1013NestedBridges)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Molfile1013NestedBridgesWrapped)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Molfile1013CrossingBridgesWrapped)
+    ->Arg(300)
+    ->Arg(3000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Molfile1013CrossingBridges)
     ->Arg(300)
     ->Arg(3000)

@@ -3,8 +3,10 @@
 one chain (nested and crossing disulfide bridges, lactam and thioether cycles among them, modified
 residues between, folded rings, wrapped rows), each with the molfile options it is drawn with, and
 RDKit's canonical SMILES of the molfile (function code 1013) that a build of the library writes.
-Made with the library of the commit before such crosslinks were drawn apart, it is the molecule as
-it was; the test (crosslink_molfiles_test.py) has RDKit read the molfiles the functions server
+Made with the library of the commit before such crosslinks were drawn apart (the rows of three
+residues per line, the ring with a lactam and a bridge inside and the single bridge across rows
+with the library of the commit before bridges between rows were led through gaps), it is the
+molecule as it was; the test (crosslink_molfiles_test.py) has RDKit read the molfiles the functions server
 writes now and insists on the same molecule, stereo centres included. Run with Debian's
 python3-rdkit after building the library and the default database:
   /usr/bin/python3 tools/make_crosslink_molfile_fixtures.py BUILD_FOLDER
@@ -32,10 +34,12 @@ PROTEINS = [
     "H-C(1)AK(cyclo1)GC(2)WD(cyclo1)AC(1)FC(2)-OH",
     "(cyclo)-C(1)AC(2)GKC(1)PAC(2)-(cyclo)",
     "(cyclo)-GC(1)C(2)SDPRC(2)AWRC(1)GAYKLFGEC(3)PAC(4)GHC(3)QRC(4)-(cyclo)",
+    "(cyclo)-GAK(cyclo1)DEFC(1)GHD(cyclo1)KLC(1)-(cyclo)",
+    "H-AC(1)DEFGHIKLMNPQC(1)RSTVW-OH",
 ]
 # Every atom drawn: the molfiles of the other modes hold residue pseudo-atoms, which RDKit
 # does not read.
-OPTIONS = ["", "residues-per-line=5", "residues-per-line=7"]
+OPTIONS = ["", "residues-per-line=3", "residues-per-line=5", "residues-per-line=7"]
 
 
 def smiles_of(molfile):

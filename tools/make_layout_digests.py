@@ -14,7 +14,12 @@ of the proteins with bridges longer than the clash grid's long bonds whose drawi
 when the moves of such a bridge's ends came to be tried for a few clashes a round
 (random_02, random_12, random_16, random_20), and the rows of the proteins whose crosslinks
 nest or cross within one chain (random_12, random_13, random_16) after such crosslinks came to
-be drawn apart, at their own heights and sides. Run after building the library and the default
+be drawn apart, at their own heights and sides, and the rows of the proteins with a crosslink
+between wrapped rows drawn over a residue (crossing_bridges_40, crossing_bridges_400, insulin,
+random_10, random_12, random_16, bridge_next_row, bridges_apart_rows) after such crosslinks came
+to be led through gaps opened in the rows, and those of random_13, whose ring's bridge ran over
+a residue circle, after the sites of a ring's crosslinks came to be turned about their circles.
+Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]
 """
@@ -116,6 +121,8 @@ def proteins():
     yield "crossing_bridges_40", crossing_bridges(40), ALL_OPTIONS
     yield "crossing_bridges_400", crossing_bridges(400), ALL_OPTIONS
     yield "oxytocin", "H-C(1)YIQNC(1)PLG-[NH2]", ALL_OPTIONS
+    yield "bridge_next_row", "H-GAVC(1)LIKSTRC(1)NPW-OH", ALL_OPTIONS
+    yield "bridges_apart_rows", "H-C(1)GAC(1)KLMNPQRC(2)STVC(2)WY-OH", ALL_OPTIONS
     yield "insulin", ("H-GIVEQC(1)C(2)TSIC(1)SLYQLENYC(3)N-OH."
                       "H-FVNQHLC(2)GSHLVEALYLVC(3)GERGFFYTPKT-OH"), ALL_OPTIONS
     yield "cyclo_rgdfk", "(cyclo)-RGD{d}FK-(cyclo)", ALL_OPTIONS

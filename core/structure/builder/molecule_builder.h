@@ -210,8 +210,11 @@ class MoleculeBuilder {
     void place_terminals();
     void wrap_rows(int residues_per_line, int max_x_coordinate);
     void turn_bridged_cysteines();
-    // Nested and crossing crosslinks within a chain drawn apart (layout/crosslink_levels.cpp).
+    // Nested and crossing crosslinks within a chain drawn apart, and those between wrapped rows
+    // led through gaps in the rows they pass (layout/crosslink_levels.cpp).
     void separate_crosslinks();
+    // The gaps opened again where the last turns of side chains put an atom on such a bond.
+    void reopen_crosslink_rows();
     void stack_chains();
 
     const Protein* protein_;

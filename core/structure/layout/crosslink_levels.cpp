@@ -21,6 +21,8 @@ namespace {
 
 // The height between the brackets of nested or crossing links on one side of a row.
 constexpr double kLevelStep = 0.7;
+// The space between rows that crosslinks join, where the sites of both rows face each other.
+constexpr double kRowLinkGap = 1.4;
 // The row of a corner residue of a folded cyclic chain, where no bracket is drawn.
 constexpr int kCorner = -1;
 
@@ -34,6 +36,8 @@ struct Link {
     // The side of its row each end is drawn on: +1 above, -1 below, 0 as laid out.
     std::array<int, 2> sides{};
     double height = 0;
+    // The heights of the two sites of a link between rows.
+    std::array<double, 2> end_heights{};
 
     bool in_one_row() const { return rows[0] == rows[1] && rows[0] != kCorner; }
 };
@@ -288,9 +292,8 @@ void choose_sides(const Molecule& molecule, const std::vector<ResidueLayout>& r,
                 }
             }
             link.sides = {best, best};
-        } else if (link.rows[0] != kCorner && link.rows[1] != kCorner &&
-                   (cyclic || link.rows[1] == link.rows[0] + 1)) {
-            // Through the gap: the first end's row lies above the second's.
+        } else if (link.rows[0] != kCorner && link.rows[1] != kCorner) {
+            // Across the gaps: the first end's row lies above the second's.
             link.sides = {-1, 1};
         }
     }
@@ -356,12 +359,14 @@ void refit_bounds(const Molecule& molecule, ResidueLayout& layout) {
     layout.bounds = box;
 }
 
-// Raises both sites of a bracket to its height, away from the row.
+// Raises both sites of a bracket to its height, away from the row, and the sites of a link
+// between rows to theirs.
 void raise_sites(Molecule& molecule, const Link& link) {
     for (std::size_t e = 0; e < 2; ++e) {
         const ResidueLayout& layout = *link.ends[e];
         const Atom& site = *link.sites[e];
-        const double rise = link.height - height_of(site, layout, link.sides[e]);
+        const double height = link.in_one_row() ? link.height : link.end_heights[e];
+        const double rise = height - height_of(site, layout, link.sides[e]);
         if (link.sides[e] == 0 || rise <= 0) {
             continue;
         }
@@ -369,6 +374,57 @@ void raise_sites(Molecule& molecule, const Link& link) {
             molecule.atoms[static_cast<std::size_t>(index)]->y += link.sides[e] * rise;
         }
         refit_bounds(molecule, *link.ends[e]);
+    }
+}
+
+// Every link, as a bond between two sites.
+std::vector<RowLink> all_links(const std::vector<Link>& links) {
+    std::vector<RowLink> bonds;
+    for (const Link& link : links) {
+        bonds.push_back(
+            {{static_cast<std::size_t>(link.first), static_cast<std::size_t>(link.last)},
+             {link.sites[0], link.sites[1]}});
+    }
+    return bonds;
+}
+
+// The links between residues of two rows.
+std::vector<RowLink> row_links(const std::vector<Link>& links) {
+    std::vector<RowLink> across;
+    for (const Link& link : links) {
+        if (!link.in_one_row() && link.rows[0] != link.rows[1]) {
+            across.push_back(
+                {{static_cast<std::size_t>(link.first), static_cast<std::size_t>(link.last)},
+                 {link.sites[0], link.sites[1]}});
+        }
+    }
+    return across;
+}
+
+// Takes the sites of links between rows that pass over atoms beyond everything else of their
+// rows, each on its side, so that the bond leaves its row clear of the residues beside its ends.
+void lower_row_link_sites(Molecule& molecule, const ChainLayout& chain,
+                          const std::vector<int>& rows, std::vector<Link>& links) {
+    const std::vector<ResidueLayout>& r = chain.residue_layouts;
+    const Reaches reaches = reaches_of(molecule, r);
+    for (Link& link : links) {
+        if (link.in_one_row() || link.sides[0] == 0 ||
+            !any_row_link_blocked(molecule, chain, rows, row_links({link}))) {
+            continue;
+        }
+        for (std::size_t e = 0; e < 2; ++e) {
+            const std::size_t which = link.sides[e] > 0 ? 0 : 1;
+            const int end = e == 0 ? link.first : link.last;
+            double reach = reach_of(molecule, *link.ends[e], link.sides[e],
+                                    raised_atoms(molecule, *link.ends[e], *link.sites[e]));
+            for (std::size_t k = 0; k < r.size(); ++k) {
+                if (rows[k] == link.rows[e] && static_cast<int>(k) != end) {
+                    reach = std::max(reach, reaches[k][which]);
+                }
+            }
+            link.end_heights[e] = std::max(height_of(*link.sites[e], *link.ends[e], link.sides[e]),
+                                           reach + kLevelStep);
+        }
     }
 }
 
@@ -385,9 +441,9 @@ std::vector<std::array<std::size_t, 2>> row_ranges(const std::vector<int>& rows)
     return ranges;
 }
 
-// Moves the rows of a linear chain below each other again, the gap between their boxes kept, as
-// wrap_rows left them, and fits the chain's bounds.
-void restack_rows(ChainLayout& chain, const std::vector<int>& rows) {
+// Moves the rows of a linear chain below each other again, `gap` between their boxes, and fits
+// the chain's bounds.
+void restack_rows(ChainLayout& chain, const std::vector<int>& rows, double gap) {
     std::vector<ResidueLayout>& layouts = chain.residue_layouts;
     const auto ranges = row_ranges(rows);
     Bounds& c_terminal = chain.terminal_bounds[ChainLayout::kC];
@@ -407,7 +463,7 @@ void restack_rows(ChainLayout& chain, const std::vector<int>& rows) {
             unite(box, c_terminal);
         }
         if (k > 0) {
-            const double dy = above.min_y - box.max_y - kLayoutGap;
+            const double dy = above.min_y - box.max_y - gap;
             for (std::size_t i = begin; i < end; ++i) {
                 layouts[i].translate(0, dy);
             }
@@ -421,10 +477,28 @@ void restack_rows(ChainLayout& chain, const std::vector<int>& rows) {
         above = box;
     }
     if (terminal_apart) {
-        translate_terminal(chain, ChainLayout::kC, 0, above.min_y - c_terminal.max_y - kLayoutGap);
+        translate_terminal(chain, ChainLayout::kC, 0, above.min_y - c_terminal.max_y - gap);
         unite(chain_box, c_terminal);
     }
     chain.bounds = chain_box;
+}
+
+// The row of every residue, and the rows of each link's ends.
+std::vector<int> place_in_rows(const ChainLayout& chain, std::vector<Link>& links) {
+    const std::vector<int> rows = rows_of(chain);
+    for (Link& link : links) {
+        link.rows = {rows[static_cast<std::size_t>(link.first)],
+                     rows[static_cast<std::size_t>(link.last)]};
+    }
+    return rows;
+}
+
+// The chain's bounds fitted to its residues and terminal groups, after rows were opened.
+void fit_chain_bounds(ChainLayout& chain) {
+    Bounds box = union_of(chain.residue_layouts, 0, chain.residue_layouts.size());
+    unite(box, chain.terminal_bounds[ChainLayout::kN]);
+    unite(box, chain.terminal_bounds[ChainLayout::kC]);
+    chain.bounds = box;
 }
 
 }  // namespace
@@ -433,14 +507,14 @@ void MoleculeBuilder::separate_crosslinks() {
     for (const auto& chain_layout : chain_layouts_) {
         ChainLayout& chain = *chain_layout;
         std::vector<Link> links = links_of(*protein_, chain);
-        if (!any_overlap(links)) {
+        if (links.empty()) {
             continue;
         }
         const bool cyclic = chain.chain->cyclic();
-        const std::vector<int> rows = rows_of(chain);
-        for (Link& link : links) {
-            link.rows = {rows[static_cast<std::size_t>(link.first)],
-                         rows[static_cast<std::size_t>(link.last)]};
+        const std::vector<int> rows = place_in_rows(chain, links);
+        const std::vector<RowLink> across = cyclic ? std::vector<RowLink>{} : row_links(links);
+        if (!any_overlap(links) && !any_row_link_blocked(molecule_, chain, rows, across)) {
+            continue;
         }
         std::stable_sort(links.begin(), links.end(), [](const Link& a, const Link& b) {
             return a.first < b.first || (a.first == b.first && a.last < b.last);
@@ -452,16 +526,39 @@ void MoleculeBuilder::separate_crosslinks() {
             put_on_side(molecule_, link, 1, placed);
         }
         choose_heights(molecule_, chain.residue_layouts, links);
+        if (!cyclic) {
+            lower_row_link_sites(molecule_, chain, rows, links);
+        }
         for (const Link& link : links) {
             raise_sites(molecule_, link);
         }
         if (cyclic) {
-            Bounds box = union_of(chain.residue_layouts, 0, chain.residue_layouts.size());
-            unite(box, chain.terminal_bounds[ChainLayout::kN]);
-            unite(box, chain.terminal_bounds[ChainLayout::kC]);
-            chain.bounds = box;
-        } else {
-            restack_rows(chain, rows);
+            fit_chain_bounds(chain);
+            continue;
+        }
+        restack_rows(chain, rows, across.empty() ? kLayoutGap : kRowLinkGap);
+        if (open_row_gaps(molecule_, chain, rows, across)) {
+            fit_chain_bounds(chain);
+        }
+    }
+}
+
+void MoleculeBuilder::reopen_crosslink_rows() {
+    for (const auto& chain_layout : chain_layouts_) {
+        ChainLayout& chain = *chain_layout;
+        std::vector<Link> links = links_of(*protein_, chain);
+        if (links.empty()) {
+            continue;
+        }
+        if (chain.chain->cyclic()) {
+            aim_ring_sites(molecule_, chain, all_links(links));
+            continue;
+        }
+        const std::vector<int> rows = place_in_rows(chain, links);
+        const std::vector<RowLink> across = row_links(links);
+        if (any_row_link_blocked(molecule_, chain, rows, across) &&
+            open_row_gaps(molecule_, chain, rows, across)) {
+            fit_chain_bounds(chain);
         }
     }
 }

@@ -57,31 +57,56 @@ struct Arrangement {
     std::vector<ExpansionMode> modes;
 };
 
+const std::string kGI = "H-EC(1)C(2)NPAC(1)GRHYSC(2)-OH";
+const std::string kNested = "H-GC(1)C(2)SDPRC(2)AWRC(1)-OH";
+const std::string kOmega = "H-C(1)KSPGSSC(2)SPTSYNC(1)C(3)RSC(2)NPYTKRC(3)Y-OH";
+const std::string kFour = "H-C(1)AC(2)GKC(3)PAC(1)YRC(2)QEC(4)SGC(3)LPC(4)-OH";
+const std::string kLactamAmong = "H-C(1)AK(cyclo1)GC(2)WD(cyclo1)AC(1)FC(2)-OH";
+
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
-// thioether cycles among the bridges; a folded ring; a second chain.
+// thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
+// or further apart; a folded ring; a second chain.
 const std::vector<Arrangement> kArrangements = {
-    {"H-EC(1)C(2)NPAC(1)GRHYSC(2)-OH", kOneRow, kCondensedModes},
-    {"H-EC(1)C(2)NPAC(1)GRHYSC(2)-OH", 7, kCondensedModes},
-    {"H-GC(1)C(2)SDPRC(2)AWRC(1)-OH", kOneRow, kCondensedModes},
-    {"H-GC(1)C(2)SDPRC(2)AWRC(1)-OH", 7, {ExpansionMode::kAll}},
-    {"H-C(1)KSPGSSC(2)SPTSYNC(1)C(3)RSC(2)NPYTKRC(3)Y-OH", kOneRow, kEveryMode},
-    {"H-C(1)KSPGSSC(2)SPTSYNC(1)C(3)RSC(2)NPYTKRC(3)Y-OH", 7, {ExpansionMode::kAll}},
-    {"H-C(1)AC(2)GKC(3)PAC(1)YRC(2)QEC(4)SGC(3)LPC(4)-OH", kOneRow, kCondensedModes},
-    {"H-C(1)AC(2)GKC(3)PAC(1)YRC(2)QEC(4)SGC(3)LPC(4)-OH", 7, {ExpansionMode::kAll}},
+    {kGI, kOneRow, kEveryMode},
+    {kGI, 7, kEveryMode},
+    {kGI, 5, kEveryMode},
+    {kGI, 3, kEveryMode},
+    {kNested, kOneRow, kEveryMode},
+    {kNested, 7, kEveryMode},
+    {kNested, 5, kEveryMode},
+    {kNested, 3, kEveryMode},
+    {kOmega, kOneRow, kEveryMode},
+    {kOmega, 7, kEveryMode},
+    {kOmega, 5, kEveryMode},
+    {kOmega, 3, kEveryMode},
+    {kFour, kOneRow, kEveryMode},
+    {kFour, 7, kEveryMode},
+    {kFour, 5, kEveryMode},
+    {kFour, 3, kEveryMode},
     {"H-K(cyclo1)C(1)AAC(1)D(cyclo1)-OH", kOneRow, kEveryMode},
     {"H-K(cyclo1)C(1)AAC(1)D(cyclo1)-OH", 5, kEveryMode},
+    {"H-K(cyclo1)C(1)AAC(1)D(cyclo1)-OH", 3, kEveryMode},
     {"H-C(thio1)C(1)AAE(thio1)GC(1)-OH", kOneRow, kEveryMode},
     {"H-C(thio1)C(1)AAE(thio1)GC(1)-OH", 5, kEveryMode},
-    {"H-C(1)AK(cyclo1)GC(2)WD(cyclo1)AC(1)FC(2)-OH", kOneRow, kCondensedModes},
-    {"H-C(1)AK(cyclo1)GC(2)WD(cyclo1)AC(1)FC(2)-OH", 7, kEveryMode},
+    {"H-C(thio1)C(1)AAE(thio1)GC(1)-OH", 3, kEveryMode},
+    {kLactamAmong, kOneRow, kEveryMode},
+    {kLactamAmong, 7, kEveryMode},
+    {kLactamAmong, 5, kEveryMode},
+    {kLactamAmong, 3, kEveryMode},
+    {"H-AC(1)DEFGHIKLMNPQC(1)RSTVW-OH", 7, kEveryMode},
+    {"H-AC(1)DEFGHIKLMNPQC(1)RSTVW-OH", 5, kEveryMode},
+    {"H-AC(1)DEFGHIKLMNPQC(1)RSTVW-OH", 3, kEveryMode},
     {"(cyclo)-GC(1)C(2)SDPRC(2)AWRC(1)GAYKLFGEC(3)PAC(4)GHC(3)QRC(4)-(cyclo)",
      kOneRow,
      {ExpansionMode::kCondensed, ExpansionMode::kAll}},
+    {"(cyclo)-GAK(cyclo1)DEFC(1)GHD(cyclo1)KLC(1)-(cyclo)", kOneRow, kEveryMode},
+    {"(cyclo)-C(1)AC(2)GKC(1)PAC(2)-(cyclo)", kOneRow, kCondensedModes},
     {"H-GIVEQC(1)C(2)TSIC(1)SLYC(3)QLENYC(2)N-OH.H-FVNQHLC(3)GSHLVEALYLVC(4)GERGFC(4)YTPKT-OH",
      kOneRow,
      {ExpansionMode::kAll}},
     {kModified, kOneRow, kEveryMode},
-    {kModified, 5, {ExpansionMode::kAll}},
+    {kModified, 5, kEveryMode},
+    {kModified, 3, kEveryMode},
 };
 
 std::string name_of(const Atom& atom) {
@@ -92,7 +117,8 @@ std::string name_of(const Bond& bond) {
     return name_of(*bond.atom1) + "-" + name_of(*bond.atom2);
 }
 
-// Whether `b` runs along `a`: nearly parallel, near a's line and beside it for a stretch.
+// Whether `b` runs along `a`: nearly parallel, and beside `a` within the clearance for a
+// stretch longer than the clearance (b's distance from a's line changes linearly along a).
 bool runs_along(const Bond& a, const Bond& b) {
     const double ax = a.atom2->x - a.atom1->x;
     const double ay = a.atom2->y - a.atom1->y;
@@ -105,16 +131,28 @@ bool runs_along(const Bond& a, const Bond& b) {
         return false;
     }
     auto across = [&](const Atom& p) {
-        return std::fabs((p.x - a.atom1->x) * ay - (p.y - a.atom1->y) * ax) / la;
+        return ((p.x - a.atom1->x) * ay - (p.y - a.atom1->y) * ax) / la;
     };
     auto along = [&](const Atom& p) {
         return ((p.x - a.atom1->x) * ax + (p.y - a.atom1->y) * ay) / la;
     };
-    if (std::min(across(*b.atom1), across(*b.atom2)) > kClearance) {
+    const double s1 = along(*b.atom1);
+    const double s2 = along(*b.atom2);
+    if (s1 == s2) {
         return false;
     }
-    const double low = std::max(0.0, std::min(along(*b.atom1), along(*b.atom2)));
-    const double high = std::min(la, std::max(along(*b.atom1), along(*b.atom2)));
+    // Where b lies within the clearance of a's line, as a stretch of a's length.
+    const double d1 = across(*b.atom1);
+    const double slope = (across(*b.atom2) - d1) / (s2 - s1);
+    double low = std::max(0.0, std::min(s1, s2));
+    double high = std::min(la, std::max(s1, s2));
+    if (slope == 0) {
+        return std::fabs(d1) <= kClearance && high - low > kClearance;
+    }
+    const double e1 = s1 + (-kClearance - d1) / slope;
+    const double e2 = s1 + (kClearance - d1) / slope;
+    low = std::max(low, std::min(e1, e2));
+    high = std::min(high, std::max(e1, e2));
     return high - low > kClearance;
 }
 

@@ -2,6 +2,7 @@
 // What the layout steps share: boxes of residues and rows, and a residue mirrored about its
 // backbone.
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -64,6 +65,29 @@ inline Bounds row_box(const std::vector<ResidueLayout>& layouts, std::size_t fro
 // negated so that its stereo centres keep their configuration; a condensed one (a pseudo-atom
 // and its chalcogen) about its pseudo-atom's height. The bounds follow, the flag toggles.
 void mirror_about_backbone(Molecule& molecule, ResidueLayout& layout);
+
+// A crosslink bond between residues of two rows of a wrapped chain: the residues by their order
+// in the chain, and the atoms the bond joins.
+struct RowLink {
+    std::array<std::size_t, 2> ends{};
+    std::array<const Atom*, 2> sites{};
+};
+
+// Whether an atom of the chain other than a bond's own lies on one of the bonds (`rows`: the
+// row of each residue).
+bool any_row_link_blocked(const Molecule& molecule, const ChainLayout& chain,
+                          const std::vector<int>& rows, const std::vector<RowLink>& links);
+
+// Opens the rows where the bonds pass through them: the residues beyond the bond move along
+// their row away from it, the terminal groups with the row's ends. True when anything moved.
+bool open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
+                   const std::vector<RowLink>& links);
+
+// Turns the site of a residue drawn as a circle at an end of each bond about the circle, toward
+// the bond's other site or any twelfth of a turn, where that leaves fewer atoms on the bond, on
+// the site's own bond and under the site: a folded ring's corners point their sites away from
+// the ring.
+void aim_ring_sites(Molecule& molecule, ChainLayout& chain, const std::vector<RowLink>& links);
 
 // The last residue of the top row of a cyclic chain when it is folded.
 std::size_t top_row_end(const std::vector<ResidueLayout>& r);

@@ -200,6 +200,7 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     separate_crosslinks();
     stack_chains();
     remove_clashes(*this);
+    reopen_crosslink_rows();
     laid_out_ = true;
 }
 

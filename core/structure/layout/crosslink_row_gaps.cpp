@@ -1,0 +1,280 @@
+// Crosslinks between residues of different rows of a wrapped chain: the bond runs from one row
+// to another across whatever lies between, residue circles and side chains of the rows it
+// passes and of its own rows. Where something lies on it, the row is opened there: the residues
+// on the far side of the bond move along the row, away from it, so that the bond passes through
+// a gap, as a chemist leaves room for a bridge line in a drawing by hand.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "core/molecule/elements/element_numbers.h"
+#include "core/molecule/model/molecule.h"
+#include "core/structure/builder/molecule_builder.h"
+#include "core/structure/layout/layout_steps.h"
+
+namespace quorvane {
+namespace {
+
+// What a gap leaves between a bond and an atom beside it, and more for a residue circle.
+constexpr double kGapClearance = 0.4;
+constexpr double kCircleRadius = 0.45;
+// Nearer than this to a bond an atom reads as on it; a drawing with none keeps its rows.
+constexpr double kOnBond = 0.3;
+// Moving an atom along the row moves it off a steep bond about as far; off a flat bond less,
+// so a flat bond is taken as this steep at least.
+constexpr double kLeastSine = 0.25;
+// The directions a site on a residue circle is tried in, all round.
+constexpr int kAimTurns = 12;
+// Each round opens the gaps that the last one's moves left on the bonds; the rounds stop when
+// nothing moves.
+constexpr int kRounds = 12;
+
+double clearance_of(const Atom& atom, double clearance = kGapClearance) {
+    return clearance + (is_residue_pseudo_atom(atom.element) ? kCircleRadius : 0.0);
+}
+
+double distance_to(const Atom& atom, const Atom& p, const Atom& q) {
+    const double dx = q.x - p.x;
+    const double dy = q.y - p.y;
+    const double length2 = dx * dx + dy * dy;
+    const double t =
+        length2 == 0 ? 0
+                     : std::clamp(((atom.x - p.x) * dx + (atom.y - p.y) * dy) / length2, 0.0, 1.0);
+    return std::hypot(atom.x - p.x - t * dx, atom.y - p.y - t * dy);
+}
+
+// Whether an atom of the residue other than the bond's own lies within `clearance` of the bond.
+bool blocks(const Molecule& molecule, const ResidueLayout& layout, const RowLink& link,
+            double clearance) {
+    if (layout.first_atom == nullptr) {
+        return false;
+    }
+    const Atom& p = *link.sites[0];
+    const Atom& q = *link.sites[1];
+    for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+        const Atom& atom = *molecule.atoms[static_cast<std::size_t>(i)];
+        if (&atom != &p && &atom != &q && distance_to(atom, p, q) < clearance_of(atom, clearance)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The x of the bond's line at height y, y held between the bond's ends.
+double line_x(const RowLink& link, double y) {
+    const Atom& p = *link.sites[0];
+    const Atom& q = *link.sites[1];
+    if (p.y == q.y) {
+        return (p.x + q.x) / 2;
+    }
+    const double t = std::clamp((y - p.y) / (q.y - p.y), 0.0, 1.0);
+    return p.x + t * (q.x - p.x);
+}
+
+// How far the residues from `from` to `to` (inclusive) must move along the row, in the
+// direction `side` (+1 right, -1 left), to lie clear of the bond.
+double shift_needed(const Molecule& molecule, const std::vector<ResidueLayout>& r, std::size_t from,
+                    std::size_t to, const RowLink& link, int side) {
+    const Atom& p = *link.sites[0];
+    const Atom& q = *link.sites[1];
+    const double length = std::hypot(q.x - p.x, q.y - p.y);
+    const double sine = std::max(kLeastSine, length == 0 ? 0 : std::fabs(q.y - p.y) / length);
+    const double low = std::min(p.y, q.y);
+    const double high = std::max(p.y, q.y);
+    double shift = 0;
+    for (std::size_t k = from; k <= to; ++k) {
+        if (r[k].first_atom == nullptr) {
+            continue;
+        }
+        for (int i = r[k].first_atom->index; i <= r[k].last_atom->index; ++i) {
+            const Atom& atom = *molecule.atoms[static_cast<std::size_t>(i)];
+            const double reach = clearance_of(atom);
+            if (&atom == &p || &atom == &q || atom.y < low - reach || atom.y > high + reach) {
+                continue;
+            }
+            const double offset = side * (atom.x - line_x(link, atom.y));
+            shift = std::max(shift, reach / sine - offset);
+        }
+    }
+    return shift;
+}
+
+void move_residues(ChainLayout& chain, std::size_t from, std::size_t to, double dx,
+                   bool with_n_terminal, bool with_c_terminal) {
+    for (std::size_t k = from; k <= to; ++k) {
+        chain.residue_layouts[k].translate(dx, 0);
+    }
+    if (with_n_terminal) {
+        translate_terminal(chain, ChainLayout::kN, dx, 0);
+    }
+    if (with_c_terminal) {
+        translate_terminal(chain, ChainLayout::kC, dx, 0);
+    }
+}
+
+// Opens the row of residue k where the bond passes it: the residues beyond k on the side of the
+// bond that k lies on move away from it, k with them. A residue moved once keeps moving that
+// way, past the next bond too, so that one between two close bonds does not go to and fro.
+// True when anything moved.
+bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows, std::size_t k,
+             const RowLink& link, std::vector<int>& pushed) {
+    std::vector<ResidueLayout>& r = chain.residue_layouts;
+    const int row = rows[k];
+    std::size_t begin = k;
+    while (begin > 0 && rows[begin - 1] == row) {
+        --begin;
+    }
+    std::size_t end = k;
+    while (end + 1 < r.size() && rows[end + 1] == row) {
+        ++end;
+    }
+    const Atom& anchor = *r[k].amino_atom;
+    const int side = pushed[k] != 0 ? pushed[k] : anchor.x >= line_x(link, anchor.y) ? 1 : -1;
+    const std::size_t from = side > 0 ? k : begin;
+    const std::size_t to = side > 0 ? end : k;
+    // The bond's own residues stay: the gap opens beside them.
+    for (const std::size_t own : link.ends) {
+        if (own >= from && own <= to) {
+            return false;
+        }
+    }
+    const double shift = shift_needed(molecule, r, from, to, link, side) + 0.01;
+    if (shift <= 0.01) {
+        return false;
+    }
+    move_residues(chain, from, to, side * shift, side < 0 && from == 0,
+                  side > 0 && to + 1 == r.size());
+    pushed[k] = side;
+    return true;
+}
+
+// The residues of the rows from the bond's first row to its last, the only ones it can pass
+// over: its sites lie in the gaps between them.
+std::array<std::size_t, 2> passed_residues(const std::vector<int>& rows, const RowLink& link) {
+    std::size_t from = link.ends[0];
+    while (from > 0 && rows[from - 1] == rows[link.ends[0]]) {
+        --from;
+    }
+    std::size_t to = link.ends[1];
+    while (to + 1 < rows.size() && rows[to + 1] == rows[link.ends[1]]) {
+        ++to;
+    }
+    return {from, to};
+}
+
+// The atoms of the chain on the segment from p to q, but for p and q.
+int atoms_on(const Molecule& molecule, const ChainLayout& chain, const Atom& p, const Atom& q) {
+    int count = 0;
+    for (const ResidueLayout& layout : chain.residue_layouts) {
+        if (layout.first_atom == nullptr) {
+            continue;
+        }
+        for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+            const Atom& atom = *molecule.atoms[static_cast<std::size_t>(i)];
+            count +=
+                &atom != &p && &atom != &q && distance_to(atom, p, q) < clearance_of(atom, kOnBond)
+                    ? 1
+                    : 0;
+        }
+    }
+    return count;
+}
+
+// The bonds of the molecule that the atom lies on, its own aside.
+int bonds_under(const Molecule& molecule, const Atom& atom) {
+    int count = 0;
+    for (const Bond* bond : molecule.bonds) {
+        count += bond->atom1 != &atom && bond->atom2 != &atom &&
+                         distance_to(atom, *bond->atom1, *bond->atom2) < clearance_of(atom, kOnBond)
+                     ? 1
+                     : 0;
+    }
+    return count;
+}
+
+// What lies on a link's bond and on the bond that holds its site at end e, and what the site
+// lies on.
+int atoms_on_link(const Molecule& molecule, const ChainLayout& chain, const RowLink& link,
+                  std::size_t e, const Atom& holder) {
+    return atoms_on(molecule, chain, *link.sites[0], *link.sites[1]) +
+           atoms_on(molecule, chain, holder, *link.sites[e]) +
+           bonds_under(molecule, *link.sites[e]);
+}
+
+}  // namespace
+
+void aim_ring_sites(Molecule& molecule, ChainLayout& chain, const std::vector<RowLink>& links) {
+    for (const RowLink& link : links) {
+        for (std::size_t e = 0; e < 2; ++e) {
+            const ResidueLayout& layout = chain.residue_layouts[link.ends[e]];
+            if (layout.expanded || layout.amino_atom == nullptr) {
+                continue;
+            }
+            const Atom& holder = *layout.amino_atom;
+            Atom& site = *molecule.atoms[static_cast<std::size_t>(link.sites[e]->index)];
+            const Atom& other = *link.sites[1 - e];
+            int fewest = atoms_on_link(molecule, chain, link, e, holder);
+            const double reach = std::hypot(site.x - holder.x, site.y - holder.y);
+            if (fewest == 0 || reach == 0) {
+                continue;
+            }
+            // Toward the other site first, then all round; the first that does best is kept.
+            Point best{site.x, site.y};
+            const double toward = std::atan2(other.y - holder.y, other.x - holder.x);
+            for (int turn = 0; turn <= kAimTurns; ++turn) {
+                const double angle = toward + 2 * M_PI * turn / kAimTurns;
+                site.x = holder.x + reach * std::cos(angle);
+                site.y = holder.y + reach * std::sin(angle);
+                const int on = atoms_on_link(molecule, chain, link, e, holder);
+                if (on < fewest) {
+                    fewest = on;
+                    best = {site.x, site.y};
+                }
+            }
+            site.x = best.x;
+            site.y = best.y;
+        }
+    }
+}
+
+bool any_row_link_blocked(const Molecule& molecule, const ChainLayout& chain,
+                          const std::vector<int>& rows, const std::vector<RowLink>& links) {
+    for (const RowLink& link : links) {
+        const auto [from, to] = passed_residues(rows, link);
+        for (std::size_t k = from; k <= to; ++k) {
+            if (blocks(molecule, chain.residue_layouts[k], link, kOnBond)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
+                   const std::vector<RowLink>& links) {
+    std::vector<ResidueLayout>& r = chain.residue_layouts;
+    std::vector<int> pushed(r.size(), 0);
+    bool opened = false;
+    for (int round = 0; round < kRounds; ++round) {
+        bool moved = false;
+        for (const RowLink& link : links) {
+            const auto [from, to] = passed_residues(rows, link);
+            for (std::size_t k = from; k <= to; ++k) {
+                if (k != link.ends[0] && k != link.ends[1] &&
+                    blocks(molecule, r[k], link, kGapClearance)) {
+                    moved = open_at(molecule, chain, rows, k, link, pushed) || moved;
+                }
+            }
+        }
+        if (!moved) {
+            break;
+        }
+        opened = true;
+    }
+    return opened;
+}
+
+}  // namespace quorvane
