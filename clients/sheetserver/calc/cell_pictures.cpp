@@ -7,6 +7,7 @@
 #include <com/sun/star/awt/XDevice.hpp>
 #include <com/sun/star/awt/XToolkit.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/container/XChild.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/XUndoManager.hpp>
@@ -507,12 +508,13 @@ std::map<std::string, PlacedPicture> one_picture_each(const Reference<css::drawi
     return kept;
 }
 
-// The picture's shape on the page, when it is to be kept. One on a sheet shown that is not
-// anchored to a cell, having waited on the page, is taken off for a new one: anchored as it is, it
-// still makes a save endless, and taken off the page and added again it leaves a copy behind.
+// The picture's shape on the page (found there), when it is to be kept. One on a sheet shown
+// that is not anchored to a cell, having waited on the page, is taken off for a new one: anchored
+// as it is, it still makes a save endless, and taken off the page and added again it leaves a copy
+// behind.
 Reference<css::drawing::XShape> shape_to_keep(const Reference<css::drawing::XShapes>& page,
-                                              const OUString& name, bool sheet_shown) {
-    const Reference<css::drawing::XShape> shape = shape_named(page, name);
+                                              const Reference<css::drawing::XShape>& shape,
+                                              bool sheet_shown) {
     if (!shape.is() || !sheet_shown ||
         property<Reference<css::table::XCell>>(shape, "Anchor").is()) {
         return shape;
@@ -571,7 +573,11 @@ OUString CellPictures::image(const Reference<css::beans::XPropertySet>& document
         document_changed();
         throw;
     }
-    server_.invoke(Target::Renderer, dispid::RequestUpdate, {});
+    // Calculated by the add-in's own look, which reads the pictures due after it: no redraw of
+    // its own, which would look again at every picture.
+    if (!placing_) {
+        server_.invoke(Target::Renderer, dispid::RequestUpdate, {});
+    }
     return result_as<OUString>(result);
 }
 
@@ -963,6 +969,27 @@ bool CellPictures::draw_with(SharedServer& server, Drawing& drawing) {
     return drawing.drawn;
 }
 
+Reference<css::drawing::XShape> CellPictures::placed_shape(
+    const std::string& key, const Reference<css::drawing::XShapes>& page, const OUString& name) {
+    // The shape placed last is found at once, where a page of thousands of pictures is searched
+    // for long; one the user renamed, removed or moved to another page is not it.
+    const auto held = details_.find(detail_key(key, name));
+    if (held != details_.end() && held->second.shape.is()) {
+        const Reference<css::container::XChild> child(held->second.shape, UNO_QUERY);
+        const Reference<css::container::XNamed> named(held->second.shape, UNO_QUERY);
+        try {
+            if (child.is() && named.is() && named->getName() == name &&
+                Reference<css::uno::XInterface>(child->getParent(), UNO_QUERY) ==
+                    Reference<css::uno::XInterface>(page, UNO_QUERY)) {
+                return held->second.shape;
+            }
+        } catch (const css::uno::RuntimeException&) {
+            // Gone with its page: searched for.
+        }
+    }
+    return shape_named(page, name);
+}
+
 void CellPictures::place(const Drawing& drawing, const std::vector<DueCell>& cells) {
     if (!drawing.drawn || drawing.cell >= cells.size()) {
         return;
@@ -977,7 +1004,8 @@ void CellPictures::place(const Drawing& drawing, const std::vector<DueCell>& cel
     const OUString shape_name = kShapePrefix + from_utf8(picture_name(drawing.argument));
     // A picture drawn again keeps its shape; only a new one gets a shape of its own.
     const bool waiting = !sheet_shown(due.document, due.cell);
-    Reference<css::drawing::XShape> shape = shape_to_keep(due.page, shape_name, !waiting);
+    Reference<css::drawing::XShape> shape =
+        shape_to_keep(due.page, placed_shape(drawing.key, due.page, shape_name), !waiting);
     const bool known = shape.is();
     const bool on_cell =
         known && same_cell(property<Reference<css::table::XCell>>(shape, "Anchor"), due.cell);

@@ -143,6 +143,10 @@ class CellPictures {
     // Whether it drew.
     bool draw_with(SharedServer& server, Drawing& drawing);
     void place(const Drawing& drawing, const std::vector<DueCell>& cells);
+    // The picture's shape of that name on the page, if any.
+    css::uno::Reference<css::drawing::XShape> placed_shape(
+        const std::string& key, const css::uno::Reference<css::drawing::XShapes>& page,
+        const rtl::OUString& name);
     // Watches the document's window, once, for another sheet shown.
     void watch_view(const std::string& key,
                     const css::uno::Reference<css::uno::XInterface>& document);
