@@ -74,6 +74,9 @@ namespace {
 const OUString kShapePrefix = "vantrel:";
 // Posted to the event thread when a workbook whose pictures were held closes.
 const std::string kTrimEvent = "documents closed";
+// Posted to the event thread when the office tells of a change: the server is asked for a redraw
+// there, since a call of the server waits while it draws a picture for the event thread.
+const std::string kChangedEvent = "documents changed";
 
 // The largest size in pixels that a picture declares to the office. The office paints a
 // bitmap of a vector picture at its declared size (at the screen's resolution) whenever it
@@ -105,7 +108,7 @@ class ChangeListener
     }
     // Another sheet shown: its pictures that waited on its page go onto their cells.
     void SAL_CALL activeSpreadsheetChanged(const css::sheet::ActivationEvent&) override {
-        pictures_.document_changed();
+        pictures_.document_modified();
     }
     void SAL_CALL disposing(const css::lang::EventObject& event) override {
         pictures_.forget(event.Source);
@@ -591,9 +594,10 @@ void CellPictures::document_changed() {
 
 void CellPictures::document_modified() {
     // The add-in's own placing, fitting and marking unmodified needs no redraw of its own: one
-    // would look at every picture after each picture placed.
-    if (!placing_) {
-        document_changed();
+    // would look at every picture after each picture placed. One asked already and not yet
+    // passed on covers this change too.
+    if (!placing_ && !change_posted_.exchange(true)) {
+        server_.post_event(kChangedEvent);
     }
 }
 
@@ -770,6 +774,11 @@ bool CellPictures::on_main_thread(const std::function<void()>& work) {
 void CellPictures::on_event(const std::string& event) {
     if (event == kTrimEvent) {
         give_back_memory();
+        return;
+    }
+    if (event == kChangedEvent) {
+        change_posted_ = false;  // a change from now on is asked for again
+        document_changed();
         return;
     }
     if (event.size() < 7 || event.compare(event.size() - 7, 7, " redraw") != 0) {
