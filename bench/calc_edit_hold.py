@@ -43,6 +43,8 @@ PAUSE = 0.3
 AFTER = 1.5
 
 
+# How long the pictures of a workbook may take to be placed before it is edited.
+PLACED_SECONDS = 300
 # Rows of the column filled and of the range sorted.
 EDITED_ROWS = 1000
 
@@ -137,7 +139,7 @@ EDITS = [("typed", typed), ("by a script, a value", valued),
 PICTURE_EDITS = [("a picture's input typed", picture_input)]
 
 
-def make_workbook(session, probe, formula, rows, pictures):
+def make_workbook(session, probe, formula, rows, pictures, placed):
     document = session.new_spreadsheet()
     sheet = document.Sheets.getByIndex(0)
     # Filled down as a user fills a column: Calc takes a large formula array slowly.
@@ -146,6 +148,12 @@ def make_workbook(session, probe, formula, rows, pictures):
     if pictures:
         picture_column(sheet, "F", 1, pictures, "p", True)
     document.calculate()
+    # The pictures placed first (Calc answers between them): an edit meanwhile would wait on
+    # them. Calc without the add-in places none.
+    started = time.perf_counter()
+    while (placed and sheet.DrawPage.Count < pictures and
+           time.perf_counter() - started < PLACED_SECONDS):
+        time.sleep(0.5)
     probe.settle()
     return document
 
@@ -166,13 +174,13 @@ def edits_hold(probe, edit, edits):
     return busy / edits, max(waits + [0.0]), calls / edits
 
 
-def run(root, home, edits, sizes, pictures_among):
+def run(root, home, edits, sizes, pictures_among, placed):
     session = calc_office.OfficeSession(root, home)
     probe = Probe(session.context)
     results = []
     try:
         for name, formula, rows, pictures in workbooks(sizes, pictures_among):
-            document = make_workbook(session, probe, formula, rows, pictures)
+            document = make_workbook(session, probe, formula, rows, pictures, placed and pictures)
             for way, editor in EDITS + (PICTURE_EDITS if pictures else []):
                 results.append(("%s, %s" % (name, way),) +
                                edits_hold(probe, editor(session, document), edits))
@@ -239,7 +247,8 @@ def main(argv):
         print(__doc__)
         return 2
     for round_, oxt, root, home in each:
-        for name, per_edit, longest, call in run(root, home, edits, sizes, pictures):
+        for name, per_edit, longest, call in run(root, home, edits, sizes, pictures,
+                                                 oxt != "none"):
             print("round %d %s, %s: waits together %.1f ms per edit, longest wait %.1f ms, "
                   "edit call %.1f ms" %
                   (round_, oxt, name, per_edit * 1000, longest * 1000, call * 1000), flush=True)

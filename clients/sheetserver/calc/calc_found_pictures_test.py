@@ -197,6 +197,37 @@ class FoundPictures(unittest.TestCase):
                     made = sorted(expected + make(document))
                     self.assertEqual(self.wait_for_pictures(sheet, made), made)
 
+    def test_rows_inserted_or_deleted_by_a_script_leave_each_picture_on_its_own_cell(self):
+        # Plain formulas that do not depend on their row, so that rows inserted or deleted above
+        # a band of them only move it; a picture named by its row below them, one in the rows
+        # deleted, then one set in a row inserted. None of it is reported cell by cell.
+        document = self.settled_workbook()
+        sheet = document.Sheets.getByIndex(0)
+        sheet.getCellRangeByName("E1").setFormula("=D1+1")
+        sheet.getCellRangeByName("E1:E%d" % PLAIN_FORMULAS).fillAuto(TO_BOTTOM, 1)
+        set_picture(sheet, 5000, "deleted", protein(9))
+        sheet.getCellRangeByName("A9000").setString(protein(10))
+        sheet.getCellRangeByName("B9000").setFormula('=VANTREL_IMAGE("r"&ROW()&"|SEQ0";A9000)')
+        expected = ["deleted", "first", "r9000"]
+        self.assertEqual(self.wait_for_pictures(sheet, expected), expected)
+        rows = sheet.getRows()
+        steps = [(lambda: rows.removeByIndex(3999, 1500), ["first", "r7500"]),
+                 (lambda: rows.insertByIndex(100, 3), ["first", "r7503"]),
+                 (lambda: set_picture(sheet, 102, "inserted", protein(11)),
+                  ["first", "inserted", "r7503"]),
+                 (lambda: rows.removeByIndex(6999, 503), ["first", "inserted", "r7000"])]
+        for step, expected in steps:
+            step()
+            self.assertEqual(self.wait_for_pictures(sheet, expected), expected)
+            for shape in sheet.DrawPage:
+                row = shape.Anchor.getCellAddress().Row + 1
+                self.assertIn("VANTREL_IMAGE", sheet.getCellRangeByName("B%d" % row).getFormula())
+                self.assertEqual(shape.Anchor.getCellAddress().Column, 1, shape.Name)
+                if shape.Name.startswith("vantrel:r"):
+                    self.assertEqual(shape.Name, "vantrel:r%d" % row)
+            # Settled: the next step is looked at on its own.
+            time.sleep(1)
+
     def test_a_copied_sheet_whose_picture_name_is_typed(self):
         document = self.settled_workbook()
         sheet = document.Sheets.getByIndex(0)

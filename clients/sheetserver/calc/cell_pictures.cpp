@@ -7,6 +7,7 @@
 #include <com/sun/star/awt/XDevice.hpp>
 #include <com/sun/star/awt/XToolkit.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/container/XChild.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/XUndoManager.hpp>
@@ -73,6 +74,9 @@ namespace {
 const OUString kShapePrefix = "vantrel:";
 // Posted to the event thread when a workbook whose pictures were held closes.
 const std::string kTrimEvent = "documents closed";
+// Posted to the event thread when the office tells of a change: the server is asked for a redraw
+// there, since a call of the server waits while it draws a picture for the event thread.
+const std::string kChangedEvent = "documents changed";
 
 // The largest size in pixels that a picture declares to the office. The office paints a
 // bitmap of a vector picture at its declared size (at the screen's resolution) whenever it
@@ -104,7 +108,7 @@ class ChangeListener
     }
     // Another sheet shown: its pictures that waited on its page go onto their cells.
     void SAL_CALL activeSpreadsheetChanged(const css::sheet::ActivationEvent&) override {
-        pictures_.document_changed();
+        pictures_.document_modified();
     }
     void SAL_CALL disposing(const css::lang::EventObject& event) override {
         pictures_.forget(event.Source);
@@ -507,12 +511,13 @@ std::map<std::string, PlacedPicture> one_picture_each(const Reference<css::drawi
     return kept;
 }
 
-// The picture's shape on the page, when it is to be kept. One on a sheet shown that is not
-// anchored to a cell, having waited on the page, is taken off for a new one: anchored as it is, it
-// still makes a save endless, and taken off the page and added again it leaves a copy behind.
+// The picture's shape on the page (found there), when it is to be kept. One on a sheet shown
+// that is not anchored to a cell, having waited on the page, is taken off for a new one: anchored
+// as it is, it still makes a save endless, and taken off the page and added again it leaves a copy
+// behind.
 Reference<css::drawing::XShape> shape_to_keep(const Reference<css::drawing::XShapes>& page,
-                                              const OUString& name, bool sheet_shown) {
-    const Reference<css::drawing::XShape> shape = shape_named(page, name);
+                                              const Reference<css::drawing::XShape>& shape,
+                                              bool sheet_shown) {
     if (!shape.is() || !sheet_shown ||
         property<Reference<css::table::XCell>>(shape, "Anchor").is()) {
         return shape;
@@ -571,7 +576,11 @@ OUString CellPictures::image(const Reference<css::beans::XPropertySet>& document
         document_changed();
         throw;
     }
-    server_.invoke(Target::Renderer, dispid::RequestUpdate, {});
+    // Calculated by the add-in's own look, which reads the pictures due after it: no redraw of
+    // its own, which would look again at every picture.
+    if (!placing_) {
+        server_.invoke(Target::Renderer, dispid::RequestUpdate, {});
+    }
     return result_as<OUString>(result);
 }
 
@@ -585,9 +594,10 @@ void CellPictures::document_changed() {
 
 void CellPictures::document_modified() {
     // The add-in's own placing, fitting and marking unmodified needs no redraw of its own: one
-    // would look at every picture after each picture placed.
-    if (!placing_) {
-        document_changed();
+    // would look at every picture after each picture placed. One asked already and not yet
+    // passed on covers this change too.
+    if (!placing_ && !change_posted_.exchange(true)) {
+        server_.post_event(kChangedEvent);
     }
 }
 
@@ -764,6 +774,11 @@ bool CellPictures::on_main_thread(const std::function<void()>& work) {
 void CellPictures::on_event(const std::string& event) {
     if (event == kTrimEvent) {
         give_back_memory();
+        return;
+    }
+    if (event == kChangedEvent) {
+        change_posted_ = false;  // a change from now on is asked for again
+        document_changed();
         return;
     }
     if (event.size() < 7 || event.compare(event.size() - 7, 7, " redraw") != 0) {
@@ -963,6 +978,27 @@ bool CellPictures::draw_with(SharedServer& server, Drawing& drawing) {
     return drawing.drawn;
 }
 
+Reference<css::drawing::XShape> CellPictures::placed_shape(
+    const std::string& key, const Reference<css::drawing::XShapes>& page, const OUString& name) {
+    // The shape placed last is found at once, where a page of thousands of pictures is searched
+    // for long; one the user renamed, removed or moved to another page is not it.
+    const auto held = details_.find(detail_key(key, name));
+    if (held != details_.end() && held->second.shape.is()) {
+        const Reference<css::container::XChild> child(held->second.shape, UNO_QUERY);
+        const Reference<css::container::XNamed> named(held->second.shape, UNO_QUERY);
+        try {
+            if (child.is() && named.is() && named->getName() == name &&
+                Reference<css::uno::XInterface>(child->getParent(), UNO_QUERY) ==
+                    Reference<css::uno::XInterface>(page, UNO_QUERY)) {
+                return held->second.shape;
+            }
+        } catch (const css::uno::RuntimeException&) {
+            // Gone with its page: searched for.
+        }
+    }
+    return shape_named(page, name);
+}
+
 void CellPictures::place(const Drawing& drawing, const std::vector<DueCell>& cells) {
     if (!drawing.drawn || drawing.cell >= cells.size()) {
         return;
@@ -977,7 +1013,8 @@ void CellPictures::place(const Drawing& drawing, const std::vector<DueCell>& cel
     const OUString shape_name = kShapePrefix + from_utf8(picture_name(drawing.argument));
     // A picture drawn again keeps its shape; only a new one gets a shape of its own.
     const bool waiting = !sheet_shown(due.document, due.cell);
-    Reference<css::drawing::XShape> shape = shape_to_keep(due.page, shape_name, !waiting);
+    Reference<css::drawing::XShape> shape =
+        shape_to_keep(due.page, placed_shape(drawing.key, due.page, shape_name), !waiting);
     const bool known = shape.is();
     const bool on_cell =
         known && same_cell(property<Reference<css::table::XCell>>(shape, "Anchor"), due.cell);

@@ -68,7 +68,8 @@ class CellPictures {
     void on_event(const std::string& event);
     // A change in a document that shows pictures, or in any watched document (any thread).
     void document_changed();
-    // The office says a watched document was modified.
+    // The office says a watched document was modified, or shows another sheet; on its main
+    // thread, which this does not keep waiting on the server.
     void document_modified();
     // The cells the office reported changed in a watched document.
     void cells_changed(const std::string& key,
@@ -143,6 +144,10 @@ class CellPictures {
     // Whether it drew.
     bool draw_with(SharedServer& server, Drawing& drawing);
     void place(const Drawing& drawing, const std::vector<DueCell>& cells);
+    // The picture's shape of that name on the page, if any.
+    css::uno::Reference<css::drawing::XShape> placed_shape(
+        const std::string& key, const css::uno::Reference<css::drawing::XShapes>& page,
+        const rtl::OUString& name);
     // Watches the document's window, once, for another sheet shown.
     void watch_view(const std::string& key,
                     const css::uno::Reference<css::uno::XInterface>& document);
@@ -175,6 +180,8 @@ class CellPictures {
     PictureCellIndex index_;
     // Set while the add-in changes documents itself, on the main thread: no edit of the user's.
     std::atomic<bool> placing_{false};
+    // A redraw asked for on the event thread and not yet passed on to the server.
+    std::atomic<bool> change_posted_{false};
     std::vector<DueCell> due_cells_;                // the redraw's; main thread only
     std::map<std::string, PictureDetail> details_;  // main thread only
     long pixels_per_metre_ = 0;                     // the screen's; main thread only

@@ -1,5 +1,6 @@
 #include "clients/sheetserver/calc/changed_bands.h"
 
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
@@ -9,7 +10,9 @@
 #include <cppuhelper/implbase1.hxx>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace quorvane::sheetserver {
@@ -22,6 +25,14 @@ using css::uno::UNO_QUERY_THROW;
 struct FiredBands {
     std::mutex mutex;
     std::set<std::size_t> bands;
+    // Where each band was when the office last told of it, or when it was made.
+    std::vector<css::table::CellRangeAddress> at;
+    // By sheet, the first row at or below which rows may have been deleted.
+    std::map<sal_Int32, sal_Int32> deleted_from;
+    void rows_deleted(sal_Int32 sheet, sal_Int32 row) {
+        const auto [held, first] = deleted_from.emplace(sheet, row);
+        held->second = std::min(held->second, row);
+    }
     bool gone = false;  // a band's range went with its document
 };
 
@@ -30,13 +41,54 @@ namespace {
 // Formula cells read in a few milliseconds.
 constexpr sal_Int32 kFormulasPerBand = 4096;
 
+// Whether the band is where it was but for a shift of its rows, as many as before.
+bool moved_only(const css::table::CellRangeAddress& was, const css::table::CellRangeAddress& now) {
+    return now.StartRow != was.StartRow && now.EndRow - now.StartRow == was.EndRow - was.StartRow &&
+           now.Sheet == was.Sheet && now.StartColumn == was.StartColumn &&
+           now.EndColumn == was.EndColumn;
+}
+
+// Whether the range went with its rows: the office then refuses to name it.
+bool deleted(const Reference<css::table::XCellRange>& range) {
+    try {
+        rtl::OUString name;
+        Reference<css::beans::XPropertySet>(range, UNO_QUERY_THROW)
+            ->getPropertyValue("AbsoluteName") >>= name;
+        return false;
+    } catch (const css::uno::RuntimeException&) {
+        return true;
+    }
+}
+
 class BandListener : public cppu::WeakImplHelper1<css::util::XModifyListener> {
   public:
     BandListener(std::shared_ptr<FiredBands> fired, std::size_t band)
         : fired_(std::move(fired)), band_(band) {}
-    void SAL_CALL modified(const css::lang::EventObject&) override {
+    // The office tells a band's listener of a change in its cells and of rows inserted or
+    // deleted above it, which move it; only the first is a change of what it holds.
+    void SAL_CALL modified(const css::lang::EventObject& event) override {
+        std::optional<css::table::CellRangeAddress> now;
+        try {
+            now = Reference<css::sheet::XCellRangeAddressable>(event.Source, UNO_QUERY_THROW)
+                      ->getRangeAddress();
+        } catch (const css::uno::RuntimeException&) {
+            // Told as a change.
+        }
         std::lock_guard lock(fired_->mutex);
-        fired_->bands.insert(band_);
+        auto& was = fired_->at[band_];
+        if (!now || !moved_only(was, *now)) {
+            fired_->bands.insert(band_);
+        }
+        if (now) {
+            // Moved up, the rows deleted were above it, at most as far up as it is now.
+            if (now->StartRow < was.StartRow) {
+                fired_->rows_deleted(now->Sheet, now->StartRow);
+            }
+            if (now->EndRow - now->StartRow < was.EndRow - was.StartRow) {
+                fired_->rows_deleted(now->Sheet, std::min(now->StartRow, was.StartRow));
+            }
+            was = *now;
+        }
     }
     void SAL_CALL disposing(const css::lang::EventObject&) override {
         std::lock_guard lock(fired_->mutex);
@@ -84,6 +136,7 @@ void ChangedBands::cover(
     // The bands let go end with their listeners: the office holds no other reference to them.
     bands_.clear();
     ends_.clear();
+    sheets_ = sheets;
     fired_ = std::make_shared<FiredBands>();
     for (std::size_t index = 0; index < sheets.size() && index < formulas.size(); ++index) {
         const Reference<css::table::XColumnRowRange> lines(sheets[index], UNO_QUERY_THROW);
@@ -92,24 +145,87 @@ void ChangedBands::cover(
         ends_.emplace_back(last_row, last_column);
         const auto starts = band_starts(formulas[index]);
         for (std::size_t i = 0; i < starts.size(); ++i) {
-            const sal_Int32 end = i + 1 < starts.size() ? starts[i + 1] - 1 : last_row;
-            Band band;
-            band.sheet = static_cast<sal_Int32>(index);
-            band.range = sheets[index]->getCellRangeByPosition(0, starts[i], last_column, end);
-            Reference<css::util::XModifyBroadcaster>(band.range, UNO_QUERY_THROW)
-                ->addModifyListener(new BandListener(fired_, bands_.size()));
-            bands_.push_back(band);
+            add_band(index, starts[i], i + 1 < starts.size() ? starts[i + 1] - 1 : last_row);
         }
     }
+}
+
+void ChangedBands::add_band(std::size_t sheet, sal_Int32 first_row, sal_Int32 last_row) {
+    Band band;
+    band.sheet = static_cast<sal_Int32>(sheet);
+    band.range =
+        sheets_[sheet]->getCellRangeByPosition(0, first_row, ends_[sheet].second, last_row);
+    {
+        std::lock_guard lock(fired_->mutex);
+        fired_->at.push_back(
+            Reference<css::sheet::XCellRangeAddressable>(band.range, UNO_QUERY_THROW)
+                ->getRangeAddress());
+    }
+    Reference<css::util::XModifyBroadcaster>(band.range, UNO_QUERY_THROW)
+        ->addModifyListener(new BandListener(fired_, bands_.size()));
+    bands_.push_back(band);
+}
+
+std::vector<std::size_t> ChangedBands::cover_gaps() {
+    // The rows of each sheet that a band holds whole, by its first row.
+    std::vector<std::map<sal_Int32, sal_Int32>> held(ends_.size());
+    for (Band& band : bands_) {
+        if (!band.range.is()) {
+            continue;
+        }
+        const auto address =
+            Reference<css::sheet::XCellRangeAddressable>(band.range, UNO_QUERY_THROW)
+                ->getRangeAddress();
+        // One deleted with its rows keeps the address it had; one that no longer spans the
+        // sheet's width, or overlaps another, tells nothing sure any more.
+        if (deleted(band.range) || address.Sheet != band.sheet || address.StartColumn != 0 ||
+            address.EndColumn != ends_[band.sheet].second ||
+            !held[band.sheet].emplace(address.StartRow, address.EndRow).second) {
+            band.range.clear();
+            std::lock_guard lock(fired_->mutex);
+            fired_->rows_deleted(band.sheet, address.StartRow);
+        }
+    }
+    std::vector<std::size_t> added;
+    for (std::size_t sheet = 0; sheet < held.size(); ++sheet) {
+        sal_Int32 next = 0;
+        for (const auto& [first, last] : held[sheet]) {
+            if (first < next) {
+                continue;  // inside one before it: the rows are held
+            }
+            if (first > next) {
+                added.push_back(bands_.size());
+                add_band(sheet, next, first - 1);
+            }
+            next = std::max(next, last + 1);
+        }
+        if (next <= ends_[sheet].first) {
+            added.push_back(bands_.size());
+            add_band(sheet, next, ends_[sheet].first);
+        }
+    }
+    return added;
 }
 
 bool ChangedBands::still_covered() const {
     // Each sheet's bands, in order of their rows, from its first row to its last, whole rows.
     std::vector<std::vector<css::table::CellRangeAddress>> by_sheet(ends_.size());
+    // The band of each sheet's last rows: one deleted with them keeps its address.
+    std::vector<const Band*> last(ends_.size(), nullptr);
     for (const Band& band : bands_) {
+        if (!band.range.is()) {
+            continue;
+        }
         by_sheet[band.sheet].push_back(
             Reference<css::sheet::XCellRangeAddressable>(band.range, UNO_QUERY_THROW)
                 ->getRangeAddress());
+        if (by_sheet[band.sheet].back().EndRow == ends_[band.sheet].first) {
+            last[band.sheet] = &band;
+        }
+    }
+    if (std::any_of(last.begin(), last.end(),
+                    [](const Band* band) { return band != nullptr && deleted(band->range); })) {
+        return false;
     }
     for (std::size_t sheet = 0; sheet < by_sheet.size(); ++sheet) {
         auto& bands = by_sheet[sheet];
@@ -154,16 +270,26 @@ ChangedBands::Changes ChangedBands::changes() {
         fired.swap(fired_->bands);
         gone = fired_->gone;
     }
-    try {
-        changes.covered = !gone && still_covered();
-    } catch (const css::uno::RuntimeException&) {
-        changes.covered = false;  // a sheet gone
+    if (gone) {
+        return changes;
     }
-    if (changes.covered) {
-        for (const std::size_t band : fired) {
+    try {
+        if (!still_covered()) {
+            for (const std::size_t band : cover_gaps()) {
+                fired.insert(band);
+            }
+        }
+        changes.covered = true;
+    } catch (const css::uno::RuntimeException&) {
+        return changes;  // a sheet gone
+    }
+    for (const std::size_t band : fired) {
+        if (band < bands_.size() && bands_[band].range.is()) {
             changes.ranges.push_back(bands_[band].range);
         }
     }
+    std::lock_guard lock(fired_->mutex);
+    changes.deleted_from.swap(fired_->deleted_from);
     return changes;
 }
 

@@ -5,15 +5,19 @@
 // A band holds about as many formula cells as are read in a few milliseconds, so that a change
 // costs the reading of its band's formulas, not of every formula of the workbook.
 //
-// The office moves a band with rows inserted or deleted above it, but rows inserted where two
-// bands meet, or a band deleted whole, leave rows that no band covers: changes() then says so,
-// and the document is to be covered anew.
+// The office moves a band with rows inserted or deleted above it, and tells its listener so: a
+// band that only moved, its rows as many as before, holds the cells it held and is not told of as
+// changed (a cell that moved with it is known by its cell object's new address). Rows inserted
+// where two bands meet, or a band deleted whole, leave rows that no band covers: changes() gives
+// them a band of their own, told of as changed, so that rows inserted or deleted anywhere cost
+// the reading of the rows they touched, not of the whole document.
 
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/uno/Sequence.hxx>
 
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -31,11 +35,14 @@ class ChangedBands {
     void cover(const std::vector<css::uno::Reference<css::sheet::XSpreadsheet>>& sheets,
                const std::vector<css::uno::Sequence<css::table::CellRangeAddress>>& formulas);
 
-    // The bands whose cells changed since the cover or the last call; none, and `covered`
-    // false, when some cell of the sheets is in no band any more.
+    // The bands whose cells changed since the cover or the last call, with a new band for any
+    // rows that no band covers any more; none, and `covered` false, when a sheet is gone.
     struct Changes {
         bool covered = false;
         std::vector<css::uno::Reference<css::table::XCellRange>> ranges;
+        // By sheet, the first row at or below which rows may have been deleted: a cell object
+        // there may stand for a deleted cell, keeping its address.
+        std::map<sal_Int32, sal_Int32> deleted_from;
     };
     Changes changes();
 
@@ -48,9 +55,15 @@ class ChangedBands {
         sal_Int32 sheet = 0;
         css::uno::Reference<css::table::XCellRange> range;
     };
+    void add_band(std::size_t sheet, sal_Int32 first_row, sal_Int32 last_row);
+    // Whether the bands still cover each sheet, whole rows, one after another.
     bool still_covered() const;
+    // Lets go of the bands deleted with their rows and adds one for each run of rows that no band
+    // covers; gives the bands added.
+    std::vector<std::size_t> cover_gaps();
 
     std::vector<Band> bands_;
+    std::vector<css::uno::Reference<css::sheet::XSpreadsheet>> sheets_;
     // The last row and column of each sheet covered.
     std::vector<std::pair<sal_Int32, sal_Int32>> ends_;
     std::shared_ptr<struct FiredBands> fired_;

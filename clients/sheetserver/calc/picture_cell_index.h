@@ -9,11 +9,13 @@
 // has. Any other change, whoever made it (typed, a script, a fill, an undo, a sort), is looked
 // at in the bands of rows the office says changed, and in the cells it reported. The cells found
 // are held as the office's cell objects, which follow their cells when rows or columns are
-// inserted or deleted, and each look reads their formulas again, so that a cell no longer
-// holding a picture formula drops out.
+// inserted or deleted; a look reads again the formula of each that is in a changed band, that
+// moved (its picture name may be made from its place) or that may stand for a deleted cell, so
+// that a cell no longer holding a picture formula drops out, and keeps what it knew of the others.
 
 #include <com/sun/star/sheet/XFunctionAccess.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/table/CellAddress.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/uno/Sequence.hxx>
@@ -37,6 +39,7 @@ namespace quorvane::sheetserver {
 struct PictureCell {
     css::uno::Reference<css::table::XCell> cell;
     std::string argument;
+    css::table::CellAddress address;  // where the cell was when it was looked at
 };
 
 // What a look found.
@@ -73,7 +76,7 @@ class PictureCellIndex {
         std::vector<css::uno::Reference<css::table::XCellRange>> ranges;
         std::set<std::string> called;  // names (lower case) no known cell had
         // As of the last look, read and written on the main thread only.
-        std::vector<css::uno::Reference<css::table::XCell>> cells;
+        std::vector<PictureCell> cells;
         std::set<std::string> names;
         std::vector<std::tuple<sal_Int32, sal_Int32, sal_Int32, std::string>> arguments;
         css::uno::Sequence<rtl::OUString> sheets;
@@ -84,7 +87,7 @@ class PictureCellIndex {
         bool look_all = false;
         std::vector<css::uno::Reference<css::table::XCellRange>> ranges;
         std::set<std::string> called;
-        std::vector<css::uno::Reference<css::table::XCell>> cells;
+        std::vector<PictureCell> cells;
         css::uno::Sequence<rtl::OUString> sheets;
         std::shared_ptr<ChangedBands> bands;
     };
