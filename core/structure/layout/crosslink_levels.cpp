@@ -23,6 +23,9 @@ namespace {
 constexpr double kLevelStep = 0.7;
 // The space between rows that crosslinks join, where the sites of both rows face each other.
 constexpr double kRowLinkGap = 1.4;
+// Clearing the row joins of sites and opening the rows for links between them take turns until
+// no site lies on a join, at most this often.
+constexpr int kJoinRounds = 4;
 // The row of a corner residue of a folded cyclic chain, where no bracket is drawn.
 constexpr int kCorner = -1;
 
@@ -556,8 +559,18 @@ void MoleculeBuilder::reopen_crosslink_rows() {
         }
         const std::vector<int> rows = place_in_rows(chain, links);
         const std::vector<RowLink> across = row_links(links);
-        if (any_row_link_blocked(molecule_, chain, rows, across) &&
-            open_row_gaps(molecule_, chain, rows, across)) {
+        bool moved = false;
+        std::vector<int> pushed(chain.residue_layouts.size(), 0);
+        for (int round = 0; round < kJoinRounds; ++round) {
+            const bool cleared = clear_row_joins(chain, rows, all_links(links), pushed);
+            const bool opened = any_row_link_blocked(molecule_, chain, rows, across) &&
+                                open_row_gaps(molecule_, chain, rows, across, pushed);
+            moved = moved || cleared || opened;
+            if (!cleared) {
+                break;
+            }
+        }
+        if (moved) {
             fit_chain_bounds(chain);
         }
     }

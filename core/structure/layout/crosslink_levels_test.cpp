@@ -1,8 +1,9 @@
 // Several crosslinks in one chain, drawn as a chemist reads them: in every expansion mode, in one
 // row, in wrapped rows and in cyclic chains, no atom lies within 0.3 bond lengths of a bond it is
 // not part of (a residue circle within its radius and 0.3 more), and no two bonds run along each
-// other. The bonds that join one wrapped row to the next run back across the row below by design
-// and are left out, as the layout leaves them out.
+// other. The bonds that join one wrapped row to the next run back across the row below as the
+// wrapping draws them, with or without crosslinks: on them, no crosslink's site lies and along
+// them no crosslink bond runs.
 
 #include <gtest/gtest.h>
 
@@ -156,38 +157,76 @@ bool runs_along(const Bond& a, const Bond& b) {
     return high - low > kClearance;
 }
 
-// The bonds from the end of a wrapped row back to the start of the next.
-std::vector<char> row_joins(const MoleculeBuilder& builder) {
-    std::vector<char> joins(builder.molecule().bonds.size(), 0);
+enum BondKind : char { kInResidue, kRowJoin, kCrosslink };
+
+// The residue of every atom in a residue, by its place in the layouts; -1 for none.
+std::vector<int> residue_of_atoms(const MoleculeBuilder& builder) {
+    std::vector<int> residue(builder.molecule().atoms.size(), -1);
+    int place = 0;
     for (const auto& chain : builder.chain_layouts()) {
-        if (chain->chain->cyclic()) {
-            continue;
+        for (const ResidueLayout& layout : chain->residue_layouts) {
+            if (layout.first_atom != nullptr) {
+                for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+                    residue[static_cast<std::size_t>(i)] = place;
+                }
+            }
+            ++place;
         }
+    }
+    return residue;
+}
+
+// The bonds from the end of a wrapped row back to the start of the next, and the crosslinks:
+// bonds between residues other than the peptide bonds.
+std::vector<BondKind> bond_kinds(const MoleculeBuilder& builder) {
+    const Molecule& molecule = builder.molecule();
+    std::vector<BondKind> kinds(molecule.bonds.size(), kInResidue);
+    const std::vector<int> residue = residue_of_atoms(builder);
+    for (const Bond* bond : molecule.bonds) {
+        const int a = residue[static_cast<std::size_t>(bond->atom1->index)];
+        const int b = residue[static_cast<std::size_t>(bond->atom2->index)];
+        if (a >= 0 && b >= 0 && a != b) {
+            kinds[static_cast<std::size_t>(bond->index)] = kCrosslink;
+        }
+    }
+    for (const auto& chain : builder.chain_layouts()) {
         const auto& layouts = chain->residue_layouts;
-        for (std::size_t k = 1; k < layouts.size(); ++k) {
-            const Atom* from = layouts[k - 1].acid_atom;
+        const std::size_t n = layouts.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k == 0 && !chain->chain->cyclic()) {
+                continue;
+            }
+            const Atom* from = layouts[(k + n - 1) % n].acid_atom;
             const Atom* to = layouts[k].amino_atom;
             for (const Bond* bond : from->bonds) {
-                if (bond->other_atom(from) == to && to->x < from->x) {
-                    joins[static_cast<std::size_t>(bond->index)] = 1;
+                if (bond->other_atom(from) == to) {
+                    const bool join = !chain->chain->cyclic() && to->x < from->x;
+                    kinds[static_cast<std::size_t>(bond->index)] = join ? kRowJoin : kInResidue;
                 }
             }
         }
     }
-    return joins;
+    return kinds;
 }
 
 // What a reader would find drawn over something else, one line each.
 std::vector<std::string> overlaps(const MoleculeBuilder& builder) {
     const Molecule& molecule = builder.molecule();
-    const std::vector<char> joins = row_joins(builder);
+    const std::vector<BondKind> kinds = bond_kinds(builder);
+    auto kind = [&](const Bond& bond) { return kinds[static_cast<std::size_t>(bond.index)]; };
+    std::vector<char> sites(molecule.atoms.size(), 0);
+    for (const Bond* bond : molecule.bonds) {
+        if (kind(*bond) == kCrosslink) {
+            sites[static_cast<std::size_t>(bond->atom1->index)] = 1;
+            sites[static_cast<std::size_t>(bond->atom2->index)] = 1;
+        }
+    }
     std::vector<std::string> found;
     for (const Bond* bond : molecule.bonds) {
-        if (joins[static_cast<std::size_t>(bond->index)]) {
-            continue;
-        }
+        const bool join = kind(*bond) == kRowJoin;
         for (const Atom* atom : molecule.atoms) {
-            if (atom == bond->atom1 || atom == bond->atom2) {
+            if (atom == bond->atom1 || atom == bond->atom2 ||
+                (join && !sites[static_cast<std::size_t>(atom->index)])) {
                 continue;
             }
             const bool circle =
@@ -200,7 +239,9 @@ std::vector<std::string> overlaps(const MoleculeBuilder& builder) {
             }
         }
         for (const Bond* other : molecule.bonds) {
-            if (other->index > bond->index && !joins[static_cast<std::size_t>(other->index)] &&
+            const bool checked = join ? kind(*other) == kCrosslink
+                                      : kind(*other) != kRowJoin || kind(*bond) == kCrosslink;
+            if (other->index > bond->index && checked &&
                 (runs_along(*bond, *other) || runs_along(*other, *bond))) {
                 found.push_back(name_of(*bond) + " along " + name_of(*other));
             }
