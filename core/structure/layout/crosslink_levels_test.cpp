@@ -49,8 +49,6 @@ const std::string kModified =
 constexpr int kOneRow = MoleculeBuilder::kNoLimit;
 const std::vector<ExpansionMode> kEveryMode = {ExpansionMode::kMinimal, ExpansionMode::kCondensed,
                                                ExpansionMode::kAll};
-const std::vector<ExpansionMode> kCondensedModes = {ExpansionMode::kMinimal,
-                                                    ExpansionMode::kCondensed};
 
 struct Arrangement {
     std::string protein;
@@ -97,11 +95,9 @@ const std::vector<Arrangement> kArrangements = {
     {"H-AC(1)DEFGHIKLMNPQC(1)RSTVW-OH", 7, kEveryMode},
     {"H-AC(1)DEFGHIKLMNPQC(1)RSTVW-OH", 5, kEveryMode},
     {"H-AC(1)DEFGHIKLMNPQC(1)RSTVW-OH", 3, kEveryMode},
-    {"(cyclo)-GC(1)C(2)SDPRC(2)AWRC(1)GAYKLFGEC(3)PAC(4)GHC(3)QRC(4)-(cyclo)",
-     kOneRow,
-     {ExpansionMode::kCondensed, ExpansionMode::kAll}},
+    {"(cyclo)-GC(1)C(2)SDPRC(2)AWRC(1)GAYKLFGEC(3)PAC(4)GHC(3)QRC(4)-(cyclo)", kOneRow, kEveryMode},
     {"(cyclo)-GAK(cyclo1)DEFC(1)GHD(cyclo1)KLC(1)-(cyclo)", kOneRow, kEveryMode},
-    {"(cyclo)-C(1)AC(2)GKC(1)PAC(2)-(cyclo)", kOneRow, kCondensedModes},
+    {"(cyclo)-C(1)AC(2)GKC(1)PAC(2)-(cyclo)", kOneRow, kEveryMode},
     {"H-GIVEQC(1)C(2)TSIC(1)SLYC(3)QLENYC(2)N-OH.H-FVNQHLC(3)GSHLVEALYLVC(4)GERGFC(4)YTPKT-OH",
      kOneRow,
      {ExpansionMode::kAll}},

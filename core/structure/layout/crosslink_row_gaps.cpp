@@ -201,15 +201,6 @@ int bonds_under(const Molecule& molecule, const Atom& atom) {
     return count;
 }
 
-// What lies on a link's bond and on the bond that holds its site at end e, and what the site
-// lies on.
-int atoms_on_link(const Molecule& molecule, const ChainLayout& chain, const RowLink& link,
-                  std::size_t e, const Atom& holder) {
-    return atoms_on(molecule, chain, *link.sites[0], *link.sites[1]) +
-           atoms_on(molecule, chain, holder, *link.sites[e]) +
-           bonds_under(molecule, *link.sites[e]);
-}
-
 // The bonds from the last residue of each row of a wrapped chain back to the first of the next.
 std::vector<RowLink> row_joins(const ChainLayout& chain, const std::vector<int>& rows) {
     std::vector<RowLink> joins;
@@ -299,6 +290,13 @@ bool clear_join(ChainLayout& chain, const std::vector<int>& rows, const RowLink&
 }
 
 }  // namespace
+
+int atoms_on_link(const Molecule& molecule, const ChainLayout& chain, const RowLink& link,
+                  std::size_t e, const Atom& holder) {
+    return atoms_on(molecule, chain, *link.sites[0], *link.sites[1]) +
+           atoms_on(molecule, chain, holder, *link.sites[e]) +
+           bonds_under(molecule, *link.sites[e]);
+}
 
 void aim_ring_sites(Molecule& molecule, ChainLayout& chain, const std::vector<RowLink>& links) {
     for (const RowLink& link : links) {

@@ -92,6 +92,11 @@ bool open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int
 bool clear_row_joins(ChainLayout& chain, const std::vector<int>& rows,
                      const std::vector<RowLink>& links, std::vector<int>& pushed);
 
+// What lies on a link's bond and on the bond from `holder` to its site at end e, and what the
+// site lies on: atoms of the chain and bonds of the molecule.
+int atoms_on_link(const Molecule& molecule, const ChainLayout& chain, const RowLink& link,
+                  std::size_t e, const Atom& holder);
+
 // Turns the site of a residue drawn as a circle at an end of each bond about the circle, toward
 // the bond's other site or any twelfth of a turn, where that leaves fewer atoms on the bond, on
 // the site's own bond and under the site: a folded ring's corners point their sites away from
