@@ -60,6 +60,8 @@ const std::string kGI = "H-EC(1)C(2)NPAC(1)GRHYSC(2)-OH";
 const std::string kNested = "H-GC(1)C(2)SDPRC(2)AWRC(1)-OH";
 const std::string kOmega = "H-C(1)KSPGSSC(2)SPTSYNC(1)C(3)RSC(2)NPYTKRC(3)Y-OH";
 const std::string kFour = "H-C(1)AC(2)GKC(3)PAC(1)YRC(2)QEC(4)SGC(3)LPC(4)-OH";
+const std::string kInsulin =
+    "H-GIVEQC(1)C(2)TSIC(1)SLYQLENYC(3)N-OH.H-FVNQHLC(2)GSHLVEALYLVC(3)GERGFFYTPKT-OH";
 const std::string kLactamAmong = "H-C(1)AK(cyclo1)GC(2)WD(cyclo1)AC(1)FC(2)-OH";
 
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
@@ -101,6 +103,7 @@ const std::vector<Arrangement> kArrangements = {
     {"H-GIVEQC(1)C(2)TSIC(1)SLYC(3)QLENYC(2)N-OH.H-FVNQHLC(3)GSHLVEALYLVC(4)GERGFC(4)YTPKT-OH",
      kOneRow,
      {ExpansionMode::kAll}},
+    {kInsulin, kOneRow, kEveryMode},
     {kModified, kOneRow, kEveryMode},
     {kModified, 5, kEveryMode},
     {kModified, 3, kEveryMode},
