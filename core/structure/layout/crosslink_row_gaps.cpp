@@ -52,6 +52,24 @@ double distance_to(const Atom& atom, const Atom& p, const Atom& q) {
     return distance_to(Point{atom.x, atom.y}, Point{p.x, p.y}, Point{q.x, q.y});
 }
 
+// Whether the atom lies nearer than `limit` to the segment from p to q: most atoms are told
+// apart by the segment's box, the rest by their squared distance.
+bool near_segment(const Atom& atom, const Atom& p, const Atom& q, double limit) {
+    if (atom.x < std::min(p.x, q.x) - limit || atom.x > std::max(p.x, q.x) + limit ||
+        atom.y < std::min(p.y, q.y) - limit || atom.y > std::max(p.y, q.y) + limit) {
+        return false;
+    }
+    const double dx = q.x - p.x;
+    const double dy = q.y - p.y;
+    const double length2 = dx * dx + dy * dy;
+    const double t =
+        length2 == 0 ? 0
+                     : std::clamp(((atom.x - p.x) * dx + (atom.y - p.y) * dy) / length2, 0.0, 1.0);
+    const double ex = atom.x - p.x - t * dx;
+    const double ey = atom.y - p.y - t * dy;
+    return ex * ex + ey * ey < limit * limit;
+}
+
 // Whether an atom of the residue other than the bond's own lies within `clearance` of the bond.
 bool blocks(const Molecule& molecule, const ResidueLayout& layout, const RowLink& link,
             double clearance) {
@@ -62,7 +80,7 @@ bool blocks(const Molecule& molecule, const ResidueLayout& layout, const RowLink
     const Atom& q = *link.sites[1];
     for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
         const Atom& atom = *molecule.atoms[static_cast<std::size_t>(i)];
-        if (&atom != &p && &atom != &q && distance_to(atom, p, q) < clearance_of(atom, clearance)) {
+        if (&atom != &p && &atom != &q && near_segment(atom, p, q, clearance_of(atom, clearance))) {
             return true;
         }
     }
@@ -181,7 +199,7 @@ int atoms_on(const Molecule& molecule, const ChainLayout& chain, const Atom& p, 
         for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
             const Atom& atom = *molecule.atoms[static_cast<std::size_t>(i)];
             count +=
-                &atom != &p && &atom != &q && distance_to(atom, p, q) < clearance_of(atom, kOnBond)
+                &atom != &p && &atom != &q && near_segment(atom, p, q, clearance_of(atom, kOnBond))
                     ? 1
                     : 0;
         }
@@ -194,7 +212,7 @@ int bonds_under(const Molecule& molecule, const Atom& atom) {
     int count = 0;
     for (const Bond* bond : molecule.bonds) {
         count += bond->atom1 != &atom && bond->atom2 != &atom &&
-                         distance_to(atom, *bond->atom1, *bond->atom2) < clearance_of(atom, kOnBond)
+                         near_segment(atom, *bond->atom1, *bond->atom2, clearance_of(atom, kOnBond))
                      ? 1
                      : 0;
     }
@@ -347,12 +365,20 @@ bool any_row_link_blocked(const Molecule& molecule, const ChainLayout& chain,
 
 bool clear_row_joins(ChainLayout& chain, const std::vector<int>& rows,
                      const std::vector<RowLink>& links, std::vector<int>& pushed) {
+    // The sites of each residue: a join is tried against the sites of its own two rows only.
+    std::vector<std::vector<const Atom*>> sites(rows.size());
+    for (const RowLink& link : links) {
+        for (std::size_t e = 0; e < 2; ++e) {
+            sites[link.ends[e]].push_back(link.sites[e]);
+        }
+    }
     bool moved = false;
     for (const RowLink& join : row_joins(chain, rows)) {
-        for (const RowLink& link : links) {
-            for (std::size_t e = 0; e < 2; ++e) {
-                moved =
-                    clear_join(chain, rows, join, link.ends[e], *link.sites[e], pushed) || moved;
+        const std::size_t from = row_of(rows, join.ends[0])[0];
+        const std::size_t to = row_of(rows, join.ends[1])[1];
+        for (std::size_t m = from; m <= to; ++m) {
+            for (const Atom* site : sites[m]) {
+                moved = clear_join(chain, rows, join, m, *site, pushed) || moved;
             }
         }
     }
