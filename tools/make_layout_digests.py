@@ -18,7 +18,10 @@ be drawn apart, at their own heights and sides, and the rows of the proteins wit
 between wrapped rows drawn over a residue (crossing_bridges_40, crossing_bridges_400, insulin,
 random_10, random_12, random_16, bridge_next_row, bridges_apart_rows) after such crosslinks came
 to be led through gaps opened in the rows, and those of random_13, whose ring's bridge ran over
-a residue circle, after the sites of a ring's crosslinks came to be turned about their circles.
+a residue circle, after the sites of a ring's crosslinks came to be turned about their circles,
+and the rows of crossing_bridges_40, crossing_bridges_400, random_12 and random_16, whose
+crosslink sites lay on the bonds that join one row to the next, after such sites came to be moved
+off those bonds along their rows.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]

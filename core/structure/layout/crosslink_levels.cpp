@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <vector>
 
 #include "core/molecule/model/molecule.h"
@@ -23,6 +25,13 @@ namespace {
 constexpr double kLevelStep = 0.7;
 // The space between rows that crosslinks join, where the sites of both rows face each other.
 constexpr double kRowLinkGap = 1.4;
+// Clearing the row joins of sites and opening the rows for links between them take turns until
+// no site lies on a join, at most this often.
+constexpr int kJoinRounds = 4;
+// A site of a ring's link to a corner is taken out from the ring by steps of this, at most this
+// many.
+constexpr double kLiftStep = 0.35;
+constexpr int kMostLifts = 10;
 // The row of a corner residue of a folded cyclic chain, where no bracket is drawn.
 constexpr int kCorner = -1;
 
@@ -501,6 +510,86 @@ void fit_chain_bounds(ChainLayout& chain) {
     chain.bounds = box;
 }
 
+// The atom of the residue that holds a site: the circle of a condensed residue, else the atom
+// bonded to the site that stays when the site is raised.
+const Atom* holder_of(const ResidueLayout& layout, const Atom& site,
+                      const std::vector<int>& moving) {
+    if (!layout.expanded) {
+        return layout.amino_atom;
+    }
+    for (const Bond* bond : site.bonds) {
+        const Atom* other = bond->other_atom(&site);
+        if (holds(layout, other) &&
+            std::find(moving.begin(), moving.end(), other->index) == moving.end()) {
+            return other;
+        }
+    }
+    return nullptr;
+}
+
+// Takes the site of a folded ring's link between a row and a corner out from the ring, straight
+// out from its circle, by steps, to where the fewest atoms lie on the link and on the site's own
+// bond: the corner's site is where the ring's turn put it, and a bond from it to a row runs
+// along that row unless the row's site stands out beyond the row.
+void lift_corner_links(Molecule& molecule, const ChainLayout& chain,
+                       const std::vector<Link>& links) {
+    // Out from the ring is away from the height of its middle.
+    const Bounds ring = union_of(chain.residue_layouts, 0, chain.residue_layouts.size());
+    const double middle = (ring.min_y + ring.max_y) / 2;
+    for (const Link& link : links) {
+        if ((link.rows[0] == kCorner) == (link.rows[1] == kCorner)) {
+            continue;
+        }
+        const std::size_t e = link.rows[0] == kCorner ? 1 : 0;
+        ResidueLayout& layout = *link.ends[e];
+        const int side = layout.amino_atom->y > middle ? 1 : -1;
+        const std::vector<int> moving = raised_atoms(molecule, layout, *link.sites[e]);
+        const Atom* holder = holder_of(layout, *link.sites[e], moving);
+        if (holder == nullptr) {
+            continue;
+        }
+        const RowLink bond{
+            {static_cast<std::size_t>(link.first), static_cast<std::size_t>(link.last)},
+            {link.sites[0], link.sites[1]}};
+        int fewest = atoms_on_link(molecule, chain, bond, e, *holder);
+        if (fewest == 0) {
+            continue;
+        }
+        std::vector<Point> start;
+        for (const int index : moving) {
+            const Atom& atom = *molecule.atoms[static_cast<std::size_t>(index)];
+            start.push_back({atom.x, atom.y});
+        }
+        // A circle's site stands straight out from it first; the site's own side chain moves
+        // as one.
+        Atom& site = *link.sites[e];
+        const double dx = layout.expanded ? 0 : holder->x - site.x;
+        const double out =
+            layout.expanded
+                ? 0
+                : holder->y + side * std::hypot(site.x - holder->x, site.y - holder->y) - site.y;
+        int best = -1;
+        for (int step = 0; step <= kMostLifts; ++step) {
+            for (std::size_t i = 0; i < moving.size(); ++i) {
+                Atom& atom = *molecule.atoms[static_cast<std::size_t>(moving[i])];
+                atom.x = start[i].x + dx;
+                atom.y = start[i].y + out + side * step * kLiftStep;
+            }
+            const int on = atoms_on_link(molecule, chain, bond, e, *holder);
+            if (on < fewest) {
+                fewest = on;
+                best = step;
+            }
+        }
+        for (std::size_t i = 0; i < moving.size(); ++i) {
+            Atom& atom = *molecule.atoms[static_cast<std::size_t>(moving[i])];
+            atom.x = start[i].x + (best < 0 ? 0 : dx);
+            atom.y = start[i].y + (best < 0 ? 0 : out + side * best * kLiftStep);
+        }
+        refit_bounds(molecule, layout);
+    }
+}
+
 }  // namespace
 
 void MoleculeBuilder::separate_crosslinks() {
@@ -550,14 +639,25 @@ void MoleculeBuilder::reopen_crosslink_rows() {
         if (links.empty()) {
             continue;
         }
+        const std::vector<int> rows = place_in_rows(chain, links);
         if (chain.chain->cyclic()) {
             aim_ring_sites(molecule_, chain, all_links(links));
+            lift_corner_links(molecule_, chain, links);
             continue;
         }
-        const std::vector<int> rows = place_in_rows(chain, links);
         const std::vector<RowLink> across = row_links(links);
-        if (any_row_link_blocked(molecule_, chain, rows, across) &&
-            open_row_gaps(molecule_, chain, rows, across)) {
+        bool moved = false;
+        std::vector<int> pushed(chain.residue_layouts.size(), 0);
+        for (int round = 0; round < kJoinRounds; ++round) {
+            const bool cleared = clear_row_joins(chain, rows, all_links(links), pushed);
+            const bool opened = any_row_link_blocked(molecule_, chain, rows, across) &&
+                                open_row_gaps(molecule_, chain, rows, across, pushed);
+            moved = moved || cleared || opened;
+            if (!cleared) {
+                break;
+            }
+        }
+        if (moved) {
             fit_chain_bounds(chain);
         }
     }

@@ -1,8 +1,9 @@
 // Several crosslinks in one chain, drawn as a chemist reads them: in every expansion mode, in one
 // row, in wrapped rows and in cyclic chains, no atom lies within 0.3 bond lengths of a bond it is
 // not part of (a residue circle within its radius and 0.3 more), and no two bonds run along each
-// other. The bonds that join one wrapped row to the next run back across the row below by design
-// and are left out, as the layout leaves them out.
+// other. The bonds that join one wrapped row to the next run back across the row below as the
+// wrapping draws them, with or without crosslinks: on them, no crosslink's site lies and along
+// them no crosslink bond runs.
 
 #include <gtest/gtest.h>
 
@@ -48,8 +49,6 @@ const std::string kModified =
 constexpr int kOneRow = MoleculeBuilder::kNoLimit;
 const std::vector<ExpansionMode> kEveryMode = {ExpansionMode::kMinimal, ExpansionMode::kCondensed,
                                                ExpansionMode::kAll};
-const std::vector<ExpansionMode> kCondensedModes = {ExpansionMode::kMinimal,
-                                                    ExpansionMode::kCondensed};
 
 struct Arrangement {
     std::string protein;
@@ -61,6 +60,8 @@ const std::string kGI = "H-EC(1)C(2)NPAC(1)GRHYSC(2)-OH";
 const std::string kNested = "H-GC(1)C(2)SDPRC(2)AWRC(1)-OH";
 const std::string kOmega = "H-C(1)KSPGSSC(2)SPTSYNC(1)C(3)RSC(2)NPYTKRC(3)Y-OH";
 const std::string kFour = "H-C(1)AC(2)GKC(3)PAC(1)YRC(2)QEC(4)SGC(3)LPC(4)-OH";
+const std::string kInsulin =
+    "H-GIVEQC(1)C(2)TSIC(1)SLYQLENYC(3)N-OH.H-FVNQHLC(2)GSHLVEALYLVC(3)GERGFFYTPKT-OH";
 const std::string kLactamAmong = "H-C(1)AK(cyclo1)GC(2)WD(cyclo1)AC(1)FC(2)-OH";
 
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
@@ -96,14 +97,13 @@ const std::vector<Arrangement> kArrangements = {
     {"H-AC(1)DEFGHIKLMNPQC(1)RSTVW-OH", 7, kEveryMode},
     {"H-AC(1)DEFGHIKLMNPQC(1)RSTVW-OH", 5, kEveryMode},
     {"H-AC(1)DEFGHIKLMNPQC(1)RSTVW-OH", 3, kEveryMode},
-    {"(cyclo)-GC(1)C(2)SDPRC(2)AWRC(1)GAYKLFGEC(3)PAC(4)GHC(3)QRC(4)-(cyclo)",
-     kOneRow,
-     {ExpansionMode::kCondensed, ExpansionMode::kAll}},
+    {"(cyclo)-GC(1)C(2)SDPRC(2)AWRC(1)GAYKLFGEC(3)PAC(4)GHC(3)QRC(4)-(cyclo)", kOneRow, kEveryMode},
     {"(cyclo)-GAK(cyclo1)DEFC(1)GHD(cyclo1)KLC(1)-(cyclo)", kOneRow, kEveryMode},
-    {"(cyclo)-C(1)AC(2)GKC(1)PAC(2)-(cyclo)", kOneRow, kCondensedModes},
+    {"(cyclo)-C(1)AC(2)GKC(1)PAC(2)-(cyclo)", kOneRow, kEveryMode},
     {"H-GIVEQC(1)C(2)TSIC(1)SLYC(3)QLENYC(2)N-OH.H-FVNQHLC(3)GSHLVEALYLVC(4)GERGFC(4)YTPKT-OH",
      kOneRow,
      {ExpansionMode::kAll}},
+    {kInsulin, kOneRow, kEveryMode},
     {kModified, kOneRow, kEveryMode},
     {kModified, 5, kEveryMode},
     {kModified, 3, kEveryMode},
@@ -156,38 +156,76 @@ bool runs_along(const Bond& a, const Bond& b) {
     return high - low > kClearance;
 }
 
-// The bonds from the end of a wrapped row back to the start of the next.
-std::vector<char> row_joins(const MoleculeBuilder& builder) {
-    std::vector<char> joins(builder.molecule().bonds.size(), 0);
+enum BondKind : char { kInResidue, kRowJoin, kCrosslink };
+
+// The residue of every atom in a residue, by its place in the layouts; -1 for none.
+std::vector<int> residue_of_atoms(const MoleculeBuilder& builder) {
+    std::vector<int> residue(builder.molecule().atoms.size(), -1);
+    int place = 0;
     for (const auto& chain : builder.chain_layouts()) {
-        if (chain->chain->cyclic()) {
-            continue;
+        for (const ResidueLayout& layout : chain->residue_layouts) {
+            if (layout.first_atom != nullptr) {
+                for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+                    residue[static_cast<std::size_t>(i)] = place;
+                }
+            }
+            ++place;
         }
+    }
+    return residue;
+}
+
+// The bonds from the end of a wrapped row back to the start of the next, and the crosslinks:
+// bonds between residues other than the peptide bonds.
+std::vector<BondKind> bond_kinds(const MoleculeBuilder& builder) {
+    const Molecule& molecule = builder.molecule();
+    std::vector<BondKind> kinds(molecule.bonds.size(), kInResidue);
+    const std::vector<int> residue = residue_of_atoms(builder);
+    for (const Bond* bond : molecule.bonds) {
+        const int a = residue[static_cast<std::size_t>(bond->atom1->index)];
+        const int b = residue[static_cast<std::size_t>(bond->atom2->index)];
+        if (a >= 0 && b >= 0 && a != b) {
+            kinds[static_cast<std::size_t>(bond->index)] = kCrosslink;
+        }
+    }
+    for (const auto& chain : builder.chain_layouts()) {
         const auto& layouts = chain->residue_layouts;
-        for (std::size_t k = 1; k < layouts.size(); ++k) {
-            const Atom* from = layouts[k - 1].acid_atom;
+        const std::size_t n = layouts.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k == 0 && !chain->chain->cyclic()) {
+                continue;
+            }
+            const Atom* from = layouts[(k + n - 1) % n].acid_atom;
             const Atom* to = layouts[k].amino_atom;
             for (const Bond* bond : from->bonds) {
-                if (bond->other_atom(from) == to && to->x < from->x) {
-                    joins[static_cast<std::size_t>(bond->index)] = 1;
+                if (bond->other_atom(from) == to) {
+                    const bool join = !chain->chain->cyclic() && to->x < from->x;
+                    kinds[static_cast<std::size_t>(bond->index)] = join ? kRowJoin : kInResidue;
                 }
             }
         }
     }
-    return joins;
+    return kinds;
 }
 
 // What a reader would find drawn over something else, one line each.
 std::vector<std::string> overlaps(const MoleculeBuilder& builder) {
     const Molecule& molecule = builder.molecule();
-    const std::vector<char> joins = row_joins(builder);
+    const std::vector<BondKind> kinds = bond_kinds(builder);
+    auto kind = [&](const Bond& bond) { return kinds[static_cast<std::size_t>(bond.index)]; };
+    std::vector<char> sites(molecule.atoms.size(), 0);
+    for (const Bond* bond : molecule.bonds) {
+        if (kind(*bond) == kCrosslink) {
+            sites[static_cast<std::size_t>(bond->atom1->index)] = 1;
+            sites[static_cast<std::size_t>(bond->atom2->index)] = 1;
+        }
+    }
     std::vector<std::string> found;
     for (const Bond* bond : molecule.bonds) {
-        if (joins[static_cast<std::size_t>(bond->index)]) {
-            continue;
-        }
+        const bool join = kind(*bond) == kRowJoin;
         for (const Atom* atom : molecule.atoms) {
-            if (atom == bond->atom1 || atom == bond->atom2) {
+            if (atom == bond->atom1 || atom == bond->atom2 ||
+                (join && !sites[static_cast<std::size_t>(atom->index)])) {
                 continue;
             }
             const bool circle =
@@ -200,7 +238,9 @@ std::vector<std::string> overlaps(const MoleculeBuilder& builder) {
             }
         }
         for (const Bond* other : molecule.bonds) {
-            if (other->index > bond->index && !joins[static_cast<std::size_t>(other->index)] &&
+            const bool checked = join ? kind(*other) == kCrosslink
+                                      : kind(*other) != kRowJoin || kind(*bond) == kCrosslink;
+            if (other->index > bond->index && checked &&
                 (runs_along(*bond, *other) || runs_along(*other, *bond))) {
                 found.push_back(name_of(*bond) + " along " + name_of(*other));
             }

@@ -28,6 +28,9 @@ constexpr double kOnBond = 0.3;
 constexpr double kLeastSine = 0.25;
 // The directions a site on a residue circle is tried in, all round.
 constexpr int kAimTurns = 12;
+// A site of a row join's own residue on the join moves its row by steps of this, up to the most.
+constexpr double kRowShiftStep = 0.25;
+constexpr double kMostRowShift = 6.0;
 // Each round opens the gaps that the last one's moves left on the bonds; the rounds stop when
 // nothing moves.
 constexpr int kRounds = 12;
@@ -36,14 +39,35 @@ double clearance_of(const Atom& atom, double clearance = kGapClearance) {
     return clearance + (is_residue_pseudo_atom(atom.element) ? kCircleRadius : 0.0);
 }
 
+double distance_to(Point a, Point p, Point q) {
+    const double dx = q.x - p.x;
+    const double dy = q.y - p.y;
+    const double length2 = dx * dx + dy * dy;
+    const double t =
+        length2 == 0 ? 0 : std::clamp(((a.x - p.x) * dx + (a.y - p.y) * dy) / length2, 0.0, 1.0);
+    return std::hypot(a.x - p.x - t * dx, a.y - p.y - t * dy);
+}
+
 double distance_to(const Atom& atom, const Atom& p, const Atom& q) {
+    return distance_to(Point{atom.x, atom.y}, Point{p.x, p.y}, Point{q.x, q.y});
+}
+
+// Whether the atom lies nearer than `limit` to the segment from p to q: most atoms are told
+// apart by the segment's box, the rest by their squared distance.
+bool near_segment(const Atom& atom, const Atom& p, const Atom& q, double limit) {
+    if (atom.x < std::min(p.x, q.x) - limit || atom.x > std::max(p.x, q.x) + limit ||
+        atom.y < std::min(p.y, q.y) - limit || atom.y > std::max(p.y, q.y) + limit) {
+        return false;
+    }
     const double dx = q.x - p.x;
     const double dy = q.y - p.y;
     const double length2 = dx * dx + dy * dy;
     const double t =
         length2 == 0 ? 0
                      : std::clamp(((atom.x - p.x) * dx + (atom.y - p.y) * dy) / length2, 0.0, 1.0);
-    return std::hypot(atom.x - p.x - t * dx, atom.y - p.y - t * dy);
+    const double ex = atom.x - p.x - t * dx;
+    const double ey = atom.y - p.y - t * dy;
+    return ex * ex + ey * ey < limit * limit;
 }
 
 // Whether an atom of the residue other than the bond's own lies within `clearance` of the bond.
@@ -56,7 +80,7 @@ bool blocks(const Molecule& molecule, const ResidueLayout& layout, const RowLink
     const Atom& q = *link.sites[1];
     for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
         const Atom& atom = *molecule.atoms[static_cast<std::size_t>(i)];
-        if (&atom != &p && &atom != &q && distance_to(atom, p, q) < clearance_of(atom, clearance)) {
+        if (&atom != &p && &atom != &q && near_segment(atom, p, q, clearance_of(atom, clearance))) {
             return true;
         }
     }
@@ -175,7 +199,7 @@ int atoms_on(const Molecule& molecule, const ChainLayout& chain, const Atom& p, 
         for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
             const Atom& atom = *molecule.atoms[static_cast<std::size_t>(i)];
             count +=
-                &atom != &p && &atom != &q && distance_to(atom, p, q) < clearance_of(atom, kOnBond)
+                &atom != &p && &atom != &q && near_segment(atom, p, q, clearance_of(atom, kOnBond))
                     ? 1
                     : 0;
         }
@@ -188,23 +212,109 @@ int bonds_under(const Molecule& molecule, const Atom& atom) {
     int count = 0;
     for (const Bond* bond : molecule.bonds) {
         count += bond->atom1 != &atom && bond->atom2 != &atom &&
-                         distance_to(atom, *bond->atom1, *bond->atom2) < clearance_of(atom, kOnBond)
+                         near_segment(atom, *bond->atom1, *bond->atom2, clearance_of(atom, kOnBond))
                      ? 1
                      : 0;
     }
     return count;
 }
 
-// What lies on a link's bond and on the bond that holds its site at end e, and what the site
-// lies on.
+// The bonds from the last residue of each row of a wrapped chain back to the first of the next.
+std::vector<RowLink> row_joins(const ChainLayout& chain, const std::vector<int>& rows) {
+    std::vector<RowLink> joins;
+    const std::vector<ResidueLayout>& r = chain.residue_layouts;
+    for (std::size_t k = 1; k < r.size(); ++k) {
+        if (rows[k] != rows[k - 1] && r[k - 1].acid_atom != nullptr && r[k].amino_atom != nullptr) {
+            joins.push_back({{k - 1, k}, {r[k - 1].acid_atom, r[k].amino_atom}});
+        }
+    }
+    return joins;
+}
+
+// How far the residue of a site must move along its row, the way `side`, for the site to lie
+// clear of a row join.
+double site_shift(const RowLink& join, const Atom& site, int side) {
+    const Atom& p = *join.sites[0];
+    const Atom& q = *join.sites[1];
+    const double length = std::hypot(q.x - p.x, q.y - p.y);
+    const double sine = std::max(kLeastSine, length == 0 ? 0 : std::fabs(q.y - p.y) / length);
+    return clearance_of(site) / sine - side * (site.x - line_x(join, site.y));
+}
+
+// The residues of the row of residue m, as the first and the last.
+std::array<std::size_t, 2> row_of(const std::vector<int>& rows, std::size_t m) {
+    std::size_t from = m;
+    std::size_t to = m;
+    while (from > 0 && rows[from - 1] == rows[m]) {
+        --from;
+    }
+    while (to + 1 < rows.size() && rows[to + 1] == rows[m]) {
+        ++to;
+    }
+    return {from, to};
+}
+
+// How far the row of the join's end e must move along, the least either way, for a site of the
+// join's own residue there to lie clear of the join: the join turns about its other end. Zero
+// where no move up to kMostRowShift clears it; only the way `way` where that is not 0.
+double own_row_shift(const RowLink& join, std::size_t e, const Atom& site, int way) {
+    const Atom& moving = *join.sites[e];
+    const Point fixed{join.sites[1 - e]->x, join.sites[1 - e]->y};
+    for (double step = kRowShiftStep; step <= kMostRowShift; step += kRowShiftStep) {
+        for (const double d : {step, -step}) {
+            if (d * way >= 0 &&
+                distance_to(Point{site.x + d, site.y}, Point{moving.x + d, moving.y}, fixed) >=
+                    clearance_of(site)) {
+                return d;
+            }
+        }
+    }
+    return 0;
+}
+
+// Moves the residue of a crosslink site off a row join it lies on, with the rest of its row
+// away from the join's own residue: leftward in the row the join leaves, rightward in the row it
+// enters. A site of the join's own residue moves with its whole row, turning the join away from
+// it, the way its residue moved before if it did (`pushed`). True when anything moved.
+bool clear_join(ChainLayout& chain, const std::vector<int>& rows, const RowLink& join,
+                std::size_t m, const Atom& site, std::vector<int>& pushed) {
+    if (distance_to(site, *join.sites[0], *join.sites[1]) >= clearance_of(site, kOnBond)) {
+        return false;
+    }
+    const std::size_t n = chain.residue_layouts.size();
+    const auto [begin, end] = row_of(rows, m);
+    double shift = 0;
+    std::size_t from = m;
+    std::size_t to = m;
+    if (m == join.ends[0] || m == join.ends[1]) {
+        shift = own_row_shift(join, m == join.ends[0] ? 0 : 1, site, pushed[m]);
+        from = begin;
+        to = end;
+    } else if (rows[m] == rows[join.ends[0]]) {
+        shift = -std::max(0.0, site_shift(join, site, -1) + 0.01);
+        from = begin;
+    } else if (rows[m] == rows[join.ends[1]]) {
+        shift = std::max(0.0, site_shift(join, site, 1) + 0.01);
+        to = end;
+    }
+    if (std::fabs(shift) <= 0.01) {
+        return false;
+    }
+    move_residues(chain, from, to, shift, from == 0, to + 1 == n);
+    for (std::size_t k = from; k <= to; ++k) {
+        pushed[k] = shift > 0 ? 1 : -1;
+    }
+    return true;
+}
+
+}  // namespace
+
 int atoms_on_link(const Molecule& molecule, const ChainLayout& chain, const RowLink& link,
                   std::size_t e, const Atom& holder) {
     return atoms_on(molecule, chain, *link.sites[0], *link.sites[1]) +
            atoms_on(molecule, chain, holder, *link.sites[e]) +
            bonds_under(molecule, *link.sites[e]);
 }
-
-}  // namespace
 
 void aim_ring_sites(Molecule& molecule, ChainLayout& chain, const std::vector<RowLink>& links) {
     for (const RowLink& link : links) {
@@ -253,10 +363,37 @@ bool any_row_link_blocked(const Molecule& molecule, const ChainLayout& chain,
     return false;
 }
 
+bool clear_row_joins(ChainLayout& chain, const std::vector<int>& rows,
+                     const std::vector<RowLink>& links, std::vector<int>& pushed) {
+    // The sites of each residue: a join is tried against the sites of its own two rows only.
+    std::vector<std::vector<const Atom*>> sites(rows.size());
+    for (const RowLink& link : links) {
+        for (std::size_t e = 0; e < 2; ++e) {
+            sites[link.ends[e]].push_back(link.sites[e]);
+        }
+    }
+    bool moved = false;
+    for (const RowLink& join : row_joins(chain, rows)) {
+        const std::size_t from = row_of(rows, join.ends[0])[0];
+        const std::size_t to = row_of(rows, join.ends[1])[1];
+        for (std::size_t m = from; m <= to; ++m) {
+            for (const Atom* site : sites[m]) {
+                moved = clear_join(chain, rows, join, m, *site, pushed) || moved;
+            }
+        }
+    }
+    return moved;
+}
+
 bool open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
                    const std::vector<RowLink>& links) {
+    std::vector<int> pushed(chain.residue_layouts.size(), 0);
+    return open_row_gaps(molecule, chain, rows, links, pushed);
+}
+
+bool open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
+                   const std::vector<RowLink>& links, std::vector<int>& pushed) {
     std::vector<ResidueLayout>& r = chain.residue_layouts;
-    std::vector<int> pushed(r.size(), 0);
     bool opened = false;
     for (int round = 0; round < kRounds; ++round) {
         bool moved = false;

@@ -82,6 +82,20 @@ bool any_row_link_blocked(const Molecule& molecule, const ChainLayout& chain,
 // their row away from it, the terminal groups with the row's ends. True when anything moved.
 bool open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
                    const std::vector<RowLink>& links);
+// The same, each residue that moved before (`pushed`: +1 right, -1 left, 0 not) moving on that
+// way; the residues moved now are marked in `pushed`.
+bool open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
+                   const std::vector<RowLink>& links, std::vector<int>& pushed);
+
+// Moves the residues whose crosslink sites lie on a bond that joins one row to the next along
+// their row, away from the bond, the rest of the row beyond them along. True when anything moved.
+bool clear_row_joins(ChainLayout& chain, const std::vector<int>& rows,
+                     const std::vector<RowLink>& links, std::vector<int>& pushed);
+
+// What lies on a link's bond and on the bond from `holder` to its site at end e, and what the
+// site lies on: atoms of the chain and bonds of the molecule.
+int atoms_on_link(const Molecule& molecule, const ChainLayout& chain, const RowLink& link,
+                  std::size_t e, const Atom& holder);
 
 // Turns the site of a residue drawn as a circle at an end of each bond about the circle, toward
 // the bond's other site or any twelfth of a turn, where that leaves fewer atoms on the bond, on
