@@ -21,7 +21,9 @@ to be led through gaps opened in the rows, and those of random_13, whose ring's 
 a residue circle, after the sites of a ring's crosslinks came to be turned about their circles,
 and the rows of crossing_bridges_40, crossing_bridges_400, random_12 and random_16, whose
 crosslink sites lay on the bonds that join one row to the next, after such sites came to be moved
-off those bonds along their rows.
+off those bonds along their rows, and the rows of insulin, random_02, random_05, random_12,
+random_14, random_16, random_19 and random_20, whose bridges between two chains ran over atoms of
+the rows they pass, after the rows of both chains came to be opened for such bridges too.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]

@@ -28,6 +28,8 @@ constexpr double kRowLinkGap = 1.4;
 // Clearing the row joins of sites and opening the rows for links between them take turns until
 // no site lies on a join, at most this often.
 constexpr int kJoinRounds = 4;
+// The chains joined by bonds are opened for those bonds by turns, at most this often.
+constexpr int kChainPasses = 4;
 // A site of a ring's link to a corner is taken out from the ring by steps of this, at most this
 // many.
 constexpr double kLiftStep = 0.35;
@@ -590,6 +592,62 @@ void lift_corner_links(Molecule& molecule, const ChainLayout& chain,
     }
 }
 
+// The disulfide bridges from the chain to other chains, as bonds from the chain's own site.
+std::vector<RowLink> links_to_other_chains(MoleculeBuilder& builder, const Protein& protein,
+                                           const ChainLayout& chain) {
+    std::vector<RowLink> bonds;
+    for (const auto& bridge : protein.disulfide_bridges()) {
+        const Residue* own = bridge->from();
+        const Residue* other = bridge->to();
+        if (other->chain() == chain.chain) {
+            std::swap(own, other);
+        }
+        if (own->chain() != chain.chain || other->chain() == chain.chain) {
+            continue;
+        }
+        const ResidueLayout& a = builder.residue_layout(*own);
+        const ResidueLayout& b = builder.residue_layout(*other);
+        if (a.first_atom == nullptr || b.first_atom == nullptr) {
+            continue;
+        }
+        const Bond* bond = link_bond(a, b);
+        if (bond == nullptr) {
+            continue;
+        }
+        const auto k = static_cast<std::size_t>(own->index());
+        const bool first_own = holds(a, bond->atom1);
+        bonds.push_back(
+            {{k, k},
+             {first_own ? bond->atom1 : bond->atom2, first_own ? bond->atom2 : bond->atom1},
+             true,
+             &b});
+    }
+    return bonds;
+}
+
+// Clears the row joins of the chain's sites and opens its rows for its links between rows and
+// its bonds to other chains, by turns. True when anything moved.
+bool reopen_rows(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
+                 const std::vector<Link>& links, const std::vector<RowLink>& others) {
+    // Bonds to other chains pass the rows as those between this chain's rows do.
+    std::vector<RowLink> across = row_links(links);
+    across.insert(across.end(), others.begin(), others.end());
+    std::vector<RowLink> sited = all_links(links);
+    sited.insert(sited.end(), others.begin(), others.end());
+    std::vector<int> pushed(chain.residue_layouts.size(), 0);
+    bool moved = turn_from_far_residues(molecule, chain, rows, others, pushed);
+    for (int round = 0; round < kJoinRounds; ++round) {
+        const bool cleared = clear_row_joins(chain, rows, sited, pushed);
+        const bool opened = any_row_link_blocked(molecule, chain, rows, across) &&
+                            open_row_gaps(molecule, chain, rows, across, pushed);
+        moved = moved || cleared || opened;
+        if (!cleared) {
+            break;
+        }
+    }
+    return moved;
+}
+
 }  // namespace
 
 void MoleculeBuilder::separate_crosslinks() {
@@ -633,32 +691,32 @@ void MoleculeBuilder::separate_crosslinks() {
 }
 
 void MoleculeBuilder::reopen_crosslink_rows() {
-    for (const auto& chain_layout : chain_layouts_) {
-        ChainLayout& chain = *chain_layout;
-        std::vector<Link> links = links_of(*protein_, chain);
-        if (links.empty()) {
-            continue;
-        }
-        const std::vector<int> rows = place_in_rows(chain, links);
-        if (chain.chain->cyclic()) {
-            aim_ring_sites(molecule_, chain, all_links(links));
-            lift_corner_links(molecule_, chain, links);
-            continue;
-        }
-        const std::vector<RowLink> across = row_links(links);
-        bool moved = false;
-        std::vector<int> pushed(chain.residue_layouts.size(), 0);
-        for (int round = 0; round < kJoinRounds; ++round) {
-            const bool cleared = clear_row_joins(chain, rows, all_links(links), pushed);
-            const bool opened = any_row_link_blocked(molecule_, chain, rows, across) &&
-                                open_row_gaps(molecule_, chain, rows, across, pushed);
-            moved = moved || cleared || opened;
-            if (!cleared) {
-                break;
+    // A chain that moves may move the site of a bond from another chain, which is opened for
+    // again then.
+    for (int pass = 0; pass < kChainPasses; ++pass) {
+        bool bridged_moved = false;
+        for (const auto& chain_layout : chain_layouts_) {
+            ChainLayout& chain = *chain_layout;
+            std::vector<Link> links = links_of(*protein_, chain);
+            const std::vector<RowLink> others =
+                chain.chain->cyclic() ? std::vector<RowLink>{}
+                                      : links_to_other_chains(*this, *protein_, chain);
+            if ((links.empty() && others.empty()) || (pass > 0 && others.empty())) {
+                continue;
+            }
+            const std::vector<int> rows = place_in_rows(chain, links);
+            if (chain.chain->cyclic()) {
+                aim_ring_sites(molecule_, chain, all_links(links));
+                lift_corner_links(molecule_, chain, links);
+                continue;
+            }
+            if (reopen_rows(molecule_, chain, rows, links, others)) {
+                fit_chain_bounds(chain);
+                bridged_moved = bridged_moved || !others.empty();
             }
         }
-        if (moved) {
-            fit_chain_bounds(chain);
+        if (!bridged_moved) {
+            break;
         }
     }
 }

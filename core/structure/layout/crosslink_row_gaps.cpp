@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "core/molecule/elements/element_numbers.h"
@@ -178,6 +179,9 @@ bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& row
 // The residues of the rows from the bond's first row to its last, the only ones it can pass
 // over: its sites lie in the gaps between them.
 std::array<std::size_t, 2> passed_residues(const std::vector<int>& rows, const RowLink& link) {
+    if (link.to_other_chain) {
+        return {0, rows.size() - 1};
+    }
     std::size_t from = link.ends[0];
     while (from > 0 && rows[from - 1] == rows[link.ends[0]]) {
         --from;
@@ -307,7 +311,67 @@ bool clear_join(ChainLayout& chain, const std::vector<int>& rows, const RowLink&
     return true;
 }
 
+// Whether an atom of either residue of a bond to another chain, but the sites, lies on the bond
+// when the near residue (`near`) is moved along by d.
+bool end_residues_on(const Molecule& molecule, const RowLink& link, const ResidueLayout& near,
+                     double d) {
+    const Atom& near_site = *link.sites[0];
+    const Atom& far_site = *link.sites[1];
+    const Point p{near_site.x + d, near_site.y};
+    const Point q{far_site.x, far_site.y};
+    for (const auto& [layout, dx] : {std::pair{link.far, 0.0}, std::pair{&near, d}}) {
+        for (int i = layout->first_atom->index; i <= layout->last_atom->index; ++i) {
+            const Atom& atom = *molecule.atoms[static_cast<std::size_t>(i)];
+            if (&atom != &near_site && &atom != &far_site &&
+                distance_to(Point{atom.x + dx, atom.y}, p, q) < clearance_of(atom, kOnBond)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// How far the near residue's row must move along, the least either way (only the way `way`
+// where that is not 0), for no atom of the bond's residues to lie on it; zero where none up to
+// kMostRowShift clears them.
+double far_row_shift(const Molecule& molecule, const RowLink& link, const ResidueLayout& near,
+                     int way) {
+    for (double step = kRowShiftStep; step <= kMostRowShift; step += kRowShiftStep) {
+        for (const double d : {step, -step}) {
+            if (d * way >= 0 && !end_residues_on(molecule, link, near, d)) {
+                return d;
+            }
+        }
+    }
+    return 0;
+}
+
 }  // namespace
+
+bool turn_from_far_residues(const Molecule& molecule, ChainLayout& chain,
+                            const std::vector<int>& rows, const std::vector<RowLink>& others,
+                            std::vector<int>& pushed) {
+    bool moved = false;
+    for (const RowLink& link : others) {
+        const std::size_t k = link.ends[0];
+        const ResidueLayout& near = chain.residue_layouts[k];
+        if (link.far == nullptr || link.far->first_atom == nullptr ||
+            !end_residues_on(molecule, link, near, 0)) {
+            continue;
+        }
+        const double shift = far_row_shift(molecule, link, near, pushed[k]);
+        if (shift == 0) {
+            continue;
+        }
+        const auto [begin, end] = row_of(rows, k);
+        move_residues(chain, begin, end, shift, begin == 0, end + 1 == rows.size());
+        for (std::size_t m = begin; m <= end; ++m) {
+            pushed[m] = shift > 0 ? 1 : -1;
+        }
+        moved = true;
+    }
+    return moved;
+}
 
 int atoms_on_link(const Molecule& molecule, const ChainLayout& chain, const RowLink& link,
                   std::size_t e, const Atom& holder) {
@@ -368,7 +432,7 @@ bool clear_row_joins(ChainLayout& chain, const std::vector<int>& rows,
     // The sites of each residue: a join is tried against the sites of its own two rows only.
     std::vector<std::vector<const Atom*>> sites(rows.size());
     for (const RowLink& link : links) {
-        for (std::size_t e = 0; e < 2; ++e) {
+        for (std::size_t e = 0; e < (link.to_other_chain ? 1U : 2U); ++e) {
             sites[link.ends[e]].push_back(link.sites[e]);
         }
     }

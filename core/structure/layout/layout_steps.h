@@ -67,10 +67,14 @@ inline Bounds row_box(const std::vector<ResidueLayout>& layouts, std::size_t fro
 void mirror_about_backbone(Molecule& molecule, ResidueLayout& layout);
 
 // A crosslink bond between residues of two rows of a wrapped chain: the residues by their order
-// in the chain, and the atoms the bond joins.
+// in the chain, and the atoms the bond joins. A bond to another chain has its one residue at
+// both ends, the other chain's site second and that site's residue as `far`; it may pass any
+// row of the chain.
 struct RowLink {
     std::array<std::size_t, 2> ends{};
     std::array<const Atom*, 2> sites{};
+    bool to_other_chain = false;
+    const ResidueLayout* far = nullptr;
 };
 
 // Whether an atom of the chain other than a bond's own lies on one of the bonds (`rows`: the
@@ -91,6 +95,13 @@ bool open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int
 // their row, away from the bond, the rest of the row beyond them along. True when anything moved.
 bool clear_row_joins(ChainLayout& chain, const std::vector<int>& rows,
                      const std::vector<RowLink>& links, std::vector<int>& pushed);
+
+// Moves the row of each bond to another chain along, the least either way, where an atom of
+// either residue of the bond lies on it, so that the bond turns about the other chain's site.
+// True when anything moved.
+bool turn_from_far_residues(const Molecule& molecule, ChainLayout& chain,
+                            const std::vector<int>& rows, const std::vector<RowLink>& others,
+                            std::vector<int>& pushed);
 
 // What lies on a link's bond and on the bond from `holder` to its site at end e, and what the
 // site lies on: atoms of the chain and bonds of the molecule.
