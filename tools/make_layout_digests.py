@@ -23,7 +23,10 @@ and the rows of crossing_bridges_40, crossing_bridges_400, random_12 and random_
 crosslink sites lay on the bonds that join one row to the next, after such sites came to be moved
 off those bonds along their rows, and the rows of insulin, random_02, random_05, random_12,
 random_14, random_16, random_19 and random_20, whose bridges between two chains ran over atoms of
-the rows they pass, after the rows of both chains came to be opened for such bridges too.
+the rows they pass, after the rows of both chains came to be opened for such bridges too, and the rows of
+crossing_bridges_40, crossing_bridges_400, oxytocin, bridge_next_row, bridges_apart_rows, insulin,
+random_12 and random_16, whose bracket's site the clearing of clashes had turned onto the
+bracket's way, after such sites came to be turned about their circles again.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]

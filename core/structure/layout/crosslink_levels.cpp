@@ -388,28 +388,34 @@ void raise_sites(Molecule& molecule, const Link& link) {
     }
 }
 
-// Every link, as a bond between two sites.
-std::vector<RowLink> all_links(const std::vector<Link>& links) {
+// The links that `keep` takes, as bonds between two sites.
+template <typename Keep>
+std::vector<RowLink> links_where(const std::vector<Link>& links, Keep keep) {
     std::vector<RowLink> bonds;
     for (const Link& link : links) {
-        bonds.push_back(
-            {{static_cast<std::size_t>(link.first), static_cast<std::size_t>(link.last)},
-             {link.sites[0], link.sites[1]}});
-    }
-    return bonds;
-}
-
-// The links between residues of two rows.
-std::vector<RowLink> row_links(const std::vector<Link>& links) {
-    std::vector<RowLink> across;
-    for (const Link& link : links) {
-        if (!link.in_one_row() && link.rows[0] != link.rows[1]) {
-            across.push_back(
+        if (keep(link)) {
+            bonds.push_back(
                 {{static_cast<std::size_t>(link.first), static_cast<std::size_t>(link.last)},
                  {link.sites[0], link.sites[1]}});
         }
     }
-    return across;
+    return bonds;
+}
+
+// Every link, as a bond between two sites.
+std::vector<RowLink> all_links(const std::vector<Link>& links) {
+    return links_where(links, [](const Link&) { return true; });
+}
+
+// The links within one row, drawn as brackets.
+std::vector<RowLink> bracket_links(const std::vector<Link>& links) {
+    return links_where(links, [](const Link& link) { return link.in_one_row(); });
+}
+
+// The links between residues of two rows.
+std::vector<RowLink> row_links(const std::vector<Link>& links) {
+    return links_where(
+        links, [](const Link& link) { return !link.in_one_row() && link.rows[0] != link.rows[1]; });
 }
 
 // Takes the sites of links between rows that pass over atoms beyond everything else of their
@@ -709,6 +715,11 @@ void MoleculeBuilder::reopen_crosslink_rows() {
                 aim_ring_sites(molecule_, chain, all_links(links));
                 lift_corner_links(molecule_, chain, links);
                 continue;
+            }
+            if (pass == 0) {
+                // A bracket's site that the clearing of clashes turned onto its bracket's way
+                // is turned about its circle again.
+                aim_ring_sites(molecule_, chain, bracket_links(links));
             }
             if (reopen_rows(molecule_, chain, rows, links, others)) {
                 fit_chain_bounds(chain);
