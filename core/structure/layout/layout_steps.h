@@ -111,7 +111,7 @@ int atoms_on_link(const Molecule& molecule, const ChainLayout& chain, const RowL
 // Turns the site of a residue drawn as a circle at an end of each bond about the circle, toward
 // the bond's other site or any twelfth of a turn, where that leaves fewer atoms on the bond, on
 // the site's own bond and under the site: a folded ring's corners point their sites away from
-// the ring.
+// the ring, and a bracket's site turned by the clearing of clashes turns back off its bracket.
 void aim_ring_sites(Molecule& molecule, ChainLayout& chain, const std::vector<RowLink>& links);
 
 // The last residue of the top row of a cyclic chain when it is folded.
