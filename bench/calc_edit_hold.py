@@ -12,7 +12,11 @@ Each OXT is an add-in (build/<folder>/clients/sheetserver/calc/vantrel-calc.oxt)
 home its server works in (the build's calc-home beside it). The workbooks: for each count of
 --cells (100,000 unless given), that many cells of =A<row>+1; for each pair of --pictures
 (100000:200 unless given), that many formula cells of which that many are pictures; 10,000
-cells of =VANTREL_FORMULA("H-CDEF-OH"). Each workbook is edited in several ways: a value typed
+cells of =VANTREL_FORMULA("H-CDEF-OH"). Calc without the add-in gets each workbook of pictures
+twice: with as many plain images, a small SVG picture anchored to each picture cell and fitted
+to it as the add-in places its own, those cells holding a text formula of the same cells ("plain
+images"); and with the picture formulas, which then show no picture, and no shapes at all ("no
+shapes"). An empty --cells leaves out the workbooks of plain formulas. Each workbook is edited in several ways: a value typed
 into a cell, as a user enters it (the office reports which cell changed), set by a script (it
 reports none) as a value and as a formula, a column of 1,000 formulas filled down, 1,000 rows
 sorted, a row inserted and deleted in the middle of the formulas, each touching no picture
@@ -49,12 +53,23 @@ PLACED_SECONDS = 300
 EDITED_ROWS = 1000
 
 
-def workbooks(sizes, pictures):
-    """(name, formula filled down, rows, picture cells among them) of each workbook."""
-    return ([("%d plain formulas" % rows, "=A1+1", rows, 0) for rows in sizes] +
-            [("%d formulas, %d pictures" % (rows, count), "=A1+1", rows, count)
-             for rows, count in pictures] +
-            [("10000 VANTREL_FORMULA", '=VANTREL_FORMULA("H-CDEF-OH")', 10000, 0)])
+# What the picture cells of a workbook hold: the add-in's pictures, or, in Calc without it,
+# plain images in their place or no shapes at all.
+PICTURES, PLAIN_IMAGES, NO_SHAPES = "pictures", "plain images", "pictures, no shapes"
+# A plain image: a small SVG drawing of a cell's chain.
+IMAGE = ('<svg xmlns="http://www.w3.org/2000/svg" width="40mm" height="6mm" viewBox="0 0 400 60">'
+         '<rect width="400" height="60" fill="#e8f0ff" stroke="#203060"/>'
+         '<text x="6" y="42" font-family="sans-serif" font-size="32">%s</text></svg>')
+
+
+def workbooks(sizes, pictures, addin):
+    """(name, formula filled down, rows, picture cells among them, what they hold) of each
+    workbook."""
+    held = [PICTURES] if addin else [PLAIN_IMAGES, NO_SHAPES]
+    return ([("%d plain formulas" % rows, "=A1+1", rows, 0, None) for rows in sizes] +
+            [("%d formulas, %d %s" % (rows, count, shapes), "=A1+1", rows, count, shapes)
+             for rows, count in pictures for shapes in held] +
+            [("10000 VANTREL_FORMULA", '=VANTREL_FORMULA("H-CDEF-OH")', 10000, 0, None)])
 
 
 def typing(session, document, cell):
@@ -139,19 +154,44 @@ EDITS = [("typed", typed), ("by a script, a value", valued),
 PICTURE_EDITS = [("a picture's input typed", picture_input)]
 
 
-def make_workbook(session, probe, formula, rows, pictures, placed):
+def plain_images(session, document, column, count):
+    """An image of its chain on each of the column's first cells, anchored to the cell and fitted
+    to it, as the add-in places a picture."""
+    manager = session.context.ServiceManager
+    provider = manager.createInstanceWithContext("com.sun.star.graphic.GraphicProvider",
+                                                 session.context)
+    sheet = document.Sheets.getByIndex(0)
+    for row in range(1, count + 1):
+        cell = sheet.getCellRangeByName("%s%d" % (column, row))
+        svg = IMAGE % sheet.getCellRangeByName("A%d" % row).getString()
+        stream = manager.createInstanceWithArgumentsAndContext(
+            "com.sun.star.io.SequenceInputStream", (uno.ByteSequence(svg.encode()),),
+            session.context)
+        shape = document.createInstance("com.sun.star.drawing.GraphicObjectShape")
+        sheet.DrawPage.add(shape)
+        shape.Graphic = provider.queryGraphic(calc_office.properties(InputStream=stream))
+        shape.Anchor = cell
+        shape.setSize(cell.Size)
+        shape.setPosition(cell.Position)
+        shape.Name = "image%d" % row
+
+
+def make_workbook(session, probe, formula, rows, pictures, shapes):
     document = session.new_spreadsheet()
     sheet = document.Sheets.getByIndex(0)
     # Filled down as a user fills a column: Calc takes a large formula array slowly.
     sheet.getCellRangeByName("B1").setFormula(formula)
     sheet.getCellRangeByName("B1:B%d" % (rows - pictures)).fillAuto(TO_BOTTOM, 1)
     if pictures:
-        picture_column(sheet, "F", 1, pictures, "p", True)
+        picture_column(sheet, "F", 1, pictures, "p", True,
+                       function="CONCATENATE" if shapes == PLAIN_IMAGES else "VANTREL_IMAGE")
+    if shapes == PLAIN_IMAGES:
+        plain_images(session, document, "F", pictures)
     document.calculate()
     # The pictures placed first (Calc answers between them): an edit meanwhile would wait on
-    # them. Calc without the add-in places none.
+    # them.
     started = time.perf_counter()
-    while (placed and sheet.DrawPage.Count < pictures and
+    while (shapes == PICTURES and sheet.DrawPage.Count < pictures and
            time.perf_counter() - started < PLACED_SECONDS):
         time.sleep(0.5)
     probe.settle()
@@ -174,13 +214,13 @@ def edits_hold(probe, edit, edits):
     return busy / edits, max(waits + [0.0]), calls / edits
 
 
-def run(root, home, edits, sizes, pictures_among, placed):
+def run(root, home, edits, sizes, pictures_among, addin):
     session = calc_office.OfficeSession(root, home)
     probe = Probe(session.context)
     results = []
     try:
-        for name, formula, rows, pictures in workbooks(sizes, pictures_among):
-            document = make_workbook(session, probe, formula, rows, pictures, placed and pictures)
+        for name, formula, rows, pictures, shapes in workbooks(sizes, pictures_among, addin):
+            document = make_workbook(session, probe, formula, rows, pictures, shapes)
             for way, editor in EDITS + (PICTURE_EDITS if pictures else []):
                 results.append(("%s, %s" % (name, way),) +
                                edits_hold(probe, editor(session, document), edits))
@@ -239,7 +279,7 @@ def main(argv):
     argv = list(argv)
     rounds = option(argv, "--rounds", 2)
     edits = option(argv, "--edits", 20)
-    sizes = [int(size) for size in listed(argv, "--cells", "100000")]
+    sizes = [int(size) for size in listed(argv, "--cells", "100000") if size]
     pictures = [tuple(int(number) for number in pair.split(":"))
                 for pair in listed(argv, "--pictures", "100000:200")]
     each = runs(argv, rounds)

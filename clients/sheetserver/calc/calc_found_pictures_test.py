@@ -2,7 +2,8 @@
 are settled: typed, pasted from another workbook, set on a sheet inserted or in a sheet copied,
 moved by rows inserted above them and then given a new input, or made by undoing their
 deletion; and however a change the office does not report cell by cell brings them, in a
-workbook of many formulas with pictures or without: set by a script, filled down, redone,
+workbook of many formulas with pictures or without: set by a script (also far right of every
+cell), filled down, redone,
 sorted, or set in rows inserted where the add-in's watched bands of rows met. Headless, so that
 no cell is in view and none is calculated for a window.
 
@@ -136,6 +137,13 @@ class FoundPictures(unittest.TestCase):
             set_picture(document.Sheets.getByIndex(0), 9000, "made", protein(9))
             return ["made"]
 
+        def far_right_of_every_cell(document):
+            # Further right of the workbook's cells than its watched bands reach.
+            sheet = document.Sheets.getByIndex(0)
+            sheet.getCellRangeByName("A9000").setString(protein(9))
+            sheet.getCellRangeByName("ZZ9000").setFormula('=VANTREL_IMAGE("far|SEQ0";A9000)')
+            return ["far"]
+
         def filled_down(document):
             picture_column(document.Sheets.getByIndex(0), "B", 9000, 3, "filled", True)
             return ["filled9000", "filled9001", "filled9002"]
@@ -189,8 +197,8 @@ class FoundPictures(unittest.TestCase):
             return names
 
         for pictures in (True, False):
-            for make in (by_a_script, filled_down, redone, sorted_to_another_row,
-                         in_rows_inserted_where_bands_meet):
+            for make in (by_a_script, far_right_of_every_cell, filled_down, redone,
+                         sorted_to_another_row, in_rows_inserted_where_bands_meet):
                 with self.subTest(made=make.__name__, pictures=pictures):
                     document, expected = self.workbook_of_formulas(pictures)
                     sheet = document.Sheets.getByIndex(0)

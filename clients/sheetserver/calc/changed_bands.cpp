@@ -2,6 +2,8 @@
 
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
@@ -40,6 +42,19 @@ namespace {
 
 // Formula cells read in a few milliseconds.
 constexpr sal_Int32 kFormulasPerBand = 4096;
+// Columns a band spans right of the sheet's used cells, so that cells filled next to them stay
+// within. The office moves a listener's range with every row inserted or deleted, and it takes
+// a range as wide as a sheet about 20 ms to 150 ms to move, one of 100 columns well under 1 ms.
+constexpr sal_Int32 kSpareColumns = 64;
+
+// The last column of the sheet's used cells; -1 when it has none.
+sal_Int32 last_used_column(const Reference<css::sheet::XSpreadsheet>& sheet) {
+    const Reference<css::sheet::XSheetCellCursor> cursor = sheet->createCursor();
+    Reference<css::sheet::XUsedAreaCursor>(cursor, UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
+    return Reference<css::sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)
+        ->getRangeAddress()
+        .EndColumn;
+}
 
 // Whether the band is where it was but for a shift of its rows, as many as before.
 bool moved_only(const css::table::CellRangeAddress& was, const css::table::CellRangeAddress& now) {
@@ -141,7 +156,8 @@ void ChangedBands::cover(
     for (std::size_t index = 0; index < sheets.size() && index < formulas.size(); ++index) {
         const Reference<css::table::XColumnRowRange> lines(sheets[index], UNO_QUERY_THROW);
         const sal_Int32 last_row = lines->getRows()->getCount() - 1;
-        const sal_Int32 last_column = lines->getColumns()->getCount() - 1;
+        const sal_Int32 last_column = std::min(lines->getColumns()->getCount() - 1,
+                                               last_used_column(sheets[index]) + kSpareColumns);
         ends_.emplace_back(last_row, last_column);
         const auto starts = band_starts(formulas[index]);
         for (std::size_t i = 0; i < starts.size(); ++i) {
@@ -274,6 +290,12 @@ ChangedBands::Changes ChangedBands::changes() {
         return changes;
     }
     try {
+        // A cell filled right of the bands: none was told of it.
+        for (std::size_t sheet = 0; sheet < sheets_.size(); ++sheet) {
+            if (last_used_column(sheets_[sheet]) > ends_[sheet].second) {
+                return changes;
+            }
+        }
         if (!still_covered()) {
             for (const std::size_t band : cover_gaps()) {
                 fired.insert(band);

@@ -3,7 +3,10 @@
 // whole rows, each a cell range with a listener that the office calls whenever a cell in it
 // changes, whoever changed it (typed, a script, a fill, an undo, a sort, a recalculation).
 // A band holds about as many formula cells as are read in a few milliseconds, so that a change
-// costs the reading of its band's formulas, not of every formula of the workbook.
+// costs the reading of its band's formulas, not of every formula of the workbook. Bands span the
+// sheet's used columns and a margin, not the sheet's width, which the office is slow to move with
+// rows inserted or deleted; a cell filled right of them is not covered: changes() then tells that
+// what changed cannot be told.
 //
 // The office moves a band with rows inserted or deleted above it, and tells its listener so: a
 // band that only moved, its rows as many as before, holds the cells it held and is not told of as
@@ -36,7 +39,8 @@ class ChangedBands {
                const std::vector<css::uno::Sequence<css::table::CellRangeAddress>>& formulas);
 
     // The bands whose cells changed since the cover or the last call, with a new band for any
-    // rows that no band covers any more; none, and `covered` false, when a sheet is gone.
+    // rows that no band covers any more; none, and `covered` false, when a sheet is gone or a
+    // cell right of the bands was filled.
     struct Changes {
         bool covered = false;
         std::vector<css::uno::Reference<css::table::XCellRange>> ranges;
@@ -64,7 +68,7 @@ class ChangedBands {
 
     std::vector<Band> bands_;
     std::vector<css::uno::Reference<css::sheet::XSpreadsheet>> sheets_;
-    // The last row and column of each sheet covered.
+    // The last row of each sheet and the last column its bands span.
     std::vector<std::pair<sal_Int32, sal_Int32>> ends_;
     std::shared_ptr<struct FiredBands> fired_;
 };

@@ -27,11 +27,13 @@ def set_picture(sheet, row, name, chain):
         '=VANTREL_IMAGE("%s|SEQ0";A%d)' % (name, row))
 
 
-def picture_column(sheet, column, first, count, prefix, filled, residues=(5, 34)):
+def picture_column(sheet, column, first, count, prefix, filled, residues=(5, 34),
+                   function="VANTREL_IMAGE"):
     """Chains in column A (of the residues' shortest to longest length, in turn), picture
     formulas in the column, their names (the prefix and the row) in the column after it, rows
     from first on: the first formula filled down, as a user fills a column, or each set by the
-    script."""
+    script. Another function of the name and the chain in place of the picture's gives the same
+    formulas without pictures."""
     name_column = chr(ord(column) + 1)
     last = first + count - 1
     sheet.getCellRangeByName("A%d:A%d" % (first, last)).setDataArray(
@@ -41,7 +43,7 @@ def picture_column(sheet, column, first, count, prefix, filled, residues=(5, 34)
         tuple(("%s%d|SEQ0" % (prefix, first + row),) for row in range(count)))
     for row in range(first, first + 1 if filled else last + 1):
         sheet.getCellRangeByName("%s%d" % (column, row)).setFormula(
-            "=VANTREL_IMAGE(%s%d;A%d)" % (name_column, row, row))
+            "=%s(%s%d;A%d)" % (function, name_column, row, row))
     if filled:
         sheet.getCellRangeByName("%s%d:%s%d" % (column, first, column, last)).fillAuto(
             TO_BOTTOM, 1)
