@@ -25,6 +25,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -373,8 +374,19 @@ class OfficeSession:
 
 class WorkbookWindows:
     """For an office test case whose class holds `office` (an OfficeSession) and `folder` (a
-    temporary directory): workbooks in windows of one size with row 1 in view, closed unmodified
+    temporary directory), as `start_office` makes them: workbooks in windows of one size with row 1 in view, closed unmodified
     at the end of the case, and the paths of files in the folder."""
+
+    @classmethod
+    def start_office(cls, *arguments, **options):
+        """The class's office (an OfficeSession of these arguments) and its temporary folder."""
+        cls.office = OfficeSession(*arguments, **options)
+        cls.folder = tempfile.TemporaryDirectory()
+
+    @classmethod
+    def end_office(cls):
+        cls.office.close()
+        cls.folder.cleanup()
 
     def open_window(self, document):
         self.office.place_window(document, 1200, 900)

@@ -7,7 +7,6 @@ on its cell, in view and saved), and a picture called through a named expression
 """
 import os
 import sys
-import tempfile
 import unittest
 
 import uno
@@ -28,13 +27,11 @@ ROWS = 20
 class PictureNames(calc_office.WorkbookWindows, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.office = calc_office.OfficeSession(ROOT, HOME, display=DISPLAY)
-        cls.folder = tempfile.TemporaryDirectory()
+        cls.start_office(ROOT, HOME, display=DISPLAY)
 
     @classmethod
     def tearDownClass(cls):
-        cls.office.close()
-        cls.folder.cleanup()
+        cls.end_office()
 
     def anchors(self, sheet):
         """The cell each picture of the sheet is anchored to, by picture name."""

@@ -10,7 +10,6 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 import zipfile
@@ -87,13 +86,11 @@ def cell(sheet, name):
 class PlacedPictures(calc_office.WorkbookWindows, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.office = calc_office.OfficeSession(ROOT, HOME, display=DISPLAY)
-        cls.folder = tempfile.TemporaryDirectory()
+        cls.start_office(ROOT, HOME, display=DISPLAY)
 
     @classmethod
     def tearDownClass(cls):
-        cls.office.close()
-        cls.folder.cleanup()
+        cls.end_office()
 
     def store(self, document, name, filter_name="calc8"):
         path = self.path(name)

@@ -15,7 +15,6 @@ import signal
 import struct
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
@@ -75,14 +74,11 @@ def pdf_images(path):
 class SavedPictures(calc_office.WorkbookWindows, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.office = calc_office.OfficeSession(ROOT, HOME, display=DISPLAY,
-                                               file_limit=FILE_LIMIT)
-        cls.folder = tempfile.TemporaryDirectory()
+        cls.start_office(ROOT, HOME, display=DISPLAY, file_limit=FILE_LIMIT)
 
     @classmethod
     def tearDownClass(cls):
-        cls.office.close()
-        cls.folder.cleanup()
+        cls.end_office()
 
     def store(self, document, name, filter_name, save_as=False):
         """Writes the document as a user's Save As or Export does; an office that has not
