@@ -15,6 +15,7 @@
 #include "core/molecule/model/molecule.h"
 #include "core/structure/builder/molecule_builder.h"
 #include "core/structure/layout/layout_steps.h"
+#include "core/structure/layout/line_geometry.h"
 
 namespace quorvane {
 namespace {
@@ -41,12 +42,7 @@ double clearance_of(const Atom& atom, double clearance = kGapClearance) {
 }
 
 double distance_to(Point a, Point p, Point q) {
-    const double dx = q.x - p.x;
-    const double dy = q.y - p.y;
-    const double length2 = dx * dx + dy * dy;
-    const double t =
-        length2 == 0 ? 0 : std::clamp(((a.x - p.x) * dx + (a.y - p.y) * dy) / length2, 0.0, 1.0);
-    return std::hypot(a.x - p.x - t * dx, a.y - p.y - t * dy);
+    return std::sqrt(squared_distance_to(a.x, a.y, line_of(LineSegment{p.x, p.y, q.x, q.y})));
 }
 
 double distance_to(const Atom& atom, const Atom& p, const Atom& q) {
@@ -60,15 +56,8 @@ bool near_segment(const Atom& atom, const Atom& p, const Atom& q, double limit) 
         atom.y < std::min(p.y, q.y) - limit || atom.y > std::max(p.y, q.y) + limit) {
         return false;
     }
-    const double dx = q.x - p.x;
-    const double dy = q.y - p.y;
-    const double length2 = dx * dx + dy * dy;
-    const double t =
-        length2 == 0 ? 0
-                     : std::clamp(((atom.x - p.x) * dx + (atom.y - p.y) * dy) / length2, 0.0, 1.0);
-    const double ex = atom.x - p.x - t * dx;
-    const double ey = atom.y - p.y - t * dy;
-    return ex * ex + ey * ey < limit * limit;
+    return squared_distance_to(atom.x, atom.y, line_of(LineSegment{p.x, p.y, q.x, q.y})) <
+           limit * limit;
 }
 
 // Whether an atom of the residue other than the bond's own lies within `clearance` of the bond.
