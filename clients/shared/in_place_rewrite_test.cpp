@@ -850,6 +850,137 @@ TEST_F(TeamSetTest, ACommitRecordMovedIntoAnotherStagingFolderIsIgnored) {
     EXPECT_EQ(staging_folders_in(shared_).size(), 2u);
 }
 
+// Member a's own files, two in the shared folder and one in the shared folder below (0664, of
+// the team's group): a's set renames them all, as in any folder.
+class OwnTeamSetTest : public TeamSetTest {
+  protected:
+    void SetUp() override {
+        TeamSetTest::SetUp();
+        own_ = {shared_ + "/own.sdf", shared_ + "/own.tsv", data_ + "/own.tsv"};
+    }
+    void put_own_set() const {
+        ASSERT_EQ(as_a([&] {
+                      for (std::size_t k = 0; k < own_.size(); ++k) {
+                          put(own_[k], content("old", k));
+                      }
+                      return "";
+                  }),
+                  "");
+    }
+    std::string own_version() const { return quorvane::test::set_version(own_, content); }
+    // Each file's owner, group and mode.
+    std::string owners() const {
+        std::string owners;
+        for (const std::string& file : own_) {
+            const struct stat info = stat_of(file);
+            owners += std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid) + " " +
+                      std::to_string(info.st_mode & 07777) + " ";
+        }
+        return owners;
+    }
+    std::vector<ino_t> inodes() const {
+        std::vector<ino_t> inodes;
+        for (const std::string& file : own_) {
+            inodes.push_back(stat_of(file).st_ino);
+        }
+        return inodes;
+    }
+    // What member b's readers say of each file of a's set.
+    std::string own_read_by_b() const {
+        return as_b([&] {
+            std::string said;
+            for (const std::string& name : own_) {
+                said += as_read(name) + '\0';
+            }
+            return said;
+        });
+    }
+    bool own_whole(const std::string& read, const std::string& version) const {
+        std::string expected;
+        for (std::size_t k = 0; k < own_.size(); ++k) {
+            expected += content(version, k) + '\0';
+        }
+        return read == expected;
+    }
+
+    std::vector<std::string> own_;
+};
+
+// Member a's set of its own files killed before each of its renames, and a saves there no more:
+// the next save in the set's folders of b, of a third member c or of root leaves the set old or
+// new, a's with its group and mode (the old one the same files), nothing of a's writer left; b's
+// readers take the set.
+TEST_F(OwnTeamSetTest, AnyMembersNextSaveLeavesAnOwnSetKilledAtAnyRenameWhole) {
+    for (const auto& [who, as_mender] : menders()) {
+        SCOPED_TRACE(who);
+        put_own_set();
+        const std::string a_s = owners();
+        int mixed = 0;
+        int old_sets = 0;
+        int new_sets = 0;
+        for (int rename = 1;; ++rename) {
+            SCOPED_TRACE(rename);
+            put_own_set();
+            const std::vector<ino_t> before = inodes();
+            if (!killed_replacement<test::KilledRenames>(rename, own_)) {
+                break;
+            }
+            const std::string left = own_version();
+            mixed += left != "old" && left != "new" ? 1 : 0;
+            next_save_of(as_mender);
+            const std::string version = own_version();
+            EXPECT_TRUE(version == "old" || version == "new") << version;
+            (version == "old" ? old_sets : new_sets) += 1;
+            EXPECT_EQ(owners(), a_s);
+            if (version == "old") {
+                EXPECT_EQ(inodes(), before);
+            }
+            EXPECT_TRUE(own_whole(own_read_by_b(), version)) << version;
+            EXPECT_TRUE(staging_folders_in(shared_).empty());
+            EXPECT_TRUE(staging_folders_in(data_).empty());
+        }
+        EXPECT_GT(mixed, 0);
+        EXPECT_GT(new_sets, 0);
+    }
+}
+
+// Member a's set of its own files killed between its renames: its staging folder is opened to
+// the team's group in a folder the group may write, and is a's alone in one it may not (there
+// the members could not complete the set anyway).
+TEST_F(OwnTeamSetTest, AnOwnSetIsOpenedToTheGroupOnlyWhereTheGroupMayWrite) {
+    const std::string own_folder = top_ + "/A";
+    ASSERT_EQ(mkdir(own_folder.c_str(), 0755), 0);
+    ASSERT_EQ(chown(own_folder.c_str(), kMemberA, kTeam), 0);
+    const struct {
+        mode_t folder;
+        mode_t staging;  // of the staging folder left
+        gid_t group;
+    } cases[] = {{02775, 02770, kTeam},
+                 {02755, 02700, kTeam},
+                 {0755, 0700, kMemberA},
+                 {03775, 02700, kTeam}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.folder);
+        ASSERT_EQ(chmod(own_folder.c_str(), each.folder), 0);
+        const std::vector<std::string> set = {own_folder + "/own.sdf", own_folder + "/own.tsv"};
+        ASSERT_EQ(as_a([&] {
+                      put(set[0], "old 0");
+                      put(set[1], "old 1");
+                      return "";
+                  }),
+                  "");
+        ASSERT_TRUE(killed_replacement<test::KilledRenames>(2, set));
+        const std::vector<std::string> left = staging_folders_in(own_folder);
+        ASSERT_EQ(left.size(), 1u);
+        const struct stat staging = stat_of(left[0]);
+        EXPECT_EQ(staging.st_mode & 07777, each.staging);
+        EXPECT_EQ(staging.st_uid, kMemberA);
+        EXPECT_EQ(staging.st_gid, each.group);
+        fs::remove_all(left[0]);
+    }
+}
+
+// A teammate's file with another name is written in place too, and the other name sees the new
 // A teammate's file with another name is written in place too, and the other name sees the new
 // content; the writer's own file with other names is left as it is, as a replacement would
 // leave the other names with the old content.
