@@ -709,6 +709,10 @@ TEST_F(OwnTeamSets, AnyMembersNextSaveLeavesAnExportOfOwnFilesKilledAtAnyRenameW
                 EXPECT_NE(error.find("still to be put in place: \"" + base_ + "."),
                           std::string::npos)
                     << error;
+                EXPECT_TRUE(
+                    error.ends_with(". The next save in that folder by anyone who may "
+                                    "write the set's files completes it."))
+                    << error;
                 EXPECT_EQ(version(), left);
             }
             EXPECT_EQ(as_mender([&] {

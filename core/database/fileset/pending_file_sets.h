@@ -65,6 +65,15 @@ std::vector<HalfWrittenFile> FilesLeftHalfWritten(const std::vector<std::string>
 // folders that this process may not read are passed over.
 std::vector<std::string> PendingSetFiles(const std::vector<std::string>& files);
 
+// The same, and whether a pending set was opened to the group of its folder (where that group may
+// write): then the next save there of any member who may write its files completes it, else only
+// its own user's.
+struct PendingSets {
+    std::vector<std::string> files;
+    bool shared = false;
+};
+PendingSets PendingSetsOf(const std::vector<std::string>& files);
+
 // The staging folders beside `files` (links resolved) that hold staged files beside a record
 // that is there but does not read: the writers make a record appear only whole, so it is
 // damaged, and whether its set is half replaced is unknown. The writers leave such a folder as
