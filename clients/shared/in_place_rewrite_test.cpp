@@ -944,6 +944,72 @@ TEST_F(OwnTeamSetTest, AnyMembersNextSaveLeavesAnOwnSetKilledAtAnyRenameWhole) {
     }
 }
 
+// Two sets of member a's own files in the folder, each killed between its renames. Member c
+// swaps their commit records between their staging folders: each then names another staging
+// folder than the one it is in, and no member's writer acts on either. Swapped back, and the
+// first record replaced by c's copy of it: that set waits as it is, while the other is completed.
+TEST_F(OwnTeamSetTest, ACommitRecordMovedOrCopiedByAnotherMemberLeadsNoWriter) {
+    const std::vector<std::string> two = {shared_ + "/two.sdf", shared_ + "/two.tsv"};
+    const auto put_two = [&] {
+        return as_a([&] {
+            for (std::size_t k = 0; k < two.size(); ++k) {
+                put(two[k], content("old", k));
+            }
+            return "";
+        });
+    };
+    ASSERT_EQ(put_two(), "");
+    put_own_set();
+    ASSERT_TRUE(killed_replacement<test::KilledRenames>(2, own_));
+    const std::string first = staging_folders_in(shared_).at(0);
+    {
+        // Held meanwhile, as a live writer holds it, so that a's second writer leaves it.
+        const pathwalk::Descriptor held(open(first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_EQ(flock(held.get(), LOCK_EX), 0);
+        ASSERT_TRUE(killed_replacement<test::KilledRenames>(2, two));
+    }
+    std::vector<std::string> folders = staging_folders_in(shared_);
+    ASSERT_EQ(folders.size(), 2u);
+    const std::string second = folders[0] == first ? folders[1] : folders[0];
+    const auto swap_records = [&] {
+        return test::as_member_c([&] {
+            fs::rename(first + "/.vantrel-commit", first + "/swapped");
+            fs::rename(second + "/.vantrel-commit", first + "/.vantrel-commit");
+            fs::rename(first + "/swapped", second + "/.vantrel-commit");
+            return "";
+        });
+    };
+    const auto every_members_save = [&] {
+        next_save_of(as_b);
+        next_save_of(test::as_member_c);
+        next_save();
+        next_save_of([](const std::function<std::string()>& act) { return act(); });
+    };
+    ASSERT_EQ(swap_records(), "");
+    const std::string left = own_version();
+    const std::string two_left = quorvane::test::set_version(two, content);
+    ASSERT_NE(left, "new");
+    ASSERT_NE(two_left, "new");
+    every_members_save();
+    EXPECT_EQ(own_version(), left);
+    EXPECT_EQ(quorvane::test::set_version(two, content), two_left);
+    EXPECT_EQ(staging_folders_in(shared_).size(), 2u);
+
+    ASSERT_EQ(swap_records(), "");
+    ASSERT_EQ(test::as_member_c([&] {
+                  const std::string commit = first + "/.vantrel-commit";
+                  const std::string text = test::file_text(commit);
+                  fs::remove(commit);
+                  put(commit, text);
+                  return "";
+              }),
+              "");
+    every_members_save();
+    EXPECT_EQ(own_version(), left);
+    EXPECT_EQ(quorvane::test::set_version(two, content), "new");
+    EXPECT_EQ(staging_folders_in(shared_), std::vector<std::string>{first});
+}
+
 // Member a's set of its own files killed between its renames: its staging folder is opened to
 // the team's group in a folder the group may write, and is a's alone in one it may not (there
 // the members could not complete the set anyway).
