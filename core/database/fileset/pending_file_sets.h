@@ -2,7 +2,8 @@
 // File sets that the client programs replace as a whole (an export's three files) are put in
 // place by a series of renames, after a commit record that lists them is written in a staging
 // folder (".vantrel-staging-XXXXXX") beside the files. A writer killed between the renames leaves
-// the set part new and part old until a writer of the same user in that folder finishes it. An
+// the set part new and part old until a writer of the same user in that folder (or of any member
+// of the folder's group, where the set's staging folder was opened to it) finishes it. An
 // import must not read such a mix: it would take new alternative names with old UniProt terminal
 // names. This reads the records on their own terms (fields ended by a NUL: the head, the count,
 // and per file its staged and target paths and the device and inode of the old and new file)
