@@ -1010,6 +1010,47 @@ TEST_F(OwnTeamSetTest, ACommitRecordMovedOrCopiedByAnotherMemberLeadsNoWriter) {
     EXPECT_EQ(staging_folders_in(shared_), std::vector<std::string>{first});
 }
 
+// Member a's set of its own files in the shared folder and in a's own folder beside it, which the
+// group may not write, killed before each of its renames, the set's record in either folder:
+// b's next save in the shared folder, where b cannot open what a staged in a's folder, leaves
+// the set for a, whose next save in the two folders leaves it whole and nothing of its writer.
+TEST_F(OwnTeamSetTest, AMembersSaveLeavesAnOwnSetWithAFolderItCannotOpenToItsMaker) {
+    const std::string own_folder = top_ + "/A";
+    ASSERT_EQ(mkdir(own_folder.c_str(), 0755), 0);
+    ASSERT_EQ(chown(own_folder.c_str(), kMemberA, kMemberA), 0);
+    const std::vector<std::vector<std::string>> sets = {
+        {shared_ + "/x.sdf", own_folder + "/x.tsv"}, {own_folder + "/y.sdf", shared_ + "/y.tsv"}};
+    for (const std::vector<std::string>& set : sets) {
+        SCOPED_TRACE(set[0]);
+        int mixed = 0;
+        for (int rename = 1;; ++rename) {
+            SCOPED_TRACE(rename);
+            ASSERT_EQ(as_a([&] {
+                          for (std::size_t k = 0; k < set.size(); ++k) {
+                              put(set[k], content("old", k));
+                          }
+                          return "";
+                      }),
+                      "");
+            if (!killed_replacement<test::KilledRenames>(rename, set)) {
+                break;
+            }
+            const std::string left = quorvane::test::set_version(set, content);
+            mixed += left != "old" && left != "new" ? 1 : 0;
+            next_save_of(as_b);
+            next_save();
+            EXPECT_EQ(
+                as_a([&] { return error_of([&] { replace(own_folder + "/next.mol", kWater); }); }),
+                "");
+            const std::string version = quorvane::test::set_version(set, content);
+            EXPECT_TRUE(version == "old" || version == "new") << version;
+            EXPECT_TRUE(staging_folders_in(shared_).empty());
+            EXPECT_TRUE(staging_folders_in(own_folder).empty());
+        }
+        EXPECT_GT(mixed, 0);
+    }
+}
+
 // Member a's set of its own files killed between its renames: its staging folder is opened to
 // the team's group in a folder the group may write, and is a's alone in one it may not (there
 // the members could not complete the set anyway).
