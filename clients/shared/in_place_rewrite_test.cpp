@@ -662,19 +662,54 @@ class TeamSetTest : public GroupFolderTest {
         }
         return found;
     }
-    // What member b's readers say of each file of the set, one after another.
-    std::string read_by_b() const {
+    // Two sets of member a in the shared folder, each left by its killed writer (`first_killed`,
+    // `second_killed`: whether it was killed): their staging folders, first and second. The
+    // first is held meanwhile, as a live writer holds it, so that a's second writer leaves it.
+    std::pair<std::string, std::string> two_killed_sets(
+        const std::function<bool()>& first_killed,
+        const std::function<bool()>& second_killed) const {
+        if (!first_killed()) {
+            return {};
+        }
+        const std::string first = staging_folders_in(shared_).at(0);
+        {
+            const pathwalk::Descriptor held(
+                open(first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (flock(held.get(), LOCK_EX) != 0 || !second_killed()) {
+                return {};
+            }
+        }
+        const std::vector<std::string> folders = staging_folders_in(shared_);
+        if (folders.size() != 2) {
+            return {};
+        }
+        return {first, folders[0] == first ? folders[1] : folders[0]};
+    }
+    // Member c swaps the commit records of the two staging folders.
+    static std::string swap_commit_records(const std::string& first, const std::string& second) {
+        return test::as_member_c([&] {
+            fs::rename(first + "/.vantrel-commit", first + "/swapped");
+            fs::rename(second + "/.vantrel-commit", first + "/.vantrel-commit");
+            fs::rename(first + "/swapped", second + "/.vantrel-commit");
+            return "";
+        });
+    }
+    // What member b's readers say of each file of the set (or of the files named), one after
+    // another.
+    std::string read_by_b() const { return read_by_b(names_); }
+    static std::string read_by_b(const std::vector<std::string>& names) {
         return as_b([&] {
             std::string said;
-            for (const std::string& name : names_) {
+            for (const std::string& name : names) {
                 said += as_read(name) + '\0';
             }
             return said;
         });
     }
-    static bool whole(const std::string& read, const std::string& version) {
+    // Whether the readers read a set of `count` files whole, of the version.
+    static bool whole(const std::string& read, const std::string& version, std::size_t count = 3) {
         std::string expected;
-        for (std::size_t k = 0; k < 3; ++k) {
+        for (std::size_t k = 0; k < count; ++k) {
             expected += content(version, k) + '\0';
         }
         return read == expected;
@@ -818,24 +853,11 @@ TEST_F(TeamSetTest, ACommitRecordMovedIntoAnotherStagingFolderIsIgnored) {
                   return "";
               }),
               "");
-    ASSERT_TRUE(killed_part_new());
-    const std::string first = staging_folders_in(shared_).at(0);
-    {
-        // Held meanwhile, as a live writer holds it, so that a's second writer leaves it.
-        const pathwalk::Descriptor held(open(first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        ASSERT_EQ(flock(held.get(), LOCK_EX), 0);
-        ASSERT_TRUE(killed_replacement<test::KilledWrites>(3, two));
-    }
-    std::vector<std::string> folders = staging_folders_in(shared_);
-    ASSERT_EQ(folders.size(), 2u);
-    const std::string second = folders[0] == first ? folders[1] : folders[0];
-    ASSERT_EQ(test::as_member_c([&] {
-                  fs::rename(first + "/.vantrel-commit", first + "/swapped");
-                  fs::rename(second + "/.vantrel-commit", first + "/.vantrel-commit");
-                  fs::rename(first + "/swapped", second + "/.vantrel-commit");
-                  return "";
-              }),
-              "");
+    const auto [first, second] =
+        two_killed_sets([&] { return killed_part_new(); },
+                        [&] { return killed_replacement<test::KilledWrites>(3, two); });
+    ASSERT_NE(second, "");
+    ASSERT_EQ(swap_commit_records(first, second), "");
     const auto texts = [&] {
         std::string all;
         for (const std::string& name : {names_[0], names_[1], names_[2], two[0], two[1]}) {
@@ -885,23 +907,6 @@ class OwnTeamSetTest : public TeamSetTest {
         }
         return inodes;
     }
-    // What member b's readers say of each file of a's set.
-    std::string own_read_by_b() const {
-        return as_b([&] {
-            std::string said;
-            for (const std::string& name : own_) {
-                said += as_read(name) + '\0';
-            }
-            return said;
-        });
-    }
-    bool own_whole(const std::string& read, const std::string& version) const {
-        std::string expected;
-        for (std::size_t k = 0; k < own_.size(); ++k) {
-            expected += content(version, k) + '\0';
-        }
-        return read == expected;
-    }
 
     std::vector<std::string> own_;
 };
@@ -935,7 +940,7 @@ TEST_F(OwnTeamSetTest, AnyMembersNextSaveLeavesAnOwnSetKilledAtAnyRenameWhole) {
             if (version == "old") {
                 EXPECT_EQ(inodes(), before);
             }
-            EXPECT_TRUE(own_whole(own_read_by_b(), version)) << version;
+            EXPECT_TRUE(whole(read_by_b(own_), version, own_.size())) << version;
             EXPECT_TRUE(staging_folders_in(shared_).empty());
             EXPECT_TRUE(staging_folders_in(data_).empty());
         }
@@ -960,32 +965,17 @@ TEST_F(OwnTeamSetTest, ACommitRecordMovedOrCopiedByAnotherMemberLeadsNoWriter) {
     };
     ASSERT_EQ(put_two(), "");
     put_own_set();
-    ASSERT_TRUE(killed_replacement<test::KilledRenames>(2, own_));
-    const std::string first = staging_folders_in(shared_).at(0);
-    {
-        // Held meanwhile, as a live writer holds it, so that a's second writer leaves it.
-        const pathwalk::Descriptor held(open(first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        ASSERT_EQ(flock(held.get(), LOCK_EX), 0);
-        ASSERT_TRUE(killed_replacement<test::KilledRenames>(2, two));
-    }
-    std::vector<std::string> folders = staging_folders_in(shared_);
-    ASSERT_EQ(folders.size(), 2u);
-    const std::string second = folders[0] == first ? folders[1] : folders[0];
-    const auto swap_records = [&] {
-        return test::as_member_c([&] {
-            fs::rename(first + "/.vantrel-commit", first + "/swapped");
-            fs::rename(second + "/.vantrel-commit", first + "/.vantrel-commit");
-            fs::rename(first + "/swapped", second + "/.vantrel-commit");
-            return "";
-        });
-    };
+    const auto [first, second] =
+        two_killed_sets([&] { return killed_replacement<test::KilledRenames>(2, own_); },
+                        [&] { return killed_replacement<test::KilledRenames>(2, two); });
+    ASSERT_NE(second, "");
     const auto every_members_save = [&] {
         next_save_of(as_b);
         next_save_of(test::as_member_c);
         next_save();
         next_save_of([](const std::function<std::string()>& act) { return act(); });
     };
-    ASSERT_EQ(swap_records(), "");
+    ASSERT_EQ(swap_commit_records(first, second), "");
     const std::string left = own_version();
     const std::string two_left = quorvane::test::set_version(two, content);
     ASSERT_NE(left, "new");
@@ -995,7 +985,7 @@ TEST_F(OwnTeamSetTest, ACommitRecordMovedOrCopiedByAnotherMemberLeadsNoWriter) {
     EXPECT_EQ(quorvane::test::set_version(two, content), two_left);
     EXPECT_EQ(staging_folders_in(shared_).size(), 2u);
 
-    ASSERT_EQ(swap_records(), "");
+    ASSERT_EQ(swap_commit_records(first, second), "");
     ASSERT_EQ(test::as_member_c([&] {
                   const std::string commit = first + "/.vantrel-commit";
                   const std::string text = test::file_text(commit);
