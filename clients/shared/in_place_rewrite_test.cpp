@@ -853,9 +853,11 @@ TEST_F(TeamSetTest, ACommitRecordMovedIntoAnotherStagingFolderIsIgnored) {
                   return "";
               }),
               "");
-    const auto [first, second] =
+    const std::pair<std::string, std::string> folders =
         two_killed_sets([&] { return killed_part_new(); },
                         [&] { return killed_replacement<test::KilledWrites>(3, two); });
+    const std::string& first = folders.first;
+    const std::string& second = folders.second;
     ASSERT_NE(second, "");
     ASSERT_EQ(swap_commit_records(first, second), "");
     const auto texts = [&] {
@@ -965,9 +967,11 @@ TEST_F(OwnTeamSetTest, ACommitRecordMovedOrCopiedByAnotherMemberLeadsNoWriter) {
     };
     ASSERT_EQ(put_two(), "");
     put_own_set();
-    const auto [first, second] =
+    const std::pair<std::string, std::string> folders =
         two_killed_sets([&] { return killed_replacement<test::KilledRenames>(2, own_); },
                         [&] { return killed_replacement<test::KilledRenames>(2, two); });
+    const std::string& first = folders.first;
+    const std::string& second = folders.second;
     ASSERT_NE(second, "");
     const auto every_members_save = [&] {
         next_save_of(as_b);
