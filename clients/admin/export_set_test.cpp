@@ -522,11 +522,14 @@ class TeamSets : public WholeSets {
     }
     // Member a's export of the shipped set, killed before its `write`-th write (0: never);
     // whether it was killed.
-    bool export_as_a(int write) const {
+    bool export_as_a(int write) const { return export_as_a<quorvane::test::KilledWrites>(write); }
+    // The same, killed before its `call`-th call of the countdown's kind.
+    template <class Countdown>
+    bool export_as_a(int call) const {
         return quorvane::test::as_member_a([&] {
                    const pid_t child = fork();
                    if (child == 0) {
-                       quorvane::test::KilledWrites::KillBefore(write);
+                       Countdown::KillBefore(call);
                        try {
                            ExportDatabase(client::core(), copy_, files_, false, "");
                        } catch (const std::exception&) {
@@ -543,6 +546,22 @@ class TeamSets : public WholeSets {
                                              [&](int write) { export_as_a(write); });
     }
     std::string version() const { return version_of(base_, old_, fresh_); }
+    // The library's home and database of this process b's, as b's own would be.
+    static void give_home_to_b() {
+        ASSERT_EQ(
+            lchown(test::core_home().c_str(), quorvane::test::kMemberB, quorvane::test::kTeam), 0);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(test::core_home())) {
+            ASSERT_EQ(lchown(entry.path().c_str(), quorvane::test::kMemberB, quorvane::test::kTeam),
+                      0);
+        }
+    }
+    std::string import_as_b() const {
+        return quorvane::test::as_member_b([&] {
+            const std::string error = import_error(files_);
+            client::core().CoreEndImport(false);
+            return error;
+        });
+    }
 
     const std::string shared_ = folder_ / "G";
     const std::string base_ = shared_ + "/team";
@@ -591,19 +610,7 @@ TEST_F(TeamSets, AnExportOverATeammatesSetIsRefusedByTheImportUntilCompleted) {
 // is part new; the next save in the folder of member b leaves it old or new, b's still, nothing
 // else in the folder, and b's import takes it.
 TEST_F(TeamSets, AnotherMembersNextSaveLeavesAnExportKilledAtAnyWriteWhole) {
-    // The library's home and database of this process b's, as b's own would be.
-    ASSERT_EQ(lchown(test::core_home().c_str(), quorvane::test::kMemberB, quorvane::test::kTeam),
-              0);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(test::core_home())) {
-        ASSERT_EQ(lchown(entry.path().c_str(), quorvane::test::kMemberB, quorvane::test::kTeam), 0);
-    }
-    const auto import_as_b = [&] {
-        return quorvane::test::as_member_b([&] {
-            const std::string error = import_error(files_);
-            client::core().CoreEndImport(false);
-            return error;
-        });
-    };
+    give_home_to_b();
     const auto save_as_b = [&] {
         return quorvane::test::as_member_b([&] {
             try {
@@ -643,6 +650,94 @@ TEST_F(TeamSets, AnotherMembersNextSaveLeavesAnExportKilledAtAnyWriteWhole) {
     EXPECT_GT(refused, 0);
     EXPECT_GT(old_sets, 0);
     EXPECT_GT(new_sets, 0);
+}
+
+// The same folder, the set member a's own (0664, of the team's group): a's export renames its
+// files, as in any folder.
+class OwnTeamSets : public TeamSets {
+  protected:
+    void SetUp() override {
+        TeamSets::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        for (const char* suffix : kSuffixes) {
+            ASSERT_EQ(
+                chown((base_ + suffix).c_str(), quorvane::test::kMemberA, quorvane::test::kTeam),
+                0);
+        }
+        a_s_ = owners();
+    }
+    std::vector<ino_t> inodes() const {
+        std::vector<ino_t> inodes;
+        for (const char* suffix : kSuffixes) {
+            inodes.push_back(inode_of(base_ + suffix));
+        }
+        return inodes;
+    }
+    std::string a_s_;
+};
+
+// Member a's export of its own set killed before each of its renames, and a writes there no
+// more: b's import through the library refuses the set while it is part new, naming the files
+// still to be put in place; the next save in the folder of member b, of a third member c or of
+// root leaves it old or new, a's still with its group and mode (the old one the same files),
+// nothing else in the folder, and b's import takes it.
+TEST_F(OwnTeamSets, AnyMembersNextSaveLeavesAnExportOfOwnFilesKilledAtAnyRenameWhole) {
+    give_home_to_b();
+    using Member = std::function<std::string(const std::function<std::string()>&)>;
+    const std::pair<const char*, Member> menders[] = {
+        {"b", quorvane::test::as_member_b},
+        {"c", quorvane::test::as_member_c},
+        {"root", [](const std::function<std::string()>& act) { return act(); }}};
+    for (const auto& [who, as_mender] : menders) {
+        SCOPED_TRACE(who);
+        int refused = 0;
+        int old_sets = 0;
+        int new_sets = 0;
+        for (int rename = 1; rename < 100; ++rename) {
+            SCOPED_TRACE(rename);
+            put_set(base_, old_);
+            const std::vector<ino_t> old_files = inodes();
+            if (!export_as_a<quorvane::test::KilledRenames>(rename)) {
+                break;
+            }
+            if (const std::string left = version(); left != "old" && left != "new") {
+                ++refused;
+                const std::string error = import_as_b();
+                EXPECT_NE(error.find("left half replaced"), std::string::npos) << error;
+                EXPECT_NE(error.find("still to be put in place: \"" + base_ + "."),
+                          std::string::npos)
+                    << error;
+                EXPECT_TRUE(
+                    error.ends_with(". The next save in that folder by anyone who may "
+                                    "write the set's files completes it."))
+                    << error;
+                EXPECT_EQ(version(), left);
+            }
+            EXPECT_EQ(as_mender([&] {
+                          try {
+                              client::WriteTextFile("next", shared_ + "/next.mol");
+                          } catch (const std::exception& error) {
+                              return std::string(error.what());
+                          }
+                          return std::string();
+                      }),
+                      "");
+            std::filesystem::remove(shared_ + "/next.mol");
+            const std::string whole = version();
+            EXPECT_TRUE(whole == "old" || whole == "new") << whole;
+            (whole == "old" ? old_sets : new_sets) += 1;
+            EXPECT_EQ(owners(), a_s_);
+            if (whole == "old") {
+                EXPECT_EQ(inodes(), old_files);
+            }
+            EXPECT_EQ(quorvane::test::folder_names(shared_), whole_set_);
+            EXPECT_EQ(import_as_b(), "(no exception)");
+        }
+        EXPECT_GT(refused, 0);
+        EXPECT_GT(new_sets, 0);
+    }
 }
 
 // Programs saving into the folder all the while clean up after killed writers there: no export

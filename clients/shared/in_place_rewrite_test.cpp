@@ -662,19 +662,54 @@ class TeamSetTest : public GroupFolderTest {
         }
         return found;
     }
-    // What member b's readers say of each file of the set, one after another.
-    std::string read_by_b() const {
+    // Two sets of member a in the shared folder, each left by its killed writer (`first_killed`,
+    // `second_killed`: whether it was killed): their staging folders, first and second. The
+    // first is held meanwhile, as a live writer holds it, so that a's second writer leaves it.
+    std::pair<std::string, std::string> two_killed_sets(
+        const std::function<bool()>& first_killed,
+        const std::function<bool()>& second_killed) const {
+        if (!first_killed()) {
+            return {};
+        }
+        const std::string first = staging_folders_in(shared_).at(0);
+        {
+            const pathwalk::Descriptor held(
+                open(first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (flock(held.get(), LOCK_EX) != 0 || !second_killed()) {
+                return {};
+            }
+        }
+        const std::vector<std::string> folders = staging_folders_in(shared_);
+        if (folders.size() != 2) {
+            return {};
+        }
+        return {first, folders[0] == first ? folders[1] : folders[0]};
+    }
+    // Member c swaps the commit records of the two staging folders.
+    static std::string swap_commit_records(const std::string& first, const std::string& second) {
+        return test::as_member_c([&] {
+            fs::rename(first + "/.vantrel-commit", first + "/swapped");
+            fs::rename(second + "/.vantrel-commit", first + "/.vantrel-commit");
+            fs::rename(first + "/swapped", second + "/.vantrel-commit");
+            return "";
+        });
+    }
+    // What member b's readers say of each file of the set (or of the files named), one after
+    // another.
+    std::string read_by_b() const { return read_by_b(names_); }
+    static std::string read_by_b(const std::vector<std::string>& names) {
         return as_b([&] {
             std::string said;
-            for (const std::string& name : names_) {
+            for (const std::string& name : names) {
                 said += as_read(name) + '\0';
             }
             return said;
         });
     }
-    static bool whole(const std::string& read, const std::string& version) {
+    // Whether the readers read a set of `count` files whole, of the version.
+    static bool whole(const std::string& read, const std::string& version, std::size_t count = 3) {
         std::string expected;
-        for (std::size_t k = 0; k < 3; ++k) {
+        for (std::size_t k = 0; k < count; ++k) {
             expected += content(version, k) + '\0';
         }
         return read == expected;
@@ -818,24 +853,13 @@ TEST_F(TeamSetTest, ACommitRecordMovedIntoAnotherStagingFolderIsIgnored) {
                   return "";
               }),
               "");
-    ASSERT_TRUE(killed_part_new());
-    const std::string first = staging_folders_in(shared_).at(0);
-    {
-        // Held meanwhile, as a live writer holds it, so that a's second writer leaves it.
-        const pathwalk::Descriptor held(open(first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        ASSERT_EQ(flock(held.get(), LOCK_EX), 0);
-        ASSERT_TRUE(killed_replacement<test::KilledWrites>(3, two));
-    }
-    std::vector<std::string> folders = staging_folders_in(shared_);
-    ASSERT_EQ(folders.size(), 2u);
-    const std::string second = folders[0] == first ? folders[1] : folders[0];
-    ASSERT_EQ(test::as_member_c([&] {
-                  fs::rename(first + "/.vantrel-commit", first + "/swapped");
-                  fs::rename(second + "/.vantrel-commit", first + "/.vantrel-commit");
-                  fs::rename(first + "/swapped", second + "/.vantrel-commit");
-                  return "";
-              }),
-              "");
+    const std::pair<std::string, std::string> folders =
+        two_killed_sets([&] { return killed_part_new(); },
+                        [&] { return killed_replacement<test::KilledWrites>(3, two); });
+    const std::string& first = folders.first;
+    const std::string& second = folders.second;
+    ASSERT_NE(second, "");
+    ASSERT_EQ(swap_commit_records(first, second), "");
     const auto texts = [&] {
         std::string all;
         for (const std::string& name : {names_[0], names_[1], names_[2], two[0], two[1]}) {
@@ -850,6 +874,214 @@ TEST_F(TeamSetTest, ACommitRecordMovedIntoAnotherStagingFolderIsIgnored) {
     EXPECT_EQ(staging_folders_in(shared_).size(), 2u);
 }
 
+// Member a's own files, two in the shared folder and one in the shared folder below (0664, of
+// the team's group): a's set renames them all, as in any folder.
+class OwnTeamSetTest : public TeamSetTest {
+  protected:
+    void SetUp() override {
+        TeamSetTest::SetUp();
+        own_ = {shared_ + "/own.sdf", shared_ + "/own.tsv", data_ + "/own.tsv"};
+    }
+    void put_own_set() const {
+        ASSERT_EQ(as_a([&] {
+                      for (std::size_t k = 0; k < own_.size(); ++k) {
+                          put(own_[k], content("old", k));
+                      }
+                      return "";
+                  }),
+                  "");
+    }
+    std::string own_version() const { return quorvane::test::set_version(own_, content); }
+    // Each file's owner, group and mode.
+    std::string owners() const {
+        std::string owners;
+        for (const std::string& file : own_) {
+            const struct stat info = stat_of(file);
+            owners += std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid) + " " +
+                      std::to_string(info.st_mode & 07777) + " ";
+        }
+        return owners;
+    }
+    std::vector<ino_t> inodes() const {
+        std::vector<ino_t> inodes;
+        for (const std::string& file : own_) {
+            inodes.push_back(stat_of(file).st_ino);
+        }
+        return inodes;
+    }
+
+    std::vector<std::string> own_;
+};
+
+// Member a's set of its own files killed before each of its renames, and a saves there no more:
+// the next save in the set's folders of b, of a third member c or of root leaves the set old or
+// new, a's with its group and mode (the old one the same files), nothing of a's writer left; b's
+// readers take the set.
+TEST_F(OwnTeamSetTest, AnyMembersNextSaveLeavesAnOwnSetKilledAtAnyRenameWhole) {
+    for (const auto& [who, as_mender] : menders()) {
+        SCOPED_TRACE(who);
+        put_own_set();
+        const std::string a_s = owners();
+        int mixed = 0;
+        int old_sets = 0;
+        int new_sets = 0;
+        for (int rename = 1;; ++rename) {
+            SCOPED_TRACE(rename);
+            put_own_set();
+            const std::vector<ino_t> before = inodes();
+            if (!killed_replacement<test::KilledRenames>(rename, own_)) {
+                break;
+            }
+            const std::string left = own_version();
+            mixed += left != "old" && left != "new" ? 1 : 0;
+            next_save_of(as_mender);
+            const std::string version = own_version();
+            EXPECT_TRUE(version == "old" || version == "new") << version;
+            (version == "old" ? old_sets : new_sets) += 1;
+            EXPECT_EQ(owners(), a_s);
+            if (version == "old") {
+                EXPECT_EQ(inodes(), before);
+            }
+            EXPECT_TRUE(whole(read_by_b(own_), version, own_.size())) << version;
+            EXPECT_TRUE(staging_folders_in(shared_).empty());
+            EXPECT_TRUE(staging_folders_in(data_).empty());
+        }
+        EXPECT_GT(mixed, 0);
+        EXPECT_GT(new_sets, 0);
+    }
+}
+
+// Two sets of member a's own files in the folder, each killed between its renames. Member c
+// swaps their commit records between their staging folders: each then names another staging
+// folder than the one it is in, and no member's writer acts on either. Swapped back, and the
+// first record replaced by c's copy of it: that set waits as it is, while the other is completed.
+TEST_F(OwnTeamSetTest, ACommitRecordMovedOrCopiedByAnotherMemberLeadsNoWriter) {
+    const std::vector<std::string> two = {shared_ + "/two.sdf", shared_ + "/two.tsv"};
+    const auto put_two = [&] {
+        return as_a([&] {
+            for (std::size_t k = 0; k < two.size(); ++k) {
+                put(two[k], content("old", k));
+            }
+            return "";
+        });
+    };
+    ASSERT_EQ(put_two(), "");
+    put_own_set();
+    const std::pair<std::string, std::string> folders =
+        two_killed_sets([&] { return killed_replacement<test::KilledRenames>(2, own_); },
+                        [&] { return killed_replacement<test::KilledRenames>(2, two); });
+    const std::string& first = folders.first;
+    const std::string& second = folders.second;
+    ASSERT_NE(second, "");
+    const auto every_members_save = [&] {
+        next_save_of(as_b);
+        next_save_of(test::as_member_c);
+        next_save();
+        next_save_of([](const std::function<std::string()>& act) { return act(); });
+    };
+    ASSERT_EQ(swap_commit_records(first, second), "");
+    const std::string left = own_version();
+    const std::string two_left = quorvane::test::set_version(two, content);
+    ASSERT_NE(left, "new");
+    ASSERT_NE(two_left, "new");
+    every_members_save();
+    EXPECT_EQ(own_version(), left);
+    EXPECT_EQ(quorvane::test::set_version(two, content), two_left);
+    EXPECT_EQ(staging_folders_in(shared_).size(), 2u);
+
+    ASSERT_EQ(swap_commit_records(first, second), "");
+    ASSERT_EQ(test::as_member_c([&] {
+                  const std::string commit = first + "/.vantrel-commit";
+                  const std::string text = test::file_text(commit);
+                  fs::remove(commit);
+                  put(commit, text);
+                  return "";
+              }),
+              "");
+    every_members_save();
+    EXPECT_EQ(own_version(), left);
+    EXPECT_EQ(quorvane::test::set_version(two, content), "new");
+    EXPECT_EQ(staging_folders_in(shared_), std::vector<std::string>{first});
+}
+
+// Member a's set of its own files in the shared folder and in a's own folder beside it, which the
+// group may not write, killed before each of its renames, the set's record in either folder:
+// b's next save in the shared folder, where b cannot open what a staged in a's folder, leaves
+// the set for a, whose next save in the two folders leaves it whole and nothing of its writer.
+TEST_F(OwnTeamSetTest, AMembersSaveLeavesAnOwnSetWithAFolderItCannotOpenToItsMaker) {
+    const std::string own_folder = top_ + "/A";
+    ASSERT_EQ(mkdir(own_folder.c_str(), 0755), 0);
+    ASSERT_EQ(chown(own_folder.c_str(), kMemberA, kMemberA), 0);
+    const std::vector<std::vector<std::string>> sets = {
+        {shared_ + "/x.sdf", own_folder + "/x.tsv"}, {own_folder + "/y.sdf", shared_ + "/y.tsv"}};
+    for (const std::vector<std::string>& set : sets) {
+        SCOPED_TRACE(set[0]);
+        int mixed = 0;
+        for (int rename = 1;; ++rename) {
+            SCOPED_TRACE(rename);
+            ASSERT_EQ(as_a([&] {
+                          for (std::size_t k = 0; k < set.size(); ++k) {
+                              put(set[k], content("old", k));
+                          }
+                          return "";
+                      }),
+                      "");
+            if (!killed_replacement<test::KilledRenames>(rename, set)) {
+                break;
+            }
+            const std::string left = quorvane::test::set_version(set, content);
+            mixed += left != "old" && left != "new" ? 1 : 0;
+            next_save_of(as_b);
+            next_save();
+            EXPECT_EQ(
+                as_a([&] { return error_of([&] { replace(own_folder + "/next.mol", kWater); }); }),
+                "");
+            const std::string version = quorvane::test::set_version(set, content);
+            EXPECT_TRUE(version == "old" || version == "new") << version;
+            EXPECT_TRUE(staging_folders_in(shared_).empty());
+            EXPECT_TRUE(staging_folders_in(own_folder).empty());
+        }
+        EXPECT_GT(mixed, 0);
+    }
+}
+
+// Member a's set of its own files killed between its renames: its staging folder is opened to
+// the team's group in a folder the group may write, and is a's alone in one it may not (there
+// the members could not complete the set anyway).
+TEST_F(OwnTeamSetTest, AnOwnSetIsOpenedToTheGroupOnlyWhereTheGroupMayWrite) {
+    const std::string own_folder = top_ + "/A";
+    ASSERT_EQ(mkdir(own_folder.c_str(), 0755), 0);
+    ASSERT_EQ(chown(own_folder.c_str(), kMemberA, kTeam), 0);
+    const struct {
+        mode_t folder;
+        mode_t staging;  // of the staging folder left
+        gid_t group;
+    } cases[] = {{02775, 02770, kTeam},
+                 {02755, 02700, kTeam},
+                 {0755, 0700, kMemberA},
+                 {03775, 02700, kTeam}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.folder);
+        ASSERT_EQ(chmod(own_folder.c_str(), each.folder), 0);
+        const std::vector<std::string> set = {own_folder + "/own.sdf", own_folder + "/own.tsv"};
+        ASSERT_EQ(as_a([&] {
+                      put(set[0], "old 0");
+                      put(set[1], "old 1");
+                      return "";
+                  }),
+                  "");
+        ASSERT_TRUE(killed_replacement<test::KilledRenames>(2, set));
+        const std::vector<std::string> left = staging_folders_in(own_folder);
+        ASSERT_EQ(left.size(), 1u);
+        const struct stat staging = stat_of(left[0]);
+        EXPECT_EQ(staging.st_mode & 07777, each.staging);
+        EXPECT_EQ(staging.st_uid, kMemberA);
+        EXPECT_EQ(staging.st_gid, each.group);
+        fs::remove_all(left[0]);
+    }
+}
+
+// A teammate's file with another name is written in place too, and the other name sees the new
 // A teammate's file with another name is written in place too, and the other name sees the new
 // content; the writer's own file with other names is left as it is, as a replacement would
 // leave the other names with the old content.

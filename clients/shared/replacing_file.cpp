@@ -300,10 +300,12 @@ void ReplacingFileSet::Commit() {
             names.push_back(file.name);
         }
     }
-    if (!in_place.empty()) {
-        // The teammates who may write the files complete the set should this writer be killed:
-        // its folders are opened to them once what was staged is open here, so that nothing
-        // they put there can take its place.
+    const bool committed = set.size() > 1 || !in_place.empty();
+    if (committed) {
+        // The members who may write the files complete the set should this writer be killed
+        // between its steps, and their readers see that it is pending: its folders are opened to
+        // them once what was staged is open or checked here, so that nothing they put there can
+        // take its place. A set of the writer's own files too, which they could replace anyway.
         for (const std::unique_ptr<StagingFolder>& folder : folders_) {
             folder->Share();
         }
@@ -312,7 +314,7 @@ void ReplacingFileSet::Commit() {
         rewrite->KeepCopy();
         rewrites.push_back(rewrite->Staged());
     }
-    if (set.size() > 1 || !rewrites.empty()) {
+    if (committed) {
         // From here on, a writer killed before it is done leaves the set to the next one.
         std::vector<StagingFolder*> secondaries;
         for (std::size_t k = 1; k < folders_.size(); ++k) {

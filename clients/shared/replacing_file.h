@@ -19,8 +19,8 @@
 //   a shared folder, other names included) is written in place, once a copy of it is on the disk
 //   (in_place_rewrite.h); it is its owner's still, with all it had.
 // - A set of files (ReplacingFileSet) is replaced as a whole or not at all, its files written in
-//   place among them; a killed writer's set that writes a teammate's file is completed by the
-//   next writer in its folder of any member who may write its files.
+//   place among them; a killed writer's set in a folder that its group may write is completed
+//   by the next writer there of any member who may write its files.
 
 #include <sys/stat.h>
 

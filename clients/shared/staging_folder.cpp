@@ -365,14 +365,17 @@ struct HeldStaging {
 
 // The staging folder at the recorded path, when it is the one recorded (`identity`): opened in
 // the folder the walk reaches, which is then the folder its writer checked (a folder has one
-// parent).
+// parent). One that this user may not open (another member's folder that its group may not
+// write, which was not opened to it) is left for a later writer: it may hold the set's files.
 HeldStaging held_staging(const std::string& path, const FileIdentity& identity) {
     HeldFolder parent = walked_folder(FolderOf(path));
     HeldStaging staging{parent.reach, std::move(parent.fd), {}, pathwalk::NameOf(path)};
     if (staging.reach == Reach::kHeld) {
         staging.fd.reset(openat(staging.parent.get(), staging.name.c_str(),
                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!staging.fd.valid() || identity_of_fd(staging.fd.get()) != identity) {
+        if (!staging.fd.valid() && errno != ENOENT && errno != ENOTDIR && errno != ELOOP) {
+            staging.reach = Reach::kRefused;
+        } else if (!staging.fd.valid() || identity_of_fd(staging.fd.get()) != identity) {
             staging.reach = Reach::kGone;
         }
     }

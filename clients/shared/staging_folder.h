@@ -20,8 +20,9 @@
 // finishes them, so that the set is the old one or the new one. Files of the set that are written
 // in place (in_place_rewrite.h) are named in the record too, their copies on the disk before it:
 // the record's appearance, one rename, is the set's commit for them as for the others. The folders
-// of such a set are opened to the group of their folder (Share), so that the next writer there of
-// any member who may write the files completes it (or removes it, uncommitted): another user's
+// of a set with a commit record are opened to the group of their folder (Share), so that the next
+// writer there of any member who may write the files completes it (or removes it, uncommitted),
+// and the members' readers see that it is pending: another user's
 // folder is acted on only where its mark and records are that user's alone, and only as far as
 // that user could have written each file itself.
 
@@ -122,8 +123,8 @@ class StagingFolder {
     FileIdentity Identity() const { return identity_; }
 
     // Opens the folder to the group of the folder it is in, where that group may write there
-    // (its members could replace the files there anyway): a set that writes a teammate's file in
-    // place does so once its staged files are open, so that the next writer there of any member
+    // (its members could replace the files there anyway): a set with a commit record does so
+    // once its staged files are open or checked, so that the next writer there of any member
     // completes the set that a killed writer left. Whether it is shared.
     bool Share();
     // This folder belongs to a set whose commit record is in the primary folder: a writer that

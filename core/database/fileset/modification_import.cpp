@@ -637,15 +637,18 @@ void throw_if_half_replaced(const std::vector<std::string>& files) {
         }
         throw std::runtime_error("The files to import are not read:" + named);
     }
-    const std::vector<std::string> pending = PendingSetFiles(files);
-    if (pending.empty()) {
+    const PendingSets pending = PendingSetsOf(files);
+    if (pending.files.empty()) {
         return;
     }
-    const std::string named = quoted_list(pending);
+    const std::string named = quoted_list(pending.files);
     throw std::runtime_error(
         "The files to import belong to a set that was left half replaced when the program saving "
         "it was stopped, and are not read until it is completed; still to be put in place: " +
-        named + ". The next save of its user in that folder completes it.");
+        named +
+        (pending.shared ? ". The next save in that folder by anyone who may write the set's files "
+                          "completes it."
+                        : ". The next save of its user in that folder completes it."));
 }
 
 }  // namespace

@@ -71,7 +71,14 @@ struct StagedSet {
     std::optional<std::vector<RecordedReplacement>> set;
     std::string damaged;
     std::string rewritten;
+    bool shared = false;  // the set's record in a folder opened to a group
 };
+
+// Whether the open staging folder was opened to its group, whose members complete its set.
+bool opened_to_group(int folder_fd) {
+    struct stat info {};
+    return fstat(folder_fd, &info) == 0 && (info.st_mode & S_IRWXG) == S_IRWXG;
+}
 
 StagedSet set_of_folder(const std::string& path, int folder_fd) {
     const auto damaged = [&](const char* name) {
@@ -85,7 +92,7 @@ StagedSet set_of_folder(const std::string& path, int folder_fd) {
     }
     if (std::optional<std::string> text = pathwalk::ReadRecord(folder_fd, kCommitName)) {
         if (std::optional<std::vector<RecordedReplacement>> set = ReadCommitRecord(*text)) {
-            return {std::move(set), "", ""};
+            return {std::move(set), "", "", opened_to_group(folder_fd)};
         }
     }
     if (RecordThere(folder_fd, kCommitName)) {
@@ -284,8 +291,12 @@ std::optional<RecordedRewrite> ReadInPlaceRecord(std::string text) {
 }
 
 std::vector<std::string> PendingSetFiles(const std::vector<std::string>& files) {
+    return PendingSetsOf(files).files;
+}
+
+PendingSets PendingSetsOf(const std::vector<std::string>& files) {
     const std::vector<std::string> targets = resolved(files);
-    std::vector<std::string> pending;
+    PendingSets pending;
     for (const StagedSet& staged : staged_sets_beside(targets)) {
         if (!staged.set || std::none_of(staged.set->begin(), staged.set->end(),
                                         [&](const RecordedReplacement& file) {
@@ -294,9 +305,11 @@ std::vector<std::string> PendingSetFiles(const std::vector<std::string>& files) 
                                         })) {
             continue;
         }
-        for (const std::string& file : still_to_do(*staged.set)) {
-            add_once(pending, file);
+        const std::vector<std::string> to_do = still_to_do(*staged.set);
+        for (const std::string& file : to_do) {
+            add_once(pending.files, file);
         }
+        pending.shared = pending.shared || (!to_do.empty() && staged.shared);
     }
     return pending;
 }

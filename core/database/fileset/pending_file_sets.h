@@ -2,7 +2,8 @@
 // File sets that the client programs replace as a whole (an export's three files) are put in
 // place by a series of renames, after a commit record that lists them is written in a staging
 // folder (".vantrel-staging-XXXXXX") beside the files. A writer killed between the renames leaves
-// the set part new and part old until a writer of the same user in that folder finishes it. An
+// the set part new and part old until a writer of the same user in that folder (or of any member
+// of the folder's group, where the set's staging folder was opened to it) finishes it. An
 // import must not read such a mix: it would take new alternative names with old UniProt terminal
 // names. This reads the records on their own terms (fields ended by a NUL: the head, the count,
 // and per file its staged and target paths and the device and inode of the old and new file)
@@ -64,6 +65,15 @@ std::vector<HalfWrittenFile> FilesLeftHalfWritten(const std::vector<std::string>
 // (a set whose files a user replaced since counts as settled, as its writers leave it). Staging
 // folders that this process may not read are passed over.
 std::vector<std::string> PendingSetFiles(const std::vector<std::string>& files);
+
+// The same, and whether a pending set was opened to the group of its folder (where that group may
+// write): then the next save there of any member who may write its files completes it, else only
+// its own user's.
+struct PendingSets {
+    std::vector<std::string> files;
+    bool shared = false;
+};
+PendingSets PendingSetsOf(const std::vector<std::string>& files);
 
 // The staging folders beside `files` (links resolved) that hold staged files beside a record
 // that is there but does not read: the writers make a record appear only whole, so it is
