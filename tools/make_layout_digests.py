@@ -26,7 +26,11 @@ random_14, random_16, random_19 and random_20, whose bridges between two chains 
 the rows they pass, after the rows of both chains came to be opened for such bridges too, and the rows of
 crossing_bridges_40, crossing_bridges_400, oxytocin, bridge_next_row, bridges_apart_rows, insulin,
 random_12 and random_16, whose bracket's site the clearing of clashes had turned onto the
-bracket's way, after such sites came to be turned about their circles again.
+bracket's way, after such sites came to be turned about their circles again, and the rows of
+insulin, random_02, random_12, random_14, random_16, random_19 and random_20, whose bridges
+between chains ran over the chains stacked between them or over residues that an opened gap had
+moved back under another bridge, after the chains between came to be opened for such bridges and
+every residue that a gap moved kept moving its way.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]

@@ -130,7 +130,7 @@ void move_residues(ChainLayout& chain, std::size_t from, std::size_t to, double 
 }
 
 // Opens the row of residue k where the bond passes it: the residues beyond k on the side of the
-// bond that k lies on move away from it, k with them. A residue moved once keeps moving that
+// bond that k lies on move away from it, k with them. Every residue moved keeps moving that
 // way, past the next bond too, so that one between two close bonds does not go to and fro.
 // True when anything moved.
 bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows, std::size_t k,
@@ -161,7 +161,9 @@ bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& row
     }
     move_residues(chain, from, to, side * shift, side < 0 && from == 0,
                   side > 0 && to + 1 == r.size());
-    pushed[k] = side;
+    for (std::size_t m = from; m <= to; ++m) {
+        pushed[m] = side;
+    }
     return true;
 }
 
