@@ -30,7 +30,10 @@ bracket's way, after such sites came to be turned about their circles again, and
 insulin, random_02, random_12, random_14, random_16, random_19 and random_20, whose bridges
 between chains ran over the chains stacked between them or over residues that an opened gap had
 moved back under another bridge, after the chains between came to be opened for such bridges and
-every residue that a gap moved kept moving its way.
+every residue that a gap moved kept moving its way, and the rows of crossing_bridges_40 and
+crossing_bridges_400 at 7 residues a line, whose bridge between rows ran along the bond that
+joins those rows, after the residue of such a bridge's site came to be moved along its row off
+the join's way.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]

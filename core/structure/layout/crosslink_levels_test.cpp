@@ -65,6 +65,8 @@ const std::string kFour = "H-C(1)AC(2)GKC(3)PAC(1)YRC(2)QEC(4)SGC(3)LPC(4)-OH";
 const std::string kInsulin =
     "H-GIVEQC(1)C(2)TSIC(1)SLYQLENYC(3)N-OH.H-FVNQHLC(2)GSHLVEALYLVC(3)GERGFFYTPKT-OH";
 const std::string kLactamAmong = "H-C(1)AK(cyclo1)GC(2)WD(cyclo1)AC(1)FC(2)-OH";
+// Bridges across the backbone, the rows' joins among them.
+const std::string kCrossingRows = "H-C(1)YKC(1)C(2)YKC(2)C(3)YKC(3)C(4)YKC(4)";
 // Bridges between chains that pass over the chains stacked between them.
 const std::string kThreeChains = "H-LAC(1)C(2)-OH.H-KC(2)MG-OH.H-C(1)RTF-OH";
 const std::string kFourChains =
@@ -119,6 +121,8 @@ const std::vector<Arrangement> kArrangements = {
     {kThreeChains, 7, kEveryMode},
     {kFourChains, kOneRow, kEveryMode},
     {kFourChains, 7, kEveryMode},
+    {kCrossingRows + "-OH", 7, kEveryMode},
+    {kCrossingRows + "C(5)YKC(5)-OH", 9, kEveryMode},
 };
 
 std::string name_of(const Atom& atom) {
