@@ -33,7 +33,9 @@ moved back under another bridge, after the chains between came to be opened for 
 every residue that a gap moved kept moving its way, and the rows of crossing_bridges_40 and
 crossing_bridges_400 at 7 residues a line, whose bridge between rows ran along the bond that
 joins those rows, after the residue of such a bridge's site came to be moved along its row off
-the join's way.
+the join's way, and the rows of random_12 and random_16, where a bridge within a row ran over
+the site of a bridge to another chain at its height, after such a bridge came to be raised above
+it as a bracket.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]

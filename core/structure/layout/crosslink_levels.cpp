@@ -656,6 +656,20 @@ std::vector<RowLink> links_passing_chain(MoleculeBuilder& builder, const Protein
     return bonds;
 }
 
+// Whether the chain's site of a bridge to another chain lies on a link within a row as its
+// sites were laid out, at their height: such a link is raised as a bracket above it.
+bool any_bracket_on_bridge(const std::vector<RowLink>& brackets,
+                           const std::vector<RowLink>& others) {
+    for (const RowLink& bracket : brackets) {
+        for (const RowLink& other : others) {
+            if (lies_on(*other.sites[0], *bracket.sites[0], *bracket.sites[1])) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Clears the row joins of the chain's sites and opens its rows for its links between rows, its
 // bonds to other chains and the bonds between other chains that pass it, by turns. True when
 // anything moved.
@@ -694,7 +708,9 @@ void MoleculeBuilder::separate_crosslinks() {
         const bool cyclic = chain.chain->cyclic();
         const std::vector<int> rows = place_in_rows(chain, links);
         const std::vector<RowLink> across = cyclic ? std::vector<RowLink>{} : row_links(links);
-        if (!any_overlap(links) && !any_row_link_blocked(molecule_, chain, rows, across)) {
+        if (!any_overlap(links) && !any_row_link_blocked(molecule_, chain, rows, across) &&
+            (cyclic || !any_bracket_on_bridge(bracket_links(links),
+                                              links_to_other_chains(*this, *protein_, chain)))) {
             continue;
         }
         std::stable_sort(links.begin(), links.end(), [](const Link& a, const Link& b) {

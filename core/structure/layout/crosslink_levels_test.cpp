@@ -65,6 +65,9 @@ const std::string kFour = "H-C(1)AC(2)GKC(3)PAC(1)YRC(2)QEC(4)SGC(3)LPC(4)-OH";
 const std::string kInsulin =
     "H-GIVEQC(1)C(2)TSIC(1)SLYQLENYC(3)N-OH.H-FVNQHLC(2)GSHLVEALYLVC(3)GERGFFYTPKT-OH";
 const std::string kLactamAmong = "H-C(1)AK(cyclo1)GC(2)WD(cyclo1)AC(1)FC(2)-OH";
+// A bridge within a row over the site of a bridge to another chain.
+const std::string kOverBridge = "H-KC(2)A-OH.H-RC(1)IEC(2)MFKANC(1)V-OH";
+const std::string kOverBridgeFurther = "H-AC(3)D-OH.H-KC(6)IECMFKANC(3)VKAEHSQKC(6)G-OH";
 // Bridges across the backbone, the rows' joins among them.
 const std::string kCrossingRows = "H-C(1)YKC(1)C(2)YKC(2)C(3)YKC(3)C(4)YKC(4)";
 // Bridges between chains that pass over the chains stacked between them.
@@ -122,6 +125,8 @@ const std::vector<Arrangement> kArrangements = {
     {kFourChains, kOneRow, kEveryMode},
     {kFourChains, 7, kEveryMode},
     {kCrossingRows + "-OH", 7, kEveryMode},
+    {kOverBridge, kOneRow, kEveryMode},
+    {kOverBridgeFurther, kOneRow, kEveryMode},
     {kCrossingRows + "C(5)YKC(5)-OH", 9, kEveryMode},
 };
 

@@ -435,6 +435,10 @@ bool turn_from_far_residues(const Molecule& molecule, ChainLayout& chain,
     return moved;
 }
 
+bool lies_on(const Atom& atom, const Atom& p, const Atom& q) {
+    return &atom != &p && &atom != &q && near_segment(atom, p, q, clearance_of(atom, kOnBond));
+}
+
 int atoms_on_link(const Molecule& molecule, const ChainLayout& chain, const RowLink& link,
                   std::size_t e, const Atom& holder) {
     return atoms_on(molecule, chain, *link.sites[0], *link.sites[1]) +
