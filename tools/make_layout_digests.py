@@ -35,7 +35,9 @@ crossing_bridges_400 at 7 residues a line, whose bridge between rows ran along t
 joins those rows, after the residue of such a bridge's site came to be moved along its row off
 the join's way, and the rows of random_12 and random_16, where a bridge within a row ran over
 the site of a bridge to another chain at its height, after such a bridge came to be raised above
-it as a bracket.
+it as a bracket, and the rows of insulin, random_02, random_05, random_12, random_16 and
+random_19, whose bridges ran over a residue beside their own that only a move of their own
+residue would have cleared, after the gap came to be opened on the bond's far side.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]

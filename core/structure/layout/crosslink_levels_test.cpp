@@ -68,6 +68,8 @@ const std::string kLactamAmong = "H-C(1)AK(cyclo1)GC(2)WD(cyclo1)AC(1)FC(2)-OH";
 // A bridge within a row over the site of a bridge to another chain.
 const std::string kOverBridge = "H-KC(2)A-OH.H-RC(1)IEC(2)MFKANC(1)V-OH";
 const std::string kOverBridgeFurther = "H-AC(3)D-OH.H-KC(6)IECMFKANC(3)VKAEHSQKC(6)G-OH";
+// A bridge to another chain over the residues beside its own.
+const std::string kBesideBridge = "H-AAAAAAC(1)AA-OH.H-GC(1)GGGGGGGGG-OH";
 // Bridges across the backbone, the rows' joins among them.
 const std::string kCrossingRows = "H-C(1)YKC(1)C(2)YKC(2)C(3)YKC(3)C(4)YKC(4)";
 // Bridges between chains that pass over the chains stacked between them.
@@ -127,6 +129,8 @@ const std::vector<Arrangement> kArrangements = {
     {kCrossingRows + "-OH", 7, kEveryMode},
     {kOverBridge, kOneRow, kEveryMode},
     {kOverBridgeFurther, kOneRow, kEveryMode},
+    {kBesideBridge, kOneRow, kEveryMode},
+    {kBesideBridge, 9, kEveryMode},
     {kCrossingRows + "C(5)YKC(5)-OH", 9, kEveryMode},
 };
 

@@ -155,15 +155,23 @@ bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& row
         ++end;
     }
     const Atom& anchor = *r[k].amino_atom;
-    const int side = pushed[k] != 0 ? pushed[k] : anchor.x >= line_x(link, anchor.y) ? 1 : -1;
+    int side = pushed[k] != 0 ? pushed[k] : anchor.x >= line_x(link, anchor.y) ? 1 : -1;
+    // The bond's own residues stay: the gap opens beside them, on the far side of the bond
+    // where the near side would take them along.
+    auto takes_own = [&](int way) {
+        const std::size_t from = way > 0 ? k : begin;
+        const std::size_t to = way > 0 ? end : k;
+        return std::any_of(link.ends.begin(), link.ends.end(),
+                           [&](std::size_t own) { return own >= from && own <= to; });
+    };
+    if (takes_own(side) && pushed[k] == 0) {
+        side = -side;
+    }
+    if (takes_own(side)) {
+        return false;
+    }
     const std::size_t from = side > 0 ? k : begin;
     const std::size_t to = side > 0 ? end : k;
-    // The bond's own residues stay: the gap opens beside them.
-    for (const std::size_t own : link.ends) {
-        if (own >= from && own <= to) {
-            return false;
-        }
-    }
     const double shift = shift_needed(molecule, r, from, to, link, side) + 0.01;
     if (shift <= 0.01) {
         return false;
