@@ -5,7 +5,9 @@ residues between, folded rings, wrapped rows), each with the molfile options it 
 RDKit's canonical SMILES of the molfile (function code 1013) that a build of the library writes.
 Made with the library of the commit before such crosslinks were drawn apart (the rows of three
 residues per line, the ring with a lactam and a bridge inside and the single bridge across rows
-with the library of the commit before bridges between rows were led through gaps), it is the
+with the library of the commit before bridges between rows were led through gaps, and the
+proteins of several chains with the library of the commit before bridges over the chains
+between came to open them), it is the
 molecule as it was; the test (crosslink_molfiles_test.py) has RDKit read the molfiles the functions server
 writes now and insists on the same molecule, stereo centres included. Run with Debian's
 python3-rdkit after building the library and the default database:
@@ -36,7 +38,14 @@ PROTEINS = [
     "(cyclo)-GC(1)C(2)SDPRC(2)AWRC(1)GAYKLFGEC(3)PAC(4)GHC(3)QRC(4)-(cyclo)",
     "(cyclo)-GAK(cyclo1)DEFC(1)GHD(cyclo1)KLC(1)-(cyclo)",
     "H-AC(1)DEFGHIKLMNPQC(1)RSTVW-OH",
+    "H-LAC(1)C(2)-OH.H-KC(2)MG-OH.H-C(1)RTF-OH",
+    "H-C(1)YKC(1)C(2)YKC(2)C(3)YKC(3)C(4)YKC(4)-OH",
+    "H-KC(2)A-OH.H-RC(1)IEC(2)MFKANC(1)V-OH",
 ]
+# Proteins of the layout digests (core/api/testdata/layout_digests.tsv, their modifications
+# inline) whose drawings changed as bridges between and over chains came to be drawn apart; the
+# others' molfiles are longer than a spreadsheet cell takes.
+DIGEST_PROTEINS = ["random_14"]
 # Every atom drawn: the molfiles of the other modes hold residue pseudo-atoms, which RDKit
 # does not read.
 OPTIONS = ["", "residues-per-line=3", "residues-per-line=5", "residues-per-line=7"]
@@ -57,7 +66,12 @@ def main():
     rows = ["# Made by tools/make_crosslink_molfile_fixtures.py with RDKit %s: the protein, the "
             "molfile options and RDKit's canonical SMILES of the molfile." % Chem.rdBase.rdkitVersion,
             "protein\toptions\tsmiles"]
-    for protein in PROTEINS:
+    digests = {}
+    for line in (ROOT / "core/api/testdata/layout_digests.tsv").read_text().splitlines():
+        fields = line.split("\t")
+        if fields[0] == "protein":
+            digests[fields[1]] = fields[2]
+    for protein in PROTEINS + [digests[name] for name in DIGEST_PROTEINS]:
         for options in OPTIONS:
             molfile = core.unary(protein, MOLFILE, options or None).decode()
             rows.append("%s\t%s\t%s" % (protein, options, smiles_of(molfile)))

@@ -26,7 +26,18 @@ random_14, random_16, random_19 and random_20, whose bridges between two chains 
 the rows they pass, after the rows of both chains came to be opened for such bridges too, and the rows of
 crossing_bridges_40, crossing_bridges_400, oxytocin, bridge_next_row, bridges_apart_rows, insulin,
 random_12 and random_16, whose bracket's site the clearing of clashes had turned onto the
-bracket's way, after such sites came to be turned about their circles again.
+bracket's way, after such sites came to be turned about their circles again, and the rows of
+insulin, random_02, random_12, random_14, random_16, random_19 and random_20, whose bridges
+between chains ran over the chains stacked between them or over residues that an opened gap had
+moved back under another bridge, after the chains between came to be opened for such bridges and
+every residue that a gap moved kept moving its way, and the rows of crossing_bridges_40 and
+crossing_bridges_400 at 7 residues a line, whose bridge between rows ran along the bond that
+joins those rows, after the residue of such a bridge's site came to be moved along its row off
+the join's way, and the rows of random_12 and random_16, where a bridge within a row ran over
+the site of a bridge to another chain at its height, after such a bridge came to be raised above
+it as a bracket, and the rows of insulin, random_02, random_05, random_12, random_16 and
+random_19, whose bridges ran over a residue beside their own that only a move of their own
+residue would have cleared, after the gap came to be opened on the bond's far side.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]

@@ -631,13 +631,55 @@ std::vector<RowLink> links_to_other_chains(MoleculeBuilder& builder, const Prote
     return bonds;
 }
 
-// Clears the row joins of the chain's sites and opens its rows for its links between rows and
-// its bonds to other chains, by turns. True when anything moved.
+// The disulfide bridges between two other chains that pass the chain's height: drawn across
+// it, from a chain above to one below. Their ends lie in no residue of the chain.
+std::vector<RowLink> links_passing_chain(MoleculeBuilder& builder, const Protein& protein,
+                                         const ChainLayout& chain) {
+    std::vector<RowLink> bonds;
+    const std::size_t none = chain.residue_layouts.size();
+    for (const auto& bridge : protein.disulfide_bridges()) {
+        if (bridge->from()->chain() == chain.chain || bridge->to()->chain() == chain.chain ||
+            bridge->from()->chain() == bridge->to()->chain()) {
+            continue;
+        }
+        const ResidueLayout& a = builder.residue_layout(*bridge->from());
+        const ResidueLayout& b = builder.residue_layout(*bridge->to());
+        if (a.first_atom == nullptr || b.first_atom == nullptr) {
+            continue;
+        }
+        const Bond* bond = link_bond(a, b);
+        if (bond != nullptr && std::min(bond->atom1->y, bond->atom2->y) < chain.bounds.max_y &&
+            std::max(bond->atom1->y, bond->atom2->y) > chain.bounds.min_y) {
+            bonds.push_back({{none, none}, {bond->atom1, bond->atom2}, true});
+        }
+    }
+    return bonds;
+}
+
+// Whether the chain's site of a bridge to another chain lies on a link within a row as its
+// sites were laid out, at their height: such a link is raised as a bracket above it.
+bool any_bracket_on_bridge(const std::vector<RowLink>& brackets,
+                           const std::vector<RowLink>& others) {
+    for (const RowLink& bracket : brackets) {
+        for (const RowLink& other : others) {
+            if (lies_on(*other.sites[0], *bracket.sites[0], *bracket.sites[1])) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Clears the row joins of the chain's sites and opens its rows for its links between rows, its
+// bonds to other chains and the bonds between other chains that pass it, by turns. True when
+// anything moved.
 bool reopen_rows(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
-                 const std::vector<Link>& links, const std::vector<RowLink>& others) {
+                 const std::vector<Link>& links, const std::vector<RowLink>& others,
+                 const std::vector<RowLink>& passing) {
     // Bonds to other chains pass the rows as those between this chain's rows do.
     std::vector<RowLink> across = row_links(links);
     across.insert(across.end(), others.begin(), others.end());
+    across.insert(across.end(), passing.begin(), passing.end());
     std::vector<RowLink> sited = all_links(links);
     sited.insert(sited.end(), others.begin(), others.end());
     std::vector<int> pushed(chain.residue_layouts.size(), 0);
@@ -666,7 +708,9 @@ void MoleculeBuilder::separate_crosslinks() {
         const bool cyclic = chain.chain->cyclic();
         const std::vector<int> rows = place_in_rows(chain, links);
         const std::vector<RowLink> across = cyclic ? std::vector<RowLink>{} : row_links(links);
-        if (!any_overlap(links) && !any_row_link_blocked(molecule_, chain, rows, across)) {
+        if (!any_overlap(links) && !any_row_link_blocked(molecule_, chain, rows, across) &&
+            (cyclic || !any_bracket_on_bridge(bracket_links(links),
+                                              links_to_other_chains(*this, *protein_, chain)))) {
             continue;
         }
         std::stable_sort(links.begin(), links.end(), [](const Link& a, const Link& b) {
@@ -707,7 +751,11 @@ void MoleculeBuilder::reopen_crosslink_rows() {
             const std::vector<RowLink> others =
                 chain.chain->cyclic() ? std::vector<RowLink>{}
                                       : links_to_other_chains(*this, *protein_, chain);
-            if ((links.empty() && others.empty()) || (pass > 0 && others.empty())) {
+            const std::vector<RowLink> passing = chain.chain->cyclic()
+                                                     ? std::vector<RowLink>{}
+                                                     : links_passing_chain(*this, *protein_, chain);
+            const bool bridged = !others.empty() || !passing.empty();
+            if ((links.empty() && !bridged) || (pass > 0 && !bridged)) {
                 continue;
             }
             const std::vector<int> rows = place_in_rows(chain, links);
@@ -721,9 +769,9 @@ void MoleculeBuilder::reopen_crosslink_rows() {
                 // is turned about its circle again.
                 aim_ring_sites(molecule_, chain, bracket_links(links));
             }
-            if (reopen_rows(molecule_, chain, rows, links, others)) {
+            if (reopen_rows(molecule_, chain, rows, links, others, passing)) {
                 fit_chain_bounds(chain);
-                bridged_moved = bridged_moved || !others.empty();
+                bridged_moved = bridged_moved || bridged;
             }
         }
         if (!bridged_moved) {

@@ -2,8 +2,9 @@
 // row, in wrapped rows and in cyclic chains, no atom lies within 0.3 bond lengths of a bond it is
 // not part of (a residue circle within its radius and 0.3 more), and no two bonds run along each
 // other. The bonds that join one wrapped row to the next run back across the row below as the
-// wrapping draws them, with or without crosslinks: on them, no crosslink's site lies and along
-// them no crosslink bond runs.
+// wrapping draws them, with or without crosslinks, and so does the bond to a C-terminal group
+// wrapped onto a row of its own: on them, no crosslink's site lies and along them no crosslink
+// bond runs.
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,7 @@ struct Arrangement {
     std::string protein;
     int per_line;
     std::vector<ExpansionMode> modes;
+    int max_x = kOneRow;
 };
 
 const std::string kGI = "H-EC(1)C(2)NPAC(1)GRHYSC(2)-OH";
@@ -63,6 +65,17 @@ const std::string kFour = "H-C(1)AC(2)GKC(3)PAC(1)YRC(2)QEC(4)SGC(3)LPC(4)-OH";
 const std::string kInsulin =
     "H-GIVEQC(1)C(2)TSIC(1)SLYQLENYC(3)N-OH.H-FVNQHLC(2)GSHLVEALYLVC(3)GERGFFYTPKT-OH";
 const std::string kLactamAmong = "H-C(1)AK(cyclo1)GC(2)WD(cyclo1)AC(1)FC(2)-OH";
+// A bridge within a row over the site of a bridge to another chain.
+const std::string kOverBridge = "H-KC(2)A-OH.H-RC(1)IEC(2)MFKANC(1)V-OH";
+const std::string kOverBridgeFurther = "H-AC(3)D-OH.H-KC(6)IECMFKANC(3)VKAEHSQKC(6)G-OH";
+// A bridge to another chain over the residues beside its own.
+const std::string kBesideBridge = "H-AAAAAAC(1)AA-OH.H-GC(1)GGGGGGGGG-OH";
+// Bridges across the backbone, the rows' joins among them.
+const std::string kCrossingRows = "H-C(1)YKC(1)C(2)YKC(2)C(3)YKC(3)C(4)YKC(4)";
+// Bridges between chains that pass over the chains stacked between them.
+const std::string kThreeChains = "H-LAC(1)C(2)-OH.H-KC(2)MG-OH.H-C(1)RTF-OH";
+const std::string kFourChains =
+    "H-FDAMLC(1)WSINVFIL-OH.H-LMKHAWC(2)WM-OH.H-QVVIQWYIF-OH.H-GRFNPMC(2)SDC(1)-OH";
 
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
@@ -109,6 +122,16 @@ const std::vector<Arrangement> kArrangements = {
     {kModified, kOneRow, kEveryMode},
     {kModified, 5, kEveryMode},
     {kModified, 3, kEveryMode},
+    {kThreeChains, kOneRow, kEveryMode},
+    {kThreeChains, 7, kEveryMode},
+    {kFourChains, kOneRow, kEveryMode},
+    {kFourChains, 7, kEveryMode},
+    {kCrossingRows + "-OH", 7, kEveryMode},
+    {kOverBridge, kOneRow, kEveryMode},
+    {kOverBridgeFurther, kOneRow, kEveryMode},
+    {kBesideBridge, kOneRow, kEveryMode},
+    {kBesideBridge, 9, kEveryMode},
+    {kCrossingRows + "C(5)YKC(5)-OH", 9, kEveryMode},
 };
 
 std::string name_of(const Atom& atom) {
@@ -206,6 +229,20 @@ std::vector<BondKind> bond_kinds(const MoleculeBuilder& builder) {
                 }
             }
         }
+        // A C-terminal group too wide for the last row is wrapped onto a row of its own, and
+        // its bond runs back as a row join does.
+        const Atom* first = chain->terminal_first_atom[ChainLayout::kC];
+        if (chain->chain->cyclic() || first == nullptr || layouts.empty()) {
+            continue;
+        }
+        const Atom* from = layouts.back().acid_atom;
+        for (const Bond* bond : from->bonds) {
+            const Atom* to = bond->other_atom(from);
+            if (to->index >= first->index &&
+                to->index <= chain->terminal_last_atom[ChainLayout::kC]->index && to->x < from->x) {
+                kinds[static_cast<std::size_t>(bond->index)] = kRowJoin;
+            }
+        }
     }
     return kinds;
 }
@@ -256,12 +293,12 @@ struct Drawn {
     std::unique_ptr<MoleculeBuilder> builder;
 };
 
-Drawn drawn(const std::string& text, ExpansionMode mode, int per_line) {
+Drawn drawn(const std::string& text, ExpansionMode mode, int per_line, int max_x = kOneRow) {
     Drawn result;
     std::istringstream in(text);
     HvkReader().read(in, *result.protein);
     result.builder = std::make_unique<MoleculeBuilder>(*result.protein, mode);
-    result.builder->layout(per_line);
+    result.builder->layout(per_line, max_x);
     return result;
 }
 

@@ -33,6 +33,15 @@ constexpr int kAimTurns = 12;
 // A site of a row join's own residue on the join moves its row by steps of this, up to the most.
 constexpr double kRowShiftStep = 0.25;
 constexpr double kMostRowShift = 6.0;
+// A link's bond runs along a row join where the sine of the angle between them is at most
+// kAlongSine and more than kAlongStretch of it lies within kOnBond of the join, measured at
+// kAlongSamples and one points; it is moved until less than kClearStretch lies within
+// kGapClearance at an angle of kClearSine.
+constexpr double kAlongSine = 0.17;
+constexpr double kAlongStretch = 0.3;
+constexpr int kAlongSamples = 16;
+constexpr double kClearSine = 0.26;
+constexpr double kClearStretch = 0.2;
 // Each round opens the gaps that the last one's moves left on the bonds; the rounds stop when
 // nothing moves.
 constexpr int kRounds = 12;
@@ -130,7 +139,7 @@ void move_residues(ChainLayout& chain, std::size_t from, std::size_t to, double 
 }
 
 // Opens the row of residue k where the bond passes it: the residues beyond k on the side of the
-// bond that k lies on move away from it, k with them. A residue moved once keeps moving that
+// bond that k lies on move away from it, k with them. Every residue moved keeps moving that
 // way, past the next bond too, so that one between two close bonds does not go to and fro.
 // True when anything moved.
 bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows, std::size_t k,
@@ -146,22 +155,32 @@ bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& row
         ++end;
     }
     const Atom& anchor = *r[k].amino_atom;
-    const int side = pushed[k] != 0 ? pushed[k] : anchor.x >= line_x(link, anchor.y) ? 1 : -1;
+    int side = pushed[k] != 0 ? pushed[k] : anchor.x >= line_x(link, anchor.y) ? 1 : -1;
+    // The bond's own residues stay: the gap opens beside them, on the far side of the bond
+    // where the near side would take them along.
+    auto takes_own = [&](int way) {
+        const std::size_t from = way > 0 ? k : begin;
+        const std::size_t to = way > 0 ? end : k;
+        return std::any_of(link.ends.begin(), link.ends.end(),
+                           [&](std::size_t own) { return own >= from && own <= to; });
+    };
+    if (takes_own(side) && pushed[k] == 0) {
+        side = -side;
+    }
+    if (takes_own(side)) {
+        return false;
+    }
     const std::size_t from = side > 0 ? k : begin;
     const std::size_t to = side > 0 ? end : k;
-    // The bond's own residues stay: the gap opens beside them.
-    for (const std::size_t own : link.ends) {
-        if (own >= from && own <= to) {
-            return false;
-        }
-    }
     const double shift = shift_needed(molecule, r, from, to, link, side) + 0.01;
     if (shift <= 0.01) {
         return false;
     }
     move_residues(chain, from, to, side * shift, side < 0 && from == 0,
                   side > 0 && to + 1 == r.size());
-    pushed[k] = side;
+    for (std::size_t m = from; m <= to; ++m) {
+        pushed[m] = side;
+    }
     return true;
 }
 
@@ -300,6 +319,68 @@ bool clear_join(ChainLayout& chain, const std::vector<int>& rows, const RowLink&
     return true;
 }
 
+// How much of the bond from a to b runs along the join: nearly parallel to it (the sine of the
+// angle between them at most `sine`) and nearer to it than `clearance`, as a length.
+double stretch_along(const RowLink& join, Point a, Point b, double sine, double clearance) {
+    const Point p{join.sites[0]->x, join.sites[0]->y};
+    const Point q{join.sites[1]->x, join.sites[1]->y};
+    const double jx = q.x - p.x;
+    const double jy = q.y - p.y;
+    const double bx = b.x - a.x;
+    const double by = b.y - a.y;
+    const double join_length = std::hypot(jx, jy);
+    const double length = std::hypot(bx, by);
+    if (join_length == 0 || length == 0 ||
+        std::fabs(jx * by - jy * bx) / (join_length * length) > sine) {
+        return 0;
+    }
+    int near = 0;
+    for (int i = 0; i <= kAlongSamples; ++i) {
+        const double t = static_cast<double>(i) / kAlongSamples;
+        near += distance_to(Point{a.x + t * bx, a.y + t * by}, p, q) < clearance ? 1 : 0;
+    }
+    return length * near / (kAlongSamples + 1);
+}
+
+// Moves the residue of a link's end e along its row, with the rest of its row away from the
+// join, where the link's bond runs along a row join without its site lying on it: the join
+// leaves its row's last residue and enters the next row's first, and a link from near one end
+// to beyond the other runs beside it. The least move by steps that leaves the bond clear of
+// the join with a margin. True when anything moved.
+bool clear_along_join(ChainLayout& chain, const std::vector<int>& rows, const RowLink& join,
+                      const RowLink& link, std::size_t e, std::vector<int>& pushed) {
+    const std::size_t m = link.ends[e];
+    const Atom& site = *link.sites[e];
+    const Atom& other = *link.sites[1 - e];
+    const bool leaving = rows[m] == rows[join.ends[0]];
+    if (m == join.ends[0] || m == join.ends[1] || (!leaving && rows[m] != rows[join.ends[1]]) ||
+        stretch_along(join, {site.x, site.y}, {other.x, other.y}, kAlongSine, kOnBond) <=
+            kAlongStretch) {
+        return false;
+    }
+    const auto [begin, end] = row_of(rows, m);
+    const std::size_t from = leaving ? begin : m;
+    const std::size_t to = leaving ? m : end;
+    const std::size_t far = link.ends[1 - e];
+    const bool together = !link.to_other_chain && far >= from && far <= to;
+    const int way = leaving ? -1 : 1;
+    for (double step = kRowShiftStep; step <= kMostRowShift; step += kRowShiftStep) {
+        const double d = way * step;
+        const Point a{site.x + d, site.y};
+        const Point b{other.x + (together ? d : 0), other.y};
+        if (stretch_along(join, a, b, kClearSine, kGapClearance) < kClearStretch &&
+            distance_to(a, Point{join.sites[0]->x, join.sites[0]->y},
+                        Point{join.sites[1]->x, join.sites[1]->y}) >= clearance_of(site)) {
+            move_residues(chain, from, to, d, from == 0, to + 1 == rows.size());
+            for (std::size_t k = from; k <= to; ++k) {
+                pushed[k] = way;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether an atom of either residue of a bond to another chain, but the sites, lies on the bond
 // when the near residue (`near`) is moved along by d.
 bool end_residues_on(const Molecule& molecule, const RowLink& link, const ResidueLayout& near,
@@ -362,6 +443,10 @@ bool turn_from_far_residues(const Molecule& molecule, ChainLayout& chain,
     return moved;
 }
 
+bool lies_on(const Atom& atom, const Atom& p, const Atom& q) {
+    return &atom != &p && &atom != &q && near_segment(atom, p, q, clearance_of(atom, kOnBond));
+}
+
 int atoms_on_link(const Molecule& molecule, const ChainLayout& chain, const RowLink& link,
                   std::size_t e, const Atom& holder) {
     return atoms_on(molecule, chain, *link.sites[0], *link.sites[1]) +
@@ -418,11 +503,12 @@ bool any_row_link_blocked(const Molecule& molecule, const ChainLayout& chain,
 
 bool clear_row_joins(ChainLayout& chain, const std::vector<int>& rows,
                      const std::vector<RowLink>& links, std::vector<int>& pushed) {
-    // The sites of each residue: a join is tried against the sites of its own two rows only.
-    std::vector<std::vector<const Atom*>> sites(rows.size());
+    // The links at each residue, by their end there: a join is tried against the sites of its
+    // own two rows only.
+    std::vector<std::vector<std::pair<const RowLink*, std::size_t>>> sites(rows.size());
     for (const RowLink& link : links) {
         for (std::size_t e = 0; e < (link.to_other_chain ? 1U : 2U); ++e) {
-            sites[link.ends[e]].push_back(link.sites[e]);
+            sites[link.ends[e]].emplace_back(&link, e);
         }
     }
     bool moved = false;
@@ -430,8 +516,9 @@ bool clear_row_joins(ChainLayout& chain, const std::vector<int>& rows,
         const std::size_t from = row_of(rows, join.ends[0])[0];
         const std::size_t to = row_of(rows, join.ends[1])[1];
         for (std::size_t m = from; m <= to; ++m) {
-            for (const Atom* site : sites[m]) {
-                moved = clear_join(chain, rows, join, m, *site, pushed) || moved;
+            for (const auto& [link, e] : sites[m]) {
+                moved = clear_join(chain, rows, join, m, *link->sites[e], pushed) || moved;
+                moved = clear_along_join(chain, rows, join, *link, e, pushed) || moved;
             }
         }
     }

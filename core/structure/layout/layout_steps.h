@@ -103,6 +103,10 @@ bool turn_from_far_residues(const Molecule& molecule, ChainLayout& chain,
                             const std::vector<int>& rows, const std::vector<RowLink>& others,
                             std::vector<int>& pushed);
 
+// Whether the atom, neither p nor q, lies nearer to the segment from p to q than a drawing
+// keeps atoms from bonds (a residue circle by its radius more).
+bool lies_on(const Atom& atom, const Atom& p, const Atom& q);
+
 // What lies on a link's bond and on the bond from `holder` to its site at end e, and what the
 // site lies on: atoms of the chain and bonds of the molecule.
 int atoms_on_link(const Molecule& molecule, const ChainLayout& chain, const RowLink& link,
