@@ -2,6 +2,7 @@
 // full disk, when the program is killed at any moment, and while other programs save into the
 // same folder.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -366,7 +367,8 @@ TEST_F(WholeSets, AnImportNeverReadsASetLeftHalfReplaced) {
     const std::string error = import_error(files);
     EXPECT_NE(error.find("left half replaced"), std::string::npos) << error;
     EXPECT_NE(error.find("still to be put in place: \"" + base + "."), std::string::npos) << error;
-    EXPECT_TRUE(error.ends_with(". The next save of its user in that folder completes it."))
+    EXPECT_TRUE(
+        error.ends_with(". The next save in that folder of its user or of root completes it."))
         << error;
     EXPECT_EQ(version_of(base, old, fresh), mixed);
 
@@ -523,15 +525,19 @@ class TeamSets : public WholeSets {
     // Member a's export of the shipped set, killed before its `write`-th write (0: never);
     // whether it was killed.
     bool export_as_a(int write) const { return export_as_a<quorvane::test::KilledWrites>(write); }
-    // The same, killed before its `call`-th call of the countdown's kind.
+    // The same, killed before its `call`-th call of the countdown's kind (into the files named).
     template <class Countdown>
     bool export_as_a(int call) const {
+        return export_as_a<Countdown>(call, files_);
+    }
+    template <class Countdown>
+    bool export_as_a(int call, const ExportFileSet& files) const {
         return quorvane::test::as_member_a([&] {
                    const pid_t child = fork();
                    if (child == 0) {
                        Countdown::KillBefore(call);
                        try {
-                           ExportDatabase(client::core(), copy_, files_, false, "");
+                           ExportDatabase(client::core(), copy_, files, false, "");
                        } catch (const std::exception&) {
                        }
                        std::_Exit(0);
@@ -555,12 +561,80 @@ class TeamSets : public WholeSets {
                       0);
         }
     }
-    std::string import_as_b() const {
+    std::string import_as_b() const { return import_as_b(files_); }
+    static std::string import_as_b(const ExportFileSet& files) {
         return quorvane::test::as_member_b([&] {
-            const std::string error = import_error(files_);
+            const std::string error = import_error(files);
             client::core().CoreEndImport(false);
             return error;
         });
+    }
+
+    using Member = std::function<std::string(const std::function<std::string()>&)>;
+    // A save of the member into the file, removed again; what it said.
+    static std::string save_as(const Member& as_member, const std::string& file) {
+        const std::string said = as_member([&] {
+            try {
+                client::WriteTextFile("next", file);
+            } catch (const std::exception& error) {
+                return std::string(error.what());
+            }
+            return std::string();
+        });
+        std::filesystem::remove(file);
+        return said;
+    }
+    // A set of a that a's export replaces, and how b's import's refusal of it half replaced ends.
+    struct KilledSet {
+        std::string base;
+        std::vector<std::string> old;
+        ExportFileSet files;
+        std::string completes;
+    };
+    // What the set was left as, then, once mended, what it is.
+    struct Hooks {
+        std::function<void()> before = [] {};
+        std::function<void(const std::string&)> while_mixed = [](const std::string&) {};
+        std::function<void(const std::string&)> after = [](const std::string&) {};
+    };
+    struct Kills {
+        int refused = 0;
+        int old_sets = 0;
+        int new_sets = 0;
+    };
+    // Member a's export of the set killed before each of its renames, the old set put back first:
+    // while it is left part new, b's import refuses it, naming the files still to be put in place
+    // and who completes it; after the save of `mender` into `next`, the set is old or new and b's
+    // import takes it.
+    Kills killed_at_each_rename(const KilledSet& set, const Member& mender, const std::string& next,
+                                const Hooks& hooks) const {
+        Kills kills;
+        for (int rename = 1; rename < 100; ++rename) {
+            SCOPED_TRACE(rename);
+            put_set(set.base, set.old);
+            hooks.before();
+            if (!export_as_a<quorvane::test::KilledRenames>(rename, set.files)) {
+                break;
+            }
+            if (const std::string left = version_of(set.base, set.old, fresh_);
+                left != "old" && left != "new") {
+                ++kills.refused;
+                const std::string error = import_as_b(set.files);
+                EXPECT_NE(error.find("left half replaced"), std::string::npos) << error;
+                EXPECT_NE(error.find("still to be put in place: \"" + set.base + "."),
+                          std::string::npos)
+                    << error;
+                EXPECT_TRUE(error.ends_with(set.completes)) << error;
+                hooks.while_mixed(left);
+            }
+            EXPECT_EQ(save_as(mender, next), "");
+            const std::string whole = version_of(set.base, set.old, fresh_);
+            EXPECT_TRUE(whole == "old" || whole == "new") << whole;
+            (whole == "old" ? kills.old_sets : kills.new_sets) += 1;
+            hooks.after(whole);
+            EXPECT_EQ(import_as_b(set.files), "(no exception)");
+        }
+        return kills;
     }
 
     const std::string shared_ = folder_ / "G";
@@ -685,59 +759,169 @@ class OwnTeamSets : public TeamSets {
 // nothing else in the folder, and b's import takes it.
 TEST_F(OwnTeamSets, AnyMembersNextSaveLeavesAnExportOfOwnFilesKilledAtAnyRenameWhole) {
     give_home_to_b();
-    using Member = std::function<std::string(const std::function<std::string()>&)>;
     const std::pair<const char*, Member> menders[] = {
         {"b", quorvane::test::as_member_b},
         {"c", quorvane::test::as_member_c},
         {"root", [](const std::function<std::string()>& act) { return act(); }}};
+    const KilledSet set{base_, old_, files_,
+                        ". The next save in that folder by anyone who may write the set's files "
+                        "completes it."};
     for (const auto& [who, as_mender] : menders) {
         SCOPED_TRACE(who);
-        int refused = 0;
-        int old_sets = 0;
-        int new_sets = 0;
-        for (int rename = 1; rename < 100; ++rename) {
-            SCOPED_TRACE(rename);
-            put_set(base_, old_);
-            const std::vector<ino_t> old_files = inodes();
-            if (!export_as_a<quorvane::test::KilledRenames>(rename)) {
-                break;
-            }
-            if (const std::string left = version(); left != "old" && left != "new") {
-                ++refused;
-                const std::string error = import_as_b();
-                EXPECT_NE(error.find("left half replaced"), std::string::npos) << error;
-                EXPECT_NE(error.find("still to be put in place: \"" + base_ + "."),
-                          std::string::npos)
-                    << error;
-                EXPECT_TRUE(
-                    error.ends_with(". The next save in that folder by anyone who may "
-                                    "write the set's files completes it."))
-                    << error;
-                EXPECT_EQ(version(), left);
-            }
-            EXPECT_EQ(as_mender([&] {
-                          try {
-                              client::WriteTextFile("next", shared_ + "/next.mol");
-                          } catch (const std::exception& error) {
-                              return std::string(error.what());
-                          }
-                          return std::string();
-                      }),
-                      "");
-            std::filesystem::remove(shared_ + "/next.mol");
-            const std::string whole = version();
-            EXPECT_TRUE(whole == "old" || whole == "new") << whole;
-            (whole == "old" ? old_sets : new_sets) += 1;
-            EXPECT_EQ(owners(), a_s_);
-            if (whole == "old") {
-                EXPECT_EQ(inodes(), old_files);
-            }
-            EXPECT_EQ(quorvane::test::folder_names(shared_), whole_set_);
-            EXPECT_EQ(import_as_b(), "(no exception)");
-        }
-        EXPECT_GT(refused, 0);
-        EXPECT_GT(new_sets, 0);
+        std::vector<ino_t> old_files;
+        const Kills kills =
+            killed_at_each_rename(set, as_mender, shared_ + "/next.mol",
+                                  {[&] { old_files = inodes(); },
+                                   [&](const std::string& left) { EXPECT_EQ(version(), left); },
+                                   [&](const std::string& whole) {
+                                       EXPECT_EQ(owners(), a_s_);
+                                       if (whole == "old") {
+                                           EXPECT_EQ(inodes(), old_files);
+                                       }
+                                       EXPECT_EQ(quorvane::test::folder_names(shared_), whole_set_);
+                                   }});
+        EXPECT_GT(kills.refused, 0);
+        EXPECT_GT(kills.new_sets, 0);
     }
+}
+
+// Member a's own set in a's own folder "A" (0755, of a's own group), which member b may read but
+// not write.
+class ReadableFolderSets : public TeamSets {
+  protected:
+    void SetUp() override {
+        TeamSets::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        ASSERT_EQ(mkdir(own_.c_str(), 0755), 0);
+        ASSERT_EQ(chown(own_.c_str(), quorvane::test::kMemberA, quorvane::test::kMemberA), 0);
+        put_set(own_base_, old_);
+        give_set_mode(0644);
+        own_old_ = set_texts(own_base_);
+        give_home_to_b();
+    }
+    void give_set_mode(mode_t mode) const {
+        for (const char* suffix : kSuffixes) {
+            const std::string file = own_base_ + suffix;
+            ASSERT_EQ(chown(file.c_str(), quorvane::test::kMemberA, quorvane::test::kMemberA), 0);
+            ASSERT_EQ(chmod(file.c_str(), mode), 0);
+        }
+    }
+    std::string own_version() const { return version_of(own_base_, own_old_, fresh_); }
+    // Member a's export killed before each of its renames until it leaves the set mixed: whether
+    // one did.
+    bool killed_mixed() const {
+        for (int rename = 1; rename < 100; ++rename) {
+            put_set(own_base_, own_old_);
+            if (!export_as_a<quorvane::test::KilledRenames>(rename, own_files_)) {
+                return false;
+            }
+            if (own_version() != "old" && own_version() != "new") {
+                return true;
+            }
+            save_as(quorvane::test::as_member_a);
+        }
+        return false;
+    }
+    std::vector<std::string> staging_folders() const {
+        std::vector<std::string> found;
+        for (const std::string& name : quorvane::test::folder_names(own_)) {
+            if (name.starts_with(".vantrel-staging-")) {
+                found.push_back(own_ + "/" + name);
+            }
+        }
+        return found;
+    }
+    // A save of the member in a's folder; what it said.
+    std::string save_as(const Member& as_member) const {
+        return TeamSets::save_as(as_member, own_ + "/next.mol");
+    }
+
+    const std::string own_ = folder_ / "A";
+    const std::string own_base_ = own_ + "/own";
+    const ExportFileSet own_files_ = set_named(own_base_);
+    std::vector<std::string> own_old_;
+};
+
+// Member a's export of its own set in a's folder killed before each of its renames: b, who may
+// read the set but not write the folder, has its import refuse the set while it is part new,
+// naming the files still to be put in place and who completes it; b's writers leave a's staging
+// folder as it is; the next save there of a, or of root, leaves the set old or new, nothing else
+// in the folder, and b's import takes it.
+TEST_F(ReadableFolderSets, AReaderWhoMayNotWriteTheFolderRefusesASetKilledBetweenItsRenames) {
+    const std::pair<const char*, Member> menders[] = {
+        {"a", quorvane::test::as_member_a},
+        {"root", [](const std::function<std::string()>& act) { return act(); }}};
+    const KilledSet set{own_base_, own_old_, own_files_,
+                        ". The next save in that folder of its user or of root completes it."};
+    const std::vector<std::string> whole_set = {"own.altnames.tsv", "own.sdf", "own.uniterms.tsv"};
+    for (const auto& [who, as_mender] : menders) {
+        SCOPED_TRACE(who);
+        const Kills kills = killed_at_each_rename(
+            set, as_mender, own_ + "/next.mol",
+            {[] {},
+             [&](const std::string& left) {
+                 const std::vector<std::string> staging = staging_folders();
+                 quorvane::test::as_member_b([&] {
+                     client::CompletePendingSets({own_files_.structures, own_files_.alt_names,
+                                                  own_files_.uniprot_terminal_names});
+                     return std::string();
+                 });
+                 EXPECT_EQ(own_version(), left);
+                 EXPECT_EQ(staging_folders(), staging);
+             },
+             [&](const std::string&) {
+                 EXPECT_EQ(quorvane::test::folder_names(own_), whole_set);
+             }});
+        EXPECT_GT(kills.refused, 0);
+        EXPECT_GT(kills.new_sets, 0);
+    }
+}
+
+// Member a's set of files that a alone may read (0600), killed between its renames: b may read
+// the set's commit record in its staging folder, and so refuses the set, but no file staged or
+// swapped out there; a's next save completes the set, a's alone still.
+TEST_F(ReadableFolderSets, ASetsStagedFilesAreNoMoreReadableThanTheFilesTheyBecome) {
+    give_set_mode(0600);
+    ASSERT_TRUE(killed_mixed());
+    const std::vector<std::string> staging = staging_folders();
+    ASSERT_EQ(staging.size(), 1u);
+    std::vector<std::string> staged;
+    for (const std::string& name : quorvane::test::folder_names(staging[0])) {
+        if (name.find_first_not_of("0123456789") == std::string::npos) {
+            staged.push_back(staging[0] + "/" + name);
+        }
+    }
+    EXPECT_FALSE(staged.empty());
+    EXPECT_EQ(quorvane::test::as_member_b([&] {
+                  std::string said;
+                  const std::string commit = staging[0] + "/.vantrel-commit";
+                  const int record = open(commit.c_str(), O_RDONLY | O_CLOEXEC);
+                  if (record < 0) {
+                      said += "no commit record read; ";
+                  }
+                  close(record);
+                  for (const std::string& file : staged) {
+                      const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+                      if (fd >= 0 || errno != EACCES) {
+                          said += file + " opened; ";
+                          close(fd);
+                      }
+                  }
+                  return said;
+              }),
+              "");
+    EXPECT_NE(import_as_b(own_files_).find("left half replaced"), std::string::npos);
+    EXPECT_EQ(save_as(quorvane::test::as_member_a), "");
+    EXPECT_EQ(own_version(), "new");
+    for (const char* suffix : kSuffixes) {
+        struct stat info {};
+        ASSERT_EQ(stat((own_base_ + suffix).c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, quorvane::test::kMemberA);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+    }
+    EXPECT_TRUE(staging_folders().empty());
 }
 
 // Programs saving into the folder all the while clean up after killed writers there: no export

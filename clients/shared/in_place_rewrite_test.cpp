@@ -1006,7 +1006,7 @@ TEST_F(OwnTeamSetTest, ACommitRecordMovedOrCopiedByAnotherMemberLeadsNoWriter) {
 
 // Member a's set of its own files in the shared folder and in a's own folder beside it, which the
 // group may not write, killed before each of its renames, the set's record in either folder:
-// b's next save in the shared folder, where b cannot open what a staged in a's folder, leaves
+// b's next save in the shared folder, where b may at most read what a staged in a's folder, leaves
 // the set for a, whose next save in the two folders leaves it whole and nothing of its writer.
 TEST_F(OwnTeamSetTest, AMembersSaveLeavesAnOwnSetWithAFolderItCannotOpenToItsMaker) {
     const std::string own_folder = top_ + "/A";
@@ -1046,8 +1046,8 @@ TEST_F(OwnTeamSetTest, AMembersSaveLeavesAnOwnSetWithAFolderItCannotOpenToItsMak
 }
 
 // Member a's set of its own files killed between its renames: its staging folder is opened to
-// the team's group in a folder the group may write, and is a's alone in one it may not (there
-// the members could not complete the set anyway).
+// the team's group in a folder the group may write, and is a's alone to write in one it may not
+// (there the members could not complete the set anyway), read by whoever may read that folder.
 TEST_F(OwnTeamSetTest, AnOwnSetIsOpenedToTheGroupOnlyWhereTheGroupMayWrite) {
     const std::string own_folder = top_ + "/A";
     ASSERT_EQ(mkdir(own_folder.c_str(), 0755), 0);
@@ -1056,10 +1056,8 @@ TEST_F(OwnTeamSetTest, AnOwnSetIsOpenedToTheGroupOnlyWhereTheGroupMayWrite) {
         mode_t folder;
         mode_t staging;  // of the staging folder left
         gid_t group;
-    } cases[] = {{02775, 02770, kTeam},
-                 {02755, 02700, kTeam},
-                 {0755, 0700, kMemberA},
-                 {03775, 02700, kTeam}};
+    } cases[] = {{02775, 02770, kTeam}, {02755, 02755, kTeam},  {0750, 0750, kTeam},
+                 {0705, 0705, kTeam},   {0700, 0700, kMemberA}, {03775, 02755, kTeam}};
     for (const auto& each : cases) {
         SCOPED_TRACE(each.folder);
         ASSERT_EQ(chmod(own_folder.c_str(), each.folder), 0);

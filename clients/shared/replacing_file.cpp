@@ -306,8 +306,11 @@ void ReplacingFileSet::Commit() {
         // between its steps, and their readers see that it is pending: its folders are opened to
         // them once what was staged is open or checked here, so that nothing they put there can
         // take its place. A set of the writer's own files too, which they could replace anyway.
+        // Where they may only read the files, their readers still see that the set is pending.
         for (const std::unique_ptr<StagingFolder>& folder : folders_) {
-            folder->Share();
+            if (!folder->Share()) {
+                folder->OpenToReaders();
+            }
         }
     }
     for (const std::unique_ptr<InPlaceRewrite>& rewrite : in_place) {

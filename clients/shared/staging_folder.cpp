@@ -43,9 +43,12 @@ constexpr std::string_view kPrimaryHead = "Vantrel staged set part 1";
 using pathwalk::kRecordEnd;
 constexpr int kMostAttempts = 100;
 // A staging folder is its user's alone; one of a set that writes a teammate's file is open to
-// the group of its folder, its entries taking that group.
+// the group of its folder, its entries taking that group. A committed set's folder elsewhere may
+// be read and searched by whoever may read its folder, and written by its user alone.
 constexpr mode_t kPrivateMode = 0700;
 constexpr mode_t kSharedMode = 02770;
+constexpr mode_t kReadBits = 0055;
+constexpr mode_t kRecordMode = 0600;
 
 std::string reason(int error) {
     return std::strerror(error);
@@ -125,13 +128,24 @@ FolderKind kind_of_folder(int fd) {
     const bool own = info.st_uid == geteuid();
     // A folder made in a folder whose group its entries take has the set-group-ID bit too.
     const mode_t mode = info.st_mode & 0777;
-    if (mode != (kSharedMode & 0777) && (!own || mode != kPrivateMode)) {
+    // Its user's alone to write, others at most reading: this user's own, or for root one that
+    // root settles as its maker could.
+    const bool makers_alone = (mode & ~kReadBits) == kPrivateMode;
+    if (mode != (kSharedMode & 0777) && (!makers_alone || (!own && geteuid() != 0))) {
         return {};
     }
     if (pathwalk::ReadRecordOf(fd, mark_name(identity_of(info)).c_str(), info.st_uid) == "") {
         return {own ? Kind::kOurs : Kind::kShared, info.st_uid};
     }
     return {own && entry_names(fd).empty() ? Kind::kEmptyShell : Kind::kOther, info.st_uid};
+}
+
+// Whether this user may settle the open folder at all: its own, a shared one, or any for root.
+// Another user's folder that this one may only read is not even locked: it leads to nothing.
+bool may_settle(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 && (info.st_uid == geteuid() || geteuid() == 0 ||
+                                     (info.st_mode & 0777) == (kSharedMode & 0777));
 }
 
 // Whether a folder of that kind may be settled by this user as a folder of the set's maker.
@@ -365,8 +379,9 @@ struct HeldStaging {
 
 // The staging folder at the recorded path, when it is the one recorded (`identity`): opened in
 // the folder the walk reaches, which is then the folder its writer checked (a folder has one
-// parent). One that this user may not open (another member's folder that its group may not
-// write, which was not opened to it) is left for a later writer: it may hold the set's files.
+// parent). One that this user may not open or may only read (another member's folder that its
+// group may not write) is left for a later writer: it may hold the set's files, which this user
+// could not put in place there.
 HeldStaging held_staging(const std::string& path, const FileIdentity& identity) {
     HeldFolder parent = walked_folder(FolderOf(path));
     HeldStaging staging{parent.reach, std::move(parent.fd), {}, pathwalk::NameOf(path)};
@@ -377,6 +392,8 @@ HeldStaging held_staging(const std::string& path, const FileIdentity& identity) 
             staging.reach = Reach::kRefused;
         } else if (!staging.fd.valid() || identity_of_fd(staging.fd.get()) != identity) {
             staging.reach = Reach::kGone;
+        } else if (!may_settle(staging.fd.get())) {
+            staging.reach = Reach::kRefused;
         }
     }
     return staging;
@@ -567,8 +584,9 @@ bool settle_primary(const FolderReference& reference, uid_t maker) {
     if (primary.reach == Reach::kGone) {
         return true;
     }
-    if (primary.reach == Reach::kRefused || !lock_if_free(primary.fd.get()) ||
-        !still_holds(primary) || !of_maker(kind_of_folder(primary.fd.get()), maker)) {
+    if (primary.reach == Reach::kRefused || !may_settle(primary.fd.get()) ||
+        !lock_if_free(primary.fd.get()) || !still_holds(primary) ||
+        !of_maker(kind_of_folder(primary.fd.get()), maker)) {
         return false;
     }
     if (const std::optional<CommitRecord> record = read_commit_record(primary.fd.get(), maker)) {
@@ -592,7 +610,7 @@ bool remove_if_abandoned(int folder_fd, const char* name) {
     const Descriptor fd(openat(folder_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat named {};
     // A live writer holds its lock until it is done; the kernel drops the lock of a killed one.
-    if (fd.get() < 0 || !lock_if_free(fd.get()) ||
+    if (fd.get() < 0 || !may_settle(fd.get()) || !lock_if_free(fd.get()) ||
         fstatat(folder_fd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         identity_of(named) != identity_of_fd(fd.get())) {
         return false;
@@ -737,8 +755,8 @@ StagingFolder::~StagingFolder() {
 int StagingFolder::write_own_file(const char* name, const std::string& content, bool sync) {
     const int fd = openat(fd_, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     int error = fd < 0 ? errno : 0;
-    // Readable by the group a shared folder is open to, which completes its set.
-    if (error == 0 && shared_ && fchmod(fd, 0640) != 0) {
+    // Readable by those the folder is open to: the group that completes its set, or its readers.
+    if (error == 0 && record_mode_ != kRecordMode && fchmod(fd, record_mode_) != 0) {
         error = errno;
     }
     for (std::size_t done = 0; error == 0 && done < content.size();) {
@@ -774,20 +792,54 @@ bool StagingFolder::Share() {
     struct stat folder {};
     if (fstat(folder_fd_, &folder) != 0 || (folder.st_mode & S_IWGRP) == 0 ||
         (folder.st_mode & S_ISVTX) != 0 ||
-        fchown(fd_, static_cast<uid_t>(-1), folder.st_gid) != 0) {
+        fchown(fd_, static_cast<uid_t>(-1), folder.st_gid) != 0 ||
+        !open_records(folder.st_gid, 0640)) {
         return false;
     }
-    // Its records so far (the mark, a pointer to the primary folder) readable by that group too;
-    // the entries made from now on take the group of the folder.
+    if (fchmod(fd_, kSharedMode) != 0) {
+        return false;
+    }
+    record_mode_ = 0640;
+    return true;
+}
+
+void StagingFolder::OpenToReaders() {
+    struct stat folder {};
+    struct stat own {};
+    if (fstat(folder_fd_, &folder) != 0 || fstat(fd_, &own) != 0) {
+        return;
+    }
+    const mode_t others = folder.st_mode & 0005;
+    mode_t group = folder.st_mode & 0050;
+    if ((group | others) == 0) {
+        return;
+    }
+    // The folder's group bits only with its group; else no more than any other user may.
+    if (own.st_gid != folder.st_gid && fchown(fd_, static_cast<uid_t>(-1), folder.st_gid) != 0) {
+        group &= others << 3;
+    } else {
+        own.st_gid = folder.st_gid;
+    }
+    const mode_t readers = group | others;
+    const mode_t records = kRecordMode | (readers & 0044);
+    if (!open_records(own.st_gid, records) ||
+        fchmod(fd_, (own.st_mode & S_ISGID) | kPrivateMode | readers) != 0) {
+        return;
+    }
+    record_mode_ = records;
+}
+
+// The records so far (the mark, a pointer to the primary folder) take the group and mode; the
+// staged files keep theirs, those of the files they become.
+bool StagingFolder::open_records(gid_t group, mode_t mode) {
     for (const std::string& name : entry_names(fd_)) {
-        if (!is_number(name) && (fchownat(fd_, name.c_str(), static_cast<uid_t>(-1), folder.st_gid,
-                                          AT_SYMLINK_NOFOLLOW) != 0 ||
-                                 fchmodat(fd_, name.c_str(), 0640, 0) != 0)) {
+        if (!is_number(name) &&
+            (fchownat(fd_, name.c_str(), static_cast<uid_t>(-1), group, AT_SYMLINK_NOFOLLOW) != 0 ||
+             fchmodat(fd_, name.c_str(), mode, 0) != 0)) {
             return false;
         }
     }
-    shared_ = fchmod(fd_, kSharedMode) == 0;
-    return shared_;
+    return true;
 }
 
 void StagingFolder::PointTo(const StagingFolder& primary) {

@@ -3,7 +3,7 @@
 // until it takes the old one's name (a rename, within one file system), and the clean-up of
 // those that a killed writer left.
 //
-// A staging folder is named ".vantrel-staging-XXXXXX", readable by its user alone, locked by
+// A staging folder is named ".vantrel-staging-XXXXXX", written by its user alone, locked by
 // its process while that process lives, and marked inside as made by this system: a mark file
 // that names the folder's own identity. A writer removes only staging folders that it can prove
 // abandoned and its own system's (its user's, unlocked, marked, holding only files of the names
@@ -22,7 +22,10 @@
 // the record's appearance, one rename, is the set's commit for them as for the others. The folders
 // of a set with a commit record are opened to the group of their folder (Share), so that the next
 // writer there of any member who may write the files completes it (or removes it, uncommitted),
-// and the members' readers see that it is pending: another user's
+// and the members' readers see that it is pending; where the group may not write, they are opened
+// for reading to whoever may read their folder (OpenToReaders), whose readers then refuse the
+// set, and its user's next writer there (or root's) completes it. Another user's folder that this
+// user may only read leads its writers to nothing; another user's
 // folder is acted on only where its mark and records are that user's alone, and only as far as
 // that user could have written each file itself.
 
@@ -127,6 +130,10 @@ class StagingFolder {
     // once its staged files are open or checked, so that the next writer there of any member
     // completes the set that a killed writer left. Whether it is shared.
     bool Share();
+    // Elsewhere, opens the folder for reading and searching to whoever may read the folder it is
+    // in, so that their readers see its set pending; written by this user alone still, its
+    // staged files no more readable than the files they become.
+    void OpenToReaders();
     // This folder belongs to a set whose commit record is in the primary folder: a writer that
     // finds this one abandoned leaves it to the primary's.
     void PointTo(const StagingFolder& primary);
@@ -158,6 +165,7 @@ class StagingFolder {
   private:
     // 0, or the system's error.
     int write_own_file(const char* name, const std::string& content, bool sync);
+    bool open_records(gid_t group, mode_t mode);
 
     std::string path_;
     std::string name_;  // in its folder
@@ -166,7 +174,7 @@ class StagingFolder {
     int fd_ = -1;  // locked while the folder is in use
     std::unique_ptr<PendingStagingFolder> pending_;
     bool left_ = false;
-    bool shared_ = false;
+    mode_t record_mode_ = 0600;  // of the records it writes
 };
 
 // The prefix and six random letters and digits, as mkdtemp picks names: one that no entry of a

@@ -648,7 +648,7 @@ void throw_if_half_replaced(const std::vector<std::string>& files) {
         named +
         (pending.shared ? ". The next save in that folder by anyone who may write the set's files "
                           "completes it."
-                        : ". The next save of its user in that folder completes it."));
+                        : ". The next save in that folder of its user or of root completes it."));
 }
 
 }  // namespace

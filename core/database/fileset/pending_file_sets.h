@@ -2,8 +2,9 @@
 // File sets that the client programs replace as a whole (an export's three files) are put in
 // place by a series of renames, after a commit record that lists them is written in a staging
 // folder (".vantrel-staging-XXXXXX") beside the files. A writer killed between the renames leaves
-// the set part new and part old until a writer of the same user in that folder (or of any member
-// of the folder's group, where the set's staging folder was opened to it) finishes it. An
+// the set part new and part old until a writer of the same user or of root in that folder (or of
+// any member of the folder's group, where the set's staging folder was opened to it) finishes it;
+// elsewhere its staging folder is opened for reading to whoever may read its folder. An
 // import must not read such a mix: it would take new alternative names with old UniProt terminal
 // names. This reads the records on their own terms (fields ended by a NUL: the head, the count,
 // and per file its staged and target paths and the device and inode of the old and new file)
@@ -68,7 +69,7 @@ std::vector<std::string> PendingSetFiles(const std::vector<std::string>& files);
 
 // The same, and whether a pending set was opened to the group of its folder (where that group may
 // write): then the next save there of any member who may write its files completes it, else only
-// its own user's.
+// its own user's or root's.
 struct PendingSets {
     std::vector<std::string> files;
     bool shared = false;
