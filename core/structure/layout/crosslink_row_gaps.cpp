@@ -33,6 +33,9 @@ constexpr int kAimTurns = 12;
 // A site of a row join's own residue on the join moves its row by steps of this, up to the most.
 constexpr double kRowShiftStep = 0.25;
 constexpr double kMostRowShift = 6.0;
+// The residues of a row stand at one height; those of a column, one residue a line, which the
+// rows take for one row, a line apart and more.
+constexpr double kLevelRow = 0.5;
 // A link's bond runs along a row join where the sine of the angle between them is at most
 // kAlongSine and more than kAlongStretch of it lies within kOnBond of the join, measured at
 // kAlongSamples and one points; it is moved until less than kClearStretch lies within
@@ -140,8 +143,9 @@ void move_residues(ChainLayout& chain, std::size_t from, std::size_t to, double 
 
 // Opens the row of residue k where the bond passes it: the residues beyond k on the side of the
 // bond that k lies on move away from it, k with them. Every residue moved keeps moving that
-// way, past the next bond too, so that one between two close bonds does not go to and fro.
-// True when anything moved.
+// way, past the next bond too, so that one between two close bonds does not go to and fro. In
+// a column only k keeps its way, and the gap opens on its own side only: the residues beyond k
+// there are the lines below or above it, not its row. True when anything moved.
 bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows, std::size_t k,
              const RowLink& link, std::vector<int>& pushed) {
     std::vector<ResidueLayout>& r = chain.residue_layouts;
@@ -154,6 +158,7 @@ bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& row
     while (end + 1 < r.size() && rows[end + 1] == row) {
         ++end;
     }
+    const bool level = std::fabs(r[begin].amino_atom->y - r[end].amino_atom->y) < kLevelRow;
     const Atom& anchor = *r[k].amino_atom;
     int side = pushed[k] != 0 ? pushed[k] : anchor.x >= line_x(link, anchor.y) ? 1 : -1;
     // The bond's own residues stay: the gap opens beside them, on the far side of the bond
@@ -164,7 +169,7 @@ bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& row
         return std::any_of(link.ends.begin(), link.ends.end(),
                            [&](std::size_t own) { return own >= from && own <= to; });
     };
-    if (takes_own(side) && pushed[k] == 0) {
+    if (level && takes_own(side) && pushed[k] == 0) {
         side = -side;
     }
     if (takes_own(side)) {
@@ -178,7 +183,7 @@ bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& row
     }
     move_residues(chain, from, to, side * shift, side < 0 && from == 0,
                   side > 0 && to + 1 == r.size());
-    for (std::size_t m = from; m <= to; ++m) {
+    for (std::size_t m = level ? from : k, last = level ? to : k; m <= last; ++m) {
         pushed[m] = side;
     }
     return true;
