@@ -70,6 +70,17 @@ const std::string kOverBridge = "H-KC(2)A-OH.H-RC(1)IEC(2)MFKANC(1)V-OH";
 const std::string kOverBridgeFurther = "H-AC(3)D-OH.H-KC(6)IECMFKANC(3)VKAEHSQKC(6)G-OH";
 // Bridges drawn down a column, one residue a line.
 const std::string kColumnBridges = "H-C(2)SITC(2)C(1)-OH.H-C(1)KED-OH";
+// A row that a gap would move under the side chain hanging from the row above.
+const std::string kHangingSideChain =
+    "H-CQC(1)HITTSVLTRC(2)ITQFDADQPFKYC(3)C(4)PLR[Arg(Pbf)]PNQSYKDEC(2)-OH."
+    "H-SC(5)C(6)[Ser(PO3H2)]C(3)C(4)C(7)C(8)C(6)ELNKC(9)HC(5)SQC(7)-OH.H-HEWC(1)C(8)C(9)-OH" +
+    kPhosphoResidues +
+    " inline-mod=R-residue,[Arg(Pbf)],C19H28N4O4S1,"
+    "UVZOTREcHQAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5AwBgANgG0DcFAHAA"
+    "9QfQNwUAkQAvBlB5AwChAEwHYPYGAKEATAfwtAgAkQAvECCzBwB1AEYIwLYJAK0AGAhwcwoAgQASBnBzCgBgANgG4LQI"
+    "AFAAuwYAMgwAUAC7BgAyDAAwAIEGkPANAGAA1wbw2g8AVgDiCAAKEQBwAPQGMIkSAFsAZAYwiRIAhgCEBvDaDwCLAAcG"
+    "kPANAIEAEQYAMgwAkQAvBgAyDACxAGkGAAEYAQIYAgMoAQQZBAUYBQYYBgcYBwgYCAkoCAoYCgsYCwwoCw0oCw4YDg8o"
+    "DxAYDxEYERIYERMoExQYFBUYFRYYFRcYFRgYGBkYGRooGhsYGg4YGRMYQQQAAQICGg==";
 // A bridge to another chain over the residues beside its own.
 const std::string kBesideBridge = "H-AAAAAAC(1)AA-OH.H-GC(1)GGGGGGGGG-OH";
 // Bridges across the backbone, the rows' joins among them.
@@ -135,6 +146,7 @@ const std::vector<Arrangement> kArrangements = {
     {kBesideBridge, 9, kEveryMode},
     {kCrossingRows + "C(5)YKC(5)-OH", 9, kEveryMode},
     {kColumnBridges, 12, kEveryMode, 40},
+    {kHangingSideChain, 9, {ExpansionMode::kAll}},
 };
 
 std::string name_of(const Atom& atom) {
