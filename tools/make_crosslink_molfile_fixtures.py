@@ -7,7 +7,8 @@ Made with the library of the commit before such crosslinks were drawn apart (the
 residues per line, the ring with a lactam and a bridge inside and the single bridge across rows
 with the library of the commit before bridges between rows were led through gaps, and the
 proteins of several chains with the library of the commit before bridges over the chains
-between came to open them), it is the
+between came to open them, and the column with the library of the commit before gaps in a column
+came to open on their residue's own side only), it is the
 molecule as it was; the test (crosslink_molfiles_test.py) has RDKit read the molfiles the functions server
 writes now and insists on the same molecule, stereo centres included. Run with Debian's
 python3-rdkit after building the library and the default database:
@@ -49,6 +50,9 @@ DIGEST_PROTEINS = ["random_14"]
 # Every atom drawn: the molfiles of the other modes hold residue pseudo-atoms, which RDKit
 # does not read.
 OPTIONS = ["", "residues-per-line=3", "residues-per-line=5", "residues-per-line=7"]
+# Drawn as a column, one residue a line, with these options only.
+COLUMN_PROTEINS = ["H-C(2)SITC(2)C(1)-OH.H-C(1)KED-OH"]
+COLUMN_OPTIONS = "residues-per-line=12 max-x-coordinate=40"
 
 
 def smiles_of(molfile):
@@ -71,10 +75,12 @@ def main():
         fields = line.split("\t")
         if fields[0] == "protein":
             digests[fields[1]] = fields[2]
-    for protein in PROTEINS + [digests[name] for name in DIGEST_PROTEINS]:
-        for options in OPTIONS:
-            molfile = core.unary(protein, MOLFILE, options or None).decode()
-            rows.append("%s\t%s\t%s" % (protein, options, smiles_of(molfile)))
+    proteins = PROTEINS + [digests[name] for name in DIGEST_PROTEINS]
+    drawings = [(protein, options) for protein in proteins for options in OPTIONS]
+    drawings += [(protein, COLUMN_OPTIONS) for protein in COLUMN_PROTEINS]
+    for protein, options in drawings:
+        molfile = core.unary(protein, MOLFILE, options or None).decode()
+        rows.append("%s\t%s\t%s" % (protein, options, smiles_of(molfile)))
     OUT.write_text("\n".join(rows) + "\n")
 
 

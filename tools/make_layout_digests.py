@@ -37,7 +37,12 @@ the join's way, and the rows of random_12 and random_16, where a bridge within a
 the site of a bridge to another chain at its height, after such a bridge came to be raised above
 it as a bracket, and the rows of insulin, random_02, random_05, random_12, random_16 and
 random_19, whose bridges ran over a residue beside their own that only a move of their own
-residue would have cleared, after the gap came to be opened on the bond's far side.
+residue would have cleared, after the gap came to be opened on the bond's far side, and the rows
+of insulin, random_02, random_05, random_12, random_16 and random_19 at 12 residues a line and
+40 wide, drawn as a column of one residue a line, after a gap in such a column came to open on
+its residue's own side only, as before that change, and the rows of random_16 at 7 residues a
+line, where a gap moved residues under a side chain hanging from the row above, after gaps came
+not to open there.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]

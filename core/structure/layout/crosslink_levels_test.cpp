@@ -68,6 +68,19 @@ const std::string kLactamAmong = "H-C(1)AK(cyclo1)GC(2)WD(cyclo1)AC(1)FC(2)-OH";
 // A bridge within a row over the site of a bridge to another chain.
 const std::string kOverBridge = "H-KC(2)A-OH.H-RC(1)IEC(2)MFKANC(1)V-OH";
 const std::string kOverBridgeFurther = "H-AC(3)D-OH.H-KC(6)IECMFKANC(3)VKAEHSQKC(6)G-OH";
+// Bridges drawn down a column, one residue a line.
+const std::string kColumnBridges = "H-C(2)SITC(2)C(1)-OH.H-C(1)KED-OH";
+// A row that a gap would move under the side chain hanging from the row above.
+const std::string kHangingSideChain =
+    "H-CQC(1)HITTSVLTRC(2)ITQFDADQPFKYC(3)C(4)PLR[Arg(Pbf)]PNQSYKDEC(2)-OH."
+    "H-SC(5)C(6)[Ser(PO3H2)]C(3)C(4)C(7)C(8)C(6)ELNKC(9)HC(5)SQC(7)-OH.H-HEWC(1)C(8)C(9)-OH" +
+    kPhosphoResidues +
+    " inline-mod=R-residue,[Arg(Pbf)],C19H28N4O4S1,"
+    "UVZOTREcHQAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5AwBgANgG0DcFAHAA"
+    "9QfQNwUAkQAvBlB5AwChAEwHYPYGAKEATAfwtAgAkQAvECCzBwB1AEYIwLYJAK0AGAhwcwoAgQASBnBzCgBgANgG4LQI"
+    "AFAAuwYAMgwAUAC7BgAyDAAwAIEGkPANAGAA1wbw2g8AVgDiCAAKEQBwAPQGMIkSAFsAZAYwiRIAhgCEBvDaDwCLAAcG"
+    "kPANAIEAEQYAMgwAkQAvBgAyDACxAGkGAAEYAQIYAgMoAQQZBAUYBQYYBgcYBwgYCAkoCAoYCgsYCwwoCw0oCw4YDg8o"
+    "DxAYDxEYERIYERMoExQYFBUYFRYYFRcYFRgYGBkYGRooGhsYGg4YGRMYQQQAAQICGg==";
 // A bridge to another chain over the residues beside its own.
 const std::string kBesideBridge = "H-AAAAAAC(1)AA-OH.H-GC(1)GGGGGGGGG-OH";
 // Bridges across the backbone, the rows' joins among them.
@@ -132,6 +145,8 @@ const std::vector<Arrangement> kArrangements = {
     {kBesideBridge, kOneRow, kEveryMode},
     {kBesideBridge, 9, kEveryMode},
     {kCrossingRows + "C(5)YKC(5)-OH", 9, kEveryMode},
+    {kColumnBridges, 12, kEveryMode, 40},
+    {kHangingSideChain, 9, {ExpansionMode::kAll}},
 };
 
 std::string name_of(const Atom& atom) {
@@ -309,7 +324,7 @@ TEST(CrosslinkLevels, NoAtomOnABondAndNoBondAlongAnother) {
             SCOPED_TRACE(protein.substr(0, protein.find(' ')) + " mode " +
                          std::to_string(static_cast<int>(mode)) + " per line " +
                          std::to_string(arrangement.per_line));
-            const Drawn made = drawn(protein, mode, arrangement.per_line);
+            const Drawn made = drawn(protein, mode, arrangement.per_line, arrangement.max_x);
             test::expect_consistent(made.builder->molecule());
             test::expect_valid_layouts(*made.builder);
             EXPECT_EQ(overlaps(*made.builder), std::vector<std::string>{});

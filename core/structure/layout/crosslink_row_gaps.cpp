@@ -33,6 +33,9 @@ constexpr int kAimTurns = 12;
 // A site of a row join's own residue on the join moves its row by steps of this, up to the most.
 constexpr double kRowShiftStep = 0.25;
 constexpr double kMostRowShift = 6.0;
+// The residues of a row stand at one height; those of a column, one residue a line, which the
+// rows take for one row, a line apart and more.
+constexpr double kLevelRow = 0.5;
 // A link's bond runs along a row join where the sine of the angle between them is at most
 // kAlongSine and more than kAlongStretch of it lies within kOnBond of the join, measured at
 // kAlongSamples and one points; it is moved until less than kClearStretch lies within
@@ -97,6 +100,62 @@ double line_x(const RowLink& link, double y) {
     return p.x + t * (q.x - p.x);
 }
 
+// How many atoms of residue a, moved along by dx, lie on the bonds within residue b, and atoms
+// of b on the bonds within a so moved.
+int atoms_on_each_other(const Molecule& molecule, const ResidueLayout& a, const ResidueLayout& b,
+                        double dx) {
+    int count = 0;
+    auto count_on = [&](const ResidueLayout& atoms, double atoms_dx, const ResidueLayout& bonds,
+                        double bonds_dx) {
+        for (int i = bonds.first_atom->index; i <= bonds.last_atom->index; ++i) {
+            const Atom& end = *molecule.atoms[static_cast<std::size_t>(i)];
+            for (const Bond* bond : end.bonds) {
+                const Atom& other = *bond->other_atom(&end);
+                if (other.index <= i || other.index > bonds.last_atom->index) {
+                    continue;
+                }
+                const Point p{end.x + bonds_dx, end.y};
+                const Point q{other.x + bonds_dx, other.y};
+                for (int j = atoms.first_atom->index; j <= atoms.last_atom->index; ++j) {
+                    const Atom& atom = *molecule.atoms[static_cast<std::size_t>(j)];
+                    count += distance_to(Point{atom.x + atoms_dx, atom.y}, p, q) <
+                                     clearance_of(atom, kOnBond)
+                                 ? 1
+                                 : 0;
+                }
+            }
+        }
+    };
+    count_on(a, dx, b, 0);
+    count_on(b, 0, a, dx);
+    return count;
+}
+
+// How many atoms lie on bonds between the residues from `from` to `to`, moved along by dx, and
+// the residues of the rows above and below theirs, `near_range` with their own row: a side
+// chain hanging from the row above onto one below. Those of their own row they move away from.
+int crowding(const Molecule& molecule, const std::vector<int>& rows,
+             const std::vector<ResidueLayout>& r, std::size_t from, std::size_t to,
+             std::array<std::size_t, 2> near_range, double dx) {
+    int count = 0;
+    for (std::size_t m = from; m <= to; ++m) {
+        if (r[m].first_atom == nullptr) {
+            continue;
+        }
+        const Bounds& box = r[m].bounds;
+        for (std::size_t o = near_range[0]; o <= near_range[1]; ++o) {
+            const Bounds& near = r[o].bounds;
+            if (rows[o] == rows[from] || r[o].first_atom == nullptr ||
+                near.min_x > box.max_x + dx + kOnBond || near.max_x < box.min_x + dx - kOnBond ||
+                near.min_y > box.max_y + kOnBond || near.max_y < box.min_y - kOnBond) {
+                continue;
+            }
+            count += atoms_on_each_other(molecule, r[m], r[o], dx);
+        }
+    }
+    return count;
+}
+
 // How far the residues from `from` to `to` (inclusive) must move along the row, in the
 // direction `side` (+1 right, -1 left), to lie clear of the bond.
 double shift_needed(const Molecule& molecule, const std::vector<ResidueLayout>& r, std::size_t from,
@@ -138,10 +197,36 @@ void move_residues(ChainLayout& chain, std::size_t from, std::size_t to, double 
     }
 }
 
+// Whether every residue of the chain is drawn with all its atoms: only then do side chains hang
+// from one row onto the next.
+bool every_residue_drawn(const std::vector<ResidueLayout>& r) {
+    return std::all_of(r.begin(), r.end(),
+                       [](const ResidueLayout& layout) { return layout.expanded; });
+}
+
+// Whether moving the residues from `from` to `to` (of one row) along by dx puts more atoms on
+// the bonds of the residues of their row and the rows above and below than lie there now.
+bool crowds(const Molecule& molecule, const std::vector<int>& rows,
+            const std::vector<ResidueLayout>& r, std::size_t from, std::size_t to, double dx) {
+    std::array<std::size_t, 2> near_range = {from, to};
+    while (near_range[0] > 0 && rows[near_range[0] - 1] >= rows[from] - 1) {
+        --near_range[0];
+    }
+    while (near_range[1] + 1 < r.size() && rows[near_range[1] + 1] <= rows[from] + 1) {
+        ++near_range[1];
+    }
+    const int moved = crowding(molecule, rows, r, from, to, near_range, dx);
+    return moved > 0 && moved > crowding(molecule, rows, r, from, to, near_range, 0);
+}
+
 // Opens the row of residue k where the bond passes it: the residues beyond k on the side of the
 // bond that k lies on move away from it, k with them. Every residue moved keeps moving that
-// way, past the next bond too, so that one between two close bonds does not go to and fro.
-// True when anything moved.
+// way, past the next bond too, so that one between two close bonds does not go to and fro. In
+// a column only k keeps its way, and the gap opens on its own side only: the residues beyond k
+// there are the lines below or above it, not its row. No gap opens where the moved residues
+// would come to lie on a side chain hanging from the row above or below, or theirs on those
+// residues: that clash, made after the clashes were cleared, would stay. True when anything
+// moved.
 bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows, std::size_t k,
              const RowLink& link, std::vector<int>& pushed) {
     std::vector<ResidueLayout>& r = chain.residue_layouts;
@@ -154,6 +239,7 @@ bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& row
     while (end + 1 < r.size() && rows[end + 1] == row) {
         ++end;
     }
+    const bool level = std::fabs(r[begin].amino_atom->y - r[end].amino_atom->y) < kLevelRow;
     const Atom& anchor = *r[k].amino_atom;
     int side = pushed[k] != 0 ? pushed[k] : anchor.x >= line_x(link, anchor.y) ? 1 : -1;
     // The bond's own residues stay: the gap opens beside them, on the far side of the bond
@@ -164,7 +250,7 @@ bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& row
         return std::any_of(link.ends.begin(), link.ends.end(),
                            [&](std::size_t own) { return own >= from && own <= to; });
     };
-    if (takes_own(side) && pushed[k] == 0) {
+    if (level && takes_own(side) && pushed[k] == 0) {
         side = -side;
     }
     if (takes_own(side)) {
@@ -173,12 +259,13 @@ bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& row
     const std::size_t from = side > 0 ? k : begin;
     const std::size_t to = side > 0 ? end : k;
     const double shift = shift_needed(molecule, r, from, to, link, side) + 0.01;
-    if (shift <= 0.01) {
+    if (shift <= 0.01 ||
+        (level && every_residue_drawn(r) && crowds(molecule, rows, r, from, to, side * shift))) {
         return false;
     }
     move_residues(chain, from, to, side * shift, side < 0 && from == 0,
                   side > 0 && to + 1 == r.size());
-    for (std::size_t m = from; m <= to; ++m) {
+    for (std::size_t m = level ? from : k, last = level ? to : k; m <= last; ++m) {
         pushed[m] = side;
     }
     return true;
