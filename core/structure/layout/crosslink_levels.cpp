@@ -778,6 +778,32 @@ void MoleculeBuilder::reopen_crosslink_rows() {
             break;
         }
     }
+    // The last gap opened for a bridge between chains, in this chain or another, may have moved
+    // a residue onto a bond or a join's own residue so that the join turned onto a site: the rows
+    // are opened once more.
+    for (const auto& chain_layout : chain_layouts_) {
+        ChainLayout& chain = *chain_layout;
+        if (chain.chain->cyclic()) {
+            continue;
+        }
+        const std::vector<RowLink> others = links_to_other_chains(*this, *protein_, chain);
+        const std::vector<RowLink> passing = links_passing_chain(*this, *protein_, chain);
+        if (others.empty() && passing.empty()) {
+            continue;
+        }
+        std::vector<Link> links = links_of(*protein_, chain);
+        std::vector<RowLink> sited = all_links(links);
+        sited.insert(sited.end(), others.begin(), others.end());
+        std::vector<RowLink> across = row_links(links);
+        across.insert(across.end(), others.begin(), others.end());
+        across.insert(across.end(), passing.begin(), passing.end());
+        const std::vector<int> rows = place_in_rows(chain, links);
+        if ((any_site_on_join(chain, rows, sited) ||
+             any_row_link_blocked(molecule_, chain, rows, across)) &&
+            reopen_rows(molecule_, chain, rows, links, others, passing)) {
+            fit_chain_bounds(chain);
+        }
+    }
 }
 
 }  // namespace quorvane
