@@ -92,6 +92,9 @@ const std::string kFourChains =
 // Two bridges between chains down a column, the last gap opened for one moving a residue onto
 // the other.
 const std::string kColumnPair = "H-NRC(2)LARFKDSC(1)-OH.H-WNRC(2)C(1)Q-OH";
+// Three chains down a column, whose rows opened once more for the bridges go back where they
+// leave as much on them.
+const std::string kColumnThree = "H-HC(2)SC(1)-OH.H-C(2)AVWALVVNFDQLS-OH.H-C(1)YHGNR-OH";
 
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
@@ -151,6 +154,7 @@ const std::vector<Arrangement> kArrangements = {
     {kColumnBridges, 12, kEveryMode, 40},
     {kHangingSideChain, 9, {ExpansionMode::kAll}},
     {kColumnPair, 12, {ExpansionMode::kMinimal, ExpansionMode::kCondensed}, 40},
+    {kColumnThree, 12, {ExpansionMode::kMinimal, ExpansionMode::kCondensed}, 40},
 };
 
 std::string name_of(const Atom& atom) {

@@ -605,21 +605,30 @@ std::vector<std::vector<std::pair<const RowLink*, std::size_t>>> sites_by_residu
 
 }  // namespace
 
-bool any_site_on_join(const ChainLayout& chain, const std::vector<int>& rows,
-                      const std::vector<RowLink>& links) {
+int sites_on_joins(const ChainLayout& chain, const std::vector<int>& rows,
+                   const std::vector<RowLink>& links) {
     const auto sites = sites_by_residue(rows.size(), links);
+    int count = 0;
     for (const RowLink& join : row_joins(chain, rows)) {
         const std::size_t from = row_of(rows, join.ends[0])[0];
         const std::size_t to = row_of(rows, join.ends[1])[1];
         for (std::size_t m = from; m <= to; ++m) {
             for (const auto& [link, e] : sites[m]) {
-                if (lies_on(*link->sites[e], *join.sites[0], *join.sites[1])) {
-                    return true;
-                }
+                count += lies_on(*link->sites[e], *join.sites[0], *join.sites[1]) ? 1 : 0;
             }
         }
     }
-    return false;
+    return count;
+}
+
+int atoms_on_links(const Molecule& molecule, const std::vector<RowLink>& links) {
+    int count = 0;
+    for (const RowLink& link : links) {
+        for (const Atom* atom : molecule.atoms) {
+            count += lies_on(*atom, *link.sites[0], *link.sites[1]) ? 1 : 0;
+        }
+    }
+    return count;
 }
 
 bool clear_row_joins(ChainLayout& chain, const std::vector<int>& rows,
