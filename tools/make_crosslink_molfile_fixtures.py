@@ -8,7 +8,8 @@ residues per line, the ring with a lactam and a bridge inside and the single bri
 with the library of the commit before bridges between rows were led through gaps, and the
 proteins of several chains with the library of the commit before bridges over the chains
 between came to open them, and the column with the library of the commit before gaps in a column
-came to open on their residue's own side only), it is the
+came to open on their residue's own side only, the column of two bridges side by side with the
+library that first opened the rows once more after the last gap), it is the
 molecule as it was; the test (crosslink_molfiles_test.py) has RDKit read the molfiles the functions server
 writes now and insists on the same molecule, stereo centres included. Run with Debian's
 python3-rdkit after building the library and the default database:
@@ -51,7 +52,10 @@ DIGEST_PROTEINS = ["random_14"]
 # does not read.
 OPTIONS = ["", "residues-per-line=3", "residues-per-line=5", "residues-per-line=7"]
 # Drawn as a column, one residue a line, with these options only.
-COLUMN_PROTEINS = ["H-C(2)SITC(2)C(1)-OH.H-C(1)KED-OH"]
+COLUMN_PROTEINS = [
+    "H-C(2)SITC(2)C(1)-OH.H-C(1)KED-OH",
+    "H-NRC(2)LARFKDSC(1)-OH.H-WNRC(2)C(1)Q-OH",
+]
 COLUMN_OPTIONS = "residues-per-line=12 max-x-coordinate=40"
 
 

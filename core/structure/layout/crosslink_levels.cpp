@@ -670,6 +670,43 @@ bool any_bracket_on_bridge(const std::vector<RowLink>& brackets,
     return false;
 }
 
+// Where each residue of a chain and its terminal groups stand along their rows, by the first
+// atom of each.
+struct ChainPlaces {
+    std::vector<double> residues;
+    std::array<double, 2> terminals{};
+};
+
+ChainPlaces places_of(const ChainLayout& chain) {
+    ChainPlaces places;
+    for (const ResidueLayout& layout : chain.residue_layouts) {
+        places.residues.push_back(layout.first_atom == nullptr ? 0 : layout.first_atom->x);
+    }
+    for (const int t : {ChainLayout::kN, ChainLayout::kC}) {
+        const Atom* first = chain.terminal_first_atom[t];
+        places.terminals[static_cast<std::size_t>(t)] = first == nullptr ? 0 : first->x;
+    }
+    return places;
+}
+
+// Moves the residues and terminal groups of the chain back along their rows to `places`: the
+// rows are opened by moves along them only.
+void put_back(ChainLayout& chain, const ChainPlaces& places) {
+    for (std::size_t k = 0; k < chain.residue_layouts.size(); ++k) {
+        ResidueLayout& layout = chain.residue_layouts[k];
+        if (layout.first_atom != nullptr) {
+            layout.translate(places.residues[k] - layout.first_atom->x, 0);
+        }
+    }
+    for (const int t : {ChainLayout::kN, ChainLayout::kC}) {
+        const Atom* first = chain.terminal_first_atom[t];
+        if (first != nullptr) {
+            translate_terminal(chain, t, places.terminals[static_cast<std::size_t>(t)] - first->x,
+                               0);
+        }
+    }
+}
+
 // Clears the row joins of the chain's sites and opens its rows for its links between rows, its
 // bonds to other chains and the bonds between other chains that pass it, by turns. True when
 // anything moved.
@@ -694,6 +731,36 @@ bool reopen_rows(Molecule& molecule, ChainLayout& chain, const std::vector<int>&
         }
     }
     return moved;
+}
+
+// Opens the rows of a chain with a bridge to or across another chain once more where a residue
+// lies on a bond or a site on a join; where that leaves as much on the bonds, they go back.
+void reopen_crowded_rows(MoleculeBuilder& builder, const Protein& protein, ChainLayout& chain) {
+    Molecule& molecule = builder.molecule();
+    const std::vector<RowLink> others = links_to_other_chains(builder, protein, chain);
+    const std::vector<RowLink> passing = links_passing_chain(builder, protein, chain);
+    if (others.empty() && passing.empty()) {
+        return;
+    }
+    std::vector<Link> links = links_of(protein, chain);
+    std::vector<RowLink> sited = all_links(links);
+    sited.insert(sited.end(), others.begin(), others.end());
+    std::vector<RowLink> across = row_links(links);
+    across.insert(across.end(), others.begin(), others.end());
+    across.insert(across.end(), passing.begin(), passing.end());
+    const std::vector<int> rows = place_in_rows(chain, links);
+    if (sites_on_joins(chain, rows, sited) == 0 &&
+        !any_row_link_blocked(molecule, chain, rows, across)) {
+        return;
+    }
+    const int before = sites_on_joins(chain, rows, sited) + atoms_on_links(molecule, across);
+    const ChainPlaces places = places_of(chain);
+    if (reopen_rows(molecule, chain, rows, links, others, passing)) {
+        if (sites_on_joins(chain, rows, sited) + atoms_on_links(molecule, across) >= before) {
+            put_back(chain, places);
+        }
+        fit_chain_bounds(chain);
+    }
 }
 
 }  // namespace
@@ -776,6 +843,13 @@ void MoleculeBuilder::reopen_crosslink_rows() {
         }
         if (!bridged_moved) {
             break;
+        }
+    }
+    // The last gap opened for a bridge between chains, in this chain or another, may have moved
+    // a residue onto a bond or a join's own residue so that the join turned onto a site.
+    for (const auto& chain_layout : chain_layouts_) {
+        if (!chain_layout->chain->cyclic()) {
+            reopen_crowded_rows(*this, *protein_, *chain_layout);
         }
     }
 }

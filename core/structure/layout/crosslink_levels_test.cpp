@@ -89,6 +89,12 @@ const std::string kCrossingRows = "H-C(1)YKC(1)C(2)YKC(2)C(3)YKC(3)C(4)YKC(4)";
 const std::string kThreeChains = "H-LAC(1)C(2)-OH.H-KC(2)MG-OH.H-C(1)RTF-OH";
 const std::string kFourChains =
     "H-FDAMLC(1)WSINVFIL-OH.H-LMKHAWC(2)WM-OH.H-QVVIQWYIF-OH.H-GRFNPMC(2)SDC(1)-OH";
+// Two bridges between chains down a column, the last gap opened for one moving a residue onto
+// the other.
+const std::string kColumnPair = "H-NRC(2)LARFKDSC(1)-OH.H-WNRC(2)C(1)Q-OH";
+// Three chains down a column, whose rows opened once more for the bridges go back where they
+// leave as much on them.
+const std::string kColumnThree = "H-HC(2)SC(1)-OH.H-C(2)AVWALVVNFDQLS-OH.H-C(1)YHGNR-OH";
 
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
@@ -147,6 +153,8 @@ const std::vector<Arrangement> kArrangements = {
     {kCrossingRows + "C(5)YKC(5)-OH", 9, kEveryMode},
     {kColumnBridges, 12, kEveryMode, 40},
     {kHangingSideChain, 9, {ExpansionMode::kAll}},
+    {kColumnPair, 12, {ExpansionMode::kMinimal, ExpansionMode::kCondensed}, 40},
+    {kColumnThree, 12, {ExpansionMode::kMinimal, ExpansionMode::kCondensed}, 40},
 };
 
 std::string name_of(const Atom& atom) {

@@ -588,16 +588,52 @@ bool any_row_link_blocked(const Molecule& molecule, const ChainLayout& chain,
     return false;
 }
 
-bool clear_row_joins(ChainLayout& chain, const std::vector<int>& rows,
-                     const std::vector<RowLink>& links, std::vector<int>& pushed) {
-    // The links at each residue, by their end there: a join is tried against the sites of its
-    // own two rows only.
-    std::vector<std::vector<std::pair<const RowLink*, std::size_t>>> sites(rows.size());
+namespace {
+
+// The links at each residue, by their end there: a join is tried against the sites of its own
+// two rows only.
+std::vector<std::vector<std::pair<const RowLink*, std::size_t>>> sites_by_residue(
+    std::size_t residues, const std::vector<RowLink>& links) {
+    std::vector<std::vector<std::pair<const RowLink*, std::size_t>>> sites(residues);
     for (const RowLink& link : links) {
         for (std::size_t e = 0; e < (link.to_other_chain ? 1U : 2U); ++e) {
             sites[link.ends[e]].emplace_back(&link, e);
         }
     }
+    return sites;
+}
+
+}  // namespace
+
+int sites_on_joins(const ChainLayout& chain, const std::vector<int>& rows,
+                   const std::vector<RowLink>& links) {
+    const auto sites = sites_by_residue(rows.size(), links);
+    int count = 0;
+    for (const RowLink& join : row_joins(chain, rows)) {
+        const std::size_t from = row_of(rows, join.ends[0])[0];
+        const std::size_t to = row_of(rows, join.ends[1])[1];
+        for (std::size_t m = from; m <= to; ++m) {
+            for (const auto& [link, e] : sites[m]) {
+                count += lies_on(*link->sites[e], *join.sites[0], *join.sites[1]) ? 1 : 0;
+            }
+        }
+    }
+    return count;
+}
+
+int atoms_on_links(const Molecule& molecule, const std::vector<RowLink>& links) {
+    int count = 0;
+    for (const RowLink& link : links) {
+        for (const Atom* atom : molecule.atoms) {
+            count += lies_on(*atom, *link.sites[0], *link.sites[1]) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+bool clear_row_joins(ChainLayout& chain, const std::vector<int>& rows,
+                     const std::vector<RowLink>& links, std::vector<int>& pushed) {
+    const auto sites = sites_by_residue(rows.size(), links);
     bool moved = false;
     for (const RowLink& join : row_joins(chain, rows)) {
         const std::size_t from = row_of(rows, join.ends[0])[0];

@@ -96,6 +96,14 @@ bool open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int
 bool clear_row_joins(ChainLayout& chain, const std::vector<int>& rows,
                      const std::vector<RowLink>& links, std::vector<int>& pushed);
 
+// The crosslink sites of the residues that lie on a bond that joins their row to the next or
+// the row before.
+int sites_on_joins(const ChainLayout& chain, const std::vector<int>& rows,
+                   const std::vector<RowLink>& links);
+
+// The atoms of the molecule that lie on the bonds of the links, each once a link.
+int atoms_on_links(const Molecule& molecule, const std::vector<RowLink>& links);
+
 // Moves the row of each bond to another chain along, the least either way, where an atom of
 // either residue of the bond lies on it, so that the bond turns about the other chain's site.
 // True when anything moved.
