@@ -73,6 +73,9 @@ TEST(ReferencePictures, PicturesMatchTheirReferences) {
         const QImage reference(kReferences + "/" + base + ".png");
         ASSERT_FALSE(reference.isNull()) << base.toStdString();
         const QString actual = QDir::temp().filePath("vantrel_rendering_" + base + ".png");
+        if (picture.size() != reference.size()) {
+            picture.save(actual);
+        }
         ASSERT_EQ(picture.size(), reference.size())
             << base.toStdString() << " (drawn into " << actual.toStdString() << ")";
         const int allowed = picture.width() * picture.height() / 200;
