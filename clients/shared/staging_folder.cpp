@@ -584,9 +584,8 @@ bool settle_primary(const FolderReference& reference, uid_t maker) {
     if (primary.reach == Reach::kGone) {
         return true;
     }
-    if (primary.reach == Reach::kRefused || !may_settle(primary.fd.get()) ||
-        !lock_if_free(primary.fd.get()) || !still_holds(primary) ||
-        !of_maker(kind_of_folder(primary.fd.get()), maker)) {
+    if (primary.reach == Reach::kRefused || !lock_if_free(primary.fd.get()) ||
+        !still_holds(primary) || !of_maker(kind_of_folder(primary.fd.get()), maker)) {
         return false;
     }
     if (const std::optional<CommitRecord> record = read_commit_record(primary.fd.get(), maker)) {

@@ -290,10 +290,6 @@ std::optional<RecordedRewrite> ReadInPlaceRecord(std::string text) {
     return RecordedRewrite{*target, file->device, file->inode, *content};
 }
 
-std::vector<std::string> PendingSetFiles(const std::vector<std::string>& files) {
-    return PendingSetsOf(files).files;
-}
-
 PendingSets PendingSetsOf(const std::vector<std::string>& files) {
     const std::vector<std::string> targets = resolved(files);
     PendingSets pending;

@@ -62,14 +62,11 @@ struct HalfWrittenFile {
 std::vector<HalfWrittenFile> FilesLeftHalfWritten(const std::vector<std::string>& files);
 
 // The files (as their set's record names them) still waiting to take their place in an
-// interrupted replacement of a set that holds any of `files`; none when no such set is pending
-// (a set whose files a user replaced since counts as settled, as its writers leave it). Staging
-// folders that this process may not read are passed over.
-std::vector<std::string> PendingSetFiles(const std::vector<std::string>& files);
-
-// The same, and whether a pending set was opened to the group of its folder (where that group may
-// write): then the next save there of any member who may write its files completes it, else only
-// its own user's or root's.
+// interrupted replacement of a set that holds any of `files`, none when no such set is pending
+// (a set whose files a user replaced since counts as settled, as its writers leave it), and
+// whether a pending set was opened to the group of its folder (where that group may write): then
+// the next save there of any member who may write its files completes it, else only its own
+// user's or root's. Staging folders that this process may not read are passed over.
 struct PendingSets {
     std::vector<std::string> files;
     bool shared = false;

@@ -137,7 +137,7 @@ TEST(PendingFileSets, TheFilesNotYetInPlaceArePendingUnlessAUserReplacedOneSince
         }
         // Named as a user names them, by a path with a link on the way.
         fs::create_directory_symlink(folder, folder + "/here");
-        EXPECT_EQ(PendingSetFiles({folder + "/here/x.tsv"}), expected);
+        EXPECT_EQ(PendingSetsOf({folder + "/here/x.tsv"}).files, expected);
     }
 }
 
@@ -173,11 +173,11 @@ TEST(PendingFileSets, AStagingFolderWithADamagedRecordBesideStagedFilesIsNamed) 
         SCOPED_TRACE(what);
         put(record, text);
         EXPECT_EQ(DamagedSetRecords({folder + "/x.sdf"}), std::vector<std::string>{staging});
-        EXPECT_TRUE(PendingSetFiles({folder + "/x.sdf"}).empty());
+        EXPECT_TRUE(PendingSetsOf({folder + "/x.sdf"}).files.empty());
     }
     put(record, whole);
     EXPECT_TRUE(DamagedSetRecords({folder + "/x.sdf"}).empty());
-    EXPECT_EQ(PendingSetFiles({folder + "/x.sdf"}).size(), 2u);
+    EXPECT_EQ(PendingSetsOf({folder + "/x.sdf"}).files.size(), 2u);
 
     // Without staged files nothing is left to lose: a damaged record alone is passed over.
     put(record, whole.substr(0, 40));
@@ -283,7 +283,7 @@ TEST(PendingFileSets, AFileOfASetWrittenInPlaceIsPendingUntilItHoldsTheNewConten
         for (const std::string& name : c.pending) {
             expected.push_back(folder + "/" + name);
         }
-        EXPECT_EQ(PendingSetFiles({sdf, tsv}), expected);
+        EXPECT_EQ(PendingSetsOf({sdf, tsv}).files, expected);
         EXPECT_TRUE(DamagedSetRecords({sdf}).empty());
 
         const std::optional<std::vector<RecordedReplacement>> set = ReadCommitRecord(record);

@@ -10,7 +10,6 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <vector>
 
 #include "core/molecule/model/molecule.h"
@@ -707,18 +706,33 @@ void put_back(ChainLayout& chain, const ChainPlaces& places) {
     }
 }
 
+// The bonds that pass the chain's rows: its links between rows, and its bonds to other chains
+// and those between other chains that pass it, which pass the rows as the first do.
+std::vector<RowLink> links_across_rows(const std::vector<Link>& links,
+                                       const std::vector<RowLink>& others,
+                                       const std::vector<RowLink>& passing) {
+    std::vector<RowLink> across = row_links(links);
+    across.insert(across.end(), others.begin(), others.end());
+    across.insert(across.end(), passing.begin(), passing.end());
+    return across;
+}
+
+// The bonds with a site in the chain: all its links and its bonds to other chains.
+std::vector<RowLink> links_with_sites(const std::vector<Link>& links,
+                                      const std::vector<RowLink>& others) {
+    std::vector<RowLink> sited = all_links(links);
+    sited.insert(sited.end(), others.begin(), others.end());
+    return sited;
+}
+
 // Clears the row joins of the chain's sites and opens its rows for its links between rows, its
 // bonds to other chains and the bonds between other chains that pass it, by turns. True when
 // anything moved.
 bool reopen_rows(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
                  const std::vector<Link>& links, const std::vector<RowLink>& others,
                  const std::vector<RowLink>& passing) {
-    // Bonds to other chains pass the rows as those between this chain's rows do.
-    std::vector<RowLink> across = row_links(links);
-    across.insert(across.end(), others.begin(), others.end());
-    across.insert(across.end(), passing.begin(), passing.end());
-    std::vector<RowLink> sited = all_links(links);
-    sited.insert(sited.end(), others.begin(), others.end());
+    const std::vector<RowLink> across = links_across_rows(links, others, passing);
+    const std::vector<RowLink> sited = links_with_sites(links, others);
     std::vector<int> pushed(chain.residue_layouts.size(), 0);
     bool moved = turn_from_far_residues(molecule, chain, rows, others, pushed);
     for (int round = 0; round < kJoinRounds; ++round) {
@@ -743,11 +757,8 @@ void reopen_crowded_rows(MoleculeBuilder& builder, const Protein& protein, Chain
         return;
     }
     std::vector<Link> links = links_of(protein, chain);
-    std::vector<RowLink> sited = all_links(links);
-    sited.insert(sited.end(), others.begin(), others.end());
-    std::vector<RowLink> across = row_links(links);
-    across.insert(across.end(), others.begin(), others.end());
-    across.insert(across.end(), passing.begin(), passing.end());
+    const std::vector<RowLink> sited = links_with_sites(links, others);
+    const std::vector<RowLink> across = links_across_rows(links, others, passing);
     const std::vector<int> rows = place_in_rows(chain, links);
     if (sites_on_joins(chain, rows, sited) == 0 &&
         !any_row_link_blocked(molecule, chain, rows, across)) {

@@ -197,6 +197,19 @@ void move_residues(ChainLayout& chain, std::size_t from, std::size_t to, double 
     }
 }
 
+// The residues of the row of residue m, as the first and the last.
+std::array<std::size_t, 2> row_of(const std::vector<int>& rows, std::size_t m) {
+    std::size_t from = m;
+    std::size_t to = m;
+    while (from > 0 && rows[from - 1] == rows[m]) {
+        --from;
+    }
+    while (to + 1 < rows.size() && rows[to + 1] == rows[m]) {
+        ++to;
+    }
+    return {from, to};
+}
+
 // Whether every residue of the chain is drawn with all its atoms: only then do side chains hang
 // from one row onto the next.
 bool every_residue_drawn(const std::vector<ResidueLayout>& r) {
@@ -230,15 +243,9 @@ bool crowds(const Molecule& molecule, const std::vector<int>& rows,
 bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows, std::size_t k,
              const RowLink& link, std::vector<int>& pushed) {
     std::vector<ResidueLayout>& r = chain.residue_layouts;
-    const int row = rows[k];
-    std::size_t begin = k;
-    while (begin > 0 && rows[begin - 1] == row) {
-        --begin;
-    }
-    std::size_t end = k;
-    while (end + 1 < r.size() && rows[end + 1] == row) {
-        ++end;
-    }
+    const std::array<std::size_t, 2> span = row_of(rows, k);
+    const std::size_t begin = span[0];
+    const std::size_t end = span[1];
     const bool level = std::fabs(r[begin].amino_atom->y - r[end].amino_atom->y) < kLevelRow;
     const Atom& anchor = *r[k].amino_atom;
     int side = pushed[k] != 0 ? pushed[k] : anchor.x >= line_x(link, anchor.y) ? 1 : -1;
@@ -277,15 +284,7 @@ std::array<std::size_t, 2> passed_residues(const std::vector<int>& rows, const R
     if (link.to_other_chain) {
         return {0, rows.size() - 1};
     }
-    std::size_t from = link.ends[0];
-    while (from > 0 && rows[from - 1] == rows[link.ends[0]]) {
-        --from;
-    }
-    std::size_t to = link.ends[1];
-    while (to + 1 < rows.size() && rows[to + 1] == rows[link.ends[1]]) {
-        ++to;
-    }
-    return {from, to};
+    return {row_of(rows, link.ends[0])[0], row_of(rows, link.ends[1])[1]};
 }
 
 // The atoms of the chain on the segment from p to q, but for p and q.
@@ -340,17 +339,28 @@ double site_shift(const RowLink& join, const Atom& site, int side) {
     return clearance_of(site) / sine - side * (site.x - line_x(join, site.y));
 }
 
-// The residues of the row of residue m, as the first and the last.
-std::array<std::size_t, 2> row_of(const std::vector<int>& rows, std::size_t m) {
-    std::size_t from = m;
-    std::size_t to = m;
-    while (from > 0 && rows[from - 1] == rows[m]) {
-        --from;
+// The least move along a row, by steps either way (only the way `way` where that is not 0) up
+// to kMostRowShift, that `clears`; zero where none does.
+template <typename Clears>
+double least_row_shift(int way, Clears clears) {
+    for (double step = kRowShiftStep; step <= kMostRowShift; step += kRowShiftStep) {
+        for (const double d : {step, -step}) {
+            if (d * way >= 0 && clears(d)) {
+                return d;
+            }
+        }
     }
-    while (to + 1 < rows.size() && rows[to + 1] == rows[m]) {
-        ++to;
+    return 0;
+}
+
+// Moves the residues from `from` to `to` along by dx, the terminal groups with the chain's
+// ends, and marks them as moved that way.
+void move_and_mark(ChainLayout& chain, std::size_t from, std::size_t to, double dx,
+                   std::vector<int>& pushed) {
+    move_residues(chain, from, to, dx, from == 0, to + 1 == chain.residue_layouts.size());
+    for (std::size_t k = from; k <= to; ++k) {
+        pushed[k] = dx > 0 ? 1 : -1;
     }
-    return {from, to};
 }
 
 // How far the row of the join's end e must move along, the least either way, for a site of the
@@ -359,16 +369,10 @@ std::array<std::size_t, 2> row_of(const std::vector<int>& rows, std::size_t m) {
 double own_row_shift(const RowLink& join, std::size_t e, const Atom& site, int way) {
     const Atom& moving = *join.sites[e];
     const Point fixed{join.sites[1 - e]->x, join.sites[1 - e]->y};
-    for (double step = kRowShiftStep; step <= kMostRowShift; step += kRowShiftStep) {
-        for (const double d : {step, -step}) {
-            if (d * way >= 0 &&
-                distance_to(Point{site.x + d, site.y}, Point{moving.x + d, moving.y}, fixed) >=
-                    clearance_of(site)) {
-                return d;
-            }
-        }
-    }
-    return 0;
+    return least_row_shift(way, [&](double d) {
+        return distance_to(Point{site.x + d, site.y}, Point{moving.x + d, moving.y}, fixed) >=
+               clearance_of(site);
+    });
 }
 
 // Moves the residue of a crosslink site off a row join it lies on, with the rest of its row
@@ -380,7 +384,6 @@ bool clear_join(ChainLayout& chain, const std::vector<int>& rows, const RowLink&
     if (distance_to(site, *join.sites[0], *join.sites[1]) >= clearance_of(site, kOnBond)) {
         return false;
     }
-    const std::size_t n = chain.residue_layouts.size();
     const auto [begin, end] = row_of(rows, m);
     double shift = 0;
     std::size_t from = m;
@@ -399,10 +402,7 @@ bool clear_join(ChainLayout& chain, const std::vector<int>& rows, const RowLink&
     if (std::fabs(shift) <= 0.01) {
         return false;
     }
-    move_residues(chain, from, to, shift, from == 0, to + 1 == n);
-    for (std::size_t k = from; k <= to; ++k) {
-        pushed[k] = shift > 0 ? 1 : -1;
-    }
+    move_and_mark(chain, from, to, shift, pushed);
     return true;
 }
 
@@ -458,10 +458,7 @@ bool clear_along_join(ChainLayout& chain, const std::vector<int>& rows, const Ro
         if (stretch_along(join, a, b, kClearSine, kGapClearance) < kClearStretch &&
             distance_to(a, Point{join.sites[0]->x, join.sites[0]->y},
                         Point{join.sites[1]->x, join.sites[1]->y}) >= clearance_of(site)) {
-            move_residues(chain, from, to, d, from == 0, to + 1 == rows.size());
-            for (std::size_t k = from; k <= to; ++k) {
-                pushed[k] = way;
-            }
+            move_and_mark(chain, from, to, d, pushed);
             return true;
         }
     }
@@ -493,14 +490,8 @@ bool end_residues_on(const Molecule& molecule, const RowLink& link, const Residu
 // kMostRowShift clears them.
 double far_row_shift(const Molecule& molecule, const RowLink& link, const ResidueLayout& near,
                      int way) {
-    for (double step = kRowShiftStep; step <= kMostRowShift; step += kRowShiftStep) {
-        for (const double d : {step, -step}) {
-            if (d * way >= 0 && !end_residues_on(molecule, link, near, d)) {
-                return d;
-            }
-        }
-    }
-    return 0;
+    return least_row_shift(way,
+                           [&](double d) { return !end_residues_on(molecule, link, near, d); });
 }
 
 }  // namespace
@@ -521,10 +512,7 @@ bool turn_from_far_residues(const Molecule& molecule, ChainLayout& chain,
             continue;
         }
         const auto [begin, end] = row_of(rows, k);
-        move_residues(chain, begin, end, shift, begin == 0, end + 1 == rows.size());
-        for (std::size_t m = begin; m <= end; ++m) {
-            pushed[m] = shift > 0 ? 1 : -1;
-        }
+        move_and_mark(chain, begin, end, shift, pushed);
         moved = true;
     }
     return moved;
