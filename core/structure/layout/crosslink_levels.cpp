@@ -774,6 +774,33 @@ void reopen_crowded_rows(MoleculeBuilder& builder, const Protein& protein, Chain
     }
 }
 
+// Opens the rows of a folded ring where a bridge from it to another chain, or between other
+// chains, passes over its residues; where that leaves no fewer atoms on the bridges and on the
+// ring's own links, they go back. True when the ring moved.
+bool open_ring_for_bridges(MoleculeBuilder& builder, const Protein& protein, ChainLayout& chain) {
+    Molecule& molecule = builder.molecule();
+    std::vector<RowLink> bridges = links_to_other_chains(builder, protein, chain);
+    const std::vector<RowLink> passing = links_passing_chain(builder, protein, chain);
+    bridges.insert(bridges.end(), passing.begin(), passing.end());
+    std::vector<Link> links = links_of(protein, chain);
+    const std::vector<int> rows = place_in_rows(chain, links);
+    if (bridges.empty() || !any_row_link_blocked(molecule, chain, rows, bridges)) {
+        return false;
+    }
+    const std::vector<RowLink> own = all_links(links);
+    const int before = atoms_on_links(molecule, bridges) + atoms_on_links(molecule, own);
+    const ChainPlaces places = places_of(chain);
+    if (!open_ring_rows(molecule, chain, bridges)) {
+        return false;
+    }
+    if (atoms_on_links(molecule, bridges) + atoms_on_links(molecule, own) >= before) {
+        put_back(chain, places);
+        return false;
+    }
+    fit_chain_bounds(chain);
+    return true;
+}
+
 }  // namespace
 
 void MoleculeBuilder::separate_crosslinks() {
@@ -833,13 +860,16 @@ void MoleculeBuilder::reopen_crosslink_rows() {
                                                      ? std::vector<RowLink>{}
                                                      : links_passing_chain(*this, *protein_, chain);
             const bool bridged = !others.empty() || !passing.empty();
-            if ((links.empty() && !bridged) || (pass > 0 && !bridged)) {
+            if (((links.empty() && !bridged) || (pass > 0 && !bridged)) && !chain.chain->cyclic()) {
                 continue;
             }
             const std::vector<int> rows = place_in_rows(chain, links);
             if (chain.chain->cyclic()) {
-                aim_ring_sites(molecule_, chain, all_links(links));
-                lift_corner_links(molecule_, chain, links);
+                if (!links.empty() && pass == 0) {
+                    aim_ring_sites(molecule_, chain, all_links(links));
+                    lift_corner_links(molecule_, chain, links);
+                }
+                bridged_moved = open_ring_for_bridges(*this, *protein_, chain) || bridged_moved;
                 continue;
             }
             if (pass == 0) {

@@ -95,6 +95,11 @@ const std::string kColumnPair = "H-NRC(2)LARFKDSC(1)-OH.H-WNRC(2)C(1)Q-OH";
 // Three chains down a column, whose rows opened once more for the bridges go back where they
 // leave as much on them.
 const std::string kColumnThree = "H-HC(2)SC(1)-OH.H-C(2)AVWALVVNFDQLS-OH.H-C(1)YHGNR-OH";
+// Bridges from a folded ring to the chains below, one passing the chain between, over the
+// ring's own bottom row.
+const std::string kRingBridges =
+    "(cyclo)-AAAC(1)AAAAAAAAAAC(2)A-(cyclo).H-GGC(2)GG-OH.H-GGGGGGGGGGC(1)G-OH";
+const std::string kRingBridge = "(cyclo)-AAC(1)AAAAAAAAA-(cyclo).H-GGGGGGGGC(1)G-OH";
 
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
@@ -155,6 +160,9 @@ const std::vector<Arrangement> kArrangements = {
     {kHangingSideChain, 9, {ExpansionMode::kAll}},
     {kColumnPair, 12, {ExpansionMode::kMinimal, ExpansionMode::kCondensed}, 40},
     {kColumnThree, 12, {ExpansionMode::kMinimal, ExpansionMode::kCondensed}, 40},
+    {kRingBridges, kOneRow, kEveryMode},
+    {kRingBridges, 9, kEveryMode},
+    {kRingBridge, 12, kEveryMode, 40},
 };
 
 std::string name_of(const Atom& atom) {

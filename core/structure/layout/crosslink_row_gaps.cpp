@@ -666,3 +666,101 @@ bool open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int
 }
 
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// The residues of a folded ring that move with residue k when its row opens the way `side`
+// (+1 right, -1 left): those of its row level with k or beyond it that way, and the corner at
+// that end. The bottom row runs backwards, so they are found by where they stand.
+std::vector<std::size_t> ring_residues_beyond(const std::vector<ResidueLayout>& r,
+                                              const std::vector<int>& rows, std::size_t k,
+                                              int side) {
+    std::vector<std::size_t> beyond;
+    const double x = r[k].amino_atom->x;
+    for (std::size_t m = 0; m < r.size(); ++m) {
+        if (r[m].first_atom == nullptr) {
+            continue;
+        }
+        const double ahead = side * (r[m].amino_atom->x - x);
+        if ((rows[m] == rows[k] && ahead >= 0) || (rows[m] < 0 && ahead > 0)) {
+            beyond.push_back(m);
+        }
+    }
+    return beyond;
+}
+
+// Opens the ring's row at residue k where the bond passes it: the residues beyond k, on the side
+// of the bond k lies on, move away from it with the corner at that end, the other side where
+// that would take the bond's own residue along. True when anything moved.
+bool open_ring_at(const Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
+                  std::size_t k, const RowLink& link) {
+    std::vector<ResidueLayout>& r = chain.residue_layouts;
+    const Atom& anchor = *r[k].amino_atom;
+    const int near_side = anchor.x >= line_x(link, anchor.y) ? 1 : -1;
+    for (const int side : {near_side, -near_side}) {
+        const std::vector<std::size_t> beyond = ring_residues_beyond(r, rows, k, side);
+        const bool takes_own = std::any_of(beyond.begin(), beyond.end(), [&](std::size_t m) {
+            return m == link.ends[0] || m == link.ends[1];
+        });
+        if (takes_own) {
+            continue;
+        }
+        double shift = 0;
+        for (const std::size_t m : beyond) {
+            shift = std::max(shift, shift_needed(molecule, r, m, m, link, side));
+        }
+        if (shift <= 0) {
+            return false;
+        }
+        for (const std::size_t m : beyond) {
+            r[m].translate(side * (shift + 0.01), 0);
+        }
+        return true;
+    }
+    return false;
+}
+
+// The row of every residue of a folded ring as it is drawn: the top row (0) up to the first
+// residue below it, the bottom row (1) after, and its corners (-1).
+std::vector<int> folded_ring_rows(const std::vector<ResidueLayout>& r) {
+    std::vector<int> rows(r.size(), 0);
+    int row = 0;
+    for (std::size_t k = 0; k < r.size(); ++k) {
+        if (r[k].corner_mark != 0 || r[k].amino_atom == nullptr) {
+            rows[k] = -1;
+            continue;
+        }
+        if (r[k].amino_atom->y < r[0].amino_atom->y - kLevelRow) {
+            row = 1;
+        }
+        rows[k] = row;
+    }
+    return rows;
+}
+
+}  // namespace
+
+bool open_ring_rows(const Molecule& molecule, ChainLayout& chain,
+                    const std::vector<RowLink>& bridges) {
+    const std::vector<int> rows = folded_ring_rows(chain.residue_layouts);
+    bool opened = false;
+    for (int round = 0; round < kRounds; ++round) {
+        bool moved = false;
+        for (const RowLink& link : bridges) {
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                if (rows[k] >= 0 && k != link.ends[0] && k != link.ends[1] &&
+                    blocks(molecule, chain.residue_layouts[k], link, kGapClearance)) {
+                    moved = open_ring_at(molecule, chain, rows, k, link) || moved;
+                }
+            }
+        }
+        if (!moved) {
+            break;
+        }
+        opened = true;
+    }
+    return opened;
+}
+
+}  // namespace quorvane

@@ -91,6 +91,12 @@ bool open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int
 bool open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
                    const std::vector<RowLink>& links, std::vector<int>& pushed);
 
+// Opens the top (0) and bottom (1) rows of a folded ring where bridges to or between other
+// chains pass over its residues: the residues beyond the bond, with the corner at that end, move
+// along their row away from it. True when anything moved.
+bool open_ring_rows(const Molecule& molecule, ChainLayout& chain,
+                    const std::vector<RowLink>& bridges);
+
 // Moves the residues whose crosslink sites lie on a bond that joins one row to the next along
 // their row, away from the bond, the rest of the row beyond them along. True when anything moved.
 bool clear_row_joins(ChainLayout& chain, const std::vector<int>& rows,
