@@ -96,6 +96,12 @@ const std::string kColumnPair = "H-NRC(2)LARFKDSC(1)-OH.H-WNRC(2)C(1)Q-OH";
 // leave as much on them.
 const std::string kColumnThree = "H-HC(2)SC(1)-OH.H-C(2)AVWALVVNFDQLS-OH.H-C(1)YHGNR-OH";
 
+// Bridges between two chains and within one drawn down a column, nested or not, that ran down
+// one line beside it over the residues between.
+const std::string kColumnNested = "H-AC(1)C(2)AA-OH.H-AAC(2)C(1)A-OH";
+const std::string kColumnSideBySide = "H-AC(1)C(2)AA-OH.H-AAC(1)C(2)A-OH";
+const std::string kColumnOneChain = "H-C(1)AAC(2)AAC(2)AAC(1)A-OH";
+
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
 // or further apart; a folded ring; a second chain.
@@ -155,6 +161,9 @@ const std::vector<Arrangement> kArrangements = {
     {kHangingSideChain, 9, {ExpansionMode::kAll}},
     {kColumnPair, 12, {ExpansionMode::kMinimal, ExpansionMode::kCondensed}, 40},
     {kColumnThree, 12, {ExpansionMode::kMinimal, ExpansionMode::kCondensed}, 40},
+    {kColumnNested, 12, kEveryMode, 40},
+    {kColumnSideBySide, 12, kEveryMode, 40},
+    {kColumnOneChain, 12, kEveryMode, 40},
 };
 
 std::string name_of(const Atom& atom) {
