@@ -38,6 +38,8 @@ struct ColumnLink {
     Bond* bond = nullptr;
     std::array<const ResidueLayout*, 2> ends{};
     std::array<std::vector<int>, 2> moving;
+    // The heights its sites take in their lane.
+    std::array<double, 2> heights{};
     double low = 0;
     double high = 0;
     int side = 0;
@@ -85,9 +87,25 @@ bool peptide_bond(const ResidueLayout& a, const ResidueLayout& b, const Bond& bo
     return joins(a.acid_atom, b.amino_atom) || joins(a.amino_atom, b.acid_atom);
 }
 
-// The crosslinks between residues on different lines of column chains.
+// The height a site takes in its lane: that of the atom that holds it, a residue circle or the
+// side chain's atom that stays, so that its bond leaves straight out, clear of the lines below
+// and above.
+double lane_height(const ResidueLayout& layout, const Atom& site, const std::vector<int>& moving) {
+    for (const Bond* bond : site.bonds) {
+        const Atom* other = bond->other_atom(&site);
+        if (other->index >= layout.first_atom->index && other->index <= layout.last_atom->index &&
+            std::find(moving.begin(), moving.end(), other->index) == moving.end()) {
+            return other->y;
+        }
+    }
+    return site.y;
+}
+
+// The crosslinks between residues on different lines of column chains, their sites to stand
+// straight out from what holds them or at their own heights.
 std::vector<ColumnLink> column_links(const Molecule& molecule,
-                                     const std::vector<const ResidueLayout*>& residue) {
+                                     const std::vector<const ResidueLayout*>& residue,
+                                     bool straight_out) {
     std::vector<ColumnLink> links;
     for (Bond* bond : molecule.bonds) {
         const ResidueLayout* a = residue[static_cast<std::size_t>(bond->atom1->index)];
@@ -101,8 +119,13 @@ std::vector<ColumnLink> column_links(const Molecule& molecule,
         link.ends = {a, b};
         link.moving = {raised_atoms(molecule, *a, *bond->atom1),
                        raised_atoms(molecule, *b, *bond->atom2)};
-        link.low = std::min(bond->atom1->y, bond->atom2->y);
-        link.high = std::max(bond->atom1->y, bond->atom2->y);
+        link.heights = {bond->atom1->y, bond->atom2->y};
+        if (straight_out) {
+            link.heights = {lane_height(*a, *bond->atom1, link.moving[0]),
+                            lane_height(*b, *bond->atom2, link.moving[1])};
+        }
+        link.low = std::min(link.heights[0], link.heights[1]);
+        link.high = std::max(link.heights[0], link.heights[1]);
         links.push_back(std::move(link));
     }
     return links;
@@ -174,14 +197,17 @@ void choose_lanes(const Molecule& molecule, std::vector<ColumnLink>& links) {
     }
 }
 
-// Takes each link's sites straight out to its lane, with the atoms that move with them.
+// Takes each link's sites out to its lane at their heights, with the atoms that move with them.
 void move_to_lanes(Molecule& molecule, const std::vector<ColumnLink>& links) {
     for (const ColumnLink& link : links) {
         const std::array<const Atom*, 2> sites = {link.bond->atom1, link.bond->atom2};
         for (std::size_t e = 0; e < 2; ++e) {
             const double dx = link.side * link.lane - sites[e]->x;
+            const double dy = link.heights[e] - sites[e]->y;
             for (const int index : link.moving[e]) {
-                molecule.atoms[static_cast<std::size_t>(index)]->x += dx;
+                Atom& atom = *molecule.atoms[static_cast<std::size_t>(index)];
+                atom.x += dx;
+                atom.y += dy;
             }
         }
     }
@@ -271,30 +297,50 @@ int crowding(const Molecule& molecule, const std::vector<ColumnLink>& links) {
     return count;
 }
 
+std::vector<Point> places_of(const Molecule& molecule) {
+    std::vector<Point> places;
+    for (const Atom* atom : molecule.atoms) {
+        places.push_back({atom->x, atom->y});
+    }
+    return places;
+}
+
+void put_back(Molecule& molecule, const std::vector<Point>& places) {
+    for (Atom* atom : molecule.atoms) {
+        atom->x = places[static_cast<std::size_t>(atom->index)].x;
+        atom->y = places[static_cast<std::size_t>(atom->index)].y;
+    }
+}
+
 }  // namespace
 
 void MoleculeBuilder::set_column_links_aside() {
     const std::vector<const ResidueLayout*> residue = column_residues(molecule_, chain_layouts_);
-    std::vector<ColumnLink> links = column_links(molecule_, residue);
-    if (links.empty()) {
+    int fewest = crowding(molecule_, column_links(molecule_, residue, false));
+    if (fewest == 0) {
         return;
     }
-    const int before = crowding(molecule_, links);
-    if (before == 0) {
+    // Sites straight out from what holds them, else at their own heights: the first that
+    // leaves less on the bonds than now, and than the other.
+    const std::vector<Point> places = places_of(molecule_);
+    int best = -1;
+    for (const int straight_out : {1, 0}) {
+        std::vector<ColumnLink> links = column_links(molecule_, residue, straight_out == 1);
+        choose_lanes(molecule_, links);
+        move_to_lanes(molecule_, links);
+        const int on = crowding(molecule_, links);
+        put_back(molecule_, places);
+        if (on < fewest) {
+            fewest = on;
+            best = straight_out;
+        }
+    }
+    if (best < 0) {
         return;
     }
-    std::vector<Point> places;
-    for (const Atom* atom : molecule_.atoms) {
-        places.push_back({atom->x, atom->y});
-    }
+    std::vector<ColumnLink> links = column_links(molecule_, residue, best == 1);
     choose_lanes(molecule_, links);
     move_to_lanes(molecule_, links);
-    if (crowding(molecule_, links) >= before) {
-        for (Atom* atom : molecule_.atoms) {
-            atom->x = places[static_cast<std::size_t>(atom->index)].x;
-        }
-        return;
-    }
     for (const auto& chain : chain_layouts_) {
         if (!is_column(*chain)) {
             continue;

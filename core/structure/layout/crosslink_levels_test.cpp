@@ -101,6 +101,9 @@ const std::string kColumnThree = "H-HC(2)SC(1)-OH.H-C(2)AVWALVVNFDQLS-OH.H-C(1)Y
 const std::string kColumnNested = "H-AC(1)C(2)AA-OH.H-AAC(2)C(1)A-OH";
 const std::string kColumnSideBySide = "H-AC(1)C(2)AA-OH.H-AAC(1)C(2)A-OH";
 const std::string kColumnOneChain = "H-C(1)AAC(2)AAC(2)AAC(1)A-OH";
+// A bridge between a residue circle and a side chain down a column, whose sites lay down the
+// column from what holds them.
+const std::string kColumnDownward = "H-WC(1)IKEGH[Thr(PO3H2)]DAGW{d}C(1)WRL-OH" + kPhosphoResidues;
 
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
@@ -164,6 +167,7 @@ const std::vector<Arrangement> kArrangements = {
     {kColumnNested, 12, kEveryMode, 40},
     {kColumnSideBySide, 12, kEveryMode, 40},
     {kColumnOneChain, 12, kEveryMode, 40},
+    {kColumnDownward, 12, kEveryMode, 40},
 };
 
 std::string name_of(const Atom& atom) {
