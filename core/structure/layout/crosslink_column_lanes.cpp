@@ -155,48 +155,6 @@ double reach_between(const Molecule& molecule, const ColumnLink& link, int side,
     return reach;
 }
 
-// Each link's side and lane: the side where it crosses the fewest links placed before, then
-// where its lane lies nearest; the lane beyond what lies between its ends and beyond the lanes
-// of the links it overlaps there. The shortest first.
-void choose_lanes(const Molecule& molecule, std::vector<ColumnLink>& links) {
-    std::vector<char> moving(molecule.atoms.size(), 0);
-    for (const ColumnLink& link : links) {
-        for (const auto& atoms : link.moving) {
-            for (const int index : atoms) {
-                moving[static_cast<std::size_t>(index)] = 1;
-            }
-        }
-    }
-    std::stable_sort(links.begin(), links.end(), [](const ColumnLink& a, const ColumnLink& b) {
-        return a.high - a.low < b.high - b.low;
-    });
-    for (std::size_t i = 0; i < links.size(); ++i) {
-        ColumnLink& link = links[i];
-        const double now = (link.bond->atom1->x + link.bond->atom2->x) -
-                           (link.ends[0]->amino_atom->x + link.ends[1]->amino_atom->x);
-        int best = 0;
-        int fewest = 0;
-        double nearest = 0;
-        for (const int side : {now > 0 ? 1 : -1, now > 0 ? -1 : 1}) {
-            double lane = reach_between(molecule, link, side, moving) + kLaneStep;
-            int crossed = 0;
-            for (std::size_t j = 0; j < i; ++j) {
-                if (links[j].side == side && overlap(links[j], link)) {
-                    lane = std::max(lane, links[j].lane + kLaneStep);
-                    crossed += cross(links[j], link) ? 1 : 0;
-                }
-            }
-            if (best == 0 || crossed < fewest || (crossed == fewest && lane < nearest)) {
-                best = side;
-                fewest = crossed;
-                nearest = lane;
-            }
-        }
-        link.side = best;
-        link.lane = nearest;
-    }
-}
-
 // Takes each link's sites out to its lane at their heights, with the atoms that move with them.
 void move_to_lanes(Molecule& molecule, const std::vector<ColumnLink>& links) {
     for (const ColumnLink& link : links) {
@@ -309,6 +267,65 @@ void put_back(Molecule& molecule, const std::vector<Point>& places) {
     for (Atom* atom : molecule.atoms) {
         atom->x = places[static_cast<std::size_t>(atom->index)].x;
         atom->y = places[static_cast<std::size_t>(atom->index)].y;
+    }
+}
+
+// What lies on the link's bonds and under its sites taken to its lane.
+int crowding_there(Molecule& molecule, const ColumnLink& link) {
+    const std::vector<Point> places = places_of(molecule);
+    move_to_lanes(molecule, {link});
+    const int count = crowding(molecule, {link});
+    put_back(molecule, places);
+    return count;
+}
+
+// Each link's side and lane: the side where it crosses the fewest links placed before, then
+// where the fewest atoms lie on its bonds or under its sites taken there, then where its lane
+// lies nearest; the lane beyond what lies between its ends and beyond the lanes
+// of the links it overlaps there. The shortest first.
+void choose_lanes(Molecule& molecule, std::vector<ColumnLink>& links) {
+    std::vector<char> moving(molecule.atoms.size(), 0);
+    for (const ColumnLink& link : links) {
+        for (const auto& atoms : link.moving) {
+            for (const int index : atoms) {
+                moving[static_cast<std::size_t>(index)] = 1;
+            }
+        }
+    }
+    std::stable_sort(links.begin(), links.end(), [](const ColumnLink& a, const ColumnLink& b) {
+        return a.high - a.low < b.high - b.low;
+    });
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        ColumnLink& link = links[i];
+        const double now = (link.bond->atom1->x + link.bond->atom2->x) -
+                           (link.ends[0]->amino_atom->x + link.ends[1]->amino_atom->x);
+        int best = 0;
+        int fewest = 0;
+        int least_crowded = 0;
+        double nearest = 0;
+        for (const int side : {now > 0 ? 1 : -1, now > 0 ? -1 : 1}) {
+            double lane = reach_between(molecule, link, side, moving) + kLaneStep;
+            int crossed = 0;
+            for (std::size_t j = 0; j < i; ++j) {
+                if (links[j].side == side && overlap(links[j], link)) {
+                    lane = std::max(lane, links[j].lane + kLaneStep);
+                    crossed += cross(links[j], link) ? 1 : 0;
+                }
+            }
+            link.side = side;
+            link.lane = lane;
+            const int crowded = crowding_there(molecule, link);
+            if (best == 0 || crossed < fewest ||
+                (crossed == fewest &&
+                 (crowded < least_crowded || (crowded == least_crowded && lane < nearest)))) {
+                best = side;
+                fewest = crossed;
+                least_crowded = crowded;
+                nearest = lane;
+            }
+        }
+        link.side = best;
+        link.lane = nearest;
     }
 }
 
