@@ -42,7 +42,10 @@ of insulin, random_02, random_05, random_12, random_16 and random_19 at 12 resid
 40 wide, drawn as a column of one residue a line, after a gap in such a column came to open on
 its residue's own side only, as before that change, and the rows of random_16 at 7 residues a
 line, where a gap moved residues under a side chain hanging from the row above, after gaps came
-not to open there.
+not to open there, and the rows of insulin, random_02, random_05, random_10, random_12,
+random_14, random_16 and random_19 at 12 residues a line and 40 wide, drawn as a column, whose
+crosslinks ran down one line beside the column over the residues between, after such crosslinks
+came to be taken out to lanes of their own beside it.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]
