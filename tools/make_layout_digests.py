@@ -43,7 +43,11 @@ of insulin, random_02, random_05, random_12, random_16 and random_19 at 12 resid
 its residue's own side only, as before that change, and the rows of random_16 at 7 residues a
 line, where a gap moved residues under a side chain hanging from the row above, after gaps came
 not to open there, and the rows of random_20, whose bridges from its folded ring to the chains
-below ran over the ring's own rows, after a ring's rows came to be opened for such bridges.
+below ran over the ring's own rows, after a ring's rows came to be opened for such bridges, and
+the rows of insulin, random_02, random_05, random_10, random_12, random_14, random_16 and
+random_19 at 12 residues a line and 40 wide, drawn as a column, whose crosslinks ran down one
+line beside the column over the residues between, after such crosslinks came to be taken out to
+lanes of their own beside it.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]

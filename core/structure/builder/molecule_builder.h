@@ -215,6 +215,9 @@ class MoleculeBuilder {
     void separate_crosslinks();
     // The gaps opened again where the last turns of side chains put an atom on such a bond.
     void reopen_crosslink_rows();
+    // The crosslinks between lines of chains drawn as a column, one residue a line, each taken
+    // out to a lane of its own beside the column (layout/crosslink_column_lanes.cpp).
+    void set_column_links_aside();
     void stack_chains();
 
     const Protein* protein_;

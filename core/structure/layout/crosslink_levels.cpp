@@ -180,6 +180,8 @@ std::vector<int> sides_of_row(bool cyclic, int row) {
     return {row == 0 ? 1 : -1};
 }
 
+}  // namespace
+
 // The atoms that move with a site when it is raised: those of its residue beyond the bond that
 // leads from it toward the backbone; the site alone where they would take the backbone along.
 std::vector<int> raised_atoms(const Molecule& molecule, const ResidueLayout& layout,
@@ -225,6 +227,8 @@ std::vector<int> raised_atoms(const Molecule& molecule, const ResidueLayout& lay
     });
     return takes_backbone ? std::vector<int>{site.index} : moving;
 }
+
+namespace {
 
 // How far a residue reaches out on one side of its row, the atoms `left_out` aside.
 double reach_of(const Molecule& molecule, const ResidueLayout& layout, int side,
@@ -360,6 +364,8 @@ void choose_heights(const Molecule& molecule, const std::vector<ResidueLayout>& 
     }
 }
 
+}  // namespace
+
 void refit_bounds(const Molecule& molecule, ResidueLayout& layout) {
     Bounds box;
     for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
@@ -368,6 +374,8 @@ void refit_bounds(const Molecule& molecule, ResidueLayout& layout) {
     }
     layout.bounds = box;
 }
+
+namespace {
 
 // Raises both sites of a bracket to its height, away from the row, and the sites of a link
 // between rows to theirs.
@@ -509,6 +517,8 @@ std::vector<int> place_in_rows(const ChainLayout& chain, std::vector<Link>& link
     return rows;
 }
 
+}  // namespace
+
 // The chain's bounds fitted to its residues and terminal groups, after rows were opened.
 void fit_chain_bounds(ChainLayout& chain) {
     Bounds box = union_of(chain.residue_layouts, 0, chain.residue_layouts.size());
@@ -516,6 +526,8 @@ void fit_chain_bounds(ChainLayout& chain) {
     unite(box, chain.terminal_bounds[ChainLayout::kC]);
     chain.bounds = box;
 }
+
+namespace {
 
 // The atom of the residue that holds a site: the circle of a condensed residue, else the atom
 // bonded to the site that stays when the site is raised.

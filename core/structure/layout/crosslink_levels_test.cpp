@@ -101,6 +101,28 @@ const std::string kRingBridges =
     "(cyclo)-AAAC(1)AAAAAAAAAAC(2)A-(cyclo).H-GGC(2)GG-OH.H-GGGGGGGGGGC(1)G-OH";
 const std::string kRingBridge = "(cyclo)-AAC(1)AAAAAAAAA-(cyclo).H-GGGGGGGGC(1)G-OH";
 
+// Bridges between two chains and within one drawn down a column, nested or not, that ran down
+// one line beside it over the residues between.
+const std::string kColumnNested = "H-AC(1)C(2)AA-OH.H-AAC(2)C(1)A-OH";
+const std::string kColumnSideBySide = "H-AC(1)C(2)AA-OH.H-AAC(1)C(2)A-OH";
+const std::string kColumnOneChain = "H-C(1)AAC(2)AAC(2)AAC(1)A-OH";
+// A bridge between a residue circle and a side chain down a column, whose sites lay down the
+// column from what holds them.
+const std::string kColumnDownward = "H-WC(1)IKEGH[Thr(PO3H2)]DAGW{d}C(1)WRL-OH" + kPhosphoResidues;
+// A bridge between two chains down a column whose lane lies beyond a side chain between its
+// ends, on the side where an N-terminal group stands beside its site.
+const std::string kColumnBesideTerminal =
+    "[Fmoc]-{d}C(1)LWLQ-OH.H-AA[Lys(Palm)]AAC(1)A-OH"
+    " inline-mod=N-terminal,[Fmoc],C15H11O2,UVZOTRESFAAAAAAAAAAAYPz9/wAAAAaQ+vz/GwDpCJ/6/P/k/xc"
+    "I//b6/+T/FwYv9fn/yP8vBl/09//E/9AGL3X2/9r/YQbPivT/0P9rBp8f9P+w/+UGz571/5v/VQYviff/pf9LBr9H+"
+    "f+V/y4G77L5/3X/qAZPnfv/a/+yBn8c/f+B/0MGT7H8/6D/yAbvxvr/qv++BgABGAECKAEDGAMEGAQFGAUGGAYHKAc"
+    "IGAgJKAkKGAoLKAsMGAwNKA0OGA4PKA8QGBARKBEFGAsGGBEMGFICAAEa inline-mod=K-residue,[Lys(Palm)]"
+    ",C22H42N2O2,UVZOTREaGQAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5Aw"
+    "BgANgG0DcFAHAA9QbQNwUAkQAvB2D2BgChAEwG4LQIAJEALwhg9gYAwQCGBuC0CADRAKMG4LQIAPEA3QZwcwoAAQH6"
+    "BnBzCgAiATQGADIMADIBUQYAMgwAUgGLBpDwDQBiAagGkPANAIIB4gYQrw8AkgH/BhCvDwCzATkGoG0RAMMBVgagbR"
+    "EA4wGQBjAsEwDzAa0GMCwTABMC5wYAARgBAhgCAygBBBkEBRgFBhgGBxgHCBgICRgJCigJCxgLDBgMDRgNDhgODxgP"
+    "EBgQERgREhgSExgTFBgUFRgVFhgWFxgXGBgYGRhBBAABAgIa";
+
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
 // or further apart; a folded ring; a second chain.
@@ -163,6 +185,11 @@ const std::vector<Arrangement> kArrangements = {
     {kRingBridges, kOneRow, kEveryMode},
     {kRingBridges, 9, kEveryMode},
     {kRingBridge, 12, kEveryMode, 40},
+    {kColumnNested, 12, kEveryMode, 40},
+    {kColumnSideBySide, 12, kEveryMode, 40},
+    {kColumnOneChain, 12, kEveryMode, 40},
+    {kColumnDownward, 12, kEveryMode, 40},
+    {kColumnBesideTerminal, 12, kEveryMode, 40},
 };
 
 std::string name_of(const Atom& atom) {

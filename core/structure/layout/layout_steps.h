@@ -132,6 +132,16 @@ int atoms_on_link(const Molecule& molecule, const ChainLayout& chain, const RowL
 // the ring, and a bracket's site turned by the clearing of clashes turns back off its bracket.
 void aim_ring_sites(Molecule& molecule, ChainLayout& chain, const std::vector<RowLink>& links);
 
+// The atoms that move with a crosslink site when it is moved off its residue: those beyond the
+// bond that leads from it toward the backbone; the site alone where they would take the
+// backbone along.
+std::vector<int> raised_atoms(const Molecule& molecule, const ResidueLayout& layout,
+                              const Atom& site);
+
+// The residue's bounds fitted to its atoms, and the chain's to its residues and terminal groups.
+void refit_bounds(const Molecule& molecule, ResidueLayout& layout);
+void fit_chain_bounds(ChainLayout& chain);
+
 // The last residue of the top row of a cyclic chain when it is folded.
 std::size_t top_row_end(const std::vector<ResidueLayout>& r);
 
