@@ -96,6 +96,9 @@ const std::string kColumnPair = "H-NRC(2)LARFKDSC(1)-OH.H-WNRC(2)C(1)Q-OH";
 // leave as much on them.
 const std::string kColumnThree = "H-HC(2)SC(1)-OH.H-C(2)AVWALVVNFDQLS-OH.H-C(1)YHGNR-OH";
 
+// Two bridges between chains that the chains' rows leave along each other where they cross.
+const std::string kBridgesAlong = "H-GGLAC(1)C(2)-OH.H-KC(2)MG-OH.H-C(1)RTF-OH";
+
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
 // or further apart; a folded ring; a second chain.
@@ -155,6 +158,8 @@ const std::vector<Arrangement> kArrangements = {
     {kHangingSideChain, 9, {ExpansionMode::kAll}},
     {kColumnPair, 12, {ExpansionMode::kMinimal, ExpansionMode::kCondensed}, 40},
     {kColumnThree, 12, {ExpansionMode::kMinimal, ExpansionMode::kCondensed}, 40},
+    {kBridgesAlong, kOneRow, kEveryMode},
+    {kBridgesAlong, 9, kEveryMode},
 };
 
 std::string name_of(const Atom& atom) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "core/molecule/model/bounds.h"
@@ -125,6 +126,26 @@ int atoms_on_link(const Molecule& molecule, const ChainLayout& chain, const RowL
 // the site's own bond and under the site: a folded ring's corners point their sites away from
 // the ring, and a bracket's site turned by the clearing of clashes turns back off its bracket.
 void aim_ring_sites(Molecule& molecule, ChainLayout& chain, const std::vector<RowLink>& links);
+
+// The residues of one row of a chain, from `from` to `to`.
+struct ChainRow {
+    ChainLayout* chain = nullptr;
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+
+// A disulfide bridge between two chains and the rows of its two sites.
+struct Bridge {
+    const Bond* bond = nullptr;
+    std::array<ChainRow, 2> rows{};
+};
+
+// Moves the row of a site of one of two bridges that run along each other along, the least
+// either way, where that parts them and leaves fewer bonds along the bridges and no more atoms
+// on bonds. True when anything moved.
+bool part_bridges_along(const Molecule& molecule,
+                        const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                        const std::vector<Bridge>& bridges);
 
 // The last residue of the top row of a cyclic chain when it is folded.
 std::size_t top_row_end(const std::vector<ResidueLayout>& r);
