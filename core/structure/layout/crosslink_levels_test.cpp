@@ -99,6 +99,10 @@ const std::string kColumnThree = "H-HC(2)SC(1)-OH.H-C(2)AVWALVVNFDQLS-OH.H-C(1)Y
 // Two bridges between chains that the chains' rows leave along each other where they cross.
 const std::string kBridgesAlong = "H-GGLAC(1)C(2)-OH.H-KC(2)MG-OH.H-C(1)RTF-OH";
 
+// A bridge between two chains over the C-terminal group of a chain stacked between them.
+const std::string kBridgeOverEndGroup =
+    "H-GGGFDAMLC(1)WSINVFIL-OH.H-LMKHAWC(2)WM-OH.H-GGQVVIQWYIF-OH.H-GRFNPMC(2)SDC(1)-OH";
+
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
 // or further apart; a folded ring; a second chain.
@@ -160,6 +164,8 @@ const std::vector<Arrangement> kArrangements = {
     {kColumnThree, 12, {ExpansionMode::kMinimal, ExpansionMode::kCondensed}, 40},
     {kBridgesAlong, kOneRow, kEveryMode},
     {kBridgesAlong, 9, kEveryMode},
+    {kBridgeOverEndGroup, kOneRow, kEveryMode},
+    {kBridgeOverEndGroup, 9, kEveryMode},
 };
 
 std::string name_of(const Atom& atom) {
