@@ -3,6 +3,7 @@
 // pairing is lost. The row of one of their sites moves along, the least either way, so that the
 // two part, where that puts nothing more on a bond.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <memory>
