@@ -246,8 +246,9 @@ bool crowds(const Molecule& molecule, const std::vector<int>& rows,
 // a column only k keeps its way, and the gap opens on its own side only: the residues beyond k
 // there are the lines below or above it, not its row. No gap opens where the moved residues
 // would come to lie on a side chain hanging from the row above or below, or theirs on those
-// residues: that clash, made after the clashes were cleared, would stay. True when anything
-// moved.
+// residues: that clash, made after the clashes were cleared, would stay. Where only the gap on
+// k's side of the bond would, it opens on the other side, k moving across the bond. True when
+// anything moved.
 bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows, std::size_t k,
              const RowLink& link, std::vector<int>& pushed) {
     std::vector<ResidueLayout>& r = chain.residue_layouts;
@@ -271,11 +272,25 @@ bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& row
     if (takes_own(side)) {
         return false;
     }
+    // Whether the gap opened the way `way` would move residues under a hanging side chain.
+    auto crowded = [&](int way) {
+        if (!level || !every_residue_drawn(r)) {
+            return false;
+        }
+        const std::size_t from = way > 0 ? k : begin;
+        const std::size_t to = way > 0 ? end : k;
+        return crowds(molecule, rows, r, from, to,
+                      way * (shift_needed(molecule, r, from, to, link, way) + 0.01));
+    };
+    bool held = crowded(side);
+    if (held && pushed[k] == 0 && !takes_own(-side) && !crowded(-side)) {
+        side = -side;
+        held = false;
+    }
     const std::size_t from = side > 0 ? k : begin;
     const std::size_t to = side > 0 ? end : k;
     const double shift = shift_needed(molecule, r, from, to, link, side) + 0.01;
-    if (shift <= 0.01 ||
-        (level && every_residue_drawn(r) && crowds(molecule, rows, r, from, to, side * shift))) {
+    if (shift <= 0.01 || held) {
         return false;
     }
     move_residues(chain, from, to, side * shift, side < 0 && from == 0,
