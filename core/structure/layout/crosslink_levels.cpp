@@ -813,6 +813,40 @@ bool open_ring_for_bridges(MoleculeBuilder& builder, const Protein& protein, Cha
     return true;
 }
 
+// The disulfide bridges between two linear chains, with the rows of their sites.
+std::vector<Bridge> bridges_between_chains(MoleculeBuilder& builder, const Protein& protein) {
+    std::vector<Bridge> bridges;
+    auto row_at = [&](const Residue& residue) {
+        ChainRow row;
+        for (const auto& chain : builder.chain_layouts()) {
+            if (chain->chain == residue.chain()) {
+                row.chain = chain.get();
+            }
+        }
+        const std::vector<int> rows = rows_of(*row.chain);
+        row.from = row.to = static_cast<std::size_t>(residue.index());
+        while (row.from > 0 && rows[row.from - 1] == rows[row.to]) {
+            --row.from;
+        }
+        while (row.to + 1 < rows.size() && rows[row.to + 1] == rows[row.from]) {
+            ++row.to;
+        }
+        return row;
+    };
+    for (const auto& bridge : protein.disulfide_bridges()) {
+        const Residue& a = *bridge->from();
+        const Residue& b = *bridge->to();
+        if (a.chain() == b.chain() || a.chain()->cyclic() || b.chain()->cyclic()) {
+            continue;
+        }
+        const Bond* bond = link_bond(builder.residue_layout(a), builder.residue_layout(b));
+        if (bond != nullptr) {
+            bridges.push_back({bond, {row_at(a), row_at(b)}});
+        }
+    }
+    return bridges;
+}
+
 }  // namespace
 
 void MoleculeBuilder::separate_crosslinks() {
@@ -903,6 +937,12 @@ void MoleculeBuilder::reopen_crosslink_rows() {
     for (const auto& chain_layout : chain_layouts_) {
         if (!chain_layout->chain->cyclic()) {
             reopen_crowded_rows(*this, *protein_, *chain_layout);
+        }
+    }
+    // Two bridges between chains that the rows left along each other are parted.
+    if (part_bridges_along(molecule_, chain_layouts_, bridges_between_chains(*this, *protein_))) {
+        for (const auto& chain_layout : chain_layouts_) {
+            fit_chain_bounds(*chain_layout);
         }
     }
 }

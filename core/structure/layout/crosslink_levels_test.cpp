@@ -123,6 +123,35 @@ const std::string kColumnBesideTerminal =
     "EA4wGQBjAsEwDzAa0GMCwTABMC5wYAARgBAhgCAygBBBkEBRgFBhgGBxgHCBgICRgJCigJCxgLDBgMDRgNDhgODxgP"
     "EBgQERgREhgSExgTFBgUFRgVFhgWFxgXGBgYGRhBBAABAgIa";
 
+// Two bridges between chains that the chains' rows leave along each other where they cross.
+const std::string kBridgesAlong = "H-GGLAC(1)C(2)-OH.H-KC(2)MG-OH.H-C(1)RTF-OH";
+
+// A bridge between two chains over the C-terminal group of a chain stacked between them.
+const std::string kBridgeOverEndGroup =
+    "H-GGGFDAMLC(1)WSINVFIL-OH.H-LMKHAWC(2)WM-OH.H-GGQVVIQWYIF-OH.H-GRFNPMC(2)SDC(1)-OH";
+
+// A row of all-atom residues where a bridge passes, the gap on the far side of the bond from a
+// residue on it moving residues under a side chain of the row above, the near side clear.
+const std::string kGapAcrossTheBond =
+    "H-C(1){d}C(2)C(3)C(4){d}C(2)-OH.H-WRC(5)C(6)SC(3)C(4){d}WC(7)D{d}C(8)P{d}YVSC(6)[Hyp]P{d"
+    "}N{d}EL{d}H[Asn(GlcNAc)]{d}SC(9)FAHC(5)PSPF{d}HGF[Lys(Biotin)]R{d}C(7)K-OH.H-T{d}HGC(1)F"
+    "{d}[Lys(Me3)]Y{d}A{d}AHWYEDDYS[Asn(GlcNAc)]C(8)TDHK{d}SPST[Lys(Biotin)]NC(9)-OH"
+    " inline-mod=N-residue,[Asn(GlcNAc)],C12H19N3O7,UVZOTREWFgAAAAAAAAAHkL4BABAAHQYgfQMAAAAAB"
+    "h94AwDf//AIwLoBADAAgQZgdwMAQADSBpBzAwBhAAwH0DcFADAA6ghAMAUAcQBeBnAsBQCRAJcIEOkGAKEA6QZA5"
+    "QYAwgAjBvChCADSAHQIgKkIAJIAAQYgZgoAogBSCFCtCABxAMcGwG0KAGEA3giw8AYAYQB1BnD0BgBBADwH4LQIA"
+    "DEAUwawuAgAEQAZBoBxCgBBAKUIAAEYAQIYAgMoAQQZBAUYBQcoBQYYCAYXCAkYCQoYCgsXCwwYCg0YDQ4ZDQ8YD"
+    "xAXDxEYERIZEhMYExQYExUoEQgYQQQAAQICGg=="
+    " inline-mod=P-residue,[Hyp],C5H7N1O2,UVZOTREICAAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//A"
+    "IwLoBADAAgQaAvP//NQAnBoC9/v8ZACUG4Of+/1IAgggAARgBAhgCAygBBBkEBRgFBhgGABgFBxdBBAABAgIa"
+    " inline-mod=K-residue,[Lys(Biotin)],C16H26N4O3S1,UVZOTREYGQAAAAAAAAAHkL4BABAAHQYgfQMAAAA"
+    "ABh94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5AwBgANgG0DcFAHAA9QbQNwUAkQAvB2D2BgChAEwG4LQIAJEALwh"
+    "g9gYAwQCGBuC0CADRAKMG4LQIAPEA3QZwcwoAAQH6BnBzCgAiATQGUNIIADUBJRCgcQkAUwHLBkB1CwBTAcsGcBY"
+    "NAGYBvQeQtw4AUwHLBvChEABdAcEIQBgOADUBJQegFAwANQElBgABGAECGAIDKAEEGQQFGAUGGAYHGAcIGAgJGAk"
+    "KKAkLGAsMGAwNGA0OGA8OFw8QGBARGBIRFxITGBMUGBQVKBQWGBcWFxcPGBcSGEEEAAECAho="
+    " inline-mod=K-residue,[Lys(Me3)],C9H19N2O1{+},UVZOTREMCwAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh"
+    "94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5AwBgANgG0DcFAHAA9QbQNwUAkQAvB3A7BwCRAC8GMDQDAJEALwbQNw"
+    "UAsQBpBgABGAECGAIDKAEEGQQFGAUGGAYHGAcIGAgJGAgKGAgLGEEEAAECAkMCCAEa";
+
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
 // or further apart; a folded ring; a second chain.
@@ -190,6 +219,11 @@ const std::vector<Arrangement> kArrangements = {
     {kColumnOneChain, 12, kEveryMode, 40},
     {kColumnDownward, 12, kEveryMode, 40},
     {kColumnBesideTerminal, 12, kEveryMode, 40},
+    {kBridgesAlong, kOneRow, kEveryMode},
+    {kBridgesAlong, 9, kEveryMode},
+    {kBridgeOverEndGroup, kOneRow, kEveryMode},
+    {kBridgeOverEndGroup, 9, kEveryMode},
+    {kGapAcrossTheBond, 7, {ExpansionMode::kAll}},
 };
 
 std::string name_of(const Atom& atom) {

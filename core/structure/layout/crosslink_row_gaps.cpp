@@ -156,29 +156,37 @@ int crowding(const Molecule& molecule, const std::vector<int>& rows,
     return count;
 }
 
-// How far the residues from `from` to `to` (inclusive) must move along the row, in the
-// direction `side` (+1 right, -1 left), to lie clear of the bond.
-double shift_needed(const Molecule& molecule, const std::vector<ResidueLayout>& r, std::size_t from,
-                    std::size_t to, const RowLink& link, int side) {
+// How far the atoms from `first` to `last` (by index) must move along the row, in the direction
+// `side` (+1 right, -1 left), to lie clear of the bond; at least `shift`.
+double atoms_shift_needed(const Molecule& molecule, int first, int last, const RowLink& link,
+                          int side, double shift) {
     const Atom& p = *link.sites[0];
     const Atom& q = *link.sites[1];
     const double length = std::hypot(q.x - p.x, q.y - p.y);
     const double sine = std::max(kLeastSine, length == 0 ? 0 : std::fabs(q.y - p.y) / length);
     const double low = std::min(p.y, q.y);
     const double high = std::max(p.y, q.y);
-    double shift = 0;
-    for (std::size_t k = from; k <= to; ++k) {
-        if (r[k].first_atom == nullptr) {
+    for (int i = first; i <= last; ++i) {
+        const Atom& atom = *molecule.atoms[static_cast<std::size_t>(i)];
+        const double reach = clearance_of(atom);
+        if (&atom == &p || &atom == &q || atom.y < low - reach || atom.y > high + reach) {
             continue;
         }
-        for (int i = r[k].first_atom->index; i <= r[k].last_atom->index; ++i) {
-            const Atom& atom = *molecule.atoms[static_cast<std::size_t>(i)];
-            const double reach = clearance_of(atom);
-            if (&atom == &p || &atom == &q || atom.y < low - reach || atom.y > high + reach) {
-                continue;
-            }
-            const double offset = side * (atom.x - line_x(link, atom.y));
-            shift = std::max(shift, reach / sine - offset);
+        const double offset = side * (atom.x - line_x(link, atom.y));
+        shift = std::max(shift, reach / sine - offset);
+    }
+    return shift;
+}
+
+// How far the residues from `from` to `to` (inclusive) must move along the row, in the
+// direction `side` (+1 right, -1 left), to lie clear of the bond.
+double shift_needed(const Molecule& molecule, const std::vector<ResidueLayout>& r, std::size_t from,
+                    std::size_t to, const RowLink& link, int side) {
+    double shift = 0;
+    for (std::size_t k = from; k <= to; ++k) {
+        if (r[k].first_atom != nullptr) {
+            shift = atoms_shift_needed(molecule, r[k].first_atom->index, r[k].last_atom->index,
+                                       link, side, shift);
         }
     }
     return shift;
@@ -238,8 +246,9 @@ bool crowds(const Molecule& molecule, const std::vector<int>& rows,
 // a column only k keeps its way, and the gap opens on its own side only: the residues beyond k
 // there are the lines below or above it, not its row. No gap opens where the moved residues
 // would come to lie on a side chain hanging from the row above or below, or theirs on those
-// residues: that clash, made after the clashes were cleared, would stay. True when anything
-// moved.
+// residues: that clash, made after the clashes were cleared, would stay. Where only the gap on
+// k's side of the bond would, it opens on the other side, k moving across the bond. True when
+// anything moved.
 bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows, std::size_t k,
              const RowLink& link, std::vector<int>& pushed) {
     std::vector<ResidueLayout>& r = chain.residue_layouts;
@@ -263,11 +272,25 @@ bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& row
     if (takes_own(side)) {
         return false;
     }
+    // Whether the gap opened the way `way` would move residues under a hanging side chain.
+    auto crowded = [&](int way) {
+        if (!level || !every_residue_drawn(r)) {
+            return false;
+        }
+        const std::size_t from = way > 0 ? k : begin;
+        const std::size_t to = way > 0 ? end : k;
+        return crowds(molecule, rows, r, from, to,
+                      way * (shift_needed(molecule, r, from, to, link, way) + 0.01));
+    };
+    bool held = crowded(side);
+    if (held && pushed[k] == 0 && !takes_own(-side) && !crowded(-side)) {
+        side = -side;
+        held = false;
+    }
     const std::size_t from = side > 0 ? k : begin;
     const std::size_t to = side > 0 ? end : k;
     const double shift = shift_needed(molecule, r, from, to, link, side) + 0.01;
-    if (shift <= 0.01 ||
-        (level && every_residue_drawn(r) && crowds(molecule, rows, r, from, to, side * shift))) {
+    if (shift <= 0.01 || held) {
         return false;
     }
     move_residues(chain, from, to, side * shift, side < 0 && from == 0,
@@ -361,6 +384,70 @@ void move_and_mark(ChainLayout& chain, std::size_t from, std::size_t to, double 
     for (std::size_t k = from; k <= to; ++k) {
         pushed[k] = dx > 0 ? 1 : -1;
     }
+}
+
+// The atom of the chain's group at end t (ChainLayout::kN or kC) nearer to the bond than
+// `clearance`, the bond's sites aside; null where none is.
+const Atom* end_group_atom_on(const Molecule& molecule, const ChainLayout& chain, int t,
+                              const RowLink& link, double clearance) {
+    const Atom* first = chain.terminal_first_atom[static_cast<std::size_t>(t)];
+    if (first == nullptr) {
+        return nullptr;
+    }
+    for (int i = first->index; i <= chain.terminal_last_atom[static_cast<std::size_t>(t)]->index;
+         ++i) {
+        const Atom& atom = *molecule.atoms[static_cast<std::size_t>(i)];
+        if (&atom != link.sites[0] && &atom != link.sites[1] &&
+            near_segment(atom, *link.sites[0], *link.sites[1], clearance_of(atom, clearance))) {
+            return &atom;
+        }
+    }
+    return nullptr;
+}
+
+// The residue at the chain's end t, whose group the rows carry along with it.
+std::size_t end_residue(const ChainLayout& chain, int t) {
+    return t == ChainLayout::kN ? 0 : chain.residue_layouts.size() - 1;
+}
+
+// Opens the row of the chain's end residue where the bond passes over the group at that end:
+// the group moves with its residue and the residues beyond it away from the bond, as the
+// residues of a row move for a residue on it. True when anything moved.
+bool open_at_end_group(const Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
+                       const RowLink& link, int t, std::vector<int>& pushed) {
+    const Atom* on = end_group_atom_on(molecule, chain, t, link, kGapClearance);
+    if (on == nullptr) {
+        return false;
+    }
+    const std::size_t k = end_residue(chain, t);
+    const auto [begin, end] = row_of(rows, k);
+    const int side = pushed[k] != 0 ? pushed[k] : on->x >= line_x(link, on->y) ? 1 : -1;
+    const std::size_t from = side > 0 ? k : begin;
+    const std::size_t to = side > 0 ? end : k;
+    if (std::any_of(link.ends.begin(), link.ends.end(),
+                    [&](std::size_t own) { return own >= from && own <= to; })) {
+        return false;
+    }
+    const double shift =
+        atoms_shift_needed(molecule, chain.terminal_first_atom[static_cast<std::size_t>(t)]->index,
+                           chain.terminal_last_atom[static_cast<std::size_t>(t)]->index, link, side,
+                           shift_needed(molecule, chain.residue_layouts, from, to, link, side)) +
+        0.01;
+    if (shift <= 0.01) {
+        return false;
+    }
+    move_and_mark(chain, from, to, side * shift, pushed);
+    return true;
+}
+
+// Whether the bond is a bridge between two other chains, drawn across the chain, that passes
+// over the group at the chain's end t. The chain's own links and bridges are left to the gaps
+// opened for its residues, which take their groups along: opened for these too, they trade one
+// atom on a bond for others.
+bool passes_end_group(const Molecule& molecule, const ChainLayout& chain, const RowLink& link,
+                      int t, double clearance) {
+    return link.ends[0] >= chain.residue_layouts.size() &&
+           end_group_atom_on(molecule, chain, t, link, clearance) != nullptr;
 }
 
 // How far the row of the join's end e must move along, the least either way, for a site of the
@@ -572,6 +659,11 @@ bool any_row_link_blocked(const Molecule& molecule, const ChainLayout& chain,
                 return true;
             }
         }
+        for (const int t : {ChainLayout::kN, ChainLayout::kC}) {
+            if (passes_end_group(molecule, chain, link, t, kOnBond)) {
+                return true;
+            }
+        }
     }
     return false;
 }
@@ -655,6 +747,11 @@ bool open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int
                     blocks(molecule, r[k], link, kGapClearance)) {
                     moved = open_at(molecule, chain, rows, k, link, pushed) || moved;
                 }
+            }
+            for (const int t : {ChainLayout::kN, ChainLayout::kC}) {
+                moved = (passes_end_group(molecule, chain, link, t, kGapClearance) &&
+                         open_at_end_group(molecule, chain, rows, link, t, pushed)) ||
+                        moved;
             }
         }
         if (!moved) {

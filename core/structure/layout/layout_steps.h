@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "core/molecule/model/bounds.h"
@@ -141,6 +142,26 @@ std::vector<int> raised_atoms(const Molecule& molecule, const ResidueLayout& lay
 // The residue's bounds fitted to its atoms, and the chain's to its residues and terminal groups.
 void refit_bounds(const Molecule& molecule, ResidueLayout& layout);
 void fit_chain_bounds(ChainLayout& chain);
+
+// The residues of one row of a chain, from `from` to `to`.
+struct ChainRow {
+    ChainLayout* chain = nullptr;
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+
+// A disulfide bridge between two chains and the rows of its two sites.
+struct Bridge {
+    const Bond* bond = nullptr;
+    std::array<ChainRow, 2> rows{};
+};
+
+// Moves the row of a site of one of two bridges that run along each other along, the least
+// either way, where that parts them and leaves fewer bonds along the bridges and no more atoms
+// on bonds. True when anything moved.
+bool part_bridges_along(const Molecule& molecule,
+                        const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                        const std::vector<Bridge>& bridges);
 
 // The last residue of the top row of a cyclic chain when it is folded.
 std::size_t top_row_end(const std::vector<ResidueLayout>& r);
