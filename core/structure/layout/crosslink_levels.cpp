@@ -774,6 +774,34 @@ void reopen_crowded_rows(MoleculeBuilder& builder, const Protein& protein, Chain
     }
 }
 
+// Where a site still lies on a row join after the rows were opened, as when the gap opened in the
+// next row for the site's own bond drew the join after the site each time the site moved off,
+// the join is turned off the site instead, by moving the other row, and the rows opened again,
+// by turns; they go back where that leaves as much on the joins and bonds.
+void turn_crowded_joins(MoleculeBuilder& builder, const Protein& protein, ChainLayout& chain) {
+    Molecule& molecule = builder.molecule();
+    std::vector<Link> links = links_of(protein, chain);
+    const std::vector<RowLink> others = links_to_other_chains(builder, protein, chain);
+    const std::vector<RowLink> passing = links_passing_chain(builder, protein, chain);
+    const std::vector<RowLink> sited = links_with_sites(links, others);
+    const std::vector<RowLink> across = links_across_rows(links, others, passing);
+    const std::vector<int> rows = place_in_rows(chain, links);
+    if (sites_on_joins(chain, rows, sited) == 0) {
+        return;
+    }
+    const int before = sites_on_joins(chain, rows, sited) + atoms_on_links(molecule, across);
+    const ChainPlaces places = places_of(chain);
+    std::vector<int> pushed(chain.residue_layouts.size(), 0);
+    for (int round = 0; round < kJoinRounds && turn_joins_off_sites(chain, rows, sited, pushed);
+         ++round) {
+        open_row_gaps(molecule, chain, rows, across, pushed);
+    }
+    if (sites_on_joins(chain, rows, sited) + atoms_on_links(molecule, across) >= before) {
+        put_back(chain, places);
+    }
+    fit_chain_bounds(chain);
+}
+
 }  // namespace
 
 void MoleculeBuilder::separate_crosslinks() {
@@ -861,6 +889,7 @@ void MoleculeBuilder::reopen_crosslink_rows() {
     for (const auto& chain_layout : chain_layouts_) {
         if (!chain_layout->chain->cyclic()) {
             reopen_crowded_rows(*this, *protein_, *chain_layout);
+            turn_crowded_joins(*this, *protein_, *chain_layout);
         }
     }
 }

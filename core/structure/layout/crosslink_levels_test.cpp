@@ -96,6 +96,10 @@ const std::string kColumnPair = "H-NRC(2)LARFKDSC(1)-OH.H-WNRC(2)C(1)Q-OH";
 // leave as much on them.
 const std::string kColumnThree = "H-HC(2)SC(1)-OH.H-C(2)AVWALVVNFDQLS-OH.H-C(1)YHGNR-OH";
 
+// A bridge to another chain from a site under the flat bond that joins its row to the next: the
+// gap opened for the bridge in the next row draws the join after the site each time it moves off.
+const std::string kUnderFlatJoin = "H-AAAC(1)AAAAA-OH.H-GC(1)GGGGGGGGG-OH";
+
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
 // or further apart; a folded ring; a second chain.
@@ -155,6 +159,7 @@ const std::vector<Arrangement> kArrangements = {
     {kHangingSideChain, 9, {ExpansionMode::kAll}},
     {kColumnPair, 12, {ExpansionMode::kMinimal, ExpansionMode::kCondensed}, 40},
     {kColumnThree, 12, {ExpansionMode::kMinimal, ExpansionMode::kCondensed}, 40},
+    {kUnderFlatJoin, 7, kEveryMode},
 };
 
 std::string name_of(const Atom& atom) {

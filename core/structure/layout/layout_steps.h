@@ -96,6 +96,12 @@ bool open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int
 bool clear_row_joins(ChainLayout& chain, const std::vector<int>& rows,
                      const std::vector<RowLink>& links, std::vector<int>& pushed);
 
+// Turns each bond that joins one row to the next off the crosslink sites of its two rows that
+// lie on it, but for its own residues', by moving the other row along, the residues moved
+// marked in `pushed`. True when anything moved.
+bool turn_joins_off_sites(ChainLayout& chain, const std::vector<int>& rows,
+                          const std::vector<RowLink>& links, std::vector<int>& pushed);
+
 // The crosslink sites of the residues that lie on a bond that joins their row to the next or
 // the row before.
 int sites_on_joins(const ChainLayout& chain, const std::vector<int>& rows,
