@@ -829,7 +829,7 @@ void open_rows_for_stems(MoleculeBuilder& builder, const Protein& protein, Chain
     std::vector<Link> links = links_of(protein, chain);
     const std::vector<int> rows = place_in_rows(chain, links);
     const std::vector<RowLink> stems = site_stems(molecule, links);
-    if (!any_row_link_blocked(molecule, chain, rows, stems)) {
+    if (!any_short_bond_blocked(molecule, chain, rows, stems)) {
         return;
     }
     const std::vector<RowLink> others = links_to_other_chains(builder, protein, chain);

@@ -603,6 +603,36 @@ bool any_row_link_blocked(const Molecule& molecule, const ChainLayout& chain,
     return false;
 }
 
+bool any_short_bond_blocked(const Molecule& molecule, const ChainLayout& chain,
+                            const std::vector<int>& rows, const std::vector<RowLink>& bonds) {
+    // How far along its row an atom of a residue lies from the residue's amino atom, at most:
+    // the residues whose amino atom lies farther than that and the clearance beyond a bond's
+    // ends are not read.
+    double reach = 0;
+    for (const ResidueLayout& layout : chain.residue_layouts) {
+        if (layout.first_atom != nullptr) {
+            for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+                reach = std::max(reach, std::fabs(molecule.atoms[static_cast<std::size_t>(i)]->x -
+                                                  layout.amino_atom->x));
+            }
+        }
+    }
+    reach += kOnBond + kCircleRadius;
+    for (const RowLink& bond : bonds) {
+        const auto [from, to] = passed_residues(rows, bond);
+        const double low = std::min(bond.sites[0]->x, bond.sites[1]->x) - reach;
+        const double high = std::max(bond.sites[0]->x, bond.sites[1]->x) + reach;
+        for (std::size_t k = from; k <= to; ++k) {
+            const ResidueLayout& layout = chain.residue_layouts[k];
+            if (layout.first_atom != nullptr && layout.amino_atom->x >= low &&
+                layout.amino_atom->x <= high && blocks(molecule, layout, bond, kOnBond)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 namespace {
 
 // The links at each residue, by their end there: a join is tried against the sites of its own

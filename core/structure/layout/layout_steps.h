@@ -82,6 +82,11 @@ struct RowLink {
 bool any_row_link_blocked(const Molecule& molecule, const ChainLayout& chain,
                           const std::vector<int>& rows, const std::vector<RowLink>& links);
 
+// The same for bonds short beside a row, as those that hold crosslink sites: only the residues
+// that reach as far along the row as a bond are read.
+bool any_short_bond_blocked(const Molecule& molecule, const ChainLayout& chain,
+                            const std::vector<int>& rows, const std::vector<RowLink>& bonds);
+
 // Opens the rows where the bonds pass through them: the residues beyond the bond move along
 // their row away from it, the terminal groups with the row's ends. True when anything moved.
 bool open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
