@@ -42,7 +42,9 @@ of insulin, random_02, random_05, random_12, random_16 and random_19 at 12 resid
 40 wide, drawn as a column of one residue a line, after a gap in such a column came to open on
 its residue's own side only, as before that change, and the rows of random_16 at 7 residues a
 line, where a gap moved residues under a side chain hanging from the row above, after gaps came
-not to open there.
+not to open there, and the row of random_10 at 12 residues a line and 40 wide, condensed, where
+an atom lay on the bond that holds a crosslink site, after rows came to be opened for such
+bonds.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]
