@@ -43,16 +43,18 @@ of insulin, random_02, random_05, random_12, random_16 and random_19 at 12 resid
 its residue's own side only, as before that change, and the rows of random_16 at 7 residues a
 line, where a gap moved residues under a side chain hanging from the row above, after gaps came
 not to open there, and the rows of random_20, whose bridges from its folded ring to the chains
-below ran over the ring's own rows, after a ring's rows came to be opened for such bridges, and
-the rows of insulin, random_02, random_05, random_10, random_12, random_14, random_16 and
-random_19 at 12 residues a line and 40 wide, drawn as a column, whose crosslinks ran down one
-line beside the column over the residues between, after such crosslinks came to be taken out to
-lanes of their own beside it, and the rows of random_14 in all-atom mode, whose two bridges
-between chains ran along each other, after such bridges came to be parted by a move of one's row,
-and those of random_19 in condensed mode, whose bridge between two chains ran over the C-terminal group of the
-chain between, after the rows came to be opened for such groups too, and the all-atom row of
-random_16 at 7 residues a line, where a gap would have moved residues under a hanging side chain,
-after such a gap came to open on the bond's other side.
+below ran over the ring's own rows, after a ring's rows came to be opened for such bridges, and the
+rows of insulin, random_02, random_05, random_10, random_12, random_14, random_16 and random_19 at
+12 residues a line and 40 wide, drawn as a column, whose crosslinks ran down one line beside the
+column over the residues between, after such crosslinks came to be taken out to lanes of their own
+beside it, and the rows of random_14 in all-atom mode, whose two bridges between chains ran along
+each other, after such bridges came to be parted by a move of one's row, and those of random_19 in
+condensed mode, whose bridge between two chains ran over the C-terminal group of the chain between,
+after the rows came to be opened for such groups too, and the all-atom row of random_16 at 7
+residues a line, where a gap would have moved residues under a hanging side chain, after such a gap
+came to open on the bond's other side, and the row of random_10 at 12 residues a line and 40 wide,
+condensed, where an atom lay on the bond that holds a crosslink site, after rows came to be opened
+for such bonds.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]

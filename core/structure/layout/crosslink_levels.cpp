@@ -847,6 +847,83 @@ std::vector<Bridge> bridges_between_chains(MoleculeBuilder& builder, const Prote
     return bridges;
 }
 
+// Where a site still lies on a row join after the rows were opened, as when the gap opened in the
+// next row for the site's own bond drew the join after the site each time the site moved off,
+// the join is turned off the site instead, by moving the other row, and the rows opened again,
+// by turns; they go back where that leaves as much on the joins and bonds.
+void turn_crowded_joins(MoleculeBuilder& builder, const Protein& protein, ChainLayout& chain) {
+    Molecule& molecule = builder.molecule();
+    std::vector<Link> links = links_of(protein, chain);
+    const std::vector<RowLink> others = links_to_other_chains(builder, protein, chain);
+    const std::vector<RowLink> passing = links_passing_chain(builder, protein, chain);
+    const std::vector<RowLink> sited = links_with_sites(links, others);
+    const std::vector<RowLink> across = links_across_rows(links, others, passing);
+    const std::vector<int> rows = place_in_rows(chain, links);
+    if (sites_on_joins(chain, rows, sited) == 0) {
+        return;
+    }
+    const int before = sites_on_joins(chain, rows, sited) + atoms_on_links(molecule, across);
+    const ChainPlaces places = places_of(chain);
+    std::vector<int> pushed(chain.residue_layouts.size(), 0);
+    for (int round = 0; round < kJoinRounds && turn_joins_off_sites(chain, rows, sited, pushed);
+         ++round) {
+        open_row_gaps(molecule, chain, rows, across, pushed);
+    }
+    if (sites_on_joins(chain, rows, sited) + atoms_on_links(molecule, across) >= before) {
+        put_back(chain, places);
+    }
+    fit_chain_bounds(chain);
+}
+
+// The bonds from the sites of the chain's links to the atoms of their residues that hold them,
+// as bonds within the site's residue: a site taken far beyond its row stands on a long one.
+std::vector<RowLink> site_stems(const Molecule& molecule, const std::vector<Link>& links) {
+    std::vector<RowLink> stems;
+    for (const Link& link : links) {
+        for (std::size_t e = 0; e < 2; ++e) {
+            const ResidueLayout& layout = *link.ends[e];
+            const Atom& site = *link.sites[e];
+            const Atom* holder = holder_of(layout, site, raised_atoms(molecule, layout, site));
+            if (holder != nullptr) {
+                const auto k = static_cast<std::size_t>(e == 0 ? link.first : link.last);
+                stems.push_back({{k, k}, {holder, &site}});
+            }
+        }
+    }
+    return stems;
+}
+
+// Where an atom of a row lies on the bond that holds a site of the row, as a side chain of a
+// residue beside it hanging over a site taken far beyond the row, the row is opened there as for
+// a link between rows, and again for the links where the moved residues come to lie on one;
+// the rows go back where that leaves as much on those bonds, the links and the joins.
+void open_rows_for_stems(MoleculeBuilder& builder, const Protein& protein, ChainLayout& chain) {
+    Molecule& molecule = builder.molecule();
+    std::vector<Link> links = links_of(protein, chain);
+    const std::vector<int> rows = place_in_rows(chain, links);
+    const std::vector<RowLink> stems = site_stems(molecule, links);
+    if (!any_short_bond_blocked(molecule, chain, rows, stems)) {
+        return;
+    }
+    const std::vector<RowLink> others = links_to_other_chains(builder, protein, chain);
+    const std::vector<RowLink> sited = links_with_sites(links, others);
+    const std::vector<RowLink> across =
+        links_across_rows(links, others, links_passing_chain(builder, protein, chain));
+    auto on_bonds = [&] {
+        return atoms_on_links(molecule, stems) + atoms_on_links(molecule, across) +
+               sites_on_joins(chain, rows, sited);
+    };
+    const int before = on_bonds();
+    const ChainPlaces places = places_of(chain);
+    // The residues moved off a site's bond may come to lie on a link; they keep moving their way.
+    std::vector<RowLink> bonds = stems;
+    bonds.insert(bonds.end(), across.begin(), across.end());
+    if (open_row_gaps(molecule, chain, rows, bonds) && on_bonds() >= before) {
+        put_back(chain, places);
+    }
+    fit_chain_bounds(chain);
+}
+
 }  // namespace
 
 void MoleculeBuilder::separate_crosslinks() {
@@ -937,6 +1014,8 @@ void MoleculeBuilder::reopen_crosslink_rows() {
     for (const auto& chain_layout : chain_layouts_) {
         if (!chain_layout->chain->cyclic()) {
             reopen_crowded_rows(*this, *protein_, *chain_layout);
+            turn_crowded_joins(*this, *protein_, *chain_layout);
+            open_rows_for_stems(*this, *protein_, *chain_layout);
         }
     }
     // Two bridges between chains that the rows left along each other are parted.

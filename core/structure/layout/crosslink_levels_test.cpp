@@ -152,6 +152,55 @@ const std::string kGapAcrossTheBond =
     "94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5AwBgANgG0DcFAHAA9QbQNwUAkQAvB3A7BwCRAC8GMDQDAJEALwbQNw"
     "UAsQBpBgABGAECGAIDKAEEGQQFGAUGGAYHGAcIGAgJGAgKGAgLGEEEAAECAkMCCAEa";
 
+// A bridge to another chain from a site under the flat bond that joins its row to the next: the
+// gap opened for the bridge in the next row draws the join after the site each time it moves off.
+const std::string kUnderFlatJoin = "H-AAAC(1)AAAAA-OH.H-GC(1)GGGGGGGGG-OH";
+
+// A side chain hanging over the bond that holds a site taken far beyond its row, up toward the
+// link's other end: the row is opened there as for a link between rows.
+const std::string kOverRaisedSite =
+    "H-AAAAAAAAAAAAAC(1)A{d}SA{d}Q{d}F{d}A{d}C(2)C(1)C(3)AA{d}SAAA{d}[Ser(tBu)][Gla]AAAAAA[Me"
+    "t(O2)]AAAAAAAAC(4)AAAAAAAAAAAAAAA{d}K{d}PAAAAAAC(2)A[Cys(Trt)]-[NHEt].[Biotin]-A[Met(O2)"
+    "]AAAAAA{d}FAC(5)[Glu(OtBu)]AA[Cys(Farn)]AAAAAA[Lys(Palm)]C(5)AAA[Cys(Trt)]AAC(6)AAAAAAAA"
+    "AC(3)AAAAA{d}C(4)AAAC(6)-OH"
+    " inline-mod=N-terminal,[Biotin],C10H15N2O2S1,"
+    "UVZOTREQEQAAAAAAAAAAYPz9/wAAAAaQ+vz/GwDpCJ/6/P/k/xcG//b6/+T/FwYv9fn/yP8vBo/x9//I/y8Gv+/2/6z/"
+    "Rgbv7vT/qP/oEL+D9P+J/2IGT0L2/3n/RQb/E/f/W//UB88U+f9f/zIGz236/0f/Pwj/f/n/fv+4B3/B9/+O/9UGAAEY"
+    "AQIoAQMYAwQYBAUYBQYYBwYZBwgYCAkYCgkZCgsYCwwYDA0oDA4YDw4ZDwcYDwoYUgIAARo="
+    " inline-mod=C-residue,[Cys(Farn)],C18H29N1O1S1,"
+    "UVZOTREVFAAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeEOA3BQAwAIEGYPYGAEAA"
+    "ngbwtAgAMACBBvC0CAAQAEcGgHMKAEAAnQYAMgwAMACABpDwDQBAAJ0GIK8PADAAgAYgrw8AEABGBrBtEQBAAJ0GMCwT"
+    "ADAAgAbA6hQAQACdBlCpFgAwAIAG4GcYAEAAnAZQqRYAEABGBgABGAECGAIDKAEEGQQFGAUGGAYHGAcIKAgJGAgKGAoL"
+    "GAsMGAwNKA0OGA0PGA8QGBARGBESKBITGBIUGEEEAAECAho="
+    " inline-mod=C-residue,[Cys(Trt)],C22H19N1O1S1,"
+    "UVZOTREZGwAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZgdwMAQADSEJBzAwBhAAwGMHcFAGEA"
+    "SQZQfAYARQB/BuB/CABFALsGcH4JAGEAwgZQeQgAfQCMBsB1BgB9AFAGAHABAGAA0AbgagAAfACaBkBn/v98AF0GwGj9"
+    "/2AAVgbgbf7/RACMBnBxAABEAMkG0G8DAIEARgZwLAUAkQCXBqAoBQCxANEGMGgDAMEAugaQqwEAsQBoBmCvAQCRAC4G"
+    "AAEYAQIYAgMoAQQZBAUYBQYYBgcYBwgoCAkYCQooCgsYCwwoBg0YDQ4oDg8YDxAoEBEYERIoBhMYExQoFBUYFRYoFhcY"
+    "FxgoDAcYEg0YGBMYQQQAAQICGg=="
+    " inline-mod=E-residue,[Gla],C6H7N1O5,"
+    "UVZOTREMCwAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5AwBgANgG0DcFAHAA"
+    "9QjAugEAcAD1COA3BQAwAIEGYPYGAEAAngjgNwUAEABHCAABGAECGAIDKAEEGQQFGAUGGAYHKAYIGAUJGAkKKAkLGEEE"
+    "AAECAho="
+    " inline-mod=E-residue,[Glu(OtBu)],C9H15N1O3,"
+    "UVZOTRENDAAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5AwBgANgG0DcFAHAA"
+    "9QjAugEAcAD1CMC6AQCRAC8GILf//5EALwZgvgMAkQAvBsC6AQCxAGkGAAEYAQIYAgMoAQQZBAUYBQYYBgcoBggYCAkY"
+    "CQoYCQsYCQwYQQQAAQICGg=="
+    " inline-mod=K-residue,[Lys(Palm)],C22H42N2O2,"
+    "UVZOTREaGQAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5AwBgANgG0DcFAHAA"
+    "9QbQNwUAkQAvB2D2BgChAEwG4LQIAJEALwhg9gYAwQCGBuC0CADRAKMG4LQIAPEA3QZwcwoAAQH6BnBzCgAiATQGADIM"
+    "ADIBUQYAMgwAUgGLBpDwDQBiAagGkPANAIIB4gYQrw8AkgH/BhCvDwCzATkGoG0RAMMBVgagbREA4wGQBjAsEwDzAa0G"
+    "MCwTABMC5wYAARgBAhgCAygBBBkEBRgFBhgGBxgHCBgICRgJCigJCxgLDBgMDRgNDhgODxgPEBgQERgREhgSExgTFBgU"
+    "FRgVFhgWFxgXGBgYGRhBBAABAgIa"
+    " inline-mod=M-residue,[Met(O2)],C5H9N1O3S1,"
+    "UVZOTREKCQAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5AwBgANgQ0DcFAHAA"
+    "9QbwyAIAfwAgCJB9AQBbAD8IAAEYAQIYAgMoAQQZBAUYBQYYBgcYBggoBgkoQQQAAQICGg=="
+    " inline-mod=S-residue,[Ser(tBu)],C7H13N1O2,"
+    "UVZOTREKCQAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeCOA3BQAwAIEGsDkGAEwA"
+    "agYQNgQAFACYBmD2BgAgAGQGAAEYAQIYAgMoAQQZBAUYBQYYBgcYBggYBgkYQQQAAQICGg=="
+    " inline-mod=C-terminal,[NHEt],C2H6N1,"
+    "UVZOTREEAwAAAAAAAAAAQOcBAAoAjAcPbQMA9f90BjBUBQAAAAAGAAEYAQIYAgMYUgIAARo=";
+
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
 // or further apart; a folded ring; a second chain.
@@ -224,6 +273,8 @@ const std::vector<Arrangement> kArrangements = {
     {kBridgeOverEndGroup, kOneRow, kEveryMode},
     {kBridgeOverEndGroup, 9, kEveryMode},
     {kGapAcrossTheBond, 7, {ExpansionMode::kAll}},
+    {kUnderFlatJoin, 7, kEveryMode},
+    {kOverRaisedSite, 7, {ExpansionMode::kMinimal}},
 };
 
 std::string name_of(const Atom& atom) {

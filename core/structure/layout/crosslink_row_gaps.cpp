@@ -493,6 +493,33 @@ bool clear_join(ChainLayout& chain, const std::vector<int>& rows, const RowLink&
     return true;
 }
 
+// Turns a row join off a crosslink site of its rows that lies on it, but for the join's own
+// residues': the other row moves along, the least by steps, toward the site's side, the join
+// turning about its end in the site's row. Where clear_join moves the site's residue instead, a
+// gap opened for the site's own bond in the other row may draw the join after it again. True when
+// anything moved.
+bool turn_join_off_site(ChainLayout& chain, const std::vector<int>& rows, const RowLink& join,
+                        std::size_t m, const Atom& site, std::vector<int>& pushed) {
+    const bool leaving = rows[m] == rows[join.ends[0]];
+    if (m == join.ends[0] || m == join.ends[1] || (!leaving && rows[m] != rows[join.ends[1]]) ||
+        !lies_on(site, *join.sites[0], *join.sites[1])) {
+        return false;
+    }
+    const std::size_t e = leaving ? 1 : 0;
+    const Point fixed{join.sites[1 - e]->x, join.sites[1 - e]->y};
+    const Atom& moving = *join.sites[e];
+    const double shift = least_row_shift(leaving ? 1 : -1, [&](double d) {
+        return distance_to(Point{site.x, site.y}, Point{moving.x + d, moving.y}, fixed) >=
+               clearance_of(site);
+    });
+    if (shift == 0) {
+        return false;
+    }
+    const auto [begin, end] = row_of(rows, join.ends[e]);
+    move_and_mark(chain, begin, end, shift, pushed);
+    return true;
+}
+
 // How much of the bond from a to b runs along the join: nearly parallel to it (the sine of the
 // angle between them at most `sine`) and nearer to it than `clearance`, as a length.
 double stretch_along(const RowLink& join, Point a, Point b, double sine, double clearance) {
@@ -668,6 +695,36 @@ bool any_row_link_blocked(const Molecule& molecule, const ChainLayout& chain,
     return false;
 }
 
+bool any_short_bond_blocked(const Molecule& molecule, const ChainLayout& chain,
+                            const std::vector<int>& rows, const std::vector<RowLink>& bonds) {
+    // How far along its row an atom of a residue lies from the residue's amino atom, at most:
+    // the residues whose amino atom lies farther than that and the clearance beyond a bond's
+    // ends are not read.
+    double reach = 0;
+    for (const ResidueLayout& layout : chain.residue_layouts) {
+        if (layout.first_atom != nullptr) {
+            for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+                reach = std::max(reach, std::fabs(molecule.atoms[static_cast<std::size_t>(i)]->x -
+                                                  layout.amino_atom->x));
+            }
+        }
+    }
+    reach += kOnBond + kCircleRadius;
+    for (const RowLink& bond : bonds) {
+        const auto [from, to] = passed_residues(rows, bond);
+        const double low = std::min(bond.sites[0]->x, bond.sites[1]->x) - reach;
+        const double high = std::max(bond.sites[0]->x, bond.sites[1]->x) + reach;
+        for (std::size_t k = from; k <= to; ++k) {
+            const ResidueLayout& layout = chain.residue_layouts[k];
+            if (layout.first_atom != nullptr && layout.amino_atom->x >= low &&
+                layout.amino_atom->x <= high && blocks(molecule, layout, bond, kOnBond)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 namespace {
 
 // The links at each residue, by their end there: a join is tried against the sites of its own
@@ -683,22 +740,35 @@ std::vector<std::vector<std::pair<const RowLink*, std::size_t>>> sites_by_residu
     return sites;
 }
 
-}  // namespace
-
-int sites_on_joins(const ChainLayout& chain, const std::vector<int>& rows,
-                   const std::vector<RowLink>& links) {
+// The sum of what `act` gives for each row join and each crosslink site of the join's two rows,
+// called as act(join, m, link, e) for the site at end e of the link at residue m, the joins
+// where they lie then.
+template <typename Act>
+int sum_over_join_sites(const ChainLayout& chain, const std::vector<int>& rows,
+                        const std::vector<RowLink>& links, Act act) {
     const auto sites = sites_by_residue(rows.size(), links);
-    int count = 0;
+    int sum = 0;
     for (const RowLink& join : row_joins(chain, rows)) {
         const std::size_t from = row_of(rows, join.ends[0])[0];
         const std::size_t to = row_of(rows, join.ends[1])[1];
         for (std::size_t m = from; m <= to; ++m) {
             for (const auto& [link, e] : sites[m]) {
-                count += lies_on(*link->sites[e], *join.sites[0], *join.sites[1]) ? 1 : 0;
+                sum += act(join, m, *link, e);
             }
         }
     }
-    return count;
+    return sum;
+}
+
+}  // namespace
+
+int sites_on_joins(const ChainLayout& chain, const std::vector<int>& rows,
+                   const std::vector<RowLink>& links) {
+    return sum_over_join_sites(
+        chain, rows, links,
+        [](const RowLink& join, std::size_t, const RowLink& link, std::size_t e) {
+            return lies_on(*link.sites[e], *join.sites[0], *join.sites[1]) ? 1 : 0;
+        });
 }
 
 int atoms_on_links(const Molecule& molecule, const std::vector<RowLink>& links) {
@@ -713,19 +783,21 @@ int atoms_on_links(const Molecule& molecule, const std::vector<RowLink>& links) 
 
 bool clear_row_joins(ChainLayout& chain, const std::vector<int>& rows,
                      const std::vector<RowLink>& links, std::vector<int>& pushed) {
-    const auto sites = sites_by_residue(rows.size(), links);
-    bool moved = false;
-    for (const RowLink& join : row_joins(chain, rows)) {
-        const std::size_t from = row_of(rows, join.ends[0])[0];
-        const std::size_t to = row_of(rows, join.ends[1])[1];
-        for (std::size_t m = from; m <= to; ++m) {
-            for (const auto& [link, e] : sites[m]) {
-                moved = clear_join(chain, rows, join, m, *link->sites[e], pushed) || moved;
-                moved = clear_along_join(chain, rows, join, *link, e, pushed) || moved;
-            }
-        }
-    }
-    return moved;
+    return sum_over_join_sites(
+               chain, rows, links,
+               [&](const RowLink& join, std::size_t m, const RowLink& link, std::size_t e) {
+                   const bool cleared = clear_join(chain, rows, join, m, *link.sites[e], pushed);
+                   return (clear_along_join(chain, rows, join, link, e, pushed) || cleared) ? 1 : 0;
+               }) > 0;
+}
+
+bool turn_joins_off_sites(ChainLayout& chain, const std::vector<int>& rows,
+                          const std::vector<RowLink>& links, std::vector<int>& pushed) {
+    return sum_over_join_sites(
+               chain, rows, links,
+               [&](const RowLink& join, std::size_t m, const RowLink& link, std::size_t e) {
+                   return turn_join_off_site(chain, rows, join, m, *link.sites[e], pushed) ? 1 : 0;
+               }) > 0;
 }
 
 bool open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,

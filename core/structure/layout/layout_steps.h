@@ -83,6 +83,11 @@ struct RowLink {
 bool any_row_link_blocked(const Molecule& molecule, const ChainLayout& chain,
                           const std::vector<int>& rows, const std::vector<RowLink>& links);
 
+// The same for bonds short beside a row, as those that hold crosslink sites: only the residues
+// that reach as far along the row as a bond are read.
+bool any_short_bond_blocked(const Molecule& molecule, const ChainLayout& chain,
+                            const std::vector<int>& rows, const std::vector<RowLink>& bonds);
+
 // Opens the rows where the bonds pass through them: the residues beyond the bond move along
 // their row away from it, the terminal groups with the row's ends. True when anything moved.
 bool open_row_gaps(Molecule& molecule, ChainLayout& chain, const std::vector<int>& rows,
@@ -102,6 +107,12 @@ bool open_ring_rows(const Molecule& molecule, ChainLayout& chain,
 // their row, away from the bond, the rest of the row beyond them along. True when anything moved.
 bool clear_row_joins(ChainLayout& chain, const std::vector<int>& rows,
                      const std::vector<RowLink>& links, std::vector<int>& pushed);
+
+// Turns each bond that joins one row to the next off the crosslink sites of its two rows that
+// lie on it, but for its own residues', by moving the other row along, the residues moved
+// marked in `pushed`. True when anything moved.
+bool turn_joins_off_sites(ChainLayout& chain, const std::vector<int>& rows,
+                          const std::vector<RowLink>& links, std::vector<int>& pushed);
 
 // The crosslink sites of the residues that lie on a bond that joins their row to the next or
 // the row before.
