@@ -63,7 +63,7 @@ double distance_to(const Atom& atom, const Atom& p, const Atom& q) {
 
 // Whether the atom lies nearer than `limit` to the segment from p to q: most atoms are told
 // apart by the segment's box, the rest by their squared distance.
-bool near_segment(const Atom& atom, const Atom& p, const Atom& q, double limit) {
+inline bool near_segment(const Atom& atom, const Atom& p, const Atom& q, double limit) {
     if (atom.x < std::min(p.x, q.x) - limit || atom.x > std::max(p.x, q.x) + limit ||
         atom.y < std::min(p.y, q.y) - limit || atom.y > std::max(p.y, q.y) + limit) {
         return false;
@@ -272,27 +272,29 @@ bool open_at(Molecule& molecule, ChainLayout& chain, const std::vector<int>& row
     if (takes_own(side)) {
         return false;
     }
-    // Whether the gap opened the way `way` would move residues under a hanging side chain.
-    auto crowded = [&](int way) {
-        if (!level || !every_residue_drawn(r)) {
+    // How far the residues beyond k the way `way` must move, and whether moved so far they
+    // would come to lie under a hanging side chain.
+    auto shift_of = [&](int way) {
+        return shift_needed(molecule, r, way > 0 ? k : begin, way > 0 ? end : k, link, way) + 0.01;
+    };
+    auto crowded = [&](int way, double shift) {
+        return level && every_residue_drawn(r) &&
+               crowds(molecule, rows, r, way > 0 ? k : begin, way > 0 ? end : k, way * shift);
+    };
+    double shift = shift_of(side);
+    if (shift <= 0.01) {
+        return false;
+    }
+    if (crowded(side, shift)) {
+        const double other = shift_of(-side);
+        if (pushed[k] != 0 || takes_own(-side) || other <= 0.01 || crowded(-side, other)) {
             return false;
         }
-        const std::size_t from = way > 0 ? k : begin;
-        const std::size_t to = way > 0 ? end : k;
-        return crowds(molecule, rows, r, from, to,
-                      way * (shift_needed(molecule, r, from, to, link, way) + 0.01));
-    };
-    bool held = crowded(side);
-    if (held && pushed[k] == 0 && !takes_own(-side) && !crowded(-side)) {
         side = -side;
-        held = false;
+        shift = other;
     }
     const std::size_t from = side > 0 ? k : begin;
     const std::size_t to = side > 0 ? end : k;
-    const double shift = shift_needed(molecule, r, from, to, link, side) + 0.01;
-    if (shift <= 0.01 || held) {
-        return false;
-    }
     move_residues(chain, from, to, side * shift, side < 0 && from == 0,
                   side > 0 && to + 1 == r.size());
     for (std::size_t m = level ? from : k, last = level ? to : k; m <= last; ++m) {
