@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -176,7 +177,7 @@ TEST_F(MoleculeBuilderTest, DFormsAreExpandedWithNegatedWedgesAndOddResiduesFlip
         code = -code;
     }
     EXPECT_EQ(stereo_codes(d_form, 1), negated);
-    EXPECT_NE(negated, std::vector<int>(negated.size(), 0));
+    EXPECT_TRUE(std::any_of(negated.begin(), negated.end(), [](int code) { return code != 0; }));
 
     MoleculeBuilder& all = build("A:AAAA", ExpansionMode::kAll);
     std::string flipped;
