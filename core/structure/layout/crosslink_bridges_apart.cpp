@@ -1,12 +1,16 @@
 // Bridges between chains that run along each other: two bonds from one chain's rows to
 // another's, nearly parallel and nearly on one line for a stretch, read as one line and their
 // pairing is lost. The row of one of their sites moves along, the least either way, so that the
-// two part, where that puts nothing more on a bond.
+// two part, where that puts nothing more on a bond. A short chain in one row whose bridges
+// still pass over atoms at the end, as where clearing the clashes turned a site away from its
+// bridge, has such sites turned back and moves along.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/molecule/model/molecule.h"
@@ -272,6 +276,182 @@ bool part_bridges_along(const Molecule& molecule,
                 }
             }
         }
+    }
+    return moved;
+}
+
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// A chain drawn in one row moved along by steps of this, at most this far either way.
+constexpr double kChainStep = 0.25;
+constexpr double kMostChainMove = 16.0;
+// Residues along a row are this far apart, acid to amino atom, where no gap is opened.
+constexpr double kResidueBond = 1.0;
+constexpr double kGapSlack = 0.01;
+
+// Where a chain, its residues' atoms and bounds and which way they are turned stood, to be put
+// back.
+struct ChainSnapshot {
+    std::vector<std::array<double, 2>> atoms;
+    std::vector<Bounds> residues;
+    std::array<Bounds, 2> terminals{};
+    Bounds chain;
+};
+
+ChainSnapshot snapshot_of(const std::vector<const Atom*>& atoms, const ChainLayout& chain) {
+    ChainSnapshot snapshot;
+    for (const Atom* atom : atoms) {
+        snapshot.atoms.push_back({atom->x, atom->y});
+    }
+    for (const ResidueLayout& layout : chain.residue_layouts) {
+        snapshot.residues.push_back(layout.bounds);
+    }
+    snapshot.terminals = chain.terminal_bounds;
+    snapshot.chain = chain.bounds;
+    return snapshot;
+}
+
+void restore(Molecule& molecule, const std::vector<const Atom*>& atoms, ChainLayout& chain,
+             const ChainSnapshot& snapshot, const std::vector<std::size_t>& turned) {
+    for (const std::size_t k : turned) {
+        mirror_about_backbone(molecule, chain.residue_layouts[k]);
+    }
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        Atom& atom = *molecule.atoms[static_cast<std::size_t>(atoms[i]->index)];
+        atom.x = snapshot.atoms[i][0];
+        atom.y = snapshot.atoms[i][1];
+    }
+    for (std::size_t k = 0; k < chain.residue_layouts.size(); ++k) {
+        chain.residue_layouts[k].bounds = snapshot.residues[k];
+    }
+    chain.terminal_bounds = snapshot.terminals;
+    chain.bounds = snapshot.chain;
+}
+
+// The atoms of the molecule on the bridges with a site in the chain.
+int atoms_on_own_bridges(const Molecule& molecule, const ChainLayout& chain,
+                         const std::vector<Bridge>& bridges) {
+    int count = 0;
+    for (const Bridge& bridge : bridges) {
+        if (bridge.rows[0].chain != &chain && bridge.rows[1].chain != &chain) {
+            continue;
+        }
+        const Atom& p = *bridge.bond->atom1;
+        const Atom& q = *bridge.bond->atom2;
+        for (const Atom* atom : molecule.atoms) {
+            count += atom != &p && atom != &q && lies_on(*atom, p, q) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Turns each residue of the chain whose bridge site stands on the side of the row away from the
+// bridge's other site back toward it, and closes the gap opened after it along the row. The
+// residues turned, by their order in the chain.
+std::vector<std::size_t> turn_sites_toward_bridges(Molecule& molecule, ChainLayout& chain,
+                                                   const std::vector<Bridge>& bridges) {
+    std::vector<ResidueLayout>& r = chain.residue_layouts;
+    std::vector<std::size_t> turned;
+    for (const Bridge& bridge : bridges) {
+        for (const auto& [site, far] : {std::pair{bridge.bond->atom1, bridge.bond->atom2},
+                                        std::pair{bridge.bond->atom2, bridge.bond->atom1}}) {
+            for (std::size_t i = 0; i < r.size(); ++i) {
+                if (r[i].first_atom == nullptr || site->index < r[i].first_atom->index ||
+                    site->index > r[i].last_atom->index) {
+                    continue;
+                }
+                const double row_y = r[i].amino_atom->y;
+                if ((site->y - row_y) * (far->y - row_y) < 0 &&
+                    std::find(turned.begin(), turned.end(), i) == turned.end()) {
+                    mirror_about_backbone(molecule, r[i]);
+                    turned.push_back(i);
+                }
+            }
+        }
+    }
+    for (const std::size_t i : turned) {
+        if (i + 1 >= r.size() || r[i].acid_atom == nullptr || r[i + 1].amino_atom == nullptr) {
+            continue;
+        }
+        const double gap = r[i + 1].amino_atom->x - r[i].acid_atom->x - kResidueBond;
+        if (gap > kGapSlack) {
+            for (std::size_t k = i + 1; k < r.size(); ++k) {
+                r[k].translate(-gap, 0);
+            }
+            translate_terminal(chain, ChainLayout::kC, -gap, 0);
+        }
+    }
+    return turned;
+}
+
+// Whether the chain's residues all lie in one row at one height.
+bool in_one_row(const ChainLayout& chain) {
+    const std::vector<ResidueLayout>& r = chain.residue_layouts;
+    for (const ResidueLayout& layout : r) {
+        if (layout.amino_atom == nullptr || layout.amino_atom->y != r.front().amino_atom->y) {
+            return false;
+        }
+    }
+    return !r.empty();
+}
+
+// Turns the bridge sites of a chain in one row back toward the bridges' other ends, closes the
+// gaps that were opened for them, and moves the chain along, the least either way, to where fewer
+// atoms lie on its bridges, no more on any bond and no more bonds run along the bridges; else it
+// is put back. True when it moved.
+bool settle_on_bridges(Molecule& molecule, const Joins& joins, ChainLayout& chain,
+                       const std::vector<Bridge>& bridges) {
+    const ChainRow row{&chain, 0, chain.residue_layouts.size() - 1};
+    const std::vector<const Atom*> atoms = atoms_of(molecule, row);
+    std::vector<char> moved(molecule.atoms.size(), 0);
+    for (const Atom* atom : atoms) {
+        moved[static_cast<std::size_t>(atom->index)] = 1;
+    }
+    const int on_bridges = atoms_on_own_bridges(molecule, chain, bridges);
+    const int on = atoms_on_moved(molecule, joins, moved, atoms);
+    const int along = bonds_along_bridges(molecule, bridges, moved);
+    const ChainSnapshot snapshot = snapshot_of(atoms, chain);
+    const std::vector<std::size_t> turned = turn_sites_toward_bridges(molecule, chain, bridges);
+    auto better = [&] {
+        return atoms_on_own_bridges(molecule, chain, bridges) < on_bridges &&
+               atoms_on_moved(molecule, joins, moved, atoms) <= on &&
+               bonds_along_bridges(molecule, bridges, moved) <= along;
+    };
+    double at = 0;
+    for (double step = 0; step <= kMostChainMove; step += kChainStep) {
+        for (const double d : {step, -step}) {
+            move_row(row, d - at);
+            at = d;
+            if (better()) {
+                fit_chain_bounds(chain);
+                return true;
+            }
+        }
+    }
+    restore(molecule, atoms, chain, snapshot, turned);
+    return false;
+}
+
+}  // namespace
+
+bool settle_one_row_chains_on_bridges(Molecule& molecule,
+                                      const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                                      const std::vector<Bridge>& bridges) {
+    bool moved = false;
+    Joins joins;
+    for (const auto& chain_layout : chains) {
+        ChainLayout& chain = *chain_layout;
+        if (chain.chain->cyclic() || !in_one_row(chain) ||
+            atoms_on_own_bridges(molecule, chain, bridges) == 0) {
+            continue;
+        }
+        if (joins.bonds.empty()) {
+            joins = joins_of(molecule, chains);
+        }
+        moved = settle_on_bridges(molecule, joins, chain, bridges) || moved;
     }
     return moved;
 }

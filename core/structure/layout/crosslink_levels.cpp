@@ -1024,6 +1024,10 @@ void MoleculeBuilder::reopen_crosslink_rows() {
             fit_chain_bounds(*chain_layout);
         }
     }
+    // A chain in one row whose bridges still pass over atoms has its sites turned back toward
+    // them and moves along.
+    settle_one_row_chains_on_bridges(molecule_, chain_layouts_,
+                                     bridges_between_chains(*this, *protein_));
 }
 
 }  // namespace quorvane

@@ -201,6 +201,11 @@ const std::string kOverRaisedSite =
     " inline-mod=C-terminal,[NHEt],C2H6N1,"
     "UVZOTREEAwAAAAAAAAAAQOcBAAoAjAcPbQMA9f90BjBUBQAAAAAGAAEYAQIYAgMYUgIAARo=";
 
+// Two bridges from neighbouring sites of a short chain in one row to sites far along the chain
+// below, nearly parallel: clearing the clashes turns one site up, so that its bridge crosses
+// its own row, along the bond to the next residue.
+const std::string kBridgesFromNeighbours = "H-AC(1)C(2)D-OH.H-GGGGGGGGGC(1)GGGGGC(2)GGGG-OH";
+
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
 // or further apart; a folded ring; a second chain.
@@ -275,6 +280,7 @@ const std::vector<Arrangement> kArrangements = {
     {kGapAcrossTheBond, 7, {ExpansionMode::kAll}},
     {kUnderFlatJoin, 7, kEveryMode},
     {kOverRaisedSite, 7, {ExpansionMode::kMinimal}},
+    {kBridgesFromNeighbours, kOneRow, kEveryMode},
 };
 
 std::string name_of(const Atom& atom) {

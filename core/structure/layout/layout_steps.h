@@ -174,6 +174,14 @@ bool part_bridges_along(const Molecule& molecule,
                         const std::vector<std::unique_ptr<ChainLayout>>& chains,
                         const std::vector<Bridge>& bridges);
 
+// Where atoms lie on the bridges of a linear chain drawn in one row, as where a site was turned
+// away from its bridge's other end, turns such sites back, closes the gaps opened after them
+// and moves the chain along, the least either way, where that leaves fewer atoms on its bridges
+// and no more on any bond; the chain is put back otherwise. True when anything moved.
+bool settle_one_row_chains_on_bridges(Molecule& molecule,
+                                      const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                                      const std::vector<Bridge>& bridges);
+
 // The last residue of the top row of a cyclic chain when it is folded.
 std::size_t top_row_end(const std::vector<ResidueLayout>& r);
 
