@@ -21,6 +21,51 @@
 namespace quorvane {
 namespace {
 
+// How long a stretch of the segment s-t lies within `clearance` of the line of p-q between p
+// and q, where the two are nearly parallel (the sine of the angle between them at most `sine`);
+// the distance from that line changes linearly along it.
+double stretch_beside(const Atom& p, const Atom& q, const Atom& s, const Atom& t, double sine,
+                      double clearance) {
+    const double ax = q.x - p.x;
+    const double ay = q.y - p.y;
+    const double bx = t.x - s.x;
+    const double by = t.y - s.y;
+    const double la = std::hypot(ax, ay);
+    const double lb = std::hypot(bx, by);
+    if (la == 0 || lb == 0 || std::fabs(ax * by - ay * bx) / (la * lb) > sine) {
+        return 0;
+    }
+    auto across = [&](const Atom& u) { return ((u.x - p.x) * ay - (u.y - p.y) * ax) / la; };
+    auto along = [&](const Atom& u) { return ((u.x - p.x) * ax + (u.y - p.y) * ay) / la; };
+    const double s1 = along(s);
+    const double s2 = along(t);
+    if (s1 == s2) {
+        return 0;
+    }
+    const double d1 = across(s);
+    const double slope = (across(t) - d1) / (s2 - s1);
+    double low = std::max(0.0, std::min(s1, s2));
+    double high = std::min(la, std::max(s1, s2));
+    if (slope == 0) {
+        return std::fabs(d1) <= clearance ? high - low : 0;
+    }
+    const double e1 = s1 + (-clearance - d1) / slope;
+    const double e2 = s1 + (clearance - d1) / slope;
+    low = std::max(low, std::min(e1, e2));
+    high = std::min(high, std::max(e1, e2));
+    return high - low;
+}
+
+}  // namespace
+
+bool bonds_run_along(const Atom& p, const Atom& q, const Atom& s, const Atom& t, double sine,
+                     double clearance) {
+    return stretch_beside(p, q, s, t, sine, clearance) > clearance ||
+           stretch_beside(s, t, p, q, sine, clearance) > clearance;
+}
+
+namespace {
+
 // Bonds run along each other where the sine of the angle between them is at most this and one
 // lies within kAlongClearance of the other for more than kAlongClearance; a moved row must
 // leave the two with kPartedSine and kPartedClearance.
@@ -37,43 +82,8 @@ struct Segment {
     const Atom* q;
 };
 
-// How long a stretch of b lies within `clearance` of a's line between a's ends, where the two
-// are nearly parallel (the sine of the angle between them at most `sine`); b's distance from
-// a's line changes linearly along a.
-double stretch_beside(Segment a, Segment b, double sine, double clearance) {
-    const double ax = a.q->x - a.p->x;
-    const double ay = a.q->y - a.p->y;
-    const double bx = b.q->x - b.p->x;
-    const double by = b.q->y - b.p->y;
-    const double la = std::hypot(ax, ay);
-    const double lb = std::hypot(bx, by);
-    if (la == 0 || lb == 0 || std::fabs(ax * by - ay * bx) / (la * lb) > sine) {
-        return 0;
-    }
-    auto across = [&](const Atom& t) { return ((t.x - a.p->x) * ay - (t.y - a.p->y) * ax) / la; };
-    auto along = [&](const Atom& t) { return ((t.x - a.p->x) * ax + (t.y - a.p->y) * ay) / la; };
-    const double s1 = along(*b.p);
-    const double s2 = along(*b.q);
-    if (s1 == s2) {
-        return 0;
-    }
-    const double d1 = across(*b.p);
-    const double slope = (across(*b.q) - d1) / (s2 - s1);
-    double low = std::max(0.0, std::min(s1, s2));
-    double high = std::min(la, std::max(s1, s2));
-    if (slope == 0) {
-        return std::fabs(d1) <= clearance ? high - low : 0;
-    }
-    const double e1 = s1 + (-clearance - d1) / slope;
-    const double e2 = s1 + (clearance - d1) / slope;
-    low = std::max(low, std::min(e1, e2));
-    high = std::min(high, std::max(e1, e2));
-    return high - low;
-}
-
 bool runs_along(Segment a, Segment b, double sine, double clearance) {
-    return stretch_beside(a, b, sine, clearance) > clearance ||
-           stretch_beside(b, a, sine, clearance) > clearance;
+    return bonds_run_along(*a.p, *a.q, *b.p, *b.q, sine, clearance);
 }
 
 Segment segment_of(const Bond& bond) {
@@ -280,9 +290,6 @@ bool part_bridges_along(const Molecule& molecule,
     return moved;
 }
 
-}  // namespace quorvane
-
-namespace quorvane {
 namespace {
 
 // A chain drawn in one row moved along by steps of this, at most this far either way.

@@ -171,45 +171,8 @@ void move_to_lanes(Molecule& molecule, const std::vector<ColumnLink>& links) {
     }
 }
 
-// Whether bond b runs along bond a: nearly parallel, and nearer than kOnBond to a's line over
-// a stretch of a longer than kOnBond (b's distance from that line changes linearly along it).
 bool runs_along(const Bond& a, const Bond& b) {
-    const Point p{a.atom1->x, a.atom1->y};
-    const double ax = a.atom2->x - p.x;
-    const double ay = a.atom2->y - p.y;
-    const double bx = b.atom2->x - b.atom1->x;
-    const double by = b.atom2->y - b.atom1->y;
-    const double la = std::hypot(ax, ay);
-    const double lb = std::hypot(bx, by);
-    if (la == 0 || lb == 0 || std::fabs(ax * by - ay * bx) / (la * lb) > kAlongSine) {
-        return false;
-    }
-    // Each end of b as (along a, across a).
-    auto place = [&](const Atom& q) {
-        return Point{((q.x - p.x) * ax + (q.y - p.y) * ay) / la,
-                     ((q.x - p.x) * ay - (q.y - p.y) * ax) / la};
-    };
-    Point s = place(*b.atom1);
-    Point t = place(*b.atom2);
-    if (s.x > t.x) {
-        std::swap(s, t);
-    }
-    if (t.x - s.x <= 0) {
-        return false;
-    }
-    // Where b lies within kOnBond of the line, clipped to a's length.
-    const double slope = (t.y - s.y) / (t.x - s.x);
-    double from = std::max(0.0, s.x);
-    double to = std::min(la, t.x);
-    if (slope != 0) {
-        const double e1 = s.x + (-kOnBond - s.y) / slope;
-        const double e2 = s.x + (kOnBond - s.y) / slope;
-        from = std::max(from, std::min(e1, e2));
-        to = std::min(to, std::max(e1, e2));
-    } else if (std::fabs(s.y) > kOnBond) {
-        return false;
-    }
-    return to - from > kOnBond;
+    return bonds_run_along(*a.atom1, *a.atom2, *b.atom1, *b.atom2, kAlongSine, kOnBond);
 }
 
 // What lies on the bonds of the links' moving atoms, what those atoms lie on, and the bonds of
@@ -239,7 +202,7 @@ int crowding(const Molecule& molecule, const std::vector<ColumnLink>& links) {
         for (const Bond* other : molecule.bonds) {
             const bool both_moved = moved_bond[static_cast<std::size_t>(other->index)];
             count += other != bond && (!both_moved || other->index > bond->index) &&
-                             (runs_along(*bond, *other) || runs_along(*other, *bond))
+                             runs_along(*bond, *other)
                          ? 1
                          : 0;
         }

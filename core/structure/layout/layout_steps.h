@@ -167,6 +167,12 @@ struct Bridge {
     std::array<ChainRow, 2> rows{};
 };
 
+// Whether the bonds p-q and s-t run along each other: nearly parallel (the sine of the angle
+// between them at most `sine`), one nearer than `clearance` to the other's line, between that
+// one's ends, over a stretch longer than `clearance`.
+bool bonds_run_along(const Atom& p, const Atom& q, const Atom& s, const Atom& t, double sine,
+                     double clearance);
+
 // Moves the row of a site of one of two bridges that run along each other along, the least
 // either way, where that parts them and leaves fewer bonds along the bridges and no more atoms
 // on bonds. True when anything moved.
