@@ -759,6 +759,24 @@ bool reopen_rows(Molecule& molecule, ChainLayout& chain, const std::vector<int>&
     return moved;
 }
 
+// Moves the chain's rows by `act` (true when anything moved) and keeps the move only where
+// `on_bonds` then counts less than before; the chain's bounds fitted to what is kept. True when
+// a move was kept.
+template <typename Count, typename Act>
+bool keep_where_less(ChainLayout& chain, Count on_bonds, Act act) {
+    const int before = on_bonds();
+    const ChainPlaces places = places_of(chain);
+    if (!act()) {
+        return false;
+    }
+    const bool less = on_bonds() < before;
+    if (!less) {
+        put_back(chain, places);
+    }
+    fit_chain_bounds(chain);
+    return less;
+}
+
 // Opens the rows of a chain with a bridge to or across another chain once more where a residue
 // lies on a bond or a site on a join; where that leaves as much on the bonds, they go back.
 void reopen_crowded_rows(MoleculeBuilder& builder, const Protein& protein, ChainLayout& chain) {
@@ -776,14 +794,10 @@ void reopen_crowded_rows(MoleculeBuilder& builder, const Protein& protein, Chain
         !any_row_link_blocked(molecule, chain, rows, across)) {
         return;
     }
-    const int before = sites_on_joins(chain, rows, sited) + atoms_on_links(molecule, across);
-    const ChainPlaces places = places_of(chain);
-    if (reopen_rows(molecule, chain, rows, links, others, passing)) {
-        if (sites_on_joins(chain, rows, sited) + atoms_on_links(molecule, across) >= before) {
-            put_back(chain, places);
-        }
-        fit_chain_bounds(chain);
-    }
+    keep_where_less(
+        chain,
+        [&] { return sites_on_joins(chain, rows, sited) + atoms_on_links(molecule, across); },
+        [&] { return reopen_rows(molecule, chain, rows, links, others, passing); });
 }
 
 // Opens the rows of a folded ring where a bridge from it to another chain, or between other
@@ -800,17 +814,9 @@ bool open_ring_for_bridges(MoleculeBuilder& builder, const Protein& protein, Cha
         return false;
     }
     const std::vector<RowLink> own = all_links(links);
-    const int before = atoms_on_links(molecule, bridges) + atoms_on_links(molecule, own);
-    const ChainPlaces places = places_of(chain);
-    if (!open_ring_rows(molecule, chain, bridges)) {
-        return false;
-    }
-    if (atoms_on_links(molecule, bridges) + atoms_on_links(molecule, own) >= before) {
-        put_back(chain, places);
-        return false;
-    }
-    fit_chain_bounds(chain);
-    return true;
+    return keep_where_less(
+        chain, [&] { return atoms_on_links(molecule, bridges) + atoms_on_links(molecule, own); },
+        [&] { return open_ring_rows(molecule, chain, bridges); });
 }
 
 // The disulfide bridges between two linear chains, with the rows of their sites.
@@ -862,17 +868,19 @@ void turn_crowded_joins(MoleculeBuilder& builder, const Protein& protein, ChainL
     if (sites_on_joins(chain, rows, sited) == 0) {
         return;
     }
-    const int before = sites_on_joins(chain, rows, sited) + atoms_on_links(molecule, across);
-    const ChainPlaces places = places_of(chain);
-    std::vector<int> pushed(chain.residue_layouts.size(), 0);
-    for (int round = 0; round < kJoinRounds && turn_joins_off_sites(chain, rows, sited, pushed);
-         ++round) {
-        open_row_gaps(molecule, chain, rows, across, pushed);
-    }
-    if (sites_on_joins(chain, rows, sited) + atoms_on_links(molecule, across) >= before) {
-        put_back(chain, places);
-    }
-    fit_chain_bounds(chain);
+    keep_where_less(
+        chain,
+        [&] { return sites_on_joins(chain, rows, sited) + atoms_on_links(molecule, across); },
+        [&] {
+            std::vector<int> pushed(chain.residue_layouts.size(), 0);
+            bool moved = false;
+            for (int round = 0;
+                 round < kJoinRounds && turn_joins_off_sites(chain, rows, sited, pushed); ++round) {
+                open_row_gaps(molecule, chain, rows, across, pushed);
+                moved = true;
+            }
+            return moved;
+        });
 }
 
 // The bonds from the sites of the chain's links to the atoms of their residues that hold them,
@@ -913,15 +921,10 @@ void open_rows_for_stems(MoleculeBuilder& builder, const Protein& protein, Chain
         return atoms_on_links(molecule, stems) + atoms_on_links(molecule, across) +
                sites_on_joins(chain, rows, sited);
     };
-    const int before = on_bonds();
-    const ChainPlaces places = places_of(chain);
     // The residues moved off a site's bond may come to lie on a link; they keep moving their way.
     std::vector<RowLink> bonds = stems;
     bonds.insert(bonds.end(), across.begin(), across.end());
-    if (open_row_gaps(molecule, chain, rows, bonds) && on_bonds() >= before) {
-        put_back(chain, places);
-    }
-    fit_chain_bounds(chain);
+    keep_where_less(chain, on_bonds, [&] { return open_row_gaps(molecule, chain, rows, bonds); });
 }
 
 }  // namespace
