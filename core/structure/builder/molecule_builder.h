@@ -213,8 +213,12 @@ class MoleculeBuilder {
     // Nested and crossing crosslinks within a chain drawn apart, and those between wrapped rows
     // led through gaps in the rows they pass (layout/crosslink_levels.cpp).
     void separate_crosslinks();
-    // The gaps opened again where the last turns of side chains put an atom on such a bond.
+    // The gaps opened again where the last turns of side chains put an atom on such a bond, and
+    // the column's links set aside, with the bridge sites between chains that those turns
+    // turned away from their bridges turned back where that leaves less on the bonds.
     void reopen_crosslink_rows();
+    // The gaps opened again, as above, with the sites as they are.
+    void reopen_rows_for_crosslinks();
     // The crosslinks between lines of chains drawn as a column, one residue a line, each taken
     // out to a lane of its own beside the column (layout/crosslink_column_lanes.cpp).
     void set_column_links_aside();

@@ -3,12 +3,15 @@
 // pairing is lost. The row of one of their sites moves along, the least either way, so that the
 // two part, where that puts nothing more on a bond. A short chain in one row whose bridges
 // still pass over atoms at the end, as where clearing the clashes turned a site away from its
-// bridge, has such sites turned back and moves along.
+// bridge, has such sites turned back and moves along. A bridge's site that the clearing of
+// clashes turned away from the bridge's other end, back over its own residue, is turned toward it
+// and the rows opened again, where that leaves less on the bonds than opening them as they are.
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -461,6 +464,229 @@ bool settle_one_row_chains_on_bridges(Molecule& molecule,
         moved = settle_on_bridges(molecule, joins, chain, bridges) || moved;
     }
     return moved;
+}
+
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// The residue of a bridge's row that holds the atom, or none.
+ResidueLayout* residue_holding(const ChainRow& row, const Atom& atom) {
+    for (std::size_t k = row.from; k <= row.to; ++k) {
+        ResidueLayout& layout = row.chain->residue_layouts[k];
+        if (layout.first_atom != nullptr && atom.index >= layout.first_atom->index &&
+            atom.index <= layout.last_atom->index) {
+            return &layout;
+        }
+    }
+    return nullptr;
+}
+
+// Which side of the line through a residue's amino and acid atoms a point lies on: +1, -1, or
+// 0 on it (a residue drawn as one point: above or below it).
+int side_of_backbone(const ResidueLayout& layout, const Atom& atom) {
+    const Atom& a = *layout.amino_atom;
+    const Atom& b = *layout.acid_atom;
+    const double cross =
+        &a == &b ? atom.y - a.y : (b.x - a.x) * (atom.y - a.y) - (b.y - a.y) * (atom.x - a.x);
+    return cross > 0 ? 1 : (cross < 0 ? -1 : 0);
+}
+
+// The atoms on a bridge other than those of the residues at its ends, which the rows are opened
+// for.
+int foreign_atoms_on(const Molecule& molecule, const Atom& site, const Atom& far,
+                     const ResidueLayout& layout, const ResidueLayout* far_layout) {
+    auto in = [](const ResidueLayout* l, const Atom& atom) {
+        return l != nullptr && l->first_atom != nullptr && atom.index >= l->first_atom->index &&
+               atom.index <= l->last_atom->index;
+    };
+    int count = 0;
+    for (const Atom* atom : molecule.atoms) {
+        count += atom != &site && atom != &far && !in(&layout, *atom) && !in(far_layout, *atom) &&
+                         lies_on(*atom, site, far)
+                     ? 1
+                     : 0;
+    }
+    return count;
+}
+
+// Mirrors the residue of a bridge's site that stands on the side of its backbone away from the
+// bridge's other end, kept where that leaves fewer atoms on the bonds of the residue and the
+// bonds over it, but for the atoms of other residues on the bridge, and no more bonds along the
+// bridges. True when it was kept.
+bool turn_site_toward(Molecule& molecule, const Joins& joins, const std::vector<Bridge>& bridges,
+                      ResidueLayout& layout, const Atom& site, const Atom& far,
+                      const ResidueLayout* far_layout) {
+    if (layout.amino_atom == nullptr || layout.acid_atom == nullptr ||
+        side_of_backbone(layout, site) * side_of_backbone(layout, far) >= 0) {
+        return false;
+    }
+    std::vector<const Atom*> atoms;
+    std::vector<char> moved(molecule.atoms.size(), 0);
+    for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+        atoms.push_back(molecule.atoms[static_cast<std::size_t>(i)]);
+        moved[static_cast<std::size_t>(i)] = 1;
+    }
+    auto on = [&] {
+        return atoms_on_moved(molecule, joins, moved, atoms) -
+               foreign_atoms_on(molecule, site, far, layout, far_layout);
+    };
+    const int before = on();
+    const int along = bonds_along_bridges(molecule, bridges, moved);
+    mirror_about_backbone(molecule, layout);
+    if (on() < before && bonds_along_bridges(molecule, bridges, moved) <= along) {
+        return true;
+    }
+    mirror_about_backbone(molecule, layout);
+    return false;
+}
+
+// Turns the sites of bridges between chains that stand on the side of their backbones away from
+// the bridges' other ends toward them where that leaves less on their residues' bonds, the
+// bridges' own residues aside. The residues turned.
+std::vector<ResidueLayout*> turn_bridge_sites_toward_far_ends(
+    Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>>& chains,
+    const std::vector<Bridge>& bridges) {
+    std::vector<ResidueLayout*> turned;
+    Joins joins;
+    for (const Bridge& bridge : bridges) {
+        for (std::size_t e = 0; e < 2; ++e) {
+            const Atom& site = e == 0 ? *bridge.bond->atom1 : *bridge.bond->atom2;
+            const Atom& far = *bridge.bond->other_atom(&site);
+            ResidueLayout* layout = residue_holding(bridge.rows[0], site);
+            ResidueLayout* far_layout = residue_holding(bridge.rows[1], far);
+            if (layout == nullptr) {
+                layout = residue_holding(bridge.rows[1], site);
+                far_layout = residue_holding(bridge.rows[0], far);
+            }
+            if (layout == nullptr) {
+                continue;
+            }
+            if (joins.bonds.empty()) {
+                joins = joins_of(molecule, chains);
+            }
+            if (turn_site_toward(molecule, joins, bridges, *layout, site, far, far_layout)) {
+                turned.push_back(layout);
+            }
+        }
+    }
+    return turned;
+}
+
+// Where turning every site found is no better, each of the first so many is tried alone.
+constexpr std::size_t kMostSingleTurns = 4;
+
+// Where the atoms, the wedges and the boxes of a layout stood.
+struct LayoutState {
+    std::vector<std::array<double, 2>> atoms;
+    std::vector<int> stereo;
+    std::vector<std::vector<std::pair<Bounds, bool>>> residues;
+    std::vector<std::array<Bounds, 2>> terminals;
+    std::vector<Bounds> chains;
+};
+
+LayoutState state_of(const Molecule& molecule,
+                     const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+    LayoutState state;
+    for (const Atom* atom : molecule.atoms) {
+        state.atoms.push_back({atom->x, atom->y});
+    }
+    for (const Bond* bond : molecule.bonds) {
+        state.stereo.push_back(bond->stereo);
+    }
+    for (const auto& chain : chains) {
+        state.residues.emplace_back();
+        for (const ResidueLayout& layout : chain->residue_layouts) {
+            state.residues.back().emplace_back(layout.bounds, layout.flipped);
+        }
+        state.terminals.push_back(chain->terminal_bounds);
+        state.chains.push_back(chain->bounds);
+    }
+    return state;
+}
+
+void put_back(Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>>& chains,
+              const LayoutState& state) {
+    for (std::size_t i = 0; i < molecule.atoms.size(); ++i) {
+        molecule.atoms[i]->x = state.atoms[i][0];
+        molecule.atoms[i]->y = state.atoms[i][1];
+    }
+    for (std::size_t i = 0; i < molecule.bonds.size(); ++i) {
+        molecule.bonds[i]->stereo = state.stereo[i];
+    }
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+        std::vector<ResidueLayout>& r = chains[c]->residue_layouts;
+        for (std::size_t k = 0; k < r.size(); ++k) {
+            r[k].bounds = state.residues[c][k].first;
+            r[k].flipped = state.residues[c][k].second;
+        }
+        chains[c]->terminal_bounds = state.terminals[c];
+        chains[c]->bounds = state.chains[c];
+    }
+}
+
+// What lies on the bonds where the atom or the bond is one that stands elsewhere in the other
+// state, and the bonds along the bridges among them.
+int overlaps_where_apart(const Molecule& molecule, const std::vector<Bridge>& bridges,
+                         const Joins& joins, const LayoutState& other) {
+    std::vector<const Atom*> atoms;
+    std::vector<char> moved(molecule.atoms.size(), 0);
+    for (const Atom* atom : molecule.atoms) {
+        const std::array<double, 2>& there = other.atoms[static_cast<std::size_t>(atom->index)];
+        if (atom->x != there[0] || atom->y != there[1]) {
+            atoms.push_back(atom);
+            moved[static_cast<std::size_t>(atom->index)] = 1;
+        }
+    }
+    return atoms_on_moved(molecule, joins, moved, atoms) +
+           bonds_along_bridges(molecule, bridges, moved);
+}
+
+}  // namespace
+
+void keep_bridge_sites_turned_where_better(Molecule& molecule,
+                                           const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                                           const std::vector<Bridge>& bridges,
+                                           const std::function<void()>& steps) {
+    if (bridges.empty()) {
+        steps();
+        return;
+    }
+    const LayoutState start = state_of(molecule, chains);
+    const std::vector<ResidueLayout*> turned =
+        turn_bridge_sites_toward_far_ends(molecule, chains, bridges);
+    if (turned.empty()) {
+        steps();
+        return;
+    }
+    // Every site turned, then, where that is no better, each alone.
+    std::vector<std::vector<ResidueLayout*>> tries = {turned};
+    for (std::size_t k = 0; k < turned.size() && turned.size() > 1 && k < kMostSingleTurns; ++k) {
+        tries.push_back({turned[k]});
+    }
+    put_back(molecule, chains, start);
+    steps();
+    LayoutState best = state_of(molecule, chains);
+    for (const std::vector<ResidueLayout*>& layouts : tries) {
+        put_back(molecule, chains, start);
+        for (ResidueLayout* layout : layouts) {
+            mirror_about_backbone(molecule, *layout);
+        }
+        steps();
+        LayoutState tried = state_of(molecule, chains);
+        const int on_tried =
+            overlaps_where_apart(molecule, bridges, joins_of(molecule, chains), best);
+        put_back(molecule, chains, best);
+        if (on_tried < overlaps_where_apart(molecule, bridges, joins_of(molecule, chains), tried)) {
+            put_back(molecule, chains, tried);
+            best = std::move(tried);
+            if (layouts.size() > 1) {
+                break;
+            }
+        }
+    }
+    put_back(molecule, chains, best);
 }
 
 }  // namespace quorvane

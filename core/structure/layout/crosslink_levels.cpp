@@ -972,6 +972,16 @@ void MoleculeBuilder::separate_crosslinks() {
 }
 
 void MoleculeBuilder::reopen_crosslink_rows() {
+    // A bridge's site that the clearing of clashes turned away from the bridge's other end, so
+    // that the bridge passes back over its own residue, may be turned toward it again.
+    keep_bridge_sites_turned_where_better(molecule_, chain_layouts_,
+                                          bridges_between_chains(*this, *protein_), [this] {
+                                              reopen_rows_for_crosslinks();
+                                              set_column_links_aside();
+                                          });
+}
+
+void MoleculeBuilder::reopen_rows_for_crosslinks() {
     // A chain that moves may move the site of a bond from another chain, which is opened for
     // again then.
     for (int pass = 0; pass < kChainPasses; ++pass) {

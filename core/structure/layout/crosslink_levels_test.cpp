@@ -204,6 +204,8 @@ const std::string kOverRaisedSite =
 // Two bridges from neighbouring sites of a short chain in one row to sites far along the chain
 // below, nearly parallel: clearing the clashes turns one site up, so that its bridge crosses
 // its own row, along the bond to the next residue.
+// At 9 residues a line, in all atoms, the clearing of clashes turns the site of the second bridge
+// in the wrapped chain below away from the bridge's other end, over its own residue's carbon.
 const std::string kBridgesFromNeighbours = "H-AC(1)C(2)D-OH.H-GGGGGGGGGC(1)GGGGGC(2)GGGG-OH";
 
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
@@ -281,6 +283,7 @@ const std::vector<Arrangement> kArrangements = {
     {kUnderFlatJoin, 7, kEveryMode},
     {kOverRaisedSite, 7, {ExpansionMode::kMinimal}},
     {kBridgesFromNeighbours, kOneRow, kEveryMode},
+    {kBridgesFromNeighbours, 9, kEveryMode},
 };
 
 std::string name_of(const Atom& atom) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -187,6 +188,16 @@ bool part_bridges_along(const Molecule& molecule,
 bool settle_one_row_chains_on_bridges(Molecule& molecule,
                                       const std::vector<std::unique_ptr<ChainLayout>>& chains,
                                       const std::vector<Bridge>& bridges);
+
+// Runs the steps that open the rows for crosslinks, and where the sites of bridges between chains
+// stand on the side of their backbones away from the bridges' other ends (as where the clearing
+// of clashes turned them) and turning them toward them leaves less on their residues' bonds, runs
+// them again with all such sites turned, else with each of the first few alone; a drawing with
+// turned sites is kept only where less lies on the bonds where it differs from the other.
+void keep_bridge_sites_turned_where_better(Molecule& molecule,
+                                           const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                                           const std::vector<Bridge>& bridges,
+                                           const std::function<void()>& steps);
 
 // The last residue of the top row of a cyclic chain when it is folded.
 std::size_t top_row_end(const std::vector<ResidueLayout>& r);

@@ -201,7 +201,6 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     stack_chains();
     remove_clashes(*this);
     reopen_crosslink_rows();
-    set_column_links_aside();
     laid_out_ = true;
 }
 
