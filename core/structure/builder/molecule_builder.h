@@ -215,7 +215,8 @@ class MoleculeBuilder {
     void separate_crosslinks();
     // The gaps opened again where the last turns of side chains put an atom on such a bond, and
     // the column's links set aside, with the bridge sites between chains that those turns
-    // turned away from their bridges turned back where that leaves less on the bonds.
+    // turned away from their bridges turned back, and a row of two bridges between chains left
+    // along each other moved along first, where that leaves less on the bonds.
     void reopen_crosslink_rows();
     // The gaps opened again, as above, with the sites as they are.
     void reopen_rows_for_crosslinks();

@@ -5,7 +5,9 @@
 // still pass over atoms at the end, as where clearing the clashes turned a site away from its
 // bridge, has such sites turned back and moves along. A bridge's site that the clearing of
 // clashes turned away from the bridge's other end, back over its own residue, is turned toward it
-// and the rows opened again, where that leaves less on the bonds than opening them as they are.
+// and the rows opened again, where that leaves less on the bonds than opening them as they are;
+// two bridges still along each other after the rows were opened have a row of one of their sites
+// moved along first and the rows opened again, where that leaves less on the bonds.
 
 #include <algorithm>
 #include <array>
@@ -626,10 +628,49 @@ void put_back(Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>
     }
 }
 
+// A bond longer than this, as a bridge or a bond stretched over a gap, is checked for bonds along
+// it.
+constexpr double kLongBond = 1.5;
+
+// The pairs of a long bond and another bond, one of them with a moved atom, that run along each
+// other, bonds that share an atom too (a bridge back along its site's own bond); a join that
+// runs back across the row below only with another long bond that is no join.
+int bonds_along_long_bonds(const Molecule& molecule, const Joins& joins,
+                           const std::vector<char>& moved) {
+    auto join = [&](const Bond& bond) {
+        return joins.bonds[static_cast<std::size_t>(bond.index)] != 0;
+    };
+    auto moves = [&](const Bond& bond) {
+        return moved[static_cast<std::size_t>(bond.atom1->index)] != 0 ||
+               moved[static_cast<std::size_t>(bond.atom2->index)] != 0;
+    };
+    int count = 0;
+    for (const Bond* bond : molecule.bonds) {
+        const Atom& p = *bond->atom1;
+        const Atom& q = *bond->atom2;
+        if (std::hypot(q.x - p.x, q.y - p.y) <= kLongBond) {
+            continue;
+        }
+        for (const Bond* other : molecule.bonds) {
+            const Atom& s = *other->atom1;
+            const Atom& t = *other->atom2;
+            const bool long_other = std::hypot(t.x - s.x, t.y - s.y) > kLongBond;
+            const bool counted_from_other = long_other && other->index < bond->index;
+            const bool join_apart =
+                (join(*bond) || join(*other)) && !(long_other && join(*bond) != join(*other));
+            count += other != bond && !counted_from_other && !join_apart &&
+                             (moves(*bond) || moves(*other)) &&
+                             bonds_run_along(p, q, s, t, kAlongSine, kAlongClearance)
+                         ? 1
+                         : 0;
+        }
+    }
+    return count;
+}
+
 // What lies on the bonds where the atom or the bond is one that stands elsewhere in the other
-// state, and the bonds along the bridges among them.
-int overlaps_where_apart(const Molecule& molecule, const std::vector<Bridge>& bridges,
-                         const Joins& joins, const LayoutState& other) {
+// state, and the bonds along long bonds among them.
+int overlaps_where_apart(const Molecule& molecule, const Joins& joins, const LayoutState& other) {
     std::vector<const Atom*> atoms;
     std::vector<char> moved(molecule.atoms.size(), 0);
     for (const Atom* atom : molecule.atoms) {
@@ -640,8 +681,28 @@ int overlaps_where_apart(const Molecule& molecule, const std::vector<Bridge>& br
         }
     }
     return atoms_on_moved(molecule, joins, moved, atoms) +
-           bonds_along_bridges(molecule, bridges, moved);
+           bonds_along_long_bonds(molecule, joins, moved);
 }
+
+// Whether the drawing as it stands leaves less on the bonds where it differs from `best` than
+// `best` does; it becomes `best` then, and `best` stands drawn either way.
+bool better_than(Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                 LayoutState& best) {
+    LayoutState tried = state_of(molecule, chains);
+    const int on_tried = overlaps_where_apart(molecule, joins_of(molecule, chains), best);
+    put_back(molecule, chains, best);
+    if (on_tried < overlaps_where_apart(molecule, joins_of(molecule, chains), tried)) {
+        put_back(molecule, chains, tried);
+        best = std::move(tried);
+        return true;
+    }
+    return false;
+}
+
+// Where two bridges still run along each other after the rows were opened, a row of one of their
+// sites is moved along by these before the rows are opened again, at most so many times.
+constexpr std::array<double, 6> kRowShifts = {1, -1, 2, -2, 3, -3};
+constexpr int kMostRowTries = 24;
 
 }  // namespace
 
@@ -674,15 +735,46 @@ void keep_bridge_sites_turned_where_better(Molecule& molecule,
             mirror_about_backbone(molecule, *layout);
         }
         steps();
-        LayoutState tried = state_of(molecule, chains);
-        const int on_tried =
-            overlaps_where_apart(molecule, bridges, joins_of(molecule, chains), best);
-        put_back(molecule, chains, best);
-        if (on_tried < overlaps_where_apart(molecule, bridges, joins_of(molecule, chains), tried)) {
-            put_back(molecule, chains, tried);
-            best = std::move(tried);
-            if (layouts.size() > 1) {
-                break;
+        if (better_than(molecule, chains, best) && layouts.size() > 1) {
+            break;
+        }
+    }
+    put_back(molecule, chains, best);
+}
+
+void part_bridges_by_rows_where_better(Molecule& molecule,
+                                       const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                                       const std::vector<Bridge>& bridges,
+                                       const std::function<void()>& steps) {
+    const LayoutState start = state_of(molecule, chains);
+    steps();
+    std::vector<std::array<std::size_t, 2>> along;
+    for (std::size_t i = 0; i < bridges.size(); ++i) {
+        for (std::size_t j = i + 1; j < bridges.size(); ++j) {
+            if (runs_along(segment_of(*bridges[i].bond), segment_of(*bridges[j].bond), kAlongSine,
+                           kAlongClearance)) {
+                along.push_back({i, j});
+            }
+        }
+    }
+    if (along.empty()) {
+        return;
+    }
+    LayoutState best = state_of(molecule, chains);
+    int tries = 0;
+    for (const auto& pair : along) {
+        bool kept = false;
+        for (std::size_t k = 0; k < 4 && !kept && tries < kMostRowTries; ++k) {
+            const ChainRow& row = bridges[pair[k / 2]].rows[k % 2];
+            for (const double d : kRowShifts) {
+                if (kept || tries++ >= kMostRowTries) {
+                    break;
+                }
+                put_back(molecule, chains, start);
+                move_row(row, d);
+                fit_chain_bounds(*row.chain);
+                steps();
+                kept = better_than(molecule, chains, best);
             }
         }
     }

@@ -208,6 +208,11 @@ const std::string kOverRaisedSite =
 // in the wrapped chain below away from the bridge's other end, over its own residue's carbon.
 const std::string kBridgesFromNeighbours = "H-AC(1)C(2)D-OH.H-GGGGGGGGGC(1)GGGGGC(2)GGGG-OH";
 
+// Two long bridges between the first chain and the third, past the chain between, that the rows
+// left crossing at a narrow angle, along each other for a long stretch, at 5 residues a line.
+const std::string kBridgesCrossingNarrowly =
+    "H-C(3)C(2)C(1)-OH.H-SGSKQEKE-OH.H-C(3)VEVVLDC(1)DASSC(2)S-OH";
+
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
 // or further apart; a folded ring; a second chain.
@@ -284,6 +289,7 @@ const std::vector<Arrangement> kArrangements = {
     {kOverRaisedSite, 7, {ExpansionMode::kMinimal}},
     {kBridgesFromNeighbours, kOneRow, kEveryMode},
     {kBridgesFromNeighbours, 9, kEveryMode},
+    {kBridgesCrossingNarrowly, 5, kEveryMode},
 };
 
 std::string name_of(const Atom& atom) {

@@ -199,6 +199,15 @@ void keep_bridge_sites_turned_where_better(Molecule& molecule,
                                            const std::vector<Bridge>& bridges,
                                            const std::function<void()>& steps);
 
+// Runs the steps that open the rows for crosslinks, and where two bridges between chains then
+// run along each other, runs them again with a row of one of their sites moved along first, by
+// the least of a few steps either way, kept where that leaves less on the bonds where the
+// drawings differ.
+void part_bridges_by_rows_where_better(Molecule& molecule,
+                                       const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                                       const std::vector<Bridge>& bridges,
+                                       const std::function<void()>& steps);
+
 // The last residue of the top row of a cyclic chain when it is folded.
 std::size_t top_row_end(const std::vector<ResidueLayout>& r);
 
