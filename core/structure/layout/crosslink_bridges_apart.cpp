@@ -632,6 +632,14 @@ void put_back(Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>
 // it.
 constexpr double kLongBond = 1.5;
 
+// Whether the boxes of two bonds lie further apart than `gap` across or along.
+bool boxes_apart(const Bond& a, const Bond& b, double gap) {
+    return std::min(a.atom1->x, a.atom2->x) > std::max(b.atom1->x, b.atom2->x) + gap ||
+           std::max(a.atom1->x, a.atom2->x) < std::min(b.atom1->x, b.atom2->x) - gap ||
+           std::min(a.atom1->y, a.atom2->y) > std::max(b.atom1->y, b.atom2->y) + gap ||
+           std::max(a.atom1->y, a.atom2->y) < std::min(b.atom1->y, b.atom2->y) - gap;
+}
+
 // The pairs of a long bond and another bond, one of them with a moved atom, that run along each
 // other, bonds that share an atom too (a bridge back along its site's own bond); a join that
 // runs back across the row below only with another long bond that is no join.
@@ -644,23 +652,62 @@ int bonds_along_long_bonds(const Molecule& molecule, const Joins& joins,
         return moved[static_cast<std::size_t>(bond.atom1->index)] != 0 ||
                moved[static_cast<std::size_t>(bond.atom2->index)] != 0;
     };
+    std::vector<char> long_bond(molecule.bonds.size(), 0);
+    for (const Bond* bond : molecule.bonds) {
+        long_bond[static_cast<std::size_t>(bond->index)] =
+            std::hypot(bond->atom2->x - bond->atom1->x, bond->atom2->y - bond->atom1->y) > kLongBond
+                ? 1
+                : 0;
+    }
+    int count = 0;
+    for (const Bond* bond : molecule.bonds) {
+        if (long_bond[static_cast<std::size_t>(bond->index)] == 0) {
+            continue;
+        }
+        for (const Bond* other : molecule.bonds) {
+            const bool long_other = long_bond[static_cast<std::size_t>(other->index)] != 0;
+            if (other == bond || (long_other && other->index < bond->index) ||
+                ((join(*bond) || join(*other)) && !(long_other && join(*bond) != join(*other))) ||
+                (!moves(*bond) && !moves(*other)) || boxes_apart(*bond, *other, kAlongClearance)) {
+                continue;
+            }
+            count += bonds_run_along(*bond->atom1, *bond->atom2, *other->atom1, *other->atom2,
+                                     kAlongSine, kAlongClearance)
+                         ? 1
+                         : 0;
+        }
+    }
+    return count;
+}
+
+// Atoms lie on a bond within this of its box at most (a residue circle by its radius).
+constexpr double kMostReach = 1.0;
+
+// The atoms on bonds where the atom or the bond is one of the moved, as `atoms_on_moved` counts
+// them, read from the atoms sorted along the drawing for those near each bond.
+int atoms_on_moved_bonds(const Molecule& molecule, const Joins& joins,
+                         const std::vector<char>& moved) {
+    std::vector<const Atom*> atoms(molecule.atoms.begin(), molecule.atoms.end());
+    std::sort(atoms.begin(), atoms.end(), [](const Atom* a, const Atom* b) { return a->x < b->x; });
+    std::vector<double> xs;
+    for (const Atom* atom : atoms) {
+        xs.push_back(atom->x);
+    }
     int count = 0;
     for (const Bond* bond : molecule.bonds) {
         const Atom& p = *bond->atom1;
         const Atom& q = *bond->atom2;
-        if (std::hypot(q.x - p.x, q.y - p.y) <= kLongBond) {
-            continue;
-        }
-        for (const Bond* other : molecule.bonds) {
-            const Atom& s = *other->atom1;
-            const Atom& t = *other->atom2;
-            const bool long_other = std::hypot(t.x - s.x, t.y - s.y) > kLongBond;
-            const bool counted_from_other = long_other && other->index < bond->index;
-            const bool join_apart =
-                (join(*bond) || join(*other)) && !(long_other && join(*bond) != join(*other));
-            count += other != bond && !counted_from_other && !join_apart &&
-                             (moves(*bond) || moves(*other)) &&
-                             bonds_run_along(p, q, s, t, kAlongSine, kAlongClearance)
+        const bool join = joins.bonds[static_cast<std::size_t>(bond->index)] != 0;
+        const bool bond_moved = moved[static_cast<std::size_t>(p.index)] != 0 ||
+                                moved[static_cast<std::size_t>(q.index)] != 0;
+        const auto from = std::lower_bound(xs.begin(), xs.end(), std::min(p.x, q.x) - kMostReach);
+        const auto to = std::upper_bound(xs.begin(), xs.end(), std::max(p.x, q.x) + kMostReach);
+        for (auto i = static_cast<std::size_t>(from - xs.begin());
+             i < static_cast<std::size_t>(to - xs.begin()); ++i) {
+            const Atom& atom = *atoms[i];
+            const auto k = static_cast<std::size_t>(atom.index);
+            count += (bond_moved || moved[k] != 0) && (!join || joins.sites[k] != 0) &&
+                             lies_on(atom, p, q)
                          ? 1
                          : 0;
         }
@@ -671,16 +718,12 @@ int bonds_along_long_bonds(const Molecule& molecule, const Joins& joins,
 // What lies on the bonds where the atom or the bond is one that stands elsewhere in the other
 // state, and the bonds along long bonds among them.
 int overlaps_where_apart(const Molecule& molecule, const Joins& joins, const LayoutState& other) {
-    std::vector<const Atom*> atoms;
     std::vector<char> moved(molecule.atoms.size(), 0);
     for (const Atom* atom : molecule.atoms) {
         const std::array<double, 2>& there = other.atoms[static_cast<std::size_t>(atom->index)];
-        if (atom->x != there[0] || atom->y != there[1]) {
-            atoms.push_back(atom);
-            moved[static_cast<std::size_t>(atom->index)] = 1;
-        }
+        moved[static_cast<std::size_t>(atom->index)] = atom->x != there[0] || atom->y != there[1];
     }
-    return atoms_on_moved(molecule, joins, moved, atoms) +
+    return atoms_on_moved_bonds(molecule, joins, moved) +
            bonds_along_long_bonds(molecule, joins, moved);
 }
 
@@ -701,15 +744,15 @@ bool better_than(Molecule& molecule, const std::vector<std::unique_ptr<ChainLayo
 
 // Where two bridges still run along each other after the rows were opened, a row of one of their
 // sites is moved along by these before the rows are opened again, at most so many times.
-constexpr std::array<double, 6> kRowShifts = {1, -1, 2, -2, 3, -3};
-constexpr int kMostRowTries = 24;
+constexpr std::array<double, 4> kRowShifts = {1, -1, 2, -2};
+constexpr int kMostRowTries = 16;
 
 }  // namespace
 
-void keep_bridge_sites_turned_where_better(Molecule& molecule,
-                                           const std::vector<std::unique_ptr<ChainLayout>>& chains,
-                                           const std::vector<Bridge>& bridges,
-                                           const std::function<void()>& steps) {
+void open_rows_keeping_bridges_apart(Molecule& molecule,
+                                     const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                                     const std::vector<Bridge>& bridges,
+                                     const std::function<void()>& steps) {
     if (bridges.empty()) {
         steps();
         return;
@@ -717,37 +760,36 @@ void keep_bridge_sites_turned_where_better(Molecule& molecule,
     const LayoutState start = state_of(molecule, chains);
     const std::vector<ResidueLayout*> turned =
         turn_bridge_sites_toward_far_ends(molecule, chains, bridges);
-    if (turned.empty()) {
-        steps();
-        return;
-    }
-    // Every site turned, then, where that is no better, each alone.
-    std::vector<std::vector<ResidueLayout*>> tries = {turned};
-    for (std::size_t k = 0; k < turned.size() && turned.size() > 1 && k < kMostSingleTurns; ++k) {
-        tries.push_back({turned[k]});
-    }
     put_back(molecule, chains, start);
     steps();
     LayoutState best = state_of(molecule, chains);
-    for (const std::vector<ResidueLayout*>& layouts : tries) {
+    // The sites turned before the steps in the drawing kept.
+    std::vector<ResidueLayout*> kept_turned;
+    auto from_start = [&](const std::vector<ResidueLayout*>& layouts) {
         put_back(molecule, chains, start);
         for (ResidueLayout* layout : layouts) {
             mirror_about_backbone(molecule, *layout);
         }
+    };
+    // Every site turned, then, where that is no better, each alone.
+    std::vector<std::vector<ResidueLayout*>> tries;
+    if (!turned.empty()) {
+        tries.push_back(turned);
+    }
+    for (std::size_t k = 0; k < turned.size() && turned.size() > 1 && k < kMostSingleTurns; ++k) {
+        tries.push_back({turned[k]});
+    }
+    for (const std::vector<ResidueLayout*>& layouts : tries) {
+        from_start(layouts);
         steps();
-        if (better_than(molecule, chains, best) && layouts.size() > 1) {
-            break;
+        if (better_than(molecule, chains, best)) {
+            kept_turned = layouts;
+            if (layouts.size() > 1) {
+                break;
+            }
         }
     }
-    put_back(molecule, chains, best);
-}
-
-void part_bridges_by_rows_where_better(Molecule& molecule,
-                                       const std::vector<std::unique_ptr<ChainLayout>>& chains,
-                                       const std::vector<Bridge>& bridges,
-                                       const std::function<void()>& steps) {
-    const LayoutState start = state_of(molecule, chains);
-    steps();
+    // Two bridges still along each other: a row of one of their sites moved along first.
     std::vector<std::array<std::size_t, 2>> along;
     for (std::size_t i = 0; i < bridges.size(); ++i) {
         for (std::size_t j = i + 1; j < bridges.size(); ++j) {
@@ -757,24 +799,23 @@ void part_bridges_by_rows_where_better(Molecule& molecule,
             }
         }
     }
-    if (along.empty()) {
-        return;
-    }
-    LayoutState best = state_of(molecule, chains);
-    int tries = 0;
+    int row_tries = 0;
     for (const auto& pair : along) {
         bool kept = false;
-        for (std::size_t k = 0; k < 4 && !kept && tries < kMostRowTries; ++k) {
+        for (std::size_t k = 0; k < 4 && !kept && row_tries < kMostRowTries; ++k) {
             const ChainRow& row = bridges[pair[k / 2]].rows[k % 2];
             for (const double d : kRowShifts) {
-                if (kept || tries++ >= kMostRowTries) {
+                if (kept || row_tries++ >= kMostRowTries) {
                     break;
                 }
-                put_back(molecule, chains, start);
+                from_start(kept_turned);
                 move_row(row, d);
                 fit_chain_bounds(*row.chain);
                 steps();
-                kept = better_than(molecule, chains, best);
+                kept =
+                    !runs_along(segment_of(*bridges[pair[0]].bond),
+                                segment_of(*bridges[pair[1]].bond), kAlongSine, kAlongClearance) &&
+                    better_than(molecule, chains, best);
             }
         }
     }

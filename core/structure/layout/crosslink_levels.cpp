@@ -976,11 +976,9 @@ void MoleculeBuilder::reopen_crosslink_rows() {
     // that the bridge passes back over its own residue, may be turned toward it again, and two
     // bridges the rows leave along each other may part where a row moved first.
     const std::vector<Bridge> bridges = bridges_between_chains(*this, *protein_);
-    keep_bridge_sites_turned_where_better(molecule_, chain_layouts_, bridges, [&] {
-        part_bridges_by_rows_where_better(molecule_, chain_layouts_, bridges, [this] {
-            reopen_rows_for_crosslinks();
-            set_column_links_aside();
-        });
+    open_rows_keeping_bridges_apart(molecule_, chain_layouts_, bridges, [this] {
+        reopen_rows_for_crosslinks();
+        set_column_links_aside();
     });
 }
 

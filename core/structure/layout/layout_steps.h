@@ -189,24 +189,17 @@ bool settle_one_row_chains_on_bridges(Molecule& molecule,
                                       const std::vector<std::unique_ptr<ChainLayout>>& chains,
                                       const std::vector<Bridge>& bridges);
 
-// Runs the steps that open the rows for crosslinks, and where the sites of bridges between chains
-// stand on the side of their backbones away from the bridges' other ends (as where the clearing
-// of clashes turned them) and turning them toward them leaves less on their residues' bonds, runs
-// them again with all such sites turned, else with each of the first few alone; a drawing with
-// turned sites is kept only where less lies on the bonds where it differs from the other.
-void keep_bridge_sites_turned_where_better(Molecule& molecule,
-                                           const std::vector<std::unique_ptr<ChainLayout>>& chains,
-                                           const std::vector<Bridge>& bridges,
-                                           const std::function<void()>& steps);
-
-// Runs the steps that open the rows for crosslinks, and where two bridges between chains then
-// run along each other, runs them again with a row of one of their sites moved along first, by
-// the least of a few steps either way, kept where that leaves less on the bonds where the
-// drawings differ.
-void part_bridges_by_rows_where_better(Molecule& molecule,
-                                       const std::vector<std::unique_ptr<ChainLayout>>& chains,
-                                       const std::vector<Bridge>& bridges,
-                                       const std::function<void()>& steps);
+// Runs the steps that open the rows for crosslinks, and runs them again from where the drawing
+// stood: where the sites of bridges between chains stand on the side of their backbones away from
+// the bridges' other ends (as where the clearing of clashes turned them) and turning them toward
+// them leaves less on their residues' bonds, with all such sites turned, else with each of the
+// first few alone; then, where two bridges between chains run along each other, with a row of one
+// of their sites moved along first, by the least of a few steps either way. A drawing is kept
+// only where less lies on the bonds where it differs from the one kept before.
+void open_rows_keeping_bridges_apart(Molecule& molecule,
+                                     const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                                     const std::vector<Bridge>& bridges,
+                                     const std::function<void()>& steps);
 
 // The last residue of the top row of a cyclic chain when it is folded.
 std::size_t top_row_end(const std::vector<ResidueLayout>& r);
