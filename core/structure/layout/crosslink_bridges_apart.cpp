@@ -173,6 +173,16 @@ Joins joins_of(const Molecule& molecule, const std::vector<std::unique_ptr<Chain
     return joins;
 }
 
+bool is_join(const Joins& joins, const Bond& bond) {
+    return joins.bonds[static_cast<std::size_t>(bond.index)] != 0;
+}
+
+// Whether an atom of the bond is one of the moved.
+bool bond_moves(const Bond& bond, const std::vector<char>& moved) {
+    return moved[static_cast<std::size_t>(bond.atom1->index)] != 0 ||
+           moved[static_cast<std::size_t>(bond.atom2->index)] != 0;
+}
+
 // The atoms on bonds where the atom or the bond is one of the moved: on a join, sites only.
 int atoms_on_moved(const Molecule& molecule, const Joins& joins, const std::vector<char>& moved,
                    const std::vector<const Atom*>& moved_atoms) {
@@ -180,9 +190,8 @@ int atoms_on_moved(const Molecule& molecule, const Joins& joins, const std::vect
     for (const Bond* bond : molecule.bonds) {
         const Atom& p = *bond->atom1;
         const Atom& q = *bond->atom2;
-        const bool join = joins.bonds[static_cast<std::size_t>(bond->index)] != 0;
-        const bool bond_moved = moved[static_cast<std::size_t>(p.index)] != 0 ||
-                                moved[static_cast<std::size_t>(q.index)] != 0;
+        const bool join = is_join(joins, *bond);
+        const bool bond_moved = bond_moves(*bond, moved);
         auto count_on = [&](const auto& atoms) {
             for (const Atom* atom : atoms) {
                 count += (!join || joins.sites[static_cast<std::size_t>(atom->index)] != 0) &&
@@ -645,13 +654,8 @@ bool boxes_apart(const Bond& a, const Bond& b, double gap) {
 // runs back across the row below only with another long bond that is no join.
 int bonds_along_long_bonds(const Molecule& molecule, const Joins& joins,
                            const std::vector<char>& moved) {
-    auto join = [&](const Bond& bond) {
-        return joins.bonds[static_cast<std::size_t>(bond.index)] != 0;
-    };
-    auto moves = [&](const Bond& bond) {
-        return moved[static_cast<std::size_t>(bond.atom1->index)] != 0 ||
-               moved[static_cast<std::size_t>(bond.atom2->index)] != 0;
-    };
+    auto join = [&](const Bond& bond) { return is_join(joins, bond); };
+    auto moves = [&](const Bond& bond) { return bond_moves(bond, moved); };
     std::vector<char> long_bond(molecule.bonds.size(), 0);
     for (const Bond* bond : molecule.bonds) {
         long_bond[static_cast<std::size_t>(bond->index)] =
@@ -695,19 +699,18 @@ int atoms_on_moved_bonds(const Molecule& molecule, const Joins& joins,
     }
     int count = 0;
     for (const Bond* bond : molecule.bonds) {
-        const Atom& p = *bond->atom1;
-        const Atom& q = *bond->atom2;
-        const bool join = joins.bonds[static_cast<std::size_t>(bond->index)] != 0;
-        const bool bond_moved = moved[static_cast<std::size_t>(p.index)] != 0 ||
-                                moved[static_cast<std::size_t>(q.index)] != 0;
-        const auto from = std::lower_bound(xs.begin(), xs.end(), std::min(p.x, q.x) - kMostReach);
-        const auto to = std::upper_bound(xs.begin(), xs.end(), std::max(p.x, q.x) + kMostReach);
-        for (auto i = static_cast<std::size_t>(from - xs.begin());
-             i < static_cast<std::size_t>(to - xs.begin()); ++i) {
-            const Atom& atom = *atoms[i];
-            const auto k = static_cast<std::size_t>(atom.index);
-            count += (bond_moved || moved[k] != 0) && (!join || joins.sites[k] != 0) &&
-                             lies_on(atom, p, q)
+        const bool bond_moved = bond_moves(*bond, moved);
+        const double low = std::min(bond->atom1->x, bond->atom2->x) - kMostReach;
+        const double high = std::max(bond->atom1->x, bond->atom2->x) + kMostReach;
+        const auto from =
+            static_cast<std::size_t>(std::lower_bound(xs.begin(), xs.end(), low) - xs.begin());
+        const auto to =
+            static_cast<std::size_t>(std::upper_bound(xs.begin(), xs.end(), high) - xs.begin());
+        for (std::size_t i = from; i < to; ++i) {
+            const auto k = static_cast<std::size_t>(atoms[i]->index);
+            count += (bond_moved || moved[k] != 0) &&
+                             (!is_join(joins, *bond) || joins.sites[k] != 0) &&
+                             lies_on(*atoms[i], *bond->atom1, *bond->atom2)
                          ? 1
                          : 0;
         }
