@@ -54,7 +54,10 @@ after the rows came to be opened for such groups too, and the all-atom row of ra
 residues a line, where a gap would have moved residues under a hanging side chain, after such a gap
 came to open on the bond's other side, and the row of random_10 at 12 residues a line and 40 wide,
 condensed, where an atom lay on the bond that holds a crosslink site, after rows came to be opened
-for such bonds.
+for such bonds, and the rows of random_12 and random_16 at 7 residues a line and of random_16
+condensed at 9, whose bridges between chains ran back over their own residues from sites the
+clearing of clashes had turned away or ran along each other, after such sites came to be turned
+toward their bridges and such bridges parted by a row moved before the rows are opened again.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]
