@@ -46,7 +46,8 @@ struct ColumnLink {
     double lane = 0;
 };
 
-// Whether each residue of the chain stands on a line of its own below the one before.
+}  // namespace
+
 bool is_column(const ChainLayout& chain) {
     const std::vector<ResidueLayout>& r = chain.residue_layouts;
     if (chain.chain->cyclic() || r.size() < 2) {
@@ -60,6 +61,8 @@ bool is_column(const ChainLayout& chain) {
     }
     return true;
 }
+
+namespace {
 
 // The residue of each atom in a residue of a column chain; null for the rest.
 std::vector<const ResidueLayout*> column_residues(
@@ -218,7 +221,9 @@ int crowding(const Molecule& molecule, const std::vector<ColumnLink>& links) {
     return count;
 }
 
-std::vector<Point> places_of(const Molecule& molecule) {
+}  // namespace
+
+std::vector<Point> atom_places(const Molecule& molecule) {
     std::vector<Point> places;
     for (const Atom* atom : molecule.atoms) {
         places.push_back({atom->x, atom->y});
@@ -226,19 +231,21 @@ std::vector<Point> places_of(const Molecule& molecule) {
     return places;
 }
 
-void put_back(Molecule& molecule, const std::vector<Point>& places) {
+void put_atoms_back(Molecule& molecule, const std::vector<Point>& places) {
     for (Atom* atom : molecule.atoms) {
         atom->x = places[static_cast<std::size_t>(atom->index)].x;
         atom->y = places[static_cast<std::size_t>(atom->index)].y;
     }
 }
 
+namespace {
+
 // What lies on the link's bonds and under its sites taken to its lane.
 int crowding_there(Molecule& molecule, const ColumnLink& link) {
-    const std::vector<Point> places = places_of(molecule);
+    const std::vector<Point> places = atom_places(molecule);
     move_to_lanes(molecule, {link});
     const int count = crowding(molecule, {link});
-    put_back(molecule, places);
+    put_atoms_back(molecule, places);
     return count;
 }
 
@@ -302,14 +309,14 @@ void MoleculeBuilder::set_column_links_aside() {
     }
     // Sites straight out from what holds them, else at their own heights: the first that
     // leaves less on the bonds than now, and than the other.
-    const std::vector<Point> places = places_of(molecule_);
+    const std::vector<Point> places = atom_places(molecule_);
     int best = -1;
     for (const int straight_out : {1, 0}) {
         std::vector<ColumnLink> links = column_links(molecule_, residue, straight_out == 1);
         choose_lanes(molecule_, links);
         move_to_lanes(molecule_, links);
         const int on = crowding(molecule_, links);
-        put_back(molecule_, places);
+        put_atoms_back(molecule_, places);
         if (on < fewest) {
             fewest = on;
             best = straight_out;

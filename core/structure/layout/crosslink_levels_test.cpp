@@ -109,19 +109,27 @@ const std::string kColumnOneChain = "H-C(1)AAC(2)AAC(2)AAC(1)A-OH";
 // A bridge between a residue circle and a side chain down a column, whose sites lay down the
 // column from what holds them.
 const std::string kColumnDownward = "H-WC(1)IKEGH[Thr(PO3H2)]DAGW{d}C(1)WRL-OH" + kPhosphoResidues;
-// A bridge between two chains down a column whose lane lies beyond a side chain between its
-// ends, on the side where an N-terminal group stands beside its site.
-const std::string kColumnBesideTerminal =
-    "[Fmoc]-{d}C(1)LWLQ-OH.H-AA[Lys(Palm)]AAC(1)A-OH"
+// A fluorenylmethyl carbamate N-terminal group, wide beside its residue.
+const std::string kFmoc =
     " inline-mod=N-terminal,[Fmoc],C15H11O2,UVZOTRESFAAAAAAAAAAAYPz9/wAAAAaQ+vz/GwDpCJ/6/P/k/xc"
     "I//b6/+T/FwYv9fn/yP8vBl/09//E/9AGL3X2/9r/YQbPivT/0P9rBp8f9P+w/+UGz571/5v/VQYviff/pf9LBr9H+"
     "f+V/y4G77L5/3X/qAZPnfv/a/+yBn8c/f+B/0MGT7H8/6D/yAbvxvr/qv++BgABGAECKAEDGAMEGAQFGAUGGAYHKAc"
-    "IGAgJKAkKGAoLKAsMGAwNKA0OGA4PKA8QGBARKBEFGAsGGBEMGFICAAEa inline-mod=K-residue,[Lys(Palm)]"
-    ",C22H42N2O2,UVZOTREaGQAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5Aw"
-    "BgANgG0DcFAHAA9QbQNwUAkQAvB2D2BgChAEwG4LQIAJEALwhg9gYAwQCGBuC0CADRAKMG4LQIAPEA3QZwcwoAAQH6"
-    "BnBzCgAiATQGADIMADIBUQYAMgwAUgGLBpDwDQBiAagGkPANAIIB4gYQrw8AkgH/BhCvDwCzATkGoG0RAMMBVgagbR"
-    "EA4wGQBjAsEwDzAa0GMCwTABMC5wYAARgBAhgCAygBBBkEBRgFBhgGBxgHCBgICRgJCigJCxgLDBgMDRgNDhgODxgP"
-    "EBgQERgREhgSExgTFBgUFRgVFhgWFxgXGBgYGRhBBAABAgIa";
+    "IGAgJKAkKGAoLKAsMGAwNKA0OGA4PKA8QGBARKBEFGAsGGBEMGFICAAEa";
+
+// A bridge between two chains down a column whose lane lies beyond a side chain between its
+// ends, on the side where an N-terminal group stands beside its site.
+const std::string kColumnBesideTerminal =
+    "[Fmoc]-{d}C(1)LWLQ-OH.H-AA[Lys(Palm)]AAC(1)A-OH" + kFmoc +
+    " inline-mod=K-residue,[Lys(Palm)],C22H42N2O2,UVZOTREaGQAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94A"
+    "wDf//AIwLoBADAAgQZQeQMAQACeBlB5AwBgANgG0DcFAHAA9QbQNwUAkQAvB2D2BgChAEwG4LQIAJEALwhg9gYAwQC"
+    "GBuC0CADRAKMG4LQIAPEA3QZwcwoAAQH6BnBzCgAiATQGADIMADIBUQYAMgwAUgGLBpDwDQBiAagGkPANAIIB4gYQr"
+    "w8AkgH/BhCvDwCzATkGoG0RAMMBVgagbREA4wGQBjAsEwDzAa0GMCwTABMC5wYAARgBAhgCAygBBBkEBRgFBhgGBxg"
+    "HCBgICRgJCigJCxgLDBgMDRgNDhgODxgPEBgQERgREhgSExgTFBgUFRgVFhgWFxgXGBgYGRhBBAABAgIa";
+// Bridges between three chains down a column, each starting with a wide N-terminal group: the
+// gap the rows open for a bridge takes a line aside, onto its residue's C=O, where the lanes
+// beside the column keep the bridges clear without it.
+const std::string kColumnGapsOnCarbonyl =
+    "[Fmoc]-AC(1)C(2)-OH.[Fmoc]-C(2)G-OH.[Fmoc]-C(1)G-OH" + kFmoc;
 
 // Two bridges between chains that the chains' rows leave along each other where they cross.
 const std::string kBridgesAlong = "H-GGLAC(1)C(2)-OH.H-KC(2)MG-OH.H-C(1)RTF-OH";
@@ -273,6 +281,7 @@ const std::vector<Arrangement> kArrangements = {
     {kColumnOneChain, 12, kEveryMode, 40},
     {kColumnDownward, 12, kEveryMode, 40},
     {kColumnBesideTerminal, 12, kEveryMode, 40},
+    {kColumnGapsOnCarbonyl, 12, kEveryMode, 40},
     {kBridgesAlong, kOneRow, kEveryMode},
     {kBridgesAlong, 9, kEveryMode},
     {kBridgeOverEndGroup, kOneRow, kEveryMode},

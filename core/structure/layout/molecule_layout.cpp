@@ -200,8 +200,10 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     separate_crosslinks();
     stack_chains();
     remove_clashes(*this);
+    const std::vector<Point> before_gaps = atom_places(molecule_);
     reopen_crosslink_rows();
     set_column_links_aside();
+    close_column_gaps(before_gaps);
     laid_out_ = true;
 }
 
