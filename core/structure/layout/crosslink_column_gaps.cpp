@@ -263,7 +263,20 @@ void put_back(const std::vector<std::unique_ptr<ChainLayout>>& chains, const Cha
 
 }  // namespace
 
+std::vector<Point> places_if_columns(const Molecule& molecule,
+                                     const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+    for (const auto& chain : chains) {
+        if (is_column(*chain)) {
+            return atom_places(molecule);
+        }
+    }
+    return {};
+}
+
 void MoleculeBuilder::close_column_gaps(const std::vector<Point>& before_gaps) {
+    if (before_gaps.empty()) {
+        return;
+    }
     const AtomOwners owners = atom_owners(molecule_, chain_layouts_);
     std::vector<ChainLayout*> columns;
     for (const auto& chain : chain_layouts_) {
