@@ -299,6 +299,35 @@ void choose_lanes(Molecule& molecule, std::vector<ColumnLink>& links) {
     }
 }
 
+// Each link's sites taken to the heights of the other way (`other`: the same links with their
+// sites at those heights), one link at a time, where that leaves less on the bonds: a site's
+// bond straight out may pass over the C=O of the residue below where one at its own height
+// does not, or the other way round.
+void try_other_heights(Molecule& molecule, std::vector<ColumnLink>& links,
+                       const std::vector<ColumnLink>& other) {
+    int fewest = crowding(molecule, links);
+    for (ColumnLink& link : links) {
+        if (fewest == 0) {
+            return;
+        }
+        const auto same = std::find_if(other.begin(), other.end(),
+                                       [&](const ColumnLink& o) { return o.bond == link.bond; });
+        if (same == other.end() || same->heights == link.heights) {
+            continue;
+        }
+        const std::array<double, 2> heights = link.heights;
+        link.heights = same->heights;
+        move_to_lanes(molecule, {link});
+        const int on = crowding(molecule, links);
+        if (on < fewest) {
+            fewest = on;
+            continue;
+        }
+        link.heights = heights;
+        move_to_lanes(molecule, {link});
+    }
+}
+
 }  // namespace
 
 void MoleculeBuilder::set_column_links_aside() {
@@ -326,8 +355,10 @@ void MoleculeBuilder::set_column_links_aside() {
         return;
     }
     std::vector<ColumnLink> links = column_links(molecule_, residue, best == 1);
+    const std::vector<ColumnLink> other = column_links(molecule_, residue, best != 1);
     choose_lanes(molecule_, links);
     move_to_lanes(molecule_, links);
+    try_other_heights(molecule_, links, other);
     for (const auto& chain : chain_layouts_) {
         if (!is_column(*chain)) {
             continue;
