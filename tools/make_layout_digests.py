@@ -54,7 +54,12 @@ after the rows came to be opened for such groups too, and the all-atom row of ra
 residues a line, where a gap would have moved residues under a hanging side chain, after such a gap
 came to open on the bond's other side, and the row of random_10 at 12 residues a line and 40 wide,
 condensed, where an atom lay on the bond that holds a crosslink site, after rows came to be opened
-for such bonds.
+for such bonds, and the condensed molfiles of random_05 and random_14 at 12 residues a line and 40
+wide, whose column lines the gaps opened for their bridges had moved aside onto a C=O, after such
+gaps came to be closed where the lanes beside the column keep the bridges clear, and the condensed
+molfile of random_16 at 12 residues a line and 40 wide, where a bond from a residue circle to its
+lane passed over the C=O of the residue below, after each of a column's links came to take its
+sites to the other heights where that leaves less on the bonds.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]
