@@ -57,7 +57,13 @@ condensed, where an atom lay on the bond that holds a crosslink site, after rows
 for such bonds, and the rows of random_12 and random_16 at 7 residues a line and of random_16
 condensed at 9, whose bridges between chains ran back over their own residues from sites the
 clearing of clashes had turned away or ran along each other, after such sites came to be turned
-toward their bridges and such bridges parted by a row moved before the rows are opened again.
+toward their bridges and such bridges parted by a row moved before the rows are opened again, and the
+condensed molfiles of random_05 and random_14 at 12 residues a line and 40
+wide, whose column lines the gaps opened for their bridges had moved aside onto a C=O, after such
+gaps came to be closed where the lanes beside the column keep the bridges clear, and the condensed
+molfile of random_16 at 12 residues a line and 40 wide, where a bond from a residue circle to its
+lane passed over the C=O of the residue below, after each of a column's links came to take its
+sites to the other heights where that leaves less on the bonds.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]

@@ -223,6 +223,10 @@ class MoleculeBuilder {
     // The crosslinks between lines of chains drawn as a column, one residue a line, each taken
     // out to a lane of its own beside the column (layout/crosslink_column_lanes.cpp).
     void set_column_links_aside();
+    // Columns whose crosslinks all run to columns, put back where they were before the gaps
+    // (`before_gaps`: every atom's place, none where no chain is a column) with their links set
+    // aside again, where that leaves fewer atoms on the bonds (layout/crosslink_column_gaps.cpp).
+    void close_column_gaps(const std::vector<Point>& before_gaps);
     void stack_chains();
 
     const Protein* protein_;

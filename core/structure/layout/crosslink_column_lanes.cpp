@@ -46,7 +46,8 @@ struct ColumnLink {
     double lane = 0;
 };
 
-// Whether each residue of the chain stands on a line of its own below the one before.
+}  // namespace
+
 bool is_column(const ChainLayout& chain) {
     const std::vector<ResidueLayout>& r = chain.residue_layouts;
     if (chain.chain->cyclic() || r.size() < 2) {
@@ -60,6 +61,8 @@ bool is_column(const ChainLayout& chain) {
     }
     return true;
 }
+
+namespace {
 
 // The residue of each atom in a residue of a column chain; null for the rest.
 std::vector<const ResidueLayout*> column_residues(
@@ -218,7 +221,9 @@ int crowding(const Molecule& molecule, const std::vector<ColumnLink>& links) {
     return count;
 }
 
-std::vector<Point> places_of(const Molecule& molecule) {
+}  // namespace
+
+std::vector<Point> atom_places(const Molecule& molecule) {
     std::vector<Point> places;
     for (const Atom* atom : molecule.atoms) {
         places.push_back({atom->x, atom->y});
@@ -226,19 +231,21 @@ std::vector<Point> places_of(const Molecule& molecule) {
     return places;
 }
 
-void put_back(Molecule& molecule, const std::vector<Point>& places) {
+void put_atoms_back(Molecule& molecule, const std::vector<Point>& places) {
     for (Atom* atom : molecule.atoms) {
         atom->x = places[static_cast<std::size_t>(atom->index)].x;
         atom->y = places[static_cast<std::size_t>(atom->index)].y;
     }
 }
 
+namespace {
+
 // What lies on the link's bonds and under its sites taken to its lane.
 int crowding_there(Molecule& molecule, const ColumnLink& link) {
-    const std::vector<Point> places = places_of(molecule);
+    const std::vector<Point> places = atom_places(molecule);
     move_to_lanes(molecule, {link});
     const int count = crowding(molecule, {link});
-    put_back(molecule, places);
+    put_atoms_back(molecule, places);
     return count;
 }
 
@@ -292,6 +299,35 @@ void choose_lanes(Molecule& molecule, std::vector<ColumnLink>& links) {
     }
 }
 
+// Each link's sites taken to the heights of the other way (`other`: the same links with their
+// sites at those heights), one link at a time, where that leaves less on the bonds: a site's
+// bond straight out may pass over the C=O of the residue below where one at its own height
+// does not, or the other way round.
+void try_other_heights(Molecule& molecule, std::vector<ColumnLink>& links,
+                       const std::vector<ColumnLink>& other) {
+    int fewest = crowding(molecule, links);
+    for (ColumnLink& link : links) {
+        if (fewest == 0) {
+            return;
+        }
+        const auto same = std::find_if(other.begin(), other.end(),
+                                       [&](const ColumnLink& o) { return o.bond == link.bond; });
+        if (same == other.end() || same->heights == link.heights) {
+            continue;
+        }
+        const std::array<double, 2> heights = link.heights;
+        link.heights = same->heights;
+        move_to_lanes(molecule, {link});
+        const int on = crowding(molecule, links);
+        if (on < fewest) {
+            fewest = on;
+            continue;
+        }
+        link.heights = heights;
+        move_to_lanes(molecule, {link});
+    }
+}
+
 }  // namespace
 
 void MoleculeBuilder::set_column_links_aside() {
@@ -302,14 +338,14 @@ void MoleculeBuilder::set_column_links_aside() {
     }
     // Sites straight out from what holds them, else at their own heights: the first that
     // leaves less on the bonds than now, and than the other.
-    const std::vector<Point> places = places_of(molecule_);
+    const std::vector<Point> places = atom_places(molecule_);
     int best = -1;
     for (const int straight_out : {1, 0}) {
         std::vector<ColumnLink> links = column_links(molecule_, residue, straight_out == 1);
         choose_lanes(molecule_, links);
         move_to_lanes(molecule_, links);
         const int on = crowding(molecule_, links);
-        put_back(molecule_, places);
+        put_atoms_back(molecule_, places);
         if (on < fewest) {
             fewest = on;
             best = straight_out;
@@ -319,8 +355,10 @@ void MoleculeBuilder::set_column_links_aside() {
         return;
     }
     std::vector<ColumnLink> links = column_links(molecule_, residue, best == 1);
+    const std::vector<ColumnLink> other = column_links(molecule_, residue, best != 1);
     choose_lanes(molecule_, links);
     move_to_lanes(molecule_, links);
+    try_other_heights(molecule_, links, other);
     for (const auto& chain : chain_layouts_) {
         if (!is_column(*chain)) {
             continue;

@@ -109,19 +109,63 @@ const std::string kColumnOneChain = "H-C(1)AAC(2)AAC(2)AAC(1)A-OH";
 // A bridge between a residue circle and a side chain down a column, whose sites lay down the
 // column from what holds them.
 const std::string kColumnDownward = "H-WC(1)IKEGH[Thr(PO3H2)]DAGW{d}C(1)WRL-OH" + kPhosphoResidues;
-// A bridge between two chains down a column whose lane lies beyond a side chain between its
-// ends, on the side where an N-terminal group stands beside its site.
-const std::string kColumnBesideTerminal =
-    "[Fmoc]-{d}C(1)LWLQ-OH.H-AA[Lys(Palm)]AAC(1)A-OH"
+// A fluorenylmethyl carbamate N-terminal group, wide beside its residue.
+const std::string kFmoc =
     " inline-mod=N-terminal,[Fmoc],C15H11O2,UVZOTRESFAAAAAAAAAAAYPz9/wAAAAaQ+vz/GwDpCJ/6/P/k/xc"
     "I//b6/+T/FwYv9fn/yP8vBl/09//E/9AGL3X2/9r/YQbPivT/0P9rBp8f9P+w/+UGz571/5v/VQYviff/pf9LBr9H+"
     "f+V/y4G77L5/3X/qAZPnfv/a/+yBn8c/f+B/0MGT7H8/6D/yAbvxvr/qv++BgABGAECKAEDGAMEGAQFGAUGGAYHKAc"
-    "IGAgJKAkKGAoLKAsMGAwNKA0OGA4PKA8QGBARKBEFGAsGGBEMGFICAAEa inline-mod=K-residue,[Lys(Palm)]"
-    ",C22H42N2O2,UVZOTREaGQAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5Aw"
-    "BgANgG0DcFAHAA9QbQNwUAkQAvB2D2BgChAEwG4LQIAJEALwhg9gYAwQCGBuC0CADRAKMG4LQIAPEA3QZwcwoAAQH6"
-    "BnBzCgAiATQGADIMADIBUQYAMgwAUgGLBpDwDQBiAagGkPANAIIB4gYQrw8AkgH/BhCvDwCzATkGoG0RAMMBVgagbR"
-    "EA4wGQBjAsEwDzAa0GMCwTABMC5wYAARgBAhgCAygBBBkEBRgFBhgGBxgHCBgICRgJCigJCxgLDBgMDRgNDhgODxgP"
-    "EBgQERgREhgSExgTFBgUFRgVFhgWFxgXGBgYGRhBBAABAgIa";
+    "IGAgJKAkKGAoLKAsMGAwNKA0OGA4PKA8QGBARKBEFGAsGGBEMGFICAAEa";
+
+// A bridge between two chains down a column whose lane lies beyond a side chain between its
+// ends, on the side where an N-terminal group stands beside its site.
+const std::string kColumnBesideTerminal =
+    "[Fmoc]-{d}C(1)LWLQ-OH.H-AA[Lys(Palm)]AAC(1)A-OH" + kFmoc +
+    " inline-mod=K-residue,[Lys(Palm)],C22H42N2O2,UVZOTREaGQAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94A"
+    "wDf//AIwLoBADAAgQZQeQMAQACeBlB5AwBgANgG0DcFAHAA9QbQNwUAkQAvB2D2BgChAEwG4LQIAJEALwhg9gYAwQC"
+    "GBuC0CADRAKMG4LQIAPEA3QZwcwoAAQH6BnBzCgAiATQGADIMADIBUQYAMgwAUgGLBpDwDQBiAagGkPANAIIB4gYQr"
+    "w8AkgH/BhCvDwCzATkGoG0RAMMBVgagbREA4wGQBjAsEwDzAa0GMCwTABMC5wYAARgBAhgCAygBBBkEBRgFBhgGBxg"
+    "HCBgICRgJCigJCxgLDBgMDRgNDhgODxgPEBgQERgREhgSExgTFBgUFRgVFhgWFxgXGBgYGRhBBAABAgIa";
+// Bridges between three chains down a column, each starting with a wide N-terminal group: the
+// gap the rows open for a bridge takes a line aside, onto its residue's C=O, where the lanes
+// beside the column keep the bridges clear without it.
+const std::string kColumnGapsOnCarbonyl =
+    "[Fmoc]-AC(1)C(2)-OH.[Fmoc]-C(2)G-OH.[Fmoc]-C(1)G-OH" + kFmoc;
+
+// A column of three chains with six bridges, reduced from a larger protein, where one bridge's
+// sites at their own heights take its bond from a residue circle over the C=O of the residue
+// below, and straight out from the circle do not, while the other bridges keep their heights.
+const std::string kColumnSiteOverCarbonyl =
+    "H-C(2){d}T{d}DQPFKYCQFC(4)[Arg(Pbf)]C(2)-[OtBu].[Z]-SC(5)C(6)[Ser(PO3H2)]C(4){d}WC(7)D{d}C"
+    "(8)LPC(6)[Asn(GlcNAc)]{d}SC(5)[Lys(Biotin)]C(7)-OH.H-[Glu(OtBu)][Lys(Me3)][Asn(GlcNAc)][Th"
+    "r(Bzl)]C(8)-OH" +
+    kPhosphoResidues +
+    " inline-mod=N-terminal,[Z],C8H7O2,UVZOTRELCwAAAAAAAAAAYPz9/wAAAAaQ+vz/GwDpCJ/6/P/k/xcI//b6"
+    "/+T/FwYv9fn/yP8vBv/2+v+s/0YGL/X5/5D/XQaP8ff/kP9dBr/v9v+s/0YGj/H3/8j/LwYAARgBAigBAxgDBBgEBR"
+    "gFBigGBxgHCCgICRgJCigKBRhSAgABGg== inline-mod=R-residue,[Arg(Pbf)],C19H28N4O4S1,UVZOTREcHQ"
+    "AAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5AwBgANgG0DcFAHAA9QfQNwUA"
+    "kQAvBlB5AwChAEwHYPYGAKEATAfwtAgAkQAvECCzBwB1AEYIwLYJAK0AGAhwcwoAgQASBnBzCgBgANgG4LQIAFAAuw"
+    "YAMgwAUAC7BgAyDAAwAIEGkPANAGAA1wbw2g8AVgDiCAAKEQBwAPQGMIkSAFsAZAYwiRIAhgCEBvDaDwCLAAcGkPAN"
+    "AIEAEQYAMgwAkQAvBgAyDACxAGkGAAEYAQIYAgMoAQQZBAUYBQYYBgcYBwgYCAkoCAoYCgsYCwwoCw0oCw4YDg8oDx"
+    "AYDxEYERIYERMoExQYFBUYFRYYFRcYFRgYGBkYGRooGhsYGg4YGRMYQQQAAQICGg== inline-mod=N-residue,[A"
+    "sn(GlcNAc)],C12H19N3O7,UVZOTREWFgAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZgdwM"
+    "AQADSBpBzAwBhAAwH0DcFADAA6ghAMAUAcQBeBnAsBQCRAJcIEOkGAKEA6QZA5QYAwgAjBvChCADSAHQIgKkIAJIAA"
+    "QYgZgoAogBSCFCtCABxAMcGwG0KAGEA3giw8AYAYQB1BnD0BgBBADwH4LQIADEAUwawuAgAEQAZBoBxCgBBAKUIAAE"
+    "YAQIYAgMoAQQZBAUYBQcoBQYYCAYXCAkYCQoYCgsXCwwYCg0YDQ4ZDQ8YDxAXDxEYERIZEhMYExQYExUoEQgYQQQAA"
+    "QICGg== inline-mod=E-residue,[Glu(OtBu)],C9H15N1O3,UVZOTRENDAAAAAAAAAAHkL4BABAAHQYgfQMAAAA"
+    "ABh94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5AwBgANgG0DcFAHAA9QjAugEAcAD1CMC6AQCRAC8GILf//5EALwZgv"
+    "gMAkQAvBsC6AQCxAGkGAAEYAQIYAgMoAQQZBAUYBQYYBgcoBggYCAkYCQoYCQsYCQwYQQQAAQICGg== inline-mod"
+    "=K-residue,[Lys(Biotin)],C16H26N4O3S1,UVZOTREYGQAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AI"
+    "wLoBADAAgQZQeQMAQACeBlB5AwBgANgG0DcFAHAA9QbQNwUAkQAvB2D2BgChAEwG4LQIAJEALwhg9gYAwQCGBuC0CA"
+    "DRAKMG4LQIAPEA3QZwcwoAAQH6BnBzCgAiATQGUNIIADUBJRCgcQkAUwHLBkB1CwBTAcsGcBYNAGYBvQeQtw4AUwHL"
+    "BvChEABdAcEIQBgOADUBJQegFAwANQElBgABGAECGAIDKAEEGQQFGAUGGAYHGAcIGAgJGAkKKAkLGAsMGAwNGA0OGA"
+    "8OFw8QGBARGBIRFxITGBMUGBQVKBQWGBcWFxcPGBcSGEEEAAECAho= inline-mod=K-residue,[Lys(Me3)],C9H"
+    "19N2O1{+},UVZOTREMCwAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5AwBg"
+    "ANgG0DcFAHAA9QbQNwUAkQAvB3A7BwCRAC8GMDQDAJEALwbQNwUAsQBpBgABGAECGAIDKAEEGQQFGAUGGAYHGAcIGA"
+    "gJGAgKGAgLGEEEAAECAkMCCAEa inline-mod=T-residue,[Thr(Bzl)],C11H13N1O2,UVZOTREODgAAAAAAAAAH"
+    "kL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeBjD8//9AAJ4IMPz//2AA2AagPf7/cAD1BhB//P"
+    "9gANgGkMD6/3AA9QaQwPr/kQAvBhB//P+hAEwGoD3+/5EALwYAARgBAhgCAygBBBkEBRcEBhgGBxgHCBgICSgJChgK"
+    "CygLDBgMDSgNCBhBBAABAgIa inline-mod=C-terminal,[OtBu],C4H9O1,UVZOTREGBQAAAAAAAAAAkL4BABAAH"
+    "QgQfQMAAAAABuB+BAAbAOkGT3sCAOT/FwavOwUA7//jBgABGAECGAIDGAIEGAIFGFICAAEa";
 
 // Two bridges between chains that the chains' rows leave along each other where they cross.
 const std::string kBridgesAlong = "H-GGLAC(1)C(2)-OH.H-KC(2)MG-OH.H-C(1)RTF-OH";
@@ -280,6 +324,8 @@ const std::vector<Arrangement> kArrangements = {
     {kColumnOneChain, 12, kEveryMode, 40},
     {kColumnDownward, 12, kEveryMode, 40},
     {kColumnBesideTerminal, 12, kEveryMode, 40},
+    {kColumnGapsOnCarbonyl, 12, kEveryMode, 40},
+    {kColumnSiteOverCarbonyl, 12, {ExpansionMode::kMinimal, ExpansionMode::kCondensed}, 40},
     {kBridgesAlong, kOneRow, kEveryMode},
     {kBridgesAlong, 9, kEveryMode},
     {kBridgeOverEndGroup, kOneRow, kEveryMode},

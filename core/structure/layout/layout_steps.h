@@ -201,6 +201,18 @@ void open_rows_keeping_bridges_apart(Molecule& molecule,
                                      const std::vector<Bridge>& bridges,
                                      const std::function<void()>& steps);
 
+// Whether each residue of the chain stands on a line of its own below the one before.
+bool is_column(const ChainLayout& chain);
+
+// Where each atom of the molecule lies where a chain is drawn as a column, else nothing: what
+// the gaps of such a column are closed back to.
+std::vector<Point> places_if_columns(const Molecule& molecule,
+                                     const std::vector<std::unique_ptr<ChainLayout>>& chains);
+
+// Where each atom of the molecule lies, and every atom put back there.
+std::vector<Point> atom_places(const Molecule& molecule);
+void put_atoms_back(Molecule& molecule, const std::vector<Point>& places);
+
 // The last residue of the top row of a cyclic chain when it is folded.
 std::size_t top_row_end(const std::vector<ResidueLayout>& r);
 

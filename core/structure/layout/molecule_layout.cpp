@@ -200,7 +200,9 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     separate_crosslinks();
     stack_chains();
     remove_clashes(*this);
+    const std::vector<Point> before_gaps = places_if_columns(molecule_, chain_layouts_);
     reopen_crosslink_rows();
+    close_column_gaps(before_gaps);
     laid_out_ = true;
 }
 
