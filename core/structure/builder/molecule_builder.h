@@ -218,6 +218,9 @@ class MoleculeBuilder {
     // The crosslinks between lines of chains drawn as a column, one residue a line, each taken
     // out to a lane of its own beside the column (layout/crosslink_column_lanes.cpp).
     void set_column_links_aside();
+    // The peptide bonds between the lines of all-atom chains drawn as a column cleared of the
+    // C=O and side chains on them (layout/column_peptide_bonds.cpp).
+    void clear_column_peptide_bonds();
     void stack_chains();
 
     const Protein* protein_;

@@ -46,7 +46,8 @@ struct ColumnLink {
     double lane = 0;
 };
 
-// Whether each residue of the chain stands on a line of its own below the one before.
+}  // namespace
+
 bool is_column(const ChainLayout& chain) {
     const std::vector<ResidueLayout>& r = chain.residue_layouts;
     if (chain.chain->cyclic() || r.size() < 2) {
@@ -60,6 +61,8 @@ bool is_column(const ChainLayout& chain) {
     }
     return true;
 }
+
+namespace {
 
 // The residue of each atom in a residue of a column chain; null for the rest.
 std::vector<const ResidueLayout*> column_residues(

@@ -206,6 +206,11 @@ const std::string kOverRaisedSite =
 // its own row, along the bond to the next residue.
 const std::string kBridgesFromNeighbours = "H-AC(1)C(2)D-OH.H-GGGGGGGGGC(1)GGGGGC(2)GGGG-OH";
 
+// Bridges between two chains down a column of all-atom residues, the gaps opened for them
+// leaving a line's bond to the next over the next line's side chain, or over its own.
+const std::string kColumnNextSideChain = "H-C(1)C(2)TSIC(1)SLYQL-OH.H-HLC(2)G-OH";
+const std::string kColumnOwnSideChain = "H-C(1)C(2)TSIC(1)SLYQ-OH.H-NQHLC(2)G-OH";
+
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
 // or further apart; a folded ring; a second chain.
@@ -281,6 +286,8 @@ const std::vector<Arrangement> kArrangements = {
     {kUnderFlatJoin, 7, kEveryMode},
     {kOverRaisedSite, 7, {ExpansionMode::kMinimal}},
     {kBridgesFromNeighbours, kOneRow, kEveryMode},
+    {kColumnNextSideChain, 12, kEveryMode, 40},
+    {kColumnOwnSideChain, 12, kEveryMode, 40},
 };
 
 std::string name_of(const Atom& atom) {

@@ -188,6 +188,10 @@ bool settle_one_row_chains_on_bridges(Molecule& molecule,
                                       const std::vector<std::unique_ptr<ChainLayout>>& chains,
                                       const std::vector<Bridge>& bridges);
 
+// Whether each residue of the chain stands on a line of its own below the one before: a chain
+// drawn as a column.
+bool is_column(const ChainLayout& chain);
+
 // The last residue of the top row of a cyclic chain when it is folded.
 std::size_t top_row_end(const std::vector<ResidueLayout>& r);
 
