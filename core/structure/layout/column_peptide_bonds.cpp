@@ -2,7 +2,8 @@
 // one line's acid atom runs down to the next line's amino atom wherever the earlier steps left
 // the two lines along, and may pass over a side chain of either residue or along the C=O of
 // its own. Such a bond is cleared by turning the C=O to the open side of its carbon, or else by
-// moving one of its two lines along, the least either way, where that leaves less on the bonds.
+// moving one of its two lines along, the least either way, or else by mirroring one of them
+// about its backbone, where that leaves less on the bonds.
 
 #include <algorithm>
 #include <cmath>
@@ -348,6 +349,43 @@ std::size_t move_a_line(Molecule& molecule, const BondRoles& kinds, const ChainL
     return chain.residue_layouts.size();
 }
 
+// Mirrors the line below the bond, else the line above, about its backbone where that leaves
+// less on the bonds: a side chain that hangs up over the bond from the line before, or down
+// over the bond to the next, turns to the other side. A line that holds a crosslink site keeps
+// its side. True when a line turned.
+bool mirror_a_line(Molecule& molecule, const BondRoles& kinds, ChainLayout& chain, std::size_t k) {
+    for (const std::size_t i : {k + 1, k}) {
+        ResidueLayout& layout = chain.residue_layouts[i];
+        std::vector<int> atoms;
+        bool holds_site = false;
+        for (int a = layout.first_atom->index; a <= layout.last_atom->index; ++a) {
+            atoms.push_back(a);
+            holds_site = holds_site || kinds.sites[static_cast<std::size_t>(a)] != 0;
+        }
+        if (layout.first_bond == nullptr || holds_site) {
+            continue;
+        }
+        const Crowding now = crowding(molecule, kinds, atoms);
+        std::vector<Point> places;
+        for (const int a : atoms) {
+            places.push_back({molecule.atoms[static_cast<std::size_t>(a)]->x,
+                              molecule.atoms[static_cast<std::size_t>(a)]->y});
+        }
+        const Bounds bounds = layout.bounds;
+        mirror_about_backbone(molecule, layout);
+        if (crowding(molecule, kinds, atoms).less_than(now)) {
+            return true;
+        }
+        mirror_about_backbone(molecule, layout);
+        for (std::size_t j = 0; j < atoms.size(); ++j) {
+            molecule.atoms[static_cast<std::size_t>(atoms[j])]->x = places[j].x;
+            molecule.atoms[static_cast<std::size_t>(atoms[j])]->y = places[j].y;
+        }
+        layout.bounds = bounds;
+    }
+    return false;
+}
+
 void refit_terminal_bounds(const Molecule& molecule, ChainLayout& chain) {
     for (const int end : {ChainLayout::kN, ChainLayout::kC}) {
         const auto e = static_cast<std::size_t>(end);
@@ -396,7 +434,11 @@ void MoleculeBuilder::clear_column_peptide_bonds() {
                 }
                 const std::size_t line = move_a_line(molecule_, kinds, chain, k);
                 if (line == r.size()) {
-                    break;
+                    if (!mirror_a_line(molecule_, kinds, chain, k)) {
+                        break;
+                    }
+                    moved = true;
+                    continue;
                 }
                 refit_bounds(molecule_, r[line]);
                 refit_terminal_bounds(molecule_, chain);
