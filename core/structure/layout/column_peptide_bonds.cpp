@@ -3,7 +3,8 @@
 // the two lines along, and may pass over a side chain of either residue or along the C=O of
 // its own. Such a bond is cleared by turning the C=O to the open side of its carbon, or else by
 // moving one of its two lines along, the least either way, or else by mirroring one of them
-// about its backbone, where that leaves less on the bonds.
+// about its backbone, where that leaves less on the bonds. A drawing where nothing lies on such a
+// bond as a reader weighs it is left as it is.
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +29,7 @@ constexpr double kOnBond = 0.3;
 // residue circle's radius.
 constexpr double kReach = 0.8;
 // A line moves by steps of this, up to the most.
-constexpr double kLineStep = 0.1;
+constexpr double kLineStep = 0.25;
 constexpr double kMostLineMove = 2.0;
 // A bond is tried this many times at most.
 constexpr int kTries = 4;
@@ -48,14 +49,125 @@ struct Box {
         max_x = std::max(max_x, atom.x);
         max_y = std::max(max_y, atom.y);
     }
-    bool meets(const Atom& p, const Atom& q) const {
-        return std::max(p.x, q.x) >= min_x - kReach && std::min(p.x, q.x) <= max_x + kReach &&
-               std::max(p.y, q.y) >= min_y - kReach && std::min(p.y, q.y) <= max_y + kReach;
+    bool meets(const Atom& p, const Atom& q, double reach = kReach) const {
+        return std::max(p.x, q.x) >= min_x - reach && std::min(p.x, q.x) <= max_x + reach &&
+               std::max(p.y, q.y) >= min_y - reach && std::min(p.y, q.y) <= max_y + reach;
     }
 };
 
+// The atoms and bonds that what is tried may come near, read once for all the tries, and a
+// mark for each atom of the molecule that a try moves.
+struct Near {
+    std::vector<const Atom*> atoms;
+    std::vector<const Bond*> bonds;
+    std::vector<char>* moved = nullptr;
+};
+
+// The atoms and bonds of the molecule in bands of height, so that what lies near a line of a
+// long column is found without reading the rest: a bond is filed in each band it crosses. The
+// lines move along, which keeps their bands; a C=O turned or a line mirrored moves atoms up or
+// down, and the bands are filed again after it.
+class Bands {
+  public:
+    explicit Bands(const Molecule& molecule) : molecule_(molecule) {
+        moved_.assign(molecule.atoms.size(), 0);
+        file();
+    }
+
+    void file() {
+        low_ = 1e300;
+        double high = -1e300;
+        for (const Atom* atom : molecule_.atoms) {
+            low_ = std::min(low_, atom->y);
+            high = std::max(high, atom->y);
+        }
+        const std::size_t count =
+            molecule_.atoms.empty() ? 0 : static_cast<std::size_t>((high - low_) / kHeight) + 1;
+        atoms_.assign(count, {});
+        bonds_.assign(count, {});
+        for (const Atom* atom : molecule_.atoms) {
+            atoms_[band(atom->y)].push_back(atom);
+        }
+        for (const Bond* bond : molecule_.bonds) {
+            const std::size_t from = band(std::min(bond->atom1->y, bond->atom2->y));
+            const std::size_t to = band(std::max(bond->atom1->y, bond->atom2->y));
+            for (std::size_t i = from; i <= to; ++i) {
+                bonds_[i].push_back(bond);
+            }
+        }
+        seen_.assign(molecule_.bonds.size(), 0);
+    }
+
+    // What lies within `reach` of the box, each once.
+    Near near(const Box& box, double reach) {
+        Near found;
+        found.moved = &moved_;
+        if (atoms_.empty()) {
+            return found;
+        }
+        const std::size_t from = band(box.min_y - reach);
+        const std::size_t to = band(box.max_y + reach);
+        ++stamp_;
+        for (std::size_t i = from; i <= to; ++i) {
+            for (const Atom* atom : atoms_[i]) {
+                if (box.meets(*atom, *atom, reach)) {
+                    found.atoms.push_back(atom);
+                }
+            }
+            for (const Bond* bond : bonds_[i]) {
+                unsigned& seen = seen_[static_cast<std::size_t>(bond->index)];
+                if (seen != stamp_ && box.meets(*bond->atom1, *bond->atom2, reach)) {
+                    seen = stamp_;
+                    found.bonds.push_back(bond);
+                }
+            }
+        }
+        return found;
+    }
+
+  private:
+    static constexpr double kHeight = 2.0;
+
+    std::size_t band(double y) const {
+        const double place = std::floor((y - low_) / kHeight);
+        return static_cast<std::size_t>(std::clamp(
+            place, 0.0, static_cast<double>(std::max<std::size_t>(atoms_.size(), 1) - 1)));
+    }
+
+    const Molecule& molecule_;
+    double low_ = 0;
+    std::vector<std::vector<const Atom*>> atoms_;
+    std::vector<std::vector<const Bond*>> bonds_;
+    std::vector<unsigned> seen_;
+    unsigned stamp_ = 0;
+    std::vector<char> moved_;
+};
+
+// What lies within `reach` of the atoms and their bonds.
+Near near_to(const Molecule& molecule, Bands& bands, const std::vector<int>& atoms, double reach) {
+    Box box;
+    for (const int index : atoms) {
+        for (const Bond* bond : molecule.atoms[static_cast<std::size_t>(index)]->bonds) {
+            box.add(*bond->atom1);
+            box.add(*bond->atom2);
+        }
+    }
+    return bands.near(box, reach);
+}
+
+// Bonds whose boxes lie apart by more than the clearance are told apart without more.
 bool along(const Bond& a, const Bond& b) {
-    return bonds_run_along(*a.atom1, *a.atom2, *b.atom1, *b.atom2, kAlongSine, kOnBond);
+    const Atom& p = *a.atom1;
+    const Atom& q = *a.atom2;
+    const Atom& s = *b.atom1;
+    const Atom& t = *b.atom2;
+    if (std::max(s.x, t.x) < std::min(p.x, q.x) - kOnBond ||
+        std::min(s.x, t.x) > std::max(p.x, q.x) + kOnBond ||
+        std::max(s.y, t.y) < std::min(p.y, q.y) - kOnBond ||
+        std::min(s.y, t.y) > std::max(p.y, q.y) + kOnBond) {
+        return false;
+    }
+    return bonds_run_along(p, q, s, t, kAlongSine, kOnBond);
 }
 
 // What each bond joins: within a residue or a terminal group, one residue to the next or the
@@ -137,12 +249,17 @@ struct Crowding {
     bool less_than(const Crowding& other) const {
         return all < other.all && weighed <= other.weighed;
     }
+    // Less in all and in what a reader weighs.
+    bool clearer_than(const Crowding& other) const {
+        return all < other.all && weighed < other.weighed;
+    }
 };
 
 // What lies on the bonds of the moved atoms, what those atoms lie on, and the bonds of theirs
 // that run along another: all that moving them can change. Only what lies near them is read.
-Crowding crowding(const Molecule& molecule, const BondRoles& kinds, const std::vector<int>& moved) {
-    std::vector<char> is_moved(molecule.atoms.size(), 0);
+Crowding crowding(const Molecule& molecule, const BondRoles& kinds, Near& near,
+                  const std::vector<int>& moved) {
+    std::vector<char>& is_moved = *near.moved;
     Box box;
     for (const int index : moved) {
         const Atom& atom = *molecule.atoms[static_cast<std::size_t>(index)];
@@ -157,13 +274,13 @@ Crowding crowding(const Molecule& molecule, const BondRoles& kinds, const std::v
                is_moved[static_cast<std::size_t>(bond.atom2->index)] != 0;
     };
     std::vector<const Atom*> atoms;
-    for (const Atom* atom : molecule.atoms) {
+    for (const Atom* atom : near.atoms) {
         if (box.meets(*atom, *atom)) {
             atoms.push_back(atom);
         }
     }
     std::vector<const Bond*> bonds;
-    for (const Bond* bond : molecule.bonds) {
+    for (const Bond* bond : near.bonds) {
         if (box.meets(*bond->atom1, *bond->atom2)) {
             bonds.push_back(bond);
         }
@@ -194,28 +311,45 @@ Crowding crowding(const Molecule& molecule, const BondRoles& kinds, const std::v
             }
         }
     }
+    for (const int index : moved) {
+        is_moved[static_cast<std::size_t>(index)] = 0;
+    }
     return count;
 }
 
-// What lies on the bond from p to q and the bonds that run along it.
-bool crowded(const Molecule& molecule, const Atom& p, const Atom& q) {
+// Whether a reader finds something on the bond, or a bond along it: on a join, only a
+// crosslink's site, or a crosslink along it.
+bool crowded(Bands& bands, const BondRoles& kinds, const Bond& bond) {
+    const Atom& p = *bond.atom1;
+    const Atom& q = *bond.atom2;
     Box box;
     box.add(p);
     box.add(q);
-    for (const Atom* atom : molecule.atoms) {
-        if (box.meets(*atom, *atom) && lies_on(*atom, p, q)) {
+    const Near near = bands.near(box, kReach);
+    const bool join = kinds.join(bond);
+    for (const Atom* atom : near.atoms) {
+        if ((!join || kinds.sites[static_cast<std::size_t>(atom->index)] != 0) &&
+            lies_on(*atom, p, q)) {
             return true;
         }
     }
-    for (const Bond* bond : molecule.bonds) {
-        const bool own =
-            (bond->atom1 == &p && bond->atom2 == &q) || (bond->atom1 == &q && bond->atom2 == &p);
-        if (!own && box.meets(*bond->atom1, *bond->atom2) &&
-            bonds_run_along(p, q, *bond->atom1, *bond->atom2, kAlongSine, kOnBond)) {
+    for (const Bond* other : near.bonds) {
+        if (other != &bond && (!join || kinds.crosslink(*other)) &&
+            (!kinds.join(*other) || kinds.crosslink(bond)) && along(bond, *other)) {
             return true;
         }
     }
     return false;
+}
+
+// The bond from the acid atom of one line to the amino atom of the next; null for none.
+const Bond* bond_between(const Atom& acid, const Atom& amino) {
+    for (const Bond* bond : acid.bonds) {
+        if (bond->other_atom(&acid) == &amino) {
+            return bond;
+        }
+    }
+    return nullptr;
 }
 
 void shift(Molecule& molecule, const std::vector<int>& atoms, double dx, double dy) {
@@ -240,7 +374,8 @@ Atom* carbonyl_oxygen(const ResidueLayout& layout) {
 
 // Turns the C=O of the line's acid atom to the open side of the carbon, away from its two other
 // bonds (either way across them where they run opposite), where that leaves less on the bonds.
-bool turn_carbonyl(Molecule& molecule, const BondRoles& kinds, const ResidueLayout& layout) {
+bool turn_carbonyl(Molecule& molecule, const BondRoles& kinds, Bands& bands,
+                   const ResidueLayout& layout) {
     Atom* oxygen = carbonyl_oxygen(layout);
     const Atom& carbon = *layout.acid_atom;
     if (oxygen == nullptr || carbon.bonds.size() != 3) {
@@ -270,13 +405,14 @@ bool turn_carbonyl(Molecule& molecule, const BondRoles& kinds, const ResidueLayo
         ways = {{-sx / open, -sy / open}};
     }
     const std::vector<int> moved = {oxygen->index};
-    Crowding fewest = crowding(molecule, kinds, moved);
+    Near near = near_to(molecule, bands, moved, 2 * reach + kReach);
+    Crowding fewest = crowding(molecule, kinds, near, moved);
     const Point was{oxygen->x, oxygen->y};
     Point best = was;
     for (const Point& way : ways) {
         oxygen->x = carbon.x + reach * way.x;
         oxygen->y = carbon.y + reach * way.y;
-        const Crowding on = crowding(molecule, kinds, moved);
+        const Crowding on = crowding(molecule, kinds, near, moved);
         if (on.less_than(fewest)) {
             fewest = on;
             best = {oxygen->x, oxygen->y};
@@ -329,20 +465,27 @@ std::vector<int> line_atoms(const Molecule& molecule, const ChainLayout& chain, 
 
 // Moves the line below the bond, else the line above, along, the least either way, where that
 // leaves less on the bonds than now. The line moved, or the chain's size for none.
-std::size_t move_a_line(Molecule& molecule, const BondRoles& kinds, const ChainLayout& chain,
-                        std::size_t k) {
+std::size_t move_a_line(Molecule& molecule, const BondRoles& kinds, Bands& bands,
+                        const ChainLayout& chain, std::size_t k) {
     const std::vector<std::vector<int>> lines = {line_atoms(molecule, chain, k + 1),
                                                  line_atoms(molecule, chain, k)};
-    const std::vector<Crowding> now = {crowding(molecule, kinds, lines[0]),
-                                       crowding(molecule, kinds, lines[1])};
-    for (double step = kLineStep; step <= kMostLineMove + 1e-9; step += kLineStep) {
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            for (const double dx : {step, -step}) {
-                shift(molecule, lines[i], dx, 0);
-                if (crowding(molecule, kinds, lines[i]).less_than(now[i])) {
-                    return k + 1 - i;
+    std::vector<int> both = lines[0];
+    both.insert(both.end(), lines[1].begin(), lines[1].end());
+    Near near = near_to(molecule, bands, both, kMostLineMove + kReach);
+    const std::vector<Crowding> now = {crowding(molecule, kinds, near, lines[0]),
+                                       crowding(molecule, kinds, near, lines[1])};
+    // The least move that leaves less of what a reader weighs, else the least that leaves less.
+    for (const bool weighed : {true, false}) {
+        for (double step = kLineStep; step <= kMostLineMove + 1e-9; step += kLineStep) {
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                for (const double dx : {step, -step}) {
+                    shift(molecule, lines[i], dx, 0);
+                    const Crowding then = crowding(molecule, kinds, near, lines[i]);
+                    if (weighed ? then.clearer_than(now[i]) : then.less_than(now[i])) {
+                        return k + 1 - i;
+                    }
+                    shift(molecule, lines[i], -dx, 0);
                 }
-                shift(molecule, lines[i], -dx, 0);
             }
         }
     }
@@ -353,7 +496,8 @@ std::size_t move_a_line(Molecule& molecule, const BondRoles& kinds, const ChainL
 // less on the bonds: a side chain that hangs up over the bond from the line before, or down
 // over the bond to the next, turns to the other side. A line that holds a crosslink site keeps
 // its side. True when a line turned.
-bool mirror_a_line(Molecule& molecule, const BondRoles& kinds, ChainLayout& chain, std::size_t k) {
+bool mirror_a_line(Molecule& molecule, const BondRoles& kinds, Bands& bands, ChainLayout& chain,
+                   std::size_t k) {
     for (const std::size_t i : {k + 1, k}) {
         ResidueLayout& layout = chain.residue_layouts[i];
         std::vector<int> atoms;
@@ -365,7 +509,11 @@ bool mirror_a_line(Molecule& molecule, const BondRoles& kinds, ChainLayout& chai
         if (layout.first_bond == nullptr || holds_site) {
             continue;
         }
-        const Crowding now = crowding(molecule, kinds, atoms);
+        // Mirrored, an atom moves by twice its distance from the backbone at most.
+        const double span = std::hypot(layout.bounds.max_x - layout.bounds.min_x,
+                                       layout.bounds.max_y - layout.bounds.min_y);
+        Near near = near_to(molecule, bands, atoms, 2 * span + kReach);
+        const Crowding now = crowding(molecule, kinds, near, atoms);
         std::vector<Point> places;
         for (const int a : atoms) {
             places.push_back({molecule.atoms[static_cast<std::size_t>(a)]->x,
@@ -373,7 +521,7 @@ bool mirror_a_line(Molecule& molecule, const BondRoles& kinds, ChainLayout& chai
         }
         const Bounds bounds = layout.bounds;
         mirror_about_backbone(molecule, layout);
-        if (crowding(molecule, kinds, atoms).less_than(now)) {
+        if (crowding(molecule, kinds, near, atoms).less_than(now)) {
             return true;
         }
         mirror_about_backbone(molecule, layout);
@@ -411,6 +559,7 @@ void MoleculeBuilder::clear_column_peptide_bonds() {
         return;
     }
     const BondRoles kinds = bond_roles(molecule_, chain_layouts_);
+    Bands bands(molecule_);
     for (const auto& chain_layout : chain_layouts_) {
         ChainLayout& chain = *chain_layout;
         if (!is_column(chain)) {
@@ -419,24 +568,28 @@ void MoleculeBuilder::clear_column_peptide_bonds() {
         std::vector<ResidueLayout>& r = chain.residue_layouts;
         bool moved = false;
         for (std::size_t k = 0; k + 1 < r.size(); ++k) {
-            if (!r[k].expanded || !r[k + 1].expanded || r[k].first_atom == nullptr ||
-                r[k + 1].first_atom == nullptr) {
+            const Bond* peptide = r[k].expanded && r[k + 1].expanded &&
+                                          r[k].first_atom != nullptr &&
+                                          r[k + 1].first_atom != nullptr
+                                      ? bond_between(*r[k].acid_atom, *r[k + 1].amino_atom)
+                                      : nullptr;
+            if (peptide == nullptr) {
                 continue;
             }
             // A move that leaves less may leave some: the bond is tried again from there.
-            for (int turn = 0;
-                 turn < kTries && crowded(molecule_, *r[k].acid_atom, *r[k + 1].amino_atom);
-                 ++turn) {
-                if (turn_carbonyl(molecule_, kinds, r[k])) {
+            for (int turn = 0; turn < kTries && crowded(bands, kinds, *peptide); ++turn) {
+                if (turn_carbonyl(molecule_, kinds, bands, r[k])) {
+                    bands.file();
                     refit_bounds(molecule_, r[k]);
                     moved = true;
                     continue;
                 }
-                const std::size_t line = move_a_line(molecule_, kinds, chain, k);
+                const std::size_t line = move_a_line(molecule_, kinds, bands, chain, k);
                 if (line == r.size()) {
-                    if (!mirror_a_line(molecule_, kinds, chain, k)) {
+                    if (!mirror_a_line(molecule_, kinds, bands, chain, k)) {
                         break;
                     }
+                    bands.file();
                     moved = true;
                     continue;
                 }
