@@ -227,6 +227,9 @@ class MoleculeBuilder {
     // (`before_gaps`: every atom's place, none where no chain is a column) with their links set
     // aside again, where that leaves fewer atoms on the bonds (layout/crosslink_column_gaps.cpp).
     void close_column_gaps(const std::vector<Point>& before_gaps);
+    // The peptide bonds between the lines of all-atom chains drawn as a column cleared of the
+    // C=O and side chains on them (layout/column_peptide_bonds.cpp).
+    void clear_column_peptide_bonds();
     void stack_chains();
 
     const Protein* protein_;

@@ -257,6 +257,29 @@ const std::string kBridgesFromNeighbours = "H-AC(1)C(2)D-OH.H-GGGGGGGGGC(1)GGGGG
 const std::string kBridgesCrossingNarrowly =
     "H-C(3)C(2)C(1)-OH.H-SGSKQEKE-OH.H-C(3)VEVVLDC(1)DASSC(2)S-OH";
 
+// Bridges between two chains down a column of all-atom residues, the gaps opened for them
+// leaving a line's bond to the next over the next line's side chain, or over its own.
+const std::string kColumnNextSideChain = "H-C(1)C(2)TSIC(1)SLYQL-OH.H-HLC(2)G-OH";
+const std::string kColumnOwnSideChain = "H-C(1)C(2)TSIC(1)SLYQ-OH.H-NQHLC(2)G-OH";
+
+// Bridges between two chains down a column of all-atom residues, where only the mirrored
+// side chain of a line clears the bond to it from the line before.
+const std::string kColumnMirroredLine =
+    "[Z]-YC(3)QFC(4){d}[Hyp]F-[OtBu].[Z]-[Ser(PO3H2)]EWRCC[Ser(PO3H2)]C(3)C(4){d}-[NHEt]" +
+    kPhosphoResidues +
+    " inline-mod=N-terminal,[Z],C8H7O2,"
+    "UVZOTRELCwAAAAAAAAAAYPz9/wAAAAaQ+vz/GwDpCJ/6/P/k/xcI//b6/+T/FwYv9fn/yP8vBv/2+v+s/0YGL/X5"
+    "/5D/XQaP8ff/kP9dBr/v9v+s/0YGj/H3/8j/LwYAARgBAigBAxgDBBgEBRgFBigGBxgHCCgICRgJCigKBRhSAgAB"
+    "Gg=="
+    " inline-mod=C-terminal,[OtBu],C4H9O1,"
+    "UVZOTREGBQAAAAAAAAAAkL4BABAAHQgQfQMAAAAABuB+BAAbAOkGT3sCAOT/FwavOwUA7//jBgABGAECGAIDGAIE"
+    "GAIFGFICAAEa"
+    " inline-mod=C-terminal,[NHEt],C2H6N1,"
+    "UVZOTREEAwAAAAAAAAAAQOcBAAoAjAcPbQMA9f90BjBUBQAAAAAGAAEYAQIYAgMYUgIAARo="
+    " inline-mod=P-residue,[Hyp],C5H7N1O2,"
+    "UVZOTREICAAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQaAvP//NQAnBoC9/v8ZACUG4Of+"
+    "/1IAgggAARgBAhgCAygBBBkEBRgFBhgGABgFBxdBBAABAgIa";
+
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
 // or further apart; a folded ring; a second chain.
@@ -336,6 +359,9 @@ const std::vector<Arrangement> kArrangements = {
     {kBridgesFromNeighbours, kOneRow, kEveryMode},
     {kBridgesFromNeighbours, 9, kEveryMode},
     {kBridgesCrossingNarrowly, 5, kEveryMode},
+    {kColumnNextSideChain, 12, kEveryMode, 40},
+    {kColumnOwnSideChain, 12, kEveryMode, 40},
+    {kColumnMirroredLine, 12, {ExpansionMode::kAll}, 40},
 };
 
 std::string name_of(const Atom& atom) {

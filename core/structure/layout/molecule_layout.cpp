@@ -203,6 +203,7 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     const std::vector<Point> before_gaps = places_if_columns(molecule_, chain_layouts_);
     reopen_crosslink_rows();
     close_column_gaps(before_gaps);
+    clear_column_peptide_bonds();
     laid_out_ = true;
 }
 
