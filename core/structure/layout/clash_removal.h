@@ -17,4 +17,9 @@ class MoleculeBuilder;
 // can, and fits the residue, terminal and chain bounds to the moved atoms.
 void remove_clashes(MoleculeBuilder& builder);
 
+// Moves side chains off the residue circles that lie within a circle's radius and a label's
+// room of their bonds, which remove_clashes() keeps only a little beyond the circle's edge,
+// by the same turns and mirrors; drawings without such a circle stay as they are.
+void clear_circles_off_bonds(MoleculeBuilder& builder);
+
 }  // namespace quorvane

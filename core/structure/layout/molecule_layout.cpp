@@ -202,6 +202,7 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     remove_clashes(*this);
     reopen_crosslink_rows();
     set_column_links_aside();
+    clear_circles_off_bonds(*this);
     laid_out_ = true;
 }
 
