@@ -860,7 +860,7 @@ std::vector<int> ClashGrid::atoms_near_changes() const {
 }
 
 bool ClashGrid::any_clash(const Molecule& molecule, std::vector<char> left_out) {
-    return ClashGrid(molecule, std::move(left_out), false).finds_a_clash();
+    return ClashGrid(molecule, std::move(left_out), false).finds_a_clash(nullptr);
 }
 
 bool ClashGrid::any_circle_on_bond(const Molecule& molecule, std::vector<char> left_out,
@@ -869,18 +869,28 @@ bool ClashGrid::any_circle_on_bond(const Molecule& molecule, std::vector<char> l
         .finds_a_circle_on_bond();
 }
 
+ClashGrid::FirstLook ClashGrid::first_look(const Molecule& molecule, std::vector<char> left_out,
+                                           double circle_clearance) {
+    FirstLook look;
+    look.clash = ClashGrid(molecule, std::move(left_out), false, circle_clearance)
+                     .finds_a_clash(&look.circle_on_bond);
+    return look;
+}
+
 // The pairs of the first clashes() from the other side: a bond is in the cell of every atom
 // that visit_cells_of() gives it, so the atoms of those cells are the atoms it is checked
 // against there.
-template <class Counts>
-bool ClashGrid::finds_a_bond_clash(Counts&& counts) const {
+template <class Visit>
+bool ClashGrid::visit_atom_bond_pairs(Visit&& visit) const {
     for (const Bond* bond : molecule_.bonds) {
         if (left_out_[static_cast<std::size_t>(bond->index)]) {
             continue;
         }
+        const BondLine line = line_of(*bond);
         bool found = false;
         visit_atoms_near_bond(*bond, [&](const Atom& atom) {
-            found = found || (counts(atom) && atom_bond_clash(atom, *bond) > 0);
+            found = found || (bond->atom1 != &atom && bond->atom2 != &atom &&
+                              visit(atom, squared_distance_to(atom.x, atom.y, line)));
         });
         if (found) {
             return true;
@@ -890,20 +900,32 @@ bool ClashGrid::finds_a_bond_clash(Counts&& counts) const {
 }
 
 bool ClashGrid::finds_a_circle_on_bond() const {
-    return finds_a_bond_clash(
-        [](const Atom& atom) { return is_residue_pseudo_atom(atom.element); });
+    return visit_atom_bond_pairs([&](const Atom& atom, double squared) {
+        return is_residue_pseudo_atom(atom.element) && share(squared, circle_clearance_) > 0;
+    });
 }
 
-bool ClashGrid::finds_a_clash() const {
-    if (finds_a_bond_clash([](const Atom&) { return true; })) {
+// At the usual clearances, whatever the grid keeps around circles.
+bool ClashGrid::finds_a_clash(bool* circle_on_bond) const {
+    const bool on_bond = visit_atom_bond_pairs([&](const Atom& atom, double squared) {
+        if (circle_on_bond != nullptr && is_residue_pseudo_atom(atom.element) &&
+            share(squared, circle_clearance_) > 0) {
+            *circle_on_bond = true;
+        }
+        return share(squared, clearance_of(atom)) > 0;
+    });
+    if (on_bond) {
         return true;
     }
     for (const Atom* atom : molecule_.atoms) {
         bool found = false;
-        visit_atoms_near(around(*atom), [&](int other) {
-            found = found ||
-                    (other > atom->index &&
-                     atom_atom_clash(*atom, *molecule_.atoms[static_cast<std::size_t>(other)]) > 0);
+        visit_atoms_near(around(*atom), [&](int index) {
+            const Atom& other = *molecule_.atoms[static_cast<std::size_t>(index)];
+            const double reach = std::max(clearance_of(*atom), clearance_of(other));
+            const double dx = atom->x - other.x;
+            const double dy = atom->y - other.y;
+            found = found || (index > atom->index && share(dx * dx + dy * dy, reach) > 0 &&
+                              !bonded(*atom, other));
         });
         if (found) {
             return true;

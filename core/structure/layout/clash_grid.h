@@ -60,6 +60,15 @@ class ClashGrid {
     // Whether a residue circle lies nearer than `circle_clearance` to a bond it is not part of.
     static bool any_circle_on_bond(const Molecule& molecule, std::vector<char> left_out,
                                    double circle_clearance);
+    // What any_clash() tells, and whether a residue circle lies nearer than `circle_clearance`
+    // to a bond it is not part of, in one look; the latter is told in full only where no clash
+    // is found.
+    struct FirstLook {
+        bool clash = false;
+        bool circle_on_bond = false;
+    };
+    static FirstLook first_look(const Molecule& molecule, std::vector<char> left_out,
+                                double circle_clearance);
     // The clearance the grid keeps around the atom.
     double clearance(const Atom& atom) const;
     ClashGrid(const ClashGrid&) = delete;
@@ -146,11 +155,14 @@ class ClashGrid {
     // With `file_bonds` false, only the atoms go into the grid: enough for finds_a_clash().
     ClashGrid(const Molecule& molecule, std::vector<char> left_out, bool file_bonds,
               double circle_clearance = kResidueCircleClearance);
-    bool finds_a_clash() const;
+    // With `circle_on_bond`, whether a circle lies within the grid's clearance of a bond is
+    // noted there on the way.
+    bool finds_a_clash(bool* circle_on_bond) const;
     bool finds_a_circle_on_bond() const;
-    // Whether an atom that `counts` lies on a bond.
-    template <class Counts>
-    bool finds_a_bond_clash(Counts&& counts) const;
+    // Each atom near a bond, not its own, with its squared distance to the bond, until `visit`
+    // returns true; whether it did.
+    template <class Visit>
+    bool visit_atom_bond_pairs(Visit&& visit) const;
 
     static Cell cell_of(double x, double y);
     // The cell's number within its tile.

@@ -824,17 +824,29 @@ void ClashRemoval::update_bounds() {
     }
 }
 
+bool has_circles(const Molecule& molecule) {
+    return std::any_of(molecule.atoms.begin(), molecule.atoms.end(),
+                       [](const Atom* atom) { return is_residue_pseudo_atom(atom->element); });
+}
+
 }  // namespace
 
-void remove_clashes(MoleculeBuilder& builder) {
+bool remove_clashes(MoleculeBuilder& builder) {
     // A drawing without a clash stays as it is, and its bounds as the layout made them.
-    if (ClashGrid::any_clash(builder.molecule(), row_joins(builder))) {
+    // An all-atom drawing has no circle: the look reaches no further than its clashes.
+    const bool circles = has_circles(builder.molecule());
+    const ClashGrid::FirstLook look =
+        ClashGrid::first_look(builder.molecule(), row_joins(builder),
+                              circles ? kCircleOnBondClearance : kResidueCircleClearance);
+    if (look.clash) {
         ClashRemoval(builder).run();
     }
+    return circles && (look.clash || look.circle_on_bond);
 }
 
 void clear_circles_off_bonds(MoleculeBuilder& builder) {
-    if (ClashGrid::any_circle_on_bond(builder.molecule(), row_joins(builder),
+    if (has_circles(builder.molecule()) &&
+        ClashGrid::any_circle_on_bond(builder.molecule(), row_joins(builder),
                                       kCircleOnBondClearance)) {
         ClashRemoval(builder, kCircleOnBondClearance, true).run();
     }

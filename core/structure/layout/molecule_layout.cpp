@@ -2,8 +2,10 @@
 // and clashes cleared last.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,16 @@ void clear_ring_joins(Molecule& molecule, std::vector<ResidueLayout>& r, Bounds&
     }
 }
 
+// A digest of where the atoms lie, which changes when any moves.
+std::uint64_t places_digest(const Molecule& molecule) {
+    std::uint64_t digest = 0;
+    for (const Atom* atom : molecule.atoms) {
+        digest = (digest ^ std::bit_cast<std::uint64_t>(atom->x)) * 0x9E3779B97F4A7C15ULL;
+        digest = (digest ^ std::bit_cast<std::uint64_t>(atom->y)) * 0xC2B2AE3D27D4EB4FULL;
+    }
+    return digest;
+}
+
 }  // namespace
 
 void mirror_about_backbone(Molecule& molecule, ResidueLayout& layout) {
@@ -199,10 +211,14 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     }
     separate_crosslinks();
     stack_chains();
-    remove_clashes(*this);
+    const bool circles_may_lie_on_bonds = remove_clashes(*this);
+    // The crosslink steps may move residues onto side chains' bonds.
+    const std::uint64_t placed = circles_may_lie_on_bonds ? 0 : places_digest(molecule_);
     reopen_crosslink_rows();
     set_column_links_aside();
-    clear_circles_off_bonds(*this);
+    if (circles_may_lie_on_bonds || places_digest(molecule_) != placed) {
+        clear_circles_off_bonds(*this);
+    }
     laid_out_ = true;
 }
 
