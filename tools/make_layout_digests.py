@@ -54,7 +54,9 @@ after the rows came to be opened for such groups too, and the all-atom row of ra
 residues a line, where a gap would have moved residues under a hanging side chain, after such a gap
 came to open on the bond's other side, and the row of random_10 at 12 residues a line and 40 wide,
 condensed, where an atom lay on the bond that holds a crosslink site, after rows came to be opened
-for such bonds.
+for such bonds, and the rows of random_05, random_12, random_16, random_18 and random_20, whose
+residue circles lay within a circle's radius and a label's room of a side chain's bonds, after such
+side chains came to be turned off them.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]
