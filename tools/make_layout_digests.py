@@ -63,7 +63,10 @@ wide, whose column lines the gaps opened for their bridges had moved aside onto 
 gaps came to be closed where the lanes beside the column keep the bridges clear, and the condensed
 molfile of random_16 at 12 residues a line and 40 wide, where a bond from a residue circle to its
 lane passed over the C=O of the residue below, after each of a column's links came to take its
-sites to the other heights where that leaves less on the bonds.
+sites to the other heights where that leaves less on the bonds, and the
+rows of random_05, random_12, random_16, random_18 and random_20, whose
+residue circles lay within a circle's radius and a label's room of a side chain's bonds, after such
+side chains came to be turned off them.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]

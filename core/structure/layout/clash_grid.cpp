@@ -275,6 +275,10 @@ double clearance_of(const Atom& atom) {
     return is_residue_pseudo_atom(atom.element) ? kResidueCircleClearance : kClashDistance;
 }
 
+double ClashGrid::clearance(const Atom& atom) const {
+    return is_residue_pseudo_atom(atom.element) ? circle_clearance_ : kClashDistance;
+}
+
 bool is_long(const Bond& bond) {
     return line_of(bond).length2 > kLongBond * kLongBond;
 }
@@ -290,8 +294,12 @@ double distance_to_bond(double x, double y, const Bond& bond) {
 ClashGrid::ClashGrid(const Molecule& molecule, std::vector<char> left_out)
     : ClashGrid(molecule, std::move(left_out), true) {}
 
-ClashGrid::ClashGrid(const Molecule& molecule, std::vector<char> left_out, bool file_bonds)
-    : molecule_(molecule), left_out_(std::move(left_out)) {
+ClashGrid::ClashGrid(const Molecule& molecule, std::vector<char> left_out, double circle_clearance)
+    : ClashGrid(molecule, std::move(left_out), true, circle_clearance) {}
+
+ClashGrid::ClashGrid(const Molecule& molecule, std::vector<char> left_out, bool file_bonds,
+                     double circle_clearance)
+    : molecule_(molecule), left_out_(std::move(left_out)), circle_clearance_(circle_clearance) {
     if (Memory* spare = thread_spare<Memory>()) {
         std::swap(memory_, *spare);
     }
@@ -377,7 +385,7 @@ ClashGrid::ClashGrid(const Molecule& molecule, std::vector<char> left_out, bool 
         }
         clearances_.reserve(molecule.atoms.size());
         for (const Atom* atom : molecule.atoms) {
-            clearances_.push_back(clearance_of(*atom));
+            clearances_.push_back(clearance(*atom));
         }
     }
 }
@@ -395,9 +403,9 @@ void ClashGrid::visit_atoms_near_long_bond(const Bond& bond, Visit&& visit) cons
     // Most atoms of the strips lie beyond every clearance: told so by where they were put,
     // without reading the atoms themselves.
     const BondLine line = line_of(bond);
-    const double reach2 = kResidueCircleClearance * kResidueCircleClearance;
+    const double reach2 = circle_clearance_ * circle_clearance_;
     strips_[(coarse ? 0 : 2) + (columns ? 0 : 1)].visit_near(
-        segment_of(bond), kResidueCircleClearance, [&](int atom, double x, double y) {
+        segment_of(bond), circle_clearance_, [&](int atom, double x, double y) {
             const double squared = squared_distance_to(x, y, line);
             return squared >= reach2 || visit(atom, squared);
         });
@@ -422,7 +430,7 @@ void ClashGrid::note_long_bonds() {
         }
     }
     if (!long_bonds_.empty()) {
-        long_squares_ = LongBondSquares(kResidueCircleClearance);
+        long_squares_ = LongBondSquares(circle_clearance_);
     }
 }
 
@@ -489,7 +497,7 @@ int ClashGrid::in_tile(Cell cell) {
 // widened by the clearance, so that a long slanted bond costs its length, not its box.
 template <class Visit>
 void ClashGrid::visit_cells_of(const Bond& bond, Visit&& visit) const {
-    const double reach = kResidueCircleClearance;
+    const double reach = circle_clearance_;
     const double near = reach + kCellSize * M_SQRT1_2;
     const bool steep =
         std::fabs(bond.atom2->y - bond.atom1->y) > std::fabs(bond.atom2->x - bond.atom1->x);
@@ -628,7 +636,7 @@ double ClashGrid::atom_bond_clash(const Atom& atom, const Bond& bond, const Bond
     if (bond.atom1 == &atom || bond.atom2 == &atom) {
         return 0;
     }
-    return share(squared_distance_to(atom.x, atom.y, line), clearance_of(atom));
+    return share(squared_distance_to(atom.x, atom.y, line), clearance(atom));
 }
 
 // Bonded atoms are asked for only when they are near enough to count otherwise.
@@ -636,10 +644,10 @@ double ClashGrid::atom_atom_clash(const Atom& atom, const Atom& other) const {
     if (&atom == &other) {
         return 0;
     }
-    const double clearance = std::max(clearance_of(atom), clearance_of(other));
+    const double reach = std::max(clearance(atom), clearance(other));
     const double dx = atom.x - other.x;
     const double dy = atom.y - other.y;
-    const double clash = share(dx * dx + dy * dy, clearance);
+    const double clash = share(dx * dx + dy * dy, reach);
     return clash == 0 || bonded(atom, other) ? 0 : clash;
 }
 
@@ -852,30 +860,72 @@ std::vector<int> ClashGrid::atoms_near_changes() const {
 }
 
 bool ClashGrid::any_clash(const Molecule& molecule, std::vector<char> left_out) {
-    return ClashGrid(molecule, std::move(left_out), false).finds_a_clash();
+    return ClashGrid(molecule, std::move(left_out), false).finds_a_clash(nullptr);
+}
+
+bool ClashGrid::any_circle_on_bond(const Molecule& molecule, std::vector<char> left_out,
+                                   double circle_clearance) {
+    return ClashGrid(molecule, std::move(left_out), false, circle_clearance)
+        .finds_a_circle_on_bond();
+}
+
+ClashGrid::FirstLook ClashGrid::first_look(const Molecule& molecule, std::vector<char> left_out,
+                                           double circle_clearance) {
+    FirstLook look;
+    look.clash = ClashGrid(molecule, std::move(left_out), false, circle_clearance)
+                     .finds_a_clash(&look.circle_on_bond);
+    return look;
 }
 
 // The pairs of the first clashes() from the other side: a bond is in the cell of every atom
 // that visit_cells_of() gives it, so the atoms of those cells are the atoms it is checked
 // against there.
-bool ClashGrid::finds_a_clash() const {
+template <class Visit>
+bool ClashGrid::visit_atom_bond_pairs(Visit&& visit) const {
     for (const Bond* bond : molecule_.bonds) {
         if (left_out_[static_cast<std::size_t>(bond->index)]) {
             continue;
         }
+        const BondLine line = line_of(*bond);
         bool found = false;
-        visit_atoms_near_bond(
-            *bond, [&](const Atom& atom) { found = found || atom_bond_clash(atom, *bond) > 0; });
+        visit_atoms_near_bond(*bond, [&](const Atom& atom) {
+            found = found || (bond->atom1 != &atom && bond->atom2 != &atom &&
+                              visit(atom, squared_distance_to(atom.x, atom.y, line)));
+        });
         if (found) {
             return true;
         }
     }
+    return false;
+}
+
+bool ClashGrid::finds_a_circle_on_bond() const {
+    return visit_atom_bond_pairs([&](const Atom& atom, double squared) {
+        return is_residue_pseudo_atom(atom.element) && share(squared, circle_clearance_) > 0;
+    });
+}
+
+// At the usual clearances, whatever the grid keeps around circles.
+bool ClashGrid::finds_a_clash(bool* circle_on_bond) const {
+    const bool on_bond = visit_atom_bond_pairs([&](const Atom& atom, double squared) {
+        if (circle_on_bond != nullptr && is_residue_pseudo_atom(atom.element) &&
+            share(squared, circle_clearance_) > 0) {
+            *circle_on_bond = true;
+        }
+        return share(squared, clearance_of(atom)) > 0;
+    });
+    if (on_bond) {
+        return true;
+    }
     for (const Atom* atom : molecule_.atoms) {
         bool found = false;
-        visit_atoms_near(around(*atom), [&](int other) {
-            found = found ||
-                    (other > atom->index &&
-                     atom_atom_clash(*atom, *molecule_.atoms[static_cast<std::size_t>(other)]) > 0);
+        visit_atoms_near(around(*atom), [&](int index) {
+            const Atom& other = *molecule_.atoms[static_cast<std::size_t>(index)];
+            const double reach = std::max(clearance_of(*atom), clearance_of(other));
+            const double dx = atom->x - other.x;
+            const double dy = atom->y - other.y;
+            found = found || (index > atom->index && share(dx * dx + dy * dy, reach) > 0 &&
+                              !bonded(*atom, other));
         });
         if (found) {
             return true;

@@ -22,6 +22,9 @@ namespace quorvane {
 // its radius.
 constexpr double kClashDistance = 0.45;
 constexpr double kResidueCircleClearance = 0.55;
+// The room a reader wants between a residue circle and a bond not its own: the circle's radius
+// and the room kept beside a label's corner.
+constexpr double kCircleOnBondClearance = 0.75;
 
 // A bond longer than this is a crosslink across the drawing: the bonds of a residue and those
 // between neighbours are about a unit long, a bridge between residues five apart some twelve.
@@ -46,12 +49,28 @@ class ClashGrid {
     // Indexes every atom and bond of the molecule as they are placed now, except the bonds
     // marked in `left_out` (by index), which never count as clashing.
     ClashGrid(const Molecule& molecule, std::vector<char> left_out);
+    // The same with residue circles kept `circle_clearance` from bonds and atoms.
+    ClashGrid(const Molecule& molecule, std::vector<char> left_out, double circle_clearance);
     ~ClashGrid();
 
     // Whether the first clashes() of such a grid would find any pair. Only the atoms are put
     // in a grid, and each bond looks for the atoms near it: most drawings have nothing to
     // clear, and the check then costs a fraction of a grid with every bond in its cells.
     static bool any_clash(const Molecule& molecule, std::vector<char> left_out);
+    // Whether a residue circle lies nearer than `circle_clearance` to a bond it is not part of.
+    static bool any_circle_on_bond(const Molecule& molecule, std::vector<char> left_out,
+                                   double circle_clearance);
+    // What any_clash() tells, and whether a residue circle lies nearer than `circle_clearance`
+    // to a bond it is not part of, in one look; the latter is told in full only where no clash
+    // is found.
+    struct FirstLook {
+        bool clash = false;
+        bool circle_on_bond = false;
+    };
+    static FirstLook first_look(const Molecule& molecule, std::vector<char> left_out,
+                                double circle_clearance);
+    // The clearance the grid keeps around the atom.
+    double clearance(const Atom& atom) const;
     ClashGrid(const ClashGrid&) = delete;
     ClashGrid& operator=(const ClashGrid&) = delete;
 
@@ -134,8 +153,16 @@ class ClashGrid {
     };
 
     // With `file_bonds` false, only the atoms go into the grid: enough for finds_a_clash().
-    ClashGrid(const Molecule& molecule, std::vector<char> left_out, bool file_bonds);
-    bool finds_a_clash() const;
+    ClashGrid(const Molecule& molecule, std::vector<char> left_out, bool file_bonds,
+              double circle_clearance = kResidueCircleClearance);
+    // With `circle_on_bond`, whether a circle lies within the grid's clearance of a bond is
+    // noted there on the way.
+    bool finds_a_clash(bool* circle_on_bond) const;
+    bool finds_a_circle_on_bond() const;
+    // Each atom near a bond, not its own, with its squared distance to the bond, until `visit`
+    // returns true; whether it did.
+    template <class Visit>
+    bool visit_atom_bond_pairs(Visit&& visit) const;
 
     static Cell cell_of(double x, double y);
     // The cell's number within its tile.
@@ -229,6 +256,8 @@ class ClashGrid {
 
     const Molecule& molecule_;
     std::vector<char> left_out_;
+    // The clearance of a residue circle, the farthest any pair clashes.
+    double circle_clearance_ = kResidueCircleClearance;
     Memory memory_;
     // The list of the spans of a tile that is made: counts while the grid is built.
     std::int32_t fresh_list_ = kEmptyList;

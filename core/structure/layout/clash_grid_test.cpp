@@ -10,11 +10,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "core/molecule/elements/element_numbers.h"
+#include "core/protein/hvk/hvk_reader.h"
 #include "core/protein/model/protein.h"
 #include "core/protein/registry/modification_translator.h"
 #include "core/structure/builder/molecule_builder.h"
@@ -357,6 +360,61 @@ TEST_F(LongBondGridTest, CountsEveryPairAndFindsWhatAFreshGridFinds) {
                       sorted(ClashGrid(molecule(), none_left_out).clashes()));
         }
     }
+}
+
+// The first look at a drawing in residue circles tells what any_clash() tells and, where
+// nothing clashes, whether a circle lies within the wider clearance of a bond not its own, as a
+// look at every circle and bond tells, in one row and wrapped, as built and as laid out.
+TEST(ClashGridFirstLook, TellsWhatAnyClashAndEveryCircleAndBondTell) {
+    const std::string peptide = "H-ACD{d}EFGHIKL{d}MNPQRST{d}VWYACDE{d}FGHIKL{d}PQRS-OH";
+    constexpr double kWide = 0.75;
+    for (const ExpansionMode mode : {ExpansionMode::kMinimal, ExpansionMode::kCondensed}) {
+        for (const int per_line : {MoleculeBuilder::kNoLimit, 3, 1}) {
+            for (const bool laid_out : {false, true}) {
+                Protein protein;
+                std::istringstream in(peptide);
+                HvkReader().read(in, protein);
+                MoleculeBuilder builder(protein, mode);
+                if (laid_out) {
+                    builder.layout(per_line);
+                } else {
+                    builder.build();
+                }
+                const Molecule& molecule = builder.molecule();
+                bool circle_on_bond = false;
+                for (const Bond* bond : molecule.bonds) {
+                    for (const Atom* atom : molecule.atoms) {
+                        circle_on_bond =
+                            circle_on_bond || (is_residue_pseudo_atom(atom->element) &&
+                                               atom != bond->atom1 && atom != bond->atom2 &&
+                                               distance_to_bond(atom->x, atom->y, *bond) < kWide);
+                    }
+                }
+                const std::vector<char> none(molecule.bonds.size(), 0);
+                const ClashGrid::FirstLook look = ClashGrid::first_look(molecule, none, kWide);
+                SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + " " +
+                             std::to_string(per_line) + " " + std::to_string(laid_out));
+                EXPECT_EQ(look.clash, ClashGrid::any_clash(molecule, none));
+                EXPECT_EQ(ClashGrid::any_circle_on_bond(molecule, none, kWide), circle_on_bond);
+                if (!look.clash) {
+                    EXPECT_EQ(look.circle_on_bond, circle_on_bond);
+                }
+            }
+        }
+    }
+}
+
+// A side chain's bond beyond the usual reach of two residue circles but within the wider one.
+TEST(ClashGridFirstLook, FindsACircleNearABondThatDoesNotClash) {
+    Molecule molecule;
+    molecule.add_bond(molecule.add_atom("Ala", 0, 0), molecule.add_atom("Gly", 1, 0), 1);
+    molecule.add_bond(molecule.add_atom("C", 0, 0.65), molecule.add_atom("C", 0.825, 0.65), 1);
+    ASSERT_TRUE(is_residue_pseudo_atom(molecule.atoms[0]->element));
+    const std::vector<char> none(molecule.bonds.size(), 0);
+    const ClashGrid::FirstLook look = ClashGrid::first_look(molecule, none, 0.75);
+    EXPECT_FALSE(look.clash);
+    EXPECT_TRUE(look.circle_on_bond);
+    EXPECT_FALSE(ClashGrid::first_look(molecule, none, 0.6).circle_on_bond);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <span>
 #include <tuple>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/molecule/elements/element_numbers.h"
 #include "core/molecule/model/molecule.h"
 #include "core/protein/model/protein.h"
 #include "core/structure/builder/molecule_builder.h"
@@ -92,7 +94,9 @@ MoveKey key_of(const Move& move) {
 
 class ClashRemoval {
   public:
-    explicit ClashRemoval(MoleculeBuilder& builder);
+    explicit ClashRemoval(MoleculeBuilder& builder,
+                          double circle_clearance = kResidueCircleClearance,
+                          bool circles_only = false);
     void run();
 
   private:
@@ -116,6 +120,7 @@ class ClashRemoval {
     const Move* best_move(const std::vector<Move>& moves);
     void commit(const Move& move);
     bool clashes_still(const Clash& clash) const;
+    bool circle_on_bond(const Clash& clash) const;
     bool stereo_kept(const Move& move) const;
     bool double_bonds_kept(const Move& move) const;
     double crowding(int atom) const;
@@ -142,6 +147,10 @@ class ClashRemoval {
     MoleculeBuilder& builder_;
     Molecule& molecule_;
     ClashGrid grid_;
+    // Whether only the clashes of residue circles with bonds are cleared; then the clashes at
+    // the usual clearances, which no move may add to.
+    bool circles_only_ = false;
+    std::optional<ClashGrid> usual_;
     std::vector<Piece> pieces_;
     std::vector<int> piece_of_;
     // The branches of each piece together, found when a clash first asks for them: where a
@@ -216,10 +225,14 @@ std::vector<char> row_joins(const MoleculeBuilder& builder) {
     return joins;
 }
 
-ClashRemoval::ClashRemoval(MoleculeBuilder& builder)
+ClashRemoval::ClashRemoval(MoleculeBuilder& builder, double circle_clearance, bool circles_only)
     : builder_(builder),
       molecule_(builder.molecule()),
-      grid_(builder.molecule(), row_joins(builder)),
+      grid_(builder.molecule(), row_joins(builder), circle_clearance),
+      circles_only_(circles_only),
+      usual_(circles_only
+                 ? std::optional<ClashGrid>(std::in_place, builder.molecule(), row_joins(builder))
+                 : std::nullopt),
       piece_of_(builder.molecule().atoms.size(), -1),
       moving_(builder.molecule().atoms.size(), 0),
       every_atom_(builder.molecule().atoms.size()) {
@@ -434,15 +447,19 @@ void ClashRemoval::limit_long_end_moves(std::vector<Move>& moves) {
                 moves.end());
 }
 
+bool ClashRemoval::circle_on_bond(const Clash& clash) const {
+    return clash.bond >= 0 && is_residue_pseudo_atom(atom(clash.atom).element);
+}
+
 bool ClashRemoval::clashes_still(const Clash& clash) const {
     const Atom& first = atom(clash.atom);
     if (clash.bond >= 0) {
         const Bond& bond = *molecule_.bonds[static_cast<std::size_t>(clash.bond)];
-        return distance_to_bond(first.x, first.y, bond) < clearance_of(first);
+        return distance_to_bond(first.x, first.y, bond) < grid_.clearance(first);
     }
     const Atom& other = atom(clash.other_atom);
     return std::hypot(first.x - other.x, first.y - other.y) <
-           std::max(clearance_of(first), clearance_of(other));
+           std::max(grid_.clearance(first), grid_.clearance(other));
 }
 
 // The neighbours of an atom in `order` as they lie around it, starting from the lowest index:
@@ -581,8 +598,14 @@ void ClashRemoval::mark(std::span<const int> atoms, bool on) {
 
 void ClashRemoval::apply(const Move& move) {
     grid_.remove(move.atoms);
+    if (usual_) {
+        usual_->remove(move.atoms);
+    }
     transform(move);
     grid_.insert(move.atoms);
+    if (usual_) {
+        usual_->insert(move.atoms);
+    }
 }
 
 void ClashRemoval::restore(const Move& move, const std::vector<Point>& before) {
@@ -650,11 +673,13 @@ ClashRemoval::Trial ClashRemoval::trial(const Move& move, double to_beat) {
         if (keep_order) {
             neighbour_order(atom(move.a), around_, order_before_);
         }
+        const double usual_before = usual_ ? usual_->penalty(move.atoms, moving_) : 0.0;
         transform(move);
         if (keep_order) {
             neighbour_order(atom(move.a), around_, order_after_);
         }
-        if (!keep_order || order_after_ == order_before_) {
+        if ((!keep_order || order_after_ == order_before_) &&
+            (!usual_ || usual_->penalty(move.atoms, moving_) <= usual_before + kGain)) {
             const double enough = old_penalty - move.cost - to_beat;
             const double penalty = local_penalty(move, enough);
             result = {old_penalty - penalty - move.cost, penalty < enough};
@@ -737,7 +762,8 @@ void ClashRemoval::run() {
         const std::vector<Clash> clashes = grid_.clashes();
         bool changed = false;
         for (const Clash& clash : clashes) {
-            if (!clashes_still(clash) || given_up(clash)) {
+            if (!clashes_still(clash) || given_up(clash) ||
+                (circles_only_ && !circle_on_bond(clash))) {
                 continue;
             }
             const std::vector<Move> moves = moves_for(clash);
@@ -798,12 +824,31 @@ void ClashRemoval::update_bounds() {
     }
 }
 
+bool has_circles(const Molecule& molecule) {
+    return std::any_of(molecule.atoms.begin(), molecule.atoms.end(),
+                       [](const Atom* atom) { return is_residue_pseudo_atom(atom->element); });
+}
+
 }  // namespace
 
-void remove_clashes(MoleculeBuilder& builder) {
+bool remove_clashes(MoleculeBuilder& builder) {
     // A drawing without a clash stays as it is, and its bounds as the layout made them.
-    if (ClashGrid::any_clash(builder.molecule(), row_joins(builder))) {
+    // An all-atom drawing has no circle: the look reaches no further than its clashes.
+    const bool circles = has_circles(builder.molecule());
+    const ClashGrid::FirstLook look =
+        ClashGrid::first_look(builder.molecule(), row_joins(builder),
+                              circles ? kCircleOnBondClearance : kResidueCircleClearance);
+    if (look.clash) {
         ClashRemoval(builder).run();
+    }
+    return circles && (look.clash || look.circle_on_bond);
+}
+
+void clear_circles_off_bonds(MoleculeBuilder& builder) {
+    if (has_circles(builder.molecule()) &&
+        ClashGrid::any_circle_on_bond(builder.molecule(), row_joins(builder),
+                                      kCircleOnBondClearance)) {
+        ClashRemoval(builder, kCircleOnBondClearance, true).run();
     }
 }
 

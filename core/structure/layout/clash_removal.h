@@ -14,7 +14,15 @@ namespace quorvane {
 class MoleculeBuilder;
 
 // Clears what clashes in the builder's laid-out molecule, as far as turning and mirroring
-// can, and fits the residue, terminal and chain bounds to the moved atoms.
-void remove_clashes(MoleculeBuilder& builder);
+// can, and fits the residue, terminal and chain bounds to the moved atoms. False when the
+// drawing has no residue circle, or nothing clashed and no circle lies as near a bond as
+// clear_circles_off_bonds() clears.
+bool remove_clashes(MoleculeBuilder& builder);
+
+// Moves side chains off the residue circles that lie within a circle's radius and a label's
+// room of their bonds, which remove_clashes() keeps only a little beyond the circle's edge,
+// by the same turns and mirrors, and no move kept that adds a clash at the usual clearances;
+// drawings without such a circle stay as they are.
+void clear_circles_off_bonds(MoleculeBuilder& builder);
 
 }  // namespace quorvane

@@ -280,6 +280,19 @@ const std::string kColumnMirroredLine =
     "UVZOTREICAAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQaAvP//NQAnBoC9/v8ZACUG4Of+"
     "/1IAgggAARgBAhgCAygBBBkEBRgFBhgGABgFBxdBBAABAgIa";
 
+// A long side chain of one chain over the residue circle of the chain stacked below, without
+// crosslinks: clearing the clashes kept it only a little beyond the circle's edge.
+const std::string kSideChainOverNextChain =
+    "[Biotin]-[Lys(Palm)][Cys(Farn)]AA-OH.H-{d}C{d}KA-OH" +
+    kOverRaisedSite.substr(kOverRaisedSite.find(" inline-mod"));
+
+// A side chain of a wrapped row drawn up over the residue circles of the row above.
+const std::string kSideChainOverRowAbove =
+    "H-AAAAAAAAAAAAAAAAAAAAAA[Cys(Acm)]C{d}L-OH"
+    " inline-mod=C-residue,[Cys(Acm)],C6H10N2O2S1,"
+    "UVZOTRELCgAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeEOA3BQAwAIEGYPYGAEAA"
+    "ngfwtAgAMACBBoBzCgBAAJ0G8LQIABAARwgAARgBAhgCAygBBBkEBRgFBhgGBxgHCBgICRgICihBBAABAgIa";
+
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
 // or further apart; a folded ring; a second chain.
@@ -362,6 +375,8 @@ const std::vector<Arrangement> kArrangements = {
     {kColumnNextSideChain, 12, kEveryMode, 40},
     {kColumnOwnSideChain, 12, kEveryMode, 40},
     {kColumnMirroredLine, 12, {ExpansionMode::kAll}, 40},
+    {kSideChainOverNextChain, kOneRow, kEveryMode},
+    {kSideChainOverRowAbove, 9, kEveryMode},
 };
 
 std::string name_of(const Atom& atom) {

@@ -2,8 +2,10 @@
 // and clashes cleared last.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,16 @@ void clear_ring_joins(Molecule& molecule, std::vector<ResidueLayout>& r, Bounds&
     }
 }
 
+// A digest of where the atoms lie, which changes when any moves.
+std::uint64_t places_digest(const Molecule& molecule) {
+    std::uint64_t digest = 0;
+    for (const Atom* atom : molecule.atoms) {
+        digest = (digest ^ std::bit_cast<std::uint64_t>(atom->x)) * 0x9E3779B97F4A7C15ULL;
+        digest = (digest ^ std::bit_cast<std::uint64_t>(atom->y)) * 0xC2B2AE3D27D4EB4FULL;
+    }
+    return digest;
+}
+
 }  // namespace
 
 void mirror_about_backbone(Molecule& molecule, ResidueLayout& layout) {
@@ -199,11 +211,16 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     }
     separate_crosslinks();
     stack_chains();
-    remove_clashes(*this);
+    const bool circles_may_lie_on_bonds = remove_clashes(*this);
+    // The crosslink steps may move residues onto side chains' bonds.
+    const std::uint64_t placed = circles_may_lie_on_bonds ? 0 : places_digest(molecule_);
     const std::vector<Point> before_gaps = places_if_columns(molecule_, chain_layouts_);
     reopen_crosslink_rows();
     close_column_gaps(before_gaps);
     clear_column_peptide_bonds();
+    if (circles_may_lie_on_bonds || places_digest(molecule_) != placed) {
+        clear_circles_off_bonds(*this);
+    }
     laid_out_ = true;
 }
 
