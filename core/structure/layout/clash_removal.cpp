@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "core/protein/model/protein.h"
 #include "core/structure/builder/molecule_builder.h"
 #include "core/structure/layout/clash_grid.h"
+#include "core/structure/layout/layout_steps.h"
 
 namespace quorvane {
 namespace {
@@ -97,6 +99,8 @@ class ClashRemoval {
     explicit ClashRemoval(MoleculeBuilder& builder,
                           double circle_clearance = kResidueCircleClearance,
                           bool circles_only = false);
+    // Only the clashes of atoms with the bonds marked (by index) are cleared from now on.
+    void clear_only_on(std::vector<char> bonds) { only_on_ = std::move(bonds); }
     void run();
 
   private:
@@ -121,6 +125,7 @@ class ClashRemoval {
     void commit(const Move& move);
     bool clashes_still(const Clash& clash) const;
     bool circle_on_bond(const Clash& clash) const;
+    bool on_marked_bond(const Clash& clash) const;
     bool stereo_kept(const Move& move) const;
     bool double_bonds_kept(const Move& move) const;
     double crowding(int atom) const;
@@ -150,6 +155,8 @@ class ClashRemoval {
     // Whether only the clashes of residue circles with bonds are cleared; then the clashes at
     // the usual clearances, which no move may add to.
     bool circles_only_ = false;
+    // The bonds whose clashes alone are cleared, by index; empty for all.
+    std::vector<char> only_on_;
     std::optional<ClashGrid> usual_;
     std::vector<Piece> pieces_;
     std::vector<int> piece_of_;
@@ -449,6 +456,10 @@ void ClashRemoval::limit_long_end_moves(std::vector<Move>& moves) {
 
 bool ClashRemoval::circle_on_bond(const Clash& clash) const {
     return clash.bond >= 0 && is_residue_pseudo_atom(atom(clash.atom).element);
+}
+
+bool ClashRemoval::on_marked_bond(const Clash& clash) const {
+    return only_on_.empty() || (clash.bond >= 0 && only_on_[static_cast<std::size_t>(clash.bond)]);
 }
 
 bool ClashRemoval::clashes_still(const Clash& clash) const {
@@ -763,7 +774,7 @@ void ClashRemoval::run() {
         bool changed = false;
         for (const Clash& clash : clashes) {
             if (!clashes_still(clash) || given_up(clash) ||
-                (circles_only_ && !circle_on_bond(clash))) {
+                (circles_only_ && !circle_on_bond(clash)) || !on_marked_bond(clash)) {
                 continue;
             }
             const std::vector<Move> moves = moves_for(clash);
@@ -824,6 +835,50 @@ void ClashRemoval::update_bounds() {
     }
 }
 
+// By bond, whether it is a long bond between two chains: a bridge across the drawing.
+std::vector<char> long_bridges(const MoleculeBuilder& builder) {
+    const Molecule& molecule = builder.molecule();
+    std::vector<char> marked(molecule.bonds.size(), 0);
+    std::vector<const Bond*> long_bonds;
+    std::copy_if(molecule.bonds.begin(), molecule.bonds.end(), std::back_inserter(long_bonds),
+                 [](const Bond* bond) { return is_long(*bond); });
+    if (long_bonds.empty()) {
+        return marked;
+    }
+    std::vector<int> chain_of(molecule.atoms.size(), -1);
+    int chain = 0;
+    for (const auto& layout : builder.chain_layouts()) {
+        for (const ResidueLayout& residue : layout->residue_layouts) {
+            for (int i = residue.first_atom_index(); i >= 0 && i <= residue.last_atom_index();
+                 ++i) {
+                chain_of[static_cast<std::size_t>(i)] = chain;
+            }
+        }
+        ++chain;
+    }
+    for (const Bond* bond : long_bonds) {
+        const int a = chain_of[static_cast<std::size_t>(bond->atom1->index)];
+        const int b = chain_of[static_cast<std::size_t>(bond->atom2->index)];
+        marked[static_cast<std::size_t>(bond->index)] = a >= 0 && b >= 0 && a != b;
+    }
+    return marked;
+}
+
+// Whether an atom lies on a marked bond nearer than a drawing keeps atoms from bonds.
+bool any_atom_on(const Molecule& molecule, const std::vector<char>& marked) {
+    for (const Bond* bond : molecule.bonds) {
+        if (!marked[static_cast<std::size_t>(bond->index)]) {
+            continue;
+        }
+        for (const Atom* atom : molecule.atoms) {
+            if (lies_on(*atom, *bond->atom1, *bond->atom2)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool has_circles(const Molecule& molecule) {
     return std::any_of(molecule.atoms.begin(), molecule.atoms.end(),
                        [](const Atom* atom) { return is_residue_pseudo_atom(atom->element); });
@@ -849,6 +904,17 @@ void clear_circles_off_bonds(MoleculeBuilder& builder) {
         ClashGrid::any_circle_on_bond(builder.molecule(), row_joins(builder),
                                       kCircleOnBondClearance)) {
         ClashRemoval(builder, kCircleOnBondClearance, true).run();
+    }
+}
+
+void clear_atoms_off_long_bridges(MoleculeBuilder& builder) {
+    std::vector<char> bridges = long_bridges(builder);
+    if (any_atom_on(builder.molecule(), bridges)) {
+        // A move that turns a long bond's end weighs the circles it passes as a reader does.
+        ClashRemoval removal(builder, has_circles(builder.molecule()) ? kCircleOnBondClearance
+                                                                      : kResidueCircleClearance);
+        removal.clear_only_on(std::move(bridges));
+        removal.run();
     }
 }
 

@@ -25,4 +25,11 @@ bool remove_clashes(MoleculeBuilder& builder);
 // drawings without such a circle stay as they are.
 void clear_circles_off_bonds(MoleculeBuilder& builder);
 
+// Moves side chains off the long bridges between chains (crosslinks across the drawing) that
+// the crosslink steps, which run after remove_clashes(), laid over an atom nearer than a drawing
+// keeps atoms from bonds, by the same turns and mirrors, each kept only where it lessens the
+// clashes, circles kept a circle's radius and a label's room from bonds; drawings without such
+// an atom stay as they are.
+void clear_atoms_off_long_bridges(MoleculeBuilder& builder);
+
 }  // namespace quorvane

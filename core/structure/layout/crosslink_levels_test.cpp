@@ -293,6 +293,23 @@ const std::string kSideChainOverRowAbove =
     "UVZOTRELCgAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeEOA3BQAwAIEGYPYGAEAA"
     "ngfwtAgAMACBBoBzCgBAAJ0G8LQIABAARwgAARgBAhgCAygBBBkEBRgFBhgGBxgHCBgICRgICihBBAABAgIa";
 
+// Bridges from a short chain to chains below, at 7 residues a line: the rows opened for them
+// after the clearing of clashes lay a long bridge over the ring of a modified side chain.
+const std::string kBridgeOverSideChainRing =
+    "H-C(1)-OH.H-{d}C(8)LP{d}F[Asn(GlcNAc)]{d}SKC(9)[Cit]-OH.[Fmoc]-GC(1)Y{d}A{d}AHWYEDDYS[Asn"
+    "(GlcNAc)][Thr(Bzl)]C(8){d}TDC(9)-OH" +
+    kFmoc +
+    " inline-mod=N-residue,[Asn(GlcNAc)],C12H19N3O7,UVZOTREWFgAAAAAAAAAHkL4BABAAHQYgfQMAAAAAB"
+    "h94AwDf//AIwLoBADAAgQZgdwMAQADSBpBzAwBhAAwH0DcFADAA6ghAMAUAcQBeBnAsBQCRAJcIEOkGAKEA6QZA5"
+    "QYAwgAjBvChCADSAHQIgKkIAJIAAQYgZgoAogBSCFCtCABxAMcGwG0KAGEA3giw8AYAYQB1BnD0BgBBADwH4LQIA"
+    "DEAUwawuAgAEQAZBoBxCgBBAKUIAAEYAQIYAgMoAQQZBAUYBQcoBQYYCAYXCAkYCQoYCgsXCwwYCg0YDQ4ZDQ8YD"
+    "xAXDxEYERIZEhMYExQYExUoEQgYQQQAAQICGg== inline-mod=T-residue,[Thr(Bzl)],C11H13N1O2,UVZOT"
+    "REODgAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeBjD8//9AAJ4IMPz//2AA2"
+    "AagPf7/cAD1BhB//P9gANgGkMD6/3AA9QaQwPr/kQAvBhB//P+hAEwGoD3+/5EALwYAARgBAhgCAygBBBkEBRcEB"
+    "hgGBxgHCBgICSgJChgKCygLDBgMDSgNCBhBBAABAgIa inline-mod=R-residue,[Cit],C6H11N3O2,UVZOTRE"
+    "LCgAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5AwBgANgG0DcFAHAA9Qf"
+    "QNwUAkQAvBmD2BgChAEwHQHkDAKEATAgAARgBAhgCAygBBBkEBRgFBhgGBxgHCBgICRgICihBBAABAgIa";
+
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
 // or further apart; a folded ring; a second chain.
@@ -377,6 +394,8 @@ const std::vector<Arrangement> kArrangements = {
     {kColumnMirroredLine, 12, {ExpansionMode::kAll}, 40},
     {kSideChainOverNextChain, kOneRow, kEveryMode},
     {kSideChainOverRowAbove, 9, kEveryMode},
+    {kBridgeOverSideChainRing, 7, kEveryMode},
+    {kBridgeOverSideChainRing, 12, {ExpansionMode::kAll}, 40},
 };
 
 std::string name_of(const Atom& atom) {

@@ -221,6 +221,7 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     if (circles_may_lie_on_bonds || places_digest(molecule_) != placed) {
         clear_circles_off_bonds(*this);
     }
+    clear_atoms_off_long_bridges(*this);
     laid_out_ = true;
 }
 
