@@ -66,7 +66,9 @@ lane passed over the C=O of the residue below, after each of a column's links ca
 sites to the other heights where that leaves less on the bonds, and the
 rows of random_05, random_12, random_16, random_18 and random_20, whose
 residue circles lay within a circle's radius and a label's room of a side chain's bonds, after such
-side chains came to be turned off them.
+side chains came to be turned off them, and the molfile of random_16 at 7 residues a line,
+whose bridge between chains a crosslink step laid over a modified side chain's ring, after such
+side chains came to be turned off long bridges between chains.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]
