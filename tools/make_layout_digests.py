@@ -66,7 +66,10 @@ lane passed over the C=O of the residue below, after each of a column's links ca
 sites to the other heights where that leaves less on the bonds, and the
 rows of random_05, random_12, random_16, random_18 and random_20, whose
 residue circles lay within a circle's radius and a label's room of a side chain's bonds, after such
-side chains came to be turned off them.
+side chains came to be turned off them, and the condensed molfiles of peptide_300, random_01,
+random_02 and random_large at 12 residues a line and 40 wide, whose proline-like rings drawn with
+their atoms among residue circles stood into the bond down to their nitrogen or hung into the
+bond to the line below, after such residues came to be turned about their nitrogen.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]
