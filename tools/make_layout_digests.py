@@ -68,7 +68,11 @@ rows of random_05, random_12, random_16, random_18 and random_20, whose
 residue circles lay within a circle's radius and a label's room of a side chain's bonds, after such
 side chains came to be turned off them, and the molfile of random_16 at 7 residues a line,
 whose bridge between chains a crosslink step laid over a modified side chain's ring, after such
-side chains came to be turned off long bridges between chains.
+side chains came to be turned off long bridges between chains, and the
+condensed molfiles of peptide_300, random_01,
+random_02 and random_large at 12 residues a line and 40 wide, whose proline-like rings drawn with
+their atoms among residue circles stood into the bond down to their nitrogen or hung into the
+bond to the line below, after such residues came to be turned about their nitrogen.
 Run after building the library and the default
 database:
   /usr/bin/python3 tools/make_layout_digests.py [build/release]

@@ -230,6 +230,9 @@ class MoleculeBuilder {
     // The peptide bonds between the lines of all-atom chains drawn as a column cleared of the
     // C=O and side chains on them (layout/column_peptide_bonds.cpp).
     void clear_column_peptide_bonds();
+    // The residues drawn with their atoms among residue circles down a column, as a proline's
+    // ring, turned off the bonds to the lines above and below (layout/column_ring_residues.cpp).
+    void turn_column_ring_residues();
     void stack_chains();
 
     const Protein* protein_;

@@ -310,6 +310,15 @@ const std::string kBridgeOverSideChainRing =
     "LCgAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5AwBgANgG0DcFAHAA9Qf"
     "QNwUAkQAvBmD2BgChAEwHQHkDAKEATAgAARgBAhgCAygBBBkEBRgFBhgGBxgHCBgICRgICihBBAABAgIa";
 
+// A ring residue drawn with its atoms among residue circles down a column: a hydroxyproline
+// whose ring stood up into the bond down to its nitrogen, a D-proline whose ring hung down into
+// the bond to the line below, by the next residue's circle.
+const std::string kColumnRingUp =
+    "H-AA[Hyp]AA-OH inline-mod=P-residue,[Hyp],C5H7N1O2,"
+    "UVZOTREICAAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQaAvP//NQAnBoC9/v8ZACUG4Of+/1"
+    "IAgggAARgBAhgCAygBBBkEBRgFBhgGABgFBxdBBAABAgIa";
+const std::string kColumnRingDown = "H-AA{d}PAA-OH";
+
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
 // or further apart; a folded ring; a second chain.
@@ -392,6 +401,8 @@ const std::vector<Arrangement> kArrangements = {
     {kColumnNextSideChain, 12, kEveryMode, 40},
     {kColumnOwnSideChain, 12, kEveryMode, 40},
     {kColumnMirroredLine, 12, {ExpansionMode::kAll}, 40},
+    {kColumnRingUp, 12, kEveryMode, 40},
+    {kColumnRingDown, 12, kEveryMode, 40},
     {kSideChainOverNextChain, kOneRow, kEveryMode},
     {kSideChainOverRowAbove, 9, kEveryMode},
     {kBridgeOverSideChainRing, 7, kEveryMode},

@@ -218,6 +218,7 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     reopen_crosslink_rows();
     close_column_gaps(before_gaps);
     clear_column_peptide_bonds();
+    turn_column_ring_residues();
     if (circles_may_lie_on_bonds || places_digest(molecule_) != placed) {
         clear_circles_off_bonds(*this);
     }
