@@ -219,7 +219,9 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     close_column_gaps(before_gaps);
     clear_column_peptide_bonds();
     if (circles_may_lie_on_bonds || places_digest(molecule_) != placed) {
-        clear_circles_off_bonds(*this);
+        // Clearing circles off bonds does not see the crosslinks the steps before laid out.
+        keep_unless_more_on_bonds(molecule_, chain_layouts_,
+                                  [this] { clear_circles_off_bonds(*this); });
     }
     laid_out_ = true;
 }
