@@ -825,4 +825,18 @@ void open_rows_keeping_bridges_apart(Molecule& molecule,
     put_back(molecule, chains, best);
 }
 
+void keep_unless_more_on_bonds(Molecule& molecule,
+                               const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                               const std::function<void()>& step) {
+    const LayoutState before = state_of(molecule, chains);
+    step();
+    LayoutState after = state_of(molecule, chains);
+    if (after.atoms == before.atoms) {
+        return;
+    }
+    // The drawing before the step is put back only where less lies on the bonds where it differs.
+    put_back(molecule, chains, before);
+    better_than(molecule, chains, after);
+}
+
 }  // namespace quorvane

@@ -577,6 +577,62 @@ Drawn drawn(const std::string& text, ExpansionMode mode, int per_line, int max_x
     return result;
 }
 
+// Drawings that keep overlaps of their own, where the clearing of residue circles off bonds,
+// run last, turned a bridge's site back over its own residues or onto a row join: nothing may
+// be found there beyond the overlaps they keep (their distances left out).
+struct KeptOverlaps {
+    std::string protein;
+    int per_line;
+    ExpansionMode mode;
+    std::vector<std::string> kept;
+    int max_x = kOneRow;
+};
+
+const std::vector<KeptOverlaps> kKeptOverlaps = {
+    {"(cyclo)-AC(1)C(2)C(3)AAAAC(4)AAAC(1)C(2)AC(3)C(4)-(cyclo)",
+     9,
+     ExpansionMode::kMinimal,
+     {"Cys18 on S4-S19", "S22 on S12-S24", "Cys23 on S12-S24"}},
+    {"(cyclo)-C(1)C(2)AC(2)AC(1)AAAA-(cyclo)",
+     5,
+     ExpansionMode::kMinimal,
+     {"Ala7 on Cys8-Ala10", "Cys0 on Ala12-Ala13", "Cys0 on S1-S9", "Cys2 on S1-S9",
+      "Ala4 on S1-S9", "Cys5 on S1-S9", "Ala10 on S1-S9"}},
+    {"(cyclo)-C(1)C(2)AAAC(3)AAC(1)C(2)C(3)-(cyclo)",
+     12,
+     ExpansionMode::kMinimal,
+     {"Cys13-S14 along S3-S14", "Cys13 on S3-S14", "Cys15 on S8-S16"},
+     40},
+    {"H-AAC(1)AAAAC(2)AC(3)C(1)C(2)AAAAAAAAAC(3)-OH",
+     7,
+     ExpansionMode::kMinimal,
+     {"Cys8 on S9-S16"}},
+    {"H-AAC(1)AAAAC(2)AC(3)C(1)C(2)AAAAAAAAAC(3)-OH",
+     7,
+     ExpansionMode::kCondensed,
+     {"Cys8 on S9-S16"}},
+    {"[Ac]-AC(1)K(cyclo4)C(1)AAAC(3)AC(2)AAAC(2)C(3)D(cyclo4)-[NH2]"
+     " inline-mod=N-terminal,[Ac],C2H3O1,"
+     "UVZOTREEAwAAAAAAAAAAYPz9/wAAAAaQ+vz/GwDpBp/6/P/k/xcIAAEYAQIYAQMoUgIAARo="
+     " inline-mod=C-terminal,[NH2],H2N1,UVZOTRECAQAAAAAAAAAAoAMCAAAAAAcAARhSAgABGg==",
+     5,
+     ExpansionMode::kCondensed,
+     {"Cys29 on N15-C38"}},
+};
+
+TEST(CrosslinkLevels, ClearingCirclesAddsNothingOnCrosslinks) {
+    for (const KeptOverlaps& row : kKeptOverlaps) {
+        SCOPED_TRACE(row.protein.substr(0, row.protein.find(' ')) + " mode " +
+                     std::to_string(static_cast<int>(row.mode)) + " per line " +
+                     std::to_string(row.per_line));
+        const Drawn made = drawn(row.protein, row.mode, row.per_line, row.max_x);
+        for (const std::string& found : overlaps(*made.builder)) {
+            const std::string what = found.substr(0, found.find(" at "));
+            EXPECT_NE(std::find(row.kept.begin(), row.kept.end(), what), row.kept.end()) << found;
+        }
+    }
+}
+
 TEST(CrosslinkLevels, NoAtomOnABondAndNoBondAlongAnother) {
     for (const Arrangement& arrangement : kArrangements) {
         for (const ExpansionMode mode : arrangement.modes) {

@@ -201,6 +201,13 @@ void open_rows_keeping_bridges_apart(Molecule& molecule,
                                      const std::vector<Bridge>& bridges,
                                      const std::function<void()>& steps);
 
+// Runs a step that weighs only clashes at the usual clearances, and puts the drawing back as it
+// stood before where the step left more on the bonds where it moved anything: atoms on
+// crosslinks and on other bonds, crosslink sites on row joins, bonds along long bonds.
+void keep_unless_more_on_bonds(Molecule& molecule,
+                               const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                               const std::function<void()>& step);
+
 // Whether each residue of the chain stands on a line of its own below the one before.
 bool is_column(const ChainLayout& chain);
 

@@ -219,10 +219,14 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     close_column_gaps(before_gaps);
     clear_column_peptide_bonds();
     turn_column_ring_residues();
+    // The clearings of circles and of bridges weigh clashes alone, blind to the crosslinks and row
+    // joins the steps before laid out.
     if (circles_may_lie_on_bonds || places_digest(molecule_) != placed) {
-        clear_circles_off_bonds(*this);
+        keep_unless_more_on_bonds(molecule_, chain_layouts_,
+                                  [this] { clear_circles_off_bonds(*this); });
     }
-    clear_atoms_off_long_bridges(*this);
+    keep_unless_more_on_bonds(molecule_, chain_layouts_,
+                              [this] { clear_atoms_off_long_bridges(*this); });
     laid_out_ = true;
 }
 
