@@ -98,22 +98,6 @@ Near near_residue(const Molecule& molecule, const ResidueLayout& layout,
     return near;
 }
 
-double side_of(const Atom& a, const Atom& b, const Atom& c) {
-    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-}
-
-// Whether two bonds without an atom in common cross.
-bool cross(const Bond& one, const Bond& other) {
-    const Atom& p = *one.atom1;
-    const Atom& q = *one.atom2;
-    const Atom& r = *other.atom1;
-    const Atom& s = *other.atom2;
-    if (&p == &r || &p == &s || &q == &r || &q == &s) {
-        return false;
-    }
-    return side_of(p, q, r) * side_of(p, q, s) < 0 && side_of(r, s, p) * side_of(r, s, q) < 0;
-}
-
 // Whether the bond joins a line's acid atom (`acids`: that atom for each such bond) back left to
 // the next line's amino atom, as the wrapping draws a row join: a reader reads past what lies on
 // it.
@@ -153,7 +137,7 @@ int crowding(const Near& near, const ResidueLayout& layout) {
             const bool other_own =
                 in_range(*other->atom1, layout) || in_range(*other->atom2, layout);
             // Each pair of the residue's own bonds once.
-            if ((!other_own || other->index > bond->index) && cross(*bond, *other)) {
+            if ((!other_own || other->index > bond->index) && bonds_cross(*bond, *other)) {
                 ++count;
             }
         }

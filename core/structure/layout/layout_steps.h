@@ -208,6 +208,9 @@ void keep_unless_more_on_bonds(Molecule& molecule,
                                const std::vector<std::unique_ptr<ChainLayout>>& chains,
                                const std::function<void()>& step);
 
+// Whether two bonds cross each other; bonds that share an atom do not.
+bool bonds_cross(const Bond& a, const Bond& b);
+
 // Whether each residue of the chain stands on a line of its own below the one before.
 bool is_column(const ChainLayout& chain);
 

@@ -60,21 +60,6 @@ double height(const Bounds& bounds) {
     return bounds.max_y - bounds.min_y;
 }
 
-// Whether two bonds cross each other; bonds that share an atom do not.
-bool bonds_cross(const Bond& a, const Bond& b) {
-    if (a.atom1 == b.atom1 || a.atom1 == b.atom2 || a.atom2 == b.atom1 || a.atom2 == b.atom2) {
-        return false;
-    }
-    auto side = [](const Atom* from, const Atom* to, const Atom* point) {
-        return (to->x - from->x) * (point->y - from->y) - (to->y - from->y) * (point->x - from->x);
-    };
-    const double a1 = side(a.atom1, a.atom2, b.atom1);
-    const double a2 = side(a.atom1, a.atom2, b.atom2);
-    const double b1 = side(b.atom1, b.atom2, a.atom1);
-    const double b2 = side(b.atom1, b.atom2, a.atom2);
-    return a1 * a2 < 0 && b1 * b2 < 0;
-}
-
 // The bonds that join the residues of a folded ring, the one that closes it included.
 std::vector<const Bond*> ring_joins(const std::vector<ResidueLayout>& r) {
     std::vector<const Bond*> joins;
@@ -152,6 +137,20 @@ std::uint64_t places_digest(const Molecule& molecule) {
 }
 
 }  // namespace
+
+bool bonds_cross(const Bond& a, const Bond& b) {
+    if (a.atom1 == b.atom1 || a.atom1 == b.atom2 || a.atom2 == b.atom1 || a.atom2 == b.atom2) {
+        return false;
+    }
+    auto side = [](const Atom* from, const Atom* to, const Atom* point) {
+        return (to->x - from->x) * (point->y - from->y) - (to->y - from->y) * (point->x - from->x);
+    };
+    const double a1 = side(a.atom1, a.atom2, b.atom1);
+    const double a2 = side(a.atom1, a.atom2, b.atom2);
+    const double b1 = side(b.atom1, b.atom2, a.atom1);
+    const double b2 = side(b.atom1, b.atom2, a.atom2);
+    return a1 * a2 < 0 && b1 * b2 < 0;
+}
 
 void mirror_about_backbone(Molecule& molecule, ResidueLayout& layout) {
     const Atom& a = *layout.amino_atom;
