@@ -100,6 +100,9 @@ const std::string kColumnThree = "H-HC(2)SC(1)-OH.H-C(2)AVWALVVNFDQLS-OH.H-C(1)Y
 const std::string kRingBridges =
     "(cyclo)-AAAC(1)AAAAAAAAAAC(2)A-(cyclo).H-GGC(2)GG-OH.H-GGGGGGGGGGC(1)G-OH";
 const std::string kRingBridge = "(cyclo)-AAC(1)AAAAAAAAA-(cyclo).H-GGGGGGGGC(1)G-OH";
+// A folded ring whose top row's site stands up and whose bottom row's is turned down toward the
+// chain below: the rows' circles came onto each other's bonds.
+const std::string kRingRowsApart = "(cyclo)-AAC(1)AAAAC(2)AAC(1)-(cyclo).H-AC(2)A-OH";
 
 // Bridges between two chains and within one drawn down a column, nested or not, that ran down
 // one line beside it over the residues between.
@@ -381,6 +384,8 @@ const std::vector<Arrangement> kArrangements = {
     {kRingBridges, kOneRow, kEveryMode},
     {kRingBridges, 9, kEveryMode},
     {kRingBridge, 12, kEveryMode, 40},
+    {kRingRowsApart, kOneRow, kEveryMode},
+    {kRingRowsApart, 7, kEveryMode},
     {kColumnNested, 12, kEveryMode, 40},
     {kColumnSideBySide, 12, kEveryMode, 40},
     {kColumnOneChain, 12, kEveryMode, 40},

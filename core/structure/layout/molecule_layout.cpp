@@ -2,10 +2,12 @@
 // and clashes cleared last.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,8 @@ const std::string kResiduesPerLine = "'residues-per-line' must be >= 1.";
 // A chain closer than this to its stacked place stays where it is.
 constexpr double kStackTolerance = 0.1;
 constexpr double kUnitsPerCoordinate = 100.0;
+// A residue circle nearer a bond than this lies on it: its radius and the room kept from bonds.
+constexpr double kCircleOnBond = 0.75;
 
 Bounds moved(Bounds bounds, double dx, double dy) {
     if (!is_empty(bounds)) {
@@ -58,6 +62,38 @@ void pad_if_flat(Bounds& bounds) {
 
 double height(const Bounds& bounds) {
     return bounds.max_y - bounds.min_y;
+}
+
+// The lowest and highest residue circle centres of the residues from `from` to `to`, if any.
+std::optional<std::array<double, 2>> circle_heights(const std::vector<ResidueLayout>& layouts,
+                                                    std::size_t from, std::size_t to) {
+    std::optional<std::array<double, 2>> heights;
+    for (std::size_t i = from; i < to; ++i) {
+        const Atom* point = layouts[i].amino_atom;
+        if (!layouts[i].expanded && point != nullptr) {
+            const std::array<double, 2> low_high =
+                heights.value_or(std::array<double, 2>{point->y, point->y});
+            heights = {std::min(low_high[0], point->y), std::max(low_high[1], point->y)};
+        }
+    }
+    return heights;
+}
+
+// How far down the bottom row of a folded ring moves (`e`, negative, from the rows' boxes). Where
+// the top row's sites stand up and the bottom row's are turned down toward a later chain, both
+// boxes have height and leave the circles out: the rows came so near that the circles of each lay
+// on the bonds of the other. The rows then keep the distance the rows of a flat ring have, their
+// circles counted in their boxes; other rings keep theirs.
+double bottom_row_off_top_bonds(const std::vector<ResidueLayout>& r, std::size_t p, std::size_t s,
+                                std::size_t bottom_end, double e) {
+    const auto top_circles = circle_heights(r, 0, p + 1);
+    const auto bottom_circles = circle_heights(r, s, bottom_end + 1);
+    if (!top_circles || !bottom_circles ||
+        (*top_circles)[0] - ((*bottom_circles)[1] + e) >= kCircleOnBond) {
+        return e;
+    }
+    const double circles_apart = (*top_circles)[0] - (*bottom_circles)[1] - 2 * kFlatBoxPadding;
+    return std::min(e, circles_apart - kLayoutGap);
 }
 
 // The bonds that join the residues of a folded ring, the one that closes it included.
@@ -413,7 +449,7 @@ void MoleculeBuilder::fold_cyclic_chain(ChainLayout& chain) {
     pad_if_flat(top);
     pad_if_flat(bottom);
     double d = height(bottom) + height(top) + kLayoutGap;
-    double e = top.min_y - bottom.max_y - kLayoutGap;
+    double e = bottom_row_off_top_bonds(r, p, s, bottom_end, top.min_y - bottom.max_y - kLayoutGap);
     // Tall corners push the bottom row further down.
     if (left != nullptr) {
         pad_if_flat(left->bounds);
