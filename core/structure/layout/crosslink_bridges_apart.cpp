@@ -456,7 +456,63 @@ bool settle_on_bridges(Molecule& molecule, const Joins& joins, ChainLayout& chai
     return false;
 }
 
+// Moves a folded ring along to where the fewest atoms lie on its bridges to other chains, fewer
+// than before, the least way of those, with no more on any bond and no more bonds along the
+// bridges: a small ring stood at the left end of the chains below, its bridges running across it
+// to sites further along. True when it moved.
+bool slide_ring_along_bridges(const Molecule& molecule, const Joins& joins, ChainLayout& chain,
+                              const std::vector<Bridge>& bridges) {
+    const ChainRow ring{&chain, 0, chain.residue_layouts.size() - 1};
+    const std::vector<const Atom*> atoms = atoms_of(molecule, ring);
+    std::vector<char> moved(molecule.atoms.size(), 0);
+    for (const Atom* atom : atoms) {
+        moved[static_cast<std::size_t>(atom->index)] = 1;
+    }
+    int fewest = atoms_on_own_bridges(molecule, chain, bridges);
+    const int on = atoms_on_moved(molecule, joins, moved, atoms);
+    const int along = bonds_along_bridges(molecule, bridges, moved);
+    double at = 0;
+    double best = 0;
+    for (double step = kChainStep; step <= kMostChainMove && fewest > 0; step += kChainStep) {
+        for (const double d : {step, -step}) {
+            move_row(ring, d - at);
+            at = d;
+            const int on_bridges = atoms_on_own_bridges(molecule, chain, bridges);
+            if (on_bridges < fewest && atoms_on_moved(molecule, joins, moved, atoms) <= on &&
+                bonds_along_bridges(molecule, bridges, moved) <= along) {
+                fewest = on_bridges;
+                best = d;
+            }
+        }
+    }
+    move_row(ring, best - at);
+    if (best == 0) {
+        return false;
+    }
+    fit_chain_bounds(chain);
+    return true;
+}
+
 }  // namespace
+
+bool slide_rings_along_bridges(const Molecule& molecule,
+                               const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                               const std::vector<Bridge>& bridges) {
+    bool moved = false;
+    Joins joins;
+    for (const auto& chain_layout : chains) {
+        ChainLayout& chain = *chain_layout;
+        if (!chain.chain->cyclic() || chain.residue_layouts.empty() ||
+            atoms_on_own_bridges(molecule, chain, bridges) == 0) {
+            continue;
+        }
+        if (joins.bonds.empty()) {
+            joins = joins_of(molecule, chains);
+        }
+        moved = slide_ring_along_bridges(molecule, joins, chain, bridges) || moved;
+    }
+    return moved;
+}
 
 bool settle_one_row_chains_on_bridges(Molecule& molecule,
                                       const std::vector<std::unique_ptr<ChainLayout>>& chains,

@@ -853,6 +853,32 @@ std::vector<Bridge> bridges_between_chains(MoleculeBuilder& builder, const Prote
     return bridges;
 }
 
+// The disulfide bridges between a folded ring and another chain, each row the whole chain.
+std::vector<Bridge> bridges_from_rings(MoleculeBuilder& builder, const Protein& protein) {
+    std::vector<Bridge> bridges;
+    auto whole = [&](const Residue& residue) {
+        ChainRow row;
+        for (const auto& chain : builder.chain_layouts()) {
+            if (chain->chain == residue.chain()) {
+                row = {chain.get(), 0, chain->residue_layouts.size() - 1};
+            }
+        }
+        return row;
+    };
+    for (const auto& bridge : protein.disulfide_bridges()) {
+        const Residue& a = *bridge->from();
+        const Residue& b = *bridge->to();
+        if (a.chain() == b.chain() || (!a.chain()->cyclic() && !b.chain()->cyclic())) {
+            continue;
+        }
+        const Bond* bond = link_bond(builder.residue_layout(a), builder.residue_layout(b));
+        if (bond != nullptr) {
+            bridges.push_back({bond, {whole(a), whole(b)}});
+        }
+    }
+    return bridges;
+}
+
 // Where a site still lies on a row join after the rows were opened, as when the gap opened in the
 // next row for the site's own bond drew the join after the site each time the site moved off,
 // the join is turned off the site instead, by moving the other row, and the rows opened again,
@@ -1042,6 +1068,16 @@ void MoleculeBuilder::reopen_rows_for_crosslinks() {
     // them and moves along.
     settle_one_row_chains_on_bridges(molecule_, chain_layouts_,
                                      bridges_between_chains(*this, *protein_));
+}
+
+void slide_rings_along_bridges(MoleculeBuilder& builder) {
+    const std::vector<Bridge> bridges = bridges_from_rings(builder, builder.protein());
+    if (bridges.empty()) {
+        return;
+    }
+    keep_unless_more_on_bonds(builder.molecule(), builder.chain_layouts(), [&] {
+        slide_rings_along_bridges(builder.molecule(), builder.chain_layouts(), bridges);
+    });
 }
 
 }  // namespace quorvane

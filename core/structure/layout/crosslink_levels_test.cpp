@@ -103,6 +103,9 @@ const std::string kRingBridge = "(cyclo)-AAC(1)AAAAAAAAA-(cyclo).H-GGGGGGGGC(1)G
 // A folded ring whose top row's site stands up and whose bottom row's is turned down toward the
 // chain below: the rows' circles came onto each other's bonds.
 const std::string kRingRowsApart = "(cyclo)-AAC(1)AAAAC(2)AAC(1)-(cyclo).H-AC(2)A-OH";
+// A small ring above a chain whose bridge's site lies further along than the ring reaches: the
+// bridge ran across the ring's own corner.
+const std::string kRingOverFarSite = "(cyclo)-AAC(1)AAAA-(cyclo).H-AAAAAAC(1)AAAAAA-OH";
 
 // Bridges between two chains and within one drawn down a column, nested or not, that ran down
 // one line beside it over the residues between.
@@ -386,6 +389,7 @@ const std::vector<Arrangement> kArrangements = {
     {kRingBridge, 12, kEveryMode, 40},
     {kRingRowsApart, kOneRow, kEveryMode},
     {kRingRowsApart, 7, kEveryMode},
+    {kRingOverFarSite, kOneRow, kEveryMode},
     {kColumnNested, 12, kEveryMode, 40},
     {kColumnSideBySide, 12, kEveryMode, 40},
     {kColumnOneChain, 12, kEveryMode, 40},

@@ -189,6 +189,16 @@ bool settle_one_row_chains_on_bridges(Molecule& molecule,
                                       const std::vector<std::unique_ptr<ChainLayout>>& chains,
                                       const std::vector<Bridge>& bridges);
 
+// Where atoms lie on the bridges between a folded ring and other chains, moves the ring along,
+// the least either way, to where fewer do, no more lie on any bond and no more bonds run along
+// the bridges. True when anything moved.
+bool slide_rings_along_bridges(const Molecule& molecule,
+                               const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                               const std::vector<Bridge>& bridges);
+// The same for the bridges of the builder's rings, run last: the drawing is put back where that
+// leaves more on the bonds.
+void slide_rings_along_bridges(MoleculeBuilder& builder);
+
 // Runs the steps that open the rows for crosslinks, and runs them again from where the drawing
 // stood: where the sites of bridges between chains stand on the side of their backbones away from
 // the bridges' other ends (as where the clearing of clashes turned them) and turning them toward

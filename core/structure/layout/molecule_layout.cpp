@@ -262,6 +262,7 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     }
     keep_unless_more_on_bonds(molecule_, chain_layouts_,
                               [this] { clear_atoms_off_long_bridges(*this); });
+    slide_rings_along_bridges(*this);
     laid_out_ = true;
 }
 
