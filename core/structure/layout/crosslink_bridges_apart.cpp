@@ -456,6 +456,15 @@ bool settle_on_bridges(Molecule& molecule, const Joins& joins, ChainLayout& chai
     return false;
 }
 
+// Each atom of the molecule marked where it is one of `atoms`.
+std::vector<char> marks_of(const Molecule& molecule, const std::vector<const Atom*>& atoms) {
+    std::vector<char> marks(molecule.atoms.size(), 0);
+    for (const Atom* atom : atoms) {
+        marks[static_cast<std::size_t>(atom->index)] = 1;
+    }
+    return marks;
+}
+
 // Moves a folded ring along to where the fewest atoms lie on its bridges to other chains, fewer
 // than before, the least way of those, with no more on any bond and no more bonds along the
 // bridges: a small ring stood at the left end of the chains below, its bridges running across it
@@ -464,10 +473,7 @@ bool slide_ring_along_bridges(const Molecule& molecule, const Joins& joins, Chai
                               const std::vector<Bridge>& bridges) {
     const ChainRow ring{&chain, 0, chain.residue_layouts.size() - 1};
     const std::vector<const Atom*> atoms = atoms_of(molecule, ring);
-    std::vector<char> moved(molecule.atoms.size(), 0);
-    for (const Atom* atom : atoms) {
-        moved[static_cast<std::size_t>(atom->index)] = 1;
-    }
+    const std::vector<char> moved = marks_of(molecule, atoms);
     int fewest = atoms_on_own_bridges(molecule, chain, bridges);
     const int on = atoms_on_moved(molecule, joins, moved, atoms);
     const int along = bonds_along_bridges(molecule, bridges, moved);
@@ -493,44 +499,50 @@ bool slide_ring_along_bridges(const Molecule& molecule, const Joins& joins, Chai
     return true;
 }
 
+// Settles each chain that `wanted` picks and on whose bridges atoms lie, the joins found once.
+// True when any moved.
+bool settle_chains_on_bridges(const Molecule& molecule,
+                              const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                              const std::vector<Bridge>& bridges,
+                              const std::function<bool(const ChainLayout&)>& wanted,
+                              const std::function<bool(const Joins&, ChainLayout&)>& settle) {
+    bool moved = false;
+    Joins joins;
+    for (const auto& chain_layout : chains) {
+        ChainLayout& chain = *chain_layout;
+        if (!wanted(chain) || chain.residue_layouts.empty() ||
+            atoms_on_own_bridges(molecule, chain, bridges) == 0) {
+            continue;
+        }
+        if (joins.bonds.empty()) {
+            joins = joins_of(molecule, chains);
+        }
+        moved = settle(joins, chain) || moved;
+    }
+    return moved;
+}
+
 }  // namespace
 
 bool slide_rings_along_bridges(const Molecule& molecule,
                                const std::vector<std::unique_ptr<ChainLayout>>& chains,
                                const std::vector<Bridge>& bridges) {
-    bool moved = false;
-    Joins joins;
-    for (const auto& chain_layout : chains) {
-        ChainLayout& chain = *chain_layout;
-        if (!chain.chain->cyclic() || chain.residue_layouts.empty() ||
-            atoms_on_own_bridges(molecule, chain, bridges) == 0) {
-            continue;
-        }
-        if (joins.bonds.empty()) {
-            joins = joins_of(molecule, chains);
-        }
-        moved = slide_ring_along_bridges(molecule, joins, chain, bridges) || moved;
-    }
-    return moved;
+    return settle_chains_on_bridges(
+        molecule, chains, bridges, [](const ChainLayout& chain) { return chain.chain->cyclic(); },
+        [&](const Joins& joins, ChainLayout& chain) {
+            return slide_ring_along_bridges(molecule, joins, chain, bridges);
+        });
 }
 
 bool settle_one_row_chains_on_bridges(Molecule& molecule,
                                       const std::vector<std::unique_ptr<ChainLayout>>& chains,
                                       const std::vector<Bridge>& bridges) {
-    bool moved = false;
-    Joins joins;
-    for (const auto& chain_layout : chains) {
-        ChainLayout& chain = *chain_layout;
-        if (chain.chain->cyclic() || !in_one_row(chain) ||
-            atoms_on_own_bridges(molecule, chain, bridges) == 0) {
-            continue;
-        }
-        if (joins.bonds.empty()) {
-            joins = joins_of(molecule, chains);
-        }
-        moved = settle_on_bridges(molecule, joins, chain, bridges) || moved;
-    }
-    return moved;
+    return settle_chains_on_bridges(
+        molecule, chains, bridges,
+        [](const ChainLayout& chain) { return !chain.chain->cyclic() && in_one_row(chain); },
+        [&](const Joins& joins, ChainLayout& chain) {
+            return settle_on_bridges(molecule, joins, chain, bridges);
+        });
 }
 
 }  // namespace quorvane
