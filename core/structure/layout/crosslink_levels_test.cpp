@@ -257,6 +257,12 @@ const std::string kBridgesFromNeighbours = "H-AC(1)C(2)D-OH.H-GGGGGGGGGC(1)GGGGG
 const std::string kBridgesCrossingNarrowly =
     "H-C(3)C(2)C(1)-OH.H-SGSKQEKE-OH.H-C(3)VEVVLDC(1)DASSC(2)S-OH";
 
+// A bridge from a chain's first residue to another chain that the row laid over the first
+// chain's C-terminal hydroxyl at 5 residues a line, in residue circles; and one from a chain's
+// second line that passed the next chain's backbone nitrogen with all atoms drawn.
+const std::string kBridgeOverTerminalGroup = "H-AC(1)AAAC(2)-OH.H-C(1)AC(2)-OH";
+const std::string kBridgeBesideBackbone = "H-AC(1)AC(2)-OH.H-AAFC(1)AAAAVWAAANWC(2)R-OH";
+
 // Bridges between two chains down a column of all-atom residues, the gaps opened for them
 // leaving a line's bond to the next over the next line's side chain, or over its own.
 const std::string kColumnNextSideChain = "H-C(1)C(2)TSIC(1)SLYQL-OH.H-HLC(2)G-OH";
@@ -407,6 +413,8 @@ const std::vector<Arrangement> kArrangements = {
     {kSideChainOverRowAbove, 9, kEveryMode},
     {kBridgeOverSideChainRing, 7, kEveryMode},
     {kBridgeOverSideChainRing, 12, {ExpansionMode::kAll}, 40},
+    {kBridgeOverTerminalGroup, 5, kEveryMode},
+    {kBridgeBesideBackbone, 5, kEveryMode},
 };
 
 std::string name_of(const Atom& atom) {
@@ -592,7 +600,7 @@ const std::vector<KeptOverlaps> kKeptOverlaps = {
     {"(cyclo)-AC(1)C(2)C(3)AAAAC(4)AAAC(1)C(2)AC(3)C(4)-(cyclo)",
      9,
      ExpansionMode::kMinimal,
-     {"Cys18 on S4-S19", "S22 on S12-S24", "Cys23 on S12-S24"}},
+     {"S6 on S12-S24"}},
     {"(cyclo)-C(1)C(2)AC(2)AC(1)AAAA-(cyclo)",
      5,
      ExpansionMode::kMinimal,

@@ -1,0 +1,239 @@
+// The site of a crosslink on a residue drawn as a circle stands out from the circle on a short
+// bond of its own. Where the crosslink from it passes over an atom (a terminal group's, a
+// modified residue's backbone, the circle at its own end), the site lies on a bond between
+// other residues, or the crosslink runs along another bond, the site is turned about its circle,
+// the least turn that leaves less there, as a chemist draws the sulfur a little aside.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/molecule/elements/element_numbers.h"
+#include "core/molecule/model/molecule.h"
+#include "core/structure/builder/molecule_builder.h"
+#include "core/structure/layout/layout_steps.h"
+
+namespace quorvane {
+namespace {
+
+// The turns tried, each way, by this much up to a half turn: the least turn is kept of those
+// that leave the fewest on the bonds.
+constexpr int kTurnSteps = 12;
+// Bonds run along each other as the bridges steps read it.
+const double kAlongSine = std::sin(10 * M_PI / 180);
+constexpr double kAlongClearance = 0.3;
+
+// A crosslink site and the atoms that turn with it about the atom that holds it: on a residue
+// drawn as a circle, every atom but the circle, about the circle, by up to a half turn; on a
+// residue drawn with its atoms, the site and the atoms beyond it, about the one atom of the
+// residue it is bonded to, by a little, so that the side chain keeps its shape.
+struct TurnedSite {
+    ResidueLayout* layout = nullptr;
+    const Atom* holder = nullptr;
+    std::vector<Atom*> turned;
+    int most_steps = 0;
+};
+
+// The turns tried, each way, by a half turn over this many steps; an expanded residue's site by
+// so many of them at most.
+constexpr int kExpandedSteps = 4;
+
+bool in_layout(const ResidueLayout& layout, const Atom& atom) {
+    return atom.index >= layout.first_atom->index && atom.index <= layout.last_atom->index;
+}
+
+// Whether the atom, not the residue's backbone ends, is bonded to another residue's atom.
+bool is_site(const ResidueLayout& layout, const Atom& atom) {
+    if (&atom == layout.amino_atom || &atom == layout.acid_atom) {
+        return false;
+    }
+    for (const Bond* bond : atom.bonds) {
+        if (!in_layout(layout, *bond->other_atom(&atom))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The site of a residue drawn with its atoms, held by its one bond within the residue, with the
+// atoms beyond it; none where those would take the backbone along.
+std::optional<TurnedSite> expanded_site(Molecule& molecule, ResidueLayout& layout, Atom& site) {
+    const Atom* holder = nullptr;
+    for (const Bond* bond : site.bonds) {
+        const Atom* other = bond->other_atom(&site);
+        if (in_layout(layout, *other)) {
+            if (holder != nullptr) {
+                return std::nullopt;
+            }
+            holder = other;
+        }
+    }
+    if (holder == nullptr) {
+        return std::nullopt;
+    }
+    TurnedSite found{&layout, holder, {&site}, kExpandedSteps};
+    for (std::size_t next = 0; next < found.turned.size(); ++next) {
+        const Atom* atom = found.turned[next];
+        for (const Bond* bond : atom->bonds) {
+            Atom* other = molecule.atoms[static_cast<std::size_t>(bond->other_atom(atom)->index)];
+            if (other == holder || !in_layout(layout, *other) ||
+                std::find(found.turned.begin(), found.turned.end(), other) != found.turned.end()) {
+                continue;
+            }
+            if (other == layout.amino_atom || other == layout.acid_atom) {
+                return std::nullopt;
+            }
+            found.turned.push_back(other);
+        }
+    }
+    return found;
+}
+
+void add_sites_of(Molecule& molecule, ResidueLayout& layout, std::vector<TurnedSite>& sites) {
+    const bool circle = !layout.expanded && layout.amino_atom == layout.acid_atom &&
+                        is_residue_pseudo_atom(layout.amino_atom->element);
+    bool held = false;
+    for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+        Atom& atom = *molecule.atoms[static_cast<std::size_t>(i)];
+        if (!is_site(layout, atom)) {
+            continue;
+        }
+        if (circle) {
+            held = true;
+        } else if (layout.expanded) {
+            if (auto site = expanded_site(molecule, layout, atom)) {
+                sites.push_back(std::move(*site));
+            }
+        }
+    }
+    if (!held) {
+        return;
+    }
+    TurnedSite site{&layout, layout.amino_atom, {}, kTurnSteps};
+    for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+        Atom* atom = molecule.atoms[static_cast<std::size_t>(i)];
+        if (atom != layout.amino_atom) {
+            site.turned.push_back(atom);
+        }
+    }
+    sites.push_back(std::move(site));
+}
+
+std::vector<TurnedSite> turned_sites(Molecule& molecule,
+                                     const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+    std::vector<TurnedSite> sites;
+    for (const auto& chain : chains) {
+        for (ResidueLayout& layout : chain->residue_layouts) {
+            if (layout.first_atom != nullptr && layout.amino_atom != nullptr &&
+                layout.acid_atom != nullptr && layout.first_atom != layout.last_atom) {
+                add_sites_of(molecule, layout, sites);
+            }
+        }
+    }
+    return sites;
+}
+
+bool touches(const Bond& bond, const std::vector<char>& turned) {
+    return turned[static_cast<std::size_t>(bond.atom1->index)] != 0 ||
+           turned[static_cast<std::size_t>(bond.atom2->index)] != 0;
+}
+
+// What lies on the bonds where a turned atom or bond takes part: atoms on the turned bonds,
+// turned atoms on the other bonds, and bonds along the turned bonds.
+int on_bonds_of(const Molecule& molecule, const TurnedSite& site, const std::vector<char>& turned) {
+    int count = 0;
+    for (const Bond* bond : molecule.bonds) {
+        const bool moved = touches(*bond, turned);
+        if (moved) {
+            for (const Atom* atom : molecule.atoms) {
+                count += lies_on(*atom, *bond->atom1, *bond->atom2) ? 1 : 0;
+            }
+        } else {
+            for (const Atom* atom : site.turned) {
+                count += lies_on(*atom, *bond->atom1, *bond->atom2) ? 1 : 0;
+            }
+        }
+    }
+    for (const Bond* bond : molecule.bonds) {
+        if (!touches(*bond, turned)) {
+            continue;
+        }
+        for (const Bond* other : molecule.bonds) {
+            if (other == bond || (touches(*other, turned) && other->index < bond->index)) {
+                continue;
+            }
+            count += bonds_run_along(*bond->atom1, *bond->atom2, *other->atom1, *other->atom2,
+                                     kAlongSine, kAlongClearance) ||
+                             bonds_run_along(*other->atom1, *other->atom2, *bond->atom1,
+                                             *bond->atom2, kAlongSine, kAlongClearance)
+                         ? 1
+                         : 0;
+        }
+    }
+    return count;
+}
+
+void turn_about(const TurnedSite& site, const std::vector<Point>& from, double angle) {
+    const Atom& holder = *site.holder;
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    for (std::size_t i = 0; i < site.turned.size(); ++i) {
+        const double dx = from[i].x - holder.x;
+        const double dy = from[i].y - holder.y;
+        site.turned[i]->x = holder.x + c * dx - s * dy;
+        site.turned[i]->y = holder.y + s * dx + c * dy;
+    }
+}
+
+// Turns the site about its circle by the least turn that leaves the fewest on the bonds where it
+// takes part, where that is fewer than before. True when it turned.
+bool turn_off_bonds(Molecule& molecule, const TurnedSite& site) {
+    std::vector<char> turned(molecule.atoms.size(), 0);
+    std::vector<Point> from;
+    for (const Atom* atom : site.turned) {
+        turned[static_cast<std::size_t>(atom->index)] = 1;
+        from.push_back({atom->x, atom->y});
+    }
+    int fewest = on_bonds_of(molecule, site, turned);
+    if (fewest == 0) {
+        return false;
+    }
+    double best = 0;
+    for (int step = 1; step <= site.most_steps && fewest > 0; ++step) {
+        for (const int way : {1, -1}) {
+            const double angle = way * M_PI * step / kTurnSteps;
+            turn_about(site, from, angle);
+            const int on = on_bonds_of(molecule, site, turned);
+            if (on < fewest) {
+                fewest = on;
+                best = angle;
+            }
+        }
+    }
+    turn_about(site, from, best);
+    if (best == 0) {
+        return false;
+    }
+    refit_bounds(molecule, *site.layout);
+    return true;
+}
+
+}  // namespace
+
+void turn_circle_sites_off_bonds(Molecule& molecule,
+                                 const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+    bool moved = false;
+    for (const TurnedSite& site : turned_sites(molecule, chains)) {
+        moved = turn_off_bonds(molecule, site) || moved;
+    }
+    if (moved) {
+        for (const auto& chain : chains) {
+            fit_chain_bounds(*chain);
+        }
+    }
+}
+
+}  // namespace quorvane
