@@ -1,8 +1,9 @@
-// The site of a crosslink on a residue drawn as a circle stands out from the circle on a short
-// bond of its own. Where the crosslink from it passes over an atom (a terminal group's, a
-// modified residue's backbone, the circle at its own end), the site lies on a bond between
-// other residues, or the crosslink runs along another bond, the site is turned about its circle,
-// the least turn that leaves less there, as a chemist draws the sulfur a little aside.
+// The site of a crosslink stands out from what holds it on a short bond of its own: a residue
+// circle, or the atom before it in a side chain. Where the crosslink from it passes over an atom
+// (a terminal group's, a modified residue's backbone, the circle at its own end), the site lies
+// on a bond between other residues, or the crosslink runs along another bond, the site is turned
+// about what holds it, the least turn that leaves less there, as a chemist draws the sulfur a
+// little aside.
 
 #include <algorithm>
 #include <cmath>
@@ -223,8 +224,8 @@ bool turn_off_bonds(Molecule& molecule, const TurnedSite& site) {
 
 }  // namespace
 
-void turn_circle_sites_off_bonds(Molecule& molecule,
-                                 const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+void turn_crosslink_sites_off_bonds(Molecule& molecule,
+                                    const std::vector<std::unique_ptr<ChainLayout>>& chains) {
     bool moved = false;
     for (const TurnedSite& site : turned_sites(molecule, chains)) {
         moved = turn_off_bonds(molecule, site) || moved;
