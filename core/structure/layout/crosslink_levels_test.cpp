@@ -262,6 +262,10 @@ const std::string kBridgesCrossingNarrowly =
 // second line that passed the next chain's backbone nitrogen with all atoms drawn.
 const std::string kBridgeOverTerminalGroup = "H-AC(1)AAAC(2)-OH.H-C(1)AC(2)-OH";
 const std::string kBridgeBesideBackbone = "H-AC(1)AC(2)-OH.H-AAFC(1)AAAAVWAAANWC(2)R-OH";
+// A bridge from a chain's second line to a side chain drawn with its atoms in the next chain that
+// passed the first chain's C-terminal hydroxyl halfway, at 9 residues a line in residue circles.
+const std::string kBridgeOverTerminalGroupHalfway =
+    "H-AAAC(1)AAAAAAC(2)AAAAAAW{d}C(3)C(1)-OH.H-AW{d}C(2)AAAAAAAAC(3)-OH";
 
 // Bridges between two chains down a column of all-atom residues, the gaps opened for them
 // leaving a line's bond to the next over the next line's side chain, or over its own.
@@ -415,6 +419,7 @@ const std::vector<Arrangement> kArrangements = {
     {kBridgeOverSideChainRing, 12, {ExpansionMode::kAll}, 40},
     {kBridgeOverTerminalGroup, 5, kEveryMode},
     {kBridgeBesideBackbone, 5, kEveryMode},
+    {kBridgeOverTerminalGroupHalfway, 9, kEveryMode},
 };
 
 std::string name_of(const Atom& atom) {

@@ -6,6 +6,7 @@
 // little aside.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -144,7 +145,8 @@ bool touches(const Bond& bond, const std::vector<char>& turned) {
 
 // What lies on the bonds where a turned atom or bond takes part: atoms on the turned bonds,
 // turned atoms on the other bonds, and bonds along the turned bonds.
-int on_bonds_of(const Molecule& molecule, const TurnedSite& site, const std::vector<char>& turned) {
+int on_bonds_of(const Molecule& molecule, const std::vector<Atom*>& atoms,
+                const std::vector<char>& turned) {
     int count = 0;
     for (const Bond* bond : molecule.bonds) {
         const bool moved = touches(*bond, turned);
@@ -153,7 +155,7 @@ int on_bonds_of(const Molecule& molecule, const TurnedSite& site, const std::vec
                 count += lies_on(*atom, *bond->atom1, *bond->atom2) ? 1 : 0;
             }
         } else {
-            for (const Atom* atom : site.turned) {
+            for (const Atom* atom : atoms) {
                 count += lies_on(*atom, *bond->atom1, *bond->atom2) ? 1 : 0;
             }
         }
@@ -198,7 +200,7 @@ bool turn_off_bonds(Molecule& molecule, const TurnedSite& site) {
         turned[static_cast<std::size_t>(atom->index)] = 1;
         from.push_back({atom->x, atom->y});
     }
-    int fewest = on_bonds_of(molecule, site, turned);
+    int fewest = on_bonds_of(molecule, site.turned, turned);
     if (fewest == 0) {
         return false;
     }
@@ -207,7 +209,7 @@ bool turn_off_bonds(Molecule& molecule, const TurnedSite& site) {
         for (const int way : {1, -1}) {
             const double angle = way * M_PI * step / kTurnSteps;
             turn_about(site, from, angle);
-            const int on = on_bonds_of(molecule, site, turned);
+            const int on = on_bonds_of(molecule, site.turned, turned);
             if (on < fewest) {
                 fewest = on;
                 best = angle;
@@ -222,13 +224,87 @@ bool turn_off_bonds(Molecule& molecule, const TurnedSite& site) {
     return true;
 }
 
+// A crosslink whose two ends are both turned sites: where something lies in the middle of a long
+// bridge, turning one end alone moves the bond there too little.
+struct TurnedPair {
+    const TurnedSite* ends[2];
+};
+
+std::vector<TurnedPair> turned_pairs(const Molecule& molecule,
+                                     const std::vector<TurnedSite>& sites) {
+    std::vector<const TurnedSite*> site_of(molecule.atoms.size(), nullptr);
+    for (const TurnedSite& site : sites) {
+        for (const Atom* atom : site.turned) {
+            site_of[static_cast<std::size_t>(atom->index)] = &site;
+        }
+    }
+    std::vector<TurnedPair> pairs;
+    for (const Bond* bond : molecule.bonds) {
+        const TurnedSite* a = site_of[static_cast<std::size_t>(bond->atom1->index)];
+        const TurnedSite* b = site_of[static_cast<std::size_t>(bond->atom2->index)];
+        if (a != nullptr && b != nullptr && a->layout != b->layout) {
+            pairs.push_back({{a, b}});
+        }
+    }
+    return pairs;
+}
+
+// Turns both ends of the crosslink together, by the least sum of turns that leaves the fewest on
+// the bonds where either takes part, where that is fewer than before. True when they turned.
+bool turn_pair_off_bonds(Molecule& molecule, const TurnedPair& pair) {
+    std::vector<char> turned(molecule.atoms.size(), 0);
+    std::vector<Atom*> atoms;
+    std::vector<Point> from[2];
+    for (int e = 0; e < 2; ++e) {
+        for (Atom* atom : pair.ends[e]->turned) {
+            turned[static_cast<std::size_t>(atom->index)] = 1;
+            atoms.push_back(atom);
+            from[e].push_back({atom->x, atom->y});
+        }
+    }
+    int fewest = on_bonds_of(molecule, atoms, turned);
+    if (fewest == 0) {
+        return false;
+    }
+    const int most[2] = {pair.ends[0]->most_steps, pair.ends[1]->most_steps};
+    std::array<int, 2> best{0, 0};
+    for (int sum = 2; sum <= most[0] + most[1] && fewest > 0; ++sum) {
+        for (int i = std::max(1, sum - most[1]); i <= std::min(most[0], sum - 1); ++i) {
+            for (const int way_a : {1, -1}) {
+                for (const int way_b : {1, -1}) {
+                    turn_about(*pair.ends[0], from[0], way_a * M_PI * i / kTurnSteps);
+                    turn_about(*pair.ends[1], from[1], way_b * M_PI * (sum - i) / kTurnSteps);
+                    const int on = on_bonds_of(molecule, atoms, turned);
+                    if (on < fewest) {
+                        fewest = on;
+                        best = {way_a * i, way_b * (sum - i)};
+                    }
+                }
+            }
+        }
+    }
+    for (int e = 0; e < 2; ++e) {
+        turn_about(*pair.ends[e], from[e], M_PI * best[static_cast<std::size_t>(e)] / kTurnSteps);
+    }
+    if (best[0] == 0) {
+        return false;
+    }
+    refit_bounds(molecule, *pair.ends[0]->layout);
+    refit_bounds(molecule, *pair.ends[1]->layout);
+    return true;
+}
+
 }  // namespace
 
 void turn_crosslink_sites_off_bonds(Molecule& molecule,
                                     const std::vector<std::unique_ptr<ChainLayout>>& chains) {
     bool moved = false;
-    for (const TurnedSite& site : turned_sites(molecule, chains)) {
+    const std::vector<TurnedSite> sites = turned_sites(molecule, chains);
+    for (const TurnedSite& site : sites) {
         moved = turn_off_bonds(molecule, site) || moved;
+    }
+    for (const TurnedPair& pair : turned_pairs(molecule, sites)) {
+        moved = turn_pair_off_bonds(molecule, pair) || moved;
     }
     if (moved) {
         for (const auto& chain : chains) {
