@@ -605,7 +605,7 @@ const std::vector<KeptOverlaps> kKeptOverlaps = {
     {"(cyclo)-AC(1)C(2)C(3)AAAAC(4)AAAC(1)C(2)AC(3)C(4)-(cyclo)",
      9,
      ExpansionMode::kMinimal,
-     {"S6 on S12-S24"}},
+     {"Cys18 on S4-S19", "S22 on S12-S24", "Cys23 on S12-S24"}},
     {"(cyclo)-C(1)C(2)AC(2)AC(1)AAAA-(cyclo)",
      5,
      ExpansionMode::kMinimal,

@@ -42,6 +42,14 @@ struct TurnedSite {
 // The turns tried, each way, by a half turn over this many steps; an expanded residue's site by
 // so many of them at most.
 constexpr int kExpandedSteps = 4;
+// A site further than this from what holds it was raised beyond its row, as for a bracket: its
+// crosslink is not weighed for turns of both its ends, which would cost much where many such
+// brackets nest and leave the same on their bonds.
+constexpr double kMostReach = 1.25;
+
+bool near_holder(const Atom& site, const Atom& holder) {
+    return std::hypot(site.x - holder.x, site.y - holder.y) <= kMostReach;
+}
 
 bool in_layout(const ResidueLayout& layout, const Atom& atom) {
     return atom.index >= layout.first_atom->index && atom.index <= layout.last_atom->index;
@@ -138,43 +146,151 @@ std::vector<TurnedSite> turned_sites(Molecule& molecule,
     return sites;
 }
 
+// Whether the boxes of two bonds come within the clearance of each other: bonds further apart do
+// not run along each other, and most are told so by this alone.
+bool boxes_near(const Bond& a, const Bond& b) {
+    return std::min(a.atom1->x, a.atom2->x) <= std::max(b.atom1->x, b.atom2->x) + kAlongClearance &&
+           std::max(a.atom1->x, a.atom2->x) >= std::min(b.atom1->x, b.atom2->x) - kAlongClearance &&
+           std::min(a.atom1->y, a.atom2->y) <= std::max(b.atom1->y, b.atom2->y) + kAlongClearance &&
+           std::max(a.atom1->y, a.atom2->y) >= std::min(b.atom1->y, b.atom2->y) - kAlongClearance;
+}
+
 bool touches(const Bond& bond, const std::vector<char>& turned) {
     return turned[static_cast<std::size_t>(bond.atom1->index)] != 0 ||
            turned[static_cast<std::size_t>(bond.atom2->index)] != 0;
 }
 
-// What lies on the bonds where a turned atom or bond takes part: atoms on the turned bonds,
-// turned atoms on the other bonds, and bonds along the turned bonds.
-int on_bonds_of(const Molecule& molecule, const std::vector<Atom*>& atoms,
-                const std::vector<char>& turned) {
-    int count = 0;
+// The atoms sorted along the drawing and the long bonds, crosslinks and row joins: a short bond
+// near a point has its first atom near it along too, so only those are read.
+struct Surroundings {
+    std::vector<const Atom*> atoms;
+    std::vector<double> xs;
+    std::vector<const Bond*> long_bonds;
+    std::vector<char> is_long;
+    // How many turns were weighed, which the step stops at kMostWeighings.
+    mutable int weighings = 0;
+};
+
+// A bond no longer than this is short; its first atom lies within kShortReach along of any point
+// that lies on it or of any bond it runs along.
+constexpr double kShortBond = 1.6;
+constexpr double kShortReach = 2.5;
+// Atoms lie on a bond within this of its box at most (a residue circle by its radius).
+constexpr double kOnReach = 1.0;
+
+Surroundings surroundings_of(const Molecule& molecule) {
+    Surroundings found;
+    found.atoms.assign(molecule.atoms.begin(), molecule.atoms.end());
+    std::sort(found.atoms.begin(), found.atoms.end(),
+              [](const Atom* a, const Atom* b) { return a->x < b->x; });
+    for (const Atom* atom : found.atoms) {
+        found.xs.push_back(atom->x);
+    }
+    found.is_long.assign(molecule.bonds.size(), 0);
     for (const Bond* bond : molecule.bonds) {
-        const bool moved = touches(*bond, turned);
-        if (moved) {
-            for (const Atom* atom : molecule.atoms) {
-                count += lies_on(*atom, *bond->atom1, *bond->atom2) ? 1 : 0;
+        if (std::hypot(bond->atom2->x - bond->atom1->x, bond->atom2->y - bond->atom1->y) >
+            kShortBond) {
+            found.long_bonds.push_back(bond);
+            found.is_long[static_cast<std::size_t>(bond->index)] = 1;
+        }
+    }
+    return found;
+}
+
+// The turns weighed in one drawing at most: a long bridge over many rows is weighed against
+// every atom along it, and a drawing with many such bridges, nothing to be cleared on them, would
+// cost much more than the rest of its layout.
+constexpr int kMostWeighings = 300;
+
+bool within_budget(const Surroundings& around) {
+    return around.weighings < kMostWeighings;
+}
+
+// The atoms sorted again after a turn was kept, the turns weighed so far kept.
+void sort_again(Surroundings& around, const Molecule& molecule) {
+    const int weighings = around.weighings;
+    around = surroundings_of(molecule);
+    around.weighings = weighings;
+}
+
+// Each atom that stood from `low` to `high` along the drawing when it was sorted.
+template <class Visit>
+void visit_atoms_between(const Surroundings& around, double low, double high, Visit&& visit) {
+    const auto from = std::lower_bound(around.xs.begin(), around.xs.end(), low) - around.xs.begin();
+    const auto to = std::upper_bound(around.xs.begin(), around.xs.end(), high) - around.xs.begin();
+    for (auto i = from; i < to; ++i) {
+        visit(*around.atoms[static_cast<std::size_t>(i)]);
+    }
+}
+
+// Each bond, but for those of turned atoms, that may pass near the stretch from `low` to `high`
+// along the drawing: the short ones whose first atom stands near it, and the long ones.
+template <class Visit>
+void visit_bonds_near(const Surroundings& around, const std::vector<char>& turned, double low,
+                      double high, Visit&& visit) {
+    visit_atoms_between(around, low - kShortReach, high + kShortReach, [&](const Atom& atom) {
+        for (const Bond* bond : atom.bonds) {
+            if (bond->atom1 == &atom && !touches(*bond, turned) &&
+                around.is_long[static_cast<std::size_t>(bond->index)] == 0) {
+                visit(*bond);
             }
-        } else {
-            for (const Atom* atom : atoms) {
-                count += lies_on(*atom, *bond->atom1, *bond->atom2) ? 1 : 0;
+        }
+    });
+    for (const Bond* bond : around.long_bonds) {
+        if (!touches(*bond, turned)) {
+            visit(*bond);
+        }
+    }
+}
+
+bool along(const Bond& a, const Bond& b) {
+    return boxes_near(a, b) &&
+           (bonds_run_along(*a.atom1, *a.atom2, *b.atom1, *b.atom2, kAlongSine, kAlongClearance) ||
+            bonds_run_along(*b.atom1, *b.atom2, *a.atom1, *a.atom2, kAlongSine, kAlongClearance));
+}
+
+// The bonds that a turned atom takes part in.
+std::vector<const Bond*> turned_bonds(const std::vector<Atom*>& atoms) {
+    std::vector<const Bond*> bonds;
+    for (const Atom* atom : atoms) {
+        for (const Bond* bond : atom->bonds) {
+            if (std::find(bonds.begin(), bonds.end(), bond) == bonds.end()) {
+                bonds.push_back(bond);
             }
         }
     }
-    for (const Bond* bond : molecule.bonds) {
-        if (!touches(*bond, turned)) {
-            continue;
+    return bonds;
+}
+
+// What lies on the bonds where a turned atom or bond takes part: atoms on the turned bonds,
+// turned atoms on the other bonds, and bonds along the turned bonds.
+int on_bonds_of(const Surroundings& around, const std::vector<Atom*>& atoms,
+                const std::vector<char>& turned) {
+    ++around.weighings;
+    const std::vector<const Bond*> bonds = turned_bonds(atoms);
+    int count = 0;
+    for (const Bond* bond : bonds) {
+        const Atom& p = *bond->atom1;
+        const Atom& q = *bond->atom2;
+        const double low = std::min(p.x, q.x);
+        const double high = std::max(p.x, q.x);
+        visit_atoms_between(around, low - kOnReach, high + kOnReach, [&](const Atom& atom) {
+            count +=
+                turned[static_cast<std::size_t>(atom.index)] == 0 && lies_on(atom, p, q) ? 1 : 0;
+        });
+        for (const Atom* atom : atoms) {
+            count += lies_on(*atom, p, q) ? 1 : 0;
         }
-        for (const Bond* other : molecule.bonds) {
-            if (other == bond || (touches(*other, turned) && other->index < bond->index)) {
-                continue;
-            }
-            count += bonds_run_along(*bond->atom1, *bond->atom2, *other->atom1, *other->atom2,
-                                     kAlongSine, kAlongClearance) ||
-                             bonds_run_along(*other->atom1, *other->atom2, *bond->atom1,
-                                             *bond->atom2, kAlongSine, kAlongClearance)
-                         ? 1
-                         : 0;
+        visit_bonds_near(around, turned, low, high,
+                         [&](const Bond& other) { count += along(*bond, other) ? 1 : 0; });
+        for (const Bond* other : bonds) {
+            count += other->index > bond->index && along(*bond, *other) ? 1 : 0;
         }
+    }
+    for (const Atom* atom : atoms) {
+        visit_bonds_near(around, turned, atom->x, atom->x, [&](const Bond& bond) {
+            count += lies_on(*atom, *bond.atom1, *bond.atom2) ? 1 : 0;
+        });
     }
     return count;
 }
@@ -184,6 +300,12 @@ void turn_about(const TurnedSite& site, const std::vector<Point>& from, double a
     const double c = std::cos(angle);
     const double s = std::sin(angle);
     for (std::size_t i = 0; i < site.turned.size(); ++i) {
+        if (angle == 0) {
+            // Put back exactly where it stood.
+            site.turned[i]->x = from[i].x;
+            site.turned[i]->y = from[i].y;
+            continue;
+        }
         const double dx = from[i].x - holder.x;
         const double dy = from[i].y - holder.y;
         site.turned[i]->x = holder.x + c * dx - s * dy;
@@ -193,23 +315,23 @@ void turn_about(const TurnedSite& site, const std::vector<Point>& from, double a
 
 // Turns the site about its circle by the least turn that leaves the fewest on the bonds where it
 // takes part, where that is fewer than before. True when it turned.
-bool turn_off_bonds(Molecule& molecule, const TurnedSite& site) {
+bool turn_off_bonds(Molecule& molecule, const Surroundings& around, const TurnedSite& site) {
     std::vector<char> turned(molecule.atoms.size(), 0);
     std::vector<Point> from;
     for (const Atom* atom : site.turned) {
         turned[static_cast<std::size_t>(atom->index)] = 1;
         from.push_back({atom->x, atom->y});
     }
-    int fewest = on_bonds_of(molecule, site.turned, turned);
+    int fewest = on_bonds_of(around, site.turned, turned);
     if (fewest == 0) {
         return false;
     }
     double best = 0;
-    for (int step = 1; step <= site.most_steps && fewest > 0; ++step) {
+    for (int step = 1; step <= site.most_steps && fewest > 0 && within_budget(around); ++step) {
         for (const int way : {1, -1}) {
             const double angle = way * M_PI * step / kTurnSteps;
             turn_about(site, from, angle);
-            const int on = on_bonds_of(molecule, site.turned, turned);
+            const int on = on_bonds_of(around, site.turned, turned);
             if (on < fewest) {
                 fewest = on;
                 best = angle;
@@ -224,8 +346,11 @@ bool turn_off_bonds(Molecule& molecule, const TurnedSite& site) {
     return true;
 }
 
-// A crosslink whose two ends are both turned sites: where something lies in the middle of a long
-// bridge, turning one end alone moves the bond there too little.
+// Both ends of a crosslink are turned together by so many steps each at most.
+constexpr int kPairSteps = 4;
+
+// A crosslink whose two ends are both turned sites near what holds them: where something lies in
+// the middle of a long bridge, turning one end alone moves the bond there too little.
 struct TurnedPair {
     const TurnedSite* ends[2];
 };
@@ -242,7 +367,8 @@ std::vector<TurnedPair> turned_pairs(const Molecule& molecule,
     for (const Bond* bond : molecule.bonds) {
         const TurnedSite* a = site_of[static_cast<std::size_t>(bond->atom1->index)];
         const TurnedSite* b = site_of[static_cast<std::size_t>(bond->atom2->index)];
-        if (a != nullptr && b != nullptr && a->layout != b->layout) {
+        if (a != nullptr && b != nullptr && a->layout != b->layout &&
+            near_holder(*bond->atom1, *a->holder) && near_holder(*bond->atom2, *b->holder)) {
             pairs.push_back({{a, b}});
         }
     }
@@ -251,7 +377,7 @@ std::vector<TurnedPair> turned_pairs(const Molecule& molecule,
 
 // Turns both ends of the crosslink together, by the least sum of turns that leaves the fewest on
 // the bonds where either takes part, where that is fewer than before. True when they turned.
-bool turn_pair_off_bonds(Molecule& molecule, const TurnedPair& pair) {
+bool turn_pair_off_bonds(Molecule& molecule, const Surroundings& around, const TurnedPair& pair) {
     std::vector<char> turned(molecule.atoms.size(), 0);
     std::vector<Atom*> atoms;
     std::vector<Point> from[2];
@@ -262,19 +388,20 @@ bool turn_pair_off_bonds(Molecule& molecule, const TurnedPair& pair) {
             from[e].push_back({atom->x, atom->y});
         }
     }
-    int fewest = on_bonds_of(molecule, atoms, turned);
+    int fewest = on_bonds_of(around, atoms, turned);
     if (fewest == 0) {
         return false;
     }
-    const int most[2] = {pair.ends[0]->most_steps, pair.ends[1]->most_steps};
+    const int most[2] = {std::min(pair.ends[0]->most_steps, kPairSteps),
+                         std::min(pair.ends[1]->most_steps, kPairSteps)};
     std::array<int, 2> best{0, 0};
-    for (int sum = 2; sum <= most[0] + most[1] && fewest > 0; ++sum) {
+    for (int sum = 2; sum <= most[0] + most[1] && fewest > 0 && within_budget(around); ++sum) {
         for (int i = std::max(1, sum - most[1]); i <= std::min(most[0], sum - 1); ++i) {
             for (const int way_a : {1, -1}) {
                 for (const int way_b : {1, -1}) {
                     turn_about(*pair.ends[0], from[0], way_a * M_PI * i / kTurnSteps);
                     turn_about(*pair.ends[1], from[1], way_b * M_PI * (sum - i) / kTurnSteps);
-                    const int on = on_bonds_of(molecule, atoms, turned);
+                    const int on = on_bonds_of(around, atoms, turned);
                     if (on < fewest) {
                         fewest = on;
                         best = {way_a * i, way_b * (sum - i)};
@@ -299,12 +426,28 @@ bool turn_pair_off_bonds(Molecule& molecule, const TurnedPair& pair) {
 void turn_crosslink_sites_off_bonds(Molecule& molecule,
                                     const std::vector<std::unique_ptr<ChainLayout>>& chains) {
     bool moved = false;
+    // A single chain's crosslinks are laid out by the steps before, brackets and gaps in its rows
+    // that these turns would weigh at great cost for little.
+    if (chains.size() < 2) {
+        return;
+    }
     const std::vector<TurnedSite> sites = turned_sites(molecule, chains);
+    if (sites.empty()) {
+        return;
+    }
+    // Sorted again after each turn kept, which moves atoms along.
+    Surroundings around = surroundings_of(molecule);
     for (const TurnedSite& site : sites) {
-        moved = turn_off_bonds(molecule, site) || moved;
+        if (turn_off_bonds(molecule, around, site)) {
+            moved = true;
+            sort_again(around, molecule);
+        }
     }
     for (const TurnedPair& pair : turned_pairs(molecule, sites)) {
-        moved = turn_pair_off_bonds(molecule, pair) || moved;
+        if (turn_pair_off_bonds(molecule, around, pair)) {
+            moved = true;
+            sort_again(around, molecule);
+        }
     }
     if (moved) {
         for (const auto& chain : chains) {
