@@ -263,6 +263,16 @@ const std::string kBridgesFromNeighbours = "H-AC(1)C(2)D-OH.H-GGGGGGGGGC(1)GGGGG
 const std::string kBridgesCrossingNarrowly =
     "H-C(3)C(2)C(1)-OH.H-SGSKQEKE-OH.H-C(3)VEVVLDC(1)DASSC(2)S-OH";
 
+// A bridge from a chain's first residue to another chain that the row laid over the first
+// chain's C-terminal hydroxyl at 5 residues a line, in residue circles; and one from a chain's
+// second line that passed the next chain's backbone nitrogen with all atoms drawn.
+const std::string kBridgeOverTerminalGroup = "H-AC(1)AAAC(2)-OH.H-C(1)AC(2)-OH";
+const std::string kBridgeBesideBackbone = "H-AC(1)AC(2)-OH.H-AAFC(1)AAAAVWAAANWC(2)R-OH";
+// A bridge from a chain's second line to a side chain drawn with its atoms in the next chain that
+// passed the first chain's C-terminal hydroxyl halfway, at 9 residues a line in residue circles.
+const std::string kBridgeOverTerminalGroupHalfway =
+    "H-AAAC(1)AAAAAAC(2)AAAAAAW{d}C(3)C(1)-OH.H-AW{d}C(2)AAAAAAAAC(3)-OH";
+
 // Bridges between two chains down a column of all-atom residues, the gaps opened for them
 // leaving a line's bond to the next over the next line's side chain, or over its own.
 const std::string kColumnNextSideChain = "H-C(1)C(2)TSIC(1)SLYQL-OH.H-HLC(2)G-OH";
@@ -416,6 +426,9 @@ const std::vector<Arrangement> kArrangements = {
     {kSideChainOverRowAbove, 9, kEveryMode},
     {kBridgeOverSideChainRing, 7, kEveryMode},
     {kBridgeOverSideChainRing, 12, {ExpansionMode::kAll}, 40},
+    {kBridgeOverTerminalGroup, 5, kEveryMode},
+    {kBridgeBesideBackbone, 5, kEveryMode},
+    {kBridgeOverTerminalGroupHalfway, 9, kEveryMode},
 };
 
 std::string name_of(const Atom& atom) {

@@ -218,6 +218,13 @@ void keep_unless_more_on_bonds(Molecule& molecule,
                                const std::vector<std::unique_ptr<ChainLayout>>& chains,
                                const std::function<void()>& step);
 
+// Turns the site of each crosslink, where anything lies on the bonds where it takes part (atoms
+// on its bonds, it on other bonds, bonds along its bonds), by the least turn that leaves less
+// there: on a residue circle about the circle, by up to a half turn; on a residue drawn with its
+// atoms, with the atoms beyond it about the atom that holds it, by a little.
+void turn_crosslink_sites_off_bonds(Molecule& molecule,
+                                    const std::vector<std::unique_ptr<ChainLayout>>& chains);
+
 // Whether two bonds cross each other; bonds that share an atom do not.
 bool bonds_cross(const Bond& a, const Bond& b);
 

@@ -263,6 +263,9 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     keep_unless_more_on_bonds(molecule_, chain_layouts_,
                               [this] { clear_atoms_off_long_bridges(*this); });
     slide_rings_along_bridges(*this);
+    keep_unless_more_on_bonds(molecule_, chain_layouts_, [this] {
+        turn_crosslink_sites_off_bonds(molecule_, chain_layouts_);
+    });
     laid_out_ = true;
 }
 

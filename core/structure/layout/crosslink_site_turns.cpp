@@ -1,0 +1,459 @@
+// The site of a crosslink stands out from what holds it on a short bond of its own: a residue
+// circle, or the atom before it in a side chain. Where the crosslink from it passes over an atom
+// (a terminal group's, a modified residue's backbone, the circle at its own end), the site lies
+// on a bond between other residues, or the crosslink runs along another bond, the site is turned
+// about what holds it, the least turn that leaves less there, as a chemist draws the sulfur a
+// little aside.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/molecule/elements/element_numbers.h"
+#include "core/molecule/model/molecule.h"
+#include "core/structure/builder/molecule_builder.h"
+#include "core/structure/layout/layout_steps.h"
+
+namespace quorvane {
+namespace {
+
+// The turns tried, each way, by this much up to a half turn: the least turn is kept of those
+// that leave the fewest on the bonds.
+constexpr int kTurnSteps = 12;
+// Bonds run along each other as the bridges steps read it.
+const double kAlongSine = std::sin(10 * M_PI / 180);
+constexpr double kAlongClearance = 0.3;
+
+// A crosslink site and the atoms that turn with it about the atom that holds it: on a residue
+// drawn as a circle, every atom but the circle, about the circle, by up to a half turn; on a
+// residue drawn with its atoms, the site and the atoms beyond it, about the one atom of the
+// residue it is bonded to, by a little, so that the side chain keeps its shape.
+struct TurnedSite {
+    ResidueLayout* layout = nullptr;
+    const Atom* holder = nullptr;
+    std::vector<Atom*> turned;
+    int most_steps = 0;
+};
+
+// The turns tried, each way, by a half turn over this many steps; an expanded residue's site by
+// so many of them at most.
+constexpr int kExpandedSteps = 4;
+// A site further than this from what holds it was raised beyond its row, as for a bracket: its
+// crosslink is not weighed for turns of both its ends, which would cost much where many such
+// brackets nest and leave the same on their bonds.
+constexpr double kMostReach = 1.25;
+
+bool near_holder(const Atom& site, const Atom& holder) {
+    return std::hypot(site.x - holder.x, site.y - holder.y) <= kMostReach;
+}
+
+bool in_layout(const ResidueLayout& layout, const Atom& atom) {
+    return atom.index >= layout.first_atom->index && atom.index <= layout.last_atom->index;
+}
+
+// Whether the atom, not the residue's backbone ends, is bonded to another residue's atom.
+bool is_site(const ResidueLayout& layout, const Atom& atom) {
+    if (&atom == layout.amino_atom || &atom == layout.acid_atom) {
+        return false;
+    }
+    for (const Bond* bond : atom.bonds) {
+        if (!in_layout(layout, *bond->other_atom(&atom))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The site of a residue drawn with its atoms, held by its one bond within the residue, with the
+// atoms beyond it; none where those would take the backbone along.
+std::optional<TurnedSite> expanded_site(Molecule& molecule, ResidueLayout& layout, Atom& site) {
+    const Atom* holder = nullptr;
+    for (const Bond* bond : site.bonds) {
+        const Atom* other = bond->other_atom(&site);
+        if (in_layout(layout, *other)) {
+            if (holder != nullptr) {
+                return std::nullopt;
+            }
+            holder = other;
+        }
+    }
+    if (holder == nullptr) {
+        return std::nullopt;
+    }
+    TurnedSite found{&layout, holder, {&site}, kExpandedSteps};
+    for (std::size_t next = 0; next < found.turned.size(); ++next) {
+        const Atom* atom = found.turned[next];
+        for (const Bond* bond : atom->bonds) {
+            Atom* other = molecule.atoms[static_cast<std::size_t>(bond->other_atom(atom)->index)];
+            if (other == holder || !in_layout(layout, *other) ||
+                std::find(found.turned.begin(), found.turned.end(), other) != found.turned.end()) {
+                continue;
+            }
+            if (other == layout.amino_atom || other == layout.acid_atom) {
+                return std::nullopt;
+            }
+            found.turned.push_back(other);
+        }
+    }
+    return found;
+}
+
+void add_sites_of(Molecule& molecule, ResidueLayout& layout, std::vector<TurnedSite>& sites) {
+    const bool circle = !layout.expanded && layout.amino_atom == layout.acid_atom &&
+                        is_residue_pseudo_atom(layout.amino_atom->element);
+    bool held = false;
+    for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+        Atom& atom = *molecule.atoms[static_cast<std::size_t>(i)];
+        if (!is_site(layout, atom)) {
+            continue;
+        }
+        if (circle) {
+            held = true;
+        } else if (layout.expanded) {
+            if (auto site = expanded_site(molecule, layout, atom)) {
+                sites.push_back(std::move(*site));
+            }
+        }
+    }
+    if (!held) {
+        return;
+    }
+    TurnedSite site{&layout, layout.amino_atom, {}, kTurnSteps};
+    for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+        Atom* atom = molecule.atoms[static_cast<std::size_t>(i)];
+        if (atom != layout.amino_atom) {
+            site.turned.push_back(atom);
+        }
+    }
+    sites.push_back(std::move(site));
+}
+
+std::vector<TurnedSite> turned_sites(Molecule& molecule,
+                                     const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+    std::vector<TurnedSite> sites;
+    for (const auto& chain : chains) {
+        for (ResidueLayout& layout : chain->residue_layouts) {
+            if (layout.first_atom != nullptr && layout.amino_atom != nullptr &&
+                layout.acid_atom != nullptr && layout.first_atom != layout.last_atom) {
+                add_sites_of(molecule, layout, sites);
+            }
+        }
+    }
+    return sites;
+}
+
+// Whether the boxes of two bonds come within the clearance of each other: bonds further apart do
+// not run along each other, and most are told so by this alone.
+bool boxes_near(const Bond& a, const Bond& b) {
+    return std::min(a.atom1->x, a.atom2->x) <= std::max(b.atom1->x, b.atom2->x) + kAlongClearance &&
+           std::max(a.atom1->x, a.atom2->x) >= std::min(b.atom1->x, b.atom2->x) - kAlongClearance &&
+           std::min(a.atom1->y, a.atom2->y) <= std::max(b.atom1->y, b.atom2->y) + kAlongClearance &&
+           std::max(a.atom1->y, a.atom2->y) >= std::min(b.atom1->y, b.atom2->y) - kAlongClearance;
+}
+
+bool touches(const Bond& bond, const std::vector<char>& turned) {
+    return turned[static_cast<std::size_t>(bond.atom1->index)] != 0 ||
+           turned[static_cast<std::size_t>(bond.atom2->index)] != 0;
+}
+
+// The atoms sorted along the drawing and the long bonds, crosslinks and row joins: a short bond
+// near a point has its first atom near it along too, so only those are read.
+struct Surroundings {
+    std::vector<const Atom*> atoms;
+    std::vector<double> xs;
+    std::vector<const Bond*> long_bonds;
+    std::vector<char> is_long;
+    // How many turns were weighed, which the step stops at kMostWeighings.
+    mutable int weighings = 0;
+};
+
+// A bond no longer than this is short; its first atom lies within kShortReach along of any point
+// that lies on it or of any bond it runs along.
+constexpr double kShortBond = 1.6;
+constexpr double kShortReach = 2.5;
+// Atoms lie on a bond within this of its box at most (a residue circle by its radius).
+constexpr double kOnReach = 1.0;
+
+Surroundings surroundings_of(const Molecule& molecule) {
+    Surroundings found;
+    found.atoms.assign(molecule.atoms.begin(), molecule.atoms.end());
+    std::sort(found.atoms.begin(), found.atoms.end(),
+              [](const Atom* a, const Atom* b) { return a->x < b->x; });
+    for (const Atom* atom : found.atoms) {
+        found.xs.push_back(atom->x);
+    }
+    found.is_long.assign(molecule.bonds.size(), 0);
+    for (const Bond* bond : molecule.bonds) {
+        if (std::hypot(bond->atom2->x - bond->atom1->x, bond->atom2->y - bond->atom1->y) >
+            kShortBond) {
+            found.long_bonds.push_back(bond);
+            found.is_long[static_cast<std::size_t>(bond->index)] = 1;
+        }
+    }
+    return found;
+}
+
+// The turns weighed in one drawing at most: a long bridge over many rows is weighed against
+// every atom along it, and a drawing with many such bridges, nothing to be cleared on them, would
+// cost much more than the rest of its layout.
+constexpr int kMostWeighings = 300;
+
+bool within_budget(const Surroundings& around) {
+    return around.weighings < kMostWeighings;
+}
+
+// The atoms sorted again after a turn was kept, the turns weighed so far kept.
+void sort_again(Surroundings& around, const Molecule& molecule) {
+    const int weighings = around.weighings;
+    around = surroundings_of(molecule);
+    around.weighings = weighings;
+}
+
+// Each atom that stood from `low` to `high` along the drawing when it was sorted.
+template <class Visit>
+void visit_atoms_between(const Surroundings& around, double low, double high, Visit&& visit) {
+    const auto from = std::lower_bound(around.xs.begin(), around.xs.end(), low) - around.xs.begin();
+    const auto to = std::upper_bound(around.xs.begin(), around.xs.end(), high) - around.xs.begin();
+    for (auto i = from; i < to; ++i) {
+        visit(*around.atoms[static_cast<std::size_t>(i)]);
+    }
+}
+
+// Each bond, but for those of turned atoms, that may pass near the stretch from `low` to `high`
+// along the drawing: the short ones whose first atom stands near it, and the long ones.
+template <class Visit>
+void visit_bonds_near(const Surroundings& around, const std::vector<char>& turned, double low,
+                      double high, Visit&& visit) {
+    visit_atoms_between(around, low - kShortReach, high + kShortReach, [&](const Atom& atom) {
+        for (const Bond* bond : atom.bonds) {
+            if (bond->atom1 == &atom && !touches(*bond, turned) &&
+                around.is_long[static_cast<std::size_t>(bond->index)] == 0) {
+                visit(*bond);
+            }
+        }
+    });
+    for (const Bond* bond : around.long_bonds) {
+        if (!touches(*bond, turned)) {
+            visit(*bond);
+        }
+    }
+}
+
+bool along(const Bond& a, const Bond& b) {
+    return boxes_near(a, b) &&
+           (bonds_run_along(*a.atom1, *a.atom2, *b.atom1, *b.atom2, kAlongSine, kAlongClearance) ||
+            bonds_run_along(*b.atom1, *b.atom2, *a.atom1, *a.atom2, kAlongSine, kAlongClearance));
+}
+
+// The bonds that a turned atom takes part in.
+std::vector<const Bond*> turned_bonds(const std::vector<Atom*>& atoms) {
+    std::vector<const Bond*> bonds;
+    for (const Atom* atom : atoms) {
+        for (const Bond* bond : atom->bonds) {
+            if (std::find(bonds.begin(), bonds.end(), bond) == bonds.end()) {
+                bonds.push_back(bond);
+            }
+        }
+    }
+    return bonds;
+}
+
+// What lies on the bonds where a turned atom or bond takes part: atoms on the turned bonds,
+// turned atoms on the other bonds, and bonds along the turned bonds.
+int on_bonds_of(const Surroundings& around, const std::vector<Atom*>& atoms,
+                const std::vector<char>& turned) {
+    ++around.weighings;
+    const std::vector<const Bond*> bonds = turned_bonds(atoms);
+    int count = 0;
+    for (const Bond* bond : bonds) {
+        const Atom& p = *bond->atom1;
+        const Atom& q = *bond->atom2;
+        const double low = std::min(p.x, q.x);
+        const double high = std::max(p.x, q.x);
+        visit_atoms_between(around, low - kOnReach, high + kOnReach, [&](const Atom& atom) {
+            count +=
+                turned[static_cast<std::size_t>(atom.index)] == 0 && lies_on(atom, p, q) ? 1 : 0;
+        });
+        for (const Atom* atom : atoms) {
+            count += lies_on(*atom, p, q) ? 1 : 0;
+        }
+        visit_bonds_near(around, turned, low, high,
+                         [&](const Bond& other) { count += along(*bond, other) ? 1 : 0; });
+        for (const Bond* other : bonds) {
+            count += other->index > bond->index && along(*bond, *other) ? 1 : 0;
+        }
+    }
+    for (const Atom* atom : atoms) {
+        visit_bonds_near(around, turned, atom->x, atom->x, [&](const Bond& bond) {
+            count += lies_on(*atom, *bond.atom1, *bond.atom2) ? 1 : 0;
+        });
+    }
+    return count;
+}
+
+void turn_about(const TurnedSite& site, const std::vector<Point>& from, double angle) {
+    const Atom& holder = *site.holder;
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    for (std::size_t i = 0; i < site.turned.size(); ++i) {
+        if (angle == 0) {
+            // Put back exactly where it stood.
+            site.turned[i]->x = from[i].x;
+            site.turned[i]->y = from[i].y;
+            continue;
+        }
+        const double dx = from[i].x - holder.x;
+        const double dy = from[i].y - holder.y;
+        site.turned[i]->x = holder.x + c * dx - s * dy;
+        site.turned[i]->y = holder.y + s * dx + c * dy;
+    }
+}
+
+// Turns the site about its circle by the least turn that leaves the fewest on the bonds where it
+// takes part, where that is fewer than before. True when it turned.
+bool turn_off_bonds(Molecule& molecule, const Surroundings& around, const TurnedSite& site) {
+    std::vector<char> turned(molecule.atoms.size(), 0);
+    std::vector<Point> from;
+    for (const Atom* atom : site.turned) {
+        turned[static_cast<std::size_t>(atom->index)] = 1;
+        from.push_back({atom->x, atom->y});
+    }
+    int fewest = on_bonds_of(around, site.turned, turned);
+    if (fewest == 0) {
+        return false;
+    }
+    double best = 0;
+    for (int step = 1; step <= site.most_steps && fewest > 0 && within_budget(around); ++step) {
+        for (const int way : {1, -1}) {
+            const double angle = way * M_PI * step / kTurnSteps;
+            turn_about(site, from, angle);
+            const int on = on_bonds_of(around, site.turned, turned);
+            if (on < fewest) {
+                fewest = on;
+                best = angle;
+            }
+        }
+    }
+    turn_about(site, from, best);
+    if (best == 0) {
+        return false;
+    }
+    refit_bounds(molecule, *site.layout);
+    return true;
+}
+
+// Both ends of a crosslink are turned together by so many steps each at most.
+constexpr int kPairSteps = 4;
+
+// A crosslink whose two ends are both turned sites near what holds them: where something lies in
+// the middle of a long bridge, turning one end alone moves the bond there too little.
+struct TurnedPair {
+    const TurnedSite* ends[2];
+};
+
+std::vector<TurnedPair> turned_pairs(const Molecule& molecule,
+                                     const std::vector<TurnedSite>& sites) {
+    std::vector<const TurnedSite*> site_of(molecule.atoms.size(), nullptr);
+    for (const TurnedSite& site : sites) {
+        for (const Atom* atom : site.turned) {
+            site_of[static_cast<std::size_t>(atom->index)] = &site;
+        }
+    }
+    std::vector<TurnedPair> pairs;
+    for (const Bond* bond : molecule.bonds) {
+        const TurnedSite* a = site_of[static_cast<std::size_t>(bond->atom1->index)];
+        const TurnedSite* b = site_of[static_cast<std::size_t>(bond->atom2->index)];
+        if (a != nullptr && b != nullptr && a->layout != b->layout &&
+            near_holder(*bond->atom1, *a->holder) && near_holder(*bond->atom2, *b->holder)) {
+            pairs.push_back({{a, b}});
+        }
+    }
+    return pairs;
+}
+
+// Turns both ends of the crosslink together, by the least sum of turns that leaves the fewest on
+// the bonds where either takes part, where that is fewer than before. True when they turned.
+bool turn_pair_off_bonds(Molecule& molecule, const Surroundings& around, const TurnedPair& pair) {
+    std::vector<char> turned(molecule.atoms.size(), 0);
+    std::vector<Atom*> atoms;
+    std::vector<Point> from[2];
+    for (int e = 0; e < 2; ++e) {
+        for (Atom* atom : pair.ends[e]->turned) {
+            turned[static_cast<std::size_t>(atom->index)] = 1;
+            atoms.push_back(atom);
+            from[e].push_back({atom->x, atom->y});
+        }
+    }
+    int fewest = on_bonds_of(around, atoms, turned);
+    if (fewest == 0) {
+        return false;
+    }
+    const int most[2] = {std::min(pair.ends[0]->most_steps, kPairSteps),
+                         std::min(pair.ends[1]->most_steps, kPairSteps)};
+    std::array<int, 2> best{0, 0};
+    for (int sum = 2; sum <= most[0] + most[1] && fewest > 0 && within_budget(around); ++sum) {
+        for (int i = std::max(1, sum - most[1]); i <= std::min(most[0], sum - 1); ++i) {
+            for (const int way_a : {1, -1}) {
+                for (const int way_b : {1, -1}) {
+                    turn_about(*pair.ends[0], from[0], way_a * M_PI * i / kTurnSteps);
+                    turn_about(*pair.ends[1], from[1], way_b * M_PI * (sum - i) / kTurnSteps);
+                    const int on = on_bonds_of(around, atoms, turned);
+                    if (on < fewest) {
+                        fewest = on;
+                        best = {way_a * i, way_b * (sum - i)};
+                    }
+                }
+            }
+        }
+    }
+    for (int e = 0; e < 2; ++e) {
+        turn_about(*pair.ends[e], from[e], M_PI * best[static_cast<std::size_t>(e)] / kTurnSteps);
+    }
+    if (best[0] == 0) {
+        return false;
+    }
+    refit_bounds(molecule, *pair.ends[0]->layout);
+    refit_bounds(molecule, *pair.ends[1]->layout);
+    return true;
+}
+
+}  // namespace
+
+void turn_crosslink_sites_off_bonds(Molecule& molecule,
+                                    const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+    bool moved = false;
+    // A single chain's crosslinks are laid out by the steps before, brackets and gaps in its rows
+    // that these turns would weigh at great cost for little.
+    if (chains.size() < 2) {
+        return;
+    }
+    const std::vector<TurnedSite> sites = turned_sites(molecule, chains);
+    if (sites.empty()) {
+        return;
+    }
+    // Sorted again after each turn kept, which moves atoms along.
+    Surroundings around = surroundings_of(molecule);
+    for (const TurnedSite& site : sites) {
+        if (turn_off_bonds(molecule, around, site)) {
+            moved = true;
+            sort_again(around, molecule);
+        }
+    }
+    for (const TurnedPair& pair : turned_pairs(molecule, sites)) {
+        if (turn_pair_off_bonds(molecule, around, pair)) {
+            moved = true;
+            sort_again(around, molecule);
+        }
+    }
+    if (moved) {
+        for (const auto& chain : chains) {
+            fit_chain_bounds(*chain);
+        }
+    }
+}
+
+}  // namespace quorvane
