@@ -210,8 +210,14 @@ class MoleculeBuilder {
     void place_terminals();
     void wrap_rows(int residues_per_line, int max_x_coordinate);
     void turn_bridged_cysteines();
+    // The steps of the layout after the rows are wrapped: crosslinks separated, chains stacked,
+    // clashes cleared and the rows opened again for the crosslinks.
+    void arrange_rows_and_crosslinks();
     // Nested and crossing crosslinks within a chain drawn apart, and those between wrapped rows
-    // led through gaps in the rows they pass (layout/crosslink_levels.cpp).
+    // led through gaps in the rows they pass (layout/crosslink_levels.cpp); with
+    // `stagger_row_links_`, the sites of a link between two rows a level further out for each
+    // link between the same rows that it spans, and with `spread_row_links_`, the sites of such
+    // nested links spread further apart along their rows.
     void separate_crosslinks();
     // The gaps opened again where the last turns of side chains put an atom on such a bond, and
     // the column's links set aside, with the bridge sites between chains that those turns
@@ -239,6 +245,8 @@ class MoleculeBuilder {
     ExpansionMode mode_;
     bool built_ = false;
     bool laid_out_ = false;
+    bool stagger_row_links_ = false;
+    bool spread_row_links_ = false;
     Molecule molecule_;
     // Destroyed before the molecule: the layouts refer to its atoms.
     std::vector<std::unique_ptr<ChainLayout>> chain_layouts_;

@@ -22,6 +22,8 @@ namespace {
 
 // The height between the brackets of nested or crossing links on one side of a row.
 constexpr double kLevelStep = 0.7;
+// How much further apart the sites of nested links between rows are spread along their rows.
+constexpr double kSpreadStep = 1.0;
 // The space between rows that crosslinks join, where the sites of both rows face each other.
 constexpr double kRowLinkGap = 1.4;
 // Clearing the row joins of sites and opening the rows for links between them take turns until
@@ -927,6 +929,96 @@ void open_rows_for_stems(MoleculeBuilder& builder, const Protein& protein, Chain
     keep_where_less(chain, on_bonds, [&] { return open_row_gaps(molecule, chain, rows, bonds); });
 }
 
+// Two links run along each other where the sine of the angle between their bonds is at most
+// this and one lies within kAlongClearance of the other for more than kAlongClearance.
+const double kAlongSine = std::sin(10 * M_PI / 180);
+constexpr double kAlongClearance = 0.3;
+
+// The pairs of the chain's links whose bonds run along each other.
+int links_along(const std::vector<Link>& links) {
+    int count = 0;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        for (std::size_t j = i + 1; j < links.size(); ++j) {
+            count += bonds_run_along(*links[i].sites[0], *links[i].sites[1], *links[j].sites[0],
+                                     *links[j].sites[1], kAlongSine, kAlongClearance)
+                         ? 1
+                         : 0;
+        }
+    }
+    return count;
+}
+
+// For each link between two rows, how many links between the same two rows lie within its span.
+std::vector<int> nesting_levels(const std::vector<Link>& links) {
+    std::vector<int> levels(links.size(), 0);
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const Link& outer = links[i];
+        if (outer.in_one_row() || outer.rows[0] == outer.rows[1]) {
+            continue;
+        }
+        for (const Link& inner : links) {
+            levels[i] +=
+                inner.rows == outer.rows && inner.first > outer.first && inner.last < outer.last
+                    ? 1
+                    : 0;
+        }
+    }
+    return levels;
+}
+
+// The residues of a row from `from` on move along by dx, the C-terminal group with the chain's
+// last residue where it stands beside it.
+void move_row_from(ChainLayout& chain, const std::vector<int>& rows, std::size_t from, double dx) {
+    std::size_t to = from;
+    while (to < rows.size() && rows[to] == rows[from]) {
+        chain.residue_layouts[to++].translate(dx, 0);
+    }
+    const Bounds& terminal = chain.terminal_bounds[ChainLayout::kC];
+    const Bounds& last = chain.residue_layouts.back().bounds;
+    if (to == rows.size() && !is_empty(terminal) && terminal.min_y <= last.max_y &&
+        terminal.max_y >= last.min_y) {
+        translate_terminal(chain, ChainLayout::kC, dx, 0);
+    }
+}
+
+// Each link between rows within another between the same rows, the innermost that holds it, has
+// its site in the first row taken a step further along from the other's, and the other's site in
+// the second row a step further along from its own: nested links from neighbouring sites fan
+// out wider.
+void spread_nested_links(ChainLayout& chain, const std::vector<int>& rows,
+                         const std::vector<Link>& links) {
+    for (const Link& inner : links) {
+        const Link* holder = nullptr;
+        for (const Link& outer : links) {
+            if (outer.rows == inner.rows && !outer.in_one_row() && outer.rows[0] != outer.rows[1] &&
+                outer.first < inner.first && inner.last < outer.last &&
+                (holder == nullptr || outer.first > holder->first)) {
+                holder = &outer;
+            }
+        }
+        if (holder != nullptr) {
+            move_row_from(chain, rows, static_cast<std::size_t>(inner.first), kSpreadStep);
+            move_row_from(chain, rows, static_cast<std::size_t>(holder->last), kSpreadStep);
+        }
+    }
+}
+
+// Takes the sites of each link between rows a level further out for each link between the same
+// rows that it spans.
+void stagger_nested_links(Molecule& molecule, const std::vector<Link>& links) {
+    const std::vector<int> levels = nesting_levels(links);
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        for (std::size_t e = 0; levels[i] > 0 && e < 2; ++e) {
+            const Link& link = links[i];
+            for (const int index : raised_atoms(molecule, *link.ends[e], *link.sites[e])) {
+                molecule.atoms[static_cast<std::size_t>(index)]->y +=
+                    link.sides[e] * levels[i] * kLevelStep;
+            }
+            refit_bounds(molecule, *link.ends[e]);
+        }
+    }
+}
+
 }  // namespace
 
 void MoleculeBuilder::separate_crosslinks() {
@@ -960,6 +1052,12 @@ void MoleculeBuilder::separate_crosslinks() {
         for (const Link& link : links) {
             raise_sites(molecule_, link);
         }
+        if (!cyclic && stagger_row_links_) {
+            stagger_nested_links(molecule_, links);
+        }
+        if (!cyclic && spread_row_links_) {
+            spread_nested_links(chain, rows, links);
+        }
         if (cyclic) {
             fit_chain_bounds(chain);
             continue;
@@ -969,6 +1067,35 @@ void MoleculeBuilder::separate_crosslinks() {
             fit_chain_bounds(chain);
         }
     }
+}
+
+bool any_nested_row_links(const Protein& protein,
+                          const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+    for (const auto& chain : chains) {
+        if (chain->chain->cyclic()) {
+            continue;
+        }
+        std::vector<Link> links = links_of(protein, *chain);
+        if (links.size() < 2) {
+            continue;
+        }
+        place_in_rows(*chain, links);
+        const std::vector<int> levels = nesting_levels(links);
+        if (std::any_of(levels.begin(), levels.end(), [](int level) { return level > 0; })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool any_links_along(const Protein& protein,
+                     const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+    for (const auto& chain : chains) {
+        if (!chain->chain->cyclic() && links_along(links_of(protein, *chain)) > 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void MoleculeBuilder::reopen_crosslink_rows() {

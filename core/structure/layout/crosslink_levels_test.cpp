@@ -319,6 +319,20 @@ const std::string kColumnRingUp =
     "IAgggAARgBAhgCAygBBBkEBRgFBhgGABgFBxdBBAABAgIa";
 const std::string kColumnRingDown = "H-AA{d}PAA-OH";
 
+// Bridges from neighbouring sites of one row, nested, to neighbouring sites of a row further
+// down: with the sites of each row at one height, the bridges all meet at one point between the
+// rows, where the rows opened for them after the clearing of clashes leave them along each other.
+const std::string kNestedFromNeighbours = "H-AC(1)C(2)C(3)AAAAAAAAAAAAAC(3)C(2)C(1)A-OH";
+const std::string kFourNestedFromNeighbours =
+    "H-AC(1)C(2)C(3)C(4)AAAAAAAAAAAAAAAAAAAAAAAAAC(4)C(3)C(2)C(1)A-OH";
+const std::string kTwoPairsNested = "H-EGTEC(1)C(2)IC(3)C(4)RLIC(4)C(3)KYMWC(2)C(1)YNG-OH";
+// Such bridges between rows far apart, whose sites a level apart still meet at narrow angles:
+// their sites spread along the rows too.
+const std::string kNestedFarApart =
+    "H-AC(1)C(2)C(3)C(4)AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAC(4)C(3)C(2)C(1)A-OH";
+const std::string kFourNestedWithD =
+    "H-C(1)C(2)WC(3)C(4)MHNYLDG{d}IIWGMVC(4)C(3)LQIQNEC(2)FC(1)MIY{d}GHS-OH";
+
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
 // or further apart; a folded ring; a second chain.
@@ -407,6 +421,11 @@ const std::vector<Arrangement> kArrangements = {
     {kSideChainOverRowAbove, 9, kEveryMode},
     {kBridgeOverSideChainRing, 7, kEveryMode},
     {kBridgeOverSideChainRing, 12, {ExpansionMode::kAll}, 40},
+    {kNestedFromNeighbours, 7, kEveryMode},
+    {kFourNestedFromNeighbours, 9, kEveryMode},
+    {kTwoPairsNested, 5, kEveryMode},
+    {kNestedFarApart, 9, kEveryMode},
+    {kFourNestedWithD, 9, kEveryMode},
 };
 
 std::string name_of(const Atom& atom) {

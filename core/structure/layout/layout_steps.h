@@ -208,6 +208,20 @@ void keep_unless_more_on_bonds(Molecule& molecule,
                                const std::vector<std::unique_ptr<ChainLayout>>& chains,
                                const std::function<void()>& step);
 
+// Runs `first`, and then, while `try_others` says so, each of `others` from where the drawing
+// stood before `first`; a drawing is kept only where less lies on the bonds where it differs from
+// the one kept before, as `keep_unless_more_on_bonds` weighs them.
+void keep_best_drawing(Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                       const std::function<void()>& first, const std::function<bool()>& try_others,
+                       const std::vector<std::function<void()>>& others);
+
+// Whether a linear chain has two crosslinks between the same two wrapped rows, one within the
+// other's span; whether any two crosslinks of a linear chain run along each other.
+bool any_nested_row_links(const Protein& protein,
+                          const std::vector<std::unique_ptr<ChainLayout>>& chains);
+bool any_links_along(const Protein& protein,
+                     const std::vector<std::unique_ptr<ChainLayout>>& chains);
+
 // Whether two bonds cross each other; bonds that share an atom do not.
 bool bonds_cross(const Bond& a, const Bond& b);
 

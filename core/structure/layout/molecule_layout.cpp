@@ -208,6 +208,33 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     if (mode_ != ExpansionMode::kAll) {
         turn_bridged_cysteines();
     }
+    if (!any_nested_row_links(*protein_, chain_layouts_)) {
+        arrange_rows_and_crosslinks();
+        laid_out_ = true;
+        return;
+    }
+    // Crosslinks of a linear chain between the same two wrapped rows, one within the other's
+    // span, from neighbouring sites meet at one point between the rows, where the rows opened for
+    // them later may leave them along each other: where they do, the drawing is made again with
+    // the sites of each such link further out than those of the links it spans and spread along
+    // their rows, then with either alone, each kept where it leaves less on the bonds.
+    auto apart = [this](bool stagger, bool spread) {
+        return [this, stagger, spread] {
+            stagger_row_links_ = stagger;
+            spread_row_links_ = spread;
+            arrange_rows_and_crosslinks();
+            stagger_row_links_ = false;
+            spread_row_links_ = false;
+        };
+    };
+    keep_best_drawing(
+        molecule_, chain_layouts_, [this] { arrange_rows_and_crosslinks(); },
+        [this] { return any_links_along(*protein_, chain_layouts_); },
+        {apart(true, true), apart(true, false), apart(false, true)});
+    laid_out_ = true;
+}
+
+void MoleculeBuilder::arrange_rows_and_crosslinks() {
     separate_crosslinks();
     stack_chains();
     const bool circles_may_lie_on_bonds = remove_clashes(*this);
@@ -226,7 +253,6 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     }
     keep_unless_more_on_bonds(molecule_, chain_layouts_,
                               [this] { clear_atoms_off_long_bridges(*this); });
-    laid_out_ = true;
 }
 
 void MoleculeBuilder::wrap_rows(int residues_per_line, int max_x_coordinate) {
