@@ -22,6 +22,9 @@ namespace {
 
 // The height between the brackets of nested or crossing links on one side of a row.
 constexpr double kLevelStep = 0.7;
+// A drawing is made again for links along each other only where a chain has at most so many
+// links, as peptides with a few bridges and cycles do: a long chain with many costs no more.
+constexpr std::size_t kMostLinksRedrawn = 12;
 // How much further apart the sites of nested links between rows are spread along their rows.
 constexpr double kSpreadStep = 1.0;
 // The space between rows that crosslinks join, where the sites of both rows face each other.
@@ -1076,7 +1079,7 @@ bool any_nested_row_links(const Protein& protein,
             continue;
         }
         std::vector<Link> links = links_of(protein, *chain);
-        if (links.size() < 2) {
+        if (links.size() < 2 || links.size() > kMostLinksRedrawn) {
             continue;
         }
         place_in_rows(*chain, links);
@@ -1091,7 +1094,11 @@ bool any_nested_row_links(const Protein& protein,
 bool any_links_along(const Protein& protein,
                      const std::vector<std::unique_ptr<ChainLayout>>& chains) {
     for (const auto& chain : chains) {
-        if (!chain->chain->cyclic() && links_along(links_of(protein, *chain)) > 0) {
+        if (chain->chain->cyclic()) {
+            continue;
+        }
+        const std::vector<Link> links = links_of(protein, *chain);
+        if (links.size() <= kMostLinksRedrawn && links_along(links) > 0) {
             return true;
         }
     }

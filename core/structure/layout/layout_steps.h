@@ -215,8 +215,8 @@ void keep_best_drawing(Molecule& molecule, const std::vector<std::unique_ptr<Cha
                        const std::function<void()>& first, const std::function<bool()>& try_others,
                        const std::vector<std::function<void()>>& others);
 
-// Whether a linear chain has two crosslinks between the same two wrapped rows, one within the
-// other's span; whether any two crosslinks of a linear chain run along each other.
+// Whether a linear chain with a few crosslinks has two between the same two wrapped rows, one
+// within the other's span; whether any two crosslinks of such a chain run along each other.
 bool any_nested_row_links(const Protein& protein,
                           const std::vector<std::unique_ptr<ChainLayout>>& chains);
 bool any_links_along(const Protein& protein,
