@@ -290,10 +290,30 @@ int crossings_on(const std::vector<Link>& links, std::size_t i, int side) {
     return crossed;
 }
 
-// Links within one row on the side that crosses the fewest links there already, and of those
-// the side where the residues they span reach out least.
+// The links between rows that leave the row of a link within one row toward `side` from a
+// residue that link spans: a bracket on that side crosses each.
+int row_links_leaving(const std::vector<Link>& links, const Link& bracket, int side) {
+    int count = 0;
+    for (const Link& other : links) {
+        if (other.in_one_row() || other.rows[0] == other.rows[1]) {
+            continue;
+        }
+        for (std::size_t e = 0; e < 2; ++e) {
+            const int end = e == 0 ? other.first : other.last;
+            count += other.rows[e] == bracket.rows[0] && bracket.first < end &&
+                             end < bracket.last && (e == 0 ? -1 : 1) == side
+                         ? 1
+                         : 0;
+        }
+    }
+    return count;
+}
+
+// Links within one row on the side that crosses the fewest links there already (with
+// `count_row_links`, the links between rows that leave from the residues they span too), and of
+// those the side where the residues they span reach out least.
 void choose_sides(const Molecule& molecule, const std::vector<ResidueLayout>& r,
-                  std::vector<Link>& links, bool cyclic) {
+                  std::vector<Link>& links, bool cyclic, bool count_row_links) {
     const Reaches reaches = reaches_of(molecule, r);
     for (std::size_t i = 0; i < links.size(); ++i) {
         Link& link = links[i];
@@ -302,7 +322,8 @@ void choose_sides(const Molecule& molecule, const std::vector<ResidueLayout>& r,
             int fewest = 0;
             double lowest = 0;
             for (const int side : sides_of_row(cyclic, link.rows[0])) {
-                const int crossed = crossings_on(links, i, side);
+                const int crossed = crossings_on(links, i, side) +
+                                    (count_row_links ? row_links_leaving(links, link, side) : 0);
                 const double reach = content_height(molecule, reaches, link, side);
                 if (best == 0 || crossed < fewest || (crossed == fewest && reach < lowest)) {
                     best = side;
@@ -1042,7 +1063,8 @@ void MoleculeBuilder::separate_crosslinks() {
         std::stable_sort(links.begin(), links.end(), [](const Link& a, const Link& b) {
             return a.first < b.first || (a.first == b.first && a.last < b.last);
         });
-        choose_sides(molecule_, chain.residue_layouts, links, cyclic);
+        choose_sides(molecule_, chain.residue_layouts, links, cyclic,
+                     !cyclic && link_drawing_.brackets_off_row_links);
         std::vector<char> placed(chain.residue_layouts.size(), 0);
         for (Link& link : links) {
             put_on_side(molecule_, link, 0, placed);
@@ -1055,10 +1077,10 @@ void MoleculeBuilder::separate_crosslinks() {
         for (const Link& link : links) {
             raise_sites(molecule_, link);
         }
-        if (!cyclic && stagger_row_links_) {
+        if (!cyclic && link_drawing_.stagger) {
             stagger_nested_links(molecule_, links);
         }
-        if (!cyclic && spread_row_links_) {
+        if (!cyclic && link_drawing_.spread) {
             spread_nested_links(chain, rows, links);
         }
         if (cyclic) {
@@ -1091,14 +1113,33 @@ bool any_nested_row_links(const Protein& protein,
     return false;
 }
 
-bool any_links_along(const Protein& protein,
-                     const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+bool any_bracket_over_row_links(const Protein& protein,
+                                const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+    for (const auto& chain : chains) {
+        std::vector<Link> links = links_of(protein, *chain);
+        if (chain->chain->cyclic() || links.size() < 2 || links.size() > kMostLinksRedrawn) {
+            continue;
+        }
+        place_in_rows(*chain, links);
+        for (const Link& link : links) {
+            if (link.in_one_row() &&
+                row_links_leaving(links, link, 1) + row_links_leaving(links, link, -1) > 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool any_links_crowded(const Molecule& molecule, const Protein& protein,
+                       const std::vector<std::unique_ptr<ChainLayout>>& chains) {
     for (const auto& chain : chains) {
         if (chain->chain->cyclic()) {
             continue;
         }
         const std::vector<Link> links = links_of(protein, *chain);
-        if (links.size() <= kMostLinksRedrawn && links_along(links) > 0) {
+        if (links.size() <= kMostLinksRedrawn &&
+            (links_along(links) > 0 || atoms_on_links(molecule, all_links(links)) > 0)) {
             return true;
         }
     }

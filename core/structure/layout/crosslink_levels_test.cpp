@@ -332,6 +332,12 @@ const std::string kNestedFarApart =
     "H-AC(1)C(2)C(3)C(4)AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAC(4)C(3)C(2)C(1)A-OH";
 const std::string kFourNestedWithD =
     "H-C(1)C(2)WC(3)C(4)MHNYLDG{d}IIWGMVC(4)C(3)LQIQNEC(2)FC(1)MIY{d}GHS-OH";
+// A bridge within a row over a residue from which a bridge to the next row leaves, drawn on that
+// bridge's side: the clearing of clashes turned the site over the bracket, or back over its own
+// residue.
+const std::string kBracketOverRowLink = "H-C(1)C(2)C(3)C(2)AC(1)AAC(3)A-OH";
+const std::string kFourBridgesBracketOverRowLink =
+    "H-GC(1)C(4)C(2)C(4)C(1)RGC(3)IRLYPWTVPNAIC(3)STFC(2)AWKNMHMEM-OH";
 
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
@@ -426,6 +432,8 @@ const std::vector<Arrangement> kArrangements = {
     {kTwoPairsNested, 5, kEveryMode},
     {kNestedFarApart, 9, kEveryMode},
     {kFourNestedWithD, 9, kEveryMode},
+    {kBracketOverRowLink, 5, kEveryMode},
+    {kFourBridgesBracketOverRowLink, 7, kEveryMode},
 };
 
 std::string name_of(const Atom& atom) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -208,29 +209,39 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     if (mode_ != ExpansionMode::kAll) {
         turn_bridged_cysteines();
     }
-    if (!any_nested_row_links(*protein_, chain_layouts_)) {
+    const bool nested = any_nested_row_links(*protein_, chain_layouts_);
+    const bool bracketed = any_bracket_over_row_links(*protein_, chain_layouts_);
+    if (!nested && !bracketed) {
         arrange_rows_and_crosslinks();
         laid_out_ = true;
         return;
     }
     // Crosslinks of a linear chain between the same two wrapped rows, one within the other's
     // span, from neighbouring sites meet at one point between the rows, where the rows opened for
-    // them later may leave them along each other: where they do, the drawing is made again with
-    // the sites of each such link further out than those of the links it spans and spread along
-    // their rows, then with either alone, each kept where it leaves less on the bonds.
-    auto apart = [this](bool stagger, bool spread) {
-        return [this, stagger, spread] {
-            stagger_row_links_ = stagger;
-            spread_row_links_ = spread;
+    // them later may leave them along each other; a link within a row on the side toward which
+    // a link between rows leaves a residue it spans crosses that link, and the clearing of
+    // clashes may turn the site back over its own residue. Where the drawing leaves links along
+    // each other or atoms on them, it is made again the other ways, each kept where it leaves less
+    // on the bonds.
+    auto drawn_as = [this](LinkDrawing way) {
+        return [this, way] {
+            link_drawing_ = way;
             arrange_rows_and_crosslinks();
-            stagger_row_links_ = false;
-            spread_row_links_ = false;
+            link_drawing_ = LinkDrawing{};
         };
     };
+    std::vector<std::function<void()>> others;
+    if (nested) {
+        others.push_back(drawn_as({true, true, false}));
+        others.push_back(drawn_as({true, false, false}));
+        others.push_back(drawn_as({false, true, false}));
+    }
+    if (bracketed) {
+        others.push_back(drawn_as({nested, nested, true}));
+    }
     keep_best_drawing(
         molecule_, chain_layouts_, [this] { arrange_rows_and_crosslinks(); },
-        [this] { return any_links_along(*protein_, chain_layouts_); },
-        {apart(true, true), apart(true, false), apart(false, true)});
+        [this] { return any_links_crowded(molecule_, *protein_, chain_layouts_); }, others);
     laid_out_ = true;
 }
 
