@@ -1005,24 +1005,31 @@ void move_row_from(ChainLayout& chain, const std::vector<int>& rows, std::size_t
     }
 }
 
-// Each link between rows within another between the same rows, the innermost that holds it, has
-// its site in the first row taken a step further along from the other's, and the other's site in
-// the second row a step further along from its own: nested links from neighbouring sites fan
-// out wider.
-void spread_nested_links(ChainLayout& chain, const std::vector<int>& rows,
-                         const std::vector<Link>& links) {
-    for (const Link& inner : links) {
-        const Link* holder = nullptr;
-        for (const Link& outer : links) {
-            if (outer.rows == inner.rows && !outer.in_one_row() && outer.rows[0] != outer.rows[1] &&
-                outer.first < inner.first && inner.last < outer.last &&
-                (holder == nullptr || outer.first > holder->first)) {
-                holder = &outer;
+bool between_rows(const Link& link) {
+    return !link.in_one_row() && link.rows[0] != link.rows[1];
+}
+
+// Whether another link between the same two rows has its site in the row of end e before the
+// link's: the link's site there is the second or a later one.
+bool follows_in_row(const std::vector<Link>& links, const Link& link, std::size_t e) {
+    return std::any_of(links.begin(), links.end(), [&](const Link& other) {
+        return between_rows(other) && other.rows == link.rows &&
+               (e == 0 ? other.first < link.first : other.last < link.last);
+    });
+}
+
+// The sites of links between the same two rows spread a step further apart along each row, the
+// rest of the row after each site moving with it: links from neighbouring sites to sites close
+// together, nested or crossing, fan out wider.
+void spread_row_links(ChainLayout& chain, const std::vector<int>& rows,
+                      const std::vector<Link>& links) {
+    for (const Link& link : links) {
+        for (std::size_t e = 0; between_rows(link) && e < 2; ++e) {
+            if (follows_in_row(links, link, e)) {
+                move_row_from(chain, rows,
+                              static_cast<std::size_t>(e == 0 ? link.first : link.last),
+                              kSpreadStep);
             }
-        }
-        if (holder != nullptr) {
-            move_row_from(chain, rows, static_cast<std::size_t>(inner.first), kSpreadStep);
-            move_row_from(chain, rows, static_cast<std::size_t>(holder->last), kSpreadStep);
         }
     }
 }
@@ -1081,7 +1088,7 @@ void MoleculeBuilder::separate_crosslinks() {
             stagger_nested_links(molecule_, links);
         }
         if (!cyclic && link_drawing_.spread) {
-            spread_nested_links(chain, rows, links);
+            spread_row_links(chain, rows, links);
         }
         if (cyclic) {
             fit_chain_bounds(chain);
@@ -1108,6 +1115,23 @@ bool any_nested_row_links(const Protein& protein,
         const std::vector<int> levels = nesting_levels(links);
         if (std::any_of(levels.begin(), levels.end(), [](int level) { return level > 0; })) {
             return true;
+        }
+    }
+    return false;
+}
+
+bool any_paired_row_links(const Protein& protein,
+                          const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+    for (const auto& chain : chains) {
+        std::vector<Link> links = links_of(protein, *chain);
+        if (chain->chain->cyclic() || links.size() < 2 || links.size() > kMostLinksRedrawn) {
+            continue;
+        }
+        place_in_rows(*chain, links);
+        for (const Link& link : links) {
+            if (between_rows(link) && follows_in_row(links, link, 0)) {
+                return true;
+            }
         }
     }
     return false;

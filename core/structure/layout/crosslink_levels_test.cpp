@@ -338,6 +338,10 @@ const std::string kFourNestedWithD =
 const std::string kBracketOverRowLink = "H-C(1)C(2)C(3)C(2)AC(1)AAC(3)A-OH";
 const std::string kFourBridgesBracketOverRowLink =
     "H-GC(1)C(4)C(2)C(4)C(1)RGC(3)IRLYPWTVPNAIC(3)STFC(2)AWKNMHMEM-OH";
+// Bridges from neighbouring sites to sites close together in a row further down, crossing
+// rather than nested, nearly parallel: their sites spread along the rows.
+const std::string kCrossingFromNeighbours = "H-C(1)C(2)D(cyclo4)C(3)C(1)HK(cyclo4)IGGC(2)C(3)-OH";
+const std::string kCrossingWithD = "H-HFKQ{d}AIA{d}ANH{d}ENRYC(1)C(2)N{d}DC(1)C(2)R-OH";
 
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
@@ -434,6 +438,8 @@ const std::vector<Arrangement> kArrangements = {
     {kFourNestedWithD, 9, kEveryMode},
     {kBracketOverRowLink, 5, kEveryMode},
     {kFourBridgesBracketOverRowLink, 7, kEveryMode},
+    {kCrossingFromNeighbours, 9, kEveryMode},
+    {kCrossingWithD, 9, kEveryMode},
 };
 
 std::string name_of(const Atom& atom) {

@@ -210,8 +210,9 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
         turn_bridged_cysteines();
     }
     const bool nested = any_nested_row_links(*protein_, chain_layouts_);
+    const bool paired = nested || any_paired_row_links(*protein_, chain_layouts_);
     const bool bracketed = any_bracket_over_row_links(*protein_, chain_layouts_);
-    if (!nested && !bracketed) {
+    if (!paired && !bracketed) {
         arrange_rows_and_crosslinks();
         laid_out_ = true;
         return;
@@ -234,10 +235,12 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     if (nested) {
         others.push_back(drawn_as({true, true, false}));
         others.push_back(drawn_as({true, false, false}));
+    }
+    if (paired) {
         others.push_back(drawn_as({false, true, false}));
     }
     if (bracketed) {
-        others.push_back(drawn_as({nested, nested, true}));
+        others.push_back(drawn_as({nested, paired, true}));
     }
     keep_best_drawing(
         molecule_, chain_layouts_, [this] { arrange_rows_and_crosslinks(); },
