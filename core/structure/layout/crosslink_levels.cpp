@@ -1101,73 +1101,60 @@ void MoleculeBuilder::separate_crosslinks() {
     }
 }
 
-bool any_nested_row_links(const Protein& protein,
-                          const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+namespace {
+
+// Whether `test` holds for the links, placed in their rows, of a linear chain with at least two
+// links and at most kMostLinksRedrawn.
+template <typename Test>
+bool any_chain_with_few_links(const Protein& protein,
+                              const std::vector<std::unique_ptr<ChainLayout>>& chains, Test test) {
     for (const auto& chain : chains) {
-        if (chain->chain->cyclic()) {
-            continue;
-        }
         std::vector<Link> links = links_of(protein, *chain);
-        if (links.size() < 2 || links.size() > kMostLinksRedrawn) {
+        if (chain->chain->cyclic() || links.size() < 2 || links.size() > kMostLinksRedrawn) {
             continue;
         }
         place_in_rows(*chain, links);
-        const std::vector<int> levels = nesting_levels(links);
-        if (std::any_of(levels.begin(), levels.end(), [](int level) { return level > 0; })) {
+        if (test(links)) {
             return true;
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool any_nested_row_links(const Protein& protein,
+                          const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+    return any_chain_with_few_links(protein, chains, [](const std::vector<Link>& links) {
+        const std::vector<int> levels = nesting_levels(links);
+        return std::any_of(levels.begin(), levels.end(), [](int level) { return level > 0; });
+    });
 }
 
 bool any_paired_row_links(const Protein& protein,
                           const std::vector<std::unique_ptr<ChainLayout>>& chains) {
-    for (const auto& chain : chains) {
-        std::vector<Link> links = links_of(protein, *chain);
-        if (chain->chain->cyclic() || links.size() < 2 || links.size() > kMostLinksRedrawn) {
-            continue;
-        }
-        place_in_rows(*chain, links);
-        for (const Link& link : links) {
-            if (between_rows(link) && follows_in_row(links, link, 0)) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return any_chain_with_few_links(protein, chains, [](const std::vector<Link>& links) {
+        return std::any_of(links.begin(), links.end(), [&](const Link& link) {
+            return between_rows(link) && follows_in_row(links, link, 0);
+        });
+    });
 }
 
 bool any_bracket_over_row_links(const Protein& protein,
                                 const std::vector<std::unique_ptr<ChainLayout>>& chains) {
-    for (const auto& chain : chains) {
-        std::vector<Link> links = links_of(protein, *chain);
-        if (chain->chain->cyclic() || links.size() < 2 || links.size() > kMostLinksRedrawn) {
-            continue;
-        }
-        place_in_rows(*chain, links);
-        for (const Link& link : links) {
-            if (link.in_one_row() &&
-                row_links_leaving(links, link, 1) + row_links_leaving(links, link, -1) > 0) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return any_chain_with_few_links(protein, chains, [](const std::vector<Link>& links) {
+        return std::any_of(links.begin(), links.end(), [&](const Link& link) {
+            return link.in_one_row() &&
+                   row_links_leaving(links, link, 1) + row_links_leaving(links, link, -1) > 0;
+        });
+    });
 }
 
 bool any_links_crowded(const Molecule& molecule, const Protein& protein,
                        const std::vector<std::unique_ptr<ChainLayout>>& chains) {
-    for (const auto& chain : chains) {
-        if (chain->chain->cyclic()) {
-            continue;
-        }
-        const std::vector<Link> links = links_of(protein, *chain);
-        if (links.size() <= kMostLinksRedrawn &&
-            (links_along(links) > 0 || atoms_on_links(molecule, all_links(links)) > 0)) {
-            return true;
-        }
-    }
-    return false;
+    return any_chain_with_few_links(protein, chains, [&](const std::vector<Link>& links) {
+        return links_along(links) > 0 || atoms_on_links(molecule, all_links(links)) > 0;
+    });
 }
 
 void MoleculeBuilder::reopen_crosslink_rows() {
