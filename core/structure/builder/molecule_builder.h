@@ -247,11 +247,13 @@ class MoleculeBuilder {
     // each other or over atoms: the sites of a link between two rows a level further out for
     // each link between the same rows that it spans; those sites spread further apart along
     // their rows; a link within a row on the side where fewer links between rows leave the
-    // residues it spans.
+    // residues it spans; the site of a link between rows on a residue circle turned about the
+    // circle, after the clearing of clashes, where fewer atoms then lie on the link.
     struct LinkDrawing {
         bool stagger = false;
         bool spread = false;
         bool brackets_off_row_links = false;
+        bool aim_row_link_sites = false;
     };
     LinkDrawing link_drawing_;
     Molecule molecule_;

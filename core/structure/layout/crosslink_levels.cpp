@@ -1131,6 +1131,13 @@ bool any_nested_row_links(const Protein& protein,
     });
 }
 
+bool any_row_links(const Protein& protein,
+                   const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+    return any_chain_with_few_links(protein, chains, [](const std::vector<Link>& links) {
+        return std::any_of(links.begin(), links.end(), between_rows);
+    });
+}
+
 bool any_paired_row_links(const Protein& protein,
                           const std::vector<std::unique_ptr<ChainLayout>>& chains) {
     return any_chain_with_few_links(protein, chains, [](const std::vector<Link>& links) {
@@ -1197,8 +1204,11 @@ void MoleculeBuilder::reopen_rows_for_crosslinks() {
             }
             if (pass == 0) {
                 // A bracket's site that the clearing of clashes turned onto its bracket's way
-                // is turned about its circle again.
-                aim_ring_sites(molecule_, chain, bracket_links(links));
+                // is turned about its circle again (as `link_drawing_` asks, a link's between
+                // rows too).
+                aim_ring_sites(
+                    molecule_, chain,
+                    link_drawing_.aim_row_link_sites ? all_links(links) : bracket_links(links));
             }
             if (reopen_rows(molecule_, chain, rows, links, others, passing)) {
                 fit_chain_bounds(chain);

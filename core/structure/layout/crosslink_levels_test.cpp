@@ -342,6 +342,9 @@ const std::string kFourBridgesBracketOverRowLink =
 // rather than nested, nearly parallel: their sites spread along the rows.
 const std::string kCrossingFromNeighbours = "H-C(1)C(2)D(cyclo4)C(3)C(1)HK(cyclo4)IGGC(2)C(3)-OH";
 const std::string kCrossingWithD = "H-HFKQ{d}AIA{d}ANH{d}ENRYC(1)C(2)N{d}DC(1)C(2)R-OH";
+// A bridge between rows whose site on a residue circle the clearing of clashes turned back over
+// the circle it stands on: the site is turned about its circle again.
+const std::string kSiteOverOwnCircle = "H-C(1)C(2)C(4)WIH{d}C(4)C(3)YWREC(2)RMEC(3)C(1)AESFQR-OH";
 
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
@@ -440,6 +443,7 @@ const std::vector<Arrangement> kArrangements = {
     {kFourBridgesBracketOverRowLink, 7, kEveryMode},
     {kCrossingFromNeighbours, 9, kEveryMode},
     {kCrossingWithD, 9, kEveryMode},
+    {kSiteOverOwnCircle, 5, {ExpansionMode::kMinimal, ExpansionMode::kCondensed}},
 };
 
 std::string name_of(const Atom& atom) {

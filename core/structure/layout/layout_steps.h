@@ -216,12 +216,12 @@ void keep_best_drawing(Molecule& molecule, const std::vector<std::unique_ptr<Cha
                        const std::vector<std::function<void()>>& others);
 
 // Whether a linear chain with a few crosslinks has two between the same two wrapped rows, one
-// within the other's span, or any two between the same two rows; whether such a chain has one
-// within a row over a residue from which
-// one between rows leaves; whether two crosslinks of such a chain run along each other or an
-// atom lies on one.
+// within the other's span, or any one between rows, or two between the same two rows; whether such
+// a chain has one within a row over a residue from which one between rows leaves; whether two
+// crosslinks of such a chain run along each other or an atom lies on one.
 bool any_nested_row_links(const Protein& protein,
                           const std::vector<std::unique_ptr<ChainLayout>>& chains);
+bool any_row_links(const Protein& protein, const std::vector<std::unique_ptr<ChainLayout>>& chains);
 bool any_paired_row_links(const Protein& protein,
                           const std::vector<std::unique_ptr<ChainLayout>>& chains);
 bool any_bracket_over_row_links(const Protein& protein,

@@ -212,7 +212,7 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     const bool nested = any_nested_row_links(*protein_, chain_layouts_);
     const bool paired = nested || any_paired_row_links(*protein_, chain_layouts_);
     const bool bracketed = any_bracket_over_row_links(*protein_, chain_layouts_);
-    if (!paired && !bracketed) {
+    if (!any_row_links(*protein_, chain_layouts_)) {
         arrange_rows_and_crosslinks();
         laid_out_ = true;
         return;
@@ -242,6 +242,7 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     if (bracketed) {
         others.push_back(drawn_as({nested, paired, true}));
     }
+    others.push_back(drawn_as({false, false, false, true}));
     keep_best_drawing(
         molecule_, chain_layouts_, [this] { arrange_rows_and_crosslinks(); },
         [this] { return any_links_crowded(molecule_, *protein_, chain_layouts_); }, others);
