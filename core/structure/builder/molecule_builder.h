@@ -210,8 +210,12 @@ class MoleculeBuilder {
     void place_terminals();
     void wrap_rows(int residues_per_line, int max_x_coordinate);
     void turn_bridged_cysteines();
+    // The steps of the layout after the rows are wrapped: crosslinks separated, chains stacked,
+    // clashes cleared and the rows opened again for the crosslinks.
+    void arrange_rows_and_crosslinks();
     // Nested and crossing crosslinks within a chain drawn apart, and those between wrapped rows
-    // led through gaps in the rows they pass (layout/crosslink_levels.cpp).
+    // led through gaps in the rows they pass (layout/crosslink_levels.cpp), as
+    // `link_drawing_` asks.
     void separate_crosslinks();
     // The gaps opened again where the last turns of side chains put an atom on such a bond, and
     // the column's links set aside, with the bridge sites between chains that those turns
@@ -239,6 +243,19 @@ class MoleculeBuilder {
     ExpansionMode mode_;
     bool built_ = false;
     bool laid_out_ = false;
+    // Other ways to draw the crosslinks of a linear chain, tried where the first leaves them along
+    // each other or over atoms: the sites of a link between two rows a level further out for
+    // each link between the same rows that it spans; those sites spread further apart along
+    // their rows; a link within a row on the side where fewer links between rows leave the
+    // residues it spans; the site of a link between rows on a residue circle turned about the
+    // circle, after the clearing of clashes, where fewer atoms then lie on the link.
+    struct LinkDrawing {
+        bool stagger = false;
+        bool spread = false;
+        bool brackets_off_row_links = false;
+        bool aim_row_link_sites = false;
+    };
+    LinkDrawing link_drawing_;
     Molecule molecule_;
     // Destroyed before the molecule: the layouts refer to its atoms.
     std::vector<std::unique_ptr<ChainLayout>> chain_layouts_;

@@ -907,4 +907,20 @@ void keep_unless_more_on_bonds(Molecule& molecule,
     better_than(molecule, chains, after);
 }
 
+void keep_best_drawing(Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                       const std::function<void()>& first, const std::function<bool()>& try_others,
+                       const std::vector<std::function<void()>>& others) {
+    const LayoutState start = state_of(molecule, chains);
+    first();
+    LayoutState kept = state_of(molecule, chains);
+    for (const std::function<void()>& other : others) {
+        if (!try_others()) {
+            return;
+        }
+        put_back(molecule, chains, start);
+        other();
+        better_than(molecule, chains, kept);
+    }
+}
+
 }  // namespace quorvane

@@ -22,6 +22,11 @@ namespace {
 
 // The height between the brackets of nested or crossing links on one side of a row.
 constexpr double kLevelStep = 0.7;
+// A drawing is made again for links along each other only where a chain has at most so many
+// links, as peptides with a few bridges and cycles do: a long chain with many costs no more.
+constexpr std::size_t kMostLinksRedrawn = 12;
+// How much further apart the sites of nested links between rows are spread along their rows.
+constexpr double kSpreadStep = 1.0;
 // The space between rows that crosslinks join, where the sites of both rows face each other.
 constexpr double kRowLinkGap = 1.4;
 // Clearing the row joins of sites and opening the rows for links between them take turns until
@@ -285,10 +290,30 @@ int crossings_on(const std::vector<Link>& links, std::size_t i, int side) {
     return crossed;
 }
 
-// Links within one row on the side that crosses the fewest links there already, and of those
-// the side where the residues they span reach out least.
+// The links between rows that leave the row of a link within one row toward `side` from a
+// residue that link spans: a bracket on that side crosses each.
+int row_links_leaving(const std::vector<Link>& links, const Link& bracket, int side) {
+    int count = 0;
+    for (const Link& other : links) {
+        if (other.in_one_row() || other.rows[0] == other.rows[1]) {
+            continue;
+        }
+        for (std::size_t e = 0; e < 2; ++e) {
+            const int end = e == 0 ? other.first : other.last;
+            count += other.rows[e] == bracket.rows[0] && bracket.first < end &&
+                             end < bracket.last && (e == 0 ? -1 : 1) == side
+                         ? 1
+                         : 0;
+        }
+    }
+    return count;
+}
+
+// Links within one row on the side that crosses the fewest links there already (with
+// `count_row_links`, the links between rows that leave from the residues they span too), and of
+// those the side where the residues they span reach out least.
 void choose_sides(const Molecule& molecule, const std::vector<ResidueLayout>& r,
-                  std::vector<Link>& links, bool cyclic) {
+                  std::vector<Link>& links, bool cyclic, bool count_row_links) {
     const Reaches reaches = reaches_of(molecule, r);
     for (std::size_t i = 0; i < links.size(); ++i) {
         Link& link = links[i];
@@ -297,7 +322,8 @@ void choose_sides(const Molecule& molecule, const std::vector<ResidueLayout>& r,
             int fewest = 0;
             double lowest = 0;
             for (const int side : sides_of_row(cyclic, link.rows[0])) {
-                const int crossed = crossings_on(links, i, side);
+                const int crossed = crossings_on(links, i, side) +
+                                    (count_row_links ? row_links_leaving(links, link, side) : 0);
                 const double reach = content_height(molecule, reaches, link, side);
                 if (best == 0 || crossed < fewest || (crossed == fewest && reach < lowest)) {
                     best = side;
@@ -953,6 +979,103 @@ void open_rows_for_stems(MoleculeBuilder& builder, const Protein& protein, Chain
     keep_where_less(chain, on_bonds, [&] { return open_row_gaps(molecule, chain, rows, bonds); });
 }
 
+// Two links run along each other where the sine of the angle between their bonds is at most
+// this and one lies within kAlongClearance of the other for more than kAlongClearance.
+const double kAlongSine = std::sin(10 * M_PI / 180);
+constexpr double kAlongClearance = 0.3;
+
+// The pairs of the chain's links whose bonds run along each other.
+int links_along(const std::vector<Link>& links) {
+    int count = 0;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        for (std::size_t j = i + 1; j < links.size(); ++j) {
+            count += bonds_run_along(*links[i].sites[0], *links[i].sites[1], *links[j].sites[0],
+                                     *links[j].sites[1], kAlongSine, kAlongClearance)
+                         ? 1
+                         : 0;
+        }
+    }
+    return count;
+}
+
+// For each link between two rows, how many links between the same two rows lie within its span.
+std::vector<int> nesting_levels(const std::vector<Link>& links) {
+    std::vector<int> levels(links.size(), 0);
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const Link& outer = links[i];
+        if (outer.in_one_row() || outer.rows[0] == outer.rows[1]) {
+            continue;
+        }
+        for (const Link& inner : links) {
+            levels[i] +=
+                inner.rows == outer.rows && inner.first > outer.first && inner.last < outer.last
+                    ? 1
+                    : 0;
+        }
+    }
+    return levels;
+}
+
+// The residues of a row from `from` on move along by dx, the C-terminal group with the chain's
+// last residue where it stands beside it.
+void move_row_from(ChainLayout& chain, const std::vector<int>& rows, std::size_t from, double dx) {
+    std::size_t to = from;
+    while (to < rows.size() && rows[to] == rows[from]) {
+        chain.residue_layouts[to++].translate(dx, 0);
+    }
+    const Bounds& terminal = chain.terminal_bounds[ChainLayout::kC];
+    const Bounds& last = chain.residue_layouts.back().bounds;
+    if (to == rows.size() && !is_empty(terminal) && terminal.min_y <= last.max_y &&
+        terminal.max_y >= last.min_y) {
+        translate_terminal(chain, ChainLayout::kC, dx, 0);
+    }
+}
+
+bool between_rows(const Link& link) {
+    return !link.in_one_row() && link.rows[0] != link.rows[1];
+}
+
+// Whether another link between the same two rows has its site in the row of end e before the
+// link's: the link's site there is the second or a later one.
+bool follows_in_row(const std::vector<Link>& links, const Link& link, std::size_t e) {
+    return std::any_of(links.begin(), links.end(), [&](const Link& other) {
+        return between_rows(other) && other.rows == link.rows &&
+               (e == 0 ? other.first < link.first : other.last < link.last);
+    });
+}
+
+// The sites of links between the same two rows spread a step further apart along each row, the
+// rest of the row after each site moving with it: links from neighbouring sites to sites close
+// together, nested or crossing, fan out wider.
+void spread_row_links(ChainLayout& chain, const std::vector<int>& rows,
+                      const std::vector<Link>& links) {
+    for (const Link& link : links) {
+        for (std::size_t e = 0; between_rows(link) && e < 2; ++e) {
+            if (follows_in_row(links, link, e)) {
+                move_row_from(chain, rows,
+                              static_cast<std::size_t>(e == 0 ? link.first : link.last),
+                              kSpreadStep);
+            }
+        }
+    }
+}
+
+// Takes the sites of each link between rows a level further out for each link between the same
+// rows that it spans.
+void stagger_nested_links(Molecule& molecule, const std::vector<Link>& links) {
+    const std::vector<int> levels = nesting_levels(links);
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        for (std::size_t e = 0; levels[i] > 0 && e < 2; ++e) {
+            const Link& link = links[i];
+            for (const int index : raised_atoms(molecule, *link.ends[e], *link.sites[e])) {
+                molecule.atoms[static_cast<std::size_t>(index)]->y +=
+                    link.sides[e] * levels[i] * kLevelStep;
+            }
+            refit_bounds(molecule, *link.ends[e]);
+        }
+    }
+}
+
 }  // namespace
 
 void MoleculeBuilder::separate_crosslinks() {
@@ -973,7 +1096,8 @@ void MoleculeBuilder::separate_crosslinks() {
         std::stable_sort(links.begin(), links.end(), [](const Link& a, const Link& b) {
             return a.first < b.first || (a.first == b.first && a.last < b.last);
         });
-        choose_sides(molecule_, chain.residue_layouts, links, cyclic);
+        choose_sides(molecule_, chain.residue_layouts, links, cyclic,
+                     !cyclic && link_drawing_.brackets_off_row_links);
         std::vector<char> placed(chain.residue_layouts.size(), 0);
         for (Link& link : links) {
             put_on_side(molecule_, link, 0, placed);
@@ -986,6 +1110,12 @@ void MoleculeBuilder::separate_crosslinks() {
         for (const Link& link : links) {
             raise_sites(molecule_, link);
         }
+        if (!cyclic && link_drawing_.stagger) {
+            stagger_nested_links(molecule_, links);
+        }
+        if (!cyclic && link_drawing_.spread) {
+            spread_row_links(chain, rows, links);
+        }
         if (cyclic) {
             fit_chain_bounds(chain);
             continue;
@@ -995,6 +1125,69 @@ void MoleculeBuilder::separate_crosslinks() {
             fit_chain_bounds(chain);
         }
     }
+}
+
+namespace {
+
+// Whether `test` holds for the links, placed in their rows, of a linear chain with at least two
+// links and at most kMostLinksRedrawn.
+template <typename Test>
+bool any_chain_with_few_links(const Protein& protein,
+                              const std::vector<std::unique_ptr<ChainLayout>>& chains, Test test) {
+    for (const auto& chain : chains) {
+        std::vector<Link> links = links_of(protein, *chain);
+        if (chain->chain->cyclic() || links.size() < 2 || links.size() > kMostLinksRedrawn) {
+            continue;
+        }
+        place_in_rows(*chain, links);
+        if (test(links)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool any_nested_row_links(const Protein& protein,
+                          const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+    return any_chain_with_few_links(protein, chains, [](const std::vector<Link>& links) {
+        const std::vector<int> levels = nesting_levels(links);
+        return std::any_of(levels.begin(), levels.end(), [](int level) { return level > 0; });
+    });
+}
+
+bool any_row_links(const Protein& protein,
+                   const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+    return any_chain_with_few_links(protein, chains, [](const std::vector<Link>& links) {
+        return std::any_of(links.begin(), links.end(), between_rows);
+    });
+}
+
+bool any_paired_row_links(const Protein& protein,
+                          const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+    return any_chain_with_few_links(protein, chains, [](const std::vector<Link>& links) {
+        return std::any_of(links.begin(), links.end(), [&](const Link& link) {
+            return between_rows(link) && follows_in_row(links, link, 0);
+        });
+    });
+}
+
+bool any_bracket_over_row_links(const Protein& protein,
+                                const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+    return any_chain_with_few_links(protein, chains, [](const std::vector<Link>& links) {
+        return std::any_of(links.begin(), links.end(), [&](const Link& link) {
+            return link.in_one_row() &&
+                   row_links_leaving(links, link, 1) + row_links_leaving(links, link, -1) > 0;
+        });
+    });
+}
+
+bool any_links_crowded(const Molecule& molecule, const Protein& protein,
+                       const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+    return any_chain_with_few_links(protein, chains, [&](const std::vector<Link>& links) {
+        return links_along(links) > 0 || atoms_on_links(molecule, all_links(links)) > 0;
+    });
 }
 
 void MoleculeBuilder::reopen_crosslink_rows() {
@@ -1037,8 +1230,11 @@ void MoleculeBuilder::reopen_rows_for_crosslinks() {
             }
             if (pass == 0) {
                 // A bracket's site that the clearing of clashes turned onto its bracket's way
-                // is turned about its circle again.
-                aim_ring_sites(molecule_, chain, bracket_links(links));
+                // is turned about its circle again (as `link_drawing_` asks, a link's between
+                // rows too).
+                aim_ring_sites(
+                    molecule_, chain,
+                    link_drawing_.aim_row_link_sites ? all_links(links) : bracket_links(links));
             }
             if (reopen_rows(molecule_, chain, rows, links, others, passing)) {
                 fit_chain_bounds(chain);

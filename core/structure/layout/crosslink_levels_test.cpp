@@ -335,6 +335,33 @@ const std::string kColumnRingUp =
     "IAgggAARgBAhgCAygBBBkEBRgFBhgGABgFBxdBBAABAgIa";
 const std::string kColumnRingDown = "H-AA{d}PAA-OH";
 
+// Bridges from neighbouring sites of one row, nested, to neighbouring sites of a row further
+// down: with the sites of each row at one height, the bridges all meet at one point between the
+// rows, where the rows opened for them after the clearing of clashes leave them along each other.
+const std::string kNestedFromNeighbours = "H-AC(1)C(2)C(3)AAAAAAAAAAAAAC(3)C(2)C(1)A-OH";
+const std::string kFourNestedFromNeighbours =
+    "H-AC(1)C(2)C(3)C(4)AAAAAAAAAAAAAAAAAAAAAAAAAC(4)C(3)C(2)C(1)A-OH";
+const std::string kTwoPairsNested = "H-EGTEC(1)C(2)IC(3)C(4)RLIC(4)C(3)KYMWC(2)C(1)YNG-OH";
+// Such bridges between rows far apart, whose sites a level apart still meet at narrow angles:
+// their sites spread along the rows too.
+const std::string kNestedFarApart =
+    "H-AC(1)C(2)C(3)C(4)AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAC(4)C(3)C(2)C(1)A-OH";
+const std::string kFourNestedWithD =
+    "H-C(1)C(2)WC(3)C(4)MHNYLDG{d}IIWGMVC(4)C(3)LQIQNEC(2)FC(1)MIY{d}GHS-OH";
+// A bridge within a row over a residue from which a bridge to the next row leaves, drawn on that
+// bridge's side: the clearing of clashes turned the site over the bracket, or back over its own
+// residue.
+const std::string kBracketOverRowLink = "H-C(1)C(2)C(3)C(2)AC(1)AAC(3)A-OH";
+const std::string kFourBridgesBracketOverRowLink =
+    "H-GC(1)C(4)C(2)C(4)C(1)RGC(3)IRLYPWTVPNAIC(3)STFC(2)AWKNMHMEM-OH";
+// Bridges from neighbouring sites to sites close together in a row further down, crossing
+// rather than nested, nearly parallel: their sites spread along the rows.
+const std::string kCrossingFromNeighbours = "H-C(1)C(2)D(cyclo4)C(3)C(1)HK(cyclo4)IGGC(2)C(3)-OH";
+const std::string kCrossingWithD = "H-HFKQ{d}AIA{d}ANH{d}ENRYC(1)C(2)N{d}DC(1)C(2)R-OH";
+// A bridge between rows whose site on a residue circle the clearing of clashes turned back over
+// the circle it stands on: the site is turned about its circle again.
+const std::string kSiteOverOwnCircle = "H-C(1)C(2)C(4)WIH{d}C(4)C(3)YWREC(2)RMEC(3)C(1)AESFQR-OH";
+
 // Crossing, nested and both; three and four bridges; modified residues between; lactam and
 // thioether cycles among the bridges; a bridge, or several, between wrapped rows, neighbouring
 // or further apart; a folded ring; a second chain.
@@ -429,6 +456,16 @@ const std::vector<Arrangement> kArrangements = {
     {kBridgeOverTerminalGroup, 5, kEveryMode},
     {kBridgeBesideBackbone, 5, kEveryMode},
     {kBridgeOverTerminalGroupHalfway, 9, kEveryMode},
+    {kNestedFromNeighbours, 7, kEveryMode},
+    {kFourNestedFromNeighbours, 9, kEveryMode},
+    {kTwoPairsNested, 5, kEveryMode},
+    {kNestedFarApart, 9, kEveryMode},
+    {kFourNestedWithD, 9, kEveryMode},
+    {kBracketOverRowLink, 5, kEveryMode},
+    {kFourBridgesBracketOverRowLink, 7, kEveryMode},
+    {kCrossingFromNeighbours, 9, kEveryMode},
+    {kCrossingWithD, 9, kEveryMode},
+    {kSiteOverOwnCircle, 5, {ExpansionMode::kMinimal, ExpansionMode::kCondensed}},
 };
 
 std::string name_of(const Atom& atom) {

@@ -225,6 +225,27 @@ void keep_unless_more_on_bonds(Molecule& molecule,
 void turn_crosslink_sites_off_bonds(Molecule& molecule,
                                     const std::vector<std::unique_ptr<ChainLayout>>& chains);
 
+// Runs `first`, and then, while `try_others` says so, each of `others` from where the drawing
+// stood before `first`; a drawing is kept only where less lies on the bonds where it differs from
+// the one kept before, as `keep_unless_more_on_bonds` weighs them.
+void keep_best_drawing(Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                       const std::function<void()>& first, const std::function<bool()>& try_others,
+                       const std::vector<std::function<void()>>& others);
+
+// Whether a linear chain with a few crosslinks has two between the same two wrapped rows, one
+// within the other's span, or any one between rows, or two between the same two rows; whether such
+// a chain has one within a row over a residue from which one between rows leaves; whether two
+// crosslinks of such a chain run along each other or an atom lies on one.
+bool any_nested_row_links(const Protein& protein,
+                          const std::vector<std::unique_ptr<ChainLayout>>& chains);
+bool any_row_links(const Protein& protein, const std::vector<std::unique_ptr<ChainLayout>>& chains);
+bool any_paired_row_links(const Protein& protein,
+                          const std::vector<std::unique_ptr<ChainLayout>>& chains);
+bool any_bracket_over_row_links(const Protein& protein,
+                                const std::vector<std::unique_ptr<ChainLayout>>& chains);
+bool any_links_crowded(const Molecule& molecule, const Protein& protein,
+                       const std::vector<std::unique_ptr<ChainLayout>>& chains);
+
 // Whether two bonds cross each other; bonds that share an atom do not.
 bool bonds_cross(const Bond& a, const Bond& b);
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,47 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     if (mode_ != ExpansionMode::kAll) {
         turn_bridged_cysteines();
     }
+    const bool nested = any_nested_row_links(*protein_, chain_layouts_);
+    const bool paired = nested || any_paired_row_links(*protein_, chain_layouts_);
+    const bool bracketed = any_bracket_over_row_links(*protein_, chain_layouts_);
+    if (!any_row_links(*protein_, chain_layouts_)) {
+        arrange_rows_and_crosslinks();
+        laid_out_ = true;
+        return;
+    }
+    // Crosslinks of a linear chain between the same two wrapped rows, one within the other's
+    // span, from neighbouring sites meet at one point between the rows, where the rows opened for
+    // them later may leave them along each other; a link within a row on the side toward which
+    // a link between rows leaves a residue it spans crosses that link, and the clearing of
+    // clashes may turn the site back over its own residue. Where the drawing leaves links along
+    // each other or atoms on them, it is made again the other ways, each kept where it leaves less
+    // on the bonds.
+    auto drawn_as = [this](LinkDrawing way) {
+        return [this, way] {
+            link_drawing_ = way;
+            arrange_rows_and_crosslinks();
+            link_drawing_ = LinkDrawing{};
+        };
+    };
+    std::vector<std::function<void()>> others;
+    if (nested) {
+        others.push_back(drawn_as({true, true, false}));
+        others.push_back(drawn_as({true, false, false}));
+    }
+    if (paired) {
+        others.push_back(drawn_as({false, true, false}));
+    }
+    if (bracketed) {
+        others.push_back(drawn_as({nested, paired, true}));
+    }
+    others.push_back(drawn_as({false, false, false, true}));
+    keep_best_drawing(
+        molecule_, chain_layouts_, [this] { arrange_rows_and_crosslinks(); },
+        [this] { return any_links_crowded(molecule_, *protein_, chain_layouts_); }, others);
+    laid_out_ = true;
+}
+
+void MoleculeBuilder::arrange_rows_and_crosslinks() {
     separate_crosslinks();
     stack_chains();
     const bool circles_may_lie_on_bonds = remove_clashes(*this);
@@ -266,7 +308,6 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     keep_unless_more_on_bonds(molecule_, chain_layouts_, [this] {
         turn_crosslink_sites_off_bonds(molecule_, chain_layouts_);
     });
-    laid_out_ = true;
 }
 
 void MoleculeBuilder::wrap_rows(int residues_per_line, int max_x_coordinate) {
