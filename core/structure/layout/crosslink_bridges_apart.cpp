@@ -825,6 +825,14 @@ void open_rows_keeping_bridges_apart(Molecule& molecule,
     put_back(molecule, chains, best);
 }
 
+int overlaps_about(const Molecule& molecule,
+                   const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                   const std::vector<char>& atoms) {
+    const Joins joins = joins_of(molecule, chains);
+    return atoms_on_moved_bonds(molecule, joins, atoms) +
+           bonds_along_long_bonds(molecule, joins, atoms);
+}
+
 void keep_unless_more_on_bonds(Molecule& molecule,
                                const std::vector<std::unique_ptr<ChainLayout>>& chains,
                                const std::function<void()>& step) {

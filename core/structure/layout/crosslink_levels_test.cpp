@@ -100,6 +100,13 @@ const std::string kColumnThree = "H-HC(2)SC(1)-OH.H-C(2)AVWALVVNFDQLS-OH.H-C(1)Y
 const std::string kRingBridges =
     "(cyclo)-AAAC(1)AAAAAAAAAAC(2)A-(cyclo).H-GGC(2)GG-OH.H-GGGGGGGGGGC(1)G-OH";
 const std::string kRingBridge = "(cyclo)-AAC(1)AAAAAAAAA-(cyclo).H-GGGGGGGGC(1)G-OH";
+// Folded rings whose bridges are settled last: rows drawn too near for the bridges between them,
+// a bridge from a corner back over the top row's circles, sites on the bridges that cross
+// theirs, four bridges crossing between the rows.
+const std::string kRingRowsNear = "(cyclo)-MMC(3)DC(3)C(2)AC(1)KC(1)FC(2)-(cyclo)";
+const std::string kRingCornerOverRow = "(cyclo)-C(1)AAAAAAAC(1)AAAAAA-(cyclo)";
+const std::string kRingSitesOnChords = "(cyclo)-C(1)C(2)C(3)RRTWC(2)C(1)C(3)-(cyclo)";
+const std::string kRingFourChords = "(cyclo)-AC(1)C(2)C(3)AAAAC(4)AAAC(1)C(2)AC(3)C(4)-(cyclo)";
 
 // Bridges between two chains and within one drawn down a column, nested or not, that ran down
 // one line beside it over the residues between.
@@ -381,6 +388,10 @@ const std::vector<Arrangement> kArrangements = {
     {kRingBridges, kOneRow, kEveryMode},
     {kRingBridges, 9, kEveryMode},
     {kRingBridge, 12, kEveryMode, 40},
+    {kRingRowsNear, 7, kEveryMode},
+    {kRingCornerOverRow, kOneRow, kEveryMode},
+    {kRingSitesOnChords, 5, kEveryMode},
+    {kRingFourChords, 9, kEveryMode},
     {kColumnNested, 12, kEveryMode, 40},
     {kColumnSideBySide, 12, kEveryMode, 40},
     {kColumnOneChain, 12, kEveryMode, 40},
@@ -589,19 +600,14 @@ struct KeptOverlaps {
 };
 
 const std::vector<KeptOverlaps> kKeptOverlaps = {
-    {"(cyclo)-AC(1)C(2)C(3)AAAAC(4)AAAC(1)C(2)AC(3)C(4)-(cyclo)",
-     9,
-     ExpansionMode::kMinimal,
-     {"Cys18 on S4-S19", "S22 on S12-S24", "Cys23 on S12-S24"}},
     {"(cyclo)-C(1)C(2)AC(2)AC(1)AAAA-(cyclo)",
      5,
      ExpansionMode::kMinimal,
-     {"Ala7 on Cys8-Ala10", "Cys0 on Ala12-Ala13", "Cys0 on S1-S9", "Cys2 on S1-S9",
-      "Ala4 on S1-S9", "Cys5 on S1-S9", "Ala10 on S1-S9"}},
+     {"Ala10 on S1-S9", "Ala11 on S1-S9"}},
     {"(cyclo)-C(1)C(2)AAAC(3)AAC(1)C(2)C(3)-(cyclo)",
      12,
      ExpansionMode::kMinimal,
-     {"Cys13-S14 along S3-S14", "Cys13 on S3-S14", "Cys15 on S8-S16"},
+     {"Cys15 on S8-S16"},
      40},
     {"H-AAC(1)AAAAC(2)AC(3)C(1)C(2)AAAAAAAAAC(3)-OH",
      7,

@@ -208,6 +208,18 @@ void keep_unless_more_on_bonds(Molecule& molecule,
                                const std::vector<std::unique_ptr<ChainLayout>>& chains,
                                const std::function<void()>& step);
 
+// What lies on the bonds where the atom or the bond is one of `atoms` (flags by atom index), as
+// `keep_unless_more_on_bonds` weighs it: atoms on bonds, crosslink sites on row joins, bonds along
+// long bonds.
+int overlaps_about(const Molecule& molecule,
+                   const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                   const std::vector<char>& atoms);
+
+// Turns the sites of the crosslinks within each folded cyclic chain about what holds them, takes
+// them further out, and opens a ring with nothing below it, where something lies on the bonds
+// about the ring and only where that leaves less there.
+void settle_ring_links(Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>>& chains);
+
 // Whether two bonds cross each other; bonds that share an atom do not.
 bool bonds_cross(const Bond& a, const Bond& b);
 

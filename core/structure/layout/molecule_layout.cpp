@@ -226,6 +226,7 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     }
     keep_unless_more_on_bonds(molecule_, chain_layouts_,
                               [this] { clear_atoms_off_long_bridges(*this); });
+    settle_ring_links(molecule_, chain_layouts_);
     laid_out_ = true;
 }
 

@@ -1,0 +1,282 @@
+// The crosslinks within a folded cyclic chain settled last, where something still lies on the
+// bonds about the ring: a bridge from a corner to a row drawn over the row's circles, a site on a
+// chord that crosses its own, two chords along each other, rows drawn too near for the chords
+// between them. Each site is turned about the atom that holds it, and taken further out, and a
+// ring that nothing lies below is opened, its bottom row moved down; a move is kept only where
+// less then lies on the bonds about the ring.
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/molecule/model/molecule.h"
+#include "core/protein/model/protein.h"
+#include "core/structure/builder/molecule_builder.h"
+#include "core/structure/layout/layout_steps.h"
+
+namespace quorvane {
+namespace {
+
+// A site is tried at this many turns about what holds it, and this much further out each time.
+constexpr int kSiteTurns = 12;
+constexpr std::array<double, 3> kSiteReaches = {1.0, 1.5, 2.0};
+// The ring's bottom row is tried this much lower each time, at most so often.
+constexpr double kOpenStep = 0.35;
+constexpr int kMostOpenSteps = 6;
+// Rounds of turning every site in turn, at most.
+constexpr int kSiteRounds = 3;
+// A residue lies in the bottom row when it lies this much below the first residue.
+constexpr double kBelowTopRow = 0.5;
+
+// A site of a crosslink within the ring, with the atoms that move with it and the atom they
+// turn about.
+struct RingSite {
+    ResidueLayout* layout = nullptr;
+    const Atom* holder = nullptr;
+    std::vector<int> moving;
+};
+
+// The residue each atom of the chain belongs to, by its order in the chain; -1 for the rest.
+std::vector<int> owners_of(const Molecule& molecule, const ChainLayout& chain) {
+    std::vector<int> owner(molecule.atoms.size(), -1);
+    const std::vector<ResidueLayout>& r = chain.residue_layouts;
+    for (std::size_t k = 0; k < r.size(); ++k) {
+        if (r[k].first_atom != nullptr) {
+            for (int i = r[k].first_atom->index; i <= r[k].last_atom->index; ++i) {
+                owner[static_cast<std::size_t>(i)] = static_cast<int>(k);
+            }
+        }
+    }
+    return owner;
+}
+
+bool is_peptide_bond(const ResidueLayout& a, const ResidueLayout& b, const Atom* x, const Atom* y) {
+    return (x == a.acid_atom && y == b.amino_atom) || (x == a.amino_atom && y == b.acid_atom);
+}
+
+// The atom bonded to the site, within its residue, that stays when the site moves: the circle of
+// a condensed residue.
+const Atom* holder_of_site(const ResidueLayout& layout, const Atom& site,
+                           const std::vector<int>& moving) {
+    if (!layout.expanded) {
+        return layout.amino_atom;
+    }
+    for (const Bond* bond : site.bonds) {
+        const Atom* other = bond->other_atom(&site);
+        const bool in_residue =
+            other->index >= layout.first_atom->index && other->index <= layout.last_atom->index;
+        bool moves = false;
+        for (const int index : moving) {
+            moves = moves || index == other->index;
+        }
+        if (in_residue && !moves) {
+            return other;
+        }
+    }
+    return nullptr;
+}
+
+// The sites of the bonds between side chains of the ring's residues, each site once.
+std::vector<RingSite> ring_sites(const Molecule& molecule, ChainLayout& chain) {
+    const std::vector<int> owner = owners_of(molecule, chain);
+    std::vector<ResidueLayout>& r = chain.residue_layouts;
+    std::vector<char> taken(molecule.atoms.size(), 0);
+    std::vector<RingSite> sites;
+    for (const Bond* bond : molecule.bonds) {
+        const int a = owner[static_cast<std::size_t>(bond->atom1->index)];
+        const int b = owner[static_cast<std::size_t>(bond->atom2->index)];
+        if (a < 0 || b < 0 || a == b ||
+            is_peptide_bond(r[static_cast<std::size_t>(a)], r[static_cast<std::size_t>(b)],
+                            bond->atom1, bond->atom2)) {
+            continue;
+        }
+        for (const auto& [k, site] : {std::pair{a, bond->atom1}, std::pair{b, bond->atom2}}) {
+            ResidueLayout& layout = r[static_cast<std::size_t>(k)];
+            if (taken[static_cast<std::size_t>(site->index)] != 0 || site == layout.amino_atom ||
+                site == layout.acid_atom) {
+                continue;
+            }
+            taken[static_cast<std::size_t>(site->index)] = 1;
+            RingSite found{&layout, nullptr, raised_atoms(molecule, layout, *site)};
+            found.holder = holder_of_site(layout, *site, found.moving);
+            if (found.holder != nullptr) {
+                sites.push_back(std::move(found));
+            }
+        }
+    }
+    return sites;
+}
+
+// Whether another chain lies below the ring, which opening it would run into.
+bool anything_below(const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                    const ChainLayout& ring) {
+    for (const auto& chain : chains) {
+        if (chain.get() != &ring && chain->bounds.max_y <= ring.bounds.min_y) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class RingSettler {
+  public:
+    RingSettler(Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                ChainLayout& chain)
+        : molecule_(molecule), chains_(chains), chain_(chain), ring_(molecule.atoms.size(), 0) {
+        const std::vector<int> owner = owners_of(molecule, chain);
+        for (std::size_t i = 0; i < owner.size(); ++i) {
+            ring_[i] = owner[i] >= 0 ? 1 : 0;
+        }
+    }
+
+    void settle() {
+        int on = on_bonds();
+        if (on == 0) {
+            return;
+        }
+        std::vector<RingSite> sites = ring_sites(molecule_, chain_);
+        if (sites.empty()) {
+            return;
+        }
+        const bool may_open = !anything_below(chains_, chain_);
+        for (int round = 0; round < kSiteRounds && on > 0; ++round) {
+            const int before = on;
+            if (may_open) {
+                on = open_ring(on);
+            }
+            for (const RingSite& site : sites) {
+                on = turn_site(site, on);
+            }
+            if (on == before) {
+                break;
+            }
+        }
+        for (const RingSite& site : sites) {
+            refit_bounds(molecule_, *site.layout);
+        }
+        fit_chain_bounds(chain_);
+    }
+
+  private:
+    int on_bonds() const { return overlaps_about(molecule_, chains_, ring_); }
+
+    // The site's atoms turned about its holder and taken further out, at the place that leaves
+    // the least on the bonds, where that is less than `on`. What then lies on them.
+    int turn_site(const RingSite& site, int on) {
+        const Atom& holder = *site.holder;
+        std::vector<Point> start;
+        for (const int index : site.moving) {
+            const Atom& atom = *molecule_.atoms[static_cast<std::size_t>(index)];
+            start.push_back({atom.x, atom.y});
+        }
+        auto place = [&](double angle, double reach) {
+            const double c = std::cos(angle);
+            const double s = std::sin(angle);
+            for (std::size_t i = 0; i < start.size(); ++i) {
+                Atom& atom = *molecule_.atoms[static_cast<std::size_t>(site.moving[i])];
+                const double dx = (start[i].x - holder.x) * reach;
+                const double dy = (start[i].y - holder.y) * reach;
+                atom.x = holder.x + dx * c - dy * s;
+                atom.y = holder.y + dx * s + dy * c;
+            }
+        };
+        int fewest = on;
+        std::array<double, 2> best{0, 0};
+        for (const double reach : kSiteReaches) {
+            for (int turn = 0; turn < kSiteTurns; ++turn) {
+                if (turn == 0 && reach == 1.0) {
+                    continue;
+                }
+                place(2 * M_PI * turn / kSiteTurns, reach);
+                const int tried = on_bonds();
+                if (tried < fewest) {
+                    fewest = tried;
+                    best = {2 * M_PI * turn / kSiteTurns, reach};
+                }
+            }
+        }
+        if (fewest < on) {
+            place(best[0], best[1]);
+        } else {
+            for (std::size_t i = 0; i < start.size(); ++i) {
+                Atom& atom = *molecule_.atoms[static_cast<std::size_t>(site.moving[i])];
+                atom.x = start[i].x;
+                atom.y = start[i].y;
+            }
+        }
+        return fewest;
+    }
+
+    // The bottom row moved down by steps, the corners half as far, to where the least lies on
+    // the bonds, where that is less than `on`. What then lies on them.
+    int open_ring(int on) {
+        std::vector<ResidueLayout>& r = chain_.residue_layouts;
+        if (r.empty() || r[0].amino_atom == nullptr) {
+            return on;
+        }
+        const double top = r[0].amino_atom->y;
+        std::vector<double> share(r.size(), 0);
+        bool any_below = false;
+        for (std::size_t k = 0; k < r.size(); ++k) {
+            if (r[k].amino_atom == nullptr) {
+                continue;
+            }
+            if (r[k].corner_mark != 0) {
+                share[k] = 0.5;
+            } else if (r[k].amino_atom->y < top - kBelowTopRow) {
+                share[k] = 1;
+                any_below = true;
+            }
+        }
+        if (!any_below) {
+            return on;
+        }
+        const std::vector<Point> start = atom_places(molecule_);
+        std::vector<Bounds> boxes;
+        for (const ResidueLayout& layout : r) {
+            boxes.push_back(layout.bounds);
+        }
+        auto move_from_start = [&](double dy) {
+            put_atoms_back(molecule_, start);
+            for (std::size_t k = 0; k < r.size(); ++k) {
+                r[k].bounds = boxes[k];
+                if (share[k] != 0) {
+                    r[k].translate(0, -share[k] * dy);
+                }
+            }
+        };
+        int fewest = on;
+        int best = 0;
+        for (int step = 1; step <= kMostOpenSteps; ++step) {
+            move_from_start(step * kOpenStep);
+            const int tried = on_bonds();
+            if (tried < fewest) {
+                fewest = tried;
+                best = step;
+            }
+        }
+        move_from_start(best * kOpenStep);
+        return fewest;
+    }
+
+    Molecule& molecule_;
+    const std::vector<std::unique_ptr<ChainLayout>>& chains_;
+    ChainLayout& chain_;
+    std::vector<char> ring_;
+};
+
+}  // namespace
+
+void settle_ring_links(Molecule& molecule,
+                       const std::vector<std::unique_ptr<ChainLayout>>& chains) {
+    for (const auto& chain : chains) {
+        if (chain->chain->cyclic()) {
+            RingSettler(molecule, chains, *chain).settle();
+        }
+    }
+}
+
+}  // namespace quorvane
