@@ -107,6 +107,12 @@ const std::string kRingRowsNear = "(cyclo)-MMC(3)DC(3)C(2)AC(1)KC(1)FC(2)-(cyclo
 const std::string kRingCornerOverRow = "(cyclo)-C(1)AAAAAAAC(1)AAAAAA-(cyclo)";
 const std::string kRingSitesOnChords = "(cyclo)-C(1)C(2)C(3)RRTWC(2)C(1)C(3)-(cyclo)";
 const std::string kRingFourChords = "(cyclo)-AC(1)C(2)C(3)AAAAC(4)AAAC(1)C(2)AC(3)C(4)-(cyclo)";
+// A ring whose first residue, drawn with its atoms, bridges to a corner over the top row; a site
+// that only a finer turn takes off the bridge crossing its own; a bridge over a backbone atom of
+// a ring drawn with every atom.
+const std::string kRingAtomsToCorner = "(cyclo)-C(1)GGEAPQC(1)VAC(2)MAC(2)I-(cyclo)";
+const std::string kRingFinerTurn = "(cyclo)-VC(2)C(3)C(1)MEPSC(2)C(1)C(3)-(cyclo)";
+const std::string kRingAllAtoms = "(cyclo)-SIQISDQVWNC(1)C(2)HC(1)C(2)-(cyclo)";
 
 // Bridges between two chains and within one drawn down a column, nested or not, that ran down
 // one line beside it over the residues between.
@@ -392,6 +398,9 @@ const std::vector<Arrangement> kArrangements = {
     {kRingCornerOverRow, kOneRow, kEveryMode},
     {kRingSitesOnChords, 5, kEveryMode},
     {kRingFourChords, 9, kEveryMode},
+    {kRingAtomsToCorner, 9, kEveryMode},
+    {kRingFinerTurn, 12, kEveryMode, 40},
+    {kRingAllAtoms, 9, kEveryMode},
     {kColumnNested, 12, kEveryMode, 40},
     {kColumnSideBySide, 12, kEveryMode, 40},
     {kColumnOneChain, 12, kEveryMode, 40},

@@ -1,13 +1,15 @@
 // The crosslinks within a folded cyclic chain settled last, where something still lies on the
 // bonds about the ring: a bridge from a corner to a row drawn over the row's circles, a site on a
 // chord that crosses its own, two chords along each other, rows drawn too near for the chords
-// between them. Each site is turned about the atom that holds it, and taken further out, and a
-// ring that nothing lies below is opened, its bottom row moved down; a move is kept only where
-// less then lies on the bonds about the ring.
+// between them. Each site is turned about the atom that holds it, and taken further out, a
+// residue drawn with its atoms that holds a site is mirrored about its backbone, and the bottom
+// row moves along, or down where nothing lies below the ring; a move is kept only where less then
+// lies on the bonds about the ring.
 
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -21,11 +23,19 @@ namespace quorvane {
 namespace {
 
 // A site is tried at this many turns about what holds it, and this much further out each time.
-constexpr int kSiteTurns = 12;
+constexpr int kSiteTurns = 24;
 constexpr std::array<double, 3> kSiteReaches = {1.0, 1.5, 2.0};
-// The ring's bottom row is tried this much lower each time, at most so often.
-constexpr double kOpenStep = 0.35;
-constexpr int kMostOpenSteps = 6;
+// The ring's bottom row is tried this much lower or further along each time, at most so often.
+constexpr double kRowStep = 0.35;
+constexpr int kMostDownSteps = 6;
+constexpr int kMostAlongSteps = 3;
+// The ways of settling a ring tried, each from where it stood: its bottom row moved down alone,
+// or along too with the residues of expanded sites mirrored.
+struct Moves {
+    bool along = false;
+    bool mirror = false;
+};
+constexpr std::array<Moves, 2> kWays = {Moves{false, false}, Moves{true, true}};
 // Rounds of turning every site in turn, at most.
 constexpr int kSiteRounds = 3;
 // A residue lies in the bottom row when it lies this much below the first residue.
@@ -133,31 +143,84 @@ class RingSettler {
     }
 
     void settle() {
-        int on = on_bonds();
+        const int on = on_bonds();
         if (on == 0) {
             return;
         }
-        std::vector<RingSite> sites = ring_sites(molecule_, chain_);
+        const std::vector<RingSite> sites = ring_sites(molecule_, chain_);
         if (sites.empty()) {
             return;
         }
+        // Each way of moving from where the ring stood; the one that leaves least is kept.
+        const RingState start = saved();
+        RingState best = start;
+        int fewest = on;
+        for (const Moves& moves : kWays) {
+            restore(start);
+            const int left = settle_by(sites, moves, on);
+            if (left < fewest) {
+                fewest = left;
+                best = saved();
+            }
+        }
+        restore(best);
+        for (const RingSite& site : sites) {
+            refit_bounds(molecule_, *site.layout);
+        }
+        fit_chain_bounds(chain_);
+    }
+
+  private:
+    // The places of the atoms, the stereo codes of the bonds and the ring's residues' boxes and
+    // mirrors.
+    struct RingState {
+        std::vector<Point> atoms;
+        std::vector<std::int32_t> stereo;
+        std::vector<Bounds> boxes;
+        std::vector<bool> flipped;
+    };
+
+    RingState saved() const {
+        RingState state{atom_places(molecule_), {}, {}, {}};
+        for (const Bond* bond : molecule_.bonds) {
+            state.stereo.push_back(bond->stereo);
+        }
+        for (const ResidueLayout& layout : chain_.residue_layouts) {
+            state.boxes.push_back(layout.bounds);
+            state.flipped.push_back(layout.flipped);
+        }
+        return state;
+    }
+
+    void restore(const RingState& state) {
+        put_atoms_back(molecule_, state.atoms);
+        for (std::size_t i = 0; i < molecule_.bonds.size(); ++i) {
+            molecule_.bonds[i]->stereo = state.stereo[i];
+        }
+        std::vector<ResidueLayout>& r = chain_.residue_layouts;
+        for (std::size_t k = 0; k < r.size(); ++k) {
+            r[k].bounds = state.boxes[k];
+            r[k].flipped = state.flipped[k];
+        }
+    }
+
+    // Rounds of the moves, each kept where it leaves less than `on`. What then lies on the bonds.
+    int settle_by(const std::vector<RingSite>& sites, const Moves& moves, int on) {
         const bool may_open = !anything_below(chains_, chain_);
         for (int round = 0; round < kSiteRounds && on > 0; ++round) {
             const int before = on;
-            if (may_open) {
-                on = open_ring(on);
-            }
+            on = move_bottom_row(on, may_open, moves.along);
             for (const RingSite& site : sites) {
+                if (moves.mirror) {
+                    on = mirror_site_residue(site, on);
+                }
                 on = turn_site(site, on);
             }
             if (on == before) {
                 break;
             }
         }
-        for (const RingSite& site : sites) {
-            refit_bounds(molecule_, *site.layout);
-        }
-        fit_chain_bounds(chain_);
+        return on;
     }
 
   private:
@@ -166,6 +229,9 @@ class RingSettler {
     // The site's atoms turned about its holder and taken further out, at the place that leaves
     // the least on the bonds, where that is less than `on`. What then lies on them.
     int turn_site(const RingSite& site, int on) {
+        if (on == 0) {
+            return on;
+        }
         const Atom& holder = *site.holder;
         std::vector<Point> start;
         for (const int index : site.moving) {
@@ -210,11 +276,12 @@ class RingSettler {
         return fewest;
     }
 
-    // The bottom row moved down by steps, the corners half as far, to where the least lies on
-    // the bonds, where that is less than `on`. What then lies on them.
-    int open_ring(int on) {
+    // The bottom row moved down and along by steps, the corners half as far, to where the least
+    // lies on the bonds, where that is less than `on`; down only where `may_open`. What then lies
+    // on them.
+    int move_bottom_row(int on, bool may_open, bool along_too) {
         std::vector<ResidueLayout>& r = chain_.residue_layouts;
-        if (r.empty() || r[0].amino_atom == nullptr) {
+        if (on == 0 || r.empty() || r[0].amino_atom == nullptr) {
             return on;
         }
         const double top = r[0].amino_atom->y;
@@ -239,27 +306,64 @@ class RingSettler {
         for (const ResidueLayout& layout : r) {
             boxes.push_back(layout.bounds);
         }
-        auto move_from_start = [&](double dy) {
+        auto move_from_start = [&](int along, int down) {
             put_atoms_back(molecule_, start);
             for (std::size_t k = 0; k < r.size(); ++k) {
                 r[k].bounds = boxes[k];
-                if (share[k] != 0) {
-                    r[k].translate(0, -share[k] * dy);
+                if (share[k] != 0 && (along != 0 || down != 0)) {
+                    r[k].translate(share[k] * along * kRowStep, -share[k] * down * kRowStep);
                 }
             }
         };
         int fewest = on;
-        int best = 0;
-        for (int step = 1; step <= kMostOpenSteps; ++step) {
-            move_from_start(step * kOpenStep);
-            const int tried = on_bonds();
-            if (tried < fewest) {
-                fewest = tried;
-                best = step;
+        std::array<int, 2> best{0, 0};
+        for (int down = 0; down <= (may_open ? kMostDownSteps : 0); ++down) {
+            const int most_along = along_too ? kMostAlongSteps : 0;
+            for (int along = -most_along; along <= most_along; ++along) {
+                if (along == 0 && down == 0) {
+                    continue;
+                }
+                move_from_start(along, down);
+                const int tried = on_bonds();
+                if (tried < fewest) {
+                    fewest = tried;
+                    best = {along, down};
+                }
             }
         }
-        move_from_start(best * kOpenStep);
+        move_from_start(best[0], best[1]);
         return fewest;
+    }
+
+    // The residue of a site drawn with its atoms mirrored about its backbone where that leaves
+    // less on the bonds than `on`. What then lies on them.
+    int mirror_site_residue(const RingSite& site, int on) {
+        ResidueLayout& layout = *site.layout;
+        if (on == 0 || !layout.expanded || layout.first_bond == nullptr ||
+            layout.amino_atom == layout.acid_atom) {
+            return on;
+        }
+        const Bounds kept_bounds = layout.bounds;
+        std::vector<Point> places;
+        for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+            places.push_back({molecule_.atoms[static_cast<std::size_t>(i)]->x,
+                              molecule_.atoms[static_cast<std::size_t>(i)]->y});
+        }
+        mirror_about_backbone(molecule_, layout);
+        const int tried = on_bonds();
+        if (tried < on) {
+            return tried;
+        }
+        // Kept as it was, to the last bit.
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            Atom& atom = *molecule_.atoms[static_cast<std::size_t>(layout.first_atom->index) + i];
+            atom.x = places[i].x;
+            atom.y = places[i].y;
+        }
+        molecule_.flip_bonds(layout.first_bond->index, layout.last_bond->index);
+        layout.bounds = kept_bounds;
+        layout.flipped = !layout.flipped;
+        return on;
     }
 
     Molecule& molecule_;
