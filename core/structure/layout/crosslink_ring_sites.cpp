@@ -135,7 +135,12 @@ class RingSettler {
   public:
     RingSettler(Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>>& chains,
                 ChainLayout& chain)
-        : molecule_(molecule), chains_(chains), chain_(chain), ring_(molecule.atoms.size(), 0) {
+        : molecule_(molecule),
+          chains_(chains),
+          chain_(chain),
+          ring_(molecule.atoms.size(), 0),
+          marked_(molecule.atoms.size(), 0),
+          joins_(joins_of(molecule, chains)) {
         const std::vector<int> owner = owners_of(molecule, chain);
         for (std::size_t i = 0; i < owner.size(); ++i) {
             ring_[i] = owner[i] >= 0 ? 1 : 0;
@@ -226,6 +231,39 @@ class RingSettler {
   private:
     int on_bonds() const { return overlaps_about(molecule_, chains_, ring_); }
 
+    // What lies on the bonds about a few atoms, where nothing else moves: the total then follows
+    // from what lay there before.
+    class Local {
+      public:
+        Local(RingSettler& settler, const std::vector<int>& atoms)
+            : settler_(settler), atoms_(atoms) {
+            mark(1);
+            before = settler_.on_bonds_about_marked(atoms_);
+        }
+        ~Local() { mark(0); }
+        Local(const Local&) = delete;
+        Local& operator=(const Local&) = delete;
+
+        // The total on the bonds now, `on` before.
+        int total(int on) const { return on - before + settler_.on_bonds_about_marked(atoms_); }
+
+        int before = 0;
+
+      private:
+        void mark(char value) {
+            for (const int index : atoms_) {
+                settler_.marked_[static_cast<std::size_t>(index)] = value;
+            }
+        }
+
+        RingSettler& settler_;
+        const std::vector<int>& atoms_;
+    };
+
+    int on_bonds_about_marked(const std::vector<int>& atoms) const {
+        return overlaps_about_few(molecule_, joins_, marked_, atoms);
+    }
+
     // The site's atoms turned about its holder and taken further out, at the place that leaves
     // the least on the bonds, where that is less than `on`. What then lies on them.
     int turn_site(const RingSite& site, int on) {
@@ -249,6 +287,11 @@ class RingSettler {
                 atom.y = holder.y + dx * s + dy * c;
             }
         };
+        // Only what lies on the bonds about the site's atoms changes as they move.
+        const Local local(*this, site.moving);
+        if (local.before == 0) {
+            return on;
+        }
         int fewest = on;
         std::array<double, 2> best{0, 0};
         for (const double reach : kSiteReaches) {
@@ -257,7 +300,7 @@ class RingSettler {
                     continue;
                 }
                 place(2 * M_PI * turn / kSiteTurns, reach);
-                const int tried = on_bonds();
+                const int tried = local.total(on);
                 if (tried < fewest) {
                     fewest = tried;
                     best = {2 * M_PI * turn / kSiteTurns, reach};
@@ -349,8 +392,16 @@ class RingSettler {
             places.push_back({molecule_.atoms[static_cast<std::size_t>(i)]->x,
                               molecule_.atoms[static_cast<std::size_t>(i)]->y});
         }
+        std::vector<int> residue;
+        for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+            residue.push_back(i);
+        }
+        const Local local(*this, residue);
+        if (local.before == 0) {
+            return on;
+        }
         mirror_about_backbone(molecule_, layout);
-        const int tried = on_bonds();
+        const int tried = local.total(on);
         if (tried < on) {
             return tried;
         }
@@ -370,6 +421,9 @@ class RingSettler {
     const std::vector<std::unique_ptr<ChainLayout>>& chains_;
     ChainLayout& chain_;
     std::vector<char> ring_;
+    std::vector<char> marked_;
+    // The joins of the chains' rows: no chain's rows move here but the ring's own, which has none.
+    const Joins joins_;
 };
 
 }  // namespace

@@ -215,6 +215,21 @@ int overlaps_about(const Molecule& molecule,
                    const std::vector<std::unique_ptr<ChainLayout>>& chains,
                    const std::vector<char>& atoms);
 
+// The bonds that join one wrapped row to the next, which run back across the row below (the
+// C-terminal group's too where it is wrapped onto a row of its own), and the crosslink sites:
+// atoms other than the backbone's ends bonded to another residue. Only a site on a join reads
+// as on it.
+struct Joins {
+    std::vector<char> bonds;
+    std::vector<char> sites;
+};
+Joins joins_of(const Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>>& chains);
+
+// The same as `overlaps_about` for a few atoms (`atoms`, flagged in `marked`) with the joins as
+// they lie, read from those atoms and the bonds that hold them alone.
+int overlaps_about_few(const Molecule& molecule, const Joins& joins,
+                       const std::vector<char>& marked, const std::vector<int>& atoms);
+
 // Turns the sites of the crosslinks within each folded cyclic chain about what holds them, takes
 // them further out, and opens a ring with nothing below it, where something lies on the bonds
 // about the ring and only where that leaves less there.
