@@ -836,8 +836,21 @@ int overlaps_about(const Molecule& molecule,
            bonds_along_long_bonds(molecule, joins, atoms);
 }
 
+namespace {
+
+// Whether the atom lies within reach of the bond's box, where it may lie on the bond.
+bool near_box(const Atom& atom, const Bond& bond) {
+    return atom.x >= std::min(bond.atom1->x, bond.atom2->x) - kMostReach &&
+           atom.x <= std::max(bond.atom1->x, bond.atom2->x) + kMostReach &&
+           atom.y >= std::min(bond.atom1->y, bond.atom2->y) - kMostReach &&
+           atom.y <= std::max(bond.atom1->y, bond.atom2->y) + kMostReach;
+}
+
+}  // namespace
+
 int overlaps_about_few(const Molecule& molecule, const Joins& joins,
-                       const std::vector<char>& marked, const std::vector<int>& atoms) {
+                       const std::vector<char>& marked, const std::vector<int>& atoms,
+                       const Nearby& nearby) {
     std::vector<const Bond*> held;
     for (const int index : atoms) {
         for (const Bond* bond : molecule.atoms[static_cast<std::size_t>(index)]->bonds) {
@@ -847,15 +860,17 @@ int overlaps_about_few(const Molecule& molecule, const Joins& joins,
         }
     }
     auto on = [&](const Atom& atom, const Bond& bond) {
-        return (!is_join(joins, bond) || joins.sites[static_cast<std::size_t>(atom.index)] != 0) &&
+        return near_box(atom, bond) &&
+                       (!is_join(joins, bond) ||
+                        joins.sites[static_cast<std::size_t>(atom.index)] != 0) &&
                        lies_on(atom, *bond.atom1, *bond.atom2)
                    ? 1
                    : 0;
     };
     int count = 0;
-    for (const Bond* bond : molecule.bonds) {
+    for (const Bond* bond : nearby.bonds) {
         if (bond_moves(*bond, marked)) {
-            for (const Atom* atom : molecule.atoms) {
+            for (const Atom* atom : nearby.atoms) {
                 count += on(*atom, *bond);
             }
             continue;
@@ -867,9 +882,12 @@ int overlaps_about_few(const Molecule& molecule, const Joins& joins,
     // Each pair of a long bond and another once, the long one first, the first of two long ones.
     for (const Bond* bond : held) {
         const bool long_bond = is_long(*bond);
-        for (const Bond* other : molecule.bonds) {
+        for (const Bond* other : nearby.bonds) {
+            if (other == bond || boxes_apart(*bond, *other, kAlongClearance)) {
+                continue;
+            }
             const bool long_other = is_long(*other);
-            if (other == bond || (!long_bond && !long_other) ||
+            if ((!long_bond && !long_other) ||
                 (bond_moves(*other, marked) && other->index < bond->index)) {
                 continue;
             }

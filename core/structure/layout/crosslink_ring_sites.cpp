@@ -6,6 +6,7 @@
 // row moves along, or down where nothing lies below the ring; a move is kept only where less then
 // lies on the bonds about the ring.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include "core/protein/model/protein.h"
 #include "core/structure/builder/molecule_builder.h"
 #include "core/structure/layout/layout_steps.h"
+#include "core/structure/layout/line_geometry.h"
 
 namespace quorvane {
 namespace {
@@ -36,6 +38,9 @@ struct Moves {
     bool mirror = false;
 };
 constexpr std::array<Moves, 2> kWays = {Moves{false, false}, Moves{true, true}};
+// Sites with something about them turned, at most, in all rounds: a long ring with many bridges
+// is settled as far as that goes.
+constexpr int kMostSiteTurns = 48;
 // Rounds of turning every site in turn, at most.
 constexpr int kSiteRounds = 3;
 // A residue lies in the bottom row when it lies this much below the first residue.
@@ -48,6 +53,78 @@ struct RingSite {
     const Atom* holder = nullptr;
     std::vector<int> moving;
 };
+
+// Anything that may lie on or along a bond, or that an atom may lie on, lies within this of it.
+constexpr double kNearbyReach = 1.3;
+
+// The points within `reach` of a segment.
+struct Capsule {
+    LineSegment segment;
+    double reach = 0;
+};
+
+double side_of(double x1, double y1, double x2, double y2, double x, double y) {
+    return (x2 - x1) * (y - y1) - (y2 - y1) * (x - x1);
+}
+
+double squared_distance_between(const LineSegment& a, const LineSegment& b) {
+    const bool cross =
+        side_of(a.x1, a.y1, a.x2, a.y2, b.x1, b.y1) * side_of(a.x1, a.y1, a.x2, a.y2, b.x2, b.y2) <
+            0 &&
+        side_of(b.x1, b.y1, b.x2, b.y2, a.x1, a.y1) * side_of(b.x1, b.y1, b.x2, b.y2, a.x2, a.y2) <
+            0;
+    if (cross) {
+        return 0;
+    }
+    const BondLine la = line_of(a);
+    const BondLine lb = line_of(b);
+    return std::min({squared_distance_to(b.x1, b.y1, la), squared_distance_to(b.x2, b.y2, la),
+                     squared_distance_to(a.x1, a.y1, lb), squared_distance_to(a.x2, a.y2, lb)});
+}
+
+// The atoms and bonds that reach within `kNearbyReach` of any of the capsules.
+Nearby nearby(const Molecule& molecule, const std::vector<Capsule>& capsules) {
+    Bounds box;
+    for (const Capsule& capsule : capsules) {
+        const double reach = capsule.reach + kNearbyReach;
+        extend_bounds(box, std::min(capsule.segment.x1, capsule.segment.x2) - reach,
+                      std::min(capsule.segment.y1, capsule.segment.y2) - reach);
+        extend_bounds(box, std::max(capsule.segment.x1, capsule.segment.x2) + reach,
+                      std::max(capsule.segment.y1, capsule.segment.y2) + reach);
+    }
+    auto outside = [&](double low_x, double low_y, double high_x, double high_y) {
+        return high_x < box.min_x || low_x > box.max_x || high_y < box.min_y || low_y > box.max_y;
+    };
+    Nearby found;
+    for (const Atom* atom : molecule.atoms) {
+        if (outside(atom->x, atom->y, atom->x, atom->y)) {
+            continue;
+        }
+        for (const Capsule& capsule : capsules) {
+            const double reach = capsule.reach + kNearbyReach;
+            if (squared_distance_to(atom->x, atom->y, line_of(capsule.segment)) <= reach * reach) {
+                found.atoms.push_back(atom);
+                break;
+            }
+        }
+    }
+    for (const Bond* bond : molecule.bonds) {
+        if (outside(std::min(bond->atom1->x, bond->atom2->x),
+                    std::min(bond->atom1->y, bond->atom2->y),
+                    std::max(bond->atom1->x, bond->atom2->x),
+                    std::max(bond->atom1->y, bond->atom2->y))) {
+            continue;
+        }
+        for (const Capsule& capsule : capsules) {
+            const double reach = capsule.reach + kNearbyReach;
+            if (squared_distance_between(segment_of(*bond), capsule.segment) <= reach * reach) {
+                found.bonds.push_back(bond);
+                break;
+            }
+        }
+    }
+    return found;
+}
 
 // The residue each atom of the chain belongs to, by its order in the chain; -1 for the rest.
 std::vector<int> owners_of(const Molecule& molecule, const ChainLayout& chain) {
@@ -212,6 +289,7 @@ class RingSettler {
     // Rounds of the moves, each kept where it leaves less than `on`. What then lies on the bonds.
     int settle_by(const std::vector<RingSite>& sites, const Moves& moves, int on) {
         const bool may_open = !anything_below(chains_, chain_);
+        turns_left_ = kMostSiteTurns;
         for (int round = 0; round < kSiteRounds && on > 0; ++round) {
             const int before = on;
             on = move_bottom_row(on, may_open, moves.along);
@@ -235,21 +313,39 @@ class RingSettler {
     // from what lay there before.
     class Local {
       public:
-        Local(RingSettler& settler, const std::vector<int>& atoms)
+        // The atoms stay within `radius` of `center` as they move.
+        Local(RingSettler& settler, const std::vector<int>& atoms, const Atom& center,
+              double radius)
             : settler_(settler), atoms_(atoms) {
             mark(1);
-            before = settler_.on_bonds_about_marked(atoms_);
+            // Each atom stays within the radius of the centre, so each bond it holds within the
+            // radius of the bond from the centre to the bond's other atom.
+            std::vector<Capsule> capsules{{{center.x, center.y, center.x, center.y}, radius}};
+            for (const int index : atoms_) {
+                const Atom& atom = *settler_.molecule_.atoms[static_cast<std::size_t>(index)];
+                for (const Bond* bond : atom.bonds) {
+                    const Atom& other = *bond->other_atom(&atom);
+                    capsules.push_back({{center.x, center.y, other.x, other.y}, radius});
+                }
+            }
+            nearby_ = nearby(settler_.molecule_, capsules);
+            before = count();
         }
         ~Local() { mark(0); }
         Local(const Local&) = delete;
         Local& operator=(const Local&) = delete;
 
         // The total on the bonds now, `on` before.
-        int total(int on) const { return on - before + settler_.on_bonds_about_marked(atoms_); }
+        int total(int on) const { return on - before + count(); }
 
         int before = 0;
 
       private:
+        int count() const {
+            return overlaps_about_few(settler_.molecule_, settler_.joins_, settler_.marked_, atoms_,
+                                      nearby_);
+        }
+
         void mark(char value) {
             for (const int index : atoms_) {
                 settler_.marked_[static_cast<std::size_t>(index)] = value;
@@ -258,11 +354,8 @@ class RingSettler {
 
         RingSettler& settler_;
         const std::vector<int>& atoms_;
+        Nearby nearby_;
     };
-
-    int on_bonds_about_marked(const std::vector<int>& atoms) const {
-        return overlaps_about_few(molecule_, joins_, marked_, atoms);
-    }
 
     // The site's atoms turned about its holder and taken further out, at the place that leaves
     // the least on the bonds, where that is less than `on`. What then lies on them.
@@ -288,10 +381,15 @@ class RingSettler {
             }
         };
         // Only what lies on the bonds about the site's atoms changes as they move.
-        const Local local(*this, site.moving);
-        if (local.before == 0) {
+        double farthest = 0;
+        for (const Point& place : start) {
+            farthest = std::max(farthest, std::hypot(place.x - holder.x, place.y - holder.y));
+        }
+        const Local local(*this, site.moving, holder, farthest * kSiteReaches.back());
+        if (local.before == 0 || turns_left_ == 0) {
             return on;
         }
+        --turns_left_;
         int fewest = on;
         std::array<double, 2> best{0, 0};
         for (const double reach : kSiteReaches) {
@@ -396,7 +494,14 @@ class RingSettler {
         for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
             residue.push_back(i);
         }
-        const Local local(*this, residue);
+        // Mirrored about a line through its amino atom, the residue keeps its distances from it.
+        double farthest = 0;
+        for (const int index : residue) {
+            const Atom& atom = *molecule_.atoms[static_cast<std::size_t>(index)];
+            farthest = std::max(
+                farthest, std::hypot(atom.x - layout.amino_atom->x, atom.y - layout.amino_atom->y));
+        }
+        const Local local(*this, residue, *layout.amino_atom, farthest);
         if (local.before == 0) {
             return on;
         }
@@ -422,6 +527,8 @@ class RingSettler {
     ChainLayout& chain_;
     std::vector<char> ring_;
     std::vector<char> marked_;
+    // The sites with something about them that may still be turned.
+    int turns_left_ = 0;
     // The joins of the chains' rows: no chain's rows move here but the ring's own, which has none.
     const Joins joins_;
 };

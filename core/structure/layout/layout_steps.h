@@ -225,10 +225,18 @@ struct Joins {
 };
 Joins joins_of(const Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>>& chains);
 
+// Atoms and bonds of the molecule near some: all that may lie on, or along, those bonds, or that
+// those atoms may lie on (within a bond length and a clearance).
+struct Nearby {
+    std::vector<const Atom*> atoms;
+    std::vector<const Bond*> bonds;
+};
+
 // The same as `overlaps_about` for a few atoms (`atoms`, flagged in `marked`) with the joins as
-// they lie, read from those atoms and the bonds that hold them alone.
+// they lie, read from those atoms and the bonds that hold them alone, with `nearby` for them.
 int overlaps_about_few(const Molecule& molecule, const Joins& joins,
-                       const std::vector<char>& marked, const std::vector<int>& atoms);
+                       const std::vector<char>& marked, const std::vector<int>& atoms,
+                       const Nearby& nearby);
 
 // Turns the sites of the crosslinks within each folded cyclic chain about what holds them, takes
 // them further out, and opens a ring with nothing below it, where something lies on the bonds
