@@ -484,12 +484,6 @@ class RingSettler {
             layout.amino_atom == layout.acid_atom) {
             return on;
         }
-        const Bounds kept_bounds = layout.bounds;
-        std::vector<Point> places;
-        for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
-            places.push_back({molecule_.atoms[static_cast<std::size_t>(i)]->x,
-                              molecule_.atoms[static_cast<std::size_t>(i)]->y});
-        }
         std::vector<int> residue;
         for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
             residue.push_back(i);
@@ -505,20 +499,13 @@ class RingSettler {
         if (local.before == 0) {
             return on;
         }
+        const ResiduePlaces places = residue_places(molecule_, layout);
         mirror_about_backbone(molecule_, layout);
         const int tried = local.total(on);
         if (tried < on) {
             return tried;
         }
-        // Kept as it was, to the last bit.
-        for (std::size_t i = 0; i < places.size(); ++i) {
-            Atom& atom = *molecule_.atoms[static_cast<std::size_t>(layout.first_atom->index) + i];
-            atom.x = places[i].x;
-            atom.y = places[i].y;
-        }
-        molecule_.flip_bonds(layout.first_bond->index, layout.last_bond->index);
-        layout.bounds = kept_bounds;
-        layout.flipped = !layout.flipped;
+        put_back_mirrored(molecule_, layout, places);
         return on;
     }
 

@@ -68,6 +68,15 @@ inline Bounds row_box(const std::vector<ResidueLayout>& layouts, std::size_t fro
 // and its chalcogen) about its pseudo-atom's height. The bounds follow, the flag toggles.
 void mirror_about_backbone(Molecule& molecule, ResidueLayout& layout);
 
+// An expanded residue's atoms and box as they stood, and the residue put back so, to the last
+// bit, after `mirror_about_backbone`.
+struct ResiduePlaces {
+    std::vector<Point> atoms;
+    Bounds bounds;
+};
+ResiduePlaces residue_places(const Molecule& molecule, const ResidueLayout& layout);
+void put_back_mirrored(Molecule& molecule, ResidueLayout& layout, const ResiduePlaces& places);
+
 // A crosslink bond between residues of two rows of a wrapped chain: the residues by their order
 // in the chain, and the atoms the bond joins. A bond to another chain has its one residue at
 // both ends, the other chain's site second and that site's residue as `far`; it may pass any
