@@ -246,6 +246,9 @@ class RingSettler {
             }
         }
         restore(best);
+        if (fewest == on) {
+            return;
+        }
         for (const RingSite& site : sites) {
             refit_bounds(molecule_, *site.layout);
         }
