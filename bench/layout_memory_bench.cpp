@@ -18,6 +18,8 @@
 // 50 nested bridges (residues 10 k and n - 1 - 10 k bridged), drawn as brackets above each other;
 // of 1,000 residues it should take at most 10 times the plain peptide of 1,000:
 //   build/bench/bench/layout_memory_bench --benchmark_filter='Molfile1013.*/1000$'
+// A cyclic peptide of 300 and 1,000 residues folded into two rows with parallel bridges between
+// them (residue 10 k + 5 and the one half the ring further on).
 // The same two with wrapped rows (20 and 7 residues a row), whose bridges between rows pass
 // over residues and are led through gaps opened in the rows.
 // The calls of 1013
@@ -212,6 +214,23 @@ void BM_Molfile1013NestedBridges(benchmark::State& state) {
 }
 
 // Wrapped rows: bridges between rows that pass over residues, led through gaps in the rows.
+// A cyclic peptide folded into two rows, residue 10 k + 5 bridged to the one half the ring
+// further on: parallel bridges between the rows, settled at the end as far as they lie on
+// something.
+std::string ring_chords(int length) {
+    std::string text = "(cyclo)-";
+    const int half = length / 2;
+    for (int i = 0; i < length; ++i) {
+        const int k = i < half ? i : i - half;
+        text += k % 10 == 5 ? "C(" + std::to_string(k / 10 + 1) + ")" : "A";
+    }
+    return text + "-(cyclo)";
+}
+
+void BM_Molfile1013RingChords(benchmark::State& state) {
+    molfile(state, ring_chords(static_cast<int>(state.range(0))));
+}
+
 void BM_Molfile1013NestedBridgesWrapped(benchmark::State& state) {
     molfile(state, nested_bridges(static_cast<int>(state.range(0))), "residues-per-line=20");
 }
@@ -258,6 +277,7 @@ BENCHMARK(BM_Molfile1013Peptide)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Molfile1013NestedBridges)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Molfile1013NestedBridgesWrapped)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Molfile1013RingChords)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Molfile1013CrossingBridgesWrapped)
     ->Arg(300)
     ->Arg(3000)

@@ -121,15 +121,6 @@ int bonds_along_bridges(const Molecule& molecule, const std::vector<Bridge>& bri
     return count;
 }
 
-// The bonds that join one wrapped row to the next, which run back across the row below (the
-// C-terminal group's too where it is wrapped onto a row of its own), and the crosslink sites:
-// atoms other than the backbone's ends bonded to another residue. Only a site on a join reads
-// as on it.
-struct Joins {
-    std::vector<char> bonds;
-    std::vector<char> sites;
-};
-
 void add_backward_bonds(Joins& joins, const Atom& from, const Atom* first, const Atom* last) {
     for (const Bond* bond : from.bonds) {
         const Atom& to = *bond->other_atom(&from);
@@ -138,6 +129,8 @@ void add_backward_bonds(Joins& joins, const Atom& from, const Atom* first, const
         }
     }
 }
+
+}  // namespace
 
 Joins joins_of(const Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>>& chains) {
     Joins joins{std::vector<char>(molecule.bonds.size(), 0),
@@ -172,6 +165,8 @@ Joins joins_of(const Molecule& molecule, const std::vector<std::unique_ptr<Chain
     }
     return joins;
 }
+
+namespace {
 
 bool is_join(const Joins& joins, const Bond& bond) {
     return joins.bonds[static_cast<std::size_t>(bond.index)] != 0;
@@ -717,19 +712,31 @@ bool boxes_apart(const Bond& a, const Bond& b, double gap) {
            std::max(a.atom1->y, a.atom2->y) < std::min(b.atom1->y, b.atom2->y) - gap;
 }
 
+bool is_long(const Bond& bond) {
+    return std::hypot(bond.atom2->x - bond.atom1->x, bond.atom2->y - bond.atom1->y) > kLongBond;
+}
+
+// Whether the other bond runs along the long bond where that counts: a join only with another
+// long bond that is no join.
+bool runs_along_long_bond(const Joins& joins, const Bond& bond, const Bond& other,
+                          bool long_other) {
+    const bool join = is_join(joins, bond);
+    const bool join_other = is_join(joins, other);
+    return !((join || join_other) && !(long_other && join != join_other)) &&
+           !boxes_apart(bond, other, kAlongClearance) &&
+           bonds_run_along(*bond.atom1, *bond.atom2, *other.atom1, *other.atom2, kAlongSine,
+                           kAlongClearance);
+}
+
 // The pairs of a long bond and another bond, one of them with a moved atom, that run along each
 // other, bonds that share an atom too (a bridge back along its site's own bond); a join that
 // runs back across the row below only with another long bond that is no join.
 int bonds_along_long_bonds(const Molecule& molecule, const Joins& joins,
                            const std::vector<char>& moved) {
-    auto join = [&](const Bond& bond) { return is_join(joins, bond); };
     auto moves = [&](const Bond& bond) { return bond_moves(bond, moved); };
     std::vector<char> long_bond(molecule.bonds.size(), 0);
     for (const Bond* bond : molecule.bonds) {
-        long_bond[static_cast<std::size_t>(bond->index)] =
-            std::hypot(bond->atom2->x - bond->atom1->x, bond->atom2->y - bond->atom1->y) > kLongBond
-                ? 1
-                : 0;
+        long_bond[static_cast<std::size_t>(bond->index)] = is_long(*bond) ? 1 : 0;
     }
     int count = 0;
     for (const Bond* bond : molecule.bonds) {
@@ -739,14 +746,10 @@ int bonds_along_long_bonds(const Molecule& molecule, const Joins& joins,
         for (const Bond* other : molecule.bonds) {
             const bool long_other = long_bond[static_cast<std::size_t>(other->index)] != 0;
             if (other == bond || (long_other && other->index < bond->index) ||
-                ((join(*bond) || join(*other)) && !(long_other && join(*bond) != join(*other))) ||
-                (!moves(*bond) && !moves(*other)) || boxes_apart(*bond, *other, kAlongClearance)) {
+                (!moves(*bond) && !moves(*other))) {
                 continue;
             }
-            count += bonds_run_along(*bond->atom1, *bond->atom2, *other->atom1, *other->atom2,
-                                     kAlongSine, kAlongClearance)
-                         ? 1
-                         : 0;
+            count += runs_along_long_bond(joins, *bond, *other, long_other) ? 1 : 0;
         }
     }
     return count;
@@ -891,6 +894,79 @@ void open_rows_keeping_bridges_apart(Molecule& molecule,
         }
     }
     put_back(molecule, chains, best);
+}
+
+int overlaps_about(const Molecule& molecule,
+                   const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                   const std::vector<char>& atoms) {
+    const Joins joins = joins_of(molecule, chains);
+    return atoms_on_moved_bonds(molecule, joins, atoms) +
+           bonds_along_long_bonds(molecule, joins, atoms);
+}
+
+namespace {
+
+// Whether the atom lies within reach of the bond's box, where it may lie on the bond.
+bool near_box(const Atom& atom, const Bond& bond) {
+    return atom.x >= std::min(bond.atom1->x, bond.atom2->x) - kMostReach &&
+           atom.x <= std::max(bond.atom1->x, bond.atom2->x) + kMostReach &&
+           atom.y >= std::min(bond.atom1->y, bond.atom2->y) - kMostReach &&
+           atom.y <= std::max(bond.atom1->y, bond.atom2->y) + kMostReach;
+}
+
+}  // namespace
+
+int overlaps_about_few(const Molecule& molecule, const Joins& joins,
+                       const std::vector<char>& marked, const std::vector<int>& atoms,
+                       const Nearby& nearby) {
+    std::vector<const Bond*> held;
+    for (const int index : atoms) {
+        for (const Bond* bond : molecule.atoms[static_cast<std::size_t>(index)]->bonds) {
+            if (std::find(held.begin(), held.end(), bond) == held.end()) {
+                held.push_back(bond);
+            }
+        }
+    }
+    auto on = [&](const Atom& atom, const Bond& bond) {
+        return near_box(atom, bond) &&
+                       (!is_join(joins, bond) ||
+                        joins.sites[static_cast<std::size_t>(atom.index)] != 0) &&
+                       lies_on(atom, *bond.atom1, *bond.atom2)
+                   ? 1
+                   : 0;
+    };
+    int count = 0;
+    for (const Bond* bond : nearby.bonds) {
+        if (bond_moves(*bond, marked)) {
+            for (const Atom* atom : nearby.atoms) {
+                count += on(*atom, *bond);
+            }
+            continue;
+        }
+        for (const int index : atoms) {
+            count += on(*molecule.atoms[static_cast<std::size_t>(index)], *bond);
+        }
+    }
+    // Each pair of a long bond and another once, the long one first, the first of two long ones.
+    for (const Bond* bond : held) {
+        const bool long_bond = is_long(*bond);
+        for (const Bond* other : nearby.bonds) {
+            if (other == bond || boxes_apart(*bond, *other, kAlongClearance)) {
+                continue;
+            }
+            const bool long_other = is_long(*other);
+            if ((!long_bond && !long_other) ||
+                (bond_moves(*other, marked) && other->index < bond->index)) {
+                continue;
+            }
+            const bool first = long_bond && (!long_other || bond->index < other->index);
+            count += runs_along_long_bond(joins, first ? *bond : *other, first ? *other : *bond,
+                                          first ? long_other : long_bond)
+                         ? 1
+                         : 0;
+        }
+    }
+    return count;
 }
 
 void keep_unless_more_on_bonds(Molecule& molecule,

@@ -106,6 +106,19 @@ const std::string kRingRowsApart = "(cyclo)-AAC(1)AAAAC(2)AAC(1)-(cyclo).H-AC(2)
 // A small ring above a chain whose bridge's site lies further along than the ring reaches: the
 // bridge ran across the ring's own corner.
 const std::string kRingOverFarSite = "(cyclo)-AAC(1)AAAA-(cyclo).H-AAAAAAC(1)AAAAAA-OH";
+// Folded rings whose bridges are settled last: rows drawn too near for the bridges between them,
+// a bridge from a corner back over the top row's circles, sites on the bridges that cross
+// theirs, four bridges crossing between the rows.
+const std::string kRingRowsNear = "(cyclo)-MMC(3)DC(3)C(2)AC(1)KC(1)FC(2)-(cyclo)";
+const std::string kRingCornerOverRow = "(cyclo)-C(1)AAAAAAAC(1)AAAAAA-(cyclo)";
+const std::string kRingSitesOnChords = "(cyclo)-C(1)C(2)C(3)RRTWC(2)C(1)C(3)-(cyclo)";
+const std::string kRingFourChords = "(cyclo)-AC(1)C(2)C(3)AAAAC(4)AAAC(1)C(2)AC(3)C(4)-(cyclo)";
+// A ring whose first residue, drawn with its atoms, bridges to a corner over the top row; a site
+// that only a finer turn takes off the bridge crossing its own; a bridge over a backbone atom of
+// a ring drawn with every atom.
+const std::string kRingAtomsToCorner = "(cyclo)-C(1)GGEAPQC(1)VAC(2)MAC(2)I-(cyclo)";
+const std::string kRingFinerTurn = "(cyclo)-VC(2)C(3)C(1)MEPSC(2)C(1)C(3)-(cyclo)";
+const std::string kRingAllAtoms = "(cyclo)-SIQISDQVWNC(1)C(2)HC(1)C(2)-(cyclo)";
 
 // Bridges between two chains and within one drawn down a column, nested or not, that ran down
 // one line beside it over the residues between.
@@ -427,6 +440,13 @@ const std::vector<Arrangement> kArrangements = {
     {kRingRowsApart, kOneRow, kEveryMode},
     {kRingRowsApart, 7, kEveryMode},
     {kRingOverFarSite, kOneRow, kEveryMode},
+    {kRingRowsNear, 7, kEveryMode},
+    {kRingCornerOverRow, kOneRow, kEveryMode},
+    {kRingSitesOnChords, 5, kEveryMode},
+    {kRingFourChords, 9, kEveryMode},
+    {kRingAtomsToCorner, 9, kEveryMode},
+    {kRingFinerTurn, 12, kEveryMode, 40},
+    {kRingAllAtoms, 9, kEveryMode},
     {kColumnNested, 12, kEveryMode, 40},
     {kColumnSideBySide, 12, kEveryMode, 40},
     {kColumnOneChain, 12, kEveryMode, 40},
@@ -648,19 +668,14 @@ struct KeptOverlaps {
 };
 
 const std::vector<KeptOverlaps> kKeptOverlaps = {
-    {"(cyclo)-AC(1)C(2)C(3)AAAAC(4)AAAC(1)C(2)AC(3)C(4)-(cyclo)",
-     9,
-     ExpansionMode::kMinimal,
-     {"Cys18 on S4-S19", "S22 on S12-S24", "Cys23 on S12-S24"}},
     {"(cyclo)-C(1)C(2)AC(2)AC(1)AAAA-(cyclo)",
      5,
      ExpansionMode::kMinimal,
-     {"Ala7 on Cys8-Ala10", "Cys0 on Ala12-Ala13", "Cys0 on S1-S9", "Cys2 on S1-S9",
-      "Ala4 on S1-S9", "Cys5 on S1-S9", "Ala10 on S1-S9"}},
+     {"Ala10 on S1-S9", "Ala11 on S1-S9"}},
     {"(cyclo)-C(1)C(2)AAAC(3)AAC(1)C(2)C(3)-(cyclo)",
      12,
      ExpansionMode::kMinimal,
-     {"Cys13-S14 along S3-S14", "Cys13 on S3-S14", "Cys15 on S8-S16"},
+     {"Cys15 on S8-S16"},
      40},
     {"H-AAC(1)AAAAC(2)AC(3)C(1)C(2)AAAAAAAAAC(3)-OH",
      7,

@@ -68,6 +68,15 @@ inline Bounds row_box(const std::vector<ResidueLayout>& layouts, std::size_t fro
 // and its chalcogen) about its pseudo-atom's height. The bounds follow, the flag toggles.
 void mirror_about_backbone(Molecule& molecule, ResidueLayout& layout);
 
+// An expanded residue's atoms and box as they stood, and the residue put back so, to the last
+// bit, after `mirror_about_backbone`.
+struct ResiduePlaces {
+    std::vector<Point> atoms;
+    Bounds bounds;
+};
+ResiduePlaces residue_places(const Molecule& molecule, const ResidueLayout& layout);
+void put_back_mirrored(Molecule& molecule, ResidueLayout& layout, const ResiduePlaces& places);
+
 // A crosslink bond between residues of two rows of a wrapped chain: the residues by their order
 // in the chain, and the atoms the bond joins. A bond to another chain has its one residue at
 // both ends, the other chain's site second and that site's residue as `far`; it may pass any
@@ -245,6 +254,41 @@ bool any_bracket_over_row_links(const Protein& protein,
                                 const std::vector<std::unique_ptr<ChainLayout>>& chains);
 bool any_links_crowded(const Molecule& molecule, const Protein& protein,
                        const std::vector<std::unique_ptr<ChainLayout>>& chains);
+
+// What lies on the bonds where the atom or the bond is one of `atoms` (flags by atom index), as
+// `keep_unless_more_on_bonds` weighs it: atoms on bonds, crosslink sites on row joins, bonds along
+// long bonds.
+int overlaps_about(const Molecule& molecule,
+                   const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                   const std::vector<char>& atoms);
+
+// The bonds that join one wrapped row to the next, which run back across the row below (the
+// C-terminal group's too where it is wrapped onto a row of its own), and the crosslink sites:
+// atoms other than the backbone's ends bonded to another residue. Only a site on a join reads
+// as on it.
+struct Joins {
+    std::vector<char> bonds;
+    std::vector<char> sites;
+};
+Joins joins_of(const Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>>& chains);
+
+// Atoms and bonds of the molecule near some: all that may lie on, or along, those bonds, or that
+// those atoms may lie on (within a bond length and a clearance).
+struct Nearby {
+    std::vector<const Atom*> atoms;
+    std::vector<const Bond*> bonds;
+};
+
+// The same as `overlaps_about` for a few atoms (`atoms`, flagged in `marked`) with the joins as
+// they lie, read from those atoms and the bonds that hold them alone, with `nearby` for them.
+int overlaps_about_few(const Molecule& molecule, const Joins& joins,
+                       const std::vector<char>& marked, const std::vector<int>& atoms,
+                       const Nearby& nearby);
+
+// Turns the sites of the crosslinks within each folded cyclic chain about what holds them, takes
+// them further out, and opens a ring with nothing below it, where something lies on the bonds
+// about the ring and only where that leaves less there.
+void settle_ring_links(Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>>& chains);
 
 // Whether two bonds cross each other; bonds that share an atom do not.
 bool bonds_cross(const Bond& a, const Bond& b);

@@ -140,26 +140,13 @@ void clear_ring_joins(Molecule& molecule, std::vector<ResidueLayout>& r, Bounds&
         if (before == 0) {
             continue;
         }
-        const Bounds kept_bounds = layout.bounds;
-        std::vector<Point> places;
-        for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
-            places.push_back({molecule.atoms[static_cast<std::size_t>(i)]->x,
-                              molecule.atoms[static_cast<std::size_t>(i)]->y});
-        }
+        const ResiduePlaces places = residue_places(molecule, layout);
         mirror_about_backbone(molecule, layout);
         if (crossings(molecule, layout, joins) < before) {
             unite(box, layout.bounds);
             continue;
         }
-        // Kept as it was, to the last bit.
-        for (std::size_t i = 0; i < places.size(); ++i) {
-            Atom& atom = *molecule.atoms[static_cast<std::size_t>(layout.first_atom->index) + i];
-            atom.x = places[i].x;
-            atom.y = places[i].y;
-        }
-        molecule.flip_bonds(layout.first_bond->index, layout.last_bond->index);
-        layout.bounds = kept_bounds;
-        layout.flipped = !layout.flipped;
+        put_back_mirrored(molecule, layout, places);
     }
 }
 
@@ -213,6 +200,26 @@ void mirror_about_backbone(Molecule& molecule, ResidueLayout& layout) {
     }
     molecule.flip_bonds(layout.first_bond->index, layout.last_bond->index);
     layout.bounds = box;
+    layout.flipped = !layout.flipped;
+}
+
+ResiduePlaces residue_places(const Molecule& molecule, const ResidueLayout& layout) {
+    ResiduePlaces places{{}, layout.bounds};
+    for (int i = layout.first_atom->index; i <= layout.last_atom->index; ++i) {
+        places.atoms.push_back({molecule.atoms[static_cast<std::size_t>(i)]->x,
+                                molecule.atoms[static_cast<std::size_t>(i)]->y});
+    }
+    return places;
+}
+
+void put_back_mirrored(Molecule& molecule, ResidueLayout& layout, const ResiduePlaces& places) {
+    for (std::size_t i = 0; i < places.atoms.size(); ++i) {
+        Atom& atom = *molecule.atoms[static_cast<std::size_t>(layout.first_atom->index) + i];
+        atom.x = places.atoms[i].x;
+        atom.y = places.atoms[i].y;
+    }
+    molecule.flip_bonds(layout.first_bond->index, layout.last_bond->index);
+    layout.bounds = places.bounds;
     layout.flipped = !layout.flipped;
 }
 
@@ -304,6 +311,7 @@ void MoleculeBuilder::arrange_rows_and_crosslinks() {
     }
     keep_unless_more_on_bonds(molecule_, chain_layouts_,
                               [this] { clear_atoms_off_long_bridges(*this); });
+    settle_ring_links(molecule_, chain_layouts_);
     slide_rings_along_bridges(*this);
     keep_unless_more_on_bonds(molecule_, chain_layouts_, [this] {
         turn_crosslink_sites_off_bonds(molecule_, chain_layouts_);
