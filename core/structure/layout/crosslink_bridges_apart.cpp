@@ -908,3 +908,31 @@ void keep_unless_more_on_bonds(Molecule& molecule,
 }
 
 }  // namespace quorvane
+
+namespace quorvane {
+
+void keep_best_start(Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                     const std::function<void()>& steps,
+                     const std::vector<std::function<void()>>& starts) {
+    if (starts.empty()) {
+        steps();
+        return;
+    }
+    const LayoutState start = state_of(molecule, chains);
+    steps();
+    LayoutState best = state_of(molecule, chains);
+    const std::vector<char> all(molecule.atoms.size(), 1);
+    const Joins joins = joins_of(molecule, chains);
+    if (atoms_on_moved_bonds(molecule, joins, all) + bonds_along_long_bonds(molecule, joins, all) ==
+        0) {
+        return;
+    }
+    for (const std::function<void()>& move : starts) {
+        put_back(molecule, chains, start);
+        move();
+        steps();
+        better_than(molecule, chains, best);
+    }
+}
+
+}  // namespace quorvane

@@ -316,6 +316,12 @@ const std::string kBridgeOverSideChainRing =
     "LCgAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5AwBgANgG0DcFAHAA9Qf"
     "QNwUAkQAvBmD2BgChAEwHQHkDAKEATAgAARgBAhgCAygBBBkEBRgFBhgGBxgHCBgICRgICihBBAABAgIa";
 
+// A ring bridged to residues down a column, one residue a line, stood above the column: its
+// bridges ran down beside it, along each other or over an atom of a residue they passed.
+const std::string kRingAboveColumn = "(cyclo)-AEDC(2)C(1)-(cyclo).H-AAC(2)AC(1)A-OH";
+const std::string kRingAboveLongColumn =
+    "(cyclo)-AEDYRDC(2)C(1)C(3)-(cyclo).H-SC(3)YIIFPYPAPYAEYYWSAC(2)LMIC(1)K-OH";
+
 // A ring residue drawn with its atoms among residue circles down a column: a hydroxyproline
 // whose ring stood up into the bond down to its nitrogen, a D-proline whose ring hung down into
 // the bond to the line below, by the next residue's circle.
@@ -416,6 +422,8 @@ const std::vector<Arrangement> kArrangements = {
     {kSideChainOverRowAbove, 9, kEveryMode},
     {kBridgeOverSideChainRing, 7, kEveryMode},
     {kBridgeOverSideChainRing, 12, {ExpansionMode::kAll}, 40},
+    {kRingAboveColumn, 12, kEveryMode, 40},
+    {kRingAboveLongColumn, 12, kEveryMode, 40},
 };
 
 std::string name_of(const Atom& atom) {

@@ -199,6 +199,10 @@ bool slide_rings_along_bridges(const Molecule& molecule,
 // leaves more on the bonds.
 void slide_rings_along_bridges(MoleculeBuilder& builder);
 
+// The moves that stand each folded ring bridged to a chain drawn as a column beside the column,
+// either side, at the height of its bridged residues: where each is tried first.
+std::vector<std::function<void()>> rings_beside_columns(MoleculeBuilder& builder);
+
 // Runs the steps that open the rows for crosslinks, and runs them again from where the drawing
 // stood: where the sites of bridges between chains stand on the side of their backbones away from
 // the bridges' other ends (as where the clearing of clashes turned them) and turning them toward
@@ -217,6 +221,13 @@ void open_rows_keeping_bridges_apart(Molecule& molecule,
 void keep_unless_more_on_bonds(Molecule& molecule,
                                const std::vector<std::unique_ptr<ChainLayout>>& chains,
                                const std::function<void()>& step);
+
+// Runs the steps, and where something then lies on the bonds, runs them again from the drawing as
+// it stood with each start's move made first, keeping a result only where less lies on the bonds
+// where it differs from the one kept before.
+void keep_best_start(Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                     const std::function<void()>& steps,
+                     const std::vector<std::function<void()>>& starts);
 
 // Whether two bonds cross each other; bonds that share an atom do not.
 bool bonds_cross(const Bond& a, const Bond& b);

@@ -246,23 +246,30 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
     }
     separate_crosslinks();
     stack_chains();
-    const bool circles_may_lie_on_bonds = remove_clashes(*this);
-    // The crosslink steps may move residues onto side chains' bonds.
-    const std::uint64_t placed = circles_may_lie_on_bonds ? 0 : places_digest(molecule_);
-    const std::vector<Point> before_gaps = places_if_columns(molecule_, chain_layouts_);
-    reopen_crosslink_rows();
-    close_column_gaps(before_gaps);
-    clear_column_peptide_bonds();
-    turn_column_ring_residues();
-    // The clearings of circles and of bridges weigh clashes alone, blind to the crosslinks and row
-    // joins the steps before laid out.
-    if (circles_may_lie_on_bonds || places_digest(molecule_) != placed) {
-        keep_unless_more_on_bonds(molecule_, chain_layouts_,
-                                  [this] { clear_circles_off_bonds(*this); });
-    }
-    keep_unless_more_on_bonds(molecule_, chain_layouts_,
-                              [this] { clear_atoms_off_long_bridges(*this); });
-    slide_rings_along_bridges(*this);
+    // A ring bridged to a column is laid out beside the column too
+    // (layout/rings_beside_columns.cpp).
+    keep_best_start(
+        molecule_, chain_layouts_,
+        [this] {
+            const bool circles_may_lie_on_bonds = remove_clashes(*this);
+            // The crosslink steps may move residues onto side chains' bonds.
+            const std::uint64_t placed = circles_may_lie_on_bonds ? 0 : places_digest(molecule_);
+            const std::vector<Point> before_gaps = places_if_columns(molecule_, chain_layouts_);
+            reopen_crosslink_rows();
+            close_column_gaps(before_gaps);
+            clear_column_peptide_bonds();
+            turn_column_ring_residues();
+            // The clearings of circles and of bridges weigh clashes alone, blind to the crosslinks
+            // and row joins the steps before laid out.
+            if (circles_may_lie_on_bonds || places_digest(molecule_) != placed) {
+                keep_unless_more_on_bonds(molecule_, chain_layouts_,
+                                          [this] { clear_circles_off_bonds(*this); });
+            }
+            keep_unless_more_on_bonds(molecule_, chain_layouts_,
+                                      [this] { clear_atoms_off_long_bridges(*this); });
+            slide_rings_along_bridges(*this);
+        },
+        rings_beside_columns(*this));
     laid_out_ = true;
 }
 
