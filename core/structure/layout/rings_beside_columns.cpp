@@ -6,6 +6,7 @@
 // bonds.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -20,6 +21,11 @@ namespace {
 
 // The ring stands this far from the column's residues beside it.
 constexpr double kBesideGap = 2 * kLayoutGap;
+// The ring's bridged residues stand at the height of the column's, or this far above or below:
+// a bridge straight across would run along the ring's row.
+constexpr std::array<double, 3> kHeightsAbove = {0, 1.5, -1.5};
+// Beyond any drawing.
+constexpr double kFar = 1e9;
 
 // A ring and the column it is bridged to: the heights of the bridged residues on either side.
 struct RingOnColumn {
@@ -73,34 +79,43 @@ double mean_of(const std::vector<double>& values) {
     return sum / static_cast<double>(values.size());
 }
 
-// The column's extent across, of the residues and end groups beside the heights from low to high.
-Bounds column_beside(const ChainLayout& column, double low, double high) {
+// The extent of the atoms of a chain's residues and end groups, of those between the heights
+// from low to high only.
+Bounds atoms_between(const Molecule& molecule, const ChainLayout& chain, double low, double high) {
     Bounds box;
-    auto add = [&](const Bounds& bounds) {
-        if (!is_empty(bounds) && bounds.max_y >= low && bounds.min_y <= high) {
-            unite(box, bounds);
+    auto add = [&](const Atom* first, const Atom* last) {
+        if (first == nullptr) {
+            return;
+        }
+        for (int i = first->index; i <= last->index; ++i) {
+            const Atom& atom = *molecule.atoms[static_cast<std::size_t>(i)];
+            if (atom.y >= low && atom.y <= high) {
+                extend_bounds(box, atom.x, atom.y);
+            }
         }
     };
-    for (const ResidueLayout& layout : column.residue_layouts) {
-        add(layout.bounds);
+    for (const ResidueLayout& layout : chain.residue_layouts) {
+        add(layout.first_atom, layout.last_atom);
     }
-    add(column.terminal_bounds[ChainLayout::kN]);
-    add(column.terminal_bounds[ChainLayout::kC]);
+    for (const int end : {ChainLayout::kN, ChainLayout::kC}) {
+        add(chain.terminal_first_atom[end], chain.terminal_last_atom[end]);
+    }
     return box;
 }
 
 // Moves the ring so that its bridged residues stand, on the whole, at the height given, beside
 // the column on the right (side +1) or the left (-1).
-void stand_beside(ChainLayout& ring, const ChainLayout& column, double ring_height, double height,
-                  int side) {
+void stand_beside(const Molecule& molecule, ChainLayout& ring, const ChainLayout& column,
+                  double ring_height, double height, int side) {
     const double dy = height - ring_height;
-    const Bounds beside = column_beside(column, ring.bounds.min_y + dy - kBesideGap,
-                                        ring.bounds.max_y + dy + kBesideGap);
-    if (is_empty(beside)) {
+    const Bounds own = atoms_between(molecule, ring, -kFar, kFar);
+    const Bounds beside =
+        atoms_between(molecule, column, own.min_y + dy - kBesideGap, own.max_y + dy + kBesideGap);
+    if (is_empty(own) || is_empty(beside)) {
         return;
     }
-    const double dx = side > 0 ? beside.max_x + kBesideGap - ring.bounds.min_x
-                               : beside.min_x - kBesideGap - ring.bounds.max_x;
+    const double dx =
+        side > 0 ? beside.max_x + kBesideGap - own.min_x : beside.min_x - kBesideGap - own.max_x;
     ring.translate(dx, dy);
 }
 
@@ -111,10 +126,13 @@ std::vector<std::function<void()>> rings_beside_columns(MoleculeBuilder& builder
     for (const RingOnColumn& pair : rings_on_columns(builder)) {
         const double ring_height = mean_of(pair.ring_heights);
         const double height = mean_of(pair.column_heights);
-        for (const int side : {1, -1}) {
-            moves.emplace_back([pair, ring_height, height, side] {
-                stand_beside(*pair.ring, *pair.column, ring_height, height, side);
-            });
+        for (const double above : kHeightsAbove) {
+            for (const int side : {1, -1}) {
+                moves.emplace_back([&builder, pair, ring_height, height, above, side] {
+                    stand_beside(builder.molecule(), *pair.ring, *pair.column, ring_height,
+                                 height + above, side);
+                });
+            }
         }
     }
     return moves;
