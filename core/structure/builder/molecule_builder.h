@@ -213,6 +213,9 @@ class MoleculeBuilder {
     // The steps of the layout after the rows are wrapped: crosslinks separated, chains stacked,
     // clashes cleared and the rows opened again for the crosslinks.
     void arrange_rows_and_crosslinks();
+    // Clashes cleared, the rows opened again for the crosslinks and what still lies on the bonds
+    // moved off, from the chains as stacked.
+    void clear_and_settle_crosslinks();
     // Nested and crossing crosslinks within a chain drawn apart, and those between wrapped rows
     // led through gaps in the rows they pass (layout/crosslink_levels.cpp), as
     // `link_drawing_` asks.

@@ -1000,3 +1000,34 @@ void keep_best_drawing(Molecule& molecule, const std::vector<std::unique_ptr<Cha
 }
 
 }  // namespace quorvane
+
+namespace quorvane {
+
+void keep_best_start(Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                     const std::function<void()>& steps,
+                     const std::vector<std::function<void()>>& starts) {
+    if (starts.empty()) {
+        steps();
+        return;
+    }
+    std::vector<std::function<void()>> others;
+    others.reserve(starts.size());
+    for (const std::function<void()>& move : starts) {
+        others.emplace_back([&move, &steps] {
+            move();
+            steps();
+        });
+    }
+    const std::vector<char> all(molecule.atoms.size(), 1);
+    keep_best_drawing(
+        molecule, chains, steps,
+        [&molecule, &chains, &all] {
+            const Joins joins = joins_of(molecule, chains);
+            return atoms_on_moved_bonds(molecule, joins, all) +
+                       bonds_along_long_bonds(molecule, joins, all) >
+                   0;
+        },
+        others);
+}
+
+}  // namespace quorvane

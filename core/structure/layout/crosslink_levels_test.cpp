@@ -339,6 +339,25 @@ const std::string kBridgeOverSideChainRing =
     "LCgAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5AwBgANgG0DcFAHAA9Qf"
     "QNwUAkQAvBmD2BgChAEwHQHkDAKEATAgAARgBAhgCAygBBBkEBRgFBhgGBxgHCBgICRgICihBBAABAgIa";
 
+// A ring bridged to residues down a column, one residue a line, stood above the column: its
+// bridges ran down beside it, along each other or over an atom of a residue they passed.
+const std::string kRingAboveColumn = "(cyclo)-AEDC(2)C(1)-(cyclo).H-AAC(2)AC(1)A-OH";
+const std::string kRingAboveLongColumn =
+    "(cyclo)-AEDYRDC(2)C(1)C(3)-(cyclo).H-SC(3)YIIFPYPAPYAEYYWSAC(2)LMIC(1)K-OH";
+// A ring bridged from its bottom row to a column: beside the column with its bridged residue at
+// the height of the column's, the bridge ran along the ring's row; the ring stands a little
+// higher.
+const std::string kRingAboveItsColumnSite =
+    "(cyclo)-FVMRSREC(1)DMV-(cyclo).[Palm]-AAAAAAY[Gla]EC(1)-OH"
+    " inline-mod=E-residue,[Gla],C6H7N1O5,"
+    "UVZOTREMCwAAAAAAAAAHkL4BABAAHQYgfQMAAAAABh94AwDf//AIwLoBADAAgQZQeQMAQACeBlB5AwBgANgG0DcFAHAA"
+    "9QjAugEAcAD1COA3BQAwAIEGYPYGAEAAngjgNwUAEABHCAABGAECGAIDKAEEGQQFGAUGGAYHKAYIGAUJGAkKKAkLGEEE"
+    "AAECAho="
+    " inline-mod=N-terminal,[Palm],C16H31O1,"
+    "UVZOTRESEQAAAAAAAAAAYPz9/wAAAAaf+vz/5P8XCJD6/P8bAOkG8Pb6/xsA6QYg9fn/NwDRBoDx9/83ANEGsO/2/1MA"
+    "ugYQ7PT/UwC6BkDq8/9vAKMGoObx/28AowbQ5PD/iwCMBjDh7v+LAIwGYN/t/6cAdAbA2+v/pwB0BvDZ6v/DAF0GUNbo"
+    "/8MAXQaA1Of/3wBGBgABGAECKAEDGAMEGAQFGAUGGAYHGAcIGAgJGAkKGAoLGAsMGAwNGA0OGA4PGA8QGBARGFICAAEa";
+
 // A ring residue drawn with its atoms among residue circles down a column: a hydroxyproline
 // whose ring stood up into the bond down to its nitrogen, a D-proline whose ring hung down into
 // the bond to the line below, by the next residue's circle.
@@ -486,6 +505,9 @@ const std::vector<Arrangement> kArrangements = {
     {kCrossingFromNeighbours, 9, kEveryMode},
     {kCrossingWithD, 9, kEveryMode},
     {kSiteOverOwnCircle, 5, {ExpansionMode::kMinimal, ExpansionMode::kCondensed}},
+    {kRingAboveColumn, 12, kEveryMode, 40},
+    {kRingAboveLongColumn, 12, kEveryMode, 40},
+    {kRingAboveItsColumnSite, 12, kEveryMode, 40},
 };
 
 std::string name_of(const Atom& atom) {

@@ -208,6 +208,10 @@ bool slide_rings_along_bridges(const Molecule& molecule,
 // leaves more on the bonds.
 void slide_rings_along_bridges(MoleculeBuilder& builder);
 
+// The moves that stand each folded ring bridged to a chain drawn as a column beside the column,
+// either side, at the height of its bridged residues: where each is tried first.
+std::vector<std::function<void()>> rings_beside_columns(MoleculeBuilder& builder);
+
 // Runs the steps that open the rows for crosslinks, and runs them again from where the drawing
 // stood: where the sites of bridges between chains stand on the side of their backbones away from
 // the bridges' other ends (as where the clearing of clashes turned them) and turning them toward
@@ -289,6 +293,12 @@ int overlaps_about_few(const Molecule& molecule, const Joins& joins,
 // them further out, and opens a ring with nothing below it, where something lies on the bonds
 // about the ring and only where that leaves less there.
 void settle_ring_links(Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>>& chains);
+// Runs the steps, and where something then lies on the bonds, runs them again from the drawing as
+// it stood with each start's move made first, keeping a result only where less lies on the bonds
+// where it differs from the one kept before.
+void keep_best_start(Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>>& chains,
+                     const std::function<void()>& steps,
+                     const std::vector<std::function<void()>>& starts);
 
 // Whether two bonds cross each other; bonds that share an atom do not.
 bool bonds_cross(const Bond& a, const Bond& b);

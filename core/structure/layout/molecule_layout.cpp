@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -295,6 +295,14 @@ void MoleculeBuilder::layout(int residues_per_line, int max_x_coordinate) {
 void MoleculeBuilder::arrange_rows_and_crosslinks() {
     separate_crosslinks();
     stack_chains();
+    // A ring bridged to a column is laid out beside the column too
+    // (layout/rings_beside_columns.cpp).
+    keep_best_start(
+        molecule_, chain_layouts_, [this] { clear_and_settle_crosslinks(); },
+        rings_beside_columns(*this));
+}
+
+void MoleculeBuilder::clear_and_settle_crosslinks() {
     const bool circles_may_lie_on_bonds = remove_clashes(*this);
     // The crosslink steps may move residues onto side chains' bonds.
     const std::uint64_t placed = circles_may_lie_on_bonds ? 0 : places_digest(molecule_);
