@@ -663,21 +663,36 @@ struct LayoutState {
 LayoutState state_of(const Molecule& molecule,
                      const std::vector<std::unique_ptr<ChainLayout>>& chains) {
     LayoutState state;
+    state.atoms.reserve(molecule.atoms.size());
     for (const Atom* atom : molecule.atoms) {
         state.atoms.push_back({atom->x, atom->y});
     }
+    state.stereo.reserve(molecule.bonds.size());
     for (const Bond* bond : molecule.bonds) {
         state.stereo.push_back(bond->stereo);
     }
+    state.residues.reserve(chains.size());
     for (const auto& chain : chains) {
-        state.residues.emplace_back();
+        std::vector<std::pair<Bounds, bool>>& residues = state.residues.emplace_back();
+        residues.reserve(chain->residue_layouts.size());
         for (const ResidueLayout& layout : chain->residue_layouts) {
-            state.residues.back().emplace_back(layout.bounds, layout.flipped);
+            residues.emplace_back(layout.bounds, layout.flipped);
         }
         state.terminals.push_back(chain->terminal_bounds);
         state.chains.push_back(chain->bounds);
     }
     return state;
+}
+
+// Whether every atom stands where the state has it.
+bool atoms_as_in(const Molecule& molecule, const LayoutState& state) {
+    for (std::size_t i = 0; i < molecule.atoms.size(); ++i) {
+        if (molecule.atoms[i]->x != state.atoms[i][0] ||
+            molecule.atoms[i]->y != state.atoms[i][1]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void put_back(Molecule& molecule, const std::vector<std::unique_ptr<ChainLayout>>& chains,
@@ -974,10 +989,10 @@ void keep_unless_more_on_bonds(Molecule& molecule,
                                const std::function<void()>& step) {
     const LayoutState before = state_of(molecule, chains);
     step();
-    LayoutState after = state_of(molecule, chains);
-    if (after.atoms == before.atoms) {
+    if (atoms_as_in(molecule, before)) {
         return;
     }
+    LayoutState after = state_of(molecule, chains);
     // The drawing before the step is put back only where less lies on the bonds where it differs.
     put_back(molecule, chains, before);
     better_than(molecule, chains, after);
