@@ -160,40 +160,126 @@ bool touches(const Bond& bond, const std::vector<char>& turned) {
            turned[static_cast<std::size_t>(bond.atom2->index)] != 0;
 }
 
-// The atoms sorted along the drawing and the long bonds, crosslinks and row joins: a short bond
-// near a point has its first atom near it along too, so only those are read.
+// The atoms and bonds by the cells of a grid over the drawing, each bond in every cell it passes
+// through: what a turn leaves on the bonds is read from the cells near the turned bonds and atoms
+// only, so that a drawing of many rows, or with long bridges, costs as little as a short one.
 struct Surroundings {
+    double x0 = 0;
+    double y0 = 0;
+    double cell = 1;
+    int columns = 1;
+    int rows = 1;
+    // The atoms and bonds of cell c are those from *_start[c] to *_start[c + 1].
+    std::vector<int> atom_start;
     std::vector<const Atom*> atoms;
-    std::vector<double> xs;
-    std::vector<const Bond*> long_bonds;
-    std::vector<char> is_long;
+    std::vector<int> bond_start;
+    std::vector<const Bond*> bonds;
+    // The cells and bonds visited by the look under way, by its number.
+    mutable std::vector<int> cell_seen;
+    mutable std::vector<int> bond_seen;
+    mutable int look = 0;
     // How many turns were weighed, which the step stops at kMostWeighings.
     mutable int weighings = 0;
 };
 
-// A bond no longer than this is short; its first atom lies within kShortReach along of any point
-// that lies on it or of any bond it runs along.
-constexpr double kShortBond = 1.6;
-constexpr double kShortReach = 2.5;
-// Atoms lie on a bond within this of its box at most (a residue circle by its radius).
+// A cell is at least this wide, and the grid has about so many cells an atom at most.
+constexpr double kLeastCell = 2.0;
+constexpr double kCellsPerAtom = 2.0;
+// Atoms lie on a bond within this of it at most (a residue circle by its radius).
 constexpr double kOnReach = 1.0;
+
+int clamped(double value, int most) {
+    return static_cast<int>(std::clamp(std::floor(value), 0.0, static_cast<double>(most)));
+}
+
+// Each cell, once, that holds a point within `reach` of the segment from p to q: the cells
+// about points along it no further apart than a cell.
+template <class Visit>
+void visit_cells_near(const Surroundings& around, const Point& p, const Point& q, double reach,
+                      Visit&& visit) {
+    ++around.look;
+    const double length = std::hypot(q.x - p.x, q.y - p.y);
+    const int steps = std::max(1, static_cast<int>(std::ceil(length / around.cell)));
+    const double pad = reach + length / steps / 2;
+    for (int k = 0; k <= steps; ++k) {
+        const double x = p.x + (q.x - p.x) * k / steps - around.x0;
+        const double y = p.y + (q.y - p.y) * k / steps - around.y0;
+        if (x + pad < 0 || y + pad < 0 || x - pad > around.columns * around.cell ||
+            y - pad > around.rows * around.cell) {
+            continue;
+        }
+        const int c0 = clamped((x - pad) / around.cell, around.columns - 1);
+        const int c1 = clamped((x + pad) / around.cell, around.columns - 1);
+        const int r0 = clamped((y - pad) / around.cell, around.rows - 1);
+        const int r1 = clamped((y + pad) / around.cell, around.rows - 1);
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c) {
+                const auto index = static_cast<std::size_t>(r * around.columns + c);
+                if (around.cell_seen[index] != around.look) {
+                    around.cell_seen[index] = around.look;
+                    visit(index);
+                }
+            }
+        }
+    }
+}
+
+Point at(const Atom& atom) {
+    return {atom.x, atom.y};
+}
+
+// Fills the cells' lists from what `of` puts in each cell, counted first.
+template <class Item, class Items, class Of>
+void fill_cells(const Surroundings& around, const Items& items, Of&& of, std::vector<int>& start,
+                std::vector<const Item*>& listed) {
+    start.assign(around.cell_seen.size() + 1, 0);
+    for (const Item* item : items) {
+        of(*item, [&](std::size_t cell) { ++start[cell + 1]; });
+    }
+    for (std::size_t c = 1; c < start.size(); ++c) {
+        start[c] += start[c - 1];
+    }
+    listed.assign(static_cast<std::size_t>(start.back()), nullptr);
+    std::vector<int> next(start.begin(), start.end() - 1);
+    for (const Item* item : items) {
+        of(*item, [&](std::size_t cell) { listed[static_cast<std::size_t>(next[cell]++)] = item; });
+    }
+}
 
 Surroundings surroundings_of(const Molecule& molecule) {
     Surroundings found;
-    found.atoms.assign(molecule.atoms.begin(), molecule.atoms.end());
-    std::sort(found.atoms.begin(), found.atoms.end(),
-              [](const Atom* a, const Atom* b) { return a->x < b->x; });
-    for (const Atom* atom : found.atoms) {
-        found.xs.push_back(atom->x);
+    double x1 = 0;
+    double y1 = 0;
+    bool first = true;
+    for (const Atom* atom : molecule.atoms) {
+        found.x0 = first ? atom->x : std::min(found.x0, atom->x);
+        found.y0 = first ? atom->y : std::min(found.y0, atom->y);
+        x1 = first ? atom->x : std::max(x1, atom->x);
+        y1 = first ? atom->y : std::max(y1, atom->y);
+        first = false;
     }
-    found.is_long.assign(molecule.bonds.size(), 0);
-    for (const Bond* bond : molecule.bonds) {
-        if (std::hypot(bond->atom2->x - bond->atom1->x, bond->atom2->y - bond->atom1->y) >
-            kShortBond) {
-            found.long_bonds.push_back(bond);
-            found.is_long[static_cast<std::size_t>(bond->index)] = 1;
-        }
-    }
+    const double area = (x1 - found.x0) * (y1 - found.y0);
+    found.cell = std::max(
+        kLeastCell,
+        std::sqrt(area / (kCellsPerAtom * static_cast<double>(molecule.atoms.size()) + 1)));
+    found.columns = static_cast<int>((x1 - found.x0) / found.cell) + 1;
+    found.rows = static_cast<int>((y1 - found.y0) / found.cell) + 1;
+    found.cell_seen.assign(static_cast<std::size_t>(found.columns * found.rows), 0);
+    found.bond_seen.assign(molecule.bonds.size(), 0);
+    fill_cells(
+        found, molecule.atoms,
+        [&](const Atom& atom, auto&& put) {
+            put(static_cast<std::size_t>(
+                clamped((atom.y - found.y0) / found.cell, found.rows - 1) * found.columns +
+                clamped((atom.x - found.x0) / found.cell, found.columns - 1)));
+        },
+        found.atom_start, found.atoms);
+    fill_cells(
+        found, molecule.bonds,
+        [&](const Bond& bond, auto&& put) {
+            visit_cells_near(found, at(*bond.atom1), at(*bond.atom2), 0, put);
+        },
+        found.bond_start, found.bonds);
     return found;
 }
 
@@ -206,41 +292,43 @@ bool within_budget(const Surroundings& around) {
     return around.weighings < kMostWeighings;
 }
 
-// The atoms sorted again after a turn was kept, the turns weighed so far kept.
-void sort_again(Surroundings& around, const Molecule& molecule) {
+// The cells filled again after a turn was kept, the turns weighed so far kept.
+void refill(Surroundings& around, const Molecule& molecule) {
     const int weighings = around.weighings;
     around = surroundings_of(molecule);
     around.weighings = weighings;
 }
 
-// Each atom that stood from `low` to `high` along the drawing when it was sorted.
+// Each atom, but for turned ones, in the cells within `reach` of the segment from p to q, as
+// they stood when the cells were filled.
 template <class Visit>
-void visit_atoms_between(const Surroundings& around, double low, double high, Visit&& visit) {
-    const auto from = std::lower_bound(around.xs.begin(), around.xs.end(), low) - around.xs.begin();
-    const auto to = std::upper_bound(around.xs.begin(), around.xs.end(), high) - around.xs.begin();
-    for (auto i = from; i < to; ++i) {
-        visit(*around.atoms[static_cast<std::size_t>(i)]);
-    }
-}
-
-// Each bond, but for those of turned atoms, that may pass near the stretch from `low` to `high`
-// along the drawing: the short ones whose first atom stands near it, and the long ones.
-template <class Visit>
-void visit_bonds_near(const Surroundings& around, const std::vector<char>& turned, double low,
-                      double high, Visit&& visit) {
-    visit_atoms_between(around, low - kShortReach, high + kShortReach, [&](const Atom& atom) {
-        for (const Bond* bond : atom.bonds) {
-            if (bond->atom1 == &atom && !touches(*bond, turned) &&
-                around.is_long[static_cast<std::size_t>(bond->index)] == 0) {
-                visit(*bond);
+void visit_atoms_near(const Surroundings& around, const std::vector<char>& turned, const Point& p,
+                      const Point& q, double reach, Visit&& visit) {
+    visit_cells_near(around, p, q, reach, [&](std::size_t cell) {
+        for (int i = around.atom_start[cell]; i < around.atom_start[cell + 1]; ++i) {
+            const Atom& atom = *around.atoms[static_cast<std::size_t>(i)];
+            if (turned[static_cast<std::size_t>(atom.index)] == 0) {
+                visit(atom);
             }
         }
     });
-    for (const Bond* bond : around.long_bonds) {
-        if (!touches(*bond, turned)) {
-            visit(*bond);
+}
+
+// Each bond, once, but for those of turned atoms, that passes through a cell within `reach` of
+// the segment from p to q.
+template <class Visit>
+void visit_bonds_near(const Surroundings& around, const std::vector<char>& turned, const Point& p,
+                      const Point& q, double reach, Visit&& visit) {
+    visit_cells_near(around, p, q, reach, [&](std::size_t cell) {
+        for (int i = around.bond_start[cell]; i < around.bond_start[cell + 1]; ++i) {
+            const Bond& bond = *around.bonds[static_cast<std::size_t>(i)];
+            int& seen = around.bond_seen[static_cast<std::size_t>(bond.index)];
+            if (seen != around.look && !touches(bond, turned)) {
+                seen = around.look;
+                visit(bond);
+            }
         }
-    }
+    });
 }
 
 bool along(const Bond& a, const Bond& b) {
@@ -272,23 +360,19 @@ int on_bonds_of(const Surroundings& around, const std::vector<Atom*>& atoms,
     for (const Bond* bond : bonds) {
         const Atom& p = *bond->atom1;
         const Atom& q = *bond->atom2;
-        const double low = std::min(p.x, q.x);
-        const double high = std::max(p.x, q.x);
-        visit_atoms_between(around, low - kOnReach, high + kOnReach, [&](const Atom& atom) {
-            count +=
-                turned[static_cast<std::size_t>(atom.index)] == 0 && lies_on(atom, p, q) ? 1 : 0;
-        });
+        visit_atoms_near(around, turned, at(p), at(q), kOnReach,
+                         [&](const Atom& atom) { count += lies_on(atom, p, q) ? 1 : 0; });
         for (const Atom* atom : atoms) {
             count += lies_on(*atom, p, q) ? 1 : 0;
         }
-        visit_bonds_near(around, turned, low, high,
+        visit_bonds_near(around, turned, at(p), at(q), kAlongClearance,
                          [&](const Bond& other) { count += along(*bond, other) ? 1 : 0; });
         for (const Bond* other : bonds) {
             count += other->index > bond->index && along(*bond, *other) ? 1 : 0;
         }
     }
     for (const Atom* atom : atoms) {
-        visit_bonds_near(around, turned, atom->x, atom->x, [&](const Bond& bond) {
+        visit_bonds_near(around, turned, at(*atom), at(*atom), kOnReach, [&](const Bond& bond) {
             count += lies_on(*atom, *bond.atom1, *bond.atom2) ? 1 : 0;
         });
     }
@@ -426,27 +510,22 @@ bool turn_pair_off_bonds(Molecule& molecule, const Surroundings& around, const T
 void turn_crosslink_sites_off_bonds(Molecule& molecule,
                                     const std::vector<std::unique_ptr<ChainLayout>>& chains) {
     bool moved = false;
-    // A single chain's crosslinks are laid out by the steps before, brackets and gaps in its rows
-    // that these turns would weigh at great cost for little.
-    if (chains.size() < 2) {
-        return;
-    }
     const std::vector<TurnedSite> sites = turned_sites(molecule, chains);
     if (sites.empty()) {
         return;
     }
-    // Sorted again after each turn kept, which moves atoms along.
+    // Filled again after each turn kept, which moves atoms.
     Surroundings around = surroundings_of(molecule);
     for (const TurnedSite& site : sites) {
         if (turn_off_bonds(molecule, around, site)) {
             moved = true;
-            sort_again(around, molecule);
+            refill(around, molecule);
         }
     }
     for (const TurnedPair& pair : turned_pairs(molecule, sites)) {
         if (turn_pair_off_bonds(molecule, around, pair)) {
             moved = true;
-            sort_again(around, molecule);
+            refill(around, molecule);
         }
     }
     if (moved) {
