@@ -160,24 +160,33 @@ bool touches(const Bond& bond, const std::vector<char>& turned) {
            turned[static_cast<std::size_t>(bond.atom2->index)] != 0;
 }
 
-// The atoms and bonds by the cells of a grid over the drawing, each bond in every cell it passes
-// through: what a turn leaves on the bonds is read from the cells near the turned bonds and atoms
-// only, so that a drawing of many rows, or with long bridges, costs as little as a short one.
+// The atoms by the cells of a grid over the drawing, and each long bond, a crosslink or a row
+// join, in every cell it passes through: what a turn leaves on the bonds is read from the cells
+// near the turned bonds and atoms only, a short bond from the cell of its first atom, so that a
+// drawing of many rows, or with long bridges, costs as little as a short one.
 struct Surroundings {
     double x0 = 0;
     double y0 = 0;
     double cell = 1;
     int columns = 1;
     int rows = 1;
-    // The atoms and bonds of cell c are those from *_start[c] to *_start[c + 1].
+    // The atoms and long bonds of cell c are those from *_start[c] to *_start[c + 1].
     std::vector<int> atom_start;
     std::vector<const Atom*> atoms;
     std::vector<int> bond_start;
     std::vector<const Bond*> bonds;
-    // The cells and bonds visited by the look under way, by its number.
-    mutable std::vector<int> cell_seen;
+    std::vector<char> is_long;
+    // The bonds visited by the look under way, by its number.
     mutable std::vector<int> bond_seen;
     mutable int look = 0;
+    // The atoms and bonds moved by turns kept since the cells were filled, by index, read beside
+    // the cells, where they stand no more.
+    std::vector<char> moved_atom;
+    std::vector<char> moved_bond;
+    std::vector<const Atom*> moved_atoms;
+    std::vector<const Bond*> moved_bonds;
+    // The atoms of the turn being weighed, by index.
+    mutable std::vector<char> turned;
     // How many turns were weighed, which the step stops at kMostWeighings.
     mutable int weighings = 0;
 };
@@ -185,6 +194,8 @@ struct Surroundings {
 // A cell is at least this wide, and the grid has about so many cells an atom at most.
 constexpr double kLeastCell = 2.0;
 constexpr double kCellsPerAtom = 2.0;
+// A bond no longer than this is short, found from the cell of its first atom.
+constexpr double kShortBond = 1.6;
 // Atoms lie on a bond within this of it at most (a residue circle by its radius).
 constexpr double kOnReach = 1.0;
 
@@ -192,34 +203,35 @@ int clamped(double value, int most) {
     return static_cast<int>(std::clamp(std::floor(value), 0.0, static_cast<double>(most)));
 }
 
-// Each cell, once, that holds a point within `reach` of the segment from p to q: the cells
-// about points along it no further apart than a cell.
+// Each cell, once, that holds a point within `reach` of the segment from p to q: in each row of
+// cells, those beside the stretch of the segment that comes within `reach` of the row.
 template <class Visit>
 void visit_cells_near(const Surroundings& around, const Point& p, const Point& q, double reach,
                       Visit&& visit) {
     ++around.look;
-    const double length = std::hypot(q.x - p.x, q.y - p.y);
-    const int steps = std::max(1, static_cast<int>(std::ceil(length / around.cell)));
-    const double pad = reach + length / steps / 2;
-    for (int k = 0; k <= steps; ++k) {
-        const double x = p.x + (q.x - p.x) * k / steps - around.x0;
-        const double y = p.y + (q.y - p.y) * k / steps - around.y0;
-        if (x + pad < 0 || y + pad < 0 || x - pad > around.columns * around.cell ||
-            y - pad > around.rows * around.cell) {
-            continue;
-        }
-        const int c0 = clamped((x - pad) / around.cell, around.columns - 1);
-        const int c1 = clamped((x + pad) / around.cell, around.columns - 1);
-        const int r0 = clamped((y - pad) / around.cell, around.rows - 1);
-        const int r1 = clamped((y + pad) / around.cell, around.rows - 1);
-        for (int r = r0; r <= r1; ++r) {
-            for (int c = c0; c <= c1; ++c) {
-                const auto index = static_cast<std::size_t>(r * around.columns + c);
-                if (around.cell_seen[index] != around.look) {
-                    around.cell_seen[index] = around.look;
-                    visit(index);
-                }
+    const double dy = q.y - p.y;
+    const int r0 = clamped((std::min(p.y, q.y) - reach - around.y0) / around.cell, around.rows - 1);
+    const int r1 = clamped((std::max(p.y, q.y) + reach - around.y0) / around.cell, around.rows - 1);
+    for (int r = r0; r <= r1; ++r) {
+        double t0 = 0;
+        double t1 = 1;
+        if (dy != 0) {
+            const double low = around.y0 + r * around.cell - reach;
+            const double high = low + around.cell + 2 * reach;
+            t0 = std::max(0.0, std::min((low - p.y) / dy, (high - p.y) / dy));
+            t1 = std::min(1.0, std::max((low - p.y) / dy, (high - p.y) / dy));
+            if (t0 > t1) {
+                continue;
             }
+        }
+        const double xa = p.x + (q.x - p.x) * t0;
+        const double xb = p.x + (q.x - p.x) * t1;
+        const int c0 =
+            clamped((std::min(xa, xb) - reach - around.x0) / around.cell, around.columns - 1);
+        const int c1 =
+            clamped((std::max(xa, xb) + reach - around.x0) / around.cell, around.columns - 1);
+        for (int c = c0; c <= c1; ++c) {
+            visit(static_cast<std::size_t>(r * around.columns + c));
         }
     }
 }
@@ -232,7 +244,7 @@ Point at(const Atom& atom) {
 template <class Item, class Items, class Of>
 void fill_cells(const Surroundings& around, const Items& items, Of&& of, std::vector<int>& start,
                 std::vector<const Item*>& listed) {
-    start.assign(around.cell_seen.size() + 1, 0);
+    start.assign(static_cast<std::size_t>(around.columns * around.rows) + 1, 0);
     for (const Item* item : items) {
         of(*item, [&](std::size_t cell) { ++start[cell + 1]; });
     }
@@ -264,8 +276,18 @@ Surroundings surroundings_of(const Molecule& molecule) {
         std::sqrt(area / (kCellsPerAtom * static_cast<double>(molecule.atoms.size()) + 1)));
     found.columns = static_cast<int>((x1 - found.x0) / found.cell) + 1;
     found.rows = static_cast<int>((y1 - found.y0) / found.cell) + 1;
-    found.cell_seen.assign(static_cast<std::size_t>(found.columns * found.rows), 0);
     found.bond_seen.assign(molecule.bonds.size(), 0);
+    found.moved_atom.assign(molecule.atoms.size(), 0);
+    found.moved_bond.assign(molecule.bonds.size(), 0);
+    found.turned.assign(molecule.atoms.size(), 0);
+    found.is_long.assign(molecule.bonds.size(), 0);
+    for (const Bond* bond : molecule.bonds) {
+        found.is_long[static_cast<std::size_t>(bond->index)] =
+            std::hypot(bond->atom2->x - bond->atom1->x, bond->atom2->y - bond->atom1->y) >
+                    kShortBond
+                ? 1
+                : 0;
+    }
     fill_cells(
         found, molecule.atoms,
         [&](const Atom& atom, auto&& put) {
@@ -277,7 +299,9 @@ Surroundings surroundings_of(const Molecule& molecule) {
     fill_cells(
         found, molecule.bonds,
         [&](const Bond& bond, auto&& put) {
-            visit_cells_near(found, at(*bond.atom1), at(*bond.atom2), 0, put);
+            if (found.is_long[static_cast<std::size_t>(bond.index)] != 0) {
+                visit_cells_near(found, at(*bond.atom1), at(*bond.atom2), 0, put);
+            }
         },
         found.bond_start, found.bonds);
     return found;
@@ -292,12 +316,53 @@ bool within_budget(const Surroundings& around) {
     return around.weighings < kMostWeighings;
 }
 
-// The cells filled again after a turn was kept, the turns weighed so far kept.
-void refill(Surroundings& around, const Molecule& molecule) {
-    const int weighings = around.weighings;
-    around = surroundings_of(molecule);
-    around.weighings = weighings;
+// The moved atoms read beside the cells at most; beyond them the cells are filled again.
+constexpr std::size_t kMostMoved = 256;
+
+// Notes the atoms of a turn kept, and their bonds, as moved, or fills the cells again where
+// many are, the turns weighed so far kept.
+void note_moved(Surroundings& around, const Molecule& molecule, const std::vector<Atom*>& atoms) {
+    for (const Atom* atom : atoms) {
+        char& moved = around.moved_atom[static_cast<std::size_t>(atom->index)];
+        if (moved == 0) {
+            moved = 1;
+            around.moved_atoms.push_back(atom);
+        }
+        for (const Bond* bond : atom->bonds) {
+            char& bond_moved = around.moved_bond[static_cast<std::size_t>(bond->index)];
+            if (bond_moved == 0) {
+                bond_moved = 1;
+                around.moved_bonds.push_back(bond);
+            }
+        }
+    }
+    if (around.moved_atoms.size() > kMostMoved) {
+        const int weighings = around.weighings;
+        around = surroundings_of(molecule);
+        around.weighings = weighings;
+    }
 }
+
+// Marks the atoms of a turn as turned while it is weighed.
+class TurnMarks {
+  public:
+    TurnMarks(const Surroundings& around, const std::vector<Atom*>& atoms)
+        : around_(around), atoms_(atoms) {
+        mark(1);
+    }
+    ~TurnMarks() { mark(0); }
+    TurnMarks(const TurnMarks&) = delete;
+    TurnMarks& operator=(const TurnMarks&) = delete;
+
+  private:
+    void mark(char value) {
+        for (const Atom* atom : atoms_) {
+            around_.turned[static_cast<std::size_t>(atom->index)] = value;
+        }
+    }
+    const Surroundings& around_;
+    const std::vector<Atom*>& atoms_;
+};
 
 // Each atom, but for turned ones, in the cells within `reach` of the segment from p to q, as
 // they stood when the cells were filled.
@@ -307,28 +372,53 @@ void visit_atoms_near(const Surroundings& around, const std::vector<char>& turne
     visit_cells_near(around, p, q, reach, [&](std::size_t cell) {
         for (int i = around.atom_start[cell]; i < around.atom_start[cell + 1]; ++i) {
             const Atom& atom = *around.atoms[static_cast<std::size_t>(i)];
-            if (turned[static_cast<std::size_t>(atom.index)] == 0) {
+            const auto k = static_cast<std::size_t>(atom.index);
+            if (turned[k] == 0 && around.moved_atom[k] == 0) {
                 visit(atom);
             }
         }
     });
+    for (const Atom* atom : around.moved_atoms) {
+        if (turned[static_cast<std::size_t>(atom->index)] == 0) {
+            visit(*atom);
+        }
+    }
 }
 
-// Each bond, once, but for those of turned atoms, that passes through a cell within `reach` of
-// the segment from p to q.
+// Each bond, once, but for those of turned atoms, that may come within `reach` of the segment
+// from p to q: a long one that passes through a cell near it, a short one whose first atom stands
+// in a cell near it.
 template <class Visit>
 void visit_bonds_near(const Surroundings& around, const std::vector<char>& turned, const Point& p,
                       const Point& q, double reach, Visit&& visit) {
-    visit_cells_near(around, p, q, reach, [&](std::size_t cell) {
+    auto stays = [&](const Bond& bond) {
+        return !touches(bond, turned) &&
+               around.moved_bond[static_cast<std::size_t>(bond.index)] == 0;
+    };
+    visit_cells_near(around, p, q, reach + kShortBond, [&](std::size_t cell) {
+        for (int i = around.atom_start[cell]; i < around.atom_start[cell + 1]; ++i) {
+            const Atom& atom = *around.atoms[static_cast<std::size_t>(i)];
+            for (const Bond* bond : atom.bonds) {
+                if (bond->atom1 == &atom &&
+                    around.is_long[static_cast<std::size_t>(bond->index)] == 0 && stays(*bond)) {
+                    visit(*bond);
+                }
+            }
+        }
         for (int i = around.bond_start[cell]; i < around.bond_start[cell + 1]; ++i) {
             const Bond& bond = *around.bonds[static_cast<std::size_t>(i)];
             int& seen = around.bond_seen[static_cast<std::size_t>(bond.index)];
-            if (seen != around.look && !touches(bond, turned)) {
+            if (seen != around.look && stays(bond)) {
                 seen = around.look;
                 visit(bond);
             }
         }
     });
+    for (const Bond* bond : around.moved_bonds) {
+        if (!touches(*bond, turned)) {
+            visit(*bond);
+        }
+    }
 }
 
 bool along(const Bond& a, const Bond& b) {
@@ -400,10 +490,10 @@ void turn_about(const TurnedSite& site, const std::vector<Point>& from, double a
 // Turns the site about its circle by the least turn that leaves the fewest on the bonds where it
 // takes part, where that is fewer than before. True when it turned.
 bool turn_off_bonds(Molecule& molecule, const Surroundings& around, const TurnedSite& site) {
-    std::vector<char> turned(molecule.atoms.size(), 0);
+    const TurnMarks marks(around, site.turned);
+    const std::vector<char>& turned = around.turned;
     std::vector<Point> from;
     for (const Atom* atom : site.turned) {
-        turned[static_cast<std::size_t>(atom->index)] = 1;
         from.push_back({atom->x, atom->y});
     }
     int fewest = on_bonds_of(around, site.turned, turned);
@@ -462,16 +552,16 @@ std::vector<TurnedPair> turned_pairs(const Molecule& molecule,
 // Turns both ends of the crosslink together, by the least sum of turns that leaves the fewest on
 // the bonds where either takes part, where that is fewer than before. True when they turned.
 bool turn_pair_off_bonds(Molecule& molecule, const Surroundings& around, const TurnedPair& pair) {
-    std::vector<char> turned(molecule.atoms.size(), 0);
     std::vector<Atom*> atoms;
     std::vector<Point> from[2];
     for (int e = 0; e < 2; ++e) {
         for (Atom* atom : pair.ends[e]->turned) {
-            turned[static_cast<std::size_t>(atom->index)] = 1;
             atoms.push_back(atom);
             from[e].push_back({atom->x, atom->y});
         }
     }
+    const TurnMarks marks(around, atoms);
+    const std::vector<char>& turned = around.turned;
     int fewest = on_bonds_of(around, atoms, turned);
     if (fewest == 0) {
         return false;
@@ -514,18 +604,26 @@ void turn_crosslink_sites_off_bonds(Molecule& molecule,
     if (sites.empty()) {
         return;
     }
-    // Filled again after each turn kept, which moves atoms.
     Surroundings around = surroundings_of(molecule);
+    // Once the turns weighed reach the most, no turn is tried and the rest is left as it stands.
     for (const TurnedSite& site : sites) {
+        if (!within_budget(around)) {
+            break;
+        }
         if (turn_off_bonds(molecule, around, site)) {
             moved = true;
-            refill(around, molecule);
+            note_moved(around, molecule, site.turned);
         }
     }
     for (const TurnedPair& pair : turned_pairs(molecule, sites)) {
+        if (!within_budget(around)) {
+            break;
+        }
         if (turn_pair_off_bonds(molecule, around, pair)) {
             moved = true;
-            refill(around, molecule);
+            for (const TurnedSite* end : pair.ends) {
+                note_moved(around, molecule, end->turned);
+            }
         }
     }
     if (moved) {
