@@ -364,33 +364,13 @@ class TurnMarks {
     const std::vector<Atom*>& atoms_;
 };
 
-// Each atom, but for turned ones, in the cells within `reach` of the segment from p to q, as
-// they stood when the cells were filled.
-template <class Visit>
-void visit_atoms_near(const Surroundings& around, const std::vector<char>& turned, const Point& p,
-                      const Point& q, double reach, Visit&& visit) {
-    visit_cells_near(around, p, q, reach, [&](std::size_t cell) {
-        for (int i = around.atom_start[cell]; i < around.atom_start[cell + 1]; ++i) {
-            const Atom& atom = *around.atoms[static_cast<std::size_t>(i)];
-            const auto k = static_cast<std::size_t>(atom.index);
-            if (turned[k] == 0 && around.moved_atom[k] == 0) {
-                visit(atom);
-            }
-        }
-    });
-    for (const Atom* atom : around.moved_atoms) {
-        if (turned[static_cast<std::size_t>(atom->index)] == 0) {
-            visit(*atom);
-        }
-    }
-}
-
-// Each bond, once, but for those of turned atoms, that may come within `reach` of the segment
-// from p to q: a long one that passes through a cell near it, a short one whose first atom stands
-// in a cell near it.
-template <class Visit>
-void visit_bonds_near(const Surroundings& around, const std::vector<char>& turned, const Point& p,
-                      const Point& q, double reach, Visit&& visit) {
+// Each atom, but for turned ones, and each bond, once, but for those of turned atoms, that may
+// come within `reach` of the segment from p to q: the atoms as they stood when the cells were
+// filled, or where a kept turn moved them; a long bond that passes through a cell near the
+// segment, a short one whose first atom stands in a cell near it.
+template <class VisitAtom, class VisitBond>
+void visit_near(const Surroundings& around, const std::vector<char>& turned, const Point& p,
+                const Point& q, double reach, VisitAtom&& visit_atom, VisitBond&& visit_bond) {
     auto stays = [&](const Bond& bond) {
         return !touches(bond, turned) &&
                around.moved_bond[static_cast<std::size_t>(bond.index)] == 0;
@@ -398,10 +378,16 @@ void visit_bonds_near(const Surroundings& around, const std::vector<char>& turne
     visit_cells_near(around, p, q, reach + kShortBond, [&](std::size_t cell) {
         for (int i = around.atom_start[cell]; i < around.atom_start[cell + 1]; ++i) {
             const Atom& atom = *around.atoms[static_cast<std::size_t>(i)];
+            const auto k = static_cast<std::size_t>(atom.index);
+            if (turned[k] != 0 || around.moved_atom[k] != 0) {
+                // Its bonds are left out, or read with the moved ones.
+                continue;
+            }
+            visit_atom(atom);
             for (const Bond* bond : atom.bonds) {
                 if (bond->atom1 == &atom &&
                     around.is_long[static_cast<std::size_t>(bond->index)] == 0 && stays(*bond)) {
-                    visit(*bond);
+                    visit_bond(*bond);
                 }
             }
         }
@@ -410,19 +396,37 @@ void visit_bonds_near(const Surroundings& around, const std::vector<char>& turne
             int& seen = around.bond_seen[static_cast<std::size_t>(bond.index)];
             if (seen != around.look && stays(bond)) {
                 seen = around.look;
-                visit(bond);
+                visit_bond(bond);
             }
         }
     });
+    for (const Atom* atom : around.moved_atoms) {
+        if (turned[static_cast<std::size_t>(atom->index)] == 0) {
+            visit_atom(*atom);
+        }
+    }
     for (const Bond* bond : around.moved_bonds) {
         if (!touches(*bond, turned)) {
-            visit(*bond);
+            visit_bond(*bond);
         }
     }
 }
 
+// Whether the angle between two bonds is clearly wider than bonds along each other make, told
+// without their lengths, which most bonds near a long one are told by.
+bool clearly_across(const Bond& a, const Bond& b) {
+    const double ax = a.atom2->x - a.atom1->x;
+    const double ay = a.atom2->y - a.atom1->y;
+    const double bx = b.atom2->x - b.atom1->x;
+    const double by = b.atom2->y - b.atom1->y;
+    const double cross = ax * by - ay * bx;
+    constexpr double kMargin = 1.0001;
+    return cross * cross >
+           kMargin * kAlongSine * kAlongSine * (ax * ax + ay * ay) * (bx * bx + by * by);
+}
+
 bool along(const Bond& a, const Bond& b) {
-    return boxes_near(a, b) &&
+    return boxes_near(a, b) && !clearly_across(a, b) &&
            (bonds_run_along(*a.atom1, *a.atom2, *b.atom1, *b.atom2, kAlongSine, kAlongClearance) ||
             bonds_run_along(*b.atom1, *b.atom2, *a.atom1, *a.atom2, kAlongSine, kAlongClearance));
 }
@@ -450,21 +454,23 @@ int on_bonds_of(const Surroundings& around, const std::vector<Atom*>& atoms,
     for (const Bond* bond : bonds) {
         const Atom& p = *bond->atom1;
         const Atom& q = *bond->atom2;
-        visit_atoms_near(around, turned, at(p), at(q), kOnReach,
-                         [&](const Atom& atom) { count += lies_on(atom, p, q) ? 1 : 0; });
+        // Atoms on the bond lie nearer than the bonds along it are looked for.
+        static_assert(kOnReach <= kAlongClearance + kShortBond);
+        visit_near(
+            around, turned, at(p), at(q), kAlongClearance,
+            [&](const Atom& atom) { count += lies_on(atom, p, q) ? 1 : 0; },
+            [&](const Bond& other) { count += along(*bond, other) ? 1 : 0; });
         for (const Atom* atom : atoms) {
             count += lies_on(*atom, p, q) ? 1 : 0;
         }
-        visit_bonds_near(around, turned, at(p), at(q), kAlongClearance,
-                         [&](const Bond& other) { count += along(*bond, other) ? 1 : 0; });
         for (const Bond* other : bonds) {
             count += other->index > bond->index && along(*bond, *other) ? 1 : 0;
         }
     }
     for (const Atom* atom : atoms) {
-        visit_bonds_near(around, turned, at(*atom), at(*atom), kOnReach, [&](const Bond& bond) {
-            count += lies_on(*atom, *bond.atom1, *bond.atom2) ? 1 : 0;
-        });
+        visit_near(
+            around, turned, at(*atom), at(*atom), kOnReach, [](const Atom&) {},
+            [&](const Bond& bond) { count += lies_on(*atom, *bond.atom1, *bond.atom2) ? 1 : 0; });
     }
     return count;
 }
