@@ -753,15 +753,25 @@ int bonds_along_long_bonds(const Molecule& molecule, const Joins& joins,
     for (const Bond* bond : molecule.bonds) {
         long_bond[static_cast<std::size_t>(bond->index)] = is_long(*bond) ? 1 : 0;
     }
+    // A pair counts only where one of its bonds moved: a long bond that stayed is read against
+    // the moved bonds alone, which most drawings have few of.
+    std::vector<Bond*> moved_bonds;
+    for (Bond* bond : molecule.bonds) {
+        if (moves(*bond)) {
+            moved_bonds.push_back(bond);
+        }
+    }
     int count = 0;
     for (const Bond* bond : molecule.bonds) {
         if (long_bond[static_cast<std::size_t>(bond->index)] == 0) {
             continue;
         }
-        for (const Bond* other : molecule.bonds) {
+        const bool bond_moves = moves(*bond);
+        const std::vector<Bond*>& others = bond_moves ? molecule.bonds.items() : moved_bonds;
+        for (const Bond* other : others) {
             const bool long_other = long_bond[static_cast<std::size_t>(other->index)] != 0;
             if (other == bond || (long_other && other->index < bond->index) ||
-                (!moves(*bond) && !moves(*other))) {
+                (!bond_moves && !moves(*other))) {
                 continue;
             }
             count += runs_along_long_bond(joins, *bond, *other, long_other) ? 1 : 0;
@@ -770,6 +780,34 @@ int bonds_along_long_bonds(const Molecule& molecule, const Joins& joins,
     return count;
 }
 
+// Atoms sorted along the drawing, read between two places along it.
+struct AtomsAlong {
+    std::vector<const Atom*> atoms;
+    std::vector<double> xs;
+
+    AtomsAlong() = default;
+    template <class It>
+    AtomsAlong(It begin, It end) : atoms(begin, end) {
+        sort();
+    }
+    void sort() {
+        std::sort(atoms.begin(), atoms.end(),
+                  [](const Atom* a, const Atom* b) { return a->x < b->x; });
+        xs.clear();
+        for (const Atom* atom : atoms) {
+            xs.push_back(atom->x);
+        }
+    }
+    template <class Visit>
+    void visit_between(double low, double high, Visit&& visit) const {
+        const auto from = std::lower_bound(xs.begin(), xs.end(), low) - xs.begin();
+        const auto to = std::upper_bound(xs.begin(), xs.end(), high) - xs.begin();
+        for (auto i = from; i < to; ++i) {
+            visit(*atoms[static_cast<std::size_t>(i)]);
+        }
+    }
+};
+
 // Atoms lie on a bond within this of its box at most (a residue circle by its radius).
 constexpr double kMostReach = 1.0;
 
@@ -777,29 +815,28 @@ constexpr double kMostReach = 1.0;
 // them, read from the atoms sorted along the drawing for those near each bond.
 int atoms_on_moved_bonds(const Molecule& molecule, const Joins& joins,
                          const std::vector<char>& moved) {
-    std::vector<const Atom*> atoms(molecule.atoms.begin(), molecule.atoms.end());
-    std::sort(atoms.begin(), atoms.end(), [](const Atom* a, const Atom* b) { return a->x < b->x; });
-    std::vector<double> xs;
-    for (const Atom* atom : atoms) {
-        xs.push_back(atom->x);
+    // Sorted along the drawing: every atom, for the bonds that moved, and the moved atoms alone,
+    // for the bonds that stayed, on which only those count.
+    AtomsAlong all(molecule.atoms.begin(), molecule.atoms.end());
+    AtomsAlong moved_atoms;
+    for (const Atom* atom : molecule.atoms) {
+        if (moved[static_cast<std::size_t>(atom->index)] != 0) {
+            moved_atoms.atoms.push_back(atom);
+        }
     }
+    moved_atoms.sort();
     int count = 0;
     for (const Bond* bond : molecule.bonds) {
         const bool bond_moved = bond_moves(*bond, moved);
         const double low = std::min(bond->atom1->x, bond->atom2->x) - kMostReach;
         const double high = std::max(bond->atom1->x, bond->atom2->x) + kMostReach;
-        const auto from =
-            static_cast<std::size_t>(std::lower_bound(xs.begin(), xs.end(), low) - xs.begin());
-        const auto to =
-            static_cast<std::size_t>(std::upper_bound(xs.begin(), xs.end(), high) - xs.begin());
-        for (std::size_t i = from; i < to; ++i) {
-            const auto k = static_cast<std::size_t>(atoms[i]->index);
-            count += (bond_moved || moved[k] != 0) &&
-                             (!is_join(joins, *bond) || joins.sites[k] != 0) &&
-                             lies_on(*atoms[i], *bond->atom1, *bond->atom2)
+        (bond_moved ? all : moved_atoms).visit_between(low, high, [&](const Atom& atom) {
+            const auto k = static_cast<std::size_t>(atom.index);
+            count += (!is_join(joins, *bond) || joins.sites[k] != 0) &&
+                             lies_on(atom, *bond->atom1, *bond->atom2)
                          ? 1
                          : 0;
-        }
+        });
     }
     return count;
 }

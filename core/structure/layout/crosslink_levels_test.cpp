@@ -285,6 +285,11 @@ const std::string kBridgeBesideBackbone = "H-AC(1)AC(2)-OH.H-AAFC(1)AAAAVWAAANWC
 // passed the first chain's C-terminal hydroxyl halfway, at 9 residues a line in residue circles.
 const std::string kBridgeOverTerminalGroupHalfway =
     "H-AAAC(1)AAAAAAC(2)AAAAAAW{d}C(3)C(1)-OH.H-AW{d}C(2)AAAAAAAAC(3)-OH";
+// Bridges from neighbouring cysteines, a site of one left on the bridge of the next, in residue
+// circles: in a single chain at 5 residues a line, and in cyclic chains in one row and at 5.
+const std::string kSiteOnNextBridge = "H-C(4)C(3)C(2)C(3)C(1)AAC(1)AAC(2)C(4)-OH";
+const std::string kRingSiteOnNextBridge = "(cyclo)-AAAC(3)AC(1)C(2)C(1)C(2)C(3)AA-(cyclo)";
+const std::string kRingSitesInARow = "(cyclo)-C(1)C(2)C(3)AAAAC(2)C(1)C(3)-(cyclo)";
 
 // Bridges between two chains down a column of all-atom residues, the gaps opened for them
 // leaving a line's bond to the next over the next line's side chain, or over its own.
@@ -508,6 +513,9 @@ const std::vector<Arrangement> kArrangements = {
     {kRingAboveColumn, 12, kEveryMode, 40},
     {kRingAboveLongColumn, 12, kEveryMode, 40},
     {kRingAboveItsColumnSite, 12, kEveryMode, 40},
+    {kSiteOnNextBridge, 5, kEveryMode},
+    {kRingSiteOnNextBridge, kOneRow, {ExpansionMode::kMinimal, ExpansionMode::kAll}},
+    {kRingSitesInARow, 5, {ExpansionMode::kMinimal, ExpansionMode::kAll}},
 };
 
 std::string name_of(const Atom& atom) {

@@ -160,40 +160,150 @@ bool touches(const Bond& bond, const std::vector<char>& turned) {
            turned[static_cast<std::size_t>(bond.atom2->index)] != 0;
 }
 
-// The atoms sorted along the drawing and the long bonds, crosslinks and row joins: a short bond
-// near a point has its first atom near it along too, so only those are read.
+// The atoms by the cells of a grid over the drawing, and each long bond, a crosslink or a row
+// join, in every cell it passes through: what a turn leaves on the bonds is read from the cells
+// near the turned bonds and atoms only, a short bond from the cell of its first atom, so that a
+// drawing of many rows, or with long bridges, costs as little as a short one.
 struct Surroundings {
+    double x0 = 0;
+    double y0 = 0;
+    double cell = 1;
+    int columns = 1;
+    int rows = 1;
+    // The atoms and long bonds of cell c are those from *_start[c] to *_start[c + 1].
+    std::vector<int> atom_start;
     std::vector<const Atom*> atoms;
-    std::vector<double> xs;
-    std::vector<const Bond*> long_bonds;
+    std::vector<int> bond_start;
+    std::vector<const Bond*> bonds;
     std::vector<char> is_long;
+    // The bonds visited by the look under way, by its number.
+    mutable std::vector<int> bond_seen;
+    mutable int look = 0;
+    // The atoms and bonds moved by turns kept since the cells were filled, by index, read beside
+    // the cells, where they stand no more.
+    std::vector<char> moved_atom;
+    std::vector<char> moved_bond;
+    std::vector<const Atom*> moved_atoms;
+    std::vector<const Bond*> moved_bonds;
+    // The atoms of the turn being weighed, by index.
+    mutable std::vector<char> turned;
     // How many turns were weighed, which the step stops at kMostWeighings.
     mutable int weighings = 0;
 };
 
-// A bond no longer than this is short; its first atom lies within kShortReach along of any point
-// that lies on it or of any bond it runs along.
+// A cell is at least this wide, and the grid has about so many cells an atom at most.
+constexpr double kLeastCell = 2.0;
+constexpr double kCellsPerAtom = 2.0;
+// A bond no longer than this is short, found from the cell of its first atom.
 constexpr double kShortBond = 1.6;
-constexpr double kShortReach = 2.5;
-// Atoms lie on a bond within this of its box at most (a residue circle by its radius).
+// Atoms lie on a bond within this of it at most (a residue circle by its radius).
 constexpr double kOnReach = 1.0;
+
+int clamped(double value, int most) {
+    return static_cast<int>(std::clamp(std::floor(value), 0.0, static_cast<double>(most)));
+}
+
+// Each cell, once, that holds a point within `reach` of the segment from p to q: in each row of
+// cells, those beside the stretch of the segment that comes within `reach` of the row.
+template <class Visit>
+void visit_cells_near(const Surroundings& around, const Point& p, const Point& q, double reach,
+                      Visit&& visit) {
+    ++around.look;
+    const double dy = q.y - p.y;
+    const int r0 = clamped((std::min(p.y, q.y) - reach - around.y0) / around.cell, around.rows - 1);
+    const int r1 = clamped((std::max(p.y, q.y) + reach - around.y0) / around.cell, around.rows - 1);
+    for (int r = r0; r <= r1; ++r) {
+        double t0 = 0;
+        double t1 = 1;
+        if (dy != 0) {
+            const double low = around.y0 + r * around.cell - reach;
+            const double high = low + around.cell + 2 * reach;
+            t0 = std::max(0.0, std::min((low - p.y) / dy, (high - p.y) / dy));
+            t1 = std::min(1.0, std::max((low - p.y) / dy, (high - p.y) / dy));
+            if (t0 > t1) {
+                continue;
+            }
+        }
+        const double xa = p.x + (q.x - p.x) * t0;
+        const double xb = p.x + (q.x - p.x) * t1;
+        const int c0 =
+            clamped((std::min(xa, xb) - reach - around.x0) / around.cell, around.columns - 1);
+        const int c1 =
+            clamped((std::max(xa, xb) + reach - around.x0) / around.cell, around.columns - 1);
+        for (int c = c0; c <= c1; ++c) {
+            visit(static_cast<std::size_t>(r * around.columns + c));
+        }
+    }
+}
+
+Point at(const Atom& atom) {
+    return {atom.x, atom.y};
+}
+
+// Fills the cells' lists from what `of` puts in each cell, counted first.
+template <class Item, class Items, class Of>
+void fill_cells(const Surroundings& around, const Items& items, Of&& of, std::vector<int>& start,
+                std::vector<const Item*>& listed) {
+    start.assign(static_cast<std::size_t>(around.columns * around.rows) + 1, 0);
+    for (const Item* item : items) {
+        of(*item, [&](std::size_t cell) { ++start[cell + 1]; });
+    }
+    for (std::size_t c = 1; c < start.size(); ++c) {
+        start[c] += start[c - 1];
+    }
+    listed.assign(static_cast<std::size_t>(start.back()), nullptr);
+    std::vector<int> next(start.begin(), start.end() - 1);
+    for (const Item* item : items) {
+        of(*item, [&](std::size_t cell) { listed[static_cast<std::size_t>(next[cell]++)] = item; });
+    }
+}
 
 Surroundings surroundings_of(const Molecule& molecule) {
     Surroundings found;
-    found.atoms.assign(molecule.atoms.begin(), molecule.atoms.end());
-    std::sort(found.atoms.begin(), found.atoms.end(),
-              [](const Atom* a, const Atom* b) { return a->x < b->x; });
-    for (const Atom* atom : found.atoms) {
-        found.xs.push_back(atom->x);
+    double x1 = 0;
+    double y1 = 0;
+    bool first = true;
+    for (const Atom* atom : molecule.atoms) {
+        found.x0 = first ? atom->x : std::min(found.x0, atom->x);
+        found.y0 = first ? atom->y : std::min(found.y0, atom->y);
+        x1 = first ? atom->x : std::max(x1, atom->x);
+        y1 = first ? atom->y : std::max(y1, atom->y);
+        first = false;
     }
+    const double area = (x1 - found.x0) * (y1 - found.y0);
+    found.cell = std::max(
+        kLeastCell,
+        std::sqrt(area / (kCellsPerAtom * static_cast<double>(molecule.atoms.size()) + 1)));
+    found.columns = static_cast<int>((x1 - found.x0) / found.cell) + 1;
+    found.rows = static_cast<int>((y1 - found.y0) / found.cell) + 1;
+    found.bond_seen.assign(molecule.bonds.size(), 0);
+    found.moved_atom.assign(molecule.atoms.size(), 0);
+    found.moved_bond.assign(molecule.bonds.size(), 0);
+    found.turned.assign(molecule.atoms.size(), 0);
     found.is_long.assign(molecule.bonds.size(), 0);
     for (const Bond* bond : molecule.bonds) {
-        if (std::hypot(bond->atom2->x - bond->atom1->x, bond->atom2->y - bond->atom1->y) >
-            kShortBond) {
-            found.long_bonds.push_back(bond);
-            found.is_long[static_cast<std::size_t>(bond->index)] = 1;
-        }
+        found.is_long[static_cast<std::size_t>(bond->index)] =
+            std::hypot(bond->atom2->x - bond->atom1->x, bond->atom2->y - bond->atom1->y) >
+                    kShortBond
+                ? 1
+                : 0;
     }
+    fill_cells(
+        found, molecule.atoms,
+        [&](const Atom& atom, auto&& put) {
+            put(static_cast<std::size_t>(
+                clamped((atom.y - found.y0) / found.cell, found.rows - 1) * found.columns +
+                clamped((atom.x - found.x0) / found.cell, found.columns - 1)));
+        },
+        found.atom_start, found.atoms);
+    fill_cells(
+        found, molecule.bonds,
+        [&](const Bond& bond, auto&& put) {
+            if (found.is_long[static_cast<std::size_t>(bond.index)] != 0) {
+                visit_cells_near(found, at(*bond.atom1), at(*bond.atom2), 0, put);
+            }
+        },
+        found.bond_start, found.bonds);
     return found;
 }
 
@@ -206,45 +316,117 @@ bool within_budget(const Surroundings& around) {
     return around.weighings < kMostWeighings;
 }
 
-// The atoms sorted again after a turn was kept, the turns weighed so far kept.
-void sort_again(Surroundings& around, const Molecule& molecule) {
-    const int weighings = around.weighings;
-    around = surroundings_of(molecule);
-    around.weighings = weighings;
-}
+// The moved atoms read beside the cells at most; beyond them the cells are filled again.
+constexpr std::size_t kMostMoved = 256;
 
-// Each atom that stood from `low` to `high` along the drawing when it was sorted.
-template <class Visit>
-void visit_atoms_between(const Surroundings& around, double low, double high, Visit&& visit) {
-    const auto from = std::lower_bound(around.xs.begin(), around.xs.end(), low) - around.xs.begin();
-    const auto to = std::upper_bound(around.xs.begin(), around.xs.end(), high) - around.xs.begin();
-    for (auto i = from; i < to; ++i) {
-        visit(*around.atoms[static_cast<std::size_t>(i)]);
+// Notes the atoms of a turn kept, and their bonds, as moved, or fills the cells again where
+// many are, the turns weighed so far kept.
+void note_moved(Surroundings& around, const Molecule& molecule, const std::vector<Atom*>& atoms) {
+    for (const Atom* atom : atoms) {
+        char& moved = around.moved_atom[static_cast<std::size_t>(atom->index)];
+        if (moved == 0) {
+            moved = 1;
+            around.moved_atoms.push_back(atom);
+        }
+        for (const Bond* bond : atom->bonds) {
+            char& bond_moved = around.moved_bond[static_cast<std::size_t>(bond->index)];
+            if (bond_moved == 0) {
+                bond_moved = 1;
+                around.moved_bonds.push_back(bond);
+            }
+        }
+    }
+    if (around.moved_atoms.size() > kMostMoved) {
+        const int weighings = around.weighings;
+        around = surroundings_of(molecule);
+        around.weighings = weighings;
     }
 }
 
-// Each bond, but for those of turned atoms, that may pass near the stretch from `low` to `high`
-// along the drawing: the short ones whose first atom stands near it, and the long ones.
-template <class Visit>
-void visit_bonds_near(const Surroundings& around, const std::vector<char>& turned, double low,
-                      double high, Visit&& visit) {
-    visit_atoms_between(around, low - kShortReach, high + kShortReach, [&](const Atom& atom) {
-        for (const Bond* bond : atom.bonds) {
-            if (bond->atom1 == &atom && !touches(*bond, turned) &&
-                around.is_long[static_cast<std::size_t>(bond->index)] == 0) {
-                visit(*bond);
+// Marks the atoms of a turn as turned while it is weighed.
+class TurnMarks {
+  public:
+    TurnMarks(const Surroundings& around, const std::vector<Atom*>& atoms)
+        : around_(around), atoms_(atoms) {
+        mark(1);
+    }
+    ~TurnMarks() { mark(0); }
+    TurnMarks(const TurnMarks&) = delete;
+    TurnMarks& operator=(const TurnMarks&) = delete;
+
+  private:
+    void mark(char value) {
+        for (const Atom* atom : atoms_) {
+            around_.turned[static_cast<std::size_t>(atom->index)] = value;
+        }
+    }
+    const Surroundings& around_;
+    const std::vector<Atom*>& atoms_;
+};
+
+// Each atom, but for turned ones, and each bond, once, but for those of turned atoms, that may
+// come within `reach` of the segment from p to q: the atoms as they stood when the cells were
+// filled, or where a kept turn moved them; a long bond that passes through a cell near the
+// segment, a short one whose first atom stands in a cell near it.
+template <class VisitAtom, class VisitBond>
+void visit_near(const Surroundings& around, const std::vector<char>& turned, const Point& p,
+                const Point& q, double reach, VisitAtom&& visit_atom, VisitBond&& visit_bond) {
+    auto stays = [&](const Bond& bond) {
+        return !touches(bond, turned) &&
+               around.moved_bond[static_cast<std::size_t>(bond.index)] == 0;
+    };
+    visit_cells_near(around, p, q, reach + kShortBond, [&](std::size_t cell) {
+        for (int i = around.atom_start[cell]; i < around.atom_start[cell + 1]; ++i) {
+            const Atom& atom = *around.atoms[static_cast<std::size_t>(i)];
+            const auto k = static_cast<std::size_t>(atom.index);
+            if (turned[k] != 0 || around.moved_atom[k] != 0) {
+                // Its bonds are left out, or read with the moved ones.
+                continue;
+            }
+            visit_atom(atom);
+            for (const Bond* bond : atom.bonds) {
+                if (bond->atom1 == &atom &&
+                    around.is_long[static_cast<std::size_t>(bond->index)] == 0 && stays(*bond)) {
+                    visit_bond(*bond);
+                }
+            }
+        }
+        for (int i = around.bond_start[cell]; i < around.bond_start[cell + 1]; ++i) {
+            const Bond& bond = *around.bonds[static_cast<std::size_t>(i)];
+            int& seen = around.bond_seen[static_cast<std::size_t>(bond.index)];
+            if (seen != around.look && stays(bond)) {
+                seen = around.look;
+                visit_bond(bond);
             }
         }
     });
-    for (const Bond* bond : around.long_bonds) {
+    for (const Atom* atom : around.moved_atoms) {
+        if (turned[static_cast<std::size_t>(atom->index)] == 0) {
+            visit_atom(*atom);
+        }
+    }
+    for (const Bond* bond : around.moved_bonds) {
         if (!touches(*bond, turned)) {
-            visit(*bond);
+            visit_bond(*bond);
         }
     }
 }
 
+// Whether the angle between two bonds is clearly wider than bonds along each other make, told
+// without their lengths, which most bonds near a long one are told by.
+bool clearly_across(const Bond& a, const Bond& b) {
+    const double ax = a.atom2->x - a.atom1->x;
+    const double ay = a.atom2->y - a.atom1->y;
+    const double bx = b.atom2->x - b.atom1->x;
+    const double by = b.atom2->y - b.atom1->y;
+    const double cross = ax * by - ay * bx;
+    constexpr double kMargin = 1.0001;
+    return cross * cross >
+           kMargin * kAlongSine * kAlongSine * (ax * ax + ay * ay) * (bx * bx + by * by);
+}
+
 bool along(const Bond& a, const Bond& b) {
-    return boxes_near(a, b) &&
+    return boxes_near(a, b) && !clearly_across(a, b) &&
            (bonds_run_along(*a.atom1, *a.atom2, *b.atom1, *b.atom2, kAlongSine, kAlongClearance) ||
             bonds_run_along(*b.atom1, *b.atom2, *a.atom1, *a.atom2, kAlongSine, kAlongClearance));
 }
@@ -272,25 +454,23 @@ int on_bonds_of(const Surroundings& around, const std::vector<Atom*>& atoms,
     for (const Bond* bond : bonds) {
         const Atom& p = *bond->atom1;
         const Atom& q = *bond->atom2;
-        const double low = std::min(p.x, q.x);
-        const double high = std::max(p.x, q.x);
-        visit_atoms_between(around, low - kOnReach, high + kOnReach, [&](const Atom& atom) {
-            count +=
-                turned[static_cast<std::size_t>(atom.index)] == 0 && lies_on(atom, p, q) ? 1 : 0;
-        });
+        // Atoms on the bond lie nearer than the bonds along it are looked for.
+        static_assert(kOnReach <= kAlongClearance + kShortBond);
+        visit_near(
+            around, turned, at(p), at(q), kAlongClearance,
+            [&](const Atom& atom) { count += lies_on(atom, p, q) ? 1 : 0; },
+            [&](const Bond& other) { count += along(*bond, other) ? 1 : 0; });
         for (const Atom* atom : atoms) {
             count += lies_on(*atom, p, q) ? 1 : 0;
         }
-        visit_bonds_near(around, turned, low, high,
-                         [&](const Bond& other) { count += along(*bond, other) ? 1 : 0; });
         for (const Bond* other : bonds) {
             count += other->index > bond->index && along(*bond, *other) ? 1 : 0;
         }
     }
     for (const Atom* atom : atoms) {
-        visit_bonds_near(around, turned, atom->x, atom->x, [&](const Bond& bond) {
-            count += lies_on(*atom, *bond.atom1, *bond.atom2) ? 1 : 0;
-        });
+        visit_near(
+            around, turned, at(*atom), at(*atom), kOnReach, [](const Atom&) {},
+            [&](const Bond& bond) { count += lies_on(*atom, *bond.atom1, *bond.atom2) ? 1 : 0; });
     }
     return count;
 }
@@ -316,10 +496,10 @@ void turn_about(const TurnedSite& site, const std::vector<Point>& from, double a
 // Turns the site about its circle by the least turn that leaves the fewest on the bonds where it
 // takes part, where that is fewer than before. True when it turned.
 bool turn_off_bonds(Molecule& molecule, const Surroundings& around, const TurnedSite& site) {
-    std::vector<char> turned(molecule.atoms.size(), 0);
+    const TurnMarks marks(around, site.turned);
+    const std::vector<char>& turned = around.turned;
     std::vector<Point> from;
     for (const Atom* atom : site.turned) {
-        turned[static_cast<std::size_t>(atom->index)] = 1;
         from.push_back({atom->x, atom->y});
     }
     int fewest = on_bonds_of(around, site.turned, turned);
@@ -378,16 +558,16 @@ std::vector<TurnedPair> turned_pairs(const Molecule& molecule,
 // Turns both ends of the crosslink together, by the least sum of turns that leaves the fewest on
 // the bonds where either takes part, where that is fewer than before. True when they turned.
 bool turn_pair_off_bonds(Molecule& molecule, const Surroundings& around, const TurnedPair& pair) {
-    std::vector<char> turned(molecule.atoms.size(), 0);
     std::vector<Atom*> atoms;
     std::vector<Point> from[2];
     for (int e = 0; e < 2; ++e) {
         for (Atom* atom : pair.ends[e]->turned) {
-            turned[static_cast<std::size_t>(atom->index)] = 1;
             atoms.push_back(atom);
             from[e].push_back({atom->x, atom->y});
         }
     }
+    const TurnMarks marks(around, atoms);
+    const std::vector<char>& turned = around.turned;
     int fewest = on_bonds_of(around, atoms, turned);
     if (fewest == 0) {
         return false;
@@ -426,27 +606,30 @@ bool turn_pair_off_bonds(Molecule& molecule, const Surroundings& around, const T
 void turn_crosslink_sites_off_bonds(Molecule& molecule,
                                     const std::vector<std::unique_ptr<ChainLayout>>& chains) {
     bool moved = false;
-    // A single chain's crosslinks are laid out by the steps before, brackets and gaps in its rows
-    // that these turns would weigh at great cost for little.
-    if (chains.size() < 2) {
-        return;
-    }
     const std::vector<TurnedSite> sites = turned_sites(molecule, chains);
     if (sites.empty()) {
         return;
     }
-    // Sorted again after each turn kept, which moves atoms along.
     Surroundings around = surroundings_of(molecule);
+    // Once the turns weighed reach the most, no turn is tried and the rest is left as it stands.
     for (const TurnedSite& site : sites) {
+        if (!within_budget(around)) {
+            break;
+        }
         if (turn_off_bonds(molecule, around, site)) {
             moved = true;
-            sort_again(around, molecule);
+            note_moved(around, molecule, site.turned);
         }
     }
     for (const TurnedPair& pair : turned_pairs(molecule, sites)) {
+        if (!within_budget(around)) {
+            break;
+        }
         if (turn_pair_off_bonds(molecule, around, pair)) {
             moved = true;
-            sort_again(around, molecule);
+            for (const TurnedSite* end : pair.ends) {
+                note_moved(around, molecule, end->turned);
+            }
         }
     }
     if (moved) {
