@@ -663,18 +663,14 @@ struct LayoutState {
 LayoutState state_of(const Molecule& molecule,
                      const std::vector<std::unique_ptr<ChainLayout>>& chains) {
     LayoutState state;
-    state.atoms.reserve(molecule.atoms.size());
     for (const Atom* atom : molecule.atoms) {
         state.atoms.push_back({atom->x, atom->y});
     }
-    state.stereo.reserve(molecule.bonds.size());
     for (const Bond* bond : molecule.bonds) {
         state.stereo.push_back(bond->stereo);
     }
-    state.residues.reserve(chains.size());
     for (const auto& chain : chains) {
         std::vector<std::pair<Bounds, bool>>& residues = state.residues.emplace_back();
-        residues.reserve(chain->residue_layouts.size());
         for (const ResidueLayout& layout : chain->residue_layouts) {
             residues.emplace_back(layout.bounds, layout.flipped);
         }
