@@ -21,10 +21,8 @@
 namespace quorvane {
 namespace {
 
-// Two bonds run along each other where the sine of the angle between them is at most this and
-// they come nearer than the clearance over a stretch longer than it.
-const double kAlongSine = std::sin(10 * M_PI / 180);
-constexpr double kOnBond = 0.3;
+// An atom this near a bond lies on it.
+constexpr double kOnBond = kAlongClearance;
 // What a bond or an atom can reach beyond the box of what moved: a bond's clearance and a
 // residue circle's radius.
 constexpr double kReach = 0.8;

@@ -71,11 +71,8 @@ bool bonds_run_along(const Atom& p, const Atom& q, const Atom& s, const Atom& t,
 
 namespace {
 
-// Bonds run along each other where the sine of the angle between them is at most this and one
-// lies within kAlongClearance of the other for more than kAlongClearance; a moved row must
-// leave the two with kPartedSine and kPartedClearance.
-const double kAlongSine = std::sin(10 * M_PI / 180);
-constexpr double kAlongClearance = 0.3;
+// A moved row must leave two bonds that ran along each other with kPartedSine and
+// kPartedClearance.
 const double kPartedSine = std::sin(15 * M_PI / 180);
 constexpr double kPartedClearance = 0.4;
 // A row moves by steps of this, up to the most.

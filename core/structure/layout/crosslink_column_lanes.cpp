@@ -29,7 +29,7 @@ constexpr double kCircleRadius = 0.45;
 constexpr double kLaneStep = 0.7;
 // Two bonds run along each other where the sine of the angle between them is at most this and
 // they come nearer than kOnBond over a stretch.
-constexpr double kAlongSine = 0.17;
+constexpr double kLaneAlongSine = 0.17;
 constexpr double kOnBond = 0.3;
 
 // A crosslink between two lines of a column: its bond, the residue and the moving atoms at
@@ -175,7 +175,7 @@ void move_to_lanes(Molecule& molecule, const std::vector<ColumnLink>& links) {
 }
 
 bool runs_along(const Bond& a, const Bond& b) {
-    return bonds_run_along(*a.atom1, *a.atom2, *b.atom1, *b.atom2, kAlongSine, kOnBond);
+    return bonds_run_along(*a.atom1, *a.atom2, *b.atom1, *b.atom2, kLaneAlongSine, kOnBond);
 }
 
 // What lies on the bonds of the links' moving atoms, what those atoms lie on, and the bonds of

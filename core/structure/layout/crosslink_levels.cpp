@@ -979,11 +979,6 @@ void open_rows_for_stems(MoleculeBuilder& builder, const Protein& protein, Chain
     keep_where_less(chain, on_bonds, [&] { return open_row_gaps(molecule, chain, rows, bonds); });
 }
 
-// Two links run along each other where the sine of the angle between their bonds is at most
-// this and one lies within kAlongClearance of the other for more than kAlongClearance.
-const double kAlongSine = std::sin(10 * M_PI / 180);
-constexpr double kAlongClearance = 0.3;
-
 // The pairs of the chain's links whose bonds run along each other.
 int links_along(const std::vector<Link>& links) {
     int count = 0;

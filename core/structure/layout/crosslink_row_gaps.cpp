@@ -37,10 +37,10 @@ constexpr double kMostRowShift = 6.0;
 // rows take for one row, a line apart and more.
 constexpr double kLevelRow = 0.5;
 // A link's bond runs along a row join where the sine of the angle between them is at most
-// kAlongSine and more than kAlongStretch of it lies within kOnBond of the join, measured at
+// kJoinAlongSine and more than kAlongStretch of it lies within kOnBond of the join, measured at
 // kAlongSamples and one points; it is moved until less than kClearStretch lies within
 // kGapClearance at an angle of kClearSine.
-constexpr double kAlongSine = 0.17;
+constexpr double kJoinAlongSine = 0.17;
 constexpr double kAlongStretch = 0.3;
 constexpr int kAlongSamples = 16;
 constexpr double kClearSine = 0.26;
@@ -557,7 +557,7 @@ bool clear_along_join(ChainLayout& chain, const std::vector<int>& rows, const Ro
     const Atom& other = *link.sites[1 - e];
     const bool leaving = rows[m] == rows[join.ends[0]];
     if (m == join.ends[0] || m == join.ends[1] || (!leaving && rows[m] != rows[join.ends[1]]) ||
-        stretch_along(join, {site.x, site.y}, {other.x, other.y}, kAlongSine, kOnBond) <=
+        stretch_along(join, {site.x, site.y}, {other.x, other.y}, kJoinAlongSine, kOnBond) <=
             kAlongStretch) {
         return false;
     }

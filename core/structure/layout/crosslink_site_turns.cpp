@@ -24,9 +24,6 @@ namespace {
 // The turns tried, each way, by this much up to a half turn: the least turn is kept of those
 // that leave the fewest on the bonds.
 constexpr int kTurnSteps = 12;
-// Bonds run along each other as the bridges steps read it.
-const double kAlongSine = std::sin(10 * M_PI / 180);
-constexpr double kAlongClearance = 0.3;
 
 // A crosslink site and the atoms that turn with it about the atom that holds it: on a residue
 // drawn as a circle, every atom but the circle, about the circle, by up to a half turn; on a

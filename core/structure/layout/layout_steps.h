@@ -3,6 +3,7 @@
 // backbone.
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -176,6 +177,12 @@ struct Bridge {
     const Bond* bond = nullptr;
     std::array<ChainRow, 2> rows{};
 };
+
+// Two bonds run along each other, as a reader of a drawing sees it, where the sine of the angle
+// between them is at most this and one lies within kAlongClearance of the other for longer than
+// that.
+inline const double kAlongSine = std::sin(10 * M_PI / 180);
+constexpr double kAlongClearance = 0.3;
 
 // Whether the bonds p-q and s-t run along each other: nearly parallel (the sine of the angle
 // between them at most `sine`), one nearer than `clearance` to the other's line, between that

@@ -17,6 +17,7 @@
 #include "core/protein/model/protein.h"
 #include "core/structure/builder/molecule_builder.h"
 #include "core/structure/errors.h"
+#include "core/structure/layout/clash_grid.h"
 #include "core/structure/layout/clash_removal.h"
 #include "core/structure/layout/layout_steps.h"
 
@@ -29,8 +30,6 @@ const std::string kResiduesPerLine = "'residues-per-line' must be >= 1.";
 // A chain closer than this to its stacked place stays where it is.
 constexpr double kStackTolerance = 0.1;
 constexpr double kUnitsPerCoordinate = 100.0;
-// A residue circle nearer a bond than this lies on it: its radius and the room kept from bonds.
-constexpr double kCircleOnBond = 0.75;
 
 Bounds moved(Bounds bounds, double dx, double dy) {
     if (!is_empty(bounds)) {
@@ -90,7 +89,7 @@ double bottom_row_off_top_bonds(const std::vector<ResidueLayout>& r, std::size_t
     const auto top_circles = circle_heights(r, 0, p + 1);
     const auto bottom_circles = circle_heights(r, s, bottom_end + 1);
     if (!top_circles || !bottom_circles ||
-        (*top_circles)[0] - ((*bottom_circles)[1] + e) >= kCircleOnBond) {
+        (*top_circles)[0] - ((*bottom_circles)[1] + e) >= kCircleOnBondClearance) {
         return e;
     }
     const double circles_apart = (*top_circles)[0] - (*bottom_circles)[1] - 2 * kFlatBoxPadding;
